@@ -1,0 +1,73 @@
+#include "core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/DbgConsole.h"
+
+namespace {
+
+Dbg_Console* g_sink = nullptr;
+uint32_t g_mask = 0;
+bool g_stderr = false;
+DebugOutputObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
+
+char g_formatTempBuffer[2048];
+char g_logLevelBuffer[2048];
+char g_logBuffer[2048];
+
+}  // namespace
+
+void SetLogSink(Dbg_Console* console) { g_sink = console; }
+Dbg_Console* GetLogSink() { return g_sink; }
+void SetLogMask(uint32_t mask) { g_mask = mask | LOG_ALWAYS; }
+uint32_t GetLogMask() { return g_mask; }
+
+void SetDebugOutputToStderr(bool on) { g_stderr = on; }
+
+void SetDebugOutputObserver(DebugOutputObserver observer, void* context) {
+  g_observer = observer;
+  g_observerContext = context;
+}
+
+void OutputDebugText(const char* text) {
+  if (g_stderr) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+  }
+  if (g_observer) g_observer(text, g_observerContext);
+}
+
+static void Emit(const char* text) {
+  if (g_sink)
+    g_sink->Write(text);
+  else
+    OutputDebugText(text);
+}
+
+void LogLevel(uint32_t level, const char* format, ...) {
+  if ((level & g_mask) == 0) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(g_logLevelBuffer, sizeof g_logLevelBuffer, format, args);
+  va_end(args);
+  Emit(g_logLevelBuffer);
+}
+
+void Log(const char* format, ...) {
+  if ((1u & g_mask) == 0) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(g_logBuffer, sizeof g_logBuffer, format, args);
+  va_end(args);
+  Emit(g_logBuffer);
+}
+
+const char* FormatTemp(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(g_formatTempBuffer, sizeof g_formatTempBuffer, format, args);
+  va_end(args);
+  return g_formatTempBuffer;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Data and scripts name files with backslashes and in any letter case. These
+// turn a name into a Linux path: "\" becomes "/", and where an entry does not
+// exist exactly, the one entry of its folder whose name matches ignoring case
+// (ASCII and Windows-1252 letters) is used instead.
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// The name with separators turned and each existing component matched
+// ignoring case. Components that do not exist are kept as written.
+std::string ResolvePath(const char* name);
+// fopen on the resolved path. Binary and text modes behave alike here; text
+// readers drop the CR of CR LF themselves (see StripCarriageReturns).
+FILE* OpenFile(const char* name, const char* mode);
+bool FileExists(const char* name);
+// Removes the CR of every CR LF pair in place; returns the new length.
+size_t StripCarriageReturns(char* text, size_t length);
+// Case-insensitive Windows-1252 compare of two names.
+bool NamesEqualIgnoreCase(const char* a, const char* b);
+// Windows wildcard match: '*' any run, '?' one character, ignoring case.
+bool WildcardMatch(const char* pattern, const char* name);
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/DbgConsole.h"
+#include "core/Log.h"
+
+namespace {
+
+struct DebugCapture {
+  std::string text;
+  int lines = 0;
+  DebugCapture() {
+    SetDebugOutputObserver(
+        [](const char* t, void* c) {
+          auto* self = static_cast<DebugCapture*>(c);
+          self->text += t;
+          ++self->lines;
+        },
+        this);
+  }
+  ~DebugCapture() {
+    SetDebugOutputObserver(nullptr, nullptr);
+    SetLogSink(nullptr);
+    SetLogMask(0xFFFFFFFF);
+  }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+TEST(Log, MaskFiltersLevels) {
+  DebugCapture cap;
+  struct Case { uint32_t mask; uint32_t level; bool written; };
+  const Case cases[] = {
+      {0, 1, false}, {0, LOG_ALWAYS, true}, {0x80000001u, 4, false}, {0xFFFFFFFFu, 4, true}, {0x10, 16, true},
+  };
+  for (const Case& c : cases) {
+    cap.text.clear();
+    SetLogMask(c.mask);
+    LogLevel(c.level, "x%d\n", 1);
+    EXPECT_EQ(!cap.text.empty(), c.written) << std::hex << c.mask << " " << c.level;
+  }
+  SetLogMask(0x80000000u);
+  cap.text.clear();
+  Log("plain\n");
+  EXPECT_EQ(cap.text, "");
+}
+
+TEST(Log, PercentInTextArgumentStaysLiteralEverywhere) {
+  DebugCapture cap;
+  SetLogMask(0xFFFFFFFF);
+  std::string title = testing::TempDir() + "zd_log_test";
+  {
+    Dbg_Console console(nullptr, nullptr, title.c_str(), 16384, 1, 1);
+    SetLogSink(&console);
+    Log("%s", "rate %d%%\n");
+    SetLogSink(nullptr);
+    EXPECT_STREQ(console.Text(), "rate %d%%\r\n");
+    EXPECT_EQ(cap.lines, 1);  // reached the debugger output once, from the console
+  }
+  EXPECT_EQ(cap.text, "rate %d%%\n");
+  EXPECT_EQ(ReadFile(title + ".log"), "rate %d%%\n");
+  std::remove((title + ".log").c_str());
+}
+
+TEST(Log, ConsoleKeepsNewestTextWithinCapacity) {
+  Dbg_Console console(nullptr, nullptr, "small", 16, 0, 1);
+  console.Write("0123456789");
+  console.Write("abcdefg");
+  EXPECT_STREQ(console.Text(), "56789abcdefg");
+  EXPECT_EQ(console.TextLength(), 12);
+}
+
+TEST(Log, TypedLineGoesToOnCommand) {
+  struct Echo : Dbg_Console {
+    std::string got;
+    Echo() : Dbg_Console(nullptr, nullptr, "echo", 256, 0, 1) {}
+    void OnCommand(const char* line) override {
+      got = line;
+      Dbg_Console::OnCommand(line);
+    }
+  } console;
+  console.SubmitInput("abc");
+  EXPECT_EQ(console.got, "");
+  console.SubmitInput("abc\r\n");
+  EXPECT_EQ(console.got, "abc");
+  EXPECT_STREQ(console.Text(), "abc\r\n");
+  EXPECT_EQ(console.IsOpen(), 1);
+  console.RequestClose();
+  EXPECT_EQ(console.IsOpen(), 0);
+}
+
+TEST(Log, LongLinesAreCut) {
+  DebugCapture cap;
+  SetLogMask(0xFFFFFFFF);
+  std::string big(5000, 'x');
+  Log("%s", big.c_str());
+  EXPECT_EQ(cap.text.size(), 2047u);
+  EXPECT_EQ(std::string(FormatTemp("%s", big.c_str())).size(), 2047u);
+}

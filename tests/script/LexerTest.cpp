@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/MemoryBlock.h"
+#include "script/ScriptLexer.h"
+#include "script/ScriptToken.h"
+
+namespace {
+
+struct Tok {
+  int32_t kind;
+  std::string text;
+  bool operator==(const Tok& o) const { return kind == o.kind && text == o.text; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Tok& t) { return os << "{" << t.kind << ", \"" << t.text << "\"}"; }
+
+struct LexResult {
+  std::vector<Tok> tokens;  // up to and without the end-of-file token
+  std::vector<std::pair<uint32_t, uint32_t>> starts;
+  bool ok = true;
+  std::string error;
+};
+
+LexResult Lex(const std::string& source) {
+  LexResult r;
+  ScriptLexer lexer;
+  ScriptToken token;
+  if (!lexer.OpenText(0, "snippet.bnd", source.data(), source.size())) {
+    r.ok = false;
+    r.error = lexer.ErrorText();
+    return r;
+  }
+  for (int guard = 0; guard < 10000; ++guard) {
+    if (!lexer.NextToken(token)) {
+      r.ok = false;
+      r.error = lexer.ErrorText();
+      EXPECT_EQ(token.Kind(), TOK_EOF);
+      return r;
+    }
+    if (token.Kind() == TOK_EOF) return r;
+    r.tokens.push_back({token.Kind(), token.Text()});
+    r.starts.emplace_back(token.Line(), token.Column());
+  }
+  ADD_FAILURE() << "no end of file";
+  return r;
+}
+
+std::string WithCrLf(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Collects what reaches the log while it lives.
+class LogCollector {
+public:
+  LogCollector() {
+    SetLogSink(nullptr);
+    SetLogMask(0xFFFFFFFFu);
+    SetDebugOutputObserver(&LogCollector::Observe, this);
+  }
+  ~LogCollector() {
+    SetDebugOutputObserver(nullptr, nullptr);
+    SetLogMask(0);
+  }
+  std::string text;
+
+private:
+  static void Observe(const char* line, void* self) { static_cast<LogCollector*>(self)->text += line; }
+};
+
+struct Case {
+  const char* source;
+  std::vector<Tok> tokens;
+};
+
+const Case kCases[] = {
+    {"a!=b", {{TOK_IDENTIFIER, "a"}, {TOK_NOT_EQUAL, "!="}, {TOK_IDENTIFIER, "b"}}},
+    {"a! =b", {{TOK_IDENTIFIER, "a"}, {TOK_NOT, "!"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "b"}}},
+    {"x<<=y", {{TOK_IDENTIFIER, "x"}, {TOK_SHIFT_LEFT, "<<"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "y"}}},
+    {"x>>=y", {{TOK_IDENTIFIER, "x"}, {TOK_SHIFT_RIGHT, ">>"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "y"}}},
+    {"< <= > >= == = != ! && & || |\n",
+     {{TOK_LESS, "<"}, {TOK_LESS_EQUAL, "<="}, {TOK_GREATER, ">"}, {TOK_GREATER_EQUAL, ">="},
+      {TOK_EQUAL, "=="}, {TOK_ASSIGN, "="}, {TOK_NOT_EQUAL, "!="}, {TOK_NOT, "!"},
+      {TOK_LOGICAL_AND, "&&"}, {TOK_BIT_AND, "&"}, {TOK_LOGICAL_OR, "||"}, {TOK_BIT_OR, "|"}}},
+    {"()[]{}*+,:;%~^-/.",
+     {{TOK_LPAREN, "("}, {TOK_RPAREN, ")"}, {TOK_LBRACKET, "["}, {TOK_RBRACKET, "]"}, {TOK_LBRACE, "{"},
+      {TOK_RBRACE, "}"}, {TOK_STAR, "*"}, {TOK_PLUS, "+"}, {TOK_COMMA, ","}, {TOK_COLON, ":"},
+      {TOK_SEMICOLON, ";"}, {TOK_PERCENT, "%"}, {TOK_TILDE, "~"}, {TOK_CARET, "^"}, {TOK_MINUS, "-"},
+      {TOK_SLASH, "/"}, {TOK_DOT, "."}}},
+    {"===", {{TOK_EQUAL, "=="}, {TOK_ASSIGN, "="}}},
+    {"a..b", {{TOK_IDENTIFIER, "a"}, {TOK_DOT_DOT, ".."}, {TOK_IDENTIFIER, "b"}}},
+    {"a.b", {{TOK_IDENTIFIER, "a"}, {TOK_DOT, "."}, {TOK_IDENTIFIER, "b"}}},
+    {"(..)", {{TOK_LPAREN, "("}, {TOK_DOT_DOT, ".."}, {TOK_RPAREN, ")"}}},
+    // Numbers.
+    {"12 1.5 2e3 1.5e-3 1. 0", {{TOK_INTEGER, "12"}, {TOK_REAL, "1.5"}, {TOK_REAL, "2e3"},
+                               {TOK_REAL, "1.5e-3"}, {TOK_REAL, "1."}, {TOK_INTEGER, "0"}}},
+    {"1.5E+10;", {{TOK_REAL, "1.5E+10"}, {TOK_SEMICOLON, ";"}}},
+    {"2e-3 4e+1", {{TOK_REAL, "2e-3"}, {TOK_REAL, "4e+1"}}},
+    {"2E3", {{TOK_INTEGER, "2"}, {TOK_IDENTIFIER, "E3"}}},
+    {"7x", {{TOK_INTEGER, "7"}, {TOK_IDENTIFIER, "x"}}},
+    {"3-1", {{TOK_INTEGER, "3"}, {TOK_MINUS, "-"}, {TOK_INTEGER, "1"}}},
+    {".5+.25e1", {{TOK_REAL, ".5"}, {TOK_PLUS, "+"}, {TOK_REAL, ".25e1"}}},
+    {"a[1].b", {{TOK_IDENTIFIER, "a"}, {TOK_LBRACKET, "["}, {TOK_INTEGER, "1"}, {TOK_RBRACKET, "]"},
+                {TOK_DOT, "."}, {TOK_IDENTIFIER, "b"}}},
+    // Identifiers and keywords.
+    {"_x9 $abc $var var Var FOO foo",
+     {{TOK_IDENTIFIER, "_x9"}, {TOK_IDENTIFIER, "$abc"}, {TOK_IDENTIFIER, "$var"}, {TOK_VAR, "var"},
+      {TOK_IDENTIFIER, "Var"}, {TOK_FOO, "FOO"}, {TOK_IDENTIFIER, "foo"}}},
+    {"var typedef func extern export struct class method new delete if else while return",
+     {{TOK_VAR, "var"}, {TOK_TYPEDEF, "typedef"}, {TOK_FUNC, "func"}, {TOK_EXTERN, "extern"},
+      {TOK_EXPORT, "export"}, {TOK_STRUCT, "struct"}, {TOK_CLASS, "class"}, {TOK_METHOD, "method"},
+      {TOK_NEW, "new"}, {TOK_DELETE, "delete"}, {TOK_IF, "if"}, {TOK_ELSE, "else"}, {TOK_WHILE, "while"},
+      {TOK_RETURN, "return"}}},
+    {"true false assert include message interface send casti castf variable iff",
+     {{TOK_TRUE, "true"}, {TOK_FALSE, "false"}, {TOK_ASSERT, "assert"}, {TOK_INCLUDE, "include"},
+      {TOK_MESSAGE, "message"}, {TOK_INTERFACE, "interface"}, {TOK_SEND, "send"}, {TOK_CASTI, "casti"},
+      {TOK_CASTF, "castf"}, {TOK_IDENTIFIER, "variable"}, {TOK_IDENTIFIER, "iff"}}},
+    // An identifier at the very end of a file without a final line feed.
+    {"x = abc", {{TOK_IDENTIFIER, "x"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "abc"}}},
+    {"n = 42", {{TOK_IDENTIFIER, "n"}, {TOK_ASSIGN, "="}, {TOK_INTEGER, "42"}}},
+    {"f = 4.25", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}, {TOK_REAL, "4.25"}}},
+    {"f = 4.25e-1", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}, {TOK_REAL, "4.25e-1"}}},
+    // Texts and characters.
+    {"\"a\\tb\"", {{TOK_STRING, "a\tb"}}},
+    {"\"l1\\nl2 \\\"q\\\" \\\\ \\x\"", {{TOK_STRING, "l1\nl2 \"q\" \\ x"}}},
+    {"\"two\nlines\" x", {{TOK_STRING, "two\nlines"}, {TOK_IDENTIFIER, "x"}}},
+    {"\"\"", {{TOK_STRING, ""}}},
+    {"\"/* not a comment */ // nor this\"", {{TOK_STRING, "/* not a comment */ // nor this"}}},
+    {"'a' '\\n' '\\''", {{TOK_CHAR, "'a'"}, {TOK_CHAR, "'\\n'"}, {TOK_CHAR, "'\\''"}}},
+    // Comments.
+    {"a/*x*/b", {{TOK_IDENTIFIER, "a"}, {TOK_BLOCK_COMMENT, "/*x*/"}, {TOK_IDENTIFIER, "b"}}},
+    {"/* a **/ b */c", {{TOK_BLOCK_COMMENT, "/* a **/ b */"}, {TOK_IDENTIFIER, "c"}}},
+    {"/* a ***/c", {{TOK_BLOCK_COMMENT, "/* a ***/"}, {TOK_IDENTIFIER, "c"}}},
+    {"/**/d", {{TOK_BLOCK_COMMENT, "/**/"}, {TOK_IDENTIFIER, "d"}}},
+    {"/*/ still */e", {{TOK_BLOCK_COMMENT, "/*/ still */"}, {TOK_IDENTIFIER, "e"}}},
+    {"/* one\ntwo */f", {{TOK_BLOCK_COMMENT, "/* one\ntwo */"}, {TOK_IDENTIFIER, "f"}}},
+    {"a // rest of line\nb", {{TOK_IDENTIFIER, "a"}, {TOK_LINE_COMMENT, "// rest of line"}, {TOK_IDENTIFIER, "b"}}},
+    {"a // last line", {{TOK_IDENTIFIER, "a"}, {TOK_LINE_COMMENT, "// last line"}}},
+    {"a/b", {{TOK_IDENTIFIER, "a"}, {TOK_SLASH, "/"}, {TOK_IDENTIFIER, "b"}}},
+    // Directives.
+    {"#trace_on\nx", {{TOK_TRACE_ON, "#trace_on"}, {TOK_IDENTIFIER, "x"}}},
+    {"#trace_off now\n", {{TOK_TRACE_OFF, "#trace_off now"}}},
+    {"#checkpoint here\n", {{TOK_CHECKPOINT, " here"}}},
+    {"#breakpoint\n#step_on\n#step_off",
+     {{TOK_BREAKPOINT, "#breakpoint"}, {TOK_STEP_ON, "#step_on"}, {TOK_STEP_OFF, "#step_off"}}},
+    {"a #trace_on\nb", {{TOK_IDENTIFIER, "a"}, {TOK_TRACE_ON, "#trace_on"}, {TOK_IDENTIFIER, "b"}}},
+    {"#define X 1\ny", {{TOK_LINE_COMMENT, "#define X 1"}, {TOK_IDENTIFIER, "y"}}},
+    // Blanks, tabs and line feeds only separate.
+    {"\t a \n\n\tb ", {{TOK_IDENTIFIER, "a"}, {TOK_IDENTIFIER, "b"}}},
+    {"func i32x Main() { FOO 1; }",
+     {{TOK_FUNC, "func"}, {TOK_IDENTIFIER, "i32x"}, {TOK_IDENTIFIER, "Main"}, {TOK_LPAREN, "("},
+      {TOK_RPAREN, ")"}, {TOK_LBRACE, "{"}, {TOK_FOO, "FOO"}, {TOK_INTEGER, "1"}, {TOK_SEMICOLON, ";"},
+      {TOK_RBRACE, "}"}}},
+};
+
+TEST(ScriptLexerTest, SnippetsAndTheirCrLfTwins) {
+  LogCollector log;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.source);
+    LexResult lf = Lex(c.source);
+    EXPECT_TRUE(lf.ok) << lf.error;
+    EXPECT_EQ(lf.tokens, c.tokens);
+    LexResult crlf = Lex(WithCrLf(c.source));
+    EXPECT_TRUE(crlf.ok) << crlf.error;
+    EXPECT_EQ(crlf.tokens, c.tokens);
+    EXPECT_EQ(crlf.starts, lf.starts);
+  }
+}
+
+struct FatalCase {
+  const char* source;
+  const char* error;
+  size_t tokensBefore;
+};
+
+const FatalCase kFatal[] = {
+    {"", "snippet.bnd is an empty file", 0},
+    {"a @ b", "Syntax Error : '@'", 1},
+    {"x = \"abc", "Unexpected end of file found while looking for a string constant.", 2},
+    {"x = \"abc\\", "Unexpected end of file found while looking for a string constant.", 2},
+    {"c = 'a", "Unexpected end of file found while looking for a char constant.", 2},
+    {"c = '", "Unexpected end of file found while looking for a char constant.", 2},
+    {"1..2", "Syntax Error : can't have two points in a floating point number.", 0},
+    {"1.5.2", "Syntax Error : can't have two points in a floating point number.", 0},
+    {"1.5ex", "SyntaxError looking for a number but found: 'x'", 0},
+    {"1.5e", "Unexpected end of file found while looking for a number.", 0},
+    {"1.5e-", "Unexpected end of file found while looking for a number.", 0},
+    {"a /* open", "Unexpected end of file found while looking for the end of a comment.", 1},
+    {"a /* open *", "Unexpected end of file found while looking for the end of a comment.", 1},
+    {"a\rb", "Syntax Error : '\\x0D'", 1},
+    {"a\x01", "Syntax Error : '\\x01'", 1},
+    {"a \xE9t\xE9", "Syntax Error : '\xE9'", 1},
+};
+
+TEST(ScriptLexerTest, FatalErrorsStopTheLexer) {
+  for (const FatalCase& c : kFatal) {
+    SCOPED_TRACE(c.source);
+    for (const std::string& source : {std::string(c.source), WithCrLf(c.source)}) {
+      LexResult r = Lex(source);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, c.error);
+      EXPECT_EQ(r.tokens.size(), c.tokensBefore);
+    }
+  }
+}
+
+TEST(ScriptLexerTest, NulByteIsASyntaxError) {
+  for (std::string source : {std::string("a \0 b", 5), std::string("\"a\0b\"", 5), std::string("'\0'", 3)}) {
+    LexResult r = Lex(source);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Syntax Error : '\\x00'");
+  }
+}
+
+TEST(ScriptLexerTest, AfterAFatalErrorOnlyEndOfFileFollows) {
+  ScriptLexer lexer;
+  ScriptToken token;
+  const char src[] = "a @ b c";
+  ASSERT_TRUE(lexer.OpenText(0, "f", src, sizeof src - 1));
+  EXPECT_TRUE(lexer.NextToken(token));
+  EXPECT_FALSE(lexer.NextToken(token));
+  EXPECT_TRUE(lexer.Failed());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(lexer.NextToken(token));
+    EXPECT_EQ(token.Kind(), TOK_EOF);
+    EXPECT_STREQ(token.Text(), "EOF");
+  }
+}
+
+TEST(ScriptLexerTest, EndOfFileRepeats) {
+  ScriptLexer lexer;
+  ScriptToken token;
+  ASSERT_TRUE(lexer.OpenText(0, "f", " x\n", 3));
+  EXPECT_TRUE(lexer.NextToken(token));
+  EXPECT_STREQ(token.Text(), "x");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(lexer.NextToken(token));
+    EXPECT_EQ(token.Kind(), TOK_EOF);
+    EXPECT_STREQ(token.Text(), "EOF");
+  }
+}
+
+// Only blanks and comments: the compiler's token step reaches the end at once.
+TEST(ScriptLexerTest, OnlyCommentsGiveEndOfFileThroughTheTokenStep) {
+  const std::string source = "  // nothing\n/* here */\n#trace_on\n\t\n";
+  ScriptLexer lexer;
+  ScriptToken token;
+  ASSERT_TRUE(lexer.OpenText(0, "f", source.data(), source.size()));
+  do {
+    ASSERT_TRUE(lexer.NextToken(token));
+  } while (IsSkippedToken(token.Kind()));
+  EXPECT_EQ(token.Kind(), TOK_EOF);
+}
+
+TEST(ScriptLexerTest, UnknownErrorNoteWhenAnOperatorEndsTheFile) {
+  for (const char* source : {"a -", "a !", "a =", "a &", "a |", "a /", "a .."}) {
+    SCOPED_TRACE(source);
+    LogCollector log;
+    LexResult r = Lex(source);
+    EXPECT_TRUE(r.ok);
+    ASSERT_EQ(r.tokens.size(), 2u);
+    EXPECT_EQ(log.text, "Unknown Error\n");
+  }
+  for (const char* source : {"a <", "a >", "a +", "a .", "a )"}) {
+    SCOPED_TRACE(source);
+    LogCollector log;
+    LexResult r = Lex(source);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.tokens.size(), 2u);
+    EXPECT_EQ(log.text, "");
+  }
+}
+
+TEST(ScriptLexerTest, UnknownDirectiveIsNotedAndReadAsLineComment) {
+  LogCollector log;
+  LexResult r = Lex("#pragma once\nx\n#trace_on\n");
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.tokens.size(), 3u);
+  EXPECT_EQ(r.tokens[0], (Tok{TOK_LINE_COMMENT, "#pragma once"}));
+  EXPECT_EQ(log.text,
+            "These preprocessor instructions are not implemented in this version. They are treated like line "
+            "comments.\n");
+}
+
+TEST(ScriptLexerTest, TokenStartsAndReadingPosition) {
+  const std::string source = "var i32x a;\n  a = \"x\ny\" + 1;\n\n\tb";
+  LexResult lf = Lex(source);
+  ASSERT_TRUE(lf.ok);
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+      {1, 1}, {1, 5}, {1, 10}, {1, 11}, {2, 3}, {2, 5}, {2, 7}, {3, 4}, {3, 6}, {3, 7}, {5, 2}};
+  EXPECT_EQ(lf.starts, expected);
+
+  // The reading position is the column behind the lookahead character.
+  ScriptLexer lexer;
+  ScriptToken token;
+  ASSERT_TRUE(lexer.OpenText(0, "f", "ab cd\nx", 7));
+  EXPECT_EQ(lexer.Line(), 1u);
+  EXPECT_EQ(lexer.Column(), 2u);
+  ASSERT_TRUE(lexer.NextToken(token));  // "ab"; the lookahead is the blank
+  EXPECT_EQ(lexer.Column(), 4u);
+  ASSERT_TRUE(lexer.NextToken(token));  // "cd"; the lookahead is the line feed
+  EXPECT_EQ(lexer.Line(), 2u);
+  EXPECT_EQ(lexer.Column(), 1u);
+  EXPECT_EQ(lexer.Position(), 6u);
+}
+
+// Line numbers keep counting past 65535 lines.
+TEST(ScriptLexerTest, LinesDoNotWrapOnLongFiles) {
+  std::string source(70000, '\n');
+  source += "  last";
+  ScriptLexer lexer;
+  ScriptToken token;
+  ASSERT_TRUE(lexer.OpenText(0, "f", source.data(), source.size()));
+  ASSERT_TRUE(lexer.NextToken(token));
+  EXPECT_STREQ(token.Text(), "last");
+  EXPECT_EQ(token.Line(), 70001u);
+  EXPECT_EQ(token.Column(), 3u);
+
+  std::string wide(70000, ' ');
+  wide += "w";
+  ASSERT_TRUE(lexer.OpenText(0, "f", wide.data(), wide.size()));
+  ASSERT_TRUE(lexer.NextToken(token));
+  EXPECT_EQ(token.Line(), 1u);
+  EXPECT_EQ(token.Column(), 70001u);
+}
+
+TEST(ScriptLexerTest, LongTextsGrowTheTokenInTheBlock) {
+  MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
+  {
+    MemoryBlock block(MEMBLOCK_MANAGED, 1 << 20, "Parser");
+    std::string body(5000, 'q');
+    body[1234] = '\n';
+    const std::string source = "\"" + body + "\" " + std::string(100, 'z');
+    ScriptLexer lexer(&block);
+    ScriptToken token(&block);
+    ASSERT_TRUE(lexer.OpenText(3, "f", source.data(), source.size()));
+    EXPECT_EQ(lexer.FileIndex(), 3);
+    ASSERT_TRUE(lexer.NextToken(token));
+    EXPECT_EQ(token.Kind(), TOK_STRING);
+    EXPECT_EQ(std::string(token.Text()), body);
+    EXPECT_EQ(token.Length(), 5000u);
+    ASSERT_TRUE(lexer.NextToken(token));
+    EXPECT_EQ(std::string(token.Text()), std::string(100, 'z'));
+    EXPECT_GE(token.Capacity(), 5001u);  // the grown room is kept for the next texts
+    lexer.Close();
+  }
+  MemoryBlockGlobalMode = MEMBLOCK_SYSTEM;
+}
+
+TEST(ScriptTokenTest, InlineUntilFullThenDoubling) {
+  ScriptToken token;
+  for (int i = 0; i < 31; ++i) token.Append('a');
+  EXPECT_EQ(token.Capacity(), 32u);
+  token.Append('b');
+  EXPECT_EQ(token.Capacity(), 64u);
+  EXPECT_EQ(token.Length(), 32u);
+  EXPECT_EQ(std::string(token.Text()), std::string(31, 'a') + "b");
+  token.Append(std::string(100, 'c').c_str(), 100);
+  EXPECT_EQ(token.Capacity(), 256u);
+  token.Clear();
+  EXPECT_EQ(token.Length(), 0u);
+  EXPECT_STREQ(token.Text(), "");
+  EXPECT_EQ(token.Kind(), TOK_NONE);
+}
+
+class ScriptLexerFileTest : public testing::Test {
+protected:
+  std::string Write(const char* name, const std::string& bytes) {
+    std::string path = testing::TempDir() + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+  }
+};
+
+TEST_F(ScriptLexerFileTest, FilesLexLikeTextsAndCrLfIsDropped) {
+  const std::string source = "func i32x Main()\n{\n  FOO \"hi\"; // greet\n}\n";
+  const std::string lfPath = Write("lexer_lf.bnd", source);
+  const std::string crlfPath = Write("lexer_crlf.bnd", WithCrLf(source));
+  std::vector<Tok> seen[2];
+  std::vector<std::pair<uint32_t, uint32_t>> starts[2];
+  int n = 0;
+  for (const std::string& path : {lfPath, crlfPath}) {
+    ScriptLexer lexer;
+    ScriptToken token;
+    ASSERT_TRUE(lexer.Open(1, path.c_str())) << lexer.ErrorText();
+    while (lexer.NextToken(token) && token.Kind() != TOK_EOF) {
+      seen[n].push_back({token.Kind(), token.Text()});
+      starts[n].emplace_back(token.Line(), token.Column());
+    }
+    EXPECT_FALSE(lexer.Failed());
+    ++n;
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(starts[0], starts[1]);
+  ASSERT_EQ(seen[0].size(), 11u);
+  EXPECT_EQ(seen[0][9], (Tok{TOK_LINE_COMMENT, "// greet"}));
+}
+
+TEST_F(ScriptLexerFileTest, LargeFileIsReadWhole) {
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += "var i32x v" + std::to_string(i) + ";\n";
+  const std::string path = Write("lexer_large.bnd", source);
+  ScriptLexer lexer;
+  ScriptToken token;
+  ASSERT_TRUE(lexer.Open(0, path.c_str()));
+  int identifiers = 0;
+  uint32_t lastLine = 0;
+  while (lexer.NextToken(token) && token.Kind() != TOK_EOF) {
+    if (token.Kind() == TOK_IDENTIFIER) ++identifiers;
+    lastLine = token.Line();
+  }
+  EXPECT_FALSE(lexer.Failed());
+  EXPECT_EQ(identifiers, 40000);
+  EXPECT_EQ(lastLine, 20000u);
+}
+
+TEST_F(ScriptLexerFileTest, EmptyAndMissingFilesFail) {
+  const std::string empty = Write("lexer_empty.bnd", "");
+  ScriptLexer lexer;
+  ScriptToken token;
+  EXPECT_FALSE(lexer.Open(0, empty.c_str()));
+  EXPECT_EQ(std::string(lexer.ErrorText()), empty + " is an empty file");
+  EXPECT_FALSE(lexer.NextToken(token));
+  EXPECT_EQ(token.Kind(), TOK_EOF);
+
+  const std::string missing = testing::TempDir() + "lexer_no_such_file.bnd";
+  EXPECT_FALSE(lexer.Open(0, missing.c_str()));
+  EXPECT_EQ(std::string(lexer.ErrorText()), missing + " cannot be read");
+
+  // A reopened lexer starts clean.
+  const std::string good = Write("lexer_good.bnd", "ok\n");
+  ASSERT_TRUE(lexer.Open(0, good.c_str()));
+  EXPECT_FALSE(lexer.Failed());
+  ASSERT_TRUE(lexer.NextToken(token));
+  EXPECT_STREQ(token.Text(), "ok");
+}
+
+}  // namespace

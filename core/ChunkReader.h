@@ -1,0 +1,113 @@
+#pragma once
+// Reads a chunk container, plain or zlib-compressed, from a file or from a
+// memory buffer, and walks it chunk by chunk:
+//
+//   reader.Open(...); reader.EnterChunk();           // the top-level chunk
+//   while (!reader.AtEnd()) { reader.EnterChunk(); ...; reader.LeaveChunk(); }
+//   reader.ReadEnd(); reader.LeaveChunk();
+//   if (reader.Failed()) ...                          // damaged file
+//
+// The whole container is held in memory (a compressed one is inflated in one
+// call). Every read is checked against the current chunk and the data
+// present; the markers are verified. Anything that does not fit fails the
+// reader: one log line "(file) offset N: what was wrong", and from then on
+// every read gives 0 or nothing, AtEnd gives 1 and GetChunkId 0, so a loader's
+// loops end by themselves. Callers check Failed() before using what they read.
+//
+// One tolerance: a container that stops inside the top-level chunk's end
+// padding or end marker (after its last item) reads as a complete one.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/ByteReader.h"
+
+class MemoryBlock;
+
+class ChunkReader {
+public:
+  // Open results beside FileStream::Open's 1 (cannot open the file).
+  static constexpr int kDamaged = 4;
+
+  // block (may be null: the system heap) holds the file and inflated buffers.
+  explicit ChunkReader(MemoryBlock* block = nullptr);
+  ~ChunkReader();
+  ChunkReader(const ChunkReader&) = delete;
+  ChunkReader& operator=(const ChunkReader&) = delete;
+
+  // Without a buffer: opens the file name in subdirectory ("rb", names with
+  // "\" and any case). With a buffer: reads size bytes of it, which must stay
+  // alive until Close; name is the label of log lines. Returns 0, 1 when the
+  // file cannot be opened, kDamaged when it is not a readable container.
+  int Open(const char* name, const char* subdirectory = nullptr, const void* buffer = nullptr,
+           size_t size = 0);
+  void Close();
+
+  // Reads the header of the next chunk and makes it current. Always pairs
+  // with a LeaveChunk, even when it fails.
+  bool EnterChunk();
+  // Skips the rest of the current chunk and its end marker; the parent
+  // becomes current.
+  bool LeaveChunk();
+
+  // An int item; 0 on failure. out (optional) receives the same value.
+  int32_t ReadInt(int32_t* out = nullptr);
+  // An int item that counts elements of elemSize bytes still to come in this
+  // chunk: checked against max and the bytes left. 0 (and a failed reader)
+  // when it does not fit.
+  uint32_t ReadCount(size_t elemSize, uint32_t max, const char* what);
+  // An end-of-list item.
+  bool ReadEnd();
+  // n raw bytes; on failure destination is zero-filled.
+  bool ReadBytes(void* destination, size_t n);
+  uint32_t ReadU32();
+  int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
+  float ReadFloat();
+  // n raw bytes in place (valid until Close), or null.
+  const uint8_t* ReadInPlace(size_t n);
+
+  // 1 when the next word is not a chunk start marker (or nothing is left, or
+  // the reader failed); consumes nothing.
+  int AtEnd();
+  // The current chunk's identifier, 0 without one.
+  uint32_t GetChunkId() const;
+  // The current chunk's name, null without one; valid until Close.
+  const char* GetChunkName() const;
+
+  bool Failed() const { return failed_ || reader_.Failed(); }
+  // Fails the reader from a format check: logs "(file) offset N: message".
+  void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Bytes left in the current chunk's payload (or the data at top level).
+  size_t Remaining() const { return Failed() ? 0 : reader_.Remaining(); }
+  size_t Offset() const { return reader_.Offset(); }
+  int Depth() const { return static_cast<int>(stack_.size()); }
+  bool IsCompressed() const { return compressed_; }
+  bool IsOpen() const { return open_; }
+  const char* Label() const { return label_.c_str(); }
+
+private:
+  struct Frame {
+    size_t start = 0;
+    size_t end = 0;
+    size_t parentLimit = 0;
+    uint32_t id = 0;
+    const char* name = nullptr;
+  };
+
+  bool LoadFile(const char* name, const char* subdirectory);
+  bool Inflate();
+  void FreeBuffers();
+
+  MemoryBlock* block_;
+  ByteReader reader_;
+  std::vector<Frame> stack_;
+  std::string label_;
+  std::string inflatedLabel_;
+  uint8_t* fileData_ = nullptr;
+  uint8_t* inflated_ = nullptr;
+  bool compressed_ = false;
+  bool open_ = false;
+  bool failed_ = false;
+};

@@ -1,0 +1,242 @@
+#include "core/ChunkWriter.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/BlockMemory.h"
+#include "core/ChunkFormat.h"
+#include "core/Log.h"
+#include "platform/PathResolver.h"
+
+namespace {
+
+constexpr uint8_t kZeros[4] = {0, 0, 0, 0};
+
+voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
+  return AllocFrom(static_cast<MemoryBlock*>(opaque), static_cast<size_t>(items) * size);
+}
+
+void ZFree(voidpf opaque, voidpf address) { FreeFrom(static_cast<MemoryBlock*>(opaque), address); }
+
+}  // namespace
+
+ChunkWriter::ChunkWriter(MemoryBlock* block)
+    : block_(block), collect_(block), target_(block), file_(block) {}
+
+ChunkWriter::~ChunkWriter() {
+  if (isOpen_) Close();
+}
+
+void ChunkWriter::Fail(const char* format, ...) {
+  if (failed_) return;
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  Log("(%s) ChunkWriter: %s\n", label_.c_str(), message);
+  failed_ = true;
+}
+
+int ChunkWriter::Open(const char* name, int compress, int inMemory) {
+  if (isOpen_) Close();
+  label_ = name ? name : "";
+  compress_ = compress != 0;
+  inMemory_ = inMemory != 0;
+  compressed_ = false;
+  topLevelDone_ = false;
+  failed_ = false;
+  size_ = 0;
+  open_.clear();
+  if (!inMemory_) {
+    // Write beside the target and rename over it when everything is there.
+    targetPath_ = platform::ResolvePath(label_.c_str());
+    tempPath_ = targetPath_ + ".zdtmp";
+    if (file_.Open(tempPath_.c_str(), 4, FileStream::kPlainPath, nullptr) != 0) return 1;
+  }
+  collect_.Open("compress.tmp", 0, FileStream::kMemory, nullptr);
+  if (compress_ && inMemory_) target_.Open(label_.c_str(), 0, FileStream::kMemory, nullptr);
+  isOpen_ = true;
+  return 0;
+}
+
+void ChunkWriter::Append(const void* data, size_t n) {
+  if (collect_.Write(data, 1, n) != n) Fail("no memory to grow the container past %zu bytes",
+                                            collect_.DataSize());
+}
+
+void ChunkWriter::BeginChunk(uint32_t id, const char* name) {
+  if (failed_ || !isOpen_) return;
+  if (open_.empty() && topLevelDone_) {
+    Fail("a container holds one top-level chunk; chunk %u refused", id);
+    return;
+  }
+  const size_t start = collect_.DataSize();
+  size_t nameLength = name ? std::strlen(name) + 1 : 0;
+  if (nameLength > 0xFFFFFFFFu) {
+    Fail("chunk name too long");
+    return;
+  }
+  uint32_t header[6] = {kChunkStartMarker, 0, id, 0, name ? 1u : 0u,
+                        static_cast<uint32_t>(nameLength)};
+  Append(header, name ? 24 : 20);
+  if (name) Append(name, nameLength);
+  Append(kZeros, (4 - (collect_.DataSize() - start) % 4) % 4);
+  uint32_t dataMarker = kChunkDataMarker;
+  Append(&dataMarker, 4);
+  open_.push_back(start);
+}
+
+void ChunkWriter::EndChunk() {
+  if (failed_ || !isOpen_) return;
+  if (open_.empty()) {
+    Fail("EndChunk without an open chunk");
+    return;
+  }
+  const size_t start = open_.back();
+  open_.pop_back();
+  Append(kZeros, (4 - (collect_.DataSize() - start) % 4) % 4);
+  uint32_t endMarker = kChunkEndMarker;
+  Append(&endMarker, 4);
+  if (failed_) return;
+  const size_t size = collect_.DataSize() - start;
+  if (size > kMaxContainerSize) {
+    Fail("chunk of %zu bytes is above the limit of %zu", size, kMaxContainerSize);
+    return;
+  }
+  uint32_t word = static_cast<uint32_t>(size);
+  std::memcpy(collect_.Data() + start + 4, &word, 4);
+  if (open_.empty()) {
+    size_ = size;
+    topLevelDone_ = true;
+  }
+}
+
+void ChunkWriter::WriteInt(int32_t value) {
+  if (failed_ || !isOpen_) return;
+  if (open_.empty()) {
+    Fail("int item outside a chunk");
+    return;
+  }
+  uint32_t item[2] = {kChunkIntMarker, static_cast<uint32_t>(value)};
+  Append(item, 8);
+}
+
+void ChunkWriter::WriteEnd() {
+  if (failed_ || !isOpen_) return;
+  if (open_.empty()) {
+    Fail("end-of-list item outside a chunk");
+    return;
+  }
+  uint32_t word = kChunkListEnd;
+  Append(&word, 4);
+}
+
+void ChunkWriter::WriteBytes(const void* source, size_t n) {
+  if (failed_ || !isOpen_ || n == 0) return;
+  if (open_.empty()) {
+    Fail("raw bytes outside a chunk");
+    return;
+  }
+  Append(source, n);
+}
+
+int ChunkWriter::Compress() {
+  if (!isOpen_ || !compress_) return 0;
+  if (compressed_) return 0;
+  if (failed_) return 1;
+  if (!open_.empty()) {
+    Fail("compressing with %zu chunks still open", open_.size());
+    return 1;
+  }
+  if (!topLevelDone_) {
+    Fail("nothing to compress: no finished top-level chunk");
+    return 1;
+  }
+  const size_t n = size_;
+  const uLong bound = compressBound(static_cast<uLong>(n));
+  const size_t total = kCompressedHeaderSize + bound;
+  uint8_t* out = static_cast<uint8_t*>(AllocFrom(block_, total));
+  if (!out) {
+    Fail("no memory for %zu compressed bytes", total);
+    return 1;
+  }
+
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  if (block_) {
+    zs.zalloc = ZAlloc;
+    zs.zfree = ZFree;
+    zs.opaque = block_;
+  }
+  int result = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+  if (result == Z_OK) {
+    zs.next_in = collect_.Data();
+    zs.avail_in = static_cast<uInt>(n);
+    zs.next_out = out + kCompressedHeaderSize;
+    zs.avail_out = static_cast<uInt>(bound);
+    result = deflate(&zs, Z_FINISH);
+    deflateEnd(&zs);
+  }
+  if (result != Z_STREAM_END) {
+    FreeFrom(block_, out);
+    Fail("deflate failed with %d", result);
+    return 1;
+  }
+  const uint32_t packed = static_cast<uint32_t>(zs.total_out);
+  const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), packed};
+  std::memcpy(out, header, sizeof header);
+  size_ = kCompressedHeaderSize + packed;
+  if (inMemory_) {
+    if (target_.Write(out, 1, size_) != size_) Fail("no memory for the compressed container");
+  } else {
+    if (file_.Write(out, 1, size_) != size_) Fail("write error in %s", tempPath_.c_str());
+  }
+  FreeFrom(block_, out);
+  compressed_ = true;
+  return failed_ ? 1 : 0;
+}
+
+const uint8_t* ChunkWriter::GetBuffer() const {
+  if (!inMemory_) return nullptr;
+  return compress_ ? target_.Data() : collect_.Data();
+}
+
+bool ChunkWriter::WriteTargetFile() {
+  if (!compress_ && !failed_) {
+    if (!open_.empty())
+      Fail("closed with %zu chunks still open", open_.size());
+    else if (!topLevelDone_)
+      Fail("closed with no finished top-level chunk");
+    else if (file_.Write(collect_.Data(), 1, size_) != size_)
+      Fail("write error in %s", tempPath_.c_str());
+  }
+  // The bytes reach the disk before the rename makes them the target.
+  if (!failed_ && (std::fflush(file_.Handle()) != 0 || ::fsync(::fileno(file_.Handle())) != 0))
+    Fail("write error in %s", tempPath_.c_str());
+  if (file_.Close() != 0) Fail("write error in %s", tempPath_.c_str());
+  if (!failed_ && std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
+    Fail("cannot replace %s", targetPath_.c_str());
+  if (failed_) ::unlink(tempPath_.c_str());
+  return !failed_;
+}
+
+int ChunkWriter::Close() {
+  if (!isOpen_) return failed_ ? kWriteFailed : 0;
+  if (compress_ && !compressed_) Compress();
+  if (!inMemory_) {
+    WriteTargetFile();
+  } else if (!failed_ && !open_.empty()) {
+    Fail("closed with %zu chunks still open", open_.size());
+  }
+  collect_.Close();
+  target_.Close();
+  file_.Close();
+  open_.clear();
+  isOpen_ = false;
+  return failed_ ? kWriteFailed : 0;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Builds a chunk container into a file or into memory, optionally stored
+// zlib-compressed:
+//
+//   writer.Open("Database\\game.bdb", compress, 0);
+//   writer.BeginChunk(0, "root"); writer.WriteInt(n); ... writer.EndChunk();
+//   if (writer.Close() != 0) ...   // nothing was replaced
+//
+// The container is collected in memory. A file target is written when the
+// writer is closed: into a temporary file in the same folder that is then
+// renamed over the target, so a failed or interrupted save leaves the old file
+// as it was. Misuse (items outside the chunk, a second top-level chunk,
+// chunks left open) and write or zlib errors fail the writer with a log line;
+// Close then replaces nothing and returns nonzero.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/FileStream.h"
+
+class MemoryBlock;
+
+class ChunkWriter {
+public:
+  static constexpr int kWriteFailed = 2;
+
+  // block (may be null: the system heap) holds the buffers.
+  explicit ChunkWriter(MemoryBlock* block = nullptr);
+  ~ChunkWriter();
+  ChunkWriter(const ChunkWriter&) = delete;
+  ChunkWriter& operator=(const ChunkWriter&) = delete;
+
+  // Returns 0, or 1 when the file cannot be created. With inMemory the name
+  // is only a label.
+  int Open(const char* name, int compress, int inMemory);
+
+  void BeginChunk(uint32_t id, const char* name = nullptr);
+  void EndChunk();
+  void WriteInt(int32_t value);
+  void WriteEnd();
+  void WriteBytes(const void* source, size_t n);
+  void WriteU32(uint32_t value) { WriteBytes(&value, 4); }
+  void WriteFloat(float value) { WriteBytes(&value, 4); }
+
+  // Compresses the finished container into the target (only when compress
+  // was asked; Close does it otherwise). Returns 0 on success.
+  int Compress();
+  // An in-memory target's data and the length of the finished data: the
+  // compressed file's length after Compress, else the top-level chunk's
+  // size. Valid until Close.
+  const uint8_t* GetBuffer() const;
+  size_t GetSize() const { return size_; }
+
+  // Compresses when asked and not done, writes a file target and releases
+  // everything. 0 on success; nonzero when the writer failed (a file target
+  // is then left untouched).
+  int Close();
+
+  bool Failed() const { return failed_; }
+  int Depth() const { return static_cast<int>(open_.size()); }
+
+private:
+  void Append(const void* data, size_t n);
+  void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool WriteTargetFile();
+
+  MemoryBlock* block_;
+  FileStream collect_;  // the container as it is built
+  FileStream target_;   // the compressed form of an in-memory target
+  FileStream file_;     // the temporary file of a file target
+  std::vector<size_t> open_;  // start offsets of the open chunks
+  std::string label_;
+  std::string targetPath_;
+  std::string tempPath_;
+  size_t size_ = 0;
+  bool compress_ = false;
+  bool compressed_ = false;
+  bool inMemory_ = false;
+  bool topLevelDone_ = false;
+  bool isOpen_ = false;
+  bool failed_ = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The record of a native function a program declares: its name, its
+// declared argument count and, once a library has registered it, the
+// callback and the library object it is handed back. A native's index in its
+// program's native table is the operand of the native-call instruction.
+#include <cstdint>
+
+class ScriptVM;
+class ScriptValue;
+
+// Every native: (holder, image, argument count, arguments, result). The
+// returned int is not used by the virtual machine.
+using NativeCallback = int (*)(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+                               ScriptValue* result);
+
+class NativeFunction {
+public:
+  // A zeroed, unnamed, unbound record allocated from the owner's block.
+  static NativeFunction* Create(ScriptVM* owner);
+  static void Destroy(NativeFunction* native);
+
+  const char* Name() const { return name_ ? name_ : ""; }
+  // Own copy in the owner image's block.
+  bool SetName(const char* name);
+  ScriptVM* Owner() const { return owner_; }
+  void SetOwner(ScriptVM* owner) { owner_ = owner; }
+  NativeCallback Callback() const { return callback_; }
+  void* Holder() const { return holder_; }
+  void Bind(void* holder, NativeCallback callback) {
+    holder_ = holder;
+    callback_ = callback;
+  }
+  int32_t ArgCount() const { return argCount_; }
+  void SetArgCount(int32_t n) { argCount_ = n; }
+
+  // Runs the callback. A record that no library bound logs once and leaves
+  // the result as it is; returns 0 then.
+  int Call(int32_t argc, ScriptValue* args, ScriptValue* result);
+
+private:
+  NativeFunction() = default;
+  ~NativeFunction() = default;
+
+  char* name_ = nullptr;
+  ScriptVM* owner_ = nullptr;
+  NativeCallback callback_ = nullptr;
+  void* holder_ = nullptr;
+  int32_t argCount_ = 0;
+  bool reportedUnbound_ = false;
+};

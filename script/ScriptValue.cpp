@@ -1,0 +1,123 @@
+#include "script/ScriptValue.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/MemoryBlock.h"
+
+namespace {
+
+// Float to int truncated toward zero. Values outside the int range and NaN
+// give the x86 "integer indefinite" 0x80000000, as the original conversion
+// instruction does, instead of undefined behaviour.
+int32_t TruncateToInt(float f) {
+  if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
+
+}  // namespace
+
+void ScriptValue::FreeStorage() {
+  ScriptValueBlock()->Free(reinterpret_cast<void*>(static_cast<uintptr_t>(bits_)));
+}
+
+bool ScriptValue::Reserve(size_t n, const void* source) {
+  if (bits_ != 0 && count_ >= n) return true;
+  // Fresh storage first, the old one freed only after the caller copied:
+  // the source may lie inside the old storage.
+  void* p = ScriptValueBlock()->Alloc(n);
+  if (p == nullptr) {
+    Log("ScriptValue: the value pool cannot supply %zu bytes\n", n);
+    DropStorage();
+    return false;
+  }
+  if (source != nullptr) {
+    std::memcpy(p, source, n);
+  } else {
+    std::memset(p, 0, n);
+  }
+  if (bits_ != 0) FreeStorage();
+  bits_ = reinterpret_cast<uintptr_t>(p);
+  // A lower bound of the bytes held; for texts of 64 KiB and more it wraps,
+  // which only costs extra reallocations.
+  count_ = static_cast<uint16_t>(n);
+  return true;
+}
+
+void ScriptValue::SetOwnedText(const char* text, uint8_t type) {
+  if (!IsOwningType(type_)) {
+    // Whatever the payload held was not ours to free.
+    bits_ = 0;
+    count_ = 0;
+  }
+  if (text != nullptr) {
+    size_t n = std::strlen(text) + 1;
+    if (bits_ != 0 && count_ >= n) {
+      std::memmove(reinterpret_cast<char*>(static_cast<uintptr_t>(bits_)), text, n);
+    } else {
+      Reserve(n, text);
+    }
+  } else if (bits_ != 0) {
+    // The empty text in the storage the value already holds.
+    *reinterpret_cast<char*>(static_cast<uintptr_t>(bits_)) = '\0';
+  }
+  type_ = type;
+}
+
+bool ScriptValue::SetBuffer(const void* bytes, size_t length) {
+  if (length > SCRIPT_BUFFER_MAX) {
+    Log("ScriptValue::SetBuffer: %zu bytes refused, a buffer value holds at most %zu\n", length,
+        SCRIPT_BUFFER_MAX);
+    return false;
+  }
+  if (!IsOwningType(type_)) {
+    bits_ = 0;
+    count_ = 0;
+  }
+  if (length != 0) {
+    if (bits_ != 0 && count_ >= length) {
+      uint8_t* dst = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(bits_));
+      if (bytes != nullptr)
+        std::memmove(dst, bytes, length);
+      else
+        std::memset(dst, 0, length);
+    } else if (!Reserve(length, bytes)) {
+      type_ = SVT_BUFFER;
+      return true;  // an empty buffer; the pool's failure is logged
+    }
+  }
+  count_ = static_cast<uint16_t>(length);
+  type_ = SVT_BUFFER;
+  return true;
+}
+
+void ScriptValue::SetNumber(uint8_t type, float f) {
+  if (type == SVT_INT)
+    SetInt(TruncateToInt(f));
+  else if (type == SVT_FLOAT)
+    SetFloat(f);
+}
+
+void ScriptValue::AssignOwned(const ScriptValue& other) {
+  if (other.type_ == SVT_STRING) {
+    if (&other != this) SetString(other.Text());
+  } else if (other.type_ == SVT_BUFFER) {
+    if (&other != this) SetBuffer(other.BufferData(), other.BufferLength());
+  }
+  // 7, 8, 9 and 11 and above: the value keeps what it holds.
+}
+
+void ScriptValue::SetUntrusted(uint8_t type, uint8_t mode, uint16_t count, uint32_t word) {
+  if (IsOwningType(type_)) DropStorage();
+  type_ = type;
+  if (IsOwningType(type)) {
+    bits_ = 0;
+    count_ = 0;
+    mode_ = mode;
+    return;
+  }
+  bits_ = word;
+  count_ = count;
+  mode_ = (type == SVT_OBJECT && mode == SCRIPT_MODE_VM_OBJECT) ? 0 : mode;
+}

@@ -1,0 +1,266 @@
+#pragma once
+// The script language's unit of data: every global, stack slot, instruction
+// operand, native argument and result, and every value of a message the
+// engine posts to a script.
+//
+// A value is a payload, a type byte, a mode byte and a 16-bit count. The
+// payload is pointer-sized (this build is 64-bit); ints, floats, slot indices,
+// code addresses and handles use its low 32 bits and keep the upper half zero.
+// Texts, buffers and type names own their storage, which lives in the one
+// process-wide ScriptValueBlock() so that any library may grow or free a
+// value another library filled.
+//
+// Object values (type 6) hold either a pointer the virtual machine allocated
+// itself (an array or class record) or a 32-bit engine handle. Only a value
+// whose mode byte carries SCRIPT_MODE_VM_OBJECT holds a pointer; everything
+// else is at most a handle and is never dereferenced.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+enum ScriptValueType : uint8_t {
+  SVT_NONE = 0,
+  SVT_STRING = 1,
+  SVT_INT = 2,
+  SVT_FLOAT = 3,
+  SVT_BUFFER = 4,
+  SVT_REFERENCE = 5,
+  SVT_OBJECT = 6,  // object or dynamic array
+  SVT_TYPENAME = 9,
+};
+
+// Mode byte of a reference (type 5).
+enum ScriptRefMode : uint8_t {
+  REF_GLOBAL = 0,  // global slot index
+  REF_FRAME = 1,   // stack slot BP + index
+  REF_STACK = 2,   // stack slot SP + index
+  REF_CODE = 3,    // code address, not a slot
+};
+
+// Mode byte of a freshly initialised value.
+constexpr uint8_t SCRIPT_MODE_FRESH = 0xFF;
+// Mode byte of an object value whose payload is a pointer the virtual machine
+// allocated. No other mode lets an object value be dereferenced.
+constexpr uint8_t SCRIPT_MODE_VM_OBJECT = 0xA6;
+
+// Longest buffer a value can hold: its length lives in the 16-bit count.
+constexpr size_t SCRIPT_BUFFER_MAX = 0xFFFF;
+
+// Tag for the all-zero value (mode 0) that argument lists start with.
+struct ScriptValueZero {};
+
+class ScriptValue {
+public:
+  // The empty value: payload 0, type 0, mode 0xFF, count 0.
+  ScriptValue() = default;
+  explicit ScriptValue(ScriptValueZero) : mode_(0) {}
+  ~ScriptValue() {
+    if (OwnsStorage()) FreeStorage();
+  }
+  // Copies follow the one copy rule (Assign): a type-name value is never
+  // duplicated, so a copy of one is the empty value.
+  ScriptValue(const ScriptValue& other) { Assign(other); }
+  ScriptValue& operator=(const ScriptValue& other) {
+    if (this != &other) Assign(other);
+    return *this;
+  }
+
+  static bool IsOwningType(uint8_t type) {
+    return type == SVT_STRING || type == SVT_BUFFER || type == SVT_TYPENAME;
+  }
+
+  uint8_t Type() const { return type_; }
+  uint8_t Mode() const { return mode_; }
+  uint16_t Count() const { return count_; }
+  // The mode byte may be rewritten freely except that an object value never
+  // gains the VM-owned mark this way (only SetVmObject gives it).
+  void SetMode(uint8_t mode) {
+    mode_ = (type_ == SVT_OBJECT && mode == SCRIPT_MODE_VM_OBJECT) ? 0 : mode;
+  }
+  // The count of a non-owning value (an instruction's second operand).
+  // Owned storage keeps its count: it bounds what may be read from it.
+  void SetCount(uint16_t count) {
+    if (!IsOwningType(type_)) count_ = count;
+  }
+
+  // Frees owned storage and becomes the empty value.
+  void Clear() {
+    if (OwnsStorage()) FreeStorage();
+    bits_ = 0;
+    type_ = SVT_NONE;
+    mode_ = SCRIPT_MODE_FRESH;
+    count_ = 0;
+  }
+
+  // --- numbers: the interpreter's hot path, kept inline ---
+  void SetInt(int32_t i) {
+    if (IsOwningType(type_)) DropStorage();
+    bits_ = static_cast<uint32_t>(i);
+    type_ = SVT_INT;
+  }
+  void SetFloat(float f) {
+    if (IsOwningType(type_)) DropStorage();
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    bits_ = w;
+    type_ = SVT_FLOAT;
+  }
+  // Type 2: SetInt of f truncated toward zero; type 3: SetFloat; any other
+  // type: no effect.
+  void SetNumber(uint8_t type, float f);
+  int32_t Int() const { return static_cast<int32_t>(static_cast<uint32_t>(bits_)); }
+  float Float() const {
+    uint32_t w = static_cast<uint32_t>(bits_);
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+  }
+  // The low 32 bits of the payload, whatever the type.
+  uint32_t Word() const { return static_cast<uint32_t>(bits_); }
+  // The whole payload, for tests of zero (a float -0.0 is not zero).
+  uint64_t Bits() const { return bits_; }
+  bool PayloadIsZero() const { return bits_ == 0; }
+  // Overwrites the payload with a plain 32-bit word and keeps the type, as
+  // the interpreter's arithmetic does. A value that owned storage frees it
+  // and becomes an int; an object value loses its VM-owned mark, so a number
+  // can never turn into a pointer.
+  void SetWord(uint32_t word) {
+    if (IsOwningType(type_)) {
+      DropStorage();
+      type_ = SVT_INT;
+    } else if (type_ == SVT_OBJECT && mode_ == SCRIPT_MODE_VM_OBJECT) {
+      mode_ = 0;
+    }
+    bits_ = word;
+  }
+
+  // --- references ---
+  void SetReference(uint32_t index, uint8_t mode) {
+    if (IsOwningType(type_)) DropStorage();
+    bits_ = index;
+    type_ = SVT_REFERENCE;
+    mode_ = mode;
+    count_ = 0;
+  }
+
+  // --- objects ---
+  // An object value holding a pointer the virtual machine allocated (the
+  // first element of an array, or an element inside one).
+  void SetVmObject(void* pointer) {
+    if (IsOwningType(type_)) DropStorage();
+    bits_ = reinterpret_cast<uintptr_t>(pointer);
+    type_ = SVT_OBJECT;
+    mode_ = SCRIPT_MODE_VM_OBJECT;
+    count_ = 0;
+  }
+  // An object value naming an engine object by its 32-bit handle.
+  void SetObjectHandle(uint32_t handle) {
+    if (IsOwningType(type_)) DropStorage();
+    bits_ = handle;
+    type_ = SVT_OBJECT;
+    mode_ = 0;
+    count_ = 0;
+  }
+  bool IsVmObject() const { return type_ == SVT_OBJECT && mode_ == SCRIPT_MODE_VM_OBJECT; }
+  // The VM pointer of a marked object value; null for anything else.
+  void* VmObject() const {
+    return IsVmObject() ? reinterpret_cast<void*>(static_cast<uintptr_t>(bits_)) : nullptr;
+  }
+  // The handle an int or an unmarked object value carries; 0 otherwise.
+  uint32_t Handle() const {
+    if (type_ == SVT_INT || (type_ == SVT_OBJECT && mode_ != SCRIPT_MODE_VM_OBJECT))
+      return static_cast<uint32_t>(bits_);
+    return 0;
+  }
+
+  // --- texts, buffers, type names (owned storage) ---
+  // Becomes a string holding a copy of text (text may be null: the empty
+  // text, keeping any storage).
+  void SetString(const char* text) { SetOwnedText(text, SVT_STRING); }
+  // Becomes a type name holding a copy of text (the record of a dynamic
+  // object keeps its type this way).
+  void SetTypeName(const char* text) { SetOwnedText(text, SVT_TYPENAME); }
+  // Becomes a buffer holding a copy of length bytes (bytes may be null:
+  // zeros). A length above SCRIPT_BUFFER_MAX is refused with a log line and
+  // the value is left as it was; returns false then.
+  bool SetBuffer(const void* bytes, size_t length);
+  // The text of a string or type name; the empty text for a null payload or
+  // any other type.
+  const char* Text() const {
+    if ((type_ == SVT_STRING || type_ == SVT_TYPENAME) && bits_ != 0)
+      return reinterpret_cast<const char*>(static_cast<uintptr_t>(bits_));
+    return "";
+  }
+  // The bytes of a buffer (null when it has none) and their number.
+  const uint8_t* BufferData() const {
+    return type_ == SVT_BUFFER ? reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(bits_))
+                               : nullptr;
+  }
+  uint8_t* MutableBufferData() {
+    return type_ == SVT_BUFFER ? reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(bits_))
+                               : nullptr;
+  }
+  size_t BufferLength() const { return (type_ == SVT_BUFFER && bits_ != 0) ? count_ : 0; }
+
+  // --- the copy rule, used by every copy the system makes ---
+  //   0, 2, 3, 5, 6, 10: clear, then copy payload, type, mode and count;
+  //   1: SetString with the other's text;
+  //   4: SetBuffer with the other's bytes and count;
+  //   7, 8, 9, 11..255: nothing, this value keeps its content.
+  void Assign(const ScriptValue& other) {
+    if (IsPlainCopyType(other.type_)) {
+      if (IsOwningType(type_)) DropStorage();
+      bits_ = other.bits_;
+      type_ = other.type_;
+      mode_ = other.mode_;
+      count_ = other.count_;
+    } else {
+      AssignOwned(other);
+    }
+  }
+  static bool IsPlainCopyType(uint8_t type) {
+    return type < 32 && ((kPlainCopyMask >> type) & 1u) != 0;
+  }
+
+  // A value that came from outside (a file, a message): owning types get no
+  // storage (the empty text or buffer, a null payload being read as empty),
+  // and an object value is at most a handle (its VM-owned mark is dropped).
+  void SetUntrusted(uint8_t type, uint8_t mode, uint16_t count, uint32_t word);
+
+  // The payload word as a 32-bit file or wire field: ints, floats, indices
+  // and handles as they are; 0 for owned storage and VM pointers, whose
+  // address means nothing outside this process.
+  uint32_t ExportWord() const {
+    if (IsOwningType(type_) || IsVmObject()) return 0;
+    return static_cast<uint32_t>(bits_);
+  }
+
+  bool OwnsStorage() const { return IsOwningType(type_) && bits_ != 0; }
+
+private:
+  static constexpr uint32_t kPlainCopyMask =
+      (1u << SVT_NONE) | (1u << SVT_INT) | (1u << SVT_FLOAT) | (1u << SVT_REFERENCE) |
+      (1u << SVT_OBJECT) | (1u << 10);
+
+  void SetOwnedText(const char* text, uint8_t type);
+  void AssignOwned(const ScriptValue& other);
+  // Frees the storage in ScriptValueBlock().
+  void FreeStorage();
+  // Frees storage if any, and sets payload and count to 0.
+  void DropStorage() {
+    if (bits_ != 0) FreeStorage();
+    bits_ = 0;
+    count_ = 0;
+  }
+  // Makes sure the storage holds at least n bytes (reusing it when count
+  // says it is big enough). Returns false when the pool could not supply it;
+  // the value then has no storage.
+  bool Reserve(size_t n, const void* keepAlive);
+
+  uint64_t bits_ = 0;  // payload
+  uint8_t type_ = SVT_NONE;
+  uint8_t mode_ = SCRIPT_MODE_FRESH;
+  uint16_t count_ = 0;
+};
+
+static_assert(sizeof(ScriptValue) == 16, "a script value is a pointer-sized payload and 4 bytes of tags");

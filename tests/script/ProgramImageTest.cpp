@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/MemoryBlock.h"
+#include "script/ModuleEntry.h"
+#include "script/NativeFunction.h"
+#include "script/ScriptHash.h"
+#include "script/ScriptModule.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptVM.h"
+#include "script/StringPool.h"
+#include "tests/core/LogCapture.h"
+#include "tests/script/ValuePoolFixture.h"
+
+namespace {
+
+class ImageTest : public ValuePoolFixture {
+protected:
+  void SetUp() override {
+    ValuePoolFixture::SetUp();
+    block_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x1000000, "Parser");
+  }
+  void TearDown() override {
+    // Every record, name and array of an image comes back at its destruction.
+    EXPECT_EQ(block_->UsedChunkCount(), 0);
+    delete block_;
+    ValuePoolFixture::TearDown();
+  }
+  MemoryBlock* block_ = nullptr;
+};
+
+ScriptSymbol Function(const char* name, int32_t address, int32_t params, int32_t frame) {
+  ScriptSymbol s;
+  std::snprintf(s.name, sizeof(s.name), "%s", name);
+  s.kind = SYMBOL_FUNCTION;
+  s.address = address;
+  s.count = params;
+  s.frameSize = frame;
+  return s;
+}
+
+int Recorder(void* holder, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue* result) {
+  *static_cast<int*>(holder) += 1;
+  result->SetInt(argc);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(ImageTest, FreshCompileTimeImage) {
+  ScriptVM vm(block_, 100, 12);
+  EXPECT_EQ(vm.Pc(), 1u);
+  ASSERT_EQ(vm.ModuleCount(), 1u);
+  EXPECT_STREQ(vm.GetModule(0)->Name(), "<export>");
+  EXPECT_EQ(vm.GetModule(0)->EntryCount(), 0u);
+  EXPECT_EQ(vm.CurrentModule(), vm.GetModule(0));
+  EXPECT_EQ(vm.CodeCount(), 100u);
+  EXPECT_EQ(vm.GlobalCount(), 12u);
+  EXPECT_EQ(vm.Code()[0].op, 0);
+  EXPECT_EQ(vm.Code()[0].operand.Mode(), 0);  // all bytes zero
+  EXPECT_EQ(vm.Strings()->Count(), 0u);
+}
+
+TEST_F(ImageTest, LookupsByIndexAreBounded) {
+  ScriptVM vm(block_, 10, 4);
+  vm.Strings()->Add("one");
+  EXPECT_EQ(vm.GetModule(1), nullptr);
+  EXPECT_EQ(vm.GetModule(0xFFFFFFFFu), nullptr);
+  EXPECT_EQ(vm.GetModule(0)->Entry(0), nullptr);
+  EXPECT_EQ(vm.Global(4), nullptr);
+  EXPECT_NE(vm.Global(3), nullptr);
+  EXPECT_EQ(vm.Strings()->Get(1), nullptr);
+  EXPECT_STREQ(vm.Strings()->Get(0), "one");
+  EXPECT_EQ(vm.FileName(7), nullptr);
+  EXPECT_EQ(vm.Native(0), nullptr);
+  EXPECT_EQ(vm.Instruction(10), nullptr);
+  EXPECT_EQ(vm.StackSlot(0), nullptr);  // a compile-time image has no stack
+
+  ScriptVM run(block_, 8);
+  EXPECT_EQ(run.CurrentModule(), nullptr);  // nothing loaded yet
+  EXPECT_EQ(run.StackCount(), 8u);
+  EXPECT_EQ(run.StackSlot(8), nullptr);
+  EXPECT_EQ(run.StackSlot(7)->Mode(), SCRIPT_MODE_FRESH);
+}
+
+TEST_F(ImageTest, AllocGlobalsRefusesTheLastSlotAndReportsFullTable) {
+  LogCapture log;
+  ScriptVM vm(block_, 4, 12);
+  EXPECT_EQ(vm.AllocGlobals(10), 0);
+  EXPECT_EQ(vm.AllocGlobals(2), -1);  // 10 + 2 reaches the capacity
+  EXPECT_NE(log.text.find("global table is full"), std::string::npos);
+  EXPECT_EQ(vm.AllocGlobals(1), 10);
+  EXPECT_EQ(vm.GlobalsUsed(), 11u);
+}
+
+TEST_F(ImageTest, SetGlobalByKind) {
+  ScriptVM vm(block_, 4, 4);
+  ScriptSymbol g;
+  g.kind = SYMBOL_GLOBAL;
+  g.address = 2;
+  ScriptValue v;
+  v.SetString("init");
+  vm.SetGlobal(&g, v);
+  EXPECT_STREQ(vm.Global(2)->Text(), "init");
+  EXPECT_NE(vm.Global(2)->Text(), v.Text());
+  g.address = 9;  // outside the table: nothing
+  vm.SetGlobal(&g, v);
+  g.kind = SYMBOL_FUNCTION;
+  g.address = 1;
+  vm.SetGlobal(&g, v);
+  EXPECT_EQ(vm.Global(1)->Type(), SVT_NONE);
+
+  ScriptVM run(block_, 6);
+  run.SetBp(2);
+  run.SetSp(5);
+  ScriptSymbol local;
+  local.kind = SYMBOL_LOCAL;
+  local.address = 1;
+  ScriptValue seven;
+  seven.SetInt(7);
+  run.SetGlobal(&local, seven);
+  EXPECT_EQ(run.StackSlot(3)->Int(), 7);
+  local.kind = 2;
+  local.address = -2;
+  run.SetGlobal(&local, seven);
+  EXPECT_EQ(run.StackSlot(3)->Int(), 7);
+  EXPECT_EQ(run.StackSlot(3)->Type(), SVT_INT);
+  local.address = -9;  // below the stack: nothing
+  run.SetGlobal(&local, seven);
+}
+
+TEST_F(ImageTest, ModulesEntriesAndExports) {
+  ScriptVM vm(block_, 4, 4);
+  ScriptSymbol params[2];
+  params[0].typeId = SVT_INT;
+  params[1].typeId = SVT_STRING;
+  ScriptSymbol f = Function("OnClick", 5, 2, 3);
+  f.members = params;
+  f.memberCount = 2;
+  vm.AddExport(&f);
+  vm.AddExport(&f);  // already there: unchanged
+  ScriptModule* exports = vm.GetModule(0);
+  ASSERT_EQ(exports->EntryCount(), 1u);
+  ModuleEntry* e = exports->FindEntry("OnClick");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Owner(), exports);
+  EXPECT_EQ(e->ParamCount(), 2);
+  EXPECT_EQ(e->ParamType(0), SVT_INT);
+  EXPECT_EQ(e->ParamType(1), SVT_STRING);
+  EXPECT_EQ(e->ParamType(2), -1);
+  EXPECT_EQ(exports->FindEntry("onclick"), nullptr);
+
+  ScriptModule* iface = ScriptModule::Create(block_, "Clickable");
+  EXPECT_EQ(vm.AddModule(iface), 1);
+  ScriptSymbol g = Function("Draw", 0, 0, 0);
+  EXPECT_EQ(iface->AddEntry(&g, "Draw"), 0);
+  EXPECT_EQ(iface->AddEntry(&g, "Draw"), 1);
+  EXPECT_EQ(iface->FindEntry("Draw"), iface->Entry(0));  // the first of two
+
+  // Addresses come from the symbols when the program is fixed up.
+  g.address = 40;
+  f.address = 30;
+  vm.FixUp();
+  EXPECT_EQ(iface->Entry(0)->Address(), 40u);
+  EXPECT_EQ(e->Address(), 30u);
+
+  // Many modules and entries grow their arrays.
+  for (int i = 0; i < 70; ++i) {
+    ASSERT_EQ(vm.AddModule(ScriptModule::Create(block_, "m")), i + 2);
+    ASSERT_EQ(iface->AddEntry(&g, "x"), i + 2);
+  }
+}
+
+TEST_F(ImageTest, NativesBindByExactName) {
+  ScriptVM vm(block_, 4, 4);
+  const char* names[] = {"print", "rand", "print"};
+  for (const char* name : names) {
+    NativeFunction* n = NativeFunction::Create(&vm);
+    n->SetName(name);
+    n->SetArgCount(1);
+    vm.AddNative(n);
+  }
+  EXPECT_EQ(vm.FindNative("print"), 0);
+  EXPECT_EQ(vm.FindNative("rand"), 1);
+  EXPECT_EQ(vm.FindNative("Print"), -1);
+  int calls = 0;
+  vm.RegisterNative(&calls, "Print", Recorder);
+  EXPECT_EQ(vm.Native(0)->Callback(), nullptr);
+  vm.RegisterNative(&calls, "print", Recorder);
+  EXPECT_EQ(vm.Native(0)->Callback(), &Recorder);
+  EXPECT_EQ(vm.Native(2)->Callback(), &Recorder);
+  EXPECT_EQ(vm.Native(1)->Callback(), nullptr);
+  ScriptValue result;
+  vm.Native(2)->Call(3, nullptr, &result);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(result.Int(), 3);
+
+  LogCapture log;
+  ScriptValue untouched;
+  vm.Native(1)->Call(0, nullptr, &untouched);  // unbound: logged, result left alone
+  vm.Native(1)->Call(0, nullptr, &untouched);
+  EXPECT_EQ(untouched.Type(), SVT_NONE);
+  EXPECT_EQ(log.lines, 1);
+  EXPECT_NE(log.text.find("rand"), std::string::npos);
+}
+
+TEST_F(ImageTest, StringPoolGrowthAndFiles) {
+  StringPool pool(block_);
+  EXPECT_EQ(pool.Add("same"), 0);
+  EXPECT_EQ(pool.Add("same"), 1);  // no sharing of equal texts
+  EXPECT_EQ(pool.BufferCapacity(), 512u);
+  EXPECT_EQ(pool.OffsetCapacity(), 256u);
+  StringPool big(block_);
+  big.Add(std::string(600, 'x').c_str());
+  EXPECT_EQ(big.BufferCapacity(), 1024u);
+  for (int i = 0; i < 300; ++i) big.Add("s");
+  EXPECT_EQ(big.OffsetCapacity(), 512u);
+  EXPECT_STREQ(big.Get(300), "s");
+
+  ScriptVM vm(block_, 4, 4);
+  char cwd[512];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  int32_t rel = vm.AddFile("scripts/game");
+  EXPECT_EQ(std::string(vm.FileName(rel)), std::string(cwd) + "/scripts/game");
+  for (const char* kept : {"/abs/x.bnd", "\\win\\y.bnd", "C:\\z.bnd"}) {
+    int32_t i = vm.AddFile(kept);
+    EXPECT_STREQ(vm.FileName(i), kept);
+  }
+}
+
+TEST_F(ImageTest, HashString) {
+  EXPECT_EQ(HashString(""), 0xDEADC0DEu);
+  // One byte: h = (h + s) ^ T[c], with T starting 432037, 394332, ...
+  EXPECT_EQ(HashString("\x01"), (0xDEADC0DEu + 0x7FED7FEDu) ^ 394332u);
+  EXPECT_EQ(HashString("\x05"), (0xDEADC0DEu + 0x7FED7FEDu) ^ 205714u);
+  // Every table entry lies in its range: h ^ (h + s) recovers T[c].
+  for (int c = 1; c < 256; ++c) {
+    char text[2] = {static_cast<char>(c), 0};
+    uint32_t t = HashString(text) ^ (0xDEADC0DEu + 0x7FED7FEDu);
+    EXPECT_GE(t, 152933u);
+    EXPECT_LE(t, 939194u);
+  }
+  EXPECT_NE(HashString("ab"), HashString("ba"));
+}
+
+TEST_F(ImageTest, EmissionAndFixUp) {
+  ScriptVM vm(block_, 64, 8);
+  ScriptSymbol f = Function("f", 0, 2, 5);
+  ScriptSymbol var;
+  var.kind = SYMBOL_LOCAL;
+  var.address = 3;
+  var.frameSize = 9;
+  var.count = 4;
+
+  ScriptInstruction* call = vm.EmitSymbol(OpCall, &f);
+  ScriptInstruction* enter = vm.EmitSymbol(OpEnter, &f);
+  ScriptInstruction* ret = vm.EmitSymbol(OpReturnValue, &f);
+  ScriptInstruction* fp = vm.EmitSymbol(OpPushFunction, &f);
+  ScriptInstruction* push = vm.EmitSymbol(OpPushVar, &var);
+  ScriptInstruction* indirect = vm.EmitSymbol(OpCallIndirect, &var);
+  ScriptInstruction* text = vm.EmitText(OpPushString, "hi");
+  ScriptInstruction* jump = vm.EmitOp(OpJump, 17);
+  ScriptInstruction* pop = vm.EmitOp(OpPop, 99);  // takes no operand
+  ScriptInstruction* native = vm.EmitPair(OpCallNative, 4, 2);
+  ScriptValue c;
+  c.SetFloat(1.5f);
+  ScriptInstruction* konst = vm.EmitValue(OpPushConst, c);
+  EXPECT_EQ(vm.LastInstruction(), konst);
+  EXPECT_EQ(call, &vm.Code()[1]);
+  EXPECT_EQ(vm.Pc(), 12u);
+
+  f.address = 20;  // the body begins later
+  vm.FixUp();
+  EXPECT_EQ(call->operand.Word(), 20u);
+  EXPECT_EQ(call->operand.Count(), 2);
+  EXPECT_EQ(enter->operand.Word(), 3u);  // locals = frame - params
+  EXPECT_EQ(ret->operand.Word(), 5u);
+  EXPECT_EQ(fp->operand.Word(), 20u);
+  EXPECT_EQ(fp->operand.Count(), 5);
+  EXPECT_EQ(push->operand.Type(), SVT_REFERENCE);
+  EXPECT_EQ(push->operand.Mode(), REF_FRAME);
+  EXPECT_EQ(push->operand.Word(), 3u);
+  EXPECT_EQ(push->operand.Count(), 9);
+  EXPECT_EQ(indirect->operand.Count(), 4);
+  EXPECT_STREQ(vm.Strings()->Get(text->operand.Word()), "hi");
+  EXPECT_EQ(jump->operand.Word(), 17u);
+  EXPECT_EQ(pop->operand.Word(), 0u);
+  EXPECT_EQ(native->operand.Word(), 4u);
+  EXPECT_EQ(native->operand.Count(), 2);
+  EXPECT_EQ(konst->operand.Float(), 1.5f);
+  for (uint32_t i = 0; i < vm.Pc(); ++i) EXPECT_EQ(vm.Code()[i].fixup, 0u);
+
+  vm.SetEmitting(false);
+  EXPECT_EQ(vm.EmitOp(OpPop, 0), nullptr);
+  EXPECT_EQ(vm.Pc(), 12u);
+}
+
+TEST_F(ImageTest, EmissionPastTheCapacityIsRefusedNotWritten) {
+  LogCapture log;
+  ScriptVM vm(block_, 3, 1);
+  EXPECT_EQ(vm.EmitOp(OpPop, 0), &vm.Code()[1]);
+  EXPECT_EQ(vm.EmitOp(OpPop, 0), &vm.Code()[2]);
+  EXPECT_FALSE(vm.EmitOverflowed());
+  ScriptInstruction* spill = vm.EmitOp(OpJump, 5);
+  ASSERT_NE(spill, nullptr);  // a patchable scratch slot, never the code
+  spill->operand.SetWord(9);
+  EXPECT_TRUE(vm.EmitOverflowed());
+  EXPECT_EQ(vm.Pc(), 3u);
+  EXPECT_EQ(log.lines, 1);
+}

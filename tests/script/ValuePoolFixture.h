@@ -1,0 +1,28 @@
+#pragma once
+// Runs a test with its own managed "Game_NetArgument block" as the value
+// pool, so a test can count the storage that values hold and free.
+#include <gtest/gtest.h>
+
+#include "core/MemoryBlock.h"
+
+class ValuePoolFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    savedMode_ = MemoryBlockGlobalMode;
+    MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
+    pool_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x400000, "Game_NetArgument block");
+    savedPool_ = ScriptValueBlock();
+    SetScriptValueBlock(pool_);
+  }
+  void TearDown() override {
+    EXPECT_EQ(LiveAllocations(), 0) << "a value kept storage past the test";
+    SetScriptValueBlock(savedPool_);
+    delete pool_;
+    MemoryBlockGlobalMode = savedMode_;
+  }
+  int LiveAllocations() const { return pool_->UsedChunkCount(); }
+
+  MemoryBlock* pool_ = nullptr;
+  MemoryBlock* savedPool_ = nullptr;
+  uint32_t savedMode_ = 0;
+};

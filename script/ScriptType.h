@@ -1,0 +1,110 @@
+#pragma once
+// A type of the script language: a scalar or an alias of one, a function
+// type, a structure, a class, a message or the interface type. Structures
+// and classes keep their members, function and message types their
+// parameters, in a member table (a SymbolTable without parent).
+#include <cstdint>
+
+class MemoryBlock;
+class SymbolTable;
+class TypeTable;
+struct ScriptSymbol;
+
+enum TypeKind : int32_t {
+  TYPE_SCALAR = 0,  // scalar or alias
+  TYPE_FUNCTION = 2,
+  TYPE_STRUCT = 4,
+  TYPE_CLASS = 5,
+  TYPE_MESSAGE = 6,
+  TYPE_INTERFACE = 7,
+};
+
+// Value categories of scalars (the base of a scalar type).
+enum TypeBase : int32_t {
+  BASE_VOID = 0,
+  BASE_STRING = 1,
+  BASE_INTEGER = 2,
+  BASE_REAL = 3,
+  BASE_OBJECT = 6,  // the base of a class
+};
+
+// Ids of the built-in types.
+enum BuiltinTypeId : int32_t {
+  TYPEID_VOID = 0,
+  TYPEID_STRING = 1,  // "szx"
+  TYPEID_INT = 2,     // "i32x"
+  TYPEID_FLOAT = 3,   // "f32x"
+  TYPEID_BOOL = 10,   // "boolx", the first user id
+  TYPEID_F64 = 11,    // "f64x"
+  TYPEID_INTERFACE = 12,
+  TYPEID_FIRST_USER = 13,
+};
+
+constexpr int kScriptTypeNameSize = 80;
+
+class ScriptType {
+public:
+  // A new type from block (the system heap without one): kind 0, id 0,
+  // base 0, named "???". Null when the block is full.
+  static ScriptType* Create(MemoryBlock* block);
+  // Frees the member table and the type. Null is ignored.
+  static void Destroy(ScriptType* type);
+
+  int32_t Kind() const { return kind_; }
+  int32_t Id() const { return id_; }
+  // Scalar: the value category; alias: the aliased id; function: the return
+  // type id; message: 1; class: 6; interface: its own id.
+  int32_t Base() const { return base_; }
+  const char* Name() const { return name_; }
+  int32_t MemberCount() const { return memberCount_; }
+  SymbolTable* Members() const { return members_; }
+  bool IsInterface() const { return interface_; }
+  bool IsVariadic() const { return variadic_; }
+  int32_t ParamCounter() const { return paramCounter_; }
+  MemoryBlock* Block() const { return block_; }
+
+  void SetKind(int32_t kind) { kind_ = kind; }
+  void SetId(int32_t id) { id_ = id; }
+  void SetBase(int32_t base) { base_ = base; }
+  void SetInterface(bool on) { interface_ = on; }
+  void SetVariadic(bool on) { variadic_ = on; }
+  // Copies at most 79 characters.
+  void SetName(const char* name);
+
+  // A parameter named "arg<n>" (n = the parameter counter, which then grows)
+  // of that type, added to the member table, which is made on first use.
+  bool AddParam(int32_t typeId);
+  // Takes the table over as member table (the old one is freed) and sets the
+  // member count to the table's item capacity, which the size rule counts.
+  void SetMembers(SymbolTable* table);
+  ScriptSymbol* FindMember(const char* name) const;
+  // Item i of the member table; null outside it or without one.
+  ScriptSymbol* Member(int32_t i) const;
+
+  // Whether a value of `other` is acceptable where this type is expected
+  // (conversions, initial values, prototypes).
+  bool IsCompatible(const ScriptType& other) const;
+  // Size in value slots. A class is one slot (a reference); a structure adds
+  // up its member entries up to its member count.
+  int32_t Size(const TypeTable& types) const;
+
+  // Frees the member table and leaves the type named "!!!" with kind, id and
+  // base 0 and member count 1 (a function type that repeats its prototype).
+  void Release();
+
+private:
+  ScriptType() = default;
+  ~ScriptType();
+  int64_t SizeAt(const TypeTable& types, int depth) const;
+
+  MemoryBlock* block_ = nullptr;
+  int32_t kind_ = TYPE_SCALAR;
+  int32_t id_ = 0;
+  int32_t base_ = 0;
+  char name_[kScriptTypeNameSize] = "???";
+  int32_t memberCount_ = 0;
+  SymbolTable* members_ = nullptr;
+  bool interface_ = false;
+  int32_t paramCounter_ = 0;
+  bool variadic_ = false;
+};

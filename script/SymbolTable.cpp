@@ -1,0 +1,81 @@
+#include "script/SymbolTable.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/BlockMemory.h"
+#include "script/ScriptHash.h"
+#include "script/ScriptSymbol.h"
+
+SymbolTable::SymbolTable(MemoryBlock* block, SymbolTable* parent) : block_(block), parent_(parent) {
+  for (int32_t& b : buckets_) b = -1;
+}
+
+SymbolTable::~SymbolTable() {
+  for (int32_t i = 0; i < count_; ++i) ScriptSymbol::Destroy(items_[i]);
+  FreeFrom(block_, items_);
+  FreeFrom(block_, entries_);
+}
+
+SymbolTable* SymbolTable::Create(MemoryBlock* block, SymbolTable* parent) {
+  void* p = AllocFrom(block, sizeof(SymbolTable));
+  return p ? new (p) SymbolTable(block, parent) : nullptr;
+}
+
+void SymbolTable::Destroy(SymbolTable* table) {
+  if (!table) return;
+  MemoryBlock* block = table->block_;
+  table->~SymbolTable();
+  FreeFrom(block, table);
+}
+
+ScriptSymbol* SymbolTable::FindHere(const char* name, uint32_t hash) const {
+  const uint16_t check = static_cast<uint16_t>(hash >> 16);
+  for (int32_t e = buckets_[hash & (kBuckets - 1)]; e >= 0; e = entries_[e].next) {
+    const HashEntry& entry = entries_[e];
+    if (entry.check != check || entry.item >= count_) continue;
+    ScriptSymbol* symbol = items_[entry.item];
+    if (symbol && std::strcmp(symbol->name, name) == 0) return symbol;
+  }
+  return nullptr;
+}
+
+ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
+  if (!name) return nullptr;
+  const uint32_t hash = HashString(name);
+  for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
+    if (ScriptSymbol* symbol = scope->FindHere(name, hash)) return symbol;
+    if (!searchParents) break;
+  }
+  return nullptr;
+}
+
+bool SymbolTable::Grow() {
+  const int32_t capacity = capacity_ ? capacity_ * 2 : kFirstCapacity;
+  auto* items = static_cast<ScriptSymbol**>(ReallocFrom(block_, items_, sizeof(ScriptSymbol*) * capacity));
+  if (!items) return false;
+  items_ = items;
+  std::memset(items_ + capacity_, 0, sizeof(ScriptSymbol*) * (capacity - capacity_));
+  auto* entries = static_cast<HashEntry*>(ReallocFrom(block_, entries_, sizeof(HashEntry) * capacity));
+  if (!entries) return false;
+  entries_ = entries;
+  capacity_ = capacity;
+  return true;
+}
+
+bool SymbolTable::Add(ScriptSymbol* symbol) {
+  if (!symbol) return false;
+  const uint32_t hash = HashString(symbol->name);
+  for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
+    if (scope->FindHere(symbol->name, hash)) return false;
+  }
+  if (count_ == capacity_ && !Grow()) return false;
+  const int32_t index = count_++;
+  items_[index] = symbol;
+  // Names are unique within a table, so the order inside a chain does not
+  // matter: the new entry goes in front.
+  const uint32_t bucket = hash & (kBuckets - 1);
+  entries_[index] = HashEntry{index, static_cast<uint16_t>(hash >> 16), buckets_[bucket]};
+  buckets_[bucket] = index;
+  return true;
+}

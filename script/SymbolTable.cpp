@@ -7,6 +7,20 @@
 #include "script/ScriptHash.h"
 #include "script/ScriptSymbol.h"
 
+namespace {
+
+// Symbol names keep 79 characters; a longer name is looked up by the same
+// 79, so a long identifier finds the symbol it declared.
+const char* SignificantName(const char* name, char (&cut)[kScriptSymbolNameSize]) {
+  const size_t n = strnlen(name, kScriptSymbolNameSize);
+  if (n < kScriptSymbolNameSize) return name;
+  std::memcpy(cut, name, kScriptSymbolNameSize - 1);
+  cut[kScriptSymbolNameSize - 1] = 0;
+  return cut;
+}
+
+}  // namespace
+
 SymbolTable::SymbolTable(MemoryBlock* block, SymbolTable* parent) : block_(block), parent_(parent) {
   for (int32_t& b : buckets_) b = -1;
 }
@@ -42,6 +56,8 @@ ScriptSymbol* SymbolTable::FindHere(const char* name, uint32_t hash) const {
 
 ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
   if (!name) return nullptr;
+  char cut[kScriptSymbolNameSize];
+  name = SignificantName(name, cut);
   const uint32_t hash = HashString(name);
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
     if (ScriptSymbol* symbol = scope->FindHere(name, hash)) return symbol;

@@ -55,6 +55,13 @@ ScriptType* TypeTable::NewType() const { return ScriptType::Create(block_); }
 
 ScriptType* TypeTable::FindByName(const char* name) const {
   if (!name) return nullptr;
+  // Type names keep 79 characters; a longer name is looked up by the same 79.
+  char cut[kScriptTypeNameSize];
+  if (strnlen(name, kScriptTypeNameSize) == kScriptTypeNameSize) {
+    std::memcpy(cut, name, kScriptTypeNameSize - 1);
+    cut[kScriptTypeNameSize - 1] = 0;
+    name = cut;
+  }
   const uint32_t hash = HashString(name);
   const uint16_t check = static_cast<uint16_t>(hash >> 16);
   for (int32_t e = buckets_[hash & (kBuckets - 1)]; e >= 0; e = entries_[e].next) {

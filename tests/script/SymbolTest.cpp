@@ -153,6 +153,18 @@ TEST(ScriptSymbolTest, NamesAreCutTo79Characters) {
   SymbolTable table(nullptr, nullptr);
   ASSERT_TRUE(table.Add(s));
   EXPECT_EQ(table.Find(std::string(79, 'n').c_str(), false), s);
+  // The long name as written finds it too, and a name that differs only
+  // past the 79th character is the same name.
+  EXPECT_EQ(table.Find(longName.c_str(), false), s);
+  ScriptSymbol* twin = Sym((std::string(79, 'n') + "other").c_str());
+  EXPECT_FALSE(table.Add(twin));
+  ScriptSymbol::Destroy(twin);
+
+  TypeTable types(nullptr, nullptr);
+  ScriptType* t = types.NewType();
+  t->SetName(longName.c_str());
+  ASSERT_TRUE(types.Add(t, true));
+  EXPECT_EQ(types.FindByName(longName.c_str()), t);
 }
 
 TEST(ScriptSymbolTest, DynamicArrayMark) {

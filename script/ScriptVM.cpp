@@ -14,9 +14,7 @@
 #include "script/ScriptSymbol.h"
 #include "script/StringPool.h"
 
-namespace {
-
-ScriptValue* NewValues(MemoryBlock* block, uint32_t n) {
+ScriptValue* ScriptVM::NewValues(MemoryBlock* block, uint32_t n) {
   if (n == 0) return nullptr;
   void* p = AllocFrom(block, sizeof(ScriptValue) * static_cast<size_t>(n));
   if (p == nullptr) return nullptr;
@@ -25,11 +23,13 @@ ScriptValue* NewValues(MemoryBlock* block, uint32_t n) {
   return values;
 }
 
-void DeleteValues(MemoryBlock* block, ScriptValue* values, uint32_t n) {
+void ScriptVM::DeleteValues(MemoryBlock* block, ScriptValue* values, uint32_t n) {
   if (values == nullptr) return;
   for (uint32_t i = n; i-- > 0;) values[i].~ScriptValue();
   FreeFrom(block, values);
 }
+
+namespace {
 
 // Grows a block-allocated pointer array: capacity doubles with a minimum of
 // 32, the new part zeroed.

@@ -13,6 +13,7 @@
 
 #include "script/NativeFunction.h"
 #include "script/ScriptInstruction.h"
+#include "script/ScriptRunState.h"
 #include "script/ScriptValue.h"
 
 class ByteReader;
@@ -164,12 +165,28 @@ public:
   // bytes (free with std::free). Returns 0 or nonzero as Save.
   int SaveToMemory(void** out, size_t* size, bool compress = true);
 
+  // --- interpreter (ScriptInterpreter.cpp, ScriptCalls.cpp) ---
+  // Runs the function starting at start with argc copies of args and copies
+  // its result into result (null drops it). Returns 0, or -1 when a fault
+  // ended the call (reported through ScriptVMError).
+  int Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptValue* result);
+  // Runs the entry named name of the current module; argc must be the
+  // entry's parameter count.
+  int Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result);
+  // Argument i of the running native (the stack slot BP + i).
+  ScriptValue* Arg(int32_t i);
+  // Checks and decodes the loaded code now (Run does it on first use).
+  bool Verify() { return run_.Prepare(*this); }
+  ScriptRunState& RunState() { return run_; }
+
   const ScriptLoadLimits& LoadLimits() const { return limits_; }
   void SetLoadLimits(const ScriptLoadLimits& limits) { limits_ = limits; }
 
   static constexpr int kLoadDamaged = 2;
 
 private:
+  static ScriptValue* NewValues(MemoryBlock* block, uint32_t n);
+  static void DeleteValues(MemoryBlock* block, ScriptValue* values, uint32_t n);
   ScriptInstruction* NextInstruction(int32_t op);
   bool GrowModules(uint32_t minimum);
   uint32_t AddFixup(ScriptSymbol* symbol);
@@ -187,7 +204,7 @@ private:
   bool ReadCode(ChunkReader& reader);
   bool ReadModules(ChunkReader& reader);
   bool ReadNatives(ChunkReader& reader);
-  bool CheckAgainst(const ScriptVM& live, const char* label) const;
+  bool CheckAgainst(const ScriptVM& live, ChunkReader& reader) const;
   bool Apply(ScriptVM& staged);
   int SaveTo(class ChunkWriter& writer);
 
@@ -222,6 +239,7 @@ private:
   uint32_t fixupCount_ = 0;
   uint32_t fixupCapacity_ = 0;
   ScriptLoadLimits limits_;
+  ScriptRunState run_;
   // Which chunks a staged load found.
   bool hasGlobals_ = false, hasStrings_ = false, hasCode_ = false, hasModules_ = false,
        hasNatives_ = false;

@@ -237,6 +237,23 @@ public:
 
   bool OwnsStorage() const { return IsOwningType(type_) && bits_ != 0; }
 
+  // Exchanges everything, storage included, with other; allocates nothing.
+  void Swap(ScriptValue& other) {
+    ScriptValue* a = this;
+    ScriptValue* b = &other;
+    uint64_t bits = a->bits_;
+    uint8_t type = a->type_, mode = a->mode_;
+    uint16_t count = a->count_;
+    a->bits_ = b->bits_;
+    a->type_ = b->type_;
+    a->mode_ = b->mode_;
+    a->count_ = b->count_;
+    b->bits_ = bits;
+    b->type_ = type;
+    b->mode_ = mode;
+    b->count_ = count;
+  }
+
 private:
   static constexpr uint32_t kPlainCopyMask =
       (1u << SVT_NONE) | (1u << SVT_INT) | (1u << SVT_FLOAT) | (1u << SVT_REFERENCE) |

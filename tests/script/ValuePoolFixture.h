@@ -3,11 +3,19 @@
 // pool, so a test can count the storage that values hold and free.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "core/Log.h"
 #include "core/MemoryBlock.h"
 
 class ValuePoolFixture : public ::testing::Test {
 protected:
   void SetUp() override {
+    // ZD_TEST_LOG=1 shows every log line on stderr while debugging a test.
+    if (std::getenv("ZD_TEST_LOG") != nullptr) {
+      SetLogMask(0xFFFFFFFFu);
+      SetDebugOutputToStderr(true);
+    }
     savedMode_ = MemoryBlockGlobalMode;
     MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
     pool_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x400000, "Game_NetArgument block");

@@ -1,0 +1,841 @@
+// The interpreter loop: ScriptVM::Run and the dispatch over the decoded
+// instructions. The code checker (ScriptVerifier.cpp) has proven the stack
+// depths, jump targets and constant indices, so the handlers check only what
+// depends on values met at run time: division by zero and overflow, indices
+// into arrays and variable areas, pointers, the stack room a call needs,
+// unbound natives and the length of joined texts.
+#include <cinttypes>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Log.h"
+#include "script/NativeFunction.h"
+#include "script/ModuleEntry.h"
+#include "script/ScriptArray.h"
+#include "script/ScriptDebugger.h"
+#include "script/ScriptExecKinds.h"
+#include "script/ScriptInterpreter.h"
+#include "script/ScriptModule.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptVM.h"
+#include "script/ScriptVMError.h"
+#include "script/StringPool.h"
+
+namespace {
+
+enum ExecStatus { kDone = 0, kFaulted = 1 };
+
+// Deepest nesting of script calls made from natives; each level costs the
+// host's stack, so it is bounded well below what the process stack holds.
+constexpr int32_t kMaxNesting = 200;
+
+// Longest text OpConcat builds.
+constexpr size_t kMaxConcat = 2047;
+
+// Float to int truncated toward zero; outside the int range and NaN give the
+// smallest int, as the processor's conversion does, never undefined
+// behaviour.
+inline int32_t TruncateToInt(float f) {
+  if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
+
+inline uint32_t FloatBits(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+// Names the function that holds pc for a fault report: its entry name when
+// a module exports it, else its address.
+void DescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size) {
+  const ScriptFunctionInfo* f = rs.FunctionAt(pc);
+  if (f == nullptr) {
+    std::snprintf(out, size, "at instruction %u", pc);
+    return;
+  }
+  for (uint32_t m = 0; m < vm.ModuleCount(); ++m) {
+    ScriptModule* module = vm.GetModule(m);
+    if (module == nullptr) continue;
+    for (uint32_t e = 0; e < module->EntryCount(); ++e) {
+      ModuleEntry* entry = module->Entry(e);
+      if (entry == nullptr || entry->Address() != f->start) continue;
+      if (m == 0)
+        std::snprintf(out, size, "at instruction %u in '%s'", pc, entry->Name());
+      else
+        std::snprintf(out, size, "at instruction %u in '%s.%s'", pc, module->Name(),
+                      entry->Name());
+      return;
+    }
+  }
+  std::snprintf(out, size, "at instruction %u in the function at %u", pc, f->start);
+}
+
+void ReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+void ReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...) {
+  char cause[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(cause, sizeof cause, format, args);
+  va_end(args);
+  char where[256];
+  DescribePosition(vm, rs, pc, where, sizeof where);
+  char source[300] = "";
+  ScriptDebugger* dbg = rs.ExistingDebugger();
+  if (dbg != nullptr && dbg->Current() != nullptr && dbg->Current()->file != nullptr)
+    std::snprintf(source, sizeof source, " (%s(%d))", dbg->Current()->file, dbg->Current()->line);
+  ScriptVMError(0, "Script run-time error: %s, %s%s\n", cause, where, source);
+}
+
+// The value a reference names for OpPrint, or null when it names no slot.
+ScriptValue* ResolvePrinted(ScriptVM& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp) {
+  if (value->Type() != SVT_REFERENCE) return value;
+  ScriptValue* S = vm.Stack();
+  int64_t index = static_cast<int32_t>(value->Word());
+  ScriptValue* slot;
+  switch (value->Mode()) {
+    case REF_GLOBAL:
+      return vm.Global(value->Word());
+    case REF_FRAME:
+      slot = bp + index;
+      break;
+    case REF_STACK:
+      slot = sp + index;  // SP after the pop
+      break;
+    default:
+      return value;
+  }
+  return (slot >= S && slot < sp) ? slot : nullptr;
+}
+
+void PrintValue(const ScriptValue& v) {
+  switch (v.Type()) {
+    case SVT_STRING: Log("Sortie: %s\n", v.Text()); break;
+    case SVT_INT: Log("Sortie: %d\n", v.Int()); break;
+    case SVT_FLOAT: Log("Sortie: %f\n", static_cast<double>(v.Float())); break;
+    default: break;
+  }
+}
+
+// Joins below's text and top's text into below; false when the result would
+// pass the length limit.
+bool Concat(ScriptValue* below, const ScriptValue* top, size_t* length) {
+  const char* a = below->Text();
+  const char* b = top->Text();
+  size_t la = std::strlen(a), lb = std::strlen(b);
+  *length = la + lb;
+  if (la + lb > kMaxConcat) return false;
+  if (below->Type() == SVT_STRING && below->Bits() != 0 && below->Count() >= la + lb + 1) {
+    // The storage below holds is big enough: append in place.
+    std::memcpy(const_cast<char*>(a) + la, b, lb + 1);
+    return true;
+  }
+  char joined[kMaxConcat + 1];
+  std::memcpy(joined, a, la);
+  std::memcpy(joined + la, b, lb + 1);
+  below->SetString(joined);
+  return true;
+}
+
+// The dispatch loop. With table set it only hands out its handler table.
+int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
+            const void* const** table) {
+  static const void* const kHandlers[] = {
+#define SCRIPT_EXEC_LABEL(name) &&L_##name,
+      SCRIPT_EXEC_KINDS(SCRIPT_EXEC_LABEL)
+#undef SCRIPT_EXEC_LABEL
+  };
+  static_assert(sizeof kHandlers / sizeof kHandlers[0] == EK_Count, "one handler per kind");
+  if (table != nullptr) {
+    *table = kHandlers;
+    return kDone;
+  }
+
+  ScriptValue* const S = vm->Stack();
+  ScriptValue* const stackEnd = S + vm->StackCount();
+  ScriptValue* const G = vm->GlobalCount() != 0 ? vm->Global(0) : nullptr;
+  const uint32_t globalCount = vm->GlobalCount();
+  const ScriptDecodedOp* const base = rs->Ops();
+  const uint32_t codeCount = vm->CodeCount();
+  const ScriptInstruction* const code = vm->Code();
+  StringPool* const pool = vm->Strings();
+  MemoryBlock* const block = vm->GetBlock();
+  ScriptValue* sp = S + vm->Sp();
+  ScriptValue* bp = S + vm->Bp();
+  const ScriptDecodedOp* ip = base + start;
+  const ScriptValue* arrayVar;
+  const ScriptValue* callee;
+  bool returnValue;
+
+#define DISPATCH() goto* (ip++)->handler
+#define OP (ip[-1])
+#define PC_NOW static_cast<uint32_t>(ip - 1 - base)
+#define SYNC()                                   \
+  do {                                           \
+    vm->SetSp(static_cast<uint32_t>(sp - S));    \
+    vm->SetBp(static_cast<uint32_t>(bp - S));    \
+    vm->SetPc(static_cast<uint32_t>(ip - base)); \
+  } while (0)
+#define FAULT(...)                            \
+  do {                                        \
+    SYNC();                                   \
+    ReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
+    return kFaulted;                          \
+  } while (0)
+#define BINARY_WORD(expr)              \
+  do {                                 \
+    ScriptValue* t = sp - 1;           \
+    ScriptValue* b = sp - 2;           \
+    uint32_t x = b->Word(), y = t->Word(); \
+    b->SetWord(expr);                  \
+    t->Clear();                        \
+    --sp;                              \
+  } while (0)
+#define BINARY_FLOAT(expr)                 \
+  do {                                     \
+    ScriptValue* t = sp - 1;               \
+    ScriptValue* b = sp - 2;               \
+    float x = b->Float(), y = t->Float();  \
+    b->SetWord(FloatBits(expr));           \
+    t->Clear();                            \
+    --sp;                                  \
+  } while (0)
+#define COMPARE(expr)        \
+  do {                       \
+    ScriptValue* t = sp - 1; \
+    ScriptValue* b = sp - 2; \
+    int32_t r = (expr);      \
+    b->SetInt(r);            \
+    t->Clear();              \
+    --sp;                    \
+  } while (0)
+#define CMP_INT(rel) COMPARE(b->Int() rel t->Int() ? 1 : 0)
+#define CMP_FLOAT(rel) COMPARE(b->Float() rel t->Float() ? 1 : 0)
+#define CMP_STRING(rel) COMPARE(std::strcmp(b->Text(), t->Text()) rel 0 ? 1 : 0)
+
+  DISPATCH();
+
+L_Bad:
+  FAULT("instruction %u cannot run here", PC_NOW);
+L_Nop:
+  DISPATCH();
+L_Pop:
+  (--sp)->Clear();
+  DISPATCH();
+L_PushGlobal:
+  sp->Assign(G[OP.a]);
+  ++sp;
+  DISPATCH();
+L_PushLocal:
+  sp->Assign(bp[OP.a]);
+  ++sp;
+  DISPATCH();
+L_PushStack:
+  sp->Assign(sp[static_cast<int32_t>(OP.a)]);
+  ++sp;
+  DISPATCH();
+L_PushOperand:
+  sp->Assign(code[PC_NOW].operand);
+  ++sp;
+  DISPATCH();
+L_PushString:
+  sp->SetString(pool->Get(OP.a));
+  ++sp;
+  DISPATCH();
+L_NewArray: {
+  ScriptValue* first = ScriptArrayNew(block, static_cast<int32_t>(OP.a));
+  if (first != nullptr)
+    sp->SetVmObject(first);
+  else
+    sp->SetObjectHandle(0);
+  ++sp;
+  DISPATCH();
+}
+L_NewArrayTop: {
+  ScriptValue* t = sp - 1;
+  ScriptValue* first = ScriptArrayNew(block, t->Int());
+  if (first != nullptr)
+    t->SetVmObject(first);
+  else
+    t->SetObjectHandle(0);
+  DISPATCH();
+}
+L_PushIndexedGlobal: {
+  ScriptValue* t = sp - 1;
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
+  if (index < 0 || index >= static_cast<int64_t>(globalCount))
+    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", t->Int(), index,
+          globalCount);
+  t->Assign(G[index]);
+  DISPATCH();
+}
+L_PushIndexedLocal: {
+  ScriptValue* t = sp - 1;
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
+  if (index < 0 || index >= static_cast<int64_t>(OP.b))
+    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", t->Int(), index, OP.b);
+  t->Assign(bp[index]);
+  DISPATCH();
+}
+L_PushIndexedStack: {
+  ScriptValue* t = sp - 1;
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
+  if (index < (bp + OP.b) - sp || index >= 0)
+    FAULT("array index %d out of range (stack slot %" PRId64 ")", t->Int(), index);
+  t->Assign(sp[index]);
+  DISPATCH();
+}
+L_PushArrayGlobal:
+  arrayVar = &G[OP.a];
+  goto push_array;
+L_PushArrayLocal:
+  arrayVar = &bp[OP.a];
+  goto push_array;
+L_PushArrayStack:
+  arrayVar = &sp[static_cast<int32_t>(OP.a)];
+push_array:
+  // The array the variable points to, not a copy of it. Anything that is not
+  // an array the machine made is at most a handle and is never followed.
+  if (arrayVar->IsVmObject())
+    sp->SetVmObject(arrayVar->VmObject());
+  else
+    sp->SetObjectHandle(ScriptValue::IsOwningType(arrayVar->Type()) ? 0 : arrayVar->Word());
+  ++sp;
+  DISPATCH();
+L_AddFrameBase:
+  sp[-1].SetWord(sp[-1].Word() + static_cast<uint32_t>(bp - S));
+  DISPATCH();
+L_Call: {
+  ScriptValue* newBp = sp - OP.b;
+  sp[0].SetReference(static_cast<uint32_t>(bp - S), REF_FRAME);
+  sp[1].SetReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  sp += 2;
+  bp = newBp;
+  ip = base + OP.a;
+  DISPATCH();
+}
+L_Enter: {
+  // One check covers the whole frame: the locals and the most temporaries
+  // the function ever holds (calls included) must fit.
+  if (OP.b > static_cast<uint32_t>(stackEnd - sp))
+    FAULT("stack overflow (%u slots needed, %u left)", OP.b,
+          static_cast<uint32_t>(stackEnd - sp));
+  uint32_t locals = OP.a;
+  if (locals != 0) {
+    uint32_t savedBp = sp[-2].Word();
+    uint32_t ret = sp[-1].Word();
+    sp[-2].Clear();
+    sp[-1].Clear();
+    sp += locals;
+    sp[-2].SetReference(savedBp, REF_FRAME);
+    sp[-1].SetReference(ret, REF_CODE);
+  }
+  DISPATCH();
+}
+L_CallNative: {
+  NativeFunction* native = vm->Native(OP.a);
+  NativeCallback callback = native->Callback();
+  if (callback == nullptr) FAULT("call of the native '%s', which no library bound", native->Name());
+  uint32_t argc = OP.b;
+  ScriptValue* args = sp - argc;
+  SYNC();
+  vm->SetBp(static_cast<uint32_t>(args - S));
+  int32_t outerArgc = rs->nativeArgc;
+  rs->nativeArgc = static_cast<int32_t>(argc);
+  ScriptValue result;
+  callback(native->Holder(), vm, static_cast<int32_t>(argc), args, &result);
+  rs->nativeArgc = outerArgc;
+  vm->SetBp(static_cast<uint32_t>(bp - S));
+  if (rs->faulted) {
+    // A script call the native made faulted: abandon this one too.
+    result.Clear();
+    return kFaulted;
+  }
+  if (vm->Code() != code || rs->Ops() != base)
+    FAULT("the program was replaced while the native '%s' ran", native->Name());
+  while (sp > args) (--sp)->Clear();
+  sp->Swap(result);
+  ++sp;
+  DISPATCH();
+}
+L_CallIndirectGlobal:
+  callee = &G[OP.a];
+  goto call_indirect;
+L_CallIndirectLocal:
+  callee = &bp[OP.a];
+  goto call_indirect;
+L_CallIndirectStack:
+  callee = &sp[static_cast<int32_t>(OP.a)];
+call_indirect: {
+  if (callee->Type() != SVT_REFERENCE)
+    FAULT("call through a value of type %u, not a function", callee->Type());
+  const ScriptFunctionInfo* f = rs->FunctionStartingAt(callee->Word());
+  if (f == nullptr) FAULT("call through a pointer to %u, where no function starts", callee->Word());
+  if (f->argc != OP.b)
+    FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->start,
+          f->argc);
+  ScriptValue* newBp = sp - OP.b;
+  sp[0].SetReference(static_cast<uint32_t>(bp - S), REF_FRAME);
+  sp[1].SetReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  sp += 2;
+  bp = newBp;
+  ip = base + f->start;
+  DISPATCH();
+}
+L_Return:
+  returnValue = false;
+  goto do_return;
+L_ReturnValue:
+  returnValue = true;
+do_return: {
+  ScriptValue result;
+  if (returnValue) (--sp)->Swap(result);
+  ScriptValue* ret = sp - 1;
+  ScriptValue* saved = sp - 2;
+  uint32_t retPc = ret->Word();
+  uint32_t savedBp = saved->Word();
+  // The frame's links live above its locals, where only natives could
+  // reach them; check them before trusting them.
+  if (ret->Type() != SVT_REFERENCE || saved->Type() != SVT_REFERENCE ||
+      savedBp > static_cast<uint32_t>(bp - S)) {
+    if (returnValue) sp++->Swap(result);
+    FAULT("the frame's return links were overwritten");
+  }
+  ret->Clear();
+  saved->Clear();
+  sp -= 2;
+  for (uint32_t n = OP.a; n != 0; --n) (--sp)->Clear();
+  sp->Swap(result);
+  ++sp;
+  bp = S + savedBp;
+  if (retPc == mark) {
+    SYNC();
+    return kDone;
+  }
+  if (retPc == 0 || retPc >= codeCount ||
+      (base[retPc - 1].handler != &&L_Call && base[retPc - 1].handler != &&L_CallIndirectGlobal &&
+       base[retPc - 1].handler != &&L_CallIndirectLocal &&
+       base[retPc - 1].handler != &&L_CallIndirectStack))
+    FAULT("return to %u, which follows no call", retPc);
+  ip = base + retPc;
+  DISPATCH();
+}
+L_PushFunction:
+  sp->SetReference(OP.a, REF_CODE);
+  ++sp;
+  DISPATCH();
+L_Jump:
+  ip = base + OP.a;
+  DISPATCH();
+L_JumpIfZero: {
+  --sp;
+  bool zero = sp->Bits() == 0;
+  sp->Clear();
+  if (zero) ip = base + OP.a;
+  DISPATCH();
+}
+L_JumpIfNotZero: {
+  --sp;
+  bool zero = sp->Bits() == 0;
+  sp->Clear();
+  if (!zero) ip = base + OP.a;
+  DISPATCH();
+}
+L_StoreGlobal:
+  --sp;
+  G[OP.a].Assign(*sp);
+  sp->Clear();
+  DISPATCH();
+L_StoreLocal:
+  --sp;
+  bp[OP.a].Assign(*sp);
+  sp->Clear();
+  DISPATCH();
+L_StoreStack:
+  --sp;
+  sp[static_cast<int32_t>(OP.a)].Assign(*sp);
+  sp->Clear();
+  DISPATCH();
+L_StoreNowhere:
+  (--sp)->Clear();
+  DISPATCH();
+L_StoreIndexedGlobal: {
+  int32_t i = sp[-2].Int();
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
+  if (index < 0 || index >= static_cast<int64_t>(globalCount))
+    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index, globalCount);
+  G[index].Assign(sp[-1]);
+  sp[-1].Clear();
+  sp[-2].Clear();
+  sp -= 2;
+  DISPATCH();
+}
+L_StoreIndexedLocal: {
+  int32_t i = sp[-2].Int();
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
+  if (index < 0 || index >= static_cast<int64_t>(OP.b))
+    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
+  bp[index].Assign(sp[-1]);
+  sp[-1].Clear();
+  sp[-2].Clear();
+  sp -= 2;
+  DISPATCH();
+}
+L_StoreIndexedStack: {
+  int32_t i = sp[-2].Int();
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
+  // Never the two operands themselves, which the store pops.
+  if (index < (bp + OP.b) - sp || index >= -2)
+    FAULT("array index %d out of range (stack slot %" PRId64 ")", i, index);
+  sp[index].Assign(sp[-1]);
+  sp[-1].Clear();
+  sp[-2].Clear();
+  sp -= 2;
+  DISPATCH();
+}
+L_StoreThrough: {
+  ScriptValue* target = static_cast<ScriptValue*>(sp[-2].VmObject());
+  if (target == nullptr) FAULT("store through a value that is not an array element");
+  target->Assign(sp[-1]);
+  sp[-1].Clear();
+  sp[-2].Clear();
+  sp -= 2;
+  DISPATCH();
+}
+L_FreeArray: {
+  ScriptValue* t = sp - 1;
+  if (t->IsVmObject()) {
+    ScriptValue* first = static_cast<ScriptValue*>(t->VmObject());
+    if (!ScriptArrayIsStart(first)) FAULT("delete of a value that is not an array or object");
+    ScriptArrayFree(block, first);
+  }
+  t->Clear();
+  --sp;
+  DISPATCH();
+}
+L_LoadThrough: {
+  ScriptValue* t = sp - 1;
+  const ScriptValue* source = static_cast<const ScriptValue*>(t->VmObject());
+  if (source == nullptr) FAULT("read through a value that is not an array element");
+  t->Assign(*source);
+  DISPATCH();
+}
+L_Concat: {
+  size_t length;
+  if (!Concat(sp - 2, sp - 1, &length))
+    FAULT("joined text of %zu characters passes the limit of %zu", length, kMaxConcat);
+  (--sp)->Clear();
+  DISPATCH();
+}
+L_AddInt:
+  BINARY_WORD(x + y);
+  DISPATCH();
+L_AddFloat:
+  BINARY_FLOAT(x + y);
+  DISPATCH();
+L_SubInt:
+  BINARY_WORD(x - y);
+  DISPATCH();
+L_SubFloat:
+  BINARY_FLOAT(x - y);
+  DISPATCH();
+L_MulInt:
+  BINARY_WORD(x * y);
+  DISPATCH();
+L_MulFloat:
+  BINARY_FLOAT(x * y);
+  DISPATCH();
+L_DivInt: {
+  int32_t d = sp[-1].Int(), n = sp[-2].Int();
+  if (d == 0) FAULT("integer division by zero (%d / 0)", n);
+  if (d == -1 && n == INT32_MIN) FAULT("integer division overflow (%d / -1)", n);
+  BINARY_WORD(static_cast<uint32_t>(static_cast<int32_t>(x) / static_cast<int32_t>(y)));
+  DISPATCH();
+}
+L_DivFloat:
+  BINARY_FLOAT(x / y);
+  DISPATCH();
+L_ModInt: {
+  int32_t d = sp[-1].Int(), n = sp[-2].Int();
+  if (d == 0) FAULT("integer remainder by zero (%d %% 0)", n);
+  // The remainder of the smallest int by -1 is 0; the processor would trap.
+  BINARY_WORD(y == 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(static_cast<int32_t>(x) % static_cast<int32_t>(y)));
+  DISPATCH();
+}
+L_AddIndex: {
+  ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
+  if (first == nullptr || !ScriptArrayIsStart(first))
+    FAULT("index into a value that is not an array or object");
+  int32_t i = sp[-1].Int();
+  int32_t n = ScriptArrayCount(first);
+  if (i < 0 || i >= n) FAULT("array index %d out of range (%d elements)", i, n);
+  sp[-2].SetVmObject(first + i);
+  (--sp)->Clear();
+  DISPATCH();
+}
+L_ToInt: {
+  ScriptValue* t = sp - 1;
+  if (t->Type() == SVT_FLOAT)
+    t->SetInt(TruncateToInt(t->Float()));
+  else if (t->Type() != SVT_INT)
+    t->SetInt(0);
+  DISPATCH();
+}
+L_ToFloat: {
+  ScriptValue* t = sp - 1;
+  if (t->Type() == SVT_INT)
+    t->SetFloat(static_cast<float>(t->Int()));
+  else if (t->Type() != SVT_FLOAT)
+    t->SetFloat(0.0f);
+  DISPATCH();
+}
+L_EqInt: CMP_INT(==); DISPATCH();
+L_EqString: CMP_STRING(==); DISPATCH();
+L_EqFloat: CMP_FLOAT(==); DISPATCH();
+L_NeInt: CMP_INT(!=); DISPATCH();
+L_NeString: CMP_STRING(!=); DISPATCH();
+L_NeFloat: CMP_FLOAT(!=); DISPATCH();
+L_GtInt: CMP_INT(>); DISPATCH();
+L_GtFloat: CMP_FLOAT(>); DISPATCH();
+L_GtString: CMP_STRING(>); DISPATCH();
+L_LtInt: CMP_INT(<); DISPATCH();
+L_LtFloat: CMP_FLOAT(<); DISPATCH();
+L_LtString: CMP_STRING(<); DISPATCH();
+L_GeInt: CMP_INT(>=); DISPATCH();
+L_GeFloat: CMP_FLOAT(>=); DISPATCH();
+L_GeString: CMP_STRING(>=); DISPATCH();
+L_LeInt: CMP_INT(<=); DISPATCH();
+L_LeFloat: CMP_FLOAT(<=); DISPATCH();
+L_LeString: CMP_STRING(<=); DISPATCH();
+L_NotInt:
+  sp[-1].SetInt(sp[-1].Bits() == 0 ? 1 : 0);
+  DISPATCH();
+L_NotFloat:
+  sp[-1].SetInt(sp[-1].Float() == 0.0f ? 1 : 0);
+  DISPATCH();
+L_BitNot:
+  sp[-1].SetInt(static_cast<int32_t>(~sp[-1].Word()));
+  DISPATCH();
+L_NegInt:
+  sp[-1].SetWord(0u - sp[-1].Word());
+  DISPATCH();
+L_NegFloat:
+  sp[-1].SetWord(FloatBits(-sp[-1].Float()));
+  DISPATCH();
+L_BitOr: BINARY_WORD(x | y); DISPATCH();
+L_BitAnd: BINARY_WORD(x & y); DISPATCH();
+L_BitXor: BINARY_WORD(x ^ y); DISPATCH();
+L_LogicalOr:
+  sp[-2].SetWord((sp[-2].Bits() != 0 || sp[-1].Bits() != 0) ? 1u : 0u);
+  (--sp)->Clear();
+  DISPATCH();
+L_LogicalAnd:
+  sp[-2].SetWord((sp[-2].Bits() != 0 && sp[-1].Bits() != 0) ? 1u : 0u);
+  (--sp)->Clear();
+  DISPATCH();
+L_Assert:
+  // The failed-assertion line the compiler's own assertions use.
+  Log("\n%s(%i): %s (%s)\n", pool->Get(OP.b), static_cast<int32_t>(OP.a), sp[-1].Text(),
+      "vm assert");
+  (--sp)->Clear();
+  DISPATCH();
+L_StepLine:
+  rs->Debugger()->StepLine(static_cast<int32_t>(OP.a));
+  DISPATCH();
+L_EnterLine:
+  rs->Debugger()->EnterLine(static_cast<int32_t>(OP.a), pool->Get(OP.b));
+  DISPATCH();
+L_PushFrame:
+  rs->Debugger()->PushFrame(pool->Get(OP.a), bp, sp - 2 >= S ? sp - 2 : S);
+  DISPATCH();
+L_WatchParam:
+  rs->Debugger()->WatchParam(pool->Get(OP.a));
+  DISPATCH();
+L_WatchLocal:
+  rs->Debugger()->WatchLocal(pool->Get(OP.a));
+  DISPATCH();
+L_PopFrame:
+  rs->Debugger()->PopFrame();
+  DISPATCH();
+L_Checkpoint:
+  rs->Debugger()->Checkpoint();
+  DISPATCH();
+L_Breakpoint:
+  rs->Debugger()->Breakpoint();
+  DISPATCH();
+L_TraceOn:
+  rs->Debugger()->TraceOn();
+  DISPATCH();
+L_TraceOff:
+  rs->Debugger()->TraceOff();
+  DISPATCH();
+L_StepOn:
+  rs->Debugger()->StepOn();
+  DISPATCH();
+L_StepOff:
+  rs->Debugger()->StepOff();
+  DISPATCH();
+L_Print: {
+  ScriptValue* popped = sp - 1;
+  const ScriptValue* shown = ResolvePrinted(*vm, popped, popped, bp);
+  if (shown == nullptr) FAULT("print of a reference to no variable");
+  PrintValue(*shown);
+  (--sp)->Clear();
+  DISPATCH();
+}
+
+L_FusedCmpJump: {
+  // PushVar x; PushConst c or PushVar y; <int comparison>; JumpIfZero.
+  const ScriptDecodedOp& d = OP;
+  const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
+  if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
+  int32_t y;
+  if (d.b & kFusedYVar) {
+    const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
+    if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
+    y = yv->Int();
+  } else {
+    y = static_cast<int32_t>(d.c);
+  }
+  int32_t xv = x->Int();
+  bool holds;
+  switch (static_cast<int32_t>(d.b >> kFusedOpShift)) {
+    case OpLtInt: holds = xv < y; break;
+    case OpLeInt: holds = xv <= y; break;
+    case OpGtInt: holds = xv > y; break;
+    case OpGeInt: holds = xv >= y; break;
+    case OpEqInt: holds = xv == y; break;
+    default: holds = xv != y; break;
+  }
+  ip = holds ? ip + 3 : base + d.d;
+  DISPATCH();
+}
+L_FusedArithStore: {
+  // PushVar x; PushConst c or PushVar y; AddInt or SubInt; Store z.
+  const ScriptDecodedOp& d = OP;
+  const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
+  if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
+  uint32_t y;
+  if (d.b & kFusedYVar) {
+    const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
+    if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
+    y = yv->Word();
+  } else {
+    y = d.c;
+  }
+  uint32_t r = static_cast<int32_t>(d.b >> kFusedOpShift) == OpAddInt ? x->Word() + y
+                                                                        : x->Word() - y;
+  ScriptValue* z = (d.b & kFusedZLocal) ? &bp[d.d] : &G[d.d];
+  // What the four instructions leave: a copy of x carrying the new payload.
+  z->Assign(*x);
+  z->SetWord(r);
+  ip += 3;
+  DISPATCH();
+}
+fused_fallback:
+  // Run the first instruction of the run on its own; the rest follow as
+  // they are.
+  if (OP.b & kFusedXLocal) goto L_PushLocal;
+  goto L_PushGlobal;
+
+#undef DISPATCH
+#undef OP
+#undef PC_NOW
+#undef SYNC
+#undef FAULT
+#undef BINARY_WORD
+#undef BINARY_FLOAT
+#undef COMPARE
+#undef CMP_INT
+#undef CMP_FLOAT
+#undef CMP_STRING
+}
+
+}  // namespace
+
+void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count) {
+  const void* const* table = nullptr;
+  Execute(nullptr, nullptr, 0, 0, &table);
+  for (uint32_t i = 0; i < count; ++i) {
+    uintptr_t kind = reinterpret_cast<uintptr_t>(ops[i].handler);
+    ops[i].handler = table[kind < EK_Count ? kind : static_cast<uintptr_t>(EK_Bad)];
+  }
+}
+
+int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptValue* result) {
+  ScriptRunState& rs = run_;
+  // Every refusal is a fault: the enclosing calls, if any, are abandoned.
+  auto refuse = [&](void) {
+    if (result != nullptr) result->Clear();
+    rs.faulted = rs.nesting > 0;
+    return -1;
+  };
+  if (rs.faulted) {  // an outer call is being abandoned
+    if (result != nullptr) result->Clear();
+    return -1;
+  }
+  if (!rs.Prepare(*this)) {
+    ScriptVMError(0, "Script run-time error: the program cannot run: %s\n", rs.Failure());
+    return refuse();
+  }
+  if (rs.nesting >= kMaxNesting) {
+    ReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
+                rs.nesting);
+    return refuse();
+  }
+  const ScriptFunctionInfo* f = rs.FunctionStartingAt(start);
+  if (f == nullptr) {
+    ScriptVMError(0, "Script run-time error: no function starts at %u\n", start);
+    return refuse();
+  }
+  if (argc < 0 || static_cast<uint32_t>(argc) != f->argc || (argc > 0 && args == nullptr)) {
+    ReportFault(*this, rs, start, "call with %d arguments of a function that takes %u", argc,
+                f->argc);
+    return refuse();
+  }
+  if (sp_ > stackCount_ || static_cast<uint32_t>(argc) + 2 > stackCount_ - sp_) {
+    ReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
+    return refuse();
+  }
+  uint32_t entrySp = sp_, entryBp = bp_, mark = pc_;
+  for (int32_t i = 0; i < argc; ++i) stack_[sp_++].Assign(args[i]);
+  stack_[sp_].Clear();
+  stack_[sp_].SetReference(bp_, REF_FRAME);
+  stack_[sp_ + 1].Clear();
+  stack_[sp_ + 1].SetReference(mark, REF_CODE);
+  sp_ += 2;
+  bp_ = entrySp;
+  pc_ = start;
+  ++rs.nesting;
+  int status = Execute(this, &rs, start, mark, nullptr);
+  --rs.nesting;
+  if (status == kDone) {
+    ScriptValue* top = &stack_[--sp_];
+    if (result != nullptr) result->Assign(*top);
+    top->Clear();
+    pc_ = mark;
+    if (rs.nesting == 0) rs.faulted = false;
+    return 0;
+  }
+  // A fault: drop whatever this call left on the stack and give the caller
+  // back the registers it had. Every enclosing call is abandoned too.
+  for (uint32_t i = sp_ < stackCount_ ? sp_ : stackCount_; i-- > entrySp;) stack_[i].Clear();
+  sp_ = entrySp;
+  bp_ = entryBp;
+  pc_ = mark;
+  return refuse();
+}
+
+ScriptValue* ScriptVM::Arg(int32_t i) {
+  int32_t limit = run_.nativeArgc;
+  if (i >= 0 && (limit < 0 || i < limit) && static_cast<uint64_t>(bp_) + i < sp_ &&
+      bp_ + static_cast<uint32_t>(i) < stackCount_)
+    return &stack_[bp_ + i];
+  Log("ScriptVM::Arg: the native has no argument %d\n", i);
+  run_.scratch.Clear();
+  return &run_.scratch;
+}

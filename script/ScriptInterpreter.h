@@ -1,0 +1,16 @@
+#pragma once
+// Between the code checker and the interpreter loop (not for other users).
+#include <cstdint>
+
+#include "script/ScriptRunState.h"
+
+// Replaces the kind numbers the checker left in the decoded entries by the
+// addresses of the interpreter's handlers.
+void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count);
+
+// Packing of the fused entries' b operand.
+constexpr uint32_t kFusedXLocal = 1u << 0;   // first variable is a frame slot (else a global)
+constexpr uint32_t kFusedYVar = 1u << 1;     // second operand is a variable (else c is a constant)
+constexpr uint32_t kFusedYLocal = 1u << 2;   // second variable is a frame slot
+constexpr uint32_t kFusedZLocal = 1u << 3;   // stored variable is a frame slot
+constexpr int kFusedOpShift = 8;             // the arithmetic or comparison opcode

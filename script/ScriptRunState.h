@@ -1,0 +1,84 @@
+#pragma once
+// The interpreter's own state beside a program image: the checked and
+// decoded form of the loaded code, the table of functions the checker found,
+// the nesting of script calls and the trace and step state.
+//
+// The checker runs once per loaded code (before the first call into it) and
+// proves what can be known before running: every jump stays inside its
+// function, every call reaches a function start with the argument count it
+// takes, every constant, global, native and string index is in range, and the
+// stack depth at every instruction is the same along every path, never goes
+// below the function's frame and has a known maximum. The decoded form keeps
+// one entry per instruction (same index as the code) holding the handler of
+// the interpreter's dispatch and its operands, so the loop checks only what
+// depends on run-time values.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "script/ScriptValue.h"
+
+class ScriptDebugger;
+class ScriptVM;
+
+struct ScriptDecodedOp {
+  const void* handler;  // dispatch target; a kind number until linked
+  uint32_t a;           // main operand (index, address, count)
+  uint32_t b;           // second operand
+  uint32_t c;           // fused instructions: further operands
+  uint32_t d;
+};
+
+struct ScriptFunctionInfo {
+  uint32_t start;      // index of its OpEnter
+  uint32_t end;        // one past its last instruction
+  uint32_t argc;       // parameters
+  uint32_t locals;     // local slots OpEnter reserves
+  uint32_t frameSize;  // argc + locals, what its returns drop
+  uint32_t maxDepth;   // most temporaries above the frame, calls included
+};
+
+class ScriptRunState {
+public:
+  ScriptRunState() = default;
+  ~ScriptRunState();
+  ScriptRunState(const ScriptRunState&) = delete;
+  ScriptRunState& operator=(const ScriptRunState&) = delete;
+
+  // Forgets the checked code; the next call into the program checks it again.
+  void Invalidate() { checked_ = false; }
+
+  // Checks and decodes the image's code unless that was done for the code it
+  // holds now. Returns false (with the reason in Failure()) when the code
+  // cannot run.
+  bool Prepare(ScriptVM& vm);
+  const char* Failure() const { return failure_; }
+
+  // The function whose extent holds instruction pc; null when none does.
+  const ScriptFunctionInfo* FunctionAt(uint32_t pc) const;
+  // The function that starts at address; null when none does.
+  const ScriptFunctionInfo* FunctionStartingAt(uint32_t address) const;
+  const std::vector<ScriptFunctionInfo>& Functions() const { return functions_; }
+  const ScriptDecodedOp* Ops() const { return ops_.data(); }
+
+  // The trace and step state, created on first use.
+  ScriptDebugger* Debugger();
+  ScriptDebugger* ExistingDebugger() const { return debugger_; }
+
+  // --- run-time bookkeeping of the interpreter ---
+  int32_t nesting = 0;      // ScriptVM::Run calls in progress
+  bool faulted = false;     // a fault abandons every nested call up to the host
+  int32_t nativeArgc = -1;  // argument count of the running native
+  ScriptValue scratch;      // what Arg gives for an index outside the arguments
+
+private:
+  friend class ScriptVerifier;
+  bool checked_ = false;
+  // What the checked code was, to notice a reload that did not invalidate.
+  const void* codeSeen_ = nullptr;
+  uint32_t codeCountSeen_ = 0, globalCountSeen_ = 0, nativeCountSeen_ = 0, stringCountSeen_ = 0;
+  char failure_[256] = {};
+  std::vector<ScriptDecodedOp> ops_;
+  std::vector<ScriptFunctionInfo> functions_;
+  ScriptDebugger* debugger_ = nullptr;
+};

@@ -1,0 +1,645 @@
+// The compiled script file (".bxe"): a compressed chunk container whose root
+// chunk 2 holds, in this order, the globals (3), the string pool (4: texts 17,
+// offsets 18), the code (6), the modules (5: module 32, entry 48, parameters
+// 49, address 50) and the native records (7: native 64, argument count 65).
+//
+// Loading reads the whole file into a staging image first and checks every
+// count against the bytes present and the load limits, every index that the
+// code holds against the tables it names, and every entry address against the
+// code. Only a file that passes is applied to the live image, so a damaged or
+// crafted file changes nothing.
+#include <cstdlib>
+#include <new>
+#include <utility>
+#include <cstring>
+#include <vector>
+
+#include "core/BlockMemory.h"
+#include "core/ChunkFormat.h"
+#include "core/ChunkReader.h"
+#include "core/ChunkWriter.h"
+#include "core/Log.h"
+#include "script/ModuleEntry.h"
+#include "script/ScriptModule.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptVM.h"
+#include "script/StringPool.h"
+
+namespace {
+
+enum : uint32_t {
+  kChunkRoot = 2,
+  kChunkGlobals = 3,
+  kChunkStrings = 4,
+  kChunkModules = 5,
+  kChunkCode = 6,
+  kChunkNatives = 7,
+  kChunkStringText = 17,
+  kChunkStringOffsets = 18,
+  kChunkModule = 32,
+  kChunkEntry = 48,
+  kChunkEntryParams = 49,
+  kChunkEntryAddress = 50,
+  kChunkNative = 64,
+  kChunkNativeArgs = 65,
+};
+
+// The smallest a global can take in the file: its type word and one more.
+constexpr size_t kMinGlobalBytes = 8;
+
+void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+uint32_t GetU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+bool JumpsTo(int32_t op) {
+  return op == OpCall || op == OpPushFunction || op == OpJump || op == OpJumpIfZero ||
+         op == OpJumpIfNotZero;
+}
+bool NamesPoolTextInPayload(int32_t op) {
+  return op == OpPushString || op == OpPushFrame || op == OpWatchParam || op == OpWatchLocal;
+}
+bool NamesPoolTextInCount(int32_t op) { return op == OpAssert || op == OpEnterLine; }
+bool NamesSlot(int32_t op) {
+  return op == OpPushVar || op == OpPushIndexed || op == OpPushArray || op == OpCallIndirect ||
+         op == OpStore || op == OpStoreIndexed;
+}
+
+}  // namespace
+
+// --- saving ---
+
+int ScriptVM::Save(const char* path) {
+  if (emitOverflow_) {
+    Log("ScriptVM: %s not written, the program did not fit its image\n", path ? path : "");
+    return ChunkWriter::kWriteFailed;
+  }
+  ChunkWriter writer(block_);
+  int rc = writer.Open(path, 1, 0);
+  if (rc != 0) return rc;
+  SaveTo(writer);
+  return writer.Close();
+}
+
+int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress) {
+  *out = nullptr;
+  *size = 0;
+  if (emitOverflow_) {
+    Log("ScriptVM: image not saved, the program did not fit its image\n");
+    return ChunkWriter::kWriteFailed;
+  }
+  ChunkWriter writer(block_);
+  int rc = writer.Open("memory.bxe", compress ? 1 : 0, 1);
+  if (rc != 0) return rc;
+  SaveTo(writer);
+  if (compress) writer.Compress();
+  if (writer.Failed() || writer.GetBuffer() == nullptr) {
+    writer.Close();
+    return ChunkWriter::kWriteFailed;
+  }
+  *size = writer.GetSize();
+  *out = std::malloc(*size ? *size : 1);
+  if (*out == nullptr) {
+    writer.Close();
+    return ChunkWriter::kWriteFailed;
+  }
+  std::memcpy(*out, writer.GetBuffer(), *size);
+  return writer.Close();
+}
+
+int ScriptVM::SaveTo(ChunkWriter& writer) {
+  writer.BeginChunk(kChunkRoot);
+
+  // Globals: at compile time the slots reserved, not the table's capacity.
+  writer.BeginChunk(kChunkGlobals);
+  uint32_t globals = compileTime_ ? globalsUsed_ : globalCount_;
+  if (globals > globalCount_) globals = globalCount_;
+  writer.WriteInt(static_cast<int32_t>(globals));
+  for (uint32_t i = 0; i < globals; ++i) {
+    const ScriptValue& v = globals_[i];
+    writer.WriteU32(v.Type());
+    if (v.Type() == SVT_STRING) {
+      const char* text = v.Text();
+      uint32_t length = static_cast<uint32_t>(std::strlen(text) + 1);
+      writer.WriteU32(length);
+      writer.WriteBytes(text, length);
+    } else {
+      writer.WriteU32(v.ExportWord());
+    }
+  }
+  writer.WriteEnd();
+  writer.EndChunk();
+
+  writer.BeginChunk(kChunkStrings);
+  writer.BeginChunk(kChunkStringText);
+  uint32_t bytes = pool_ ? pool_->BytesUsed() : 0;
+  writer.WriteInt(static_cast<int32_t>(bytes));
+  if (bytes) writer.WriteBytes(pool_->Buffer(), bytes);
+  writer.WriteEnd();
+  writer.EndChunk();
+  writer.BeginChunk(kChunkStringOffsets);
+  uint32_t strings = pool_ ? pool_->Count() : 0;
+  writer.WriteInt(static_cast<int32_t>(strings));
+  if (strings) writer.WriteBytes(pool_->Offsets(), sizeof(uint32_t) * strings);
+  writer.WriteEnd();
+  writer.EndChunk();
+  writer.EndChunk();
+
+  // Code: at compile time up to the emit index, instruction 0 included.
+  writer.BeginChunk(kChunkCode);
+  uint32_t instructions = compileTime_ ? pc_ : codeCount_;
+  if (instructions > codeCount_) instructions = codeCount_;
+  writer.WriteInt(static_cast<int32_t>(instructions));
+  std::vector<uint8_t> code(static_cast<size_t>(instructions) * kScriptInstructionFileSize);
+  for (uint32_t i = 0; i < instructions; ++i) {
+    const ScriptInstruction& ins = code_[i];
+    uint8_t* p = &code[static_cast<size_t>(i) * kScriptInstructionFileSize];
+    PutU32(p, static_cast<uint32_t>(ins.op));
+    PutU32(p + 4, ins.operand.ExportWord());
+    p[8] = ins.operand.Type();
+    p[9] = ins.operand.IsVmObject() ? 0 : ins.operand.Mode();
+    uint16_t count = ins.operand.Count();
+    std::memcpy(p + 10, &count, 2);
+  }
+  if (!code.empty()) writer.WriteBytes(code.data(), code.size());
+  writer.WriteEnd();
+  writer.EndChunk();
+
+  writer.BeginChunk(kChunkModules);
+  writer.WriteInt(static_cast<int32_t>(moduleCount_));
+  for (uint32_t m = 0; m < moduleCount_; ++m) {
+    const ScriptModule* module = modules_[m];
+    writer.BeginChunk(kChunkModule, module ? module->Name() : "");
+    uint32_t entries = module ? module->EntryCount() : 0;
+    writer.WriteInt(static_cast<int32_t>(entries));
+    for (uint32_t e = 0; e < entries; ++e) {
+      const ModuleEntry* entry = module->Entry(e);
+      writer.BeginChunk(kChunkEntry, entry ? entry->Name() : "");
+      writer.BeginChunk(kChunkEntryParams);
+      int32_t params = entry ? entry->ParamCount() : 0;
+      writer.WriteInt(params);
+      if (params > 0) writer.WriteBytes(entry->ParamTypes(), sizeof(int32_t) * params);
+      writer.WriteEnd();
+      writer.EndChunk();
+      writer.BeginChunk(kChunkEntryAddress);
+      writer.WriteU32(entry ? entry->Address() : 0);
+      writer.EndChunk();
+      writer.EndChunk();
+    }
+    writer.WriteEnd();
+    writer.EndChunk();
+  }
+  writer.WriteEnd();
+  writer.EndChunk();
+
+  writer.BeginChunk(kChunkNatives);
+  writer.WriteInt(static_cast<int32_t>(nativeCount_));
+  for (uint32_t n = 0; n < nativeCount_; ++n) {
+    const NativeFunction* native = natives_[n];
+    writer.BeginChunk(kChunkNative, native ? native->Name() : "");
+    writer.BeginChunk(kChunkNativeArgs);
+    writer.WriteU32(static_cast<uint32_t>(native ? native->ArgCount() : 0));
+    writer.EndChunk();
+    writer.EndChunk();
+  }
+  writer.WriteEnd();
+  writer.EndChunk();
+
+  writer.EndChunk();
+  return writer.Failed() ? ChunkWriter::kWriteFailed : 0;
+}
+
+// --- loading ---
+
+int ScriptVM::Load(const char* path) {
+  ChunkReader reader(block_);
+  int rc = reader.Open(path);
+  if (rc != 0) {
+    if (rc != 1) Log("ScriptVM: %s is not a compiled script\n", path ? path : "");
+    return rc;
+  }
+  return LoadFrom(reader, path);
+}
+
+int ScriptVM::LoadFromMemory(const void* data, size_t size, const char* label) {
+  static const uint8_t kNothing = 0;
+  if (label == nullptr) label = "memory";
+  ChunkReader reader(block_);
+  int rc = reader.Open(label, nullptr, data ? data : &kNothing, data ? size : 0);
+  if (rc != 0) {
+    Log("ScriptVM: %s is not a compiled script\n", label);
+    return rc;
+  }
+  return LoadFrom(reader, label);
+}
+
+int ScriptVM::LoadFrom(ChunkReader& reader, const char* label) {
+  if (label == nullptr) label = "";
+  // The running functions' frames hold addresses into the code in use.
+  if (run_.nesting > 0) {
+    Log("ScriptVM: %s not loaded, the program is running\n", label);
+    return kLoadDamaged;
+  }
+  ScriptVM staged(block_, 0u);
+  staged.limits_ = limits_;
+
+  if (reader.EnterChunk() && reader.GetChunkId() != kChunkRoot)
+    reader.Fail("root chunk %u, a compiled script's is %u", reader.GetChunkId(), kChunkRoot);
+  while (!reader.Failed() && !reader.AtEnd()) {
+    reader.EnterChunk();
+    uint32_t id = reader.GetChunkId();
+    bool* seen = nullptr;
+    switch (id) {
+      case kChunkGlobals: seen = &staged.hasGlobals_; break;
+      case kChunkStrings: seen = &staged.hasStrings_; break;
+      case kChunkCode: seen = &staged.hasCode_; break;
+      case kChunkModules: seen = &staged.hasModules_; break;
+      case kChunkNatives: seen = &staged.hasNatives_; break;
+      default: break;  // other chunks are skipped
+    }
+    if (seen != nullptr && *seen) {
+      reader.Fail("chunk %u appears twice", id);
+    } else if (seen != nullptr) {
+      *seen = true;
+      switch (id) {
+        case kChunkGlobals: staged.ReadGlobals(reader); break;
+        case kChunkStrings: staged.ReadStrings(reader); break;
+        case kChunkCode: staged.ReadCode(reader); break;
+        case kChunkModules: staged.ReadModules(reader); break;
+        case kChunkNatives: staged.ReadNatives(reader); break;
+        default: break;
+      }
+    }
+    reader.LeaveChunk();
+  }
+  reader.LeaveChunk();
+
+  if (reader.Failed() || !staged.CheckAgainst(*this, reader) || !Apply(staged)) {
+    Log("ScriptVM: %s rejected, the loaded program is unchanged\n", label);
+    return kLoadDamaged;
+  }
+  return 0;
+}
+
+bool ScriptVM::ReadGlobals(ChunkReader& reader) {
+  uint32_t n = reader.ReadCount(kMinGlobalBytes, limits_.maxGlobals, "global");
+  if (reader.Failed()) return false;
+  globals_ = NewValues(block_, n);
+  if (n != 0 && globals_ == nullptr) {
+    reader.Fail("no memory for %u globals", n);
+    return false;
+  }
+  globalCount_ = n;
+  for (uint32_t i = 0; i < n && !reader.Failed(); ++i) {
+    uint8_t type = static_cast<uint8_t>(reader.ReadU32());
+    if (type == SVT_STRING) {
+      // The length is a raw word here, not an int item.
+      uint32_t length = reader.ReadU32();
+      if (!reader.Failed() && (length > limits_.maxTextGlobal || length > reader.Remaining())) {
+        reader.Fail("the text of global %u claims %u bytes", i, length);
+        break;
+      }
+      const uint8_t* text = reader.ReadInPlace(length);
+      if (reader.Failed()) break;
+      if (length == 0 || text[length - 1] != 0) {
+        reader.Fail("the text of global %u does not end with its terminator", i);
+        break;
+      }
+      globals_[i].SetString(reinterpret_cast<const char*>(text));
+    } else {
+      globals_[i].SetUntrusted(type, SCRIPT_MODE_FRESH, 0, reader.ReadU32());
+    }
+  }
+  reader.ReadEnd();
+  return !reader.Failed();
+}
+
+bool ScriptVM::ReadStrings(ChunkReader& reader) {
+  char* text = nullptr;
+  uint32_t bytes = 0;
+  uint32_t* offsets = nullptr;
+  uint32_t count = 0;
+  bool haveText = false, haveOffsets = false;
+  while (!reader.Failed() && !reader.AtEnd()) {
+    reader.EnterChunk();
+    uint32_t id = reader.GetChunkId();
+    if (id == kChunkStringText || id == kChunkStringOffsets) {
+      bool& have = id == kChunkStringText ? haveText : haveOffsets;
+      if (have) {
+        reader.Fail("string pool chunk %u appears twice", id);
+      } else if (id == kChunkStringText) {
+        have = true;
+        bytes = reader.ReadCount(1, limits_.maxStringBytes, "string pool byte");
+        if (!reader.Failed() && bytes != 0) {
+          text = static_cast<char*>(AllocFrom(block_, bytes));
+          if (text == nullptr)
+            reader.Fail("no memory for %u string pool bytes", bytes);
+          else
+            reader.ReadBytes(text, bytes);
+        }
+        reader.ReadEnd();
+      } else {
+        have = true;
+        count = reader.ReadCount(4, limits_.maxStrings, "string");
+        if (!reader.Failed() && count != 0) {
+          offsets = static_cast<uint32_t*>(AllocFrom(block_, sizeof(uint32_t) * count));
+          if (offsets == nullptr)
+            reader.Fail("no memory for %u string offsets", count);
+          else
+            reader.ReadBytes(offsets, sizeof(uint32_t) * count);
+        }
+        reader.ReadEnd();
+      }
+    }
+    reader.LeaveChunk();
+  }
+  if (!reader.Failed()) {
+    const char* wrong = StringPool::Validate(text, bytes, offsets, count);
+    if (wrong != nullptr) reader.Fail("string pool: %s", wrong);
+  }
+  if (reader.Failed()) {
+    FreeFrom(block_, text);
+    FreeFrom(block_, offsets);
+    return false;
+  }
+  pool_ = new (AllocFrom(block_, sizeof(StringPool))) StringPool(block_);
+  pool_->Adopt(text, bytes, offsets, count);
+  return true;
+}
+
+bool ScriptVM::ReadCode(ChunkReader& reader) {
+  uint32_t n = reader.ReadCount(kScriptInstructionFileSize, limits_.maxCode, "instruction");
+  const uint8_t* data = reader.ReadInPlace(static_cast<size_t>(n) * kScriptInstructionFileSize);
+  if (reader.Failed()) return false;
+  if (n != 0) {
+    void* p = AllocFrom(block_, sizeof(ScriptInstruction) * static_cast<size_t>(n));
+    if (p == nullptr) {
+      reader.Fail("no memory for %u instructions", n);
+      return false;
+    }
+    code_ = static_cast<ScriptInstruction*>(p);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* q = data + static_cast<size_t>(i) * kScriptInstructionFileSize;
+      ScriptInstruction* ins = new (&code_[i]) ScriptInstruction();
+      ins->op = static_cast<int32_t>(GetU32(q));
+      uint16_t count;
+      std::memcpy(&count, q + 10, 2);
+      // Operands hold numbers, indices and addresses only; anything claiming
+      // storage or a VM pointer is neutralised.
+      ins->operand.SetUntrusted(q[8], q[9], count, GetU32(q + 4));
+    }
+  }
+  codeCount_ = n;
+  reader.ReadEnd();
+  return !reader.Failed();
+}
+
+bool ScriptVM::ReadModules(ChunkReader& reader) {
+  uint32_t m = reader.ReadCount(kMinChunkSize, limits_.maxModules, "module");
+  if (reader.Failed()) return false;
+  if (!GrowModules(m)) {
+    reader.Fail("no memory for %u modules", m);
+    return false;
+  }
+  for (uint32_t i = 0; i < m && !reader.Failed(); ++i) {
+    if (reader.AtEnd()) {
+      reader.Fail("module %u of %u is missing", i, m);
+      break;
+    }
+    reader.EnterChunk();
+    if (!reader.Failed() && reader.GetChunkId() != kChunkModule)
+      reader.Fail("chunk %u where module %u should be", reader.GetChunkId(), i);
+    ScriptModule* module = nullptr;
+    if (!reader.Failed()) {
+      module = ScriptModule::Create(block_, reader.GetChunkName());
+      if (module == nullptr || AddModule(module) < 0) {
+        ScriptModule::Destroy(module);
+        module = nullptr;
+        reader.Fail("no memory for module %u", i);
+      }
+    }
+    uint32_t e = reader.ReadCount(kMinChunkSize, limits_.maxEntries, "entry");
+    if (module != nullptr && !reader.Failed() && !module->Reserve(e))
+      reader.Fail("no memory for %u entries", e);
+    for (uint32_t j = 0; j < e && !reader.Failed(); ++j) {
+      if (reader.AtEnd()) {
+        reader.Fail("entry %u of %u of module %s is missing", j, e, module->Name());
+        break;
+      }
+      reader.EnterChunk();
+      if (!reader.Failed() && reader.GetChunkId() != kChunkEntry)
+        reader.Fail("chunk %u where entry %u should be", reader.GetChunkId(), j);
+      ModuleEntry* entry = nullptr;
+      if (!reader.Failed()) {
+        int32_t index = module->AddEntry(nullptr, reader.GetChunkName());
+        entry = index >= 0 ? module->Entry(static_cast<uint32_t>(index)) : nullptr;
+        if (entry == nullptr) reader.Fail("no memory for entry %u", j);
+      }
+      while (!reader.Failed() && !reader.AtEnd()) {
+        reader.EnterChunk();
+        uint32_t id = reader.GetChunkId();
+        if (id == kChunkEntryParams) {
+          uint32_t p = reader.ReadCount(4, limits_.maxParams, "parameter");
+          int32_t* ids = nullptr;
+          if (!reader.Failed() && p != 0) {
+            ids = static_cast<int32_t*>(AllocFrom(block_, sizeof(int32_t) * p));
+            if (ids == nullptr)
+              reader.Fail("no memory for %u parameters", p);
+            else
+              reader.ReadBytes(ids, sizeof(int32_t) * p);
+          }
+          reader.ReadEnd();
+          if (reader.Failed()) {
+            FreeFrom(block_, ids);
+          } else {
+            entry->AdoptParams(block_, ids, static_cast<int32_t>(p));
+          }
+        } else if (id == kChunkEntryAddress) {
+          uint32_t address = reader.ReadU32();
+          if (!reader.Failed()) entry->SetAddress(address);
+        }
+        reader.LeaveChunk();
+      }
+      reader.LeaveChunk();
+    }
+    reader.ReadEnd();
+    reader.LeaveChunk();
+  }
+  reader.ReadEnd();
+  currentModule_ = 0;
+  return !reader.Failed();
+}
+
+bool ScriptVM::ReadNatives(ChunkReader& reader) {
+  uint32_t k = reader.ReadCount(kMinChunkSize, limits_.maxNatives, "native");
+  if (reader.Failed()) return false;
+  if (!GrowNatives(k)) {
+    reader.Fail("no memory for %u natives", k);
+    return false;
+  }
+  for (uint32_t i = 0; i < k && !reader.Failed(); ++i) {
+    if (reader.AtEnd()) {
+      reader.Fail("native %u of %u is missing", i, k);
+      break;
+    }
+    reader.EnterChunk();
+    if (!reader.Failed() && reader.GetChunkId() != kChunkNative)
+      reader.Fail("chunk %u where native %u should be", reader.GetChunkId(), i);
+    NativeFunction* native = nullptr;
+    if (!reader.Failed()) {
+      native = NativeFunction::Create(this);
+      if (native == nullptr || !native->SetName(reader.GetChunkName()) || AddNative(native) < 0) {
+        NativeFunction::Destroy(native);
+        native = nullptr;
+        reader.Fail("no memory for native %u", i);
+      }
+    }
+    while (!reader.Failed() && !reader.AtEnd()) {
+      reader.EnterChunk();
+      if (reader.GetChunkId() == kChunkNativeArgs) {
+        int32_t args = reader.ReadI32();
+        if (!reader.Failed()) native->SetArgCount(args);
+      }
+      reader.LeaveChunk();
+    }
+    reader.LeaveChunk();
+  }
+  reader.ReadEnd();
+  return !reader.Failed();
+}
+
+// Checks what the loaded program's code and entries point at, against the
+// tables the live image will hold once this staging image is applied.
+bool ScriptVM::CheckAgainst(const ScriptVM& live, ChunkReader& reader) const {
+  const ScriptVM& codeOwner = hasCode_ ? *this : live;
+  uint32_t codeCount = codeOwner.codeCount_;
+  const ScriptInstruction* code = codeOwner.code_;
+  const StringPool* pool = hasStrings_ ? pool_ : live.pool_;
+  uint32_t strings = pool ? pool->Count() : 0;
+  uint32_t natives = hasNatives_ ? nativeCount_ : live.nativeCount_;
+  uint32_t globals = live.globals_ != nullptr ? live.globalCount_ : 0;
+  if (hasGlobals_ && globalCount_ > globals) globals = globalCount_;
+
+  const ScriptVM& moduleOwner = hasModules_ ? *this : live;
+  for (uint32_t m = 0; m < moduleOwner.moduleCount_; ++m) {
+    const ScriptModule* module = moduleOwner.modules_[m];
+    for (uint32_t e = 0; module != nullptr && e < module->EntryCount(); ++e) {
+      const ModuleEntry* entry = module->Entry(e);
+      if (entry != nullptr && entry->Address() >= codeCount) {
+        reader.Fail("entry %s of module %s starts at %u, the code has %u instructions",
+                    entry->Name(), module->Name(), entry->Address(), codeCount);
+        return false;
+      }
+    }
+  }
+
+  for (uint32_t i = 0; i < codeCount; ++i) {
+    const ScriptInstruction& ins = code[i];
+    const ScriptValue& operand = ins.operand;
+    const char* wrong = nullptr;
+    uint32_t index = operand.Word();
+    uint32_t bound = 0;
+    if (NamesPoolTextInPayload(ins.op)) {
+      if (index >= strings) wrong = "string", bound = strings;
+    } else if (NamesPoolTextInCount(ins.op)) {
+      index = operand.Count();
+      if (index >= strings) wrong = "string", bound = strings;
+    } else if (ins.op == OpCallNative) {
+      if (index >= natives) wrong = "native", bound = natives;
+    } else if (JumpsTo(ins.op)) {
+      // A jump to the end of the code ends the run.
+      if (index > codeCount) wrong = "code address", bound = codeCount;
+    } else if (NamesSlot(ins.op) && operand.Type() == SVT_REFERENCE &&
+               operand.Mode() == REF_GLOBAL) {
+      if (index >= globals) wrong = "global", bound = globals;
+    }
+    if (wrong != nullptr) {
+      reader.Fail("instruction %u (opcode %d) names %s %u of %u", i, ins.op, wrong, index, bound);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Moves a checked staging image into this one. Everything that may fail
+// (growing the tables) happens before the first change.
+bool ScriptVM::Apply(ScriptVM& staged) {
+  // Globals: live values stay; a longer table from the file adds its slots.
+  ScriptValue* grownGlobals = nullptr;
+  bool growGlobals = globals_ != nullptr && staged.hasGlobals_ &&
+                     staged.globalCount_ > globalCount_;
+  if (growGlobals) {
+    grownGlobals = NewValues(block_, staged.globalCount_);
+    if (grownGlobals == nullptr) {
+      Log("ScriptVM: no memory to grow the globals to %u\n", staged.globalCount_);
+      return false;
+    }
+  }
+  uint32_t modules = staged.moduleCount_;
+  if (staged.hasModules_) {
+    bool ok = GrowModules(modules);
+    for (uint32_t i = 0; ok && i < modules && i < moduleCapacity_; ++i)
+      if (modules_[i] != nullptr && staged.modules_[i] != nullptr)
+        ok = modules_[i]->Reserve(staged.modules_[i]->EntryCount());
+    if (!ok) {
+      FreeFrom(block_, grownGlobals);
+      Log("ScriptVM: no memory to grow the modules\n");
+      return false;
+    }
+  }
+
+  // From here on nothing can fail.
+  if (staged.hasGlobals_) {
+    if (globals_ == nullptr) {
+      std::swap(globals_, staged.globals_);
+      std::swap(globalCount_, staged.globalCount_);
+    } else if (growGlobals) {
+      for (uint32_t i = 0; i < globalCount_; ++i) grownGlobals[i].Swap(globals_[i]);
+      for (uint32_t i = globalCount_; i < staged.globalCount_; ++i)
+        grownGlobals[i].Swap(staged.globals_[i]);
+      DeleteValues(block_, globals_, globalCount_);
+      globals_ = grownGlobals;
+      globalCount_ = staged.globalCount_;
+    }
+  }
+  if (staged.hasStrings_) std::swap(pool_, staged.pool_);
+  if (staged.hasCode_) {
+    std::swap(code_, staged.code_);
+    std::swap(codeCount_, staged.codeCount_);
+    last_ = nullptr;
+  }
+  if (staged.hasModules_) {
+    for (uint32_t i = 0; i < modules; ++i) {
+      if (modules_[i] == nullptr) {
+        modules_[i] = staged.modules_[i];
+        staged.modules_[i] = nullptr;
+      } else if (staged.modules_[i] != nullptr) {
+        modules_[i]->TakeContents(staged.modules_[i]);
+      }
+    }
+    // Modules beyond the new count retire but stay allocated: the GUI may
+    // hold one.
+    moduleCount_ = modules;
+    currentModule_ = 0;
+  }
+  if (staged.hasNatives_) {
+    // Bindings follow the names, so a program whose natives moved keeps
+    // calling the right ones.
+    for (uint32_t i = 0; i < staged.nativeCount_; ++i) {
+      NativeFunction* fresh = staged.natives_[i];
+      int32_t old = FindNative(fresh->Name());
+      if (old >= 0) fresh->Bind(natives_[old]->Holder(), natives_[old]->Callback());
+      fresh->SetOwner(this);
+    }
+    for (uint32_t i = 0; i < nativeCount_; ++i)
+      if (natives_[i] != nullptr) natives_[i]->SetOwner(&staged);
+    std::swap(natives_, staged.natives_);
+    std::swap(nativeCount_, staged.nativeCount_);
+    std::swap(nativeCapacity_, staged.nativeCapacity_);
+  }
+  // The next call checks and decodes the new code.
+  run_.Invalidate();
+  return true;
+}

@@ -1,0 +1,480 @@
+// The load-time check of a program's code and its decoding for the
+// interpreter (see ScriptRunState.h for what it proves).
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/Log.h"
+#include "script/ScriptDebugger.h"
+#include "script/ScriptExecKinds.h"
+#include "script/ScriptInterpreter.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptRunState.h"
+#include "script/ScriptVM.h"
+#include "script/StringPool.h"
+
+namespace {
+
+constexpr int32_t kUnvisited = -1;
+
+bool IsRef(const ScriptValue& v) { return v.Type() == SVT_REFERENCE; }
+int32_t SignedWord(const ScriptValue& v) { return static_cast<int32_t>(v.Word()); }
+
+bool IsIntCompare(int32_t op) {
+  return op == OpLtInt || op == OpLeInt || op == OpGtInt || op == OpGeInt || op == OpEqInt ||
+         op == OpNeInt;
+}
+
+}  // namespace
+
+class ScriptVerifier {
+public:
+  ScriptVerifier(ScriptVM& vm, ScriptRunState& rs) : vm_(vm), rs_(rs) {}
+
+  bool Run();
+
+private:
+  bool Fail(uint32_t pc, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  bool FindFunctions();
+  bool CheckFunction(ScriptFunctionInfo& f);
+  bool Decode(const ScriptFunctionInfo& f, uint32_t pc, int32_t depth);
+  void Fuse(const ScriptFunctionInfo& f);
+  bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
+  bool StringOk(uint32_t pc, uint32_t index);
+  void Set(uint32_t pc, ScriptExecKind kind, uint32_t a = 0, uint32_t b = 0) {
+    ScriptDecodedOp& d = rs_.ops_[pc];
+    d.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(kind));
+    d.a = a;
+    d.b = b;
+    d.c = 0;
+    d.d = 0;
+  }
+  const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
+
+  ScriptVM& vm_;
+  ScriptRunState& rs_;
+  const ScriptInstruction* code_ = nullptr;
+  uint32_t count_ = 0;
+  std::vector<int32_t> depth_;       // stack depth before each instruction, or kUnvisited
+  std::vector<uint8_t> target_;      // 1 where a jump lands
+};
+
+bool ScriptVerifier::Fail(uint32_t pc, const char* format, ...) {
+  char why[200];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(why, sizeof why, format, args);
+  va_end(args);
+  std::snprintf(rs_.failure_, sizeof rs_.failure_, "instruction %u: %s", pc, why);
+  return false;
+}
+
+bool ScriptVerifier::StringOk(uint32_t pc, uint32_t index) {
+  StringPool* pool = vm_.Strings();
+  if (pool == nullptr || index >= pool->Count())
+    return Fail(pc, "string %u is not in the string pool", index);
+  return true;
+}
+
+// A variable operand (modes 0 to 2) that the instruction reads or writes
+// directly: globals must exist, frame slots lie among the function's
+// parameters and locals, stack-relative slots among the temporaries present.
+bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref,
+                               int32_t depth) {
+  int32_t index = SignedWord(ref);
+  switch (ref.Mode()) {
+    case REF_GLOBAL:
+      if (ref.Word() >= vm_.GlobalCount())
+        return Fail(pc, "global %u does not exist (%u globals)", ref.Word(), vm_.GlobalCount());
+      return true;
+    case REF_FRAME:
+      if (index < 0 || static_cast<uint32_t>(index) >= f.frameSize)
+        return Fail(pc, "frame slot %d outside the frame of %u slots", index, f.frameSize);
+      return true;
+    case REF_STACK:
+      if (index >= 0 || index < -depth)
+        return Fail(pc, "stack slot %d outside the %d temporaries", index, depth);
+      return true;
+    default:
+      return Fail(pc, "reference of mode %u is not a variable", ref.Mode());
+  }
+}
+
+bool ScriptVerifier::FindFunctions() {
+  rs_.functions_.clear();
+  for (uint32_t pc = 1; pc < count_; ++pc) {
+    if (At(pc).op != OpEnter) continue;
+    if (!rs_.functions_.empty()) rs_.functions_.back().end = pc;
+    ScriptFunctionInfo f{};
+    f.start = pc;
+    f.end = count_;
+    rs_.functions_.push_back(f);
+  }
+  for (ScriptFunctionInfo& f : rs_.functions_) {
+    int32_t locals = SignedWord(At(f.start).operand);
+    if (locals < 0 || static_cast<uint32_t>(locals) > vm_.StackCount())
+      return Fail(f.start, "a function reserving %d locals", locals);
+    f.locals = static_cast<uint32_t>(locals);
+    bool haveFrame = false;
+    for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
+      int32_t op = At(pc).op;
+      if (op != OpReturn && op != OpReturnValue) continue;
+      uint32_t frame = At(pc).operand.Word();
+      if (haveFrame && frame != f.frameSize)
+        return Fail(pc, "returns drop %u slots where another return drops %u", frame, f.frameSize);
+      f.frameSize = frame;
+      haveFrame = true;
+    }
+    if (!haveFrame) return Fail(f.start, "function without a return");
+    if (f.frameSize < f.locals || f.frameSize > vm_.StackCount())
+      return Fail(f.start, "frame of %u slots with %u locals", f.frameSize, f.locals);
+    f.argc = f.frameSize - f.locals;
+  }
+  return true;
+}
+
+bool ScriptVerifier::Run() {
+  code_ = vm_.Code();
+  count_ = code_ != nullptr ? vm_.CodeCount() : 0;
+  rs_.ops_.assign(count_, ScriptDecodedOp{});
+  for (uint32_t pc = 0; pc < count_; ++pc) Set(pc, EK_Bad);
+  depth_.assign(count_, kUnvisited);
+  target_.assign(count_, 0);
+  if (!FindFunctions()) return false;
+  for (ScriptFunctionInfo& f : rs_.functions_)
+    if (!CheckFunction(f)) return false;
+  for (ScriptFunctionInfo& f : rs_.functions_) Fuse(f);
+  ScriptInterpreterLink(rs_.ops_.data(), count_);
+  return true;
+}
+
+bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
+  // Jump targets first: they bound the runs that may be fused and must stay
+  // inside the function (never on its OpEnter).
+  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
+    int32_t op = At(pc).op;
+    if (op != OpJump && op != OpJumpIfZero && op != OpJumpIfNotZero) continue;
+    uint32_t to = At(pc).operand.Word();
+    if (to <= f.start || to >= f.end)
+      return Fail(pc, "jump to %u leaves the function %u..%u", to, f.start, f.end - 1);
+    target_[to] = 1;
+  }
+  Set(f.start, EK_Enter, f.locals, 0);
+  uint32_t maxDepth = 0;
+  std::vector<uint32_t> work;
+  depth_[f.start + 1 < f.end ? f.start + 1 : f.start] = 0;
+  if (f.start + 1 >= f.end) return Fail(f.start, "function without a body");
+  work.push_back(f.start + 1);
+  while (!work.empty()) {
+    uint32_t pc = work.back();
+    work.pop_back();
+    int32_t depth = depth_[pc];
+    const ScriptInstruction& in = At(pc);
+    const ScriptValue& v = in.operand;
+    int32_t pops = 0, pushes = 0, peakExtra = 0;
+    bool fallsThrough = true;
+    uint32_t jumpTo = 0;
+    bool jumps = false;
+    switch (in.op) {
+      case OpPop: pops = 1; Set(pc, EK_Pop); break;
+      case OpPushVar:
+        pushes = 1;
+        if (IsRef(v) && v.Mode() <= REF_STACK) {
+          if (!VarSlotOk(f, pc, v, depth)) return false;
+          Set(pc, v.Mode() == REF_GLOBAL ? EK_PushGlobal
+                  : v.Mode() == REF_FRAME ? EK_PushLocal : EK_PushStack, v.Word());
+        } else {
+          Set(pc, EK_PushOperand);
+        }
+        break;
+      case OpPushConst: pushes = 1; Set(pc, EK_PushOperand); break;
+      case OpPushString:
+        pushes = 1;
+        if (!StringOk(pc, v.Word())) return false;
+        Set(pc, EK_PushString, v.Word());
+        break;
+      case OpNewArray: pushes = 1; Set(pc, EK_NewArray, v.Word()); break;
+      case OpNewArrayTop: pops = 1; pushes = 1; Set(pc, EK_NewArrayTop); break;
+      case OpPushIndexed:
+      case OpStoreIndexed: {
+        bool store = in.op == OpStoreIndexed;
+        pops = store ? 2 : 1;
+        pushes = store ? 0 : 1;
+        if (!IsRef(v) || v.Mode() > REF_STACK)
+          return Fail(pc, "indexed access without a variable reference");
+        if (v.Mode() == REF_GLOBAL) {
+          Set(pc, store ? EK_StoreIndexedGlobal : EK_PushIndexedGlobal, v.Word());
+        } else if (v.Mode() == REF_FRAME) {
+          Set(pc, store ? EK_StoreIndexedLocal : EK_PushIndexedLocal, v.Word(), f.frameSize);
+        } else {
+          Set(pc, store ? EK_StoreIndexedStack : EK_PushIndexedStack, v.Word(),
+              f.frameSize + 2);
+        }
+        break;
+      }
+      case OpPushArray:
+        pushes = 1;
+        if (!IsRef(v) || v.Mode() > REF_STACK)
+          return Fail(pc, "array access without a variable reference");
+        if (!VarSlotOk(f, pc, v, depth)) return false;
+        Set(pc, v.Mode() == REF_GLOBAL ? EK_PushArrayGlobal
+                : v.Mode() == REF_FRAME ? EK_PushArrayLocal : EK_PushArrayStack, v.Word());
+        break;
+      case OpAddFrameBase: pops = 1; pushes = 1; Set(pc, EK_AddFrameBase); break;
+      case OpCall: {
+        const ScriptFunctionInfo* callee = rs_.FunctionStartingAt(v.Word());
+        if (callee == nullptr) return Fail(pc, "call of %u, where no function starts", v.Word());
+        if (v.Count() != callee->argc)
+          return Fail(pc, "call with %u arguments of the function at %u, which takes %u",
+                      v.Count(), callee->start, callee->argc);
+        pops = v.Count();
+        pushes = 1;
+        peakExtra = 2;
+        Set(pc, EK_Call, v.Word(), v.Count());
+        break;
+      }
+      case OpEnter: return Fail(pc, "function entry inside a function");
+      case OpCallNative:
+        if (v.Word() >= vm_.NativeCount())
+          return Fail(pc, "native %u is not declared (%u natives)", v.Word(), vm_.NativeCount());
+        pops = v.Count();
+        pushes = 1;
+        Set(pc, EK_CallNative, v.Word(), v.Count());
+        break;
+      case OpCallIndirect:
+        if (!IsRef(v) || v.Mode() > REF_STACK)
+          return Fail(pc, "indirect call without a variable reference");
+        if (!VarSlotOk(f, pc, v, depth)) return false;
+        pops = v.Count();
+        pushes = 1;
+        peakExtra = 2;
+        Set(pc, v.Mode() == REF_GLOBAL ? EK_CallIndirectGlobal
+                : v.Mode() == REF_FRAME ? EK_CallIndirectLocal : EK_CallIndirectStack,
+            v.Word(), v.Count());
+        break;
+      case OpReturn:
+      case OpReturnValue: {
+        int32_t want = in.op == OpReturn ? 0 : 1;
+        if (depth != want)
+          return Fail(pc, "return with %d values on the stack, %d expected", depth, want);
+        fallsThrough = false;
+        Set(pc, in.op == OpReturn ? EK_Return : EK_ReturnValue, f.frameSize);
+        break;
+      }
+      case OpPushFunction: {
+        if (rs_.FunctionStartingAt(v.Word()) == nullptr)
+          return Fail(pc, "pointer to %u, where no function starts", v.Word());
+        pushes = 1;
+        Set(pc, EK_PushFunction, v.Word());
+        break;
+      }
+      case OpJump:
+        fallsThrough = false;
+        jumps = true;
+        jumpTo = v.Word();
+        Set(pc, EK_Jump, jumpTo);
+        break;
+      case OpJumpIfZero:
+      case OpJumpIfNotZero:
+        pops = 1;
+        jumps = true;
+        jumpTo = v.Word();
+        Set(pc, in.op == OpJumpIfZero ? EK_JumpIfZero : EK_JumpIfNotZero, jumpTo);
+        break;
+      case OpStore:
+        pops = 1;
+        if (IsRef(v) && v.Mode() <= REF_STACK) {
+          // The value is popped before a stack-relative slot is resolved.
+          if (!VarSlotOk(f, pc, v, depth - 1)) return false;
+          Set(pc, v.Mode() == REF_GLOBAL ? EK_StoreGlobal
+                  : v.Mode() == REF_FRAME ? EK_StoreLocal : EK_StoreStack, v.Word());
+        } else {
+          Set(pc, EK_StoreNowhere);
+        }
+        break;
+      case OpStoreThrough: pops = 2; Set(pc, EK_StoreThrough); break;
+      case OpFreeArray: pops = 1; Set(pc, EK_FreeArray); break;
+      case OpLoadThrough: pops = 1; pushes = 1; Set(pc, EK_LoadThrough); break;
+      case OpConcat: pops = 2; pushes = 1; Set(pc, EK_Concat); break;
+      case OpAddInt: pops = 2; pushes = 1; Set(pc, EK_AddInt); break;
+      case OpAddFloat: pops = 2; pushes = 1; Set(pc, EK_AddFloat); break;
+      case OpSubInt: pops = 2; pushes = 1; Set(pc, EK_SubInt); break;
+      case OpSubFloat: pops = 2; pushes = 1; Set(pc, EK_SubFloat); break;
+      case OpMulInt: pops = 2; pushes = 1; Set(pc, EK_MulInt); break;
+      case OpMulFloat: pops = 2; pushes = 1; Set(pc, EK_MulFloat); break;
+      case OpDivInt: pops = 2; pushes = 1; Set(pc, EK_DivInt); break;
+      case OpDivFloat: pops = 2; pushes = 1; Set(pc, EK_DivFloat); break;
+      case OpModInt: pops = 2; pushes = 1; Set(pc, EK_ModInt); break;
+      case OpAddIndex: pops = 2; pushes = 1; Set(pc, EK_AddIndex); break;
+      case OpToInt: pops = 1; pushes = 1; Set(pc, EK_ToInt); break;
+      case OpToFloat: pops = 1; pushes = 1; Set(pc, EK_ToFloat); break;
+      case OpEqInt: pops = 2; pushes = 1; Set(pc, EK_EqInt); break;
+      case OpEqString: pops = 2; pushes = 1; Set(pc, EK_EqString); break;
+      case OpEqFloat: pops = 2; pushes = 1; Set(pc, EK_EqFloat); break;
+      case OpNeInt: pops = 2; pushes = 1; Set(pc, EK_NeInt); break;
+      case OpNeString: pops = 2; pushes = 1; Set(pc, EK_NeString); break;
+      case OpNeFloat: pops = 2; pushes = 1; Set(pc, EK_NeFloat); break;
+      case OpGtInt: pops = 2; pushes = 1; Set(pc, EK_GtInt); break;
+      case OpGtFloat: pops = 2; pushes = 1; Set(pc, EK_GtFloat); break;
+      case OpGtString: pops = 2; pushes = 1; Set(pc, EK_GtString); break;
+      case OpLtInt: pops = 2; pushes = 1; Set(pc, EK_LtInt); break;
+      case OpLtFloat: pops = 2; pushes = 1; Set(pc, EK_LtFloat); break;
+      case OpLtString: pops = 2; pushes = 1; Set(pc, EK_LtString); break;
+      case OpGeInt: pops = 2; pushes = 1; Set(pc, EK_GeInt); break;
+      case OpGeFloat: pops = 2; pushes = 1; Set(pc, EK_GeFloat); break;
+      case OpGeString: pops = 2; pushes = 1; Set(pc, EK_GeString); break;
+      case OpLeInt: pops = 2; pushes = 1; Set(pc, EK_LeInt); break;
+      case OpLeFloat: pops = 2; pushes = 1; Set(pc, EK_LeFloat); break;
+      case OpLeString: pops = 2; pushes = 1; Set(pc, EK_LeString); break;
+      case OpNotInt: pops = 1; pushes = 1; Set(pc, EK_NotInt); break;
+      case OpNotFloat: pops = 1; pushes = 1; Set(pc, EK_NotFloat); break;
+      case OpBitNot: pops = 1; pushes = 1; Set(pc, EK_BitNot); break;
+      case OpNegInt: pops = 1; pushes = 1; Set(pc, EK_NegInt); break;
+      case OpNegFloat: pops = 1; pushes = 1; Set(pc, EK_NegFloat); break;
+      case OpBitOr: pops = 2; pushes = 1; Set(pc, EK_BitOr); break;
+      case OpBitAnd: pops = 2; pushes = 1; Set(pc, EK_BitAnd); break;
+      case OpBitXor:
+      case OpBitXorAlt: pops = 2; pushes = 1; Set(pc, EK_BitXor); break;
+      case OpLogicalOr: pops = 2; pushes = 1; Set(pc, EK_LogicalOr); break;
+      case OpLogicalAnd: pops = 2; pushes = 1; Set(pc, EK_LogicalAnd); break;
+      case OpAssert:
+        pops = 1;
+        if (!StringOk(pc, v.Count())) return false;
+        Set(pc, EK_Assert, v.Word(), v.Count());
+        break;
+      case OpStepLine: Set(pc, EK_StepLine, v.Word()); break;
+      case OpEnterLine:
+        if (!StringOk(pc, v.Count())) return false;
+        Set(pc, EK_EnterLine, v.Word(), v.Count());
+        break;
+      case OpPushFrame:
+      case OpWatchParam:
+      case OpWatchLocal:
+        if (!StringOk(pc, v.Word())) return false;
+        Set(pc, in.op == OpPushFrame ? EK_PushFrame
+                : in.op == OpWatchParam ? EK_WatchParam : EK_WatchLocal, v.Word());
+        break;
+      case OpPopFrame: Set(pc, EK_PopFrame); break;
+      case OpCheckpoint: Set(pc, EK_Checkpoint); break;
+      case OpBreakpoint: Set(pc, EK_Breakpoint); break;
+      case OpTraceOn: Set(pc, EK_TraceOn); break;
+      case OpTraceOff: Set(pc, EK_TraceOff); break;
+      case OpStepOn: Set(pc, EK_StepOn); break;
+      case OpStepOff: Set(pc, EK_StepOff); break;
+      case OpPrint: pops = 1; Set(pc, EK_Print); break;
+      default: Set(pc, EK_Nop); break;  // 0, 80 and unknown opcodes do nothing
+    }
+    if (depth < pops)
+      return Fail(pc, "stack underflow: %d values needed, %d on the stack", pops, depth);
+    int32_t after = depth - pops + pushes;
+    uint32_t peak = static_cast<uint32_t>(std::max(depth + peakExtra, after));
+    maxDepth = std::max(maxDepth, peak);
+    if (maxDepth > vm_.StackCount())
+      return Fail(pc, "stack overflow: %u values in one frame", maxDepth);
+    auto follow = [&](uint32_t next) -> bool {
+      if (next >= f.end) return Fail(pc, "runs past the end of its function");
+      if (depth_[next] == kUnvisited) {
+        depth_[next] = after;
+        work.push_back(next);
+      } else if (depth_[next] != after) {
+        return Fail(next, "stack depth %d on one path and %d on another", depth_[next], after);
+      }
+      return true;
+    };
+    if (fallsThrough && !follow(pc + 1)) return false;
+    if (jumps && !follow(jumpTo)) return false;
+  }
+  f.maxDepth = maxDepth;
+  rs_.ops_[f.start].b = f.locals + maxDepth;
+  return true;
+}
+
+// Runs of four instructions that make a loop test or a counter update are
+// decoded into one entry. The entry keeps the first instruction's operand
+// in a, so the handler can fall back to running the four one by one.
+void ScriptVerifier::Fuse(const ScriptFunctionInfo& f) {
+  auto plainVar = [](const ScriptValue& v) {
+    return v.Type() == SVT_REFERENCE && (v.Mode() == REF_GLOBAL || v.Mode() == REF_FRAME);
+  };
+  auto plainConst = [](const ScriptValue& v) { return !ScriptValue::IsOwningType(v.Type()); };
+  for (uint32_t pc = f.start + 1; pc + 3 < f.end; ++pc) {
+    if (depth_[pc] == kUnvisited) continue;
+    if (target_[pc + 1] || target_[pc + 2] || target_[pc + 3]) continue;
+    const ScriptInstruction& i0 = At(pc);
+    const ScriptInstruction& i1 = At(pc + 1);
+    const ScriptInstruction& i2 = At(pc + 2);
+    const ScriptInstruction& i3 = At(pc + 3);
+    if (i0.op != OpPushVar || !plainVar(i0.operand)) continue;
+    uint32_t b = i0.operand.Mode() == REF_FRAME ? kFusedXLocal : 0;
+    uint32_t c;
+    if (i1.op == OpPushVar && plainVar(i1.operand)) {
+      b |= kFusedYVar | (i1.operand.Mode() == REF_FRAME ? kFusedYLocal : 0);
+      c = i1.operand.Word();
+    } else if (i1.op == OpPushConst && plainConst(i1.operand)) {
+      c = i1.operand.Word();
+    } else {
+      continue;
+    }
+    ScriptDecodedOp& d = rs_.ops_[pc];
+    if (IsIntCompare(i2.op) && i3.op == OpJumpIfZero) {
+      d.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_FusedCmpJump));
+      d.b = b | (static_cast<uint32_t>(i2.op) << kFusedOpShift);
+      d.c = c;
+      d.d = i3.operand.Word();
+    } else if ((i2.op == OpAddInt || i2.op == OpSubInt) && i3.op == OpStore &&
+               plainVar(i3.operand)) {
+      d.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_FusedArithStore));
+      d.b = b | (i3.operand.Mode() == REF_FRAME ? kFusedZLocal : 0) |
+            (static_cast<uint32_t>(i2.op) << kFusedOpShift);
+      d.c = c;
+      d.d = i3.operand.Word();
+    } else {
+      continue;
+    }
+    pc += 3;
+  }
+}
+
+ScriptRunState::~ScriptRunState() { delete debugger_; }
+
+ScriptDebugger* ScriptRunState::Debugger() {
+  if (debugger_ == nullptr) debugger_ = new ScriptDebugger();
+  return debugger_;
+}
+
+bool ScriptRunState::Prepare(ScriptVM& vm) {
+  uint32_t strings = vm.Strings() != nullptr ? vm.Strings()->Count() : 0;
+  if (checked_ && codeSeen_ == vm.Code() && codeCountSeen_ == vm.CodeCount() &&
+      globalCountSeen_ == vm.GlobalCount() && nativeCountSeen_ == vm.NativeCount() &&
+      stringCountSeen_ == strings)
+    return failure_[0] == '\0';
+  checked_ = true;
+  codeSeen_ = vm.Code();
+  codeCountSeen_ = vm.CodeCount();
+  globalCountSeen_ = vm.GlobalCount();
+  nativeCountSeen_ = vm.NativeCount();
+  stringCountSeen_ = strings;
+  failure_[0] = '\0';
+  ScriptVerifier verifier(vm, *this);
+  if (!verifier.Run()) {
+    ops_.clear();
+    functions_.clear();
+    Log("Script code check failed: %s\n", failure_);
+    if (failure_[0] == '\0') std::snprintf(failure_, sizeof failure_, "unknown fault");
+    return false;
+  }
+  return true;
+}
+
+const ScriptFunctionInfo* ScriptRunState::FunctionAt(uint32_t pc) const {
+  auto it = std::upper_bound(functions_.begin(), functions_.end(), pc,
+                             [](uint32_t p, const ScriptFunctionInfo& f) { return p < f.start; });
+  if (it == functions_.begin()) return nullptr;
+  --it;
+  return pc < it->end ? &*it : nullptr;
+}
+
+const ScriptFunctionInfo* ScriptRunState::FunctionStartingAt(uint32_t address) const {
+  const ScriptFunctionInfo* f = FunctionAt(address);
+  return (f != nullptr && f->start == address) ? f : nullptr;
+}

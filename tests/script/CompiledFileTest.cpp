@@ -1,0 +1,646 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ChunkWriter.h"
+#include "core/MemoryBlock.h"
+#include "script/ModuleEntry.h"
+#include "script/NativeFunction.h"
+#include "script/ScriptModule.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptVM.h"
+#include "script/StringPool.h"
+#include "tests/core/LogCapture.h"
+#include "tests/script/ValuePoolFixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+int Bound(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(*static_cast<int*>(holder));
+  return 0;
+}
+
+ScriptSymbol Function(const char* name, int32_t address, int32_t params) {
+  ScriptSymbol s;
+  std::snprintf(s.name, sizeof(s.name), "%s", name);
+  s.kind = SYMBOL_FUNCTION;
+  s.address = address;
+  s.count = params;
+  s.frameSize = params;
+  return s;
+}
+
+class CompiledFileTest : public ValuePoolFixture {
+protected:
+  void SetUp() override {
+    ValuePoolFixture::SetUp();
+    block_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x1000000, "Parser");
+  }
+  void TearDown() override {
+    EXPECT_EQ(block_->UsedChunkCount(), 0);
+    delete block_;
+    ValuePoolFixture::TearDown();
+  }
+
+  // A compile-time image with two globals ("ab", 7), strings, code, the
+  // export module and an interface module, and three natives.
+  void BuildProgram(ScriptVM& vm, int extraGlobals = 0, int extraModules = 0,
+                    int extraEntries = 0) {
+    ScriptValue v;
+    ScriptSymbol g;
+    g.address = vm.AllocGlobals(1);
+    v.SetString("ab");
+    vm.SetGlobal(&g, v);
+    g.address = vm.AllocGlobals(1);
+    v.SetInt(7);
+    vm.SetGlobal(&g, v);
+    for (int i = 0; i < extraGlobals; ++i) {
+      g.address = vm.AllocGlobals(1);
+      v.SetFloat(0.5f + static_cast<float>(i));
+      vm.SetGlobal(&g, v);
+    }
+    vm.AddFile("/src/game.bnd");
+
+    const char* natives[] = {"print", "rand", "Gui_Post"};
+    for (const char* name : natives) {
+      NativeFunction* n = NativeFunction::Create(&vm);
+      n->SetName(name);
+      n->SetArgCount(static_cast<int32_t>(std::strlen(name)));
+      vm.AddNative(n);
+    }
+
+    // Two functions: main (0 params) at 1 and f (2 params) further on.
+    ScriptSymbol params[2];
+    params[0].typeId = SVT_INT;
+    params[1].typeId = SVT_STRING;
+    symbols_[0] = Function("ZDConstructor", 1, 0);
+    symbols_[1] = Function("OnClick", 0, 2);
+    symbols_[1].members = params;
+    symbols_[1].memberCount = 2;
+    vm.EmitSymbol(OpEnter, &symbols_[0]);
+    vm.EmitText(OpPushString, "hello");
+    vm.EmitPair(OpCallNative, 0, 1);
+    ScriptValue c;
+    c.SetFloat(-1.25f);
+    vm.EmitValue(OpPushConst, c);
+    ScriptSymbol global;
+    global.address = 1;
+    vm.EmitSymbol(OpPushVar, &global);
+    vm.EmitSymbol(OpCall, &symbols_[1]);
+    vm.EmitSymbol(OpReturn, &symbols_[0]);
+    symbols_[1].address = static_cast<int32_t>(vm.Pc());
+    vm.EmitSymbol(OpEnter, &symbols_[1]);
+    vm.EmitOp(OpJump, static_cast<int32_t>(vm.Pc()) + 1);
+    vm.EmitSymbol(OpReturnValue, &symbols_[1]);
+
+    vm.AddExport(&symbols_[0]);
+    vm.AddExport(&symbols_[1]);
+    ScriptModule* iface = ScriptModule::Create(vm.GetBlock(), "Clickable");
+    vm.AddModule(iface);
+    iface->AddEntry(&symbols_[1], "OnClick");
+    for (int e = 0; e < extraEntries; ++e) iface->AddEntry(&symbols_[0], "Extra");
+    for (int m = 0; m < extraModules; ++m)
+      vm.AddModule(ScriptModule::Create(vm.GetBlock(), "More"));
+    vm.FixUp();
+  }
+
+  Bytes Save(ScriptVM& vm, bool compress) {
+    void* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(vm.SaveToMemory(&data, &size, compress), 0);
+    Bytes bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    std::free(data);
+    return bytes;
+  }
+
+  Bytes SaveProgram(bool compress, int extraGlobals = 0, int extraModules = 0,
+                    int extraEntries = 0) {
+    ScriptVM vm(block_, 64, 16);
+    BuildProgram(vm, extraGlobals, extraModules, extraEntries);
+    return Save(vm, compress);
+  }
+
+  // The whole observable state of an image, for "unchanged" checks.
+  std::string Fingerprint(ScriptVM& vm) {
+    Bytes b = Save(vm, false);
+    std::string s(b.begin(), b.end());
+    for (uint32_t i = 0; i < vm.NativeCount(); ++i)
+      s += std::to_string(reinterpret_cast<uintptr_t>(vm.Native(i)->Callback()));
+    for (uint32_t i = 0; i < vm.GlobalCount(); ++i) s += vm.Global(i)->Text();
+    return s;
+  }
+
+  MemoryBlock* block_ = nullptr;
+  ScriptSymbol symbols_[2];
+};
+
+// Writes a .bxe by hand, for files the image would never write itself.
+struct Crafter {
+  ChunkWriter w;
+  Crafter() { w.Open("crafted.bxe", 0, 1); }
+  Bytes Finish() {
+    const uint8_t* p = w.GetBuffer();
+    Bytes b(p, p + w.GetSize());
+    w.Close();
+    return b;
+  }
+};
+
+std::string ScratchDir() {
+  std::string base = testing::TempDir() + "bxeXXXXXX";
+  std::vector<char> t(base.begin(), base.end());
+  t.push_back('\0');
+  char* made = mkdtemp(t.data());
+  return made ? std::string(made) : testing::TempDir();
+}
+
+}  // namespace
+
+TEST_F(CompiledFileTest, GlobalsAreWrittenWithTheFormatsBytes) {
+  Bytes file = SaveProgram(false);
+  // Root chunk 2 (no name) at 0, chunk 3 first inside it at 24.
+  uint32_t word;
+  std::memcpy(&word, &file[8], 4);
+  EXPECT_EQ(word, 2u);
+  std::memcpy(&word, &file[24 + 8], 4);
+  EXPECT_EQ(word, 3u);
+  const uint8_t expected[] = {
+      0xDD, 0xDD, 0xDD, 0xDD, 2, 0, 0, 0,  // two global slots
+      1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 0,  // string "ab": type 1, length 3, text
+      2, 0, 0, 0, 7, 0, 0, 0,               // int 7: type 2, payload
+      0xEE, 0xEE, 0xEE, 0xEE,               // end item
+      0,                                    // padding to a multiple of 4
+      0xCC, 0xCC, 0xCC, 0xCC};
+  ASSERT_GE(file.size(), 48 + sizeof(expected));
+  EXPECT_EQ(Bytes(file.begin() + 48, file.begin() + 48 + sizeof(expected)),
+            Bytes(expected, expected + sizeof(expected)));
+}
+
+TEST_F(CompiledFileTest, NoGlobalsIsACountOfZeroAndAnEnd) {
+  ScriptVM vm(block_, 4, 4);
+  Bytes file = Save(vm, false);
+  const uint8_t expected[] = {0xDD, 0xDD, 0xDD, 0xDD, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE,
+                              0xCC, 0xCC, 0xCC, 0xCC};
+  EXPECT_EQ(Bytes(file.begin() + 48, file.begin() + 48 + sizeof(expected)),
+            Bytes(expected, expected + sizeof(expected)));
+}
+
+TEST_F(CompiledFileTest, SavedAndReloadedImageIsIdentical) {
+  ScriptVM built(block_, 64, 16);
+  BuildProgram(built);
+  Bytes file = Save(built, true);
+  EXPECT_EQ(file[0], 0xFF);  // compressed container
+
+  ScriptVM loaded(block_, 32);
+  ASSERT_EQ(loaded.LoadFromMemory(file.data(), file.size(), "game.bxe"), 0);
+
+  // Code, instruction 0 included, byte for byte in the file layout.
+  ASSERT_EQ(loaded.CodeCount(), built.Pc());
+  for (uint32_t i = 0; i < built.Pc(); ++i) {
+    const ScriptInstruction& a = built.Code()[i];
+    const ScriptInstruction& b = loaded.Code()[i];
+    EXPECT_EQ(a.op, b.op) << i;
+    EXPECT_EQ(a.operand.Word(), b.operand.Word()) << i;
+    EXPECT_EQ(a.operand.Type(), b.operand.Type()) << i;
+    EXPECT_EQ(a.operand.Mode(), b.operand.Mode()) << i;
+    EXPECT_EQ(a.operand.Count(), b.operand.Count()) << i;
+  }
+  EXPECT_EQ(loaded.Code()[4].operand.Float(), -1.25f);
+
+  // The string pool: same bytes, same offsets.
+  ASSERT_EQ(loaded.Strings()->Count(), built.Strings()->Count());
+  ASSERT_EQ(loaded.Strings()->BytesUsed(), built.Strings()->BytesUsed());
+  EXPECT_EQ(std::memcmp(loaded.Strings()->Buffer(), built.Strings()->Buffer(),
+                        built.Strings()->BytesUsed()),
+            0);
+  EXPECT_STREQ(loaded.FileName(0), "/src/game.bnd");
+  EXPECT_STREQ(loaded.Strings()->Get(1), "hello");
+
+  // Modules and entries, in order, with names, parameter ids and addresses.
+  ASSERT_EQ(loaded.ModuleCount(), built.ModuleCount());
+  EXPECT_EQ(loaded.CurrentModule(), loaded.GetModule(0));
+  for (uint32_t m = 0; m < built.ModuleCount(); ++m) {
+    ScriptModule* a = built.GetModule(m);
+    ScriptModule* b = loaded.GetModule(m);
+    EXPECT_STREQ(a->Name(), b->Name());
+    ASSERT_EQ(a->EntryCount(), b->EntryCount());
+    for (uint32_t e = 0; e < a->EntryCount(); ++e) {
+      EXPECT_STREQ(a->Entry(e)->Name(), b->Entry(e)->Name());
+      EXPECT_EQ(a->Entry(e)->Address(), b->Entry(e)->Address());
+      ASSERT_EQ(a->Entry(e)->ParamCount(), b->Entry(e)->ParamCount());
+      for (int32_t p = 0; p < a->Entry(e)->ParamCount(); ++p)
+        EXPECT_EQ(a->Entry(e)->ParamType(p), b->Entry(e)->ParamType(p));
+      EXPECT_EQ(b->Entry(e)->Owner(), b);
+    }
+  }
+  EXPECT_EQ(loaded.GetModule(0)->FindEntry("OnClick")->ParamType(1), SVT_STRING);
+  EXPECT_EQ(loaded.GetModule(1)->FindEntry("OnClick")->Address(), 8u);
+
+  // Natives: names and declared counts, no callbacks.
+  ASSERT_EQ(loaded.NativeCount(), 3u);
+  for (uint32_t n = 0; n < 3; ++n) {
+    EXPECT_STREQ(loaded.Native(n)->Name(), built.Native(n)->Name());
+    EXPECT_EQ(loaded.Native(n)->ArgCount(), built.Native(n)->ArgCount());
+    EXPECT_EQ(loaded.Native(n)->Callback(), nullptr);
+    EXPECT_EQ(loaded.Native(n)->Owner(), &loaded);
+  }
+
+  // Globals: values with mode 0xFF.
+  ASSERT_EQ(loaded.GlobalCount(), 2u);
+  EXPECT_STREQ(loaded.Global(0)->Text(), "ab");
+  EXPECT_EQ(loaded.Global(1)->Int(), 7);
+  EXPECT_EQ(loaded.Global(1)->Mode(), SCRIPT_MODE_FRESH);
+
+  // Saving the loaded image again gives the same container.
+  EXPECT_EQ(Save(loaded, false), Save(built, false));
+}
+
+TEST_F(CompiledFileTest, SaveAndLoadThroughAFile) {
+  std::string dir = ScratchDir();
+  std::string path = dir + "/Zandrel.bxe";
+  ScriptVM built(block_, 64, 16);
+  BuildProgram(built);
+  ASSERT_EQ(built.Save(path.c_str()), 0);
+  ScriptVM loaded(block_, 16);
+  EXPECT_EQ(loaded.Load(path.c_str()), 0);
+  EXPECT_EQ(loaded.NativeCount(), 3u);
+  EXPECT_NE(loaded.Load((dir + "/missing.bxe").c_str()), 0);
+  EXPECT_EQ(loaded.NativeCount(), 3u);
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+}
+
+// An independent reading of the format: Python's zlib inflates the file and
+// a few lines of Python walk the root chunk's children.
+TEST_F(CompiledFileTest, PythonInflatesItAndFindsTheChunksInOrder) {
+  if (std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3 with zlib is not available";
+  std::string dir = ScratchDir();
+  std::string path = dir + "/game.bxe";
+  std::string script = dir + "/walk.py";
+  {
+    ScriptVM built(block_, 64, 16);
+    BuildProgram(built);
+    ASSERT_EQ(built.Save(path.c_str()), 0);
+  }
+  std::ofstream(script) << R"(import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+mark, raw, packed = struct.unpack_from('<III', data, 0)
+assert mark == 0xFFFFFFFF, hex(mark)
+assert packed == len(data) - 12, (packed, len(data))
+c = zlib.decompress(data[12:12 + packed])
+assert len(c) == raw, (len(c), raw)
+def header(pos):
+    start, size, ident, _, named = struct.unpack_from('<IIIII', c, pos)
+    assert start == 0xAAAAAAAA
+    p = pos + 20
+    if named:
+        n = struct.unpack_from('<I', c, p)[0]
+        p += 4 + n
+    p = pos + (p - pos + 3) // 4 * 4
+    assert struct.unpack_from('<I', c, p)[0] == 0xBBBBBBBB
+    return size, ident, p + 4
+size, ident, p = header(0)
+assert ident == 2 and size == len(c), (ident, size, len(c))
+ids = []
+while struct.unpack_from('<I', c, p)[0] == 0xAAAAAAAA:
+    s, i, _ = header(p)
+    ids.append(i)
+    p += s
+print(' '.join(map(str, ids)))
+)";
+  std::string command = "python3 " + script + " " + path + " > " + dir + "/out.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir + "/out.txt");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "3 4 6 5 7");
+  for (const char* f : {"/game.bxe", "/walk.py", "/out.txt"}) std::remove((dir + f).c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(CompiledFileTest, ReloadKeepsGlobalsAndBindingsAndGrowsTables) {
+  ScriptVM live(block_, 16);
+  Bytes first = SaveProgram(true);
+  ASSERT_EQ(live.LoadFromMemory(first.data(), first.size(), "first"), 0);
+  int printId = 11, guiId = 22;
+  live.RegisterNative(&printId, "print", Bound);
+  live.RegisterNative(&guiId, "Gui_Post", Bound);
+  live.Global(1)->SetInt(99);  // the program ran and changed a global
+  ScriptModule* exports = live.GetModule(0);
+  ScriptModule* iface = live.GetModule(1);
+
+  // A second compilation: one more global, more modules and entries, and the
+  // natives in another order.
+  Bytes second;
+  {
+    ScriptVM vm(block_, 64, 16);
+    BuildProgram(vm, 1, 40, 40);
+    NativeFunction* moved = NativeFunction::Create(&vm);
+    moved->SetName("Gui_Post");
+    vm.AddNative(moved);
+    second = Save(vm, true);
+  }
+  ASSERT_EQ(live.LoadFromMemory(second.data(), second.size(), "second"), 0);
+  EXPECT_EQ(live.Global(1)->Int(), 99);  // live value kept
+  ASSERT_EQ(live.GlobalCount(), 3u);     // the new slot added with its value
+  EXPECT_EQ(live.Global(2)->Float(), 0.5f);
+  EXPECT_STREQ(live.Global(0)->Text(), "ab");
+  ASSERT_EQ(live.ModuleCount(), 42u);
+  EXPECT_EQ(live.GetModule(0), exports);  // module objects kept by position
+  EXPECT_EQ(live.GetModule(1), iface);
+  EXPECT_EQ(iface->EntryCount(), 41u);
+  EXPECT_EQ(iface->Entry(40)->Owner(), iface);
+  EXPECT_STREQ(live.GetModule(41)->Name(), "More");
+  ASSERT_EQ(live.NativeCount(), 4u);
+  for (uint32_t n = 0; n < 4; ++n) EXPECT_EQ(live.Native(n)->Owner(), &live);
+  ScriptValue r;
+  live.Native(3)->Call(0, nullptr, &r);  // the second "Gui_Post" is bound too
+  EXPECT_EQ(r.Int(), 22);
+  EXPECT_EQ(live.Native(1)->Callback(), nullptr);  // "rand" was never bound
+
+  // And back to the smaller program: the extra modules retire, the tables
+  // stay as large as they grew, and nothing leaks (checked at tear-down).
+  ASSERT_EQ(live.LoadFromMemory(first.data(), first.size(), "first again"), 0);
+  EXPECT_EQ(live.ModuleCount(), 2u);
+  EXPECT_EQ(live.GetModule(2), nullptr);
+  EXPECT_EQ(iface->EntryCount(), 1u);
+  EXPECT_EQ(live.GlobalCount(), 3u);
+  EXPECT_EQ(live.Native(0)->Callback(), &Bound);
+}
+
+TEST_F(CompiledFileTest, EveryTruncationIsAFailedLoadThatChangesNothing) {
+  Bytes file = SaveProgram(false);
+  ScriptVM live(block_, 16);
+  Bytes other = SaveProgram(false, 2);
+  ASSERT_EQ(live.LoadFromMemory(other.data(), other.size(), "other"), 0);
+  int id = 5;
+  live.RegisterNative(&id, "rand", Bound);
+  std::string before = Fingerprint(live);
+  LogCapture log;
+  // Each cut stops before the last item; the last four bytes (the root's end
+  // marker) may be missing, as the container allows.
+  for (size_t cut = 0; cut + 4 < file.size(); ++cut) {
+    log.Clear();
+    ASSERT_NE(live.LoadFromMemory(file.data(), cut, "cut.bxe"), 0) << cut;
+    ASSERT_GE(log.lines, 1) << cut;
+    ASSERT_EQ(Fingerprint(live), before) << cut;
+  }
+}
+
+TEST_F(CompiledFileTest, FlippedBytesNeverCrashAndFailCleanly) {
+  Bytes file = SaveProgram(false);
+  ScriptVM live(block_, 16);
+  LogCapture log;
+  for (size_t i = 0; i < file.size(); ++i) {
+    for (uint8_t x : {0x01, 0x80, 0xFF}) {
+      Bytes bad = file;
+      bad[i] ^= x;
+      ScriptVM vm(block_, 16);
+      int rc = vm.LoadFromMemory(bad.data(), bad.size(), "flipped.bxe");
+      if (rc != 0) {
+        EXPECT_EQ(vm.CodeCount(), 0u);
+      }
+    }
+  }
+}
+
+TEST_F(CompiledFileTest, CraftedFilesAreRejected) {
+  // Each case builds a root chunk with one damaged part; it is loaded over a
+  // good program (2 strings, 3 natives, 2 globals, 11 instructions), whose
+  // tables stand for the chunks the crafted file leaves out.
+  struct Case {
+    const char* name;
+    std::function<void(ChunkWriter&)> body;
+    const char* logged;
+  };
+  // Two instructions, the second one under test. The file brings its own
+  // (empty) module list, so that the good program's entries, which lie
+  // beyond these two instructions, do not stop the load first.
+  auto code = [](ChunkWriter& w, int32_t op, uint32_t word, uint8_t type, uint8_t mode,
+                 uint16_t count) {
+    w.BeginChunk(5);
+    w.WriteInt(1);
+    w.BeginChunk(32, "<export>");
+    w.WriteInt(0);
+    w.WriteEnd();
+    w.EndChunk();
+    w.WriteEnd();
+    w.EndChunk();
+    w.BeginChunk(6);
+    w.WriteInt(2);
+    uint8_t ins[24] = {};
+    std::memcpy(ins + 12, &op, 4);
+    std::memcpy(ins + 16, &word, 4);
+    ins[20] = type;
+    ins[21] = mode;
+    std::memcpy(ins + 22, &count, 2);
+    w.WriteBytes(ins, 24);
+    w.WriteEnd();
+    w.EndChunk();
+  };
+  const Case cases[] = {
+      {"huge global count",
+       [](ChunkWriter& w) {
+         w.BeginChunk(3);
+         w.WriteInt(0x7FFFFFFF);
+         w.WriteEnd();
+         w.EndChunk();
+       },
+       "global count"},
+      {"global text without terminator",
+       [](ChunkWriter& w) {
+         w.BeginChunk(3);
+         w.WriteInt(1);
+         w.WriteU32(1);
+         w.WriteU32(2);
+         w.WriteBytes("ab", 2);
+         w.WriteEnd();
+         w.EndChunk();
+       },
+       "terminator"},
+      {"instruction count beyond the data",
+       [](ChunkWriter& w) {
+         w.BeginChunk(6);
+         w.WriteInt(1000);
+         w.WriteEnd();
+         w.EndChunk();
+       },
+       "instruction count"},
+      {"string offset outside the text",
+       [](ChunkWriter& w) {
+         w.BeginChunk(4);
+         w.BeginChunk(17);
+         w.WriteInt(2);
+         w.WriteBytes("a", 2);
+         w.WriteEnd();
+         w.EndChunk();
+         w.BeginChunk(18);
+         w.WriteInt(1);
+         w.WriteU32(7);
+         w.WriteEnd();
+         w.EndChunk();
+         w.EndChunk();
+       },
+       "offset"},
+      {"push of a string the pool lacks",
+       [&](ChunkWriter& w) { code(w, OpPushString, 3, 0, 0, 0); }, "names string 3 of 2"},
+      {"call of a native the program lacks",
+       [&](ChunkWriter& w) { code(w, OpCallNative, 7, 0, 0, 1); }, "names native 7 of 3"},
+      {"jump far past the code",
+       [&](ChunkWriter& w) { code(w, OpJump, 50, 0, 0, 0); }, "names code address 50 of 2"},
+      {"store into a global the table lacks",
+       [&](ChunkWriter& w) { code(w, OpStore, 4, SVT_REFERENCE, REF_GLOBAL, 0); },
+       "names global 4 of 2"},
+      {"entry beyond the code",
+       [](ChunkWriter& w) {
+         w.BeginChunk(5);
+         w.WriteInt(1);
+         w.BeginChunk(32, "<export>");
+         w.WriteInt(1);
+         w.BeginChunk(48, "main");
+         w.BeginChunk(50);
+         w.WriteU32(90);
+         w.EndChunk();
+         w.EndChunk();
+         w.WriteEnd();
+         w.EndChunk();
+         w.WriteEnd();
+         w.EndChunk();
+       },
+       "starts at 90"},
+      {"more modules announced than present",
+       [](ChunkWriter& w) {
+         w.BeginChunk(5);
+         w.WriteInt(3);
+         w.BeginChunk(32, "<export>");
+         w.WriteInt(0);
+         w.WriteEnd();
+         w.EndChunk();
+         w.WriteEnd();
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.WriteU32(0);
+         w.EndChunk();
+       },
+       "module 1 of 3 is missing"},
+      {"a native chunk with the wrong identifier",
+       [](ChunkWriter& w) {
+         w.BeginChunk(7);
+         w.WriteInt(1);
+         w.BeginChunk(32, "print");
+         w.EndChunk();
+         w.WriteEnd();
+         w.EndChunk();
+       },
+       "where native 0 should be"},
+      {"the code chunk twice",
+       [&](ChunkWriter& w) {
+         code(w, OpPop, 0, 0, 0, 0);
+         code(w, OpPop, 0, 0, 0, 0);
+       },
+       "appears twice"},
+      {"too many parameters",
+       [](ChunkWriter& w) {
+         w.BeginChunk(5);
+         w.WriteInt(1);
+         w.BeginChunk(32, "<export>");
+         w.WriteInt(1);
+         w.BeginChunk(48, "main");
+         w.BeginChunk(49);
+         w.WriteInt(-1);
+         w.WriteEnd();
+         w.EndChunk();
+         w.EndChunk();
+         w.WriteEnd();
+         w.EndChunk();
+         w.WriteEnd();
+         w.EndChunk();
+       },
+       "parameter count"},
+  };
+  Bytes good = SaveProgram(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptVM live(block_, 16);
+    ASSERT_EQ(live.LoadFromMemory(good.data(), good.size(), "good"), 0);
+    std::string before = Fingerprint(live);
+    Crafter crafted;
+    crafted.w.BeginChunk(2);
+    c.body(crafted.w);
+    crafted.w.EndChunk();
+    Bytes bad = crafted.Finish();
+    LogCapture log;
+    EXPECT_NE(live.LoadFromMemory(bad.data(), bad.size(), "crafted.bxe"), 0);
+    EXPECT_NE(log.text.find(c.logged), std::string::npos) << log.text;
+    EXPECT_NE(log.text.find("crafted.bxe"), std::string::npos);
+    EXPECT_EQ(Fingerprint(live), before);
+  }
+}
+
+TEST_F(CompiledFileTest, UnknownChunksAreSkippedAndOperandsCannotClaimStorage) {
+  Crafter crafted;
+  ChunkWriter& w = crafted.w;
+  w.BeginChunk(2);
+  w.BeginChunk(99, "future");
+  w.WriteInt(1234);
+  w.EndChunk();
+  w.BeginChunk(6);
+  w.WriteInt(3);
+  uint8_t ins[36] = {};
+  int32_t op = OpPushConst;
+  std::memcpy(ins + 12, &op, 4);
+  uint32_t fake = 0x12345678;  // a "pointer" to text
+  std::memcpy(ins + 16, &fake, 4);
+  ins[20] = SVT_STRING;
+  std::memcpy(ins + 24, &op, 4);
+  std::memcpy(ins + 28, &fake, 4);
+  ins[32] = SVT_OBJECT;
+  ins[33] = SCRIPT_MODE_VM_OBJECT;
+  w.WriteBytes(ins, sizeof(ins));
+  w.WriteEnd();
+  w.EndChunk();
+  w.EndChunk();
+  Bytes file = crafted.Finish();
+  ScriptVM vm(block_, 16);
+  ASSERT_EQ(vm.LoadFromMemory(file.data(), file.size(), "future.bxe"), 0);
+  ASSERT_EQ(vm.CodeCount(), 3u);
+  EXPECT_EQ(vm.Code()[1].operand.Type(), SVT_STRING);
+  EXPECT_FALSE(vm.Code()[1].operand.OwnsStorage());
+  EXPECT_STREQ(vm.Code()[1].operand.Text(), "");
+  EXPECT_FALSE(vm.Code()[2].operand.IsVmObject());
+  EXPECT_EQ(vm.Code()[2].operand.Handle(), fake);
+  EXPECT_EQ(vm.CurrentModule(), nullptr);  // a file without modules
+}
+
+TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {
+  LogCapture log;
+  ScriptVM vm(block_, 2, 2);
+  vm.EmitOp(OpPop, 0);
+  vm.EmitOp(OpPop, 0);
+  void* data = nullptr;
+  size_t size = 0;
+  EXPECT_NE(vm.SaveToMemory(&data, &size), 0);
+  EXPECT_EQ(data, nullptr);
+}

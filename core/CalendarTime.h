@@ -13,7 +13,12 @@ public:
 
   // The current time value: seconds since 1970-01-01 00:00 UTC.
   static int32_t Now();
-  // The time value of a local date (month 1 to 12) at 12:00:00.
+  // Installs a source of the current time value (tests); null restores the
+  // system's clock.
+  using NowSource = int32_t (*)(void* context);
+  static void SetNowSource(NowSource source, void* context);
+  // The time value of a local date (month 1 to 12) at 12:00:00; -1 when the
+  // library cannot represent it.
   static int32_t MakeLocalNoon(int32_t year, int32_t month, int32_t day);
 
   int32_t second = 0, minute = 0, hour = 0, monthDay = 0, month = 0, year = 0, weekDay = 0, yearDay = 0,

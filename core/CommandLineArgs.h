@@ -1,25 +1,29 @@
 #pragma once
 // Splits a command line into blank-separated words; double quotes group a
-// word. At most 255 words of at most 254 characters are kept.
+// word. Lines of any length and any number of words are kept whole.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CommandLineArgs {
 public:
-  static constexpr int32_t kMaxWords = 255;
-  static constexpr int32_t kWordSize = 255;
-
-  CommandLineArgs();
-  ~CommandLineArgs();
+  CommandLineArgs() = default;
   CommandLineArgs(const CommandLineArgs&) = delete;
   CommandLineArgs& operator=(const CommandLineArgs&) = delete;
 
+  // Splits text into words, replacing what an earlier call found; a null text
+  // gives no words.
   void Parse(const char* text);
-  const char* Get(int32_t i) const { return i >= 0 && i < count ? words_[i] : ""; }
+  // Word i, or the empty text outside 0 to count - 1.
+  const char* Get(int32_t i) const {
+    return i >= 0 && i < count ? words_[static_cast<size_t>(i)].c_str() : "";
+  }
   // The line with the word after every "-password" replaced by "****", for logs.
   void MaskedLine(char* out, int32_t outSize) const;
 
+  // The number of words, read directly by callers.
   int32_t count = 0;
 
 private:
-  char* words_[kMaxWords];
+  std::vector<std::string> words_;
 };

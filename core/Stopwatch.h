@@ -8,26 +8,31 @@ float SecondsNow();
 
 class TimeStamp {
 public:
+  // Reads the clock; keeps the reading and its value in seconds.
   uint32_t Now();
   double Seconds() const { return seconds_; }
+  uint32_t Milliseconds() const { return milliseconds_; }
 
 private:
   double seconds_ = 0.0;
+  uint32_t milliseconds_ = 0;
 };
 
 class Stopwatch {
 public:
   void Reset() {
-    accumulated_ = 0.0;
+    accumulatedMs_ = 0;
     running_ = 0;
   }
   void Start();
   void Stop();
-  double ElapsedMs() const { return accumulated_ * 1000.0; }
+  // Whole milliseconds measured between starts and stops, exactly.
+  double ElapsedMs() const { return static_cast<double>(accumulatedMs_); }
+  double ElapsedSeconds() const { return static_cast<double>(accumulatedMs_) * 0.001; }
   bool Running() const { return running_ != 0; }
 
 private:
-  double accumulated_ = 0.0;
+  uint64_t accumulatedMs_ = 0;
   TimeStamp start_;
   TimeStamp stop_;
   int32_t running_ = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -68,12 +71,19 @@ TEST(CommandLineArgs, SplitsOnBlanksWithQuotes) {
   }
   args.Parse(nullptr);
   EXPECT_EQ(args.count, 0);
+  // No limit on the number of words or their length.
   std::string many;
-  for (int i = 0; i < 300; ++i) many += "w ";
+  for (int i = 0; i < 1000; ++i) many += "w" + std::to_string(i) + " ";
   args.Parse(many.c_str());
-  EXPECT_EQ(args.count, CommandLineArgs::kMaxWords);
-  args.Parse(("x" + std::string(1000, 'y')).c_str());
-  EXPECT_EQ(std::string(args.Get(0)).size(), static_cast<size_t>(CommandLineArgs::kWordSize - 1));
+  ASSERT_EQ(args.count, 1000);
+  EXPECT_STREQ(args.Get(999), "w999");
+  std::string longWord = "x" + std::string(100000, 'y');
+  args.Parse(("-world \"" + longWord + " z\" tail").c_str());
+  ASSERT_EQ(args.count, 3);
+  EXPECT_EQ(std::string(args.Get(1)), longWord + " z");
+  EXPECT_STREQ(args.Get(2), "tail");
+  EXPECT_STREQ(args.Get(3), "");
+  EXPECT_STREQ(args.Get(-1), "");
 }
 
 TEST(CommandLineArgs, PasswordIsMaskedInTheLoggedLine) {
@@ -82,6 +92,10 @@ TEST(CommandLineArgs, PasswordIsMaskedInTheLoggedLine) {
   char line[256];
   args.MaskedLine(line, sizeof line);
   EXPECT_STREQ(line, "-join host -login bob -password **** -mode 2");
+  // A short output keeps the whole words that fit.
+  char small[16];
+  args.MaskedLine(small, sizeof small);
+  EXPECT_STREQ(small, "-join host");
 }
 
 TEST(Stopwatch, ReadsOnlyWhenStopped) {
@@ -102,7 +116,68 @@ TEST(Stopwatch, ReadsOnlyWhenStopped) {
   EXPECT_FLOAT_EQ(SecondsNow(), 5.35f);
 }
 
+TEST(Stopwatch, MeasuresAcrossTheClockWrap) {
+  platform::ManualClock clock(0xFFFFFF00u);
+  clock.Install();
+  Stopwatch w;
+  w.Start();
+  clock.Advance(0x200);  // wraps past zero
+  w.Stop();
+  EXPECT_EQ(w.ElapsedMs(), 512.0);
+}
+
+// Fixes the local time zone for one test and restores it afterwards.
+struct FixedZone {
+  std::string saved;
+  bool had;
+  explicit FixedZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had = old != nullptr;
+    if (had) saved = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~FixedZone() {
+    if (had)
+      setenv("TZ", saved.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+};
+
+TEST(CalendarTime, NoonKeepsTheDayInEveryNearbyZone) {
+  for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0", "NZST-12"}) {
+    FixedZone fixed(zone);
+    int32_t t = CalendarTime::MakeLocalNoon(2003, 5, 29);
+    CalendarTime c;
+    c.SetUtc(t);
+    EXPECT_EQ(c.monthDay, 29) << zone;
+    EXPECT_EQ(c.MonthOfYear(), 5) << zone;
+    EXPECT_EQ(c.Year(), 2003) << zone;
+    c.SetLocal(t);
+    EXPECT_EQ(c.hour, 12) << zone;
+  }
+  FixedZone utc("UTC0");
+  EXPECT_EQ(CalendarTime::MakeLocalNoon(1970, 1, 1), 12 * 3600);
+  // mktime normalises: the 32nd of January is the 1st of February.
+  EXPECT_EQ(CalendarTime::MakeLocalNoon(2003, 1, 32), CalendarTime::MakeLocalNoon(2003, 2, 1));
+  // Dates a 32-bit time value cannot hold, and fields that would overflow.
+  EXPECT_EQ(CalendarTime::MakeLocalNoon(2200, 1, 1), -1);
+  EXPECT_EQ(CalendarTime::MakeLocalNoon(INT32_MIN, INT32_MIN, 1), -1);
+}
+
+TEST(CalendarTime, NowComesFromTheInstalledSource) {
+  CalendarTime::SetNowSource([](void*) -> int32_t { return 86400 * 3; }, nullptr);
+  CalendarTime c;
+  c.SetNowUtc();
+  CalendarTime::SetNowSource(nullptr, nullptr);
+  EXPECT_EQ(c.time, 86400 * 3);
+  EXPECT_EQ(c.weekDay, 0);  // 4 January 1970, a Sunday
+}
+
 TEST(CalendarTime, NoonKeepsTheDay) {
+  FixedZone utc("UTC0");
   int32_t t = CalendarTime::MakeLocalNoon(2003, 5, 29);
   CalendarTime c;
   c.SetUtc(t);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/Log.h"
 #include "database/CellRef.h"
@@ -494,4 +495,16 @@ void Column::Truncate(int32_t n) {
   values_.Zero(static_cast<size_t>(n), static_cast<size_t>(rowCount_ - n));
   offsets_.Zero(static_cast<size_t>(n), static_cast<size_t>(rowCount_ - n));
   rowCount_ = n;
+}
+
+bool Column::TakeValues(Column& other) {
+  if (other.type_ != type_ || &other == this) return false;
+  values_.Swap(other.values_);
+  offsets_.Swap(other.offsets_);
+  blob_.Swap(other.blob_);
+  std::swap(blobUsed_, other.blobUsed_);
+  std::swap(rowCount_, other.rowCount_);
+  std::swap(capacity_, other.capacity_);
+  other.Clear();
+  return true;
 }

@@ -96,6 +96,10 @@ public:
   void ClearRowValue(int32_t row, bool noMark);
   void MoveRow(int32_t from, int32_t to);
   void Truncate(int32_t n);
+  // Takes over every value of another column of the same type (a loaded
+  // image being merged); the other column is left empty. False when the
+  // types differ.
+  bool TakeValues(Column& other);
 
 private:
   bool ValidRow(int32_t row, const char* what) const;

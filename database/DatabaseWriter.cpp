@@ -1,0 +1,131 @@
+// Writes a database object as a database image (see DatabaseImage.h for the
+// layout). Works through the table interface and cell references, so a
+// Subset writes only what it selects, under its base tables' ids.
+#include <cstring>
+#include <vector>
+
+#include "core/ChunkWriter.h"
+#include "core/Log.h"
+#include "database/DatabaseObject.h"
+
+namespace {
+
+void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col) {
+  const char* name = table.GetColumnName(col);
+  int32_t type = table.GetColumnType(col);
+  int32_t rows = table.GetNumRows();
+  writer.BeginChunk(32, name);
+  writer.BeginChunk(36);
+  writer.WriteU32(static_cast<uint32_t>(table.GetColumnId(col)));
+  writer.EndChunk();
+  writer.BeginChunk(33, name);
+  writer.WriteU32(static_cast<uint32_t>(type));
+  writer.EndChunk();
+
+  std::vector<uint32_t> words;
+  std::vector<uint8_t> data;
+  CellRef cell;
+  bool known = type == COLUMN_INT || type == COLUMN_FLOAT || IsSlotType(type);
+  if (known) words.resize(static_cast<size_t>(rows));
+  for (int32_t r = 0; known && r < rows; ++r) {
+    table.GetCell(col, r, cell);
+    switch (type) {
+      case COLUMN_INT:
+        words[r] = static_cast<uint32_t>(cell.GetInt());
+        break;
+      case COLUMN_FLOAT: {
+        float f = cell.GetFloat();
+        std::memcpy(&words[r], &f, 4);
+        break;
+      }
+      case COLUMN_STRING: {
+        const char* text = cell.GetString();
+        size_t length = std::strlen(text) + 1;
+        words[r] = static_cast<uint32_t>(length);
+        data.insert(data.end(), text, text + length);
+        break;
+      }
+      default: {
+        int32_t n = cell.GetListSize();
+        words[r] = static_cast<uint32_t>(n);
+        for (int32_t i = 0; i < n; ++i) {
+          uint8_t bytes[4];
+          if (type == COLUMN_INT_LIST) {
+            int32_t v = cell.GetListInt(i);
+            std::memcpy(bytes, &v, 4);
+          } else {
+            float v = cell.GetListFloat(i);
+            std::memcpy(bytes, &v, 4);
+          }
+          data.insert(data.end(), bytes, bytes + 4);
+        }
+        break;
+      }
+    }
+  }
+  writer.BeginChunk(34);
+  if (!words.empty()) writer.WriteBytes(words.data(), words.size() * 4);
+  writer.EndChunk();
+  if (IsSlotType(type) && !data.empty()) {
+    writer.BeginChunk(35);
+    writer.WriteU32(static_cast<uint32_t>(data.size()));
+    writer.WriteBytes(data.data(), data.size());
+    writer.EndChunk();
+  }
+  writer.EndChunk();
+}
+
+void WriteTable(ChunkWriter& writer, TableBase& table) {
+  writer.BeginChunk(16, table.GetName());
+  writer.BeginChunk(21);
+  writer.WriteU32(static_cast<uint32_t>(table.GetId()));
+  writer.EndChunk();
+  writer.BeginChunk(17);
+  writer.WriteU32(static_cast<uint32_t>(table.GetNumRows()));
+  writer.EndChunk();
+  writer.BeginChunk(22);
+  writer.WriteU32(static_cast<uint32_t>(table.GetMaxColumnId()));
+  writer.EndChunk();
+  writer.BeginChunk(18);
+  int32_t columns = table.GetNumColumns();
+  writer.WriteInt(columns);
+  for (int32_t c = 0; c < columns; ++c) WriteColumn(writer, table, c);
+  writer.WriteEnd();
+  writer.EndChunk();
+  writer.EndChunk();
+}
+
+}  // namespace
+
+bool DatabaseObject::WriteChunks(ChunkWriter& writer) {
+  Update();
+  writer.BeginChunk(0, "brimlox database");
+  writer.BeginChunk(2);
+  writer.WriteU32(static_cast<uint32_t>(GetMaxTableId()));
+  writer.EndChunk();
+  writer.BeginChunk(1);
+  // Tables that do not exist (a subset's unattached slots) are not written.
+  int32_t present = 0;
+  for (int32_t i = 0; i < GetNumTables(); ++i)
+    if (GetTable(i)) ++present;
+  writer.WriteInt(present);
+  for (int32_t i = 0; i < GetNumTables(); ++i)
+    if (TableBase* table = GetTable(i)) WriteTable(writer, *table);
+  writer.WriteEnd();
+  writer.EndChunk();
+  writer.EndChunk();
+  return !writer.Failed();
+}
+
+bool DatabaseObject::Save(const char* fileName, int32_t compress) {
+  if (!fileName) return false;
+  ChunkWriter writer(Block());
+  if (writer.Open(fileName, compress, 0) != 0) {
+    Log("Database %s: cannot create %s\n", GetName(), fileName);
+    return false;
+  }
+  bool ok = WriteChunks(writer);
+  if (writer.Close() != 0) ok = false;
+  if (!ok) Log("Database %s: saving %s failed, the old file is unchanged\n", GetName(), fileName);
+  return ok;
+}

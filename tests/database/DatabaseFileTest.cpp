@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/core/LogCapture.h"
+#include "tests/core/ScratchDir.h"
+#include "tests/database/DatabaseFixture.h"
+#include "tests/database/ImageBytes.h"
+
+namespace {
+
+// The chunk tree of an image as "id" tokens in file order, with the payload
+// words of the value and data chunks (34, 35) of the column named watch.
+struct ImageWalk {
+  std::vector<uint32_t> ids;
+  std::vector<uint32_t> values;  // chunk 34 of the watched column
+  std::vector<uint8_t> data;     // chunk 35 of the watched column
+  bool sawData = false;
+};
+
+void WalkChunk(ChunkReader& r, ImageWalk& walk, const char* watch, bool inWatched) {
+  r.EnterChunk();
+  uint32_t id = r.GetChunkId();
+  walk.ids.push_back(id);
+  bool watched = inWatched || (id == 32 && r.GetChunkName() && std::strcmp(r.GetChunkName(), watch) == 0);
+  switch (id) {
+    case 0:
+    case 16:
+    case 32:
+      while (!r.AtEnd()) WalkChunk(r, walk, watch, watched);
+      break;
+    case 1:
+    case 18:
+      r.ReadInt();
+      while (!r.AtEnd()) WalkChunk(r, walk, watch, watched);
+      r.ReadEnd();
+      break;
+    case 34:
+      if (inWatched)
+        while (r.Remaining() >= 4) walk.values.push_back(r.ReadU32());
+      break;
+    case 35:
+      if (inWatched) {
+        walk.sawData = true;
+        uint32_t bytes = r.ReadU32();
+        walk.data.resize(bytes);
+        r.ReadBytes(walk.data.data(), bytes);
+      }
+      break;
+    default: break;
+  }
+  r.LeaveChunk();
+}
+
+ImageWalk Walk(const std::string& bytes, const char* watch) {
+  ImageWalk walk;
+  ChunkReader r;
+  EXPECT_EQ(r.Open("walk", nullptr, bytes.data(), bytes.size()), 0);
+  WalkChunk(r, walk, watch, false);
+  EXPECT_FALSE(r.Failed());
+  return walk;
+}
+
+struct DatabaseFileTest : testing::Test {
+  Database db;
+  void SetUp() override { BuildSettingsDatabase(db); }
+};
+
+TEST_F(DatabaseFileTest, SaveAndLoadPlainAndCompressed) {
+  ScratchDir dir;
+  // A row marked deleted never reaches the file; the rows after it move up.
+  db.GetDatabaseTableByName("SoundDevice")->DeleteRow(1, ROW_INDEX);
+  std::string expected = DescribeDatabase(db);  // compacts nothing: the deleted row still shows
+  db.Update();
+  expected = DescribeDatabase(db);
+  EXPECT_EQ(expected.find("{B2-22}"), std::string::npos);
+
+  std::string bytes[2];
+  for (int compress = 0; compress < 2; ++compress) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    std::string file = dir / (compress ? "Packed.bdb" : "Plain.bdb");
+    ASSERT_TRUE(db.Save(file.c_str(), compress));
+    bytes[compress] = ReadWholeFile(file);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[compress][0]), compress ? 0xFF : 0xAA);
+
+    Database loaded;
+    ASSERT_TRUE(loaded.Load(file.c_str()));
+    EXPECT_EQ(DescribeDatabase(loaded), expected);
+    // Keys, the key map and the highest key come back from the key column.
+    Table* sound = loaded.GetDatabaseTableByName("SoundDevice");
+    EXPECT_EQ(sound->KeyToRow(3), 1);
+    EXPECT_EQ(sound->KeyToRow(2), -1);
+    EXPECT_EQ(sound->GetMaxKey(), 3);
+    EXPECT_EQ(sound->RowToKey(sound->AddRow(0)), 2);
+    EXPECT_EQ(loaded.GetTableById(7), loaded.GetTableByName("VideoMode"));
+    EXPECT_EQ(loaded.GetTableById(2), nullptr);
+    EXPECT_EQ(loaded.GetTableByName("VideoMode")->GetColumnIndexFromId(12), 2);
+  }
+  EXPECT_LT(bytes[1].size(), bytes[0].size());
+}
+
+TEST_F(DatabaseFileTest, ChunkLayout) {
+  // SoundDevice has no list column; a table with one int-list column whose
+  // rows hold 2 and 0 elements, and one whose lists are all empty.
+  Database small;
+  Table* t = AddTestTable(small, "T", 0, {{"S", COLUMN_STRING}, {"L", COLUMN_INT_LIST}, {"E", COLUMN_FLOAT_LIST},
+                                          {"F", COLUMN_FLOAT}});
+  for (int i = 0; i < 2; ++i) t->AddRow(0);
+  t->GetColumn(1)->SetString(0, "ab");
+  t->GetColumn(1)->SetString(1, "");
+  t->GetColumn(2)->SetListSize(0, 2);
+  t->GetColumn(2)->SetListInt(0, 0, 7);
+  t->GetColumn(2)->SetListInt(0, 1, -8);
+  t->GetColumn(3)->SetListSize(1, 0);
+  std::string bytes = ImageOf(small, false);
+
+  ImageWalk all = Walk(bytes, "");
+  std::vector<uint32_t> column{32, 36, 33, 34};
+  std::vector<uint32_t> expected{0, 2, 1, 16, 21, 17, 22, 18};
+  expected.insert(expected.end(), column.begin(), column.end());         // ID
+  expected.insert(expected.end(), column.begin(), column.end());         // S
+  expected.push_back(35);
+  expected.insert(expected.end(), column.begin(), column.end());         // L
+  expected.push_back(35);
+  expected.insert(expected.end(), column.begin(), column.end());         // E: no data
+  expected.insert(expected.end(), column.begin(), column.end());         // F
+  EXPECT_EQ(all.ids, expected);
+
+  ImageWalk s = Walk(bytes, "S");
+  EXPECT_EQ(s.values, (std::vector<uint32_t>{3, 1}));
+  EXPECT_EQ(std::string(s.data.begin(), s.data.end()), std::string("ab\0\0", 4));
+  ImageWalk l = Walk(bytes, "L");
+  EXPECT_EQ(l.values, (std::vector<uint32_t>{2, 0}));
+  ASSERT_EQ(l.data.size(), 8u);
+  int32_t elements[2];
+  std::memcpy(elements, l.data.data(), 8);
+  EXPECT_EQ(elements[0], 7);
+  EXPECT_EQ(elements[1], -8);
+  EXPECT_FALSE(Walk(bytes, "E").sawData);
+}
+
+TEST_F(DatabaseFileTest, LoadingSwitchesSynchronisationOff) {
+  std::string bytes = ImageOf(db, true);
+  db.BeginSynchronize();
+  db.SetServerConnection(5);
+  db.BeginSynchronize();
+  EXPECT_TRUE(db.IsClient());
+  ASSERT_TRUE(LoadImage(db, bytes));
+  EXPECT_FALSE(db.IsSynchronizing());
+  EXPECT_FALSE(db.IsClient());
+}
+
+TEST_F(DatabaseFileTest, MergeByTableAndColumnNames) {
+  // The file: Options with its columns in another order, one column the
+  // database lacks and one whose type differs; a table the database lacks.
+  // SoundDevice is not in the file.
+  Database file;
+  Table* options = AddTestTable(file, "Options", 40,
+                                {{"Titre", COLUMN_STRING},
+                                 {"Extra", COLUMN_INT},
+                                 {"ConfigVideo", COLUMN_INT},
+                                 {"fkIDVideoMode", COLUMN_STRING},
+                                 {"Volumes_flist", COLUMN_FLOAT_LIST}});
+  for (int32_t key : {4, 9}) {
+    int32_t row = options->AddRow(key);
+    options->GetColumn(1)->SetString(row, key == 4 ? "four" : "nine");
+    options->GetColumn(2)->SetInt(row, 1);
+    options->GetColumn(3)->SetInt(row, key * 10);
+    options->GetColumn(4)->SetString(row, "not an int");
+    options->GetColumn(5)->SetListSize(row, 1);
+    options->GetColumn(5)->SetListFloat(row, 0, 1.5f);
+  }
+  AddTestTable(file, "Unknown", 41, {{"X", COLUMN_INT}})->AddRow(0);
+  std::string bytes = ImageOf(file, false);
+
+  std::string soundBefore = DescribeDatabase(db);
+  soundBefore = soundBefore.substr(soundBefore.find("table SoundDevice"));
+  soundBefore = soundBefore.substr(0, soundBefore.find("table Options"));
+  LogCapture log;
+  ASSERT_TRUE(LoadImage(db, bytes));
+  EXPECT_NE(log.text.find("Unknown"), std::string::npos);
+  EXPECT_NE(log.text.find("Extra"), std::string::npos);
+  EXPECT_NE(log.text.find("fkIDVideoMode"), std::string::npos);
+
+  Table* merged = db.GetDatabaseTableByName("Options");
+  EXPECT_EQ(merged->GetId(), 3);  // ids stay those of the database
+  EXPECT_EQ(merged->GetNumColumns(), 6);
+  ASSERT_EQ(merged->GetNumRows(), 2);
+  EXPECT_EQ(merged->RowToKey(0), 4);
+  EXPECT_EQ(merged->RowToKey(1), 9);
+  EXPECT_EQ(db.GetIntData("Options.ConfigVideo", ROW_KEY, 9), 90);
+  EXPECT_STREQ(db.GetStringData("Options.Titre", ROW_KEY, 4), "four");
+  EXPECT_FLOAT_EQ(db.GetListFloatData("Options.Volumes_flist", ROW_KEY, 9, 0), 1.5f);
+  // Columns the file lacks or gives another type come out as zeros.
+  EXPECT_EQ(db.GetIntData("Options.fkIDSoundDevice", ROW_KEY, 4), 0);
+  EXPECT_EQ(db.GetIntData("Options.fkIDVideoMode", ROW_KEY, 4), 0);
+  EXPECT_EQ(merged->GetColumnType(3), COLUMN_INT);
+  EXPECT_EQ(merged->RowToKey(merged->AddRow(0)), 1);
+  // Tables the file does not hold keep their rows.
+  std::string soundAfter = DescribeDatabase(db);
+  soundAfter = soundAfter.substr(soundAfter.find("table SoundDevice"));
+  soundAfter = soundAfter.substr(0, soundAfter.find("table Options"));
+  EXPECT_EQ(soundAfter, soundBefore);
+  EXPECT_EQ(db.GetTableByName("Unknown"), nullptr);
+}
+
+TEST_F(DatabaseFileTest, MergeOfTheSameFileRestoresTheRows) {
+  std::string bytes = ImageOf(db, true);
+  std::string before = DescribeDatabase(db);
+  db.GetDatabaseTableByName("Options")->AddRow(0);
+  db.SetIntData("VideoMode.Value", ROW_KEY, 5, 1);
+  ASSERT_TRUE(LoadImage(db, bytes));
+  EXPECT_EQ(DescribeDatabase(db), before);
+}
+
+TEST_F(DatabaseFileTest, MissingFileAndFailedSave) {
+  ScratchDir dir;
+  std::string before = DescribeDatabase(db);
+  LogCapture log;
+  EXPECT_FALSE(db.Load((dir / "none.bdb").c_str()));
+  EXPECT_GE(log.lines, 1);
+  EXPECT_EQ(DescribeDatabase(db), before);
+  EXPECT_FALSE(db.Load(nullptr));
+
+  std::string file = dir / "keep.bdb";
+  WriteWholeFile(file, "old");
+  log.Clear();
+  EXPECT_FALSE(db.Save((dir / "no/such/folder/x.bdb").c_str(), 0));
+  EXPECT_GE(log.lines, 1);
+  ASSERT_TRUE(db.Save(file.c_str(), 0));
+  EXPECT_NE(ReadWholeFile(file), "old");
+}
+
+// ---------------------------------------------------------------------------
+// Damaged images
+
+struct ColumnImage {
+  const char* name;
+  uint32_t id;
+  uint32_t type;
+  std::vector<uint32_t> words;
+  std::string data;         // chunk 35 payload, written when not empty
+  int64_t byteCount = -1;   // B; -1: the data's size
+};
+
+// One table "T" (id 1 of highest 1) with row count rows.
+std::string TableImage(uint32_t rows, const std::vector<ColumnImage>& columns, uint32_t tableId = 1,
+                       uint32_t maxColumnId = 20) {
+  return BuildImage([&](ChunkWriter& w) {
+    w.BeginChunk(0, "brimlox database");
+    WriteU32Chunk(w, 2, 1);
+    w.BeginChunk(1);
+    w.WriteInt(1);
+    w.BeginChunk(16, "T");
+    WriteU32Chunk(w, 21, tableId);
+    WriteU32Chunk(w, 17, rows);
+    WriteU32Chunk(w, 22, maxColumnId);
+    w.BeginChunk(18);
+    w.WriteInt(static_cast<int32_t>(columns.size()));
+    for (const ColumnImage& c : columns) {
+      w.BeginChunk(32, c.name);
+      WriteU32Chunk(w, 36, c.id);
+      WriteU32Chunk(w, 33, c.type);
+      w.BeginChunk(34);
+      if (!c.words.empty()) w.WriteBytes(c.words.data(), c.words.size() * 4);
+      w.EndChunk();
+      if (!c.data.empty() || c.byteCount >= 0) {
+        w.BeginChunk(35);
+        w.WriteU32(static_cast<uint32_t>(c.byteCount >= 0 ? c.byteCount : int64_t(c.data.size())));
+        w.WriteBytes(c.data.data(), c.data.size());
+        w.EndChunk();
+      }
+      w.EndChunk();
+    }
+    w.WriteEnd();
+    w.EndChunk();
+    w.EndChunk();
+    w.WriteEnd();
+    w.EndChunk();
+    w.EndChunk();
+  });
+}
+
+ColumnImage Keys(std::vector<uint32_t> keys) { return {"ID", 0, COLUMN_INT, std::move(keys), ""}; }
+
+TEST_F(DatabaseFileTest, HandBuiltImageLoads) {
+  std::string good = TableImage(2, {Keys({4, 2}), {"S", 3, COLUMN_STRING, {3, 1}, std::string("ab\0\0", 4)},
+                                    {"L", 5, COLUMN_FLOAT_LIST, {1, 0}, std::string("\0\0\x80\x3f", 4)}});
+  Database loaded;
+  ASSERT_TRUE(LoadImage(loaded, good));
+  EXPECT_STREQ(loaded.GetStringData("T.S", ROW_KEY, 4), "ab");
+  EXPECT_FLOAT_EQ(loaded.GetListFloatData("T.L", ROW_KEY, 4, 0), 1.0f);
+  EXPECT_EQ(loaded.GetListSizeData("T.L", ROW_KEY, 2), 0);
+}
+
+TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
+  const std::string text3("abc", 3);
+  struct Case {
+    const char* what;
+    std::string image;
+  } cases[] = {
+      {"duplicate keys", TableImage(2, {Keys({1, 1})})},
+      {"key 0", TableImage(2, {Keys({0, 2})})},
+      {"key below -1", TableImage(1, {Keys({0xFFFFFFF0u})})},
+      {"key above the limit", TableImage(1, {Keys({0x7FFFFFFFu})})},
+      {"text without terminator", TableImage(1, {Keys({1}), {"S", 1, COLUMN_STRING, {3}, text3}})},
+      {"byte count differs from the sizes", TableImage(1, {Keys({1}), {"S", 1, COLUMN_STRING, {4}, text3 + std::string(5, '\0')}})},
+      {"sizes without data", TableImage(1, {Keys({1}), {"S", 1, COLUMN_STRING, {4}, ""}})},
+      {"huge sizes", TableImage(1, {Keys({1}), {"S", 1, COLUMN_STRING, {0xFFFFFFFFu}, "", 0xFFFFFFFFu}})},
+      {"list data shorter than said", TableImage(1, {Keys({1}), {"L", 1, COLUMN_INT_LIST, {2}, "1234", 8}})},
+      {"row count beyond the values", TableImage(1000, {Keys({1, 2})})},
+      {"absurd row count", TableImage(0x7FFFFFFFu, {Keys({1})})},
+      {"table id above the highest", TableImage(1, {Keys({1})}, 9)},
+      {"column id above the highest", TableImage(1, {Keys({1}), {"V", 30, COLUMN_INT, {5}, ""}})},
+      {"two columns with one id", TableImage(1, {Keys({1}), {"V", 0, COLUMN_INT, {5}, ""}})},
+      {"absurd highest column id", TableImage(1, {Keys({1})}, 1, 0xFFFFFFF0u)},
+      {"key column not an int column", TableImage(1, {{"ID", 0, COLUMN_FLOAT, {0x3F800000u}, ""}})},
+      {"not a chunk container", std::string("this is not a database")},
+      {"empty", std::string()},
+  };
+  std::string before = DescribeDatabase(db);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    LogCapture log;
+    EXPECT_FALSE(LoadImage(db, k.image));  // merge mode
+    EXPECT_GE(log.lines, 1);
+    EXPECT_EQ(DescribeDatabase(db), before);
+    Database fresh;
+    EXPECT_FALSE(LoadImage(fresh, k.image));
+    EXPECT_EQ(fresh.GetNumTables(), 0);
+  }
+}
+
+TEST_F(DatabaseFileTest, UnknownColumnTypeIsSkipped) {
+  std::string image = TableImage(1, {Keys({3}), {"Odd", 1, 5, {9}, ""}, {"V", 2, COLUMN_INT, {7}, ""}});
+  Database loaded;
+  LogCapture log;
+  ASSERT_TRUE(LoadImage(loaded, image));
+  EXPECT_NE(log.text.find("Odd"), std::string::npos);
+  EXPECT_EQ(loaded.GetIntData("T.V", ROW_KEY, 3), 7);
+  EXPECT_EQ(loaded.GetTable(0)->GetColumnType(1), COLUMN_NONE);
+}
+
+// Every truncation and every flipped byte of a real image: the load either
+// fails and leaves the database as it was, or succeeds; never a fault.
+TEST_F(DatabaseFileTest, TruncatedAndCorruptedImages) {
+  std::string image = ImageOf(db, false);
+  std::string before = DescribeDatabase(db);
+  LogCapture quiet;
+  auto check = [&](const std::string& bytes) {
+    Database fresh;
+    if (!LoadImage(fresh, bytes)) {
+      EXPECT_EQ(fresh.GetNumTables(), 0);
+    }
+    Database target;
+    BuildSettingsDatabase(target);
+    if (!LoadImage(target, bytes)) {
+      EXPECT_EQ(DescribeDatabase(target), before);
+    }
+  };
+  for (size_t n = 0; n < image.size(); n += 3) check(image.substr(0, n));
+  for (size_t i = 0; i < image.size(); ++i) {
+    std::string bytes = image;
+    bytes[i] = static_cast<char>(bytes[i] ^ 0x41);
+    check(bytes);
+  }
+  std::string packed = ImageOf(db, true);
+  for (size_t n = 0; n < packed.size(); n += 5) check(packed.substr(0, n));
+}
+
+}  // namespace

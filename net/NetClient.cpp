@@ -1,0 +1,288 @@
+#include "net/NetClient.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Log.h"
+#include "net/NetManager.h"
+#include "net/NetNatives.h"
+#include "net/NetPool.h"
+#include "net/NetServer.h"
+#include "platform/Socket.h"
+#include "script/ComponentMessages.h"
+
+namespace {
+
+constexpr uint32_t kInitialBuffer = 2048;
+// A peer that reads nothing must not make the queue grow without end.
+constexpr uint32_t kSendQueueLimit = 2 * NetClient::kReceiveLimit;
+constexpr uint32_t kClientEvents = platform::SOCKET_EVENT_READ | platform::SOCKET_EVENT_WRITE |
+                                   platform::SOCKET_EVENT_CONNECT | platform::SOCKET_EVENT_CLOSE;
+
+void LogSocketError(const char* text) {
+  int err = platform::SocketLastError();
+  Log("(NET) Error %d : %s\n", err, text);
+}
+
+}  // namespace
+
+NetClient::NetClient(NetManager* manager, NetNatives* holder, uint32_t component)
+    : NetComponent(manager), component_(component), holder_(holder) {
+  type_ = NET_TYPE_TCP_CLIENT;
+  sendQueue_ = static_cast<uint8_t*>(NetAlloc(Pool(), kInitialBuffer));
+  sendCapacity_ = sendQueue_ ? kInitialBuffer : 0;
+  recvBuffer_ = static_cast<uint8_t*>(NetAlloc(Pool(), kInitialBuffer));
+  recvCapacity_ = recvBuffer_ ? kInitialBuffer : 0;
+}
+
+NetClient::~NetClient() {
+  if (socket_ >= 0) {
+    if (manager_) manager_->Notifier().Forget(socket_);
+    if (!platform::CloseSocket(socket_)) LogSocketError("Close socket failed");
+    socket_ = -1;
+  }
+  NetFree(Pool(), sendQueue_);
+  NetFree(Pool(), recvBuffer_);
+  NetFree(Pool(), rawBlock_);
+  sendQueue_ = recvBuffer_ = rawBlock_ = nullptr;
+  LogLevel(2, "Client stats:\n\t%d bytes sent in %d messages.\n", stats_.bytesSent, stats_.messagesSent);
+  LogLevel(2, "\t%d bytes received in %d messages.\n", stats_.bytesReceived, stats_.messagesReceived);
+}
+
+bool NetClient::IsOpen() const { return socket_ >= 0; }
+
+void NetClient::DropBuffers() {
+  sendLength_ = 0;
+  recvStart_ = recvEnd_ = inflatedEnd_ = 0;
+}
+
+void NetClient::Close(int error) {
+  if (!IsOpen()) return;
+  if (error) Log("Closed with error:%d\n", error);
+  if (socket_ >= 0) {
+    if (manager_) manager_->Notifier().Forget(socket_);
+    if (!platform::CloseSocket(socket_)) LogSocketError("Close socket failed");
+    socket_ = -1;
+  }
+  port_ = 0;
+  // Unsent bytes are lost, and nothing more is parsed.
+  DropBuffers();
+  if (server_) {
+    NetServer* server = server_;
+    server_ = nullptr;
+    server->RemoveClient(this);
+  }
+  ++stats_.closes;
+  connected_ = 0;
+  Log("Client closed.\n");
+  OnDisconnectEvent(error);
+}
+
+bool NetClient::Connect(const char* address, uint16_t port) {
+  if (!address) address = "";
+  port_ = port;
+  socket_ = platform::OpenTcpSocket();
+  if (socket_ < 0) {
+    LogSocketError("Socket creation failed");
+    Close(0);
+    return false;
+  }
+  if (!manager_ || !manager_->Notifier().Watch(socket_, kClientEvents)) {
+    LogSocketError("Socket config failed");
+    Close(0);
+    return false;
+  }
+  uint32_t ip = 0;
+  if (std::isalpha(static_cast<unsigned char>(address[0]))) {
+    if (!platform::ResolveIPv4(address, &ip)) {
+      LogSocketError(FormatTemp("gethostbyname failed address:%s", address));
+      Close(0);
+      return false;
+    }
+  } else if (!platform::ParseIPv4(address, &ip)) {
+    LogSocketError(FormatTemp("inet_addr failed address:%s", address));
+    Close(0);
+    return false;
+  }
+  bool pending = false;
+  if (!platform::ConnectSocket(socket_, ip, port, &pending)) {
+    LogSocketError(FormatTemp("connect failed address:%s port:%d", address, port));
+    Close(0);
+    return false;
+  }
+  // Finished or not, the outcome arrives as the connect event.
+  manager_->Notifier().SetConnecting(socket_);
+  return true;
+}
+
+bool NetClient::Attach(NetServer* server, int socket) {
+  server_ = server;
+  socket_ = socket;
+  connected_ = 1;
+  if (!manager_ || !manager_->Notifier().Watch(socket_, kClientEvents)) {
+    LogSocketError("Socket config for server failed");
+    Close(0);
+    return false;
+  }
+  OnConnectEvent();
+  return true;
+}
+
+void NetClient::OnSocketEvent(int, uint32_t eventWord) {
+  int error = platform::SocketErrorOf(eventWord);
+  switch (platform::SocketEventOf(eventWord)) {
+    case platform::SOCKET_EVENT_READ:
+      Receive();
+      break;
+    case platform::SOCKET_EVENT_WRITE:
+      Flush(error);
+      break;
+    case platform::SOCKET_EVENT_CONNECT:
+      OnConnected(error);
+      break;
+    case platform::SOCKET_EVENT_CLOSE:
+      Close(error);
+      break;
+    default:
+      break;
+  }
+}
+
+void NetClient::Receive() {
+  if (socket_ < 0) return;
+  long pending = platform::PendingBytes(socket_);
+  if (pending < 0) {
+    LogSocketError("Get reception buffer length failed");
+    Close(0);
+    return;
+  }
+  if (pending == 0) return;
+  auto* temp = static_cast<uint8_t*>(NetAlloc(Pool(), static_cast<size_t>(pending) + 1));
+  if (!temp) {
+    Log("(NET) no memory to receive %ld bytes\n", pending);
+    Close(0);
+    return;
+  }
+  long n = platform::ReceiveSocket(socket_, temp, static_cast<size_t>(pending));
+  if (n < 0) {
+    if (!platform::IsWouldBlock(platform::SocketLastError())) {
+      LogSocketError("Receive buffer failed");
+      NetFree(Pool(), temp);
+      Close(0);
+      return;
+    }
+  } else if (n > 0) {
+    temp[n] = 0;
+    stats_.bytesReceived += static_cast<uint32_t>(n);
+    stats_.bytesReceived2 += static_cast<uint32_t>(n);
+    ParseStream(temp, static_cast<uint32_t>(n));
+  }
+  NetFree(Pool(), temp);
+}
+
+void NetClient::OnConnected(int error) {
+  if (error) {
+    Close(error);
+    return;
+  }
+  connected_ = 1;
+  ++stats_.connections;
+  OnConnectEvent();
+}
+
+int NetClient::SendBytes(const void* data, uint32_t length) {
+  if (!data || length == 0) return 0;
+  if (!IsOpen()) {
+    ++stats_.errors;
+    return -1;
+  }
+  uint64_t needed = static_cast<uint64_t>(sendLength_) + length;
+  if (needed > kSendQueueLimit) {
+    Log("(NET) send queue over %u bytes : disconnecting\n", kSendQueueLimit);
+    ++stats_.errors;
+    Close(NET_ERROR_STREAM);
+    return -1;
+  }
+  if (needed > sendCapacity_) {
+    uint64_t cap = sendCapacity_ ? sendCapacity_ : kInitialBuffer;
+    while (cap < needed) cap *= 2;
+    void* grown = NetGrow(Pool(), sendQueue_, sendLength_, static_cast<size_t>(cap));
+    if (!grown) {
+      Log("(NET) no memory to queue %u bytes\n", length);
+      ++stats_.errors;
+      return -1;
+    }
+    sendQueue_ = static_cast<uint8_t*>(grown);
+    sendCapacity_ = static_cast<uint32_t>(cap);
+  }
+  std::memcpy(sendQueue_ + sendLength_, data, length);
+  sendLength_ = static_cast<uint32_t>(needed);
+  Flush(0);
+  return static_cast<int>(sendLength_);
+}
+
+void NetClient::Flush(int) {
+  if (socket_ < 0 || sendLength_ == 0) return;
+  // Bytes wait until the connect has finished; its write event sends them.
+  if (!connected_) {
+    if (manager_) manager_->Notifier().SetWantWrite(socket_, true);
+    return;
+  }
+  uint32_t sent = 0;
+  while (sent < sendLength_) {
+    uint32_t piece = sendLength_ - sent < kSendPiece ? sendLength_ - sent : kSendPiece;
+    long n = platform::SendSocket(socket_, sendQueue_ + sent, piece);
+    if (n < 0) {
+      if (platform::IsWouldBlock(platform::SocketLastError())) break;
+      ++stats_.errors;
+      LogSocketError("Send buffer failed");
+      Close(0);
+      return;
+    }
+    sent += static_cast<uint32_t>(n);
+    if (static_cast<uint32_t>(n) < piece) break;  // the socket is full for now
+  }
+  stats_.bytesSent += sent;
+  stats_.bytesSent2 += sent;
+  if (sent < sendLength_) std::memmove(sendQueue_, sendQueue_ + sent, sendLength_ - sent);
+  sendLength_ -= sent;
+  if (manager_) manager_->Notifier().SetWantWrite(socket_, sendLength_ > 0);
+}
+
+void NetClient::PostEvent(const char* name) {
+  events_.At(0)->SetString(name);
+  events_.At(1)->SetObjectHandle(handle_);
+  events_.SetCount(2);
+  SendComponentMessage(component_, events_);
+}
+
+void NetClient::OnConnectEvent() {
+  if (!component_) return;
+  if (holder_) holder_->SetCurrentClient(this);
+  PostEvent("Connect");
+}
+
+void NetClient::OnDisconnectEvent(int) {
+  if (component_) PostEvent("Disconnect");
+  if (manager_) manager_->QueueDelete(this);
+}
+
+void NetClient::GetDistantIP(char* out, size_t size) const {
+  if (!out || size == 0) return;
+  out[0] = 0;
+  if (type_ == NET_TYPE_LOCAL_CLIENT) {
+    // A loopback peer lives in this very process.
+    std::snprintf(out, size, "127.0.0.1");
+    return;
+  }
+  uint32_t ip;
+  if (socket_ >= 0 && platform::PeerAddress(socket_, &ip, nullptr)) platform::FormatIPv4(ip, out, size);
+}
+
+uint16_t NetClient::GetDistantPort() const {
+  if (type_ == NET_TYPE_LOCAL_CLIENT) return port_;
+  uint16_t port = 0;
+  if (socket_ >= 0) platform::PeerAddress(socket_, nullptr, &port);
+  return port;
+}

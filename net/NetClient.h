@@ -1,0 +1,108 @@
+#pragma once
+// One stream connection: a TCP connection made by the program (Connect) or
+// accepted by a NetServer, and the base of the loopback client. Outgoing
+// bytes wait in a send queue and leave in pieces of at most 1024 bytes;
+// incoming bytes go through the stream parser, which cuts them into
+// messages, compressed blocks and raw blocks. The script component bound to
+// the connection receives its messages and its "Connect", "Disconnect" and
+// "Progress" events.
+//
+// Stream records start with a u16: 0xFFFF a compressed block (u32 total with
+// the 10-byte header, u32 content length, zlib stream), 0xFFFE a raw block
+// (u32 total with the 6-byte header, payload), anything else the length of a
+// message of at most 0x4000 bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "net/NetComponent.h"
+#include "script/ScriptArgList.h"
+
+class NetNatives;
+class NetServer;
+
+class NetClient : public NetComponent {
+public:
+  // Buffered stream data never reaches this many bytes; a peer that sends
+  // more is disconnected.
+  static constexpr uint32_t kReceiveLimit = 0xC80000;
+  static constexpr uint32_t kMaxMessage = 0x4000;
+  static constexpr uint32_t kSendPiece = 1024;
+
+  NetClient(NetManager* manager, NetNatives* holder, uint32_t component);
+  ~NetClient() override;
+
+  void Close(int error) override;
+  // Queues the bytes and flushes; returns the bytes still queued, or -1
+  // when the connection is not open (nothing is queued then).
+  int SendBytes(const void* data, uint32_t length) override;
+  void OnSocketEvent(int socket, uint32_t eventWord) override;
+
+  virtual void OnConnected(int error);
+  // Sends what the queue holds (mode unused by TCP).
+  virtual void Flush(int mode);
+  virtual bool Attach(NetServer* server, int socket);
+  virtual bool IsOpen() const;
+  virtual void ReportProgress(float ratio);
+  virtual bool Connect(const char* address, uint16_t port);
+  virtual void SendRawBlock(const void* data, uint32_t size);
+  virtual void DispatchMessage(ScriptArgList& message);
+  virtual void ParseStream(const uint8_t* bytes, uint32_t length);
+  virtual void OnConnectEvent();
+  virtual void OnDisconnectEvent(int error);
+
+  void SetComponent(uint32_t component) { component_ = component; }
+  uint32_t GetComponent() const { return component_; }
+  NetNatives* GetHolder() const { return holder_; }
+  NetServer* GetServer() const { return server_; }
+  // The owning server forgets the client (it is being destroyed).
+  void DetachServer() { server_ = nullptr; }
+  bool IsConnected() const { return connected_ != 0; }
+
+  // The last raw block received (null when none) and its size.
+  const uint8_t* GetRawBlock() const { return rawBlock_; }
+  uint32_t GetRawBlockSize() const { return rawBlock_ ? rawSize_ : 0; }
+  void ReleaseRawBlock();
+
+  // The peer's address as "a.b.c.d" (empty when unknown) and port.
+  void GetDistantIP(char* out, size_t size) const;
+  uint16_t GetDistantPort() const;
+
+  uint32_t GetQueuedLength() const { return sendLength_; }
+  uint32_t GetBufferedLength() const { return recvEnd_ - recvStart_; }
+
+protected:
+  // Posts a two-value event ("Connect" or "Disconnect") to the component.
+  void PostEvent(const char* name);
+  void Receive();
+  // Drops whatever waits in both directions (the connection is gone).
+  void DropBuffers();
+  bool AppendReceived(const uint8_t* bytes, uint32_t length);
+  // Handles one record at the front of the buffer; false when the parse
+  // must stop (incomplete record, or the connection was closed).
+  bool ParseRecord();
+  bool OpenCompressedBlock(uint32_t total);
+  bool KeepRawBlock(uint32_t total);
+  // Closes the connection after a stream error, with its log line.
+  void StreamError(const char* reason);
+
+  uint32_t component_;
+  NetNatives* holder_;
+  ScriptArgList events_;
+  uint8_t* sendQueue_ = nullptr;
+  uint32_t sendLength_ = 0;
+  uint32_t sendCapacity_ = 0;
+  // Received bytes not yet parsed lie in [recvStart_, recvEnd_).
+  uint8_t* recvBuffer_ = nullptr;
+  uint32_t recvStart_ = 0;
+  uint32_t recvEnd_ = 0;
+  uint32_t recvCapacity_ = 0;
+  // Bytes before this offset came out of a compressed block; a compressed
+  // block among them is refused, so one block cannot open into another
+  // without end.
+  uint32_t inflatedEnd_ = 0;
+  NetServer* server_ = nullptr;
+  uint32_t connected_ = 0;
+  uint8_t* rawBlock_ = nullptr;
+  uint32_t rawSize_ = 0;
+  bool parsing_ = false;
+};

@@ -1,0 +1,103 @@
+#pragma once
+// Owns the network library's memory, the table of live connection objects,
+// the deferred close and delete lists worked off once per frame, the shared
+// list into which received messages are decoded, the zlib streams and buffers
+// of compressed blocks, and the socket notifier that stands in for the
+// notification window: every socket event reaches the components holding
+// that socket from Update, on the main thread.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/SocketNotifier.h"
+#include "script/ScriptArgList.h"
+
+class ComponentList;
+class MemoryBlock;
+class NetComponent;
+struct z_stream_s;
+
+class NetManager {
+public:
+  // Size of the "Net" block (managed mode).
+  static constexpr int32_t kBlockSize = 0x1000000;
+
+  NetManager();
+  // Deletes the queued components, then every component still registered
+  // (scripts hold connections only by handle, so nothing else frees them),
+  // then the buffers, the zlib streams and the "Net" block.
+  ~NetManager();
+  NetManager(const NetManager&) = delete;
+  NetManager& operator=(const NetManager&) = delete;
+
+  MemoryBlock* Pool() const { return block_; }
+  bool IsShuttingDown() const { return shuttingDown_ != 0; }
+
+  // Component table. Slots start at 32 and double; free slots are reused.
+  void Register(NetComponent* component);
+  void Unregister(NetComponent* component);
+  uint32_t GetCapacity() const { return capacity_; }
+  NetComponent* GetSlot(uint32_t index) const { return index < capacity_ ? table_[index] : nullptr; }
+  int GetRegisteredCount() const;
+  // The first registered component, in table order, of this type and port.
+  NetComponent* FindComponent(uint32_t type, uint16_t port) const;
+
+  void QueueDelete(NetComponent* component);
+  void QueueClose(NetComponent* component);
+  // Drops a component from both deferred lists (its destructor calls this).
+  void ForgetQueued(NetComponent* component);
+  int GetQueuedCloseCount() const;
+  int GetQueuedDeleteCount() const;
+  void RequestFlush() { flushRequested_ = 1; }
+
+  // Once per frame: socket events, then the loopback flush, then the queued
+  // closes, then the queued deletions.
+  void Update();
+  // Delivers waiting socket events (waiting at most timeoutMs for the first).
+  int PollSockets(int timeoutMs = 0);
+  // Calls OnSocketEvent on every registered component holding the socket,
+  // in table order.
+  void DispatchSocketEvent(int socket, uint32_t eventWord);
+  platform::SocketNotifier& Notifier() { return notifier_; }
+
+  ScriptArgList& GetDecodeList() { return decodeList_; }
+
+  // Compressed blocks: 0xFFFF, u32 total (header included), u32 content
+  // length, then one zlib stream of the content.
+  static constexpr uint32_t kBlockHeader = 10;
+  void AppendStaging(const void* bytes, size_t length);
+  uint32_t GetStagingLength() const { return stagingLength_; }
+  // Packs the staging content into one compressed block in the block buffer
+  // and empties the staging buffer. Returns 0 (Z_OK) on success; on failure
+  // the block length is 0 and the result is zlib's error.
+  int CompressStaging();
+  // Opens the compressed block of total bytes at block into the block
+  // buffer. False, with a log line, when the header is not a compressed
+  // block's, the content length exceeds maxContent, the zlib stream is
+  // damaged or it yields another length than stated.
+  bool InflateBlock(const uint8_t* block, uint32_t total, uint32_t maxContent);
+  const uint8_t* GetBlock() const { return blockBuffer_; }
+  uint32_t GetBlockLength() const { return blockLength_; }
+
+private:
+  bool GrowBlockBuffer(size_t needed);
+  static void* ZAlloc(void* opaque, unsigned items, unsigned size);
+  static void ZFree(void* opaque, void* address);
+
+  MemoryBlock* block_;
+  uint32_t shuttingDown_ = 0;
+  ComponentList* toDelete_;
+  ComponentList* toClose_;
+  uint32_t flushRequested_ = 0;
+  NetComponent** table_ = nullptr;
+  uint32_t capacity_ = 0;
+  ScriptArgList decodeList_;
+  z_stream_s* deflate_ = nullptr;
+  z_stream_s* inflate_ = nullptr;
+  uint8_t* blockBuffer_ = nullptr;
+  uint32_t blockCapacity_ = 0;
+  uint32_t blockLength_ = 0;
+  uint32_t stagingLength_ = 0;
+  uint32_t stagingCapacity_ = 0;
+  uint8_t* staging_ = nullptr;
+  platform::SocketNotifier notifier_;
+};

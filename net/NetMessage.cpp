@@ -1,0 +1,193 @@
+#include "net/NetMessage.h"
+
+#include <cstring>
+
+#include "core/ByteReader.h"
+#include "core/Log.h"
+#include "script/ScriptArgList.h"
+
+namespace {
+
+// Appends bytes while they fit; the running size keeps counting past the
+// capacity so that the caller learns the length the message would need.
+struct MessageWriter {
+  uint8_t* buffer;
+  uint32_t capacity;
+  size_t size = 2;
+
+  void Put(const void* bytes, size_t n) {
+    if (size + n <= capacity && n) std::memcpy(buffer + size, bytes, n);
+    size += n;
+  }
+  void PutU16(uint16_t v) { Put(&v, 2); }
+  void PutU32(uint32_t v) { Put(&v, 4); }
+  void PutU8(uint8_t v) { Put(&v, 1); }
+};
+
+const char* HandlerName(const ScriptArgList& list) {
+  return list.Count() > 0 ? list.At(0)->Text() : "";
+}
+
+}  // namespace
+
+namespace NetMessage {
+
+uint16_t Write(const ScriptArgList& list, uint8_t* buffer, uint32_t capacity) {
+  if (!buffer) return 0;
+  MessageWriter w{buffer, capacity};
+  if (capacity >= 2) std::memset(buffer, 0, 2);  // provisional length 0
+  for (int i = 0; i < list.Count(); ++i) {
+    const ScriptValue& v = *list.At(i);
+    uint8_t type = v.Type();
+    switch (type) {
+      case SVT_NONE:
+        if (i == 0)
+          Log("sending uninitialized arg 0\n");
+        else
+          Log("sending uninitialized arg %d in %s\n", i, HandlerName(list));
+        w.PutU8(NET_ARG_NONE);
+        w.PutU32(0);
+        break;
+      case SVT_STRING: {
+        const char* text = v.Text();
+        size_t n = std::strlen(text) + 1;
+        if (n > 0xFFFF) {
+          Log("(NET) argument %d of %s: a text of %zu bytes cannot be sent\n", i, HandlerName(list), n);
+          return 0;
+        }
+        w.PutU8(NET_ARG_STRING);
+        w.PutU16(static_cast<uint16_t>(n));
+        w.Put(text, n);
+        break;
+      }
+      case SVT_INT:
+      case SVT_FLOAT:
+        w.PutU8(type);
+        w.PutU32(v.Word());
+        break;
+      case SVT_BUFFER: {
+        size_t n = v.BufferLength();
+        w.PutU8(NET_ARG_BUFFER);
+        w.PutU16(static_cast<uint16_t>(n));
+        w.Put(v.BufferData(), n);
+        break;
+      }
+      case SVT_OBJECT:
+        // Only engine handles travel; a pointer the VM owns goes out as 0.
+        w.PutU8(NET_ARG_OBJECT);
+        w.PutU32(v.ExportWord());
+        break;
+      default:
+        if (i == 0)
+          Log("unrecognized argument 0 \n");
+        else
+          Log("unrecognized argument %d in %s \n", i, HandlerName(list));
+        return 0;
+    }
+  }
+  if (w.size >= capacity || w.size > kMaxLength) {
+    Log("(NET) message %s of %zu bytes not sent: at most %u bytes fit\n", HandlerName(list), w.size,
+        (capacity - 1 < kMaxLength ? capacity - 1 : kMaxLength));
+    return 0;
+  }
+  uint16_t length = static_cast<uint16_t>(w.size);
+  std::memcpy(buffer, &length, 2);
+  return length;
+}
+
+namespace {
+
+bool Decode(ScriptArgList& list, const uint8_t* bytes, size_t length) {
+  ByteReader r(bytes, bytes ? length : 0, "NET message");
+  uint16_t stated = r.ReadU16();
+  if (r.Failed()) return false;
+  if (stated != length) {
+    r.Fail("length field %u differs from the %zu bytes of the message", stated, length);
+    return false;
+  }
+  int count = 0;
+  while (r.Remaining() > 0) {
+    if (count == ScriptArgList::kCapacity) {
+      r.Fail("more than %d arguments", ScriptArgList::kCapacity);
+      return false;
+    }
+    uint8_t tag = r.ReadU8();
+    if (tag == SVT_REFERENCE || tag > NET_ARG_OBJECT) {
+      if (count == 0)
+        Log("receiving unrecognized arg 0\n");
+      else
+        Log("receiving unrecognized arg %d in %s\n", count, HandlerName(list));
+      r.Fail("unknown argument tag %u", tag);
+      return false;
+    }
+    ScriptValue* v = list.At(count);
+    switch (tag) {
+      case NET_ARG_NONE:
+        if (!r.Skip(4)) return false;
+        v->SetInt(0);
+        if (count == 0)
+          Log("receiving uninitialized arg 0\n");
+        else
+          Log("receiving uninitialized arg %d in %s\n", count, list.At(0)->Text());
+        break;
+      case NET_ARG_STRING: {
+        uint16_t n = r.ReadU16();
+        if (r.Failed()) return false;
+        if (n == 0) {
+          r.Fail("argument %d: text of length 0", count);
+          return false;
+        }
+        const uint8_t* text = r.Take(n);
+        if (!text) return false;
+        if (text[n - 1] != 0) {
+          r.Fail("argument %d: text without its terminating NUL", count);
+          return false;
+        }
+        v->SetString(reinterpret_cast<const char*>(text));
+        break;
+      }
+      case NET_ARG_INT: {
+        int32_t i = r.ReadI32();
+        if (r.Failed()) return false;
+        v->SetInt(i);
+        break;
+      }
+      case NET_ARG_FLOAT: {
+        float f = r.ReadFloat();
+        if (r.Failed()) return false;
+        v->SetFloat(f);
+        break;
+      }
+      case NET_ARG_BUFFER: {
+        uint16_t n = r.ReadU16();
+        if (r.Failed()) return false;
+        const uint8_t* data = r.Take(n);
+        if (!data) return false;
+        v->SetBuffer(data, n);
+        break;
+      }
+      case NET_ARG_OBJECT: {
+        uint32_t handle = r.ReadU32();
+        if (r.Failed()) return false;
+        // Whatever arrives is at most a handle, never a pointer.
+        v->SetObjectHandle(handle);
+        break;
+      }
+    }
+    ++count;
+    // Keep the count current so that later log lines can name the handler.
+    list.SetCount(count);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Read(ScriptArgList& list, const uint8_t* bytes, size_t length) {
+  list.SetCount(0);
+  if (Decode(list, bytes, length)) return true;
+  list.SetCount(0);
+  return false;
+}
+
+}  // namespace NetMessage

@@ -1,0 +1,32 @@
+#pragma once
+// The holder of the network natives. Besides registering them, it records
+// which connection delivered the message or "Connect" event being handled,
+// and the sender of the UDP datagram being handled, so that a script handler
+// can answer its sender.
+#include <cstdint>
+
+class NetClient;
+class NetManager;
+
+class NetNatives {
+public:
+  explicit NetNatives(NetManager* manager);
+  ~NetNatives();
+
+  NetManager* GetManager() const { return manager_; }
+
+  // The connection whose message or "Connect" is being handled, or the last
+  // one: kept as its handle, so a deleted connection reads as 0.
+  void SetCurrentClient(NetClient* client);
+  uint32_t GetCurrentClient() const;
+  // The sender of the datagram being handled (null and 0 outside).
+  void SetCurrentAddress(const char* address, uint16_t port);
+  const char* GetCurrentIP() const { return currentIP_; }
+  uint16_t GetCurrentPort() const { return currentPort_; }
+
+private:
+  uint32_t currentClient_ = 0;
+  const char* currentIP_ = nullptr;
+  uint16_t currentPort_ = 0;
+  NetManager* manager_;
+};

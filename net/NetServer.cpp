@@ -1,0 +1,87 @@
+#include "net/NetServer.h"
+
+#include "core/Log.h"
+#include "net/ComponentList.h"
+#include "net/NetClient.h"
+#include "net/NetManager.h"
+#include "platform/Socket.h"
+
+namespace {
+
+constexpr uint32_t kServerEvents = platform::SOCKET_EVENT_READ | platform::SOCKET_EVENT_WRITE |
+                                   platform::SOCKET_EVENT_ACCEPT | platform::SOCKET_EVENT_CLOSE;
+
+void LogSocketError(const char* text) {
+  Log("(NET) Error %d : %s\n", platform::SocketLastError(), text);
+}
+
+}  // namespace
+
+NetServer::NetServer(NetManager* manager, NetNatives* holder, uint32_t component)
+    : NetComponent(manager), holder_(holder), component_(component) {
+  type_ = NET_TYPE_TCP_SERVER;
+  clients_ = new ComponentList(Pool());
+}
+
+NetServer::~NetServer() {
+  for (int i = 0; i < clients_->GetCount(); ++i) {
+    auto* client = static_cast<NetClient*>(clients_->GetAt(i));
+    client->DetachServer();
+    client->RequestClose();
+  }
+  delete clients_;
+  clients_ = nullptr;
+  NetServer::Close(0);
+}
+
+void NetServer::Close(int) {
+  if (socket_ < 0) return;
+  if (manager_) manager_->Notifier().Forget(socket_);
+  if (!platform::CloseSocket(socket_)) LogSocketError("Close socket failed");
+  socket_ = -1;
+}
+
+void NetServer::OnSocketEvent(int, uint32_t eventWord) {
+  if (platform::SocketEventOf(eventWord) == platform::SOCKET_EVENT_ACCEPT)
+    Accept(platform::SocketErrorOf(eventWord));
+}
+
+bool NetServer::Listen(uint16_t port) {
+  if (socket_ >= 0) return false;
+  socket_ = platform::OpenTcpSocket();
+  if (socket_ < 0) {
+    LogSocketError("Create socket failed");
+    return false;
+  }
+  if (!manager_ || !manager_->Notifier().Watch(socket_, kServerEvents)) {
+    LogSocketError("Configure socket failed");
+    return false;
+  }
+  if (!platform::SetReuseAddress(socket_)) LogSocketError("Configure socket failed");
+  if (!platform::BindAnyAddress(socket_, port)) {
+    LogSocketError(FormatTemp("Bind socket failed port:%d", port));
+    return false;
+  }
+  if (!platform::ListenSocket(socket_, 5)) {
+    LogSocketError("Listen socket failed");
+    return false;
+  }
+  port_ = platform::LocalPort(socket_);
+  return true;
+}
+
+NetClient* NetServer::Accept(int) {
+  int s = platform::AcceptSocket(socket_);
+  if (s < 0) {
+    // The connection may have gone again before it was taken.
+    if (!platform::IsWouldBlock(platform::SocketLastError())) LogSocketError("Accept failed");
+    return nullptr;
+  }
+  auto* client = new NetClient(manager_, holder_, component_);
+  if (!client->Attach(this, s)) return nullptr;  // closed and queued for deletion
+  clients_->AddLinked(client);
+  ++stats_.connections;
+  return client;
+}
+
+void NetServer::RemoveClient(NetClient* client) { clients_->RemoveLinked(client); }

@@ -1,0 +1,36 @@
+#pragma once
+// Listens on a TCP port and turns every accepted connection into a NetClient
+// bound to the same script component and natives holder. Also the base of
+// the loopback server.
+#include <cstdint>
+
+#include "net/NetComponent.h"
+
+class ComponentList;
+class NetClient;
+class NetNatives;
+
+class NetServer : public NetComponent {
+public:
+  NetServer(NetManager* manager, NetNatives* holder, uint32_t component);
+  // Every accepted client is closed at the next update.
+  ~NetServer() override;
+
+  // Closes the listening socket; accepted clients stay open.
+  void Close(int error) override;
+  void OnSocketEvent(int socket, uint32_t eventWord) override;
+  virtual NetClient* Accept(int error);
+  // False when the server already listens or a step fails; on success the
+  // port field holds the port actually bound (0 asks for any free port).
+  virtual bool Listen(uint16_t port);
+
+  void RemoveClient(NetClient* client);
+  ComponentList& Clients() { return *clients_; }
+  uint32_t GetComponent() const { return component_; }
+  NetNatives* GetHolder() const { return holder_; }
+
+protected:
+  NetNatives* holder_;
+  uint32_t component_;
+  ComponentList* clients_;
+};

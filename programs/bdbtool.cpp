@@ -1,0 +1,62 @@
+// bdbtool: inspects database files.
+//
+//   bdbtool dump FILE.bdb        every table as "# name" and its text dump
+//   bdbtool html FILE.bdb DIR    the browsable HTML dump into DIR
+//
+// Exits 0 on success, 1 on a bad command line, 2 when the file cannot be
+// loaded, 3 when the output cannot be written. The database's own log lines
+// (what is wrong with a damaged file) go to stderr.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/Log.h"
+#include "database/Database.h"
+#include "database/TableText.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: bdbtool dump FILE.bdb\n"
+               "       bdbtool html FILE.bdb DIR\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetDebugOutputToStderr(true);
+  if (argc < 3) return Usage();
+  const char* command = argv[1];
+  bool dump = std::strcmp(command, "dump") == 0 && argc == 3;
+  bool html = std::strcmp(command, "html") == 0 && argc == 4;
+  if (!dump && !html) return Usage();
+
+  Database db;
+  db.SetName(argv[2]);
+  if (!db.Load(argv[2])) {
+    std::fprintf(stderr, "bdbtool: %s is not a readable database file\n", argv[2]);
+    return 2;
+  }
+  if (html) {
+    if (!db.HtmlDebugPrint(argv[3])) {
+      std::fprintf(stderr, "bdbtool: cannot write the HTML dump into %s\n", argv[3]);
+      return 3;
+    }
+    return 0;
+  }
+  std::string out;
+  for (int32_t i = 0; i < db.GetNumTables(); ++i) {
+    TableBase* table = db.GetTable(i);
+    out += "# ";
+    out += table->GetName();
+    out += '\n';
+    AppendTableText(*table, out);
+  }
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "bdbtool: cannot write the dump\n");
+    return 3;
+  }
+  return 0;
+}

@@ -1,0 +1,118 @@
+// The engine's ".bdb" reader and writer checked against an independent
+// reader and writer in Python (bdb_reference.py, struct and zlib only), and
+// the bdbtool program run on the files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "database/TableText.h"
+#include "tests/core/LogCapture.h"
+#include "tests/core/ScratchDir.h"
+#include "tests/database/DatabaseFixture.h"
+
+namespace {
+
+struct CommandResult {
+  int status = -1;
+  std::string out;
+};
+
+CommandResult RunCommand(const std::string& command) {
+  CommandResult run;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Dump(DatabaseObject& db) {
+  std::string out;
+  for (int32_t i = 0; i < db.GetNumTables(); ++i) {
+    out += "# ";
+    out += db.GetTable(i)->GetName();
+    out += '\n';
+    AppendTableText(*db.GetTable(i), out);
+  }
+  return out;
+}
+
+struct ReferenceFileTest : testing::Test {
+  std::string script, bdbtool;
+  ScratchDir dir;
+  void SetUp() override {
+    const char* source = std::getenv("ZD_SOURCE_DIR");
+    const char* binary = std::getenv("ZD_BINARY_DIR");
+    if (!source || !binary) GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
+    script = "python3 '" + std::string(source) + "/tests/database/bdb_reference.py'";
+    bdbtool = "'" + std::string(binary) + "/bin/bdbtool'";
+  }
+};
+
+TEST_F(ReferenceFileTest, FilesWrittenByTheReferenceLoad) {
+  for (const char* option : {"", " --compress"}) {
+    SCOPED_TRACE(option);
+    std::string file = dir / "reference.bdb";
+    CommandResult written = RunCommand(script + " write '" + file + "'" + option);
+    ASSERT_EQ(written.status, 0);
+    ASSERT_FALSE(written.out.empty());
+    Database db;
+    ASSERT_TRUE(db.Load(file.c_str()));
+    EXPECT_EQ(Dump(db), written.out);
+    // Ids and keys come from the file.
+    EXPECT_EQ(db.GetMaxTableId(), 9);
+    EXPECT_EQ(db.GetTableById(4), db.GetTableByName("Chevaux"));
+    EXPECT_EQ(db.GetTableByName("Chevaux")->GetColumnIndexFromId(40), 3);
+    EXPECT_EQ(db.GetIntData("Chevaux.Age", ROW_KEY, 8), 2147483647);
+    EXPECT_EQ(db.GetListIntData("Chevaux.Gains_ilist", ROW_KEY, 8, 19), 19);
+
+    CommandResult tool = RunCommand(bdbtool + " dump '" + file + "'");
+    EXPECT_EQ(tool.status, 0);
+    EXPECT_EQ(tool.out, written.out);
+  }
+}
+
+TEST_F(ReferenceFileTest, FilesSavedByTheEngineReadBack) {
+  Database db;
+  BuildSettingsDatabase(db);
+  db.SetStringData("Options.Titre", ROW_INDEX, 1, "50% \xe9t\xe9");
+  db.GetDatabaseTableByName("SoundDevice")->DeleteRow(2, ROW_KEY);
+  db.GetDatabaseTableByName("Options")->DeleteRow(0, ROW_INDEX);
+  for (int compress = 0; compress < 2; ++compress) {
+    SCOPED_TRACE(compress);
+    std::string file = dir / "engine.bdb";
+    ASSERT_TRUE(db.Save(file.c_str(), compress));
+    std::string expected = Dump(db);  // the save removed the deleted rows
+    EXPECT_EQ(expected.find("{B2-22}"), std::string::npos);
+    CommandResult read = RunCommand(script + " dump '" + file + "'");
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.out, expected);
+  }
+}
+
+TEST_F(ReferenceFileTest, ToolRefusesBadFilesAndWritesHtml) {
+  std::string bad = dir / "bad.bdb";
+  WriteWholeFile(bad, std::string(64, '\xAA'));
+  CommandResult run = RunCommand(bdbtool + " dump '" + bad + "'");
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_NE(RunCommand(bdbtool + " dump '" + (dir / "missing.bdb") + "'").status, 0);
+  EXPECT_NE(RunCommand(bdbtool + " frobnicate x").status, 0);
+
+  std::string file = dir / "reference.bdb";
+  ASSERT_EQ(RunCommand(script + " write '" + file + "'").status, 0);
+  std::string html = dir / "html";
+  EXPECT_EQ(RunCommand(bdbtool + " html '" + file + "' '" + html + "'").status, 0);
+  EXPECT_NE(ReadWholeFile(html + "/Chevaux.html").find("100% Pur-Sang"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(html + "/menu.html").find("<A HREF='Options.html' TARGET='main'>Options</A>"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// Reading a native's arguments by position, as the declaration promises
+// them: the payload taken as an int, as the bits of a float, or as a text
+// (the empty text for a null payload or a value of another type). An index
+// past the arguments reads an empty value (ScriptVM::Arg logs it).
+#include <cstdint>
+
+#include "script/ScriptVM.h"
+#include "script/ScriptValue.h"
+
+inline int32_t NativeInt(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Int(); }
+inline float NativeFloat(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Float(); }
+inline const char* NativeText(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Text(); }

@@ -1,0 +1,522 @@
+#include "script/StandardNatives.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/Log.h"
+#include "platform/CrtRandom.h"
+#include "script/NativeArgs.h"
+#include "script/ScriptArray.h"
+#include "script/ScriptRunState.h"
+#include "script/ScriptVM.h"
+#include "script/ScriptValue.h"
+
+namespace {
+
+// Float to int toward zero without undefined behaviour: NaN gives 0 and
+// values beyond the int range saturate.
+int64_t Truncate(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return static_cast<int64_t>(x);
+}
+
+ScriptStdLib* Lib(void* holder) { return static_cast<ScriptStdLib*>(holder); }
+
+// --- engine queries ---
+
+int NativeCompileScript(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  Lib(holder)->RequestCompile();
+  result->SetInt(0);
+  return 0;
+}
+
+// "isdebug", "isAIdebug", "isLoopTest" and "randomizetimer": the delivered
+// build answers 0 and does nothing else.
+int NativeZero(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(0);
+  return 0;
+}
+
+int NativeGetBuildDate(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetString("May 26 2003");
+  return 0;
+}
+
+int NativeCheckObjectType(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(1);
+  return 0;
+}
+
+// A dynamic object is a record the machine allocated whose values include a
+// type name; the first one among its first 128 values names its type.
+int NativeGetObjectType(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  const ScriptValue* object = static_cast<const ScriptValue*>(vm->Arg(0)->VmObject());
+  if (object == nullptr) return 0;  // no object: the result stays empty
+  if (!vm->RunState().arrays.IsLive(object)) {
+    Log("GetObjectType: the argument is not a live object record\n");
+    return 0;
+  }
+  int32_t count = ScriptArrayTable::Count(object);
+  if (count > ScriptStdLib::kObjectTypeSearch) count = ScriptStdLib::kObjectTypeSearch;
+  for (int32_t i = 0; i < count; ++i) {
+    if (object[i].Type() == SVT_TYPENAME) {
+      result->SetString(object[i].Text());
+      return 0;
+    }
+  }
+  result->SetString("not a dynamic type");
+  return 0;
+}
+
+// --- texts ---
+
+int NativePrint(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  Log("%s", NativeText(vm, 0));
+  return 0;
+}
+
+int NativePrintln(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  Log("%s\n", NativeText(vm, 0));
+  return 0;
+}
+
+int NativeStrlen(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  size_t n = std::strlen(NativeText(vm, 0));
+  result->SetInt(n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n));
+  return 0;
+}
+
+int NativeStrcmp(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  int c = std::strcmp(NativeText(vm, 0), NativeText(vm, 1));  // compares unsigned bytes
+  result->SetInt(c < 0 ? -1 : (c > 0 ? 1 : 0));
+  return 0;
+}
+
+// Whether word is one of the tokens of text, tokens being the maximal runs
+// of characters that are not delimiters (what strtok yields). Works on the
+// argument as it is; nothing is cut up.
+int NativeStrfind(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  const char* text = NativeText(vm, 0);
+  const char* word = NativeText(vm, 1);
+  const char* delimiters = NativeText(vm, 2);
+  size_t wordLength = std::strlen(word);
+  int found = 0;
+  const char* p = text;
+  while (*p != '\0' && !found) {
+    p += std::strspn(p, delimiters);
+    if (*p == '\0') break;
+    size_t length = std::strcspn(p, delimiters);
+    if (length == wordLength && std::memcmp(p, word, length) == 0) found = 1;
+    p += length;
+  }
+  result->SetInt(found);
+  return 0;
+}
+
+// Upper and lower case as the "C" locale has them: ASCII letters only.
+int NativeStrupr(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  std::string s = NativeText(vm, 0);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  result->SetString(s.c_str());
+  return 0;
+}
+
+int NativeStrlwr(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  std::string s = NativeText(vm, 0);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  result->SetString(s.c_str());
+  return 0;
+}
+
+// At most n bytes of s from byte p; all of s when p (as unsigned) lies past
+// its end. n is limited to 32,767 and a negative n copies nothing.
+int NativeStrncpy(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  const char* s = NativeText(vm, 0);
+  uint32_t position = static_cast<uint32_t>(NativeInt(vm, 1));
+  int32_t n = NativeInt(vm, 2);
+  size_t length = std::strlen(s);
+  if (position > length) {
+    result->SetString(s);
+    return 0;
+  }
+  if (n < 0) {
+    Log("strncpy: negative length %d, nothing copied\n", n);
+    n = 0;
+  } else if (n > ScriptStdLib::kMaxTextLength) {
+    Log("strncpy: length %d limited to %d\n", n, ScriptStdLib::kMaxTextLength);
+    n = ScriptStdLib::kMaxTextLength;
+  }
+  size_t take = length - position;
+  if (take > static_cast<size_t>(n)) take = static_cast<size_t>(n);
+  std::string part(s + position, take);
+  result->SetString(part.c_str());
+  return 0;
+}
+
+int NativeStrcat(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  const char* a = NativeText(vm, 0);
+  const char* b = NativeText(vm, 1);
+  size_t lengthA = std::strlen(a), lengthB = std::strlen(b);
+  if (lengthA + lengthB > static_cast<size_t>(ScriptStdLib::kMaxTextLength)) {
+    Log("strcat: the joined text of %zu bytes is longer than %d, result left empty\n",
+        lengthA + lengthB, ScriptStdLib::kMaxTextLength);
+    result->SetString("");
+    return 0;
+  }
+  std::string joined;
+  joined.reserve(lengthA + lengthB);
+  joined.append(a, lengthA).append(b, lengthB);
+  result->SetString(joined.c_str());
+  return 0;
+}
+
+// "ctoi" and "itoc": the same int back.
+int NativeSameInt(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(NativeInt(vm, 0));
+  return 0;
+}
+
+int NativeItoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", NativeInt(vm, 0));
+  result->SetString(text);
+  return 0;
+}
+
+int NativeItohex8(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(NativeInt(vm, 0)) & 0xFFu);
+  result->SetString(text);
+  return 0;
+}
+
+// atoi as the original runtime has it: leading blanks, a sign, digits; 0
+// when there are none; values beyond the int range saturate.
+int NativeAtoi(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  errno = 0;
+  long long v = std::strtoll(NativeText(vm, 0), nullptr, 10);
+  if (v > INT32_MAX) v = INT32_MAX;
+  if (v < INT32_MIN) v = INT32_MIN;
+  result->SetInt(static_cast<int32_t>(v));
+  return 0;
+}
+
+int NativeAtof(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetFloat(static_cast<float>(std::strtod(NativeText(vm, 0), nullptr)));
+  return 0;
+}
+
+int NativeFtoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  char text[64];  // the largest float takes 39 digits before the point
+  std::snprintf(text, sizeof text, "%5.5f", static_cast<double>(NativeFloat(vm, 0)));
+  result->SetString(text);
+  return 0;
+}
+
+int NativeFormattedftoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  float x = NativeFloat(vm, 0);
+  int32_t width = NativeInt(vm, 1);
+  int32_t precision = NativeInt(vm, 2);
+  const int32_t limit = ScriptStdLib::kMaxFormattedLength;
+  // A negative width left-justifies, as "%-8.2f" does; a negative precision
+  // would make no valid format, and anything wider than the limit cannot fit.
+  if (precision < 0 || precision > limit || width > limit || width < -limit) {
+    Log("Formattedftoa: width %d and precision %d refused, result left empty\n", width, precision);
+    result->SetString("");
+    return 0;
+  }
+  char format[32];
+  std::snprintf(format, sizeof format, "%%%d.%df", width, precision);
+  char text[128];
+  int n = std::snprintf(text, sizeof text, format, static_cast<double>(x));
+  if (n < 0 || n > limit) {
+    Log("Formattedftoa: the text of %d characters is longer than %d, result left empty\n", n, limit);
+    result->SetString("");
+    return 0;
+  }
+  result->SetString(text);
+  return 0;
+}
+
+int NativeGetHMS(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  char text[32];
+  FormatHms(NativeFloat(vm, 0), text, sizeof text);
+  result->SetString(text);
+  return 0;
+}
+
+int NativeGetMonetary(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  char text[64];
+  float amount = NativeFloat(vm, 0);
+  if (!FormatMonetary(amount, text, sizeof text))
+    Log("GetMonetary: %g needs more than %d characters, result left empty\n",
+        static_cast<double>(amount), ScriptStdLib::kMaxMonetaryLength);
+  result->SetString(text);
+  return 0;
+}
+
+int NativeRemoveWhiteSpace(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  std::string kept;
+  for (const char* p = NativeText(vm, 0);
+       *p != '\0' && kept.size() < static_cast<size_t>(ScriptStdLib::kMaxFilteredLength); ++p)
+    if (static_cast<unsigned char>(*p) > 32) kept.push_back(*p);
+  result->SetString(kept.c_str());
+  return 0;
+}
+
+int NativeGetNumeric(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  std::string kept;
+  for (const char* p = NativeText(vm, 0);
+       *p != '\0' && kept.size() < static_cast<size_t>(ScriptStdLib::kMaxFilteredLength); ++p)
+    if (*p >= '0' && *p <= '9') kept.push_back(*p);
+  result->SetString(kept.c_str());
+  return 0;
+}
+
+// --- random numbers: the one process-wide generator ---
+
+int NativeRand(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  int32_t n = NativeInt(vm, 0);
+  if (n == 0) {
+    // No draw: the sequence the simulation shares stays where it was.
+    Log("rand: called with 0, result 0\n");
+    result->SetInt(0);
+    return 0;
+  }
+  result->SetInt(platform::CrtRand() % n);  // r is 0 to 32767, so no overflow
+  return 0;
+}
+
+int NativeRandomize(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  platform::CrtSrand(static_cast<uint32_t>(NativeInt(vm, 0)));
+  result->SetInt(0);
+  return 0;
+}
+
+// --- bits and ints ---
+
+uint32_t BitOf(int32_t b) { return 1u << (static_cast<uint32_t>(b) & 31u); }
+
+int NativeGetBit(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(static_cast<int32_t>(static_cast<uint32_t>(NativeInt(vm, 0)) & BitOf(NativeInt(vm, 1))));
+  return 0;
+}
+
+int NativeSetBit(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  uint32_t v = static_cast<uint32_t>(NativeInt(vm, 0));
+  uint32_t bit = BitOf(NativeInt(vm, 1));
+  v = NativeInt(vm, 2) != 0 ? (v | bit) : (v & ~bit);
+  result->SetInt(static_cast<int32_t>(v));
+  return 0;
+}
+
+// The most negative int stays itself, as the machine's negation gives it.
+int NativeAbs(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  int32_t v = NativeInt(vm, 0);
+  result->SetInt(v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v);
+  return 0;
+}
+
+// --- floats ---
+
+template <double (*F)(double)>
+int NativeMath(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetFloat(static_cast<float>(F(static_cast<double>(NativeFloat(vm, 0)))));
+  return 0;
+}
+
+double Fabs(double x) { return std::fabs(x); }
+double Sqrt(double x) { return std::sqrt(x); }
+double Cos(double x) { return std::cos(x); }
+double Sin(double x) { return std::sin(x); }
+double Tan(double x) { return std::tan(x); }
+double Acos(double x) { return std::acos(x); }
+double Asin(double x) { return std::asin(x); }
+double Atan(double x) { return std::atan(x); }
+
+int NativeFmod(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetFloat(static_cast<float>(
+      std::fmod(static_cast<double>(NativeFloat(vm, 0)), static_cast<double>(NativeFloat(vm, 1)))));
+  return 0;
+}
+
+int NativeGetRatio(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  float x = NativeFloat(vm, 0), lo = NativeFloat(vm, 1), hi = NativeFloat(vm, 2);
+  float r;
+  if (x <= lo)
+    r = 0.0f;
+  else if (x >= hi)
+    r = 1.0f;
+  else
+    r = (x - lo) / (hi - lo);
+  result->SetFloat(r);
+  return 0;
+}
+
+int NativeGetBetween(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  float t = NativeFloat(vm, 0), a = NativeFloat(vm, 1), b = NativeFloat(vm, 2);
+  result->SetFloat((1.0f - t) * a + t * b);
+  return 0;
+}
+
+// --- colours ---
+
+int NativeMakeARGB(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  uint32_t a = static_cast<uint32_t>(NativeInt(vm, 0)), r = static_cast<uint32_t>(NativeInt(vm, 1));
+  uint32_t g = static_cast<uint32_t>(NativeInt(vm, 2)), b = static_cast<uint32_t>(NativeInt(vm, 3));
+  result->SetInt(static_cast<int32_t>((a << 24) | (r << 16) | (g << 8) | b));
+  return 0;
+}
+
+template <unsigned Shift>
+int NativeChannel(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(static_cast<int32_t>((static_cast<uint32_t>(NativeInt(vm, 0)) >> Shift) & 0xFFu));
+  return 0;
+}
+
+struct NativeEntry {
+  const char* name;
+  NativeCallback callback;
+};
+
+const NativeEntry kNatives[] = {
+    {"CompileScript", NativeCompileScript},
+    {"isdebug", NativeZero},
+    {"isAIdebug", NativeZero},
+    {"isLoopTest", NativeZero},
+    {"GetBuildDate", NativeGetBuildDate},
+    {"CheckObjectType", NativeCheckObjectType},
+    {"GetObjectType", NativeGetObjectType},
+    {"print", NativePrint},
+    {"println", NativePrintln},
+    {"strlen", NativeStrlen},
+    {"strcmp", NativeStrcmp},
+    {"strfind", NativeStrfind},
+    {"strupr", NativeStrupr},
+    {"strlwr", NativeStrlwr},
+    {"strncpy", NativeStrncpy},
+    {"strcat", NativeStrcat},
+    {"ctoi", NativeSameInt},
+    {"itoc", NativeSameInt},
+    {"itoa", NativeItoa},
+    {"itohex8", NativeItohex8},
+    {"atoi", NativeAtoi},
+    {"ftoa", NativeFtoa},
+    {"Formattedftoa", NativeFormattedftoa},
+    {"GetHMS", NativeGetHMS},
+    {"GetMonetary", NativeGetMonetary},
+    {"RemoveWhiteSpace", NativeRemoveWhiteSpace},
+    {"GetNumeric", NativeGetNumeric},
+    {"atof", NativeAtof},
+    {"rand", NativeRand},
+    {"randomize", NativeRandomize},
+    {"randomizetimer", NativeZero},
+    {"GetBit", NativeGetBit},
+    {"SetBit", NativeSetBit},
+    {"abs", NativeAbs},
+    {"fabs", NativeMath<Fabs>},
+    {"fmod", NativeFmod},
+    {"cos", NativeMath<Cos>},
+    {"sin", NativeMath<Sin>},
+    {"tan", NativeMath<Tan>},
+    {"acos", NativeMath<Acos>},
+    {"asin", NativeMath<Asin>},
+    {"atan", NativeMath<Atan>},
+    {"sqrt", NativeMath<Sqrt>},
+    {"getratio", NativeGetRatio},
+    {"getbetween", NativeGetBetween},
+    {"MakeARGB", NativeMakeARGB},
+    {"GetAlpha", NativeChannel<24>},
+    {"GetRed", NativeChannel<16>},
+    {"GetGreen", NativeChannel<8>},
+    {"GetBlue", NativeChannel<0>},
+};
+static_assert(sizeof(kNatives) / sizeof(kNatives[0]) == 50, "the standard library has 50 natives");
+
+}  // namespace
+
+bool ScriptStdLib::RequestCompile() {
+  if (request_ == nullptr) {
+    Log("CompileScript: no script engine takes compile requests here\n");
+    return false;
+  }
+  request_(context_);
+  return true;
+}
+
+void ScriptStdLib::Register(ScriptVM& vm) {
+  for (const NativeEntry& e : kNatives) vm.RegisterNative(this, e.name, e.callback);
+}
+
+void RegisterStandardNatives(ScriptVM& vm, ScriptStdLib& lib) { lib.Register(vm); }
+
+void RegisterStandardNatives(ScriptVM& vm) {
+  static ScriptStdLib shared;
+  shared.Register(vm);
+}
+
+// h = x / 3600, m = (x mod 3600) / 60 and s = x mod 60 rounded, with the
+// original's single-precision constants; a rounded-up 60 carries into the
+// minutes and the hours. "%ih%02i'%02i", "%i'%02i" or "%i".
+bool FormatHms(float x, char* out, size_t size) {
+  if (out == nullptr || size == 0) return false;
+  int64_t h = Truncate(static_cast<double>(x * 0.00027777778f));
+  float r = static_cast<float>(std::fmod(static_cast<double>(x), 3600.0));
+  int64_t m = Truncate(static_cast<double>(r * 0.016666668f));
+  int64_t s = Truncate(std::fmod(static_cast<double>(r), 60.0) + 0.5);
+  if (s == 60) {
+    s = 0;
+    if (++m == 60) {
+      m = 0;
+      ++h;
+    }
+  }
+  if (h > 999) h = 999;
+  int n;
+  if (h > 0)
+    n = std::snprintf(out, size, "%lldh%02lld'%02lld", static_cast<long long>(h),
+                      static_cast<long long>(m), static_cast<long long>(s));
+  else if (m > 0)
+    n = std::snprintf(out, size, "%lld'%02lld", static_cast<long long>(m), static_cast<long long>(s));
+  else
+    n = std::snprintf(out, size, "%lld", static_cast<long long>(s));
+  if (n < 0 || static_cast<size_t>(n) >= size) {
+    out[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+// "%3.2f", then the digits before the point in groups of three from the
+// right, a blank before each group (so a multiple of three digits starts
+// with a blank); the decimals are dropped and a sign counts as a digit.
+bool FormatMonetary(float x, char* out, size_t size) {
+  if (out == nullptr || size == 0) return false;
+  out[0] = '\0';
+  char formatted[64];
+  int n = std::snprintf(formatted, sizeof formatted, "%3.2f", static_cast<double>(x));
+  if (n < 0 || n > ScriptStdLib::kMaxMonetaryLength) return false;
+  size_t k = std::strcspn(formatted, ".");
+  size_t g = k % 3;
+  std::string grouped;
+  for (size_t i = 0; i < k; ++i) {
+    if (g == 0) {
+      grouped.push_back(' ');
+      g = 3;
+    }
+    grouped.push_back(formatted[i]);
+    --g;
+  }
+  if (grouped.size() >= size) return false;
+  std::memcpy(out, grouped.c_str(), grouped.size() + 1);
+  return true;
+}

@@ -1,0 +1,142 @@
+#include "net/ActorClient.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/Log.h"
+#include "net/ActorPeer.h"
+#include "net/NetManager.h"
+#include "platform/Socket.h"
+
+namespace {
+
+constexpr uint32_t kBroadcast = 0xFFFFFFFFu;
+
+// A received text for the log: printable characters only, at most 32.
+void Printable(const uint8_t* data, uint32_t length, char* out, size_t size) {
+  size_t n = 0;
+  for (uint32_t i = 0; i < length && data[i] && n + 1 < size && n < 32; ++i)
+    out[n++] = std::isprint(data[i]) ? static_cast<char>(data[i]) : '.';
+  out[n] = 0;
+}
+
+}  // namespace
+
+ActorClient::ActorClient(NetManager* manager, ActorPorts ports) : ActorUdpBase(manager, ports) {
+  server_ = new ActorPeer(manager);
+}
+
+ActorClient::~ActorClient() { delete server_; }
+
+bool ActorClient::Connect(const char* serverAddress, const char* pass) {
+  uint32_t address = 0;
+  if (!serverAddress || !serverAddress[0]) {
+    Log("[ActorClient] no game server address\n");
+    return false;
+  }
+  if (serverAddress[0] == '*') {
+    address = kBroadcast;
+  } else if (std::isalpha(static_cast<unsigned char>(serverAddress[0]))) {
+    if (!platform::ResolveIPv4(serverAddress, &address)) {
+      Log("(NET) Error %d : %s\n", platform::SocketLastError(),
+          FormatTemp("gethostbyname failed address:%s", serverAddress));
+      return false;
+    }
+  } else if (!platform::ParseIPv4(serverAddress, &address)) {
+    Log("(NET) Error %d : %s\n", platform::SocketLastError(), FormatTemp("inet_addr failed address:%s", serverAddress));
+    return false;
+  }
+  if (!Bind(ports_.client)) return false;
+  if (address == kBroadcast && !platform::SetBroadcast(socket_))
+    Log("(NET) Error %d : %s\n", platform::SocketLastError(), "broadcast not allowed");
+
+  size_t n = pass ? std::strlen(pass) : 0;
+  if (n > kMaxPassLength) n = kMaxPassLength;
+  if (n) std::memcpy(pass_, pass, n);
+  pass_[n] = 0;
+  passLength_ = static_cast<uint16_t>(n + 1);
+  tries_ = 0;
+  sinceLastTry_ = 0.0f;
+  pending_ = 1;
+  idle_ = 0;
+  done_ = 0;
+  serverAddress_ = address;
+  serverPinned_ = address != kBroadcast;
+  server_->ShareSocket(socket_);
+  server_->SetDestination(address, ports_.server);
+  SendPass();
+  return true;
+}
+
+void ActorClient::SendPass() { server_->SendBytes(pass_, passLength_); }
+
+void ActorClient::Tick(float seconds) {
+  if (!pending_ || idle_) return;
+  sinceLastTry_ += seconds;
+  if (sinceLastTry_ < timeBetweenTries_) return;
+  sinceLastTry_ = 0.0f;
+  Log("[ActorClient] Send pass %s to gameserver.\n", MaskedPass());
+  SendPass();
+  ++tries_;
+}
+
+bool ActorClient::FromServer(const char* address, uint16_t port) {
+  uint32_t sender = 0;
+  if (port == ports_.server && platform::ParseIPv4(address, &sender)) {
+    if (serverPinned_ ? sender == serverAddress_ : pending_ != 0) return true;
+  }
+  // Log the first and then every 1024th, so a flood cannot fill the log.
+  if ((foreign_++ & 1023u) == 0)
+    Log("[ActorClient] datagram from %s:%i ignored: not the game server (%u so far)\n", address, port, foreign_);
+  return false;
+}
+
+bool ActorClient::OnDatagram(const char* address, uint16_t port, const uint8_t* data, uint32_t length) {
+  if (idle_) return true;
+  if (!FromServer(address, port)) return true;
+
+  if (pending_) {
+    if (length >= kReplyLength && std::memcmp(data, kReply, kReplyLength) == 0) {
+      tries_ = 0;
+      pending_ = 0;
+      done_ = 1;
+      if (!serverPinned_) {
+        platform::ParseIPv4(address, &serverAddress_);
+        serverPinned_ = true;
+        server_->SetDestination(serverAddress_, ports_.server);
+      }
+      Log("[ActorClient] Successfull handshake. \n");
+    } else {
+      char text[40];
+      Printable(data, length, text, sizeof text);
+      Log("[ActorClient] Received wrong handshake reply (%s)\n", text);
+    }
+    return true;
+  }
+
+  const uint8_t* snapshot = data;
+  uint32_t size = length;
+  uint16_t marker = 0;
+  if (length >= 2) std::memcpy(&marker, data, 2);
+  if (length > NetManager::kBlockHeader && marker == 0xFFFF) {
+    uint32_t total = 0;
+    std::memcpy(&total, data + 2, 4);
+    if (total != length) {
+      Log("[ActorClient] UDP incomplete compressed packet:%d \n", static_cast<int>(length));
+      return false;
+    }
+    if (!manager_->InflateBlock(data, length, kMaxSnapshotBytes)) {
+      Log("[ActorClient] damaged compressed snapshot of %u bytes dropped\n", length);
+      return false;
+    }
+    snapshot = manager_->GetBlock();
+    size = manager_->GetBlockLength();
+  }
+  if (size < 4) {
+    Log("[ActorClient] snapshot of %u bytes dropped: too short\n", size);
+    return false;
+  }
+  std::memcpy(&lastSnapshotId_, snapshot, 4);
+  ApplySnapshot(lastSnapshotId_, snapshot, size);
+  return true;
+}

@@ -82,5 +82,6 @@ bool ScriptSymbol::CopyFrom(const ScriptSymbol& other) {
   kind = other.kind;
   frameSize = other.frameSize;
   count = other.count;
+  byReference = other.byReference;
   return CopyMembers(nullptr, other.members, other.members ? other.memberCount : 0);
 }

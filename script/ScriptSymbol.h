@@ -42,6 +42,10 @@ struct ScriptSymbol {
   // Set when the symbol is assigned, declared with an initial value, declared
   // as a parameter, or when a function's body begins.
   bool referenced = false;
+  // Set on a structure parameter: its slot holds a box (an array the caller
+  // filled with a copy of the structure and copies back after the call), so
+  // its members are reached through that box, not in the frame.
+  bool byReference = false;
   // Where `members` comes from; null for the system heap.
   MemoryBlock* block = nullptr;
 

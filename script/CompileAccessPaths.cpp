@@ -1,0 +1,372 @@
+// Variable access paths (array elements, structure and class members) and
+// structure arguments.
+//
+// A path keeps its location as a variable's slots or the elements of an
+// object on the stack, plus an offset. Offsets that are known while
+// compiling are added up here; index expressions leave theirs on the stack.
+// A path that ends inside a variable at a known offset names the slot
+// directly; one with an index ends as the variable plus the offset on the
+// stack (indexed access); one inside an object ends as a pointer to the
+// element. Each `[` multiplies by the size of the element it selects and
+// each `.` adds the member's offset, so arrays of structures, structures
+// inside structures and arrays inside classes all land on their own slots.
+#include <cstdint>
+#include <vector>
+
+#include "script/Compiler.h"
+#include "script/ScriptInstruction.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptType.h"
+#include "script/ScriptVM.h"
+#include "script/SymbolTable.h"
+#include "script/TypeTable.h"
+
+namespace {
+
+constexpr int64_t kMaxOffset = 0x1000000;
+
+}  // namespace
+
+bool ScriptCompiler::IsStruct(int32_t typeId) const {
+  const ScriptType* type = typeId >= 0 ? TypeById(typeId) : nullptr;
+  return type != nullptr && type->Kind() == TYPE_STRUCT;
+}
+
+bool ScriptCompiler::IsClass(int32_t typeId) const {
+  const ScriptType* type = typeId >= 0 ? TypeById(typeId) : nullptr;
+  return type != nullptr && type->Kind() == TYPE_CLASS;
+}
+
+// The slots the members reach: the largest offset plus that member's size.
+int32_t ScriptCompiler::MemberExtent(const ScriptType* type) const {
+  if (type == nullptr || type->Members() == nullptr) return 0;
+  int64_t extent = 0;
+  const SymbolTable* members = type->Members();
+  for (int32_t i = 0; i < members->Count(); ++i) {
+    const ScriptSymbol* m = members->Item(i);
+    if (m == nullptr) continue;
+    const int64_t length = m->count > 0 && m->typeId >= 0 && !IsFunctionType(m->typeId) ? m->count : 1;
+    const int64_t size = m->typeId < 0 ? 1 : SizeOf(m->typeId);
+    const int64_t end = static_cast<int64_t>(m->address) + length * size;
+    if (end > extent) extent = end;
+  }
+  return extent > kMaxOffset ? static_cast<int32_t>(kMaxOffset) : static_cast<int32_t>(extent);
+}
+
+// A class record holds every member in the slots its size needs, so an
+// array or structure member stays inside the object.
+int32_t ScriptCompiler::ClassSlots(const ScriptType* type) const { return MemberExtent(type); }
+
+ScriptInstruction* ScriptCompiler::EmitSlot(int32_t op, int32_t address, int32_t kind) {
+  ScriptSymbol slot;
+  slot.address = address;
+  slot.kind = kind;
+  return EmitSymbol(op, &slot);
+}
+
+int32_t ScriptCompiler::HiddenLocal() {
+  if (frameCounter_ == nullptr || function_ == nullptr)
+    Error(kSyntaxError, "A structure can only be passed inside a function.");
+  const int32_t slot = (*frameCounter_)++;
+  function_->frameSize = *frameCounter_;
+  return slot;
+}
+
+// --- paths ---
+
+void ScriptCompiler::BeginAccess(Access& access, ScriptSymbol* symbol) {
+  access = Access();
+  access.symbol = symbol;
+  access.typeId = symbol->typeId;
+  const bool variable = symbol->kind == SYMBOL_GLOBAL || symbol->kind == SYMBOL_LOCAL;
+  access.arrayCount = variable && !IsFunctionType(symbol->typeId) ? symbol->count : 0;
+  if (access.arrayCount < 0) access.arrayCount = 0;
+}
+
+// Loads the value at the current location (an object: a dynamic array or
+// a class record) and makes it the base of the following steps.
+void ScriptCompiler::EnterObject(Access& access) {
+  ScriptSymbol* s = access.symbol;
+  if (access.inObject) {
+    if (access.constant != 0 || !access.dynamic) EmitInt(OpPushConst, access.constant);
+    if (access.dynamic && access.constant != 0) Emit(OpAddInt);
+    Emit(OpAddIndex);
+    Emit(OpLoadThrough);
+  } else if (access.symbol->byReference && !access.dynamic && access.constant == 0) {
+    EmitSymbol(OpPushVar, s);
+  } else if (!access.dynamic) {
+    EmitSlot(OpPushArray, s->address + access.constant, s->kind);
+  } else {
+    if (access.constant != 0) {
+      EmitInt(OpPushConst, access.constant);
+      Emit(OpAddInt);
+    }
+    EmitSymbol(OpPushIndexed, s);
+  }
+  access.inObject = true;
+  access.dynamic = false;
+  access.constant = 0;
+}
+
+void ScriptCompiler::ParseAccessPath(Access& access, SymbolTable* scope) {
+  ScriptSymbol* s = access.symbol;
+  // A structure parameter's members live in the box its slot holds.
+  if (s->byReference && (Is(TOK_LBRACKET) || Is(TOK_DOT))) EnterObject(access);
+
+  while (Is(TOK_LBRACKET) || Is(TOK_DOT)) {
+    if (Is(TOK_LBRACKET)) {
+      if (access.typeId < 0) {
+        EnterObject(access);
+        access.typeId = -access.typeId;
+        access.arrayCount = 0;
+        const int32_t size = SizeOf(access.typeId);
+        ParseIndex(scope, size);
+        access.dynamic = true;
+      } else if (access.arrayCount > 0) {
+        access.arrayCount = 0;
+        const int32_t size = SizeOf(access.typeId);
+        const bool had = access.dynamic;
+        ParseIndex(scope, size);
+        if (had) Emit(OpAddInt);
+        access.dynamic = true;
+      } else {
+        Error(kSyntaxError, "The variable '%s' is not an array.", s->name);
+      }
+      continue;
+    }
+
+    // `.`: a member of a structure (an offset inside the same location) or
+    // of a class (inside the record the class value points to).
+    const bool isStruct = IsStruct(access.typeId);
+    const bool isClass = IsClass(access.typeId);
+    if (!isStruct && !isClass) Error(kSyntaxError, "The variable '%s' is not a structure or a class.", s->name);
+    // A member of an array without an index is the first element's.
+    access.arrayCount = 0;
+    if (isClass) EnterObject(access);
+    NextToken();
+    const ScriptType* type = TypeById(access.typeId);
+    const ScriptSymbol* member = type->FindMember(Text());
+    if (member == nullptr) Error(kSyntaxError, "The structure have no member %s.", Text());
+    const int64_t offset = static_cast<int64_t>(access.constant) + member->address;
+    if (offset > kMaxOffset) Error(kSyntaxError, "The variable '%s' is too large.", s->name);
+    access.constant = static_cast<int32_t>(offset);
+    access.typeId = member->typeId;
+    access.arrayCount = IsFunctionType(member->typeId) ? 0 : member->count;
+    NextToken();
+  }
+  FinishAccess(access);
+}
+
+// Leaves the path's result: a slot, a variable plus an offset on the stack,
+// or a pointer to an element.
+void ScriptCompiler::FinishAccess(Access& access) {
+  ScriptSymbol* s = access.symbol;
+  if (access.inObject) {
+    if (access.constant != 0 || !access.dynamic) EmitInt(OpPushConst, access.constant);
+    if (access.dynamic && access.constant != 0) Emit(OpAddInt);
+    Emit(OpAddIndex);
+    access.mode = ACCESS_POINTER;
+  } else if (access.dynamic) {
+    if (access.constant != 0) {
+      EmitInt(OpPushConst, access.constant);
+      Emit(OpAddInt);
+    }
+    access.mode = ACCESS_INDEXED;
+  } else {
+    access.mode = ACCESS_VARIABLE;
+    access.slotAddress = s->address + access.constant;
+    access.slotKind = s->kind;
+  }
+}
+
+void ScriptCompiler::LoadAccess(const Access& access) {
+  switch (access.mode) {
+    case ACCESS_VARIABLE:
+      if (access.symbol->kind == SYMBOL_FUNCTION)
+        EmitSymbol(OpPushFunction, access.symbol);
+      else
+        EmitSlot(OpPushVar, access.slotAddress, access.slotKind);
+      break;
+    case ACCESS_INDEXED:
+      EmitSymbol(OpPushIndexed, access.symbol);
+      break;
+    default:
+      Emit(OpLoadThrough);
+      break;
+  }
+}
+
+void ScriptCompiler::StoreAccess(const Access& access) {
+  switch (access.mode) {
+    case ACCESS_VARIABLE:
+      EmitSlot(OpStore, access.slotAddress, access.slotKind);
+      break;
+    case ACCESS_INDEXED:
+      EmitSymbol(OpStoreIndexed, access.symbol);
+      break;
+    default:
+      Emit(OpStoreThrough);
+      break;
+  }
+}
+
+// --- structure arguments ---
+
+// A structure is passed by reference. The caller copies it into a box (an
+// array of its slots) that the callee reaches through its parameter, and
+// copies the box back into the structure after the call, so the callee
+// reads the structure it was given and its changes reach the caller. A
+// structure parameter passed on as it is hands its own box along.
+int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope, std::vector<BoxedArgument>& boxes) {
+  if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "expecting an identifier got '%s'.", Text());
+  ScriptSymbol* symbol = scope->Find(Text(), true);
+  if (symbol == nullptr || (symbol->kind != SYMBOL_GLOBAL && symbol->kind != SYMBOL_LOCAL))
+    Error(kSyntaxError, "expecting an identifier got '%s'.", Text());
+  NextToken();
+
+  if (symbol->byReference && !Is(TOK_DOT) && !Is(TOK_LBRACKET)) {
+    EmitSymbol(OpPushVar, symbol);
+    return symbol->typeId;
+  }
+
+  Access access;
+  BeginAccess(access, symbol);
+  if (symbol->byReference) EnterObject(access);
+  while (Is(TOK_DOT) || Is(TOK_LBRACKET)) {
+    if (Is(TOK_DOT)) {
+      const bool isClass = IsClass(access.typeId);
+      if (!IsStruct(access.typeId) && !isClass)
+        Error(kSyntaxError, "The variable '%s' is not a structure.", symbol->name);
+      access.arrayCount = 0;
+      if (isClass) EnterObject(access);
+      NextToken();
+      const ScriptSymbol* member = TypeById(access.typeId)->FindMember(Text());
+      if (member == nullptr) Error(kSyntaxError, "The structure have no member %s.", Text());
+      const int64_t offset = static_cast<int64_t>(access.constant) + member->address;
+      if (offset > kMaxOffset) Error(kSyntaxError, "The variable '%s' is too large.", symbol->name);
+      access.constant = static_cast<int32_t>(offset);
+      access.typeId = member->typeId;
+      access.arrayCount = IsFunctionType(member->typeId) ? 0 : member->count;
+      NextToken();
+    } else {
+      if (access.typeId < 0) {
+        EnterObject(access);
+        access.typeId = -access.typeId;
+        ParseIndex(scope, SizeOf(access.typeId));
+        access.dynamic = true;
+      } else if (access.arrayCount > 0) {
+        access.arrayCount = 0;
+        const bool had = access.dynamic;
+        ParseIndex(scope, SizeOf(access.typeId));
+        if (had) Emit(OpAddInt);
+        access.dynamic = true;
+      } else {
+        Error(kSyntaxError, "The variable '%s' is not an array.", symbol->name);
+      }
+    }
+  }
+  if (!IsStruct(access.typeId)) return access.typeId;  // the conversion check reports it
+
+  // Keep the location in hidden locals: the copy back runs after the call.
+  BoxedArgument box;
+  box.where = access;
+  if (access.dynamic) {
+    box.offsetSlot = HiddenLocal();
+    EmitSlot(OpStore, box.offsetSlot, SYMBOL_LOCAL);
+  }
+  if (access.inObject) {
+    box.objectSlot = HiddenLocal();
+    EmitSlot(OpStore, box.objectSlot, SYMBOL_LOCAL);
+  }
+  box.box = HiddenLocal();
+  box.slots = MemberExtent(TypeById(access.typeId));
+  if (box.slots < 1) box.slots = 1;
+  Emit(OpNewArray, box.slots);
+  EmitSlot(OpStore, box.box, SYMBOL_LOCAL);
+  for (int32_t k = 0; k < box.slots; ++k) {
+    EmitSlot(OpPushVar, box.box, SYMBOL_LOCAL);
+    EmitInt(OpPushConst, k);
+    Emit(OpAddIndex);
+    PushStructSlot(box, k);
+    Emit(OpStoreThrough);
+  }
+  EmitSlot(OpPushVar, box.box, SYMBOL_LOCAL);
+  boxes.push_back(box);
+  return access.typeId;
+}
+
+// Pushes slot k of the boxed structure's location (the value in it).
+void ScriptCompiler::PushStructSlot(const BoxedArgument& box, int32_t k) {
+  const Access& a = box.where;
+  const int32_t offset = a.constant + k;
+  if (a.inObject) {
+    EmitSlot(OpPushVar, box.objectSlot, SYMBOL_LOCAL);
+    if (a.dynamic) {
+      EmitSlot(OpPushVar, box.offsetSlot, SYMBOL_LOCAL);
+      if (offset != 0) {
+        EmitInt(OpPushConst, offset);
+        Emit(OpAddInt);
+      }
+    } else {
+      EmitInt(OpPushConst, offset);
+    }
+    Emit(OpAddIndex);
+    Emit(OpLoadThrough);
+  } else if (a.dynamic) {
+    EmitSlot(OpPushVar, box.offsetSlot, SYMBOL_LOCAL);
+    if (offset != 0) {
+      EmitInt(OpPushConst, offset);
+      Emit(OpAddInt);
+    }
+    EmitSymbol(OpPushIndexed, a.symbol);
+  } else {
+    EmitSlot(OpPushVar, a.symbol->address + offset, a.symbol->kind);
+  }
+}
+
+// After the call: the box's slots go back into the structure, then the box
+// is freed and its hidden local forgets it.
+void ScriptCompiler::CopyBoxBack(const BoxedArgument& box) {
+  const Access& a = box.where;
+  for (int32_t k = 0; k < box.slots; ++k) {
+    const int32_t offset = a.constant + k;
+    if (a.inObject) {
+      EmitSlot(OpPushVar, box.objectSlot, SYMBOL_LOCAL);
+      if (a.dynamic) {
+        EmitSlot(OpPushVar, box.offsetSlot, SYMBOL_LOCAL);
+        if (offset != 0) {
+          EmitInt(OpPushConst, offset);
+          Emit(OpAddInt);
+        }
+      } else {
+        EmitInt(OpPushConst, offset);
+      }
+      Emit(OpAddIndex);
+    } else if (a.dynamic) {
+      EmitSlot(OpPushVar, box.offsetSlot, SYMBOL_LOCAL);
+      if (offset != 0) {
+        EmitInt(OpPushConst, offset);
+        Emit(OpAddInt);
+      }
+    }
+    EmitSlot(OpPushVar, box.box, SYMBOL_LOCAL);
+    EmitInt(OpPushConst, k);
+    Emit(OpAddIndex);
+    Emit(OpLoadThrough);
+    if (a.inObject)
+      Emit(OpStoreThrough);
+    else if (a.dynamic)
+      EmitSymbol(OpStoreIndexed, a.symbol);
+    else
+      EmitSlot(OpStore, a.symbol->address + offset, a.symbol->kind);
+  }
+  EmitSlot(OpPushVar, box.box, SYMBOL_LOCAL);
+  Emit(OpFreeArray);
+  EmitInt(OpPushConst, 0);
+  EmitSlot(OpStore, box.box, SYMBOL_LOCAL);
+  if (box.objectSlot >= 0) {
+    EmitInt(OpPushConst, 0);
+    EmitSlot(OpStore, box.objectSlot, SYMBOL_LOCAL);
+  }
+}

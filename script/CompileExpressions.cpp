@@ -1,0 +1,383 @@
+// Conversions, expressions by precedence level, primaries and calls.
+//
+// Every binary level is left-associative and parses its right operand at the
+// next level up; the right operand is converted to the left operand's type,
+// whose id is the result unless the operator says otherwise. Both operands
+// are always evaluated: there is no short circuit.
+#include <cstdint>
+#include <vector>
+
+#include "script/Compiler.h"
+#include "script/ScriptInstruction.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptType.h"
+#include "script/ScriptVM.h"
+#include "script/SymbolTable.h"
+#include "script/TypeTable.h"
+
+namespace {
+
+constexpr const char* kBadExpressionType = "The type of the expression is not correct.";
+constexpr const char* kTypeChecking = "type checking error.";
+
+bool IsNumber(int32_t id) { return id == TYPEID_INT || id == TYPEID_FLOAT; }
+
+}  // namespace
+
+// --- conversions ---
+
+// 2: no conversion needed; 1: converted (an instruction on the value on top
+// of the stack) or accepted; 0: refused (only when fatal is clear).
+int ScriptCompiler::Convert(int32_t target, int32_t source, bool fatal) {
+  if (target == source) return 2;
+  if ((target < 0) != (source < 0)) Error(kSyntaxError, kTypeChecking);
+  const ScriptType* t = TypeById(target);
+  const ScriptType* s = TypeById(source);
+  if (t == nullptr || s == nullptr) {
+    if (fatal) Error(kSyntaxError, kTypeChecking);
+    return 0;
+  }
+  if (t->Base() == s->Base()) return 2;
+  if (t->IsInterface()) {
+    if (fatal) Error(kSyntaxError, kTypeChecking);
+    return 0;
+  }
+  if (target == TYPEID_INT && source == TYPEID_FLOAT) {
+    Emit(OpToInt);
+    return 1;
+  }
+  if (target == TYPEID_INT && s->IsInterface()) return 2;
+  if (target == TYPEID_FLOAT && source == TYPEID_INT) {
+    Emit(OpToFloat);
+    return 1;
+  }
+  if (t->IsCompatible(*s)) return 2;
+  // An integer, 0 for instance, may be stored in a class variable.
+  if (t->Kind() == TYPE_CLASS && source == TYPEID_INT) return 1;
+  if (fatal) Error(kSyntaxError, kTypeChecking);
+  return 0;
+}
+
+bool ScriptCompiler::IsCompatibleWith(int32_t typeId, int32_t builtinId) const {
+  const ScriptType* t = TypeById(typeId);
+  const ScriptType* b = TypeById(builtinId);
+  return t != nullptr && b != nullptr && typeId >= 0 && t->IsCompatible(*b);
+}
+
+// --- binary levels ---
+
+int32_t ScriptCompiler::ParseExpression(SymbolTable* scope) { return ParseLogical(scope); }
+
+// Level 1: || and &&.
+int32_t ScriptCompiler::ParseLogical(SymbolTable* scope) {
+  int32_t left = ParseBitwise(scope);
+  for (;;) {
+    if (Is(TOK_LOGICAL_OR)) {
+      NextToken();
+      int32_t right = ParseBitwise(scope);
+      Convert(left, right, true);
+      if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
+      Emit(OpLogicalOr);
+    } else if (Is(TOK_LOGICAL_AND)) {
+      NextToken();
+      int32_t right = ParseBitwise(scope);
+      // Both sides must be usable as an integer truth value.
+      Convert(left, TYPEID_INT, true);
+      Convert(right, TYPEID_INT, true);
+      Emit(OpLogicalAnd);
+    } else {
+      return left;
+    }
+  }
+}
+
+// Level 2: |, ^ and &; the result is an integer.
+int32_t ScriptCompiler::ParseBitwise(SymbolTable* scope) {
+  int32_t left = ParseComparison(scope);
+  for (;;) {
+    const int32_t kind = token_.Kind();
+    if (kind != TOK_BIT_OR && kind != TOK_CARET && kind != TOK_BIT_AND) return left;
+    NextToken();
+    int32_t right = ParseComparison(scope);
+    Convert(left, right, true);
+    if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
+    if (kind == TOK_BIT_AND) {
+      if (!IsNumber(right)) Error(kSyntaxError, kBadExpressionType);
+      Emit(OpBitAnd);
+    } else {
+      Emit(kind == TOK_BIT_OR ? OpBitOr : OpBitXor);
+    }
+    left = TYPEID_INT;
+  }
+}
+
+// Level 3: == != > >= < <=; the result is an integer. The variant follows
+// the left operand's type, tested in the order each operator gives.
+int32_t ScriptCompiler::ParseComparison(SymbolTable* scope) {
+  int32_t left = ParseAdditive(scope);
+  for (;;) {
+    const int32_t kind = token_.Kind();
+    if (kind < TOK_NOT_EQUAL || kind > TOK_LESS_EQUAL) return left;
+    NextToken();
+    int32_t right = ParseAdditive(scope);
+    Convert(left, right, true);
+    const bool isInt = IsCompatibleWith(left, TYPEID_INT);
+    const bool isFloat = IsCompatibleWith(left, TYPEID_FLOAT);
+    const bool isString = IsCompatibleWith(left, TYPEID_STRING);
+    const ScriptType* lt = TypeById(left);
+    const bool isClass = left >= 0 && lt != nullptr && lt->Base() == BASE_OBJECT;
+    const bool isStringBase = left >= 0 && lt != nullptr && lt->Base() == BASE_STRING;
+    int32_t op = 0;
+    switch (kind) {
+      case TOK_EQUAL:
+        op = isInt ? OpEqInt : isFloat ? OpEqFloat : isClass ? OpEqInt : isStringBase ? OpEqString : 0;
+        break;
+      case TOK_NOT_EQUAL:
+        op = isInt ? OpNeInt : isStringBase ? OpNeString : isFloat ? OpNeFloat : isClass ? OpNeInt : 0;
+        break;
+      case TOK_GREATER:
+        op = isInt ? OpGtInt : isFloat ? OpGtFloat : isString ? OpGtString : 0;
+        break;
+      case TOK_GREATER_EQUAL:
+        op = isInt ? OpGeInt : isFloat ? OpGeFloat : isString ? OpGeString : 0;
+        break;
+      case TOK_LESS:
+        op = isInt ? OpLtInt : isFloat ? OpLtFloat : isString ? OpLtString : 0;
+        break;
+      default:  // TOK_LESS_EQUAL
+        op = isInt ? OpLeInt : isFloat ? OpLeFloat : isString ? OpLeString : 0;
+        break;
+    }
+    if (op == 0) Error(kSyntaxError, kBadExpressionType);
+    Emit(op);
+    left = TYPEID_INT;
+  }
+}
+
+// Level 4: + (numbers and string concatenation) and -.
+int32_t ScriptCompiler::ParseAdditive(SymbolTable* scope) {
+  int32_t left = ParseMultiplicative(scope);
+  for (;;) {
+    const int32_t kind = token_.Kind();
+    if (kind != TOK_PLUS && kind != TOK_MINUS) return left;
+    NextToken();
+    int32_t right = ParseMultiplicative(scope);
+    Convert(left, right, true);
+    if (kind == TOK_PLUS) {
+      if (left == TYPEID_INT)
+        Emit(OpAddInt);
+      else if (left == TYPEID_FLOAT)
+        Emit(OpAddFloat);
+      else if (left == TYPEID_STRING)
+        Emit(OpConcat);
+      else
+        Error(kSyntaxError, kBadExpressionType);
+    } else {
+      if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
+      Emit(left == TYPEID_INT ? OpSubInt : OpSubFloat);
+    }
+  }
+}
+
+// Level 5: *, / and %.
+int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
+  int32_t left = ParseUnary(scope);
+  for (;;) {
+    const int32_t kind = token_.Kind();
+    if (kind != TOK_STAR && kind != TOK_SLASH && kind != TOK_PERCENT) return left;
+    NextToken();
+    int32_t right = ParseUnary(scope);
+    Convert(left, right, true);
+    if (kind == TOK_PERCENT) {
+      if (right != TYPEID_INT) Error(kSyntaxError, "Expecting an integral type (integers...).");
+      // The remainder is an integer operation; a real left operand would be
+      // read as the bits of its float.
+      if (left != TYPEID_INT) Error(kSyntaxError, "Expecting an integral type (integers...).");
+      Emit(OpModInt);
+    } else {
+      if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
+      if (kind == TOK_STAR)
+        Emit(left == TYPEID_INT ? OpMulInt : OpMulFloat);
+      else
+        Emit(left == TYPEID_INT ? OpDivInt : OpDivFloat);
+    }
+  }
+}
+
+// Level 6: a prefix operator applies to a primary expression only.
+int32_t ScriptCompiler::ParseUnary(SymbolTable* scope) {
+  const int32_t kind = token_.Kind();
+  if (kind != TOK_PLUS && kind != TOK_MINUS && kind != TOK_TILDE && kind != TOK_NOT)
+    return ParsePrimary(scope);
+  NextToken();
+  const int32_t type = ParsePrimary(scope);
+  switch (kind) {
+    case TOK_MINUS:
+      if (!IsNumber(type)) Error(kSyntaxError, "Cannot negate a value that is not a number.");
+      Emit(type == TYPEID_INT ? OpNegInt : OpNegFloat);
+      break;
+    case TOK_TILDE:
+      if (type != TYPEID_INT) Error(kSyntaxError, "Type checking error: expecting an integer.");
+      Emit(OpBitNot);
+      break;
+    case TOK_NOT:
+      Emit(type == TYPEID_FLOAT ? OpNotFloat : OpNotInt);
+      break;
+    default:  // prefix + changes nothing
+      break;
+  }
+  return type;
+}
+
+// --- primaries ---
+
+int32_t ScriptCompiler::ParsePrimary(SymbolTable* scope) {
+  switch (token_.Kind()) {
+    case TOK_INTEGER:
+      // A number written with a leading point is a real without its zero.
+      if (Text()[0] == '.') {
+        EmitFloat(OpPushConst, RealValue(Text()));
+        NextToken();
+        return TYPEID_FLOAT;
+      }
+      EmitInt(OpPushConst, IntegerValue(Text()));
+      NextToken();
+      return TYPEID_INT;
+    case TOK_REAL:
+      EmitFloat(OpPushConst, RealValue(Text()));
+      NextToken();
+      return TYPEID_FLOAT;
+    case TOK_STRING:
+      EmitText(OpPushString, Text());
+      NextToken();
+      return TYPEID_STRING;
+    case TOK_TRUE:
+    case TOK_FALSE:
+      EmitInt(OpPushConst, Is(TOK_TRUE) ? 1 : 0);
+      NextToken();
+      return TYPEID_INT;
+    case TOK_LPAREN: {
+      Enter();
+      NextToken();
+      const int32_t type = ParseExpression(scope);
+      if (!Is(TOK_RPAREN)) Error(kSyntaxError, "expecting ')', got '%s'.", Text());
+      NextToken();
+      Leave();
+      return type;
+    }
+    case TOK_IDENTIFIER:
+      break;
+    default:
+      Error(kSyntaxError, "unexpected %s!", Text());
+  }
+
+  ScriptSymbol* symbol = scope->Find(Text(), true);
+  if (symbol == nullptr) Error(kSyntaxError, "unknown identifier '%s'", Text());
+  NextToken();
+  if (Is(TOK_LPAREN)) {
+    if (symbol->kind == SYMBOL_MESSAGE) Error(kSyntaxError, "'%s' : is not a function", symbol->name);
+    return ParseCall(scope, symbol);
+  }
+  // A native has no code address: it can only be called.
+  if (symbol->kind == SYMBOL_NATIVE)
+    Error(kSyntaxError, "'%s' : an external function can only be called.", symbol->name);
+
+  Access access;
+  BeginAccess(access, symbol);
+  ParseAccessPath(access, scope);
+  const ScriptType* type = TypeById(access.typeId);
+  if (type == nullptr) Error(kSyntaxError, "Unknown type !!! (this is not possible, how did you do this?)");
+  if (access.typeId >= 0 && (type->Kind() == TYPE_STRUCT || type->Kind() == TYPE_MESSAGE))
+    Error(kSyntaxError, "Can't use a standalone compound variable.");
+  if (symbol->kind == SYMBOL_FUNCTION && access.mode == ACCESS_VARIABLE) UseFunction(symbol);
+  LoadAccess(access);
+  return access.typeId;
+}
+
+// --- calls ---
+
+void ScriptCompiler::ParseIndex(SymbolTable* scope, int32_t elementSize) {
+  Enter();
+  NextToken();
+  const int32_t type = ParseExpression(scope);
+  Convert(TYPEID_INT, type, true);
+  if (!Is(TOK_RBRACKET)) Error(kSyntaxError, "Expecting ']', got %s.", Text());
+  if (elementSize != 1) {
+    EmitInt(OpPushConst, elementSize);
+    Emit(OpMulInt);
+  }
+  NextToken();
+  Leave();
+}
+
+// The token is `(` behind the callee's name. Returns the return type id;
+// *call receives the call instruction (the send statement fills in the
+// native of a message call).
+int32_t ScriptCompiler::ParseCall(SymbolTable* scope, ScriptSymbol* callee, ScriptInstruction** call) {
+  const ScriptType* type = TypeById(callee->typeId);
+  if (type == nullptr || callee->typeId < 0 ||
+      (type->Kind() != TYPE_FUNCTION && type->Kind() != TYPE_MESSAGE))
+    Error(kSyntaxError, "The '%s' identifier is not a function or a pointer to a function.", callee->name);
+  Enter();
+
+  const bool pointer = callee->kind == SYMBOL_GLOBAL || callee->kind == SYMBOL_LOCAL;
+  const int32_t n = pointer ? (type->Members() != nullptr ? type->Members()->Count() : 0) : callee->count;
+  // Only a native takes arguments beyond its parameters: a script function
+  // drops exactly its parameter count when it returns.
+  const bool variadic = type->IsVariadic() && callee->kind == SYMBOL_NATIVE;
+  if (callee->kind == SYMBOL_MESSAGE) EmitText(OpPushString, callee->name);
+
+  std::vector<BoxedArgument> boxes;
+  int32_t extra = 0;
+  if (n == 0 && !variadic) {
+    NextToken();
+  } else {
+    for (int32_t i = 0;; ++i) {
+      NextToken();
+      if (i == 0 && n == 0 && Is(TOK_RPAREN)) break;
+      const ScriptSymbol* param = nullptr;
+      if (n > 0) param = type->Member(i < n ? i : n - 1);
+      const ScriptType* paramType = param != nullptr ? TypeById(param->typeId) : nullptr;
+      int32_t argType;
+      if (paramType != nullptr && param->typeId >= 0 && paramType->Kind() == TYPE_STRUCT)
+        argType = ParseReferenceArgument(scope, boxes);
+      else
+        argType = ParseExpression(scope);
+      if (param != nullptr) Convert(param->typeId, argType, true);
+      if (i >= n) ++extra;
+      if (i + 1 < n) {
+        if (!Is(TOK_COMMA)) Error(kSyntaxError, "expecting ',', got '%s'.", Text());
+        continue;
+      }
+      if (variadic && Is(TOK_COMMA)) continue;
+      break;
+    }
+  }
+  if (!Is(TOK_RPAREN))
+    Error(kTypeError, "expecting ')' in call to function %s, found '%s'.\n", callee->name, Text());
+
+  ScriptInstruction* instruction = nullptr;
+  switch (callee->kind) {
+    case SYMBOL_GLOBAL:
+    case SYMBOL_LOCAL:
+      callee->count = n;
+      instruction = EmitSymbol(OpCallIndirect, callee);
+      break;
+    case SYMBOL_FUNCTION:
+      UseFunction(callee);
+      instruction = EmitSymbol(OpCall, callee);
+      break;
+    case SYMBOL_NATIVE:
+      instruction = EmitPair(OpCallNative, callee->address, n + extra);
+      break;
+    default:  // a message: the send statement writes the native's index
+      instruction = EmitPair(OpCallNative, 0, n + 2);
+      break;
+  }
+  if (call != nullptr) *call = instruction;
+  for (const BoxedArgument& box : boxes) CopyBoxBack(box);
+  NextToken();
+  Leave();
+  return type->Base();
+}

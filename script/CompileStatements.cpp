@@ -1,0 +1,295 @@
+// Statements and blocks of a function body: assignments (with `new`),
+// calls, sends, delete, print, if/else, while, return and assert.
+#include <cstdint>
+
+#include "script/Compiler.h"
+#include "script/ScriptInstruction.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptType.h"
+#include "script/ScriptVM.h"
+#include "script/SymbolTable.h"
+#include "script/TypeTable.h"
+
+namespace {
+
+constexpr const char* kUnreferencedLocal = "%s(%d) : warning : '%s' : unreferenced local variable\n";
+
+}  // namespace
+
+// One statement; a `}` clears more, which ends the enclosing block.
+void ScriptCompiler::ParseStatement(SymbolTable* scope, int32_t& counter, int32_t returnType, bool& more) {
+  Enter();
+  switch (token_.Kind()) {
+    case TOK_IDENTIFIER:
+      ParseAssignment(scope);
+      break;
+    case TOK_VAR:
+      NextToken();
+      DeclareVariables(scope, counter, false);
+      break;
+    case TOK_DELETE:
+      ParseDelete(scope);
+      break;
+    case TOK_FOO:
+      ParsePrint(scope);
+      break;
+    case TOK_IF:
+      ParseIf(scope, counter, returnType);
+      break;
+    case TOK_WHILE:
+      ParseWhile(scope, counter, returnType);
+      break;
+    case TOK_RETURN:
+      ParseReturn(scope, returnType);
+      break;
+    case TOK_ASSERT:
+      ParseAssert(scope);
+      break;
+    case TOK_LBRACE:
+      ParseBlock(scope, counter, returnType);
+      break;
+    case TOK_RBRACE:
+      NextToken();
+      more = false;
+      break;
+    default:
+      Error(kSyntaxError, "Unexpected %s.", Text());
+  }
+  Leave();
+}
+
+// The token is `{`. The block's scope is freed at its `}`; its slots stay
+// taken in the frame. A local that nothing assigned is reported.
+void ScriptCompiler::ParseBlock(SymbolTable* scope, int32_t& counter, int32_t returnType) {
+  ScopePtr block = NewScope(scope);
+  const int32_t fileIndex = CurrentFileIndex();
+  const uint32_t line = token_.Line();
+  NextToken();
+  bool more = true;
+  while (more) ParseStatement(block.get(), counter, returnType, more);
+  for (int32_t i = 0; i < block->Count(); ++i) {
+    const ScriptSymbol* symbol = block->Item(i);
+    if (symbol != nullptr && !symbol->referenced) Warning(fileIndex, line, kUnreferencedLocal, symbol->name);
+  }
+}
+
+// The statement after `if (...)`, `else` or `while (...)`: a `}` there
+// would close the enclosing block behind its back.
+namespace {
+bool EndsBlock(int32_t kind) { return kind == TOK_RBRACE; }
+}  // namespace
+
+// --- assignment, call and send ---
+
+void ScriptCompiler::ParseAssignment(SymbolTable* scope) {
+  ScriptSymbol* symbol = scope->Find(Text(), true);
+  if (symbol == nullptr) Error(kSyntaxError, "unknown identifier '%s'", Text());
+  NextToken();
+
+  if (Is(TOK_LPAREN)) {
+    if (symbol->kind == SYMBOL_MESSAGE) Error(kSyntaxError, "'%s' : is not a function", symbol->name);
+    ParseCall(scope, symbol);
+    Emit(OpPop);
+  } else {
+    // Only variables take values: a function's name is a constant.
+    if (symbol->kind != SYMBOL_GLOBAL && symbol->kind != SYMBOL_LOCAL)
+      Error(kSyntaxError, "'%s' is not a variable.", symbol->name);
+    symbol->referenced = true;
+    Access access;
+    BeginAccess(access, symbol);
+    ParseAccessPath(access, scope);
+    if (Is(TOK_ASSIGN)) {
+      NextToken();
+      if (Is(TOK_NEW)) {
+        ParseNew(scope, access.typeId);
+      } else {
+        const int32_t type = ParseExpression(scope);
+        if (!Is(TOK_SEMICOLON)) Error(kSyntaxError, "'%s' : Expecting ';'", Text());
+        if (Convert(access.typeId, type, false) == 0)
+          Error(kSyntaxError, "bad type in affectation to %s.", symbol->name);
+      }
+      StoreAccess(access);
+    } else if (Is(TOK_SHIFT_LEFT)) {
+      ParseSend(scope, access);
+    } else {
+      Error(kSyntaxError, "'=' or '<<' expected, got %s.", Text());
+    }
+  }
+  if (!Is(TOK_SEMICOLON)) Error(kSyntaxError, "';' expected, got %s.", Text());
+  NextToken();
+}
+
+// The token is `new`; typeId is the type of the variable that receives the
+// new class record or dynamic array.
+void ScriptCompiler::ParseNew(SymbolTable* scope, int32_t typeId) {
+  const ScriptType* target = TypeById(typeId);
+  const bool dynamicArray = typeId < 0;
+  if (target == nullptr || (!dynamicArray && target->Base() != BASE_OBJECT))
+    Error(kSyntaxError, "not a class or a dynamic array");
+  NextToken();
+  const ScriptType* named = TypeByName(Text());
+  if (named == nullptr) Error(kSyntaxError, "Expecting a type name, got '%s'.", Text());
+  if (named->Id() != target->Id()) Error(kSyntaxError, "Type mismatch (%s).", Text());
+  if (dynamicArray) {
+    NextToken();
+    if (!Is(TOK_LBRACKET)) Error(kSyntaxError, "Expecting an array, got '%s'.", Text());
+    NextToken();
+    const int32_t count = ParseExpression(scope);
+    Convert(TYPEID_INT, count, true);
+    // A structure element takes the slots of its size.
+    const int32_t size = SizeOf(named->Id());
+    if (size != 1) {
+      EmitInt(OpPushConst, size);
+      Emit(OpMulInt);
+    }
+    Emit(OpNewArrayTop);
+    if (!Is(TOK_RBRACKET)) Error(kSyntaxError, "Expecting an array, got '%s'.", Text());
+  } else {
+    if (named->Kind() != TYPE_CLASS) Error(kSyntaxError, "Expecting a class name, got '%s'.", Text());
+    Emit(OpNewArray, ClassSlots(named));
+  }
+  NextToken();
+}
+
+// The token is `<<` behind the target's path. The message's name and
+// arguments go to the script's declared native for the target's kind.
+void ScriptCompiler::ParseSend(SymbolTable* scope, const Access& target) {
+  const ScriptType* gui = types_->FindByName("Gui_Component");
+  const ScriptType* net = types_->FindByName("Net_Client");
+  const ScriptType* udp = types_->FindByName("Net_UDPClient");
+  const int32_t t = target.typeId;
+  const bool toGui = gui != nullptr && t == gui->Id();
+  const bool toNet = (net != nullptr && t == net->Id()) || (udp != nullptr && t == udp->Id());
+  if (!toGui && !toNet) Error(kSyntaxError, "Wrong type, expecting a Client or a component...");
+  LoadAccess(target);
+
+  NextToken();
+  ScriptSymbol* message = globals_->Find(Text(), false);
+  if (message == nullptr) Error(kSyntaxError, "'%s' : unknown message", Text());
+  if (message->kind != SYMBOL_MESSAGE) Error(kSyntaxError, "'%s' : is not a message", Text());
+  NextToken();
+  if (!Is(TOK_LPAREN)) Error(kSyntaxError, "'%s' : expecting '('", Text());
+  ScriptInstruction* call = nullptr;
+  ParseCall(scope, message, &call);
+
+  const int32_t native = image_->FindNative(toGui ? "Gui_Post" : "NetClient_Send");
+  if (native < 0) Error(kSyntaxError, "Network or Gui library haven't been linked with the compiler...");
+  if (call != nullptr) call->operand.SetWord(static_cast<uint32_t>(native));
+  Emit(OpPop);
+}
+
+// --- delete and print ---
+
+void ScriptCompiler::ParseDelete(SymbolTable* scope) {
+  NextToken();
+  ScriptSymbol* symbol = scope->Find(Text(), true);
+  if (symbol == nullptr || (symbol->kind != SYMBOL_GLOBAL && symbol->kind != SYMBOL_LOCAL)) {
+    if (symbol == nullptr) Error(kSyntaxError, "unknown identifier '%s'", Text());
+    Error(kSyntaxError, "can not delete  (not an object or a dynamic array)'%s'", Text());
+  }
+  NextToken();
+  Access access;
+  BeginAccess(access, symbol);
+  ParseAccessPath(access, scope);
+  const ScriptType* type = TypeById(access.typeId);
+  if (access.typeId >= 0 && (type == nullptr || type->Base() != BASE_OBJECT || type->Kind() != TYPE_CLASS))
+    Error(kSyntaxError, "can not delete  (not an object or a dynamic array)'%s'", Text());
+  ClearAfterDelete(access);
+  if (!Is(TOK_SEMICOLON)) Error(kSyntaxError, "Expecting semi colon, got '%s'.", Text());
+  NextToken();
+}
+
+// Frees the object or array at the path and leaves 0 in its place, so the
+// variable no longer points at freed storage: a later use faults cleanly
+// and a test against 0 sees the deletion.
+void ScriptCompiler::ClearAfterDelete(const Access& access) {
+  if (access.mode != ACCESS_VARIABLE) EmitSlot(OpPushVar, -1, 2);  // keep the offset or pointer
+  LoadAccess(access);
+  Emit(OpFreeArray);
+  EmitInt(OpPushConst, 0);
+  StoreAccess(access);
+}
+
+void ScriptCompiler::ParsePrint(SymbolTable* scope) {
+  NextToken();
+  ParseExpression(scope);
+  if (!Is(TOK_SEMICOLON)) Error(kSyntaxError, "'%s' : Expecting ';'", Text());
+  Emit(OpPrint);
+  NextToken();
+}
+
+// --- control flow ---
+
+void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t returnType) {
+  ScopePtr inner = NewScope(scope);
+  NextToken();
+  if (!Is(TOK_LPAREN)) Error(kSyntaxError, "Expecting '(', got '%s'.", Text());
+  // The condition starts at the parenthesis: operators may follow it.
+  ParseExpression(inner.get());
+  ScriptInstruction* skip = Emit(OpJumpIfZero);
+  bool more = true;
+  if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
+  ParseStatement(inner.get(), counter, returnType, more);
+  if (Is(TOK_ELSE)) {
+    ScriptInstruction* over = Emit(OpJump);
+    Patch(skip, Pc());
+    NextToken();
+    if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
+    ParseStatement(inner.get(), counter, returnType, more);
+    Patch(over, Pc());
+  } else {
+    Patch(skip, Pc());
+  }
+}
+
+void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t returnType) {
+  ScopePtr inner = NewScope(scope);
+  NextToken();
+  if (!Is(TOK_LPAREN)) Error(kSyntaxError, "expecting '(', got '%s'.", Text());
+  const uint32_t start = Pc();
+  // The condition is read at the additive level: a comparison or logical
+  // operator after its closing parenthesis is not part of it.
+  ParseAdditive(inner.get());
+  ScriptInstruction* exit = Emit(OpJumpIfZero);
+  bool more = true;
+  if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
+  ParseStatement(inner.get(), counter, returnType, more);
+  Emit(OpJump, static_cast<int32_t>(start));
+  Patch(exit, Pc());
+}
+
+void ScriptCompiler::ParseReturn(SymbolTable* scope, int32_t returnType) {
+  NextToken();
+  const int32_t type = ParseExpression(scope);
+  if (type != returnType) Error(kSyntaxError, "Please, pay attention to the return types...");
+  EmitSymbol(OpReturnValue, function_);
+  if (!Is(TOK_SEMICOLON)) Error(kSyntaxError, "expecting a semi colon after a return, got '%s'.", Text());
+  NextToken();
+}
+
+// assert ((condition), message); checked always, compiled only when the
+// assertion switch is on.
+void ScriptCompiler::ParseAssert(SymbolTable* scope) {
+  ScopePtr inner = NewScope(scope);
+  NextToken();
+  if (!Is(TOK_LPAREN)) Error(kSyntaxError, "expecting '(', not '%s'.", Text());
+  NextToken();
+  if (!Is(TOK_LPAREN)) Error(kSyntaxError, "Expecting '(', got '%s'.", Text());
+  const bool wasEmitting = image_->Emitting();
+  if (!assertions_) image_->SetEmitting(false);
+  ParseExpression(inner.get());
+  if (!Is(TOK_COMMA)) Error(kSyntaxError, "Expecting ',', got '%s'.", Text());
+  NextToken();
+  ScriptInstruction* pass = Emit(OpJumpIfNotZero);
+  const uint32_t line = token_.Line();
+  const int32_t message = ParseExpression(inner.get());
+  if (message != TYPEID_STRING) Error(kSyntaxError, "Expecting string");
+  EmitPair(OpAssert, static_cast<int32_t>(line), CurrentFileIndex());
+  Patch(pass, Pc());
+  if (!Is(TOK_RPAREN)) Error(kSyntaxError, "Expecting ')', got '%s'.", Text());
+  NextToken();
+  if (!Is(TOK_SEMICOLON)) Error(kSyntaxError, "Expecting ')', got '%s'.", Text());
+  NextToken();
+  image_->SetEmitting(wasEmitting);
+}

@@ -1,0 +1,275 @@
+#include "script/Compiler.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "core/Log.h"
+#include "script/ScriptInstruction.h"
+#include "script/ScriptLexer.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptType.h"
+#include "script/ScriptVM.h"
+#include "script/SymbolTable.h"
+#include "script/TypeTable.h"
+
+void ScriptCompiler::ScopeDeleter::operator()(SymbolTable* table) const { SymbolTable::Destroy(table); }
+void ScriptCompiler::SymbolDeleter::operator()(ScriptSymbol* symbol) const { ScriptSymbol::Destroy(symbol); }
+void ScriptCompiler::TypeDeleter::operator()(ScriptType* type) const { ScriptType::Destroy(type); }
+void ScriptCompiler::LexerDeleter::operator()(ScriptLexer* lexer) const { delete lexer; }
+
+ScriptCompiler::ScriptCompiler(MemoryBlock* block, ScriptVM* image)
+    : block_(block), image_(image), token_(block) {}
+
+ScriptCompiler::~ScriptCompiler() { Reset(); }
+
+void ScriptCompiler::Reset() {
+  lexers_.clear();
+  lexer_ = nullptr;
+  function_ = nullptr;
+  frameCounter_ = nullptr;
+  pending_.clear();
+  pointers_.clear();
+  depth_ = 0;
+  // Types hold member tables whose symbols nothing else refers to; the
+  // global scope is freed after them since nothing in it points into them.
+  if (types_) TypeTable::Destroy(types_);
+  types_ = nullptr;
+  if (globals_) SymbolTable::Destroy(globals_);
+  globals_ = nullptr;
+}
+
+bool ScriptCompiler::Compile(const char* path) { return Run(path, nullptr, 0); }
+
+bool ScriptCompiler::CompileText(const char* name, const char* text, size_t length) {
+  return Run(name, text != nullptr ? text : "", text != nullptr ? length : 0);
+}
+
+bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
+  Reset();
+  report_.clear();
+  errorText_.clear();
+  errorFile_.clear();
+  errorCode_ = 0;
+  errorLine_ = errorColumn_ = 0;
+  linesCompiled_ = 0;
+  image_->SetEmitting(true);
+
+  bool ok = false;
+  try {
+    const int32_t fileIndex = image_->AddFile(name);
+    if (fileIndex < 0) ErrorAt(-1, 0, 0, kSyntaxError, "the source file name cannot be stored");
+    const char* registered = image_->FileName(static_cast<uint32_t>(fileIndex));
+    lexers_.emplace_back(new ScriptLexer(block_));
+    lexer_ = lexers_.back().get();
+    const bool opened = text != nullptr
+                            ? lexer_->OpenText(fileIndex, registered, text, length)
+                            : lexer_->Open(fileIndex, registered);
+    if (!opened) ErrorAt(fileIndex, lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
+
+    globals_ = SymbolTable::Create(block_, nullptr);
+    types_ = TypeTable::Create(block_, image_);
+    if (!globals_ || !types_ || !types_->Ok())
+      ErrorAt(fileIndex, 0, 0, kTypeError, "Could not create a type...");
+
+    CompileTopLevel(-1);
+    CheckBodies();
+    ResolvePointers();
+    CheckCapacity();
+    linesCompiled_ += lexer_->Line();
+    Log("*** Compiling ok.\n");
+    image_->FixUp();
+    ok = true;
+  } catch (const CompileAbort&) {
+    ok = false;
+  }
+  image_->SetEmitting(true);
+  Reset();
+  return ok;
+}
+
+// --- tokens and reports ---
+
+void ScriptCompiler::NextToken() {
+  do {
+    if (!lexer_->NextToken(token_))
+      ErrorAt(lexer_->FileIndex(), lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
+  } while (IsSkippedToken(token_.Kind()));
+}
+
+const char* ScriptCompiler::FileNameOf(int32_t fileIndex) const {
+  const char* name = fileIndex >= 0 ? image_->FileName(static_cast<uint32_t>(fileIndex)) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+int32_t ScriptCompiler::CurrentFileIndex() const { return lexer_ ? lexer_->FileIndex() : -1; }
+
+void ScriptCompiler::Error(int code, const char* format, ...) {
+  char text[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  // The report is one line: a text that ends with its own line feed keeps
+  // only the report's.
+  size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == '\n') text[--n] = 0;
+  ErrorAt(CurrentFileIndex(), token_.Line(), token_.Column(), code, text);
+}
+
+void ScriptCompiler::ErrorAt(int32_t fileIndex, uint32_t line, uint32_t column, int code,
+                             const char* text) {
+  errorCode_ = code;
+  errorText_ = text != nullptr ? text : "";
+  errorFile_ = FileNameOf(fileIndex);
+  errorLine_ = line;
+  errorColumn_ = column;
+  char buffer[4096];
+  std::snprintf(buffer, sizeof buffer, "%s(%d): error [%d]: %s", errorFile_.c_str(),
+                static_cast<int>(line), static_cast<int>(column), errorText_.c_str());
+  report_ = buffer;
+  Log("%s\n", report_.c_str());
+  throw CompileAbort{};
+}
+
+void ScriptCompiler::Warning(int32_t fileIndex, uint32_t line, const char* format, const char* name) {
+  Log(format, FileNameOf(fileIndex), static_cast<int>(line), name);
+}
+
+// --- emission ---
+
+ScriptInstruction* ScriptCompiler::Emit(int32_t op, int32_t value) {
+  ScriptInstruction* ins = image_->EmitOp(op, value);
+  CheckCapacity();
+  return ins;
+}
+
+ScriptInstruction* ScriptCompiler::EmitText(int32_t op, const char* text) {
+  ScriptInstruction* ins = image_->EmitText(op, text);
+  CheckCapacity();
+  return ins;
+}
+
+ScriptInstruction* ScriptCompiler::EmitPair(int32_t op, int32_t value, int32_t count) {
+  ScriptInstruction* ins = image_->EmitPair(op, value, count);
+  CheckCapacity();
+  return ins;
+}
+
+ScriptInstruction* ScriptCompiler::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+  ScriptInstruction* ins = image_->EmitSymbol(op, symbol);
+  CheckCapacity();
+  return ins;
+}
+
+ScriptInstruction* ScriptCompiler::EmitInt(int32_t op, int32_t value) {
+  ScriptValue v;
+  v.SetInt(value);
+  ScriptInstruction* ins = image_->EmitValue(op, v);
+  CheckCapacity();
+  return ins;
+}
+
+ScriptInstruction* ScriptCompiler::EmitFloat(int32_t op, float value) {
+  ScriptValue v;
+  v.SetFloat(value);
+  ScriptInstruction* ins = image_->EmitValue(op, v);
+  CheckCapacity();
+  return ins;
+}
+
+void ScriptCompiler::CheckCapacity() {
+  if (image_->EmitOverflowed())
+    Error(kSyntaxError, "The program does not fit in its %u instructions.", image_->CodeCount());
+}
+
+uint32_t ScriptCompiler::Pc() const { return image_->Pc(); }
+
+void ScriptCompiler::Patch(ScriptInstruction* jump, uint32_t target) {
+  if (jump != nullptr) jump->operand.SetWord(target);
+}
+
+// --- symbols, scopes and types ---
+
+ScriptType* ScriptCompiler::TypeById(int32_t id) const { return types_->FindById(id); }
+
+// An alias shares the id of the type it names, and the first type with an
+// id is the original: the one that carries the members and the size.
+ScriptType* ScriptCompiler::TypeByName(const char* name) const {
+  ScriptType* type = types_->FindByName(name);
+  if (type == nullptr) return nullptr;
+  ScriptType* original = types_->FindById(type->Id());
+  return original != nullptr ? original : type;
+}
+
+void ScriptCompiler::Enter() {
+  if (++depth_ > kMaxNesting) Error(kSyntaxError, "The source is nested too deeply (more than %d levels).", kMaxNesting);
+}
+
+int32_t ScriptCompiler::SizeOf(int32_t typeId) const {
+  const ScriptType* type = TypeById(typeId);
+  return type != nullptr ? type->Size(*types_) : 1;
+}
+
+bool ScriptCompiler::IsFunctionType(int32_t typeId) const {
+  const ScriptType* type = typeId >= 0 ? TypeById(typeId) : nullptr;
+  return type != nullptr && type->Kind() == TYPE_FUNCTION;
+}
+
+ScriptCompiler::ScopePtr ScriptCompiler::NewScope(SymbolTable* parent) {
+  ScopePtr scope(SymbolTable::Create(block_, parent));
+  if (!scope) Error(kTypeError, "Out of memory while compiling.");
+  return scope;
+}
+
+ScriptCompiler::SymbolPtr ScriptCompiler::NewSymbol(const char* name) {
+  SymbolPtr symbol(ScriptSymbol::Create(block_, name));
+  if (!symbol) Error(kTypeError, "Out of memory while compiling.");
+  return symbol;
+}
+
+ScriptCompiler::TypePtr ScriptCompiler::NewType() {
+  TypePtr type(ScriptType::Create(block_));
+  if (!type) Error(kTypeError, "Could not create a type...");
+  return type;
+}
+
+void ScriptCompiler::AddType(TypePtr& type, bool newId) {
+  if (!types_->Add(type.get(), newId)) Error(kTypeError, "Could not create a type...");
+  type.release();
+}
+
+// A prototype without a body runs nothing useful: its calls would jump to
+// address 0. Every use is remembered and checked once the whole program is
+// read.
+void ScriptCompiler::UseFunction(ScriptSymbol* symbol) {
+  if (symbol == nullptr || symbol->kind != SYMBOL_FUNCTION || symbol->referenced) return;
+  // Code that is not emitted (an assert while assertions are off) runs
+  // nothing.
+  if (!image_->Emitting()) return;
+  for (const PendingBody& p : pending_)
+    if (p.symbol == symbol) return;
+  pending_.push_back({symbol, CurrentFileIndex(), token_.Line(), token_.Column()});
+}
+
+void ScriptCompiler::CheckBodies() {
+  for (const PendingBody& p : pending_) {
+    if (p.symbol->referenced) continue;
+    char text[256];
+    std::snprintf(text, sizeof text, "'%s' function is used but has no body.", p.symbol->name);
+    ErrorAt(p.fileIndex, p.line, p.column, kSyntaxError, text);
+  }
+  pending_.clear();
+}
+
+void ScriptCompiler::ResolvePointers() {
+  for (const PendingPointer& p : pointers_) {
+    ScriptValue value;
+    value.SetReference(static_cast<uint32_t>(p.function->address), REF_CODE);
+    value.SetCount(static_cast<uint16_t>(p.function->count));
+    image_->SetGlobal(p.variable, value);
+  }
+  pointers_.clear();
+}

@@ -1,0 +1,300 @@
+#pragma once
+// The script compiler: one pass from a ".bnd" source (and the files it
+// includes) to the code, globals, modules and native records of a
+// compile-time program image. Every construct emits its instructions while
+// it is parsed; jumps are patched once their target is known, and the
+// image's fix-up turns the function symbols left in calls, enters and
+// returns into addresses and counts at the end.
+//
+// The first error ends the compilation: it is written to the log as
+// "%s(%d): error [%d]: %s\n" (file, line, column, text), kept for the
+// caller, and Compile returns false. Nothing is half-compiled afterwards:
+// the caller throws the image away.
+//
+// The work is split by concern:
+//   Compiler.cpp              driver, token step, reports, shared helpers
+//   CompileDeclarations.cpp   top level, variables, parameters, functions,
+//                             includes
+//   CompileExpressions.cpp    conversions, expressions, calls
+//   CompileAccessPaths.cpp    array elements, members, reference arguments
+//   CompileStatements.cpp     statements and blocks
+//   CompileTypes.cpp          typedef, class, message and interface
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/ScriptToken.h"
+
+class MemoryBlock;
+class ProgressBar;
+class ScriptLexer;
+class ScriptType;
+class ScriptVM;
+class SymbolTable;
+class TypeTable;
+struct ScriptInstruction;
+struct ScriptSymbol;
+
+class ScriptCompiler {
+public:
+  // Error codes passed with a report (not printed): syntax and type errors,
+  // and a type that cannot be created.
+  static constexpr int kSyntaxError = 3;
+  static constexpr int kTypeError = 7;
+  // Nesting limits: blocks, statements and parenthesised expressions deeper
+  // than this, or includes nested deeper than kMaxIncludeDepth, are errors
+  // rather than a blown native stack.
+  static constexpr int kMaxNesting = 200;
+  static constexpr int kMaxIncludeDepth = 32;
+
+  // Everything the compiler makes for itself (symbols, scopes, types, the
+  // lexers' buffers) comes from block; the system heap without one. The
+  // image is the compile-time program that receives the code.
+  ScriptCompiler(MemoryBlock* block, ScriptVM* image);
+  ~ScriptCompiler();
+  ScriptCompiler(const ScriptCompiler&) = delete;
+  ScriptCompiler& operator=(const ScriptCompiler&) = delete;
+
+  // Stepped by 1 for every included file.
+  void SetProgressBar(ProgressBar* bar) { progress_ = bar; }
+  // When off (the default) assert statements are checked but emit nothing.
+  void SetAssertions(bool on) { assertions_ = on; }
+
+  // Registers the path in the image's file table, compiles it and its
+  // includes, logs "*** Compiling ok.\n" and fixes the image up. False after
+  // the first error (Report() has the line).
+  bool Compile(const char* path);
+  // The same over a source held in memory; name stands in for the path in
+  // the file table and in reports. Includes are still read from files.
+  bool CompileText(const char* name, const char* text, size_t length);
+
+  // The report line of the error that ended the compilation ("" when none),
+  // without its line end; its code, file, line and column.
+  const char* Report() const { return report_.c_str(); }
+  const char* ErrorText() const { return errorText_.c_str(); }
+  int ErrorCode() const { return errorCode_; }
+  const char* ErrorFile() const { return errorFile_.c_str(); }
+  uint32_t ErrorLine() const { return errorLine_; }
+  uint32_t ErrorColumn() const { return errorColumn_; }
+  // Lines read from every source file, for throughput figures.
+  uint64_t LinesCompiled() const { return linesCompiled_; }
+
+private:
+  struct CompileAbort {};
+  struct ScopeDeleter {
+    void operator()(SymbolTable* table) const;
+  };
+  struct SymbolDeleter {
+    void operator()(ScriptSymbol* symbol) const;
+  };
+  struct TypeDeleter {
+    void operator()(ScriptType* type) const;
+  };
+  struct LexerDeleter {
+    void operator()(ScriptLexer* lexer) const;
+  };
+  using ScopePtr = std::unique_ptr<SymbolTable, ScopeDeleter>;
+  using SymbolPtr = std::unique_ptr<ScriptSymbol, SymbolDeleter>;
+  using TypePtr = std::unique_ptr<ScriptType, TypeDeleter>;
+  using LexerPtr = std::unique_ptr<ScriptLexer, LexerDeleter>;
+
+  // What an access path leaves for the load or store that follows.
+  enum AccessMode : int32_t {
+    ACCESS_VARIABLE = 0,  // a slot named by the operand (slotAddress, slotKind)
+    ACCESS_INDEXED = 1,   // the variable's slot plus an int offset on the stack
+    ACCESS_POINTER = 2,   // a pointer to an element on the stack
+  };
+
+  // The state of an access path while it is parsed. A location is either a
+  // variable's own slots or the elements of an object (a dynamic array, a
+  // class record or the box of a structure parameter) whose value is on the
+  // stack; the offset into it is a constant known now plus, when `dynamic`
+  // is set, an int left on the stack by index expressions.
+  struct Access {
+    ScriptSymbol* symbol = nullptr;  // the variable the path starts at
+    int32_t typeId = 0;              // type of what is selected; negative: a dynamic array
+    int32_t arrayCount = 0;          // fixed array length of the selection, 0 when none
+    bool inObject = false;
+    bool dynamic = false;
+    int32_t constant = 0;
+    // Result, once finished.
+    int32_t mode = ACCESS_VARIABLE;
+    int32_t slotAddress = 0;
+    int32_t slotKind = 0;
+  };
+
+  // A structure argument copied into a box before a call and back after it.
+  struct BoxedArgument {
+    Access where;             // the structure's location (offset already stored)
+    int32_t box = 0;          // hidden local holding the box
+    int32_t objectSlot = -1;  // hidden local holding the object, when in one
+    int32_t offsetSlot = -1;  // hidden local holding the dynamic offset
+    int32_t slots = 0;        // slots copied
+  };
+
+  // A function whose prototype was used (called, taken as a pointer,
+  // exported, bound in an interface) and that needs a body by the end.
+  struct PendingBody {
+    ScriptSymbol* symbol;
+    int32_t fileIndex;
+    uint32_t line;
+    uint32_t column;
+  };
+
+  // A global function pointer initialised with a function: its value is the
+  // function's code address, known once the whole program is read.
+  struct PendingPointer {
+    ScriptSymbol* variable;
+    ScriptSymbol* function;
+  };
+
+  // --- Compiler.cpp ---
+  bool Run(const char* name, const char* text, size_t length);
+  void Reset();
+  // The token step: the next token that is not a comment or directive.
+  void NextToken();
+  bool Is(int32_t kind) const { return token_.Kind() == kind; }
+  const char* Text() const { return token_.Text(); }
+  // Reports the error at the current token and ends the compilation.
+  [[noreturn]] void Error(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  [[noreturn]] void ErrorAt(int32_t fileIndex, uint32_t line, uint32_t column, int code,
+                            const char* text);
+  void Warning(int32_t fileIndex, uint32_t line, const char* format, const char* name);
+  const char* FileNameOf(int32_t fileIndex) const;
+  int32_t CurrentFileIndex() const;
+  // Emission with the capacity checked: a program past the image's code
+  // capacity is a compile error.
+  ScriptInstruction* Emit(int32_t op, int32_t value = 0);
+  ScriptInstruction* EmitText(int32_t op, const char* text);
+  ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count);
+  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol);
+  ScriptInstruction* EmitInt(int32_t op, int32_t value);
+  ScriptInstruction* EmitFloat(int32_t op, float value);
+  void CheckCapacity();
+  uint32_t Pc() const;
+  // Writes the target into a jump emitted earlier (nothing while emission
+  // was off).
+  static void Patch(ScriptInstruction* jump, uint32_t target);
+  ScriptType* TypeById(int32_t id) const;
+  // The type a name stands for: an alias resolves to the type it names.
+  ScriptType* TypeByName(const char* name) const;
+  int32_t SizeOf(int32_t typeId) const;
+  bool IsFunctionType(int32_t typeId) const;
+  ScopePtr NewScope(SymbolTable* parent);
+  SymbolPtr NewSymbol(const char* name);
+  TypePtr NewType();
+  void AddType(TypePtr& type, bool newId);
+  void UseFunction(ScriptSymbol* symbol);
+  void CheckBodies();
+  void ResolvePointers();
+  // Guards the native stack against sources nested without end.
+  void Enter();
+  void Leave() { --depth_; }
+
+  // --- CompileDeclarations.cpp ---
+  void CompileTopLevel(int32_t globalCounter);
+  void DeclareVariables(SymbolTable* scope, int32_t& counter, bool member);
+  void ReadInitialValue(SymbolTable* scope, ScriptSymbol* symbol, const ScriptType* type, bool member);
+  void ParseParameters(SymbolTable* scope, int32_t& counter, ScriptType* functionType);
+  void DefineFunction(int mode);
+  void Include(int32_t globalCounter);
+  // Numbers as the compiler reads them: integers exactly (wrapping to 32
+  // bits), reals as 32-bit floats.
+  static int32_t IntegerValue(const char* text);
+  static float RealValue(const char* text);
+
+  // --- CompileExpressions.cpp ---
+  int Convert(int32_t target, int32_t source, bool fatal);
+  int32_t ParseExpression(SymbolTable* scope);
+  int32_t ParseLogical(SymbolTable* scope);
+  int32_t ParseBitwise(SymbolTable* scope);
+  int32_t ParseComparison(SymbolTable* scope);
+  int32_t ParseAdditive(SymbolTable* scope);
+  int32_t ParseMultiplicative(SymbolTable* scope);
+  int32_t ParseUnary(SymbolTable* scope);
+  int32_t ParsePrimary(SymbolTable* scope);
+  int32_t ParseCall(SymbolTable* scope, ScriptSymbol* callee, ScriptInstruction** call = nullptr);
+  // Parses an index expression (the token is `[`) and leaves it, multiplied
+  // by the element size, on the stack.
+  void ParseIndex(SymbolTable* scope, int32_t elementSize);
+  bool IsCompatibleWith(int32_t typeId, int32_t builtinId) const;
+
+  // --- CompileAccessPaths.cpp ---
+  // Parses the steps after a variable's name (the token is the one behind
+  // it) and leaves what the load or store needs on the stack.
+  void ParseAccessPath(Access& access, SymbolTable* scope);
+  void BeginAccess(Access& access, ScriptSymbol* symbol);
+  void FinishAccess(Access& access);
+  // Loads the value at the current location and makes it the object that
+  // further steps index into.
+  void EnterObject(Access& access);
+  void LoadAccess(const Access& access);
+  void StoreAccess(const Access& access);
+  // Emits an instruction on a slot given by address and kind (0 global,
+  // 1 frame, 2 stack).
+  ScriptInstruction* EmitSlot(int32_t op, int32_t address, int32_t kind);
+  // A structure argument: boxes the structure and records the copy back.
+  int32_t ParseReferenceArgument(SymbolTable* scope, std::vector<BoxedArgument>& boxes);
+  void CopyBoxBack(const BoxedArgument& box);
+  // Pushes the element k of a structure's location.
+  void PushStructSlot(const BoxedArgument& box, int32_t k);
+  int32_t HiddenLocal();
+  // Slots a class object needs for its members; slots a structure's
+  // members use (its size without the unused entries).
+  int32_t ClassSlots(const ScriptType* type) const;
+  int32_t MemberExtent(const ScriptType* type) const;
+  bool IsStruct(int32_t typeId) const;
+  bool IsClass(int32_t typeId) const;
+
+  // --- CompileStatements.cpp ---
+  void ParseStatement(SymbolTable* scope, int32_t& counter, int32_t returnType, bool& more);
+  void ParseBlock(SymbolTable* scope, int32_t& counter, int32_t returnType);
+  void ParseAssignment(SymbolTable* scope);
+  void ParseNew(SymbolTable* scope, int32_t typeId);
+  void ClearAfterDelete(const Access& access);
+  void ParseSend(SymbolTable* scope, const Access& target);
+  void ParseDelete(SymbolTable* scope);
+  void ParsePrint(SymbolTable* scope);
+  void ParseIf(SymbolTable* scope, int32_t& counter, int32_t returnType);
+  void ParseWhile(SymbolTable* scope, int32_t& counter, int32_t returnType);
+  void ParseReturn(SymbolTable* scope, int32_t returnType);
+  void ParseAssert(SymbolTable* scope);
+
+  // --- CompileTypes.cpp ---
+  void DefineType();
+  void DefineAlias();
+  void DefineFunctionType();
+  void DefineStruct();
+  void DeclareClass();
+  void DeclareMessage();
+  void DeclareInterface();
+
+  MemoryBlock* block_;
+  ScriptVM* image_;
+  ProgressBar* progress_ = nullptr;
+  bool assertions_ = false;
+  ScriptToken token_;
+  // The lexer of the main source and one more per open include; the last
+  // one is current.
+  std::vector<LexerPtr> lexers_;
+  ScriptLexer* lexer_ = nullptr;
+  SymbolTable* globals_ = nullptr;
+  TypeTable* types_ = nullptr;
+  // The function whose declaration or body is being compiled.
+  ScriptSymbol* function_ = nullptr;
+  // Frame counter of the function being compiled (hidden locals grow it).
+  int32_t* frameCounter_ = nullptr;
+  int depth_ = 0;
+  std::vector<PendingBody> pending_;
+  std::vector<PendingPointer> pointers_;
+  uint64_t linesCompiled_ = 0;
+
+  std::string report_;
+  std::string errorText_;
+  std::string errorFile_;
+  int errorCode_ = 0;
+  uint32_t errorLine_ = 0;
+  uint32_t errorColumn_ = 0;
+};

@@ -1,0 +1,99 @@
+#pragma once
+// The object through which the rest of the engine owns a script program.
+// Built on a source (".bnd") and a compiled file (".bxe"), it loads the
+// compiled file when it can be read, and otherwise (or when forced) compiles
+// the source, writes the compiled file and loads the result. It then owns
+// the running program: libraries bind their natives through it and the host
+// calls script entries through it by name.
+//
+// A compilation stops at the first error, which is written to the log as
+// "%s(%d): error [%d]: %s\n" (file, line, column, text). The facade does not
+// end the process itself: Ok() tells the owner whether a program is ready,
+// and the owner ends with a failure status when it needs one. A facade
+// without a program refuses calls with a log line instead of running
+// nothing.
+#include <cstdint>
+#include <string>
+
+#include "script/NativeFunction.h"
+
+class MemoryBlock;
+class ProgressBar;
+class ScriptVM;
+class ScriptValue;
+
+class Parser {
+public:
+  // How the running program was obtained.
+  enum Origin : int32_t {
+    ORIGIN_NONE = 0,      // no program: the compilation or the load failed
+    ORIGIN_LOADED = 1,    // read from the compiled file
+    ORIGIN_COMPILED = 2,  // compiled from the source
+  };
+
+  // codeCapacity instructions and globalCount globals bound a compilation;
+  // stackSlots sizes the running program's stack. progress (may be null) is
+  // stepped for each included file while the constructor runs.
+  Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
+         uint32_t stackSlots, ProgressBar* progress, bool forceCompile);
+  ~Parser();
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // Compiles the source into a compile-time program, writes the compiled
+  // file and loads the program into the running one. False after the first
+  // error (Report() has it); the running program is then left as it was.
+  bool Compile();
+
+  // True when a program is loaded and ready to run.
+  bool Ok() const { return origin_ != ORIGIN_NONE; }
+  Origin GetOrigin() const { return origin_; }
+  // The report line of the compile error (without its line end), "" when
+  // there was none.
+  const char* Report() const { return report_.c_str(); }
+  // Set when the last compilation could not write the compiled file (the
+  // program still runs from memory).
+  bool SaveFailed() const { return saveFailed_; }
+
+  // Asks the owner to compile again (the native "CompileScript" calls it);
+  // nothing here acts on it.
+  void RequestCompile() { compileRequested_ = 1; }
+  bool CompileRequested() const { return compileRequested_ != 0; }
+  // When off (the default) assert statements are checked but compile to no
+  // code.
+  void SetAssertions(bool on) { assertions_ = on ? 1 : 0; }
+
+  const char* SourcePath() const { return sourcePath_.c_str(); }
+  const char* CompiledPath() const { return compiledPath_.c_str(); }
+
+  // The running program (null only when it could not be created).
+  ScriptVM* Program() const { return program_; }
+
+  // Binds holder and callback to every native record of the program named
+  // name (exact, case-sensitive); a name the program does not declare binds
+  // nothing.
+  void RegisterNative(void* holder, const char* name, NativeCallback callback);
+  // Runs the exported entry name with argc arguments; result may be null.
+  // Returns 0, or -1 when there is no program or the call faulted.
+  int Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result);
+
+private:
+  int32_t compileRequested_ = 0;
+  int32_t assertions_ = 0;
+  MemoryBlock* block_ = nullptr;
+  ScriptVM* program_ = nullptr;
+  std::string sourcePath_;
+  std::string compiledPath_;
+  uint32_t codeCapacity_ = 0;
+  uint32_t globalCount_ = 0;
+  ProgressBar* progress_ = nullptr;
+  Origin origin_ = ORIGIN_NONE;
+  bool saveFailed_ = false;
+  std::string report_;
+};
+
+// Reports a failed script assertion: "\n%s(%i): %s (%s)\n" with the file
+// name, the line, the message and the kind text. Returns false; the
+// interpreter goes on.
+bool LogScriptAssert(int32_t line, const char* fileName, const char* kindText,
+                     const char* message);

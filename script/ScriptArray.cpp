@@ -1,7 +1,9 @@
 #include "script/ScriptArray.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/BlockMemory.h"
 #include "core/Log.h"
@@ -9,56 +11,142 @@
 
 namespace {
 
-// The upper half of the mark has bits no value payload can hold (numbers
-// keep the upper 32 bits zero and pointers are canonical user addresses), so
-// the element before a pointer into an array never reads as a header.
-constexpr uint64_t kArrayMark = 0xA7A7C0DE5C417A11ull;
-
 struct ArrayHeader {
-  uint64_t mark;
-  int32_t reserved;
+  int64_t reserved;
+  int32_t reserved2;
   int32_t count;  // immediately before the first element
 };
 static_assert(sizeof(ArrayHeader) == 16, "the header keeps the elements 16-byte aligned");
 
 ArrayHeader* HeaderOf(const ScriptValue* first) {
-  return reinterpret_cast<ArrayHeader*>(
-      reinterpret_cast<uintptr_t>(first) - sizeof(ArrayHeader));
+  return reinterpret_cast<ArrayHeader*>(reinterpret_cast<uintptr_t>(first) -
+                                        sizeof(ArrayHeader));
+}
+
+// Every table alive, so that holders outside a machine can find an array's
+// owner. Main thread only, like the whole script engine.
+std::vector<ScriptArrayTable*>& Tables() {
+  static std::vector<ScriptArrayTable*> tables;
+  return tables;
 }
 
 }  // namespace
 
-ScriptValue* ScriptArrayNew(MemoryBlock* block, int32_t n) {
+ScriptArrayTable::ScriptArrayTable(MemoryBlock* block) : block_(block) {
+  Tables().push_back(this);
+}
+
+ScriptArrayTable::~ScriptArrayTable() {
+  FreeAll();
+  delete[] slots_;
+  auto& tables = Tables();
+  tables.erase(std::remove(tables.begin(), tables.end(), this), tables.end());
+}
+
+bool ScriptArrayIsStart(const ScriptValue* p) {
+  for (ScriptArrayTable* table : Tables())
+    if (table->IsLive(p)) return true;
+  return false;
+}
+
+bool ScriptArrayFree(MemoryBlock* block, ScriptValue* first) {
+  (void)block;
+  for (ScriptArrayTable* table : Tables())
+    if (table->Free(first)) return true;
+  return false;
+}
+
+int32_t ScriptArrayTable::Count(const ScriptValue* first) { return HeaderOf(first)->count; }
+
+ScriptValue* ScriptArrayTable::New(int32_t n) {
   if (n < 0 || n > kScriptArrayMaxCount) {
     Log("Script array of %d elements refused\n", n);
     return nullptr;
   }
+  // At most half full, so probes stay short and always meet an empty slot.
+  if ((live_ + 1) * 2 > capacity_ && !Grow()) {
+    Log("Script array of %d elements: out of memory\n", n);
+    return nullptr;
+  }
   int32_t slots = n > 0 ? n : 1;
   size_t bytes = sizeof(ArrayHeader) + sizeof(ScriptValue) * static_cast<size_t>(slots);
-  void* p = AllocFrom(block, bytes);
+  void* p = AllocFrom(block_, bytes);
   if (p == nullptr) {
     Log("Script array of %d elements: out of memory\n", n);
     return nullptr;
   }
   auto* header = static_cast<ArrayHeader*>(p);
-  header->mark = kArrayMark;
   header->reserved = 0;
+  header->reserved2 = 0;
   header->count = n;
   auto* first = reinterpret_cast<ScriptValue*>(header + 1);
   for (int32_t i = 0; i < slots; ++i) new (&first[i]) ScriptValue();
+  size_t i = Home(first);
+  while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
+  slots_[i] = first;
+  ++live_;
   return first;
 }
 
-void ScriptArrayFree(MemoryBlock* block, ScriptValue* first) {
+bool ScriptArrayTable::Free(ScriptValue* first) {
+  if (capacity_ == 0 || first == nullptr) return false;
+  size_t mask = capacity_ - 1;
+  size_t i = Home(first);
+  while (slots_[i] != first) {
+    if (slots_[i] == nullptr) return false;
+    i = (i + 1) & mask;
+  }
+  // Backward-shift deletion: pull later members of the probe run into the
+  // hole so that no look-up stops early.
+  size_t hole = i;
+  for (size_t j = (hole + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
+    size_t home = Home(slots_[j]);
+    // Move slots_[j] when its home is not cyclically within (hole, j].
+    bool between = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (!between) {
+      slots_[hole] = slots_[j];
+      hole = j;
+    }
+  }
+  slots_[hole] = nullptr;
+  --live_;
+  // Released last: clearing an element cannot reach this table.
+  Release(first);
+  return true;
+}
+
+void ScriptArrayTable::Release(ScriptValue* first) {
   ArrayHeader* header = HeaderOf(first);
   int32_t slots = header->count > 0 ? header->count : 1;
   for (int32_t i = slots; i-- > 0;) first[i].~ScriptValue();
-  header->mark = 0;
-  FreeFrom(block, header);
+  FreeFrom(block_, header);
 }
 
-bool ScriptArrayIsStart(const ScriptValue* p) {
-  return p != nullptr && HeaderOf(p)->mark == kArrayMark;
+void ScriptArrayTable::FreeAll() {
+  for (size_t i = 0; i < capacity_; ++i) {
+    if (slots_[i] == nullptr) continue;
+    ScriptValue* first = slots_[i];
+    slots_[i] = nullptr;
+    Release(first);
+  }
+  live_ = 0;
 }
 
-int32_t ScriptArrayCount(const ScriptValue* first) { return HeaderOf(first)->count; }
+bool ScriptArrayTable::Grow() {
+  size_t grown = capacity_ == 0 ? 64 : capacity_ * 2;
+  auto* fresh = new (std::nothrow) ScriptValue*[grown];
+  if (fresh == nullptr) return false;
+  std::memset(fresh, 0, sizeof(ScriptValue*) * grown);
+  ScriptValue** old = slots_;
+  size_t oldCapacity = capacity_;
+  slots_ = fresh;
+  capacity_ = grown;
+  for (size_t k = 0; k < oldCapacity; ++k) {
+    if (old[k] == nullptr) continue;
+    size_t i = Home(old[k]);
+    while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
+    slots_[i] = old[k];
+  }
+  delete[] old;
+  return true;
+}

@@ -2,12 +2,16 @@
 // Arrays and class records that the virtual machine allocates for scripts
 // (type-6 values marked VM-owned). One allocation holds a 16-byte header and
 // the elements; the element count is the signed 32-bit word right before the
-// first element, where natives read it. The header also carries a mark that
-// tells the start of an array from a pointer into one, so indexing checks
-// its bounds.
+// first element, where natives read it.
+//
+// The table of one machine knows every array it made and has not freed, so
+// a pointer a script kept after deleting its object, or deletes twice, is
+// recognised and refused instead of followed; what is still live when the
+// machine goes away is freed with it.
 //
 // An array of no elements still has one (empty) slot, so that any pointer
 // the machine hands out names a real value.
+#include <cstddef>
 #include <cstdint>
 
 class MemoryBlock;
@@ -17,13 +21,58 @@ class ScriptValue;
 // allocation failure (a null array).
 constexpr int32_t kScriptArrayMaxCount = 0x1000000;
 
-// A new array of n empty values from block; null when n is negative or too
-// large or the block cannot supply it (with a log line).
-ScriptValue* ScriptArrayNew(MemoryBlock* block, int32_t n);
-// Clears the values (last first) and frees the array. first must be the
-// start of an array (ScriptArrayIsStart).
-void ScriptArrayFree(MemoryBlock* block, ScriptValue* first);
-// Whether p is the first element of a live array made by ScriptArrayNew.
+class ScriptArrayTable {
+public:
+  // Arrays come from block (null: the system heap).
+  explicit ScriptArrayTable(MemoryBlock* block);
+  // Frees every array still live.
+  ~ScriptArrayTable();
+  ScriptArrayTable(const ScriptArrayTable&) = delete;
+  ScriptArrayTable& operator=(const ScriptArrayTable&) = delete;
+
+  // A new array of n empty values; null when n is negative or too large or
+  // the block cannot supply it (with a log line).
+  ScriptValue* New(int32_t n);
+  // Clears the values (last first) and frees the array. False, changing
+  // nothing, when first is not the start of a live array of this table.
+  bool Free(ScriptValue* first);
+  // Whether first is the start of a live array of this table.
+  bool IsLive(const ScriptValue* first) const {
+    if (capacity_ == 0 || first == nullptr) return false;
+    for (size_t i = Home(first);; i = (i + 1) & (capacity_ - 1)) {
+      if (slots_[i] == first) return true;
+      if (slots_[i] == nullptr) return false;
+    }
+  }
+  // Frees every live array.
+  void FreeAll();
+  size_t LiveCount() const { return live_; }
+
+  // The element count of the live array that starts at first.
+  static int32_t Count(const ScriptValue* first);
+
+private:
+  size_t Home(const ScriptValue* p) const {
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4;
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & (capacity_ - 1);
+  }
+  bool Grow();
+  void Release(ScriptValue* first);
+
+  MemoryBlock* block_;
+  ScriptValue** slots_ = nullptr;  // open addressing, linear probing
+  size_t capacity_ = 0;            // a power of two, or 0
+  size_t live_ = 0;
+};
+
+// For holders of a script array outside the machine (the GUI keeps the data
+// record of a component's script interface). They look through the tables of
+// every machine, so a pointer whose array was already deleted is recognised.
+//
+// Whether p is the start of a live script array.
 bool ScriptArrayIsStart(const ScriptValue* p);
-// The element count of the array that starts at first.
-int32_t ScriptArrayCount(const ScriptValue* first);
+// Frees the live array that starts at first (block is not needed: the array
+// goes back where it came from). Returns false, freeing nothing, when first
+// names no live array.
+bool ScriptArrayFree(MemoryBlock* block, ScriptValue* first);

@@ -1,4 +1,6 @@
 // Calls into the scripts by name, as the host makes them.
+#include <algorithm>
+
 #include "core/Log.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptModule.h"
@@ -24,4 +26,23 @@ int ScriptVM::Call(const char* name, int32_t argc, const ScriptValue* args, Scri
     return -1;
   }
   return Run(entry->Address(), entry->ParamCount(), args, result);
+}
+
+ScriptValue* ScriptVM::ResolveReference(const ScriptValue* ref, uint32_t count) {
+  if (ref == nullptr) return nullptr;
+  uint64_t index = ref->Word();
+  uint64_t end = index + count;
+  if (ref->Type() == SVT_REFERENCE && ref->Mode() == REF_GLOBAL && end <= globalCount_)
+    return &globals_[index];
+  if (ref->Type() == SVT_REFERENCE && ref->Mode() == REF_STACK && end <= sp_)
+    return &stack_[index];
+  if (ref->IsVmObject()) {
+    auto* first = static_cast<ScriptValue*>(ref->VmObject());
+    if (run_.arrays.IsLive(first) &&
+        count <= static_cast<uint32_t>(std::max(ScriptArrayTable::Count(first), 0)))
+      return first;
+  }
+  Log("ScriptVM: the reference (type %u, mode %u, index %u) does not name %u values\n",
+      ref->Type(), ref->Mode(), ref->Word(), count);
+  return nullptr;
 }

@@ -13,7 +13,6 @@
 #include "core/Log.h"
 #include "script/NativeFunction.h"
 #include "script/ModuleEntry.h"
-#include "script/ScriptArray.h"
 #include "script/ScriptDebugger.h"
 #include "script/ScriptExecKinds.h"
 #include "script/ScriptInterpreter.h"
@@ -61,7 +60,8 @@ void DescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char* out, 
     if (module == nullptr) continue;
     for (uint32_t e = 0; e < module->EntryCount(); ++e) {
       ModuleEntry* entry = module->Entry(e);
-      if (entry == nullptr || entry->Address() != f->start) continue;
+      if (entry == nullptr || entry->Address() < f->entry || entry->Address() > f->start)
+        continue;
       if (m == 0)
         std::snprintf(out, size, "at instruction %u in '%s'", pc, entry->Name());
       else
@@ -70,7 +70,7 @@ void DescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char* out, 
       return;
     }
   }
-  std::snprintf(out, size, "at instruction %u in the function at %u", pc, f->start);
+  std::snprintf(out, size, "at instruction %u in the function at %u", pc, f->entry);
 }
 
 void ReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...)
@@ -110,6 +110,19 @@ ScriptValue* ResolvePrinted(ScriptVM& vm, ScriptValue* value, ScriptValue* sp, S
       return value;
   }
   return (slot >= S && slot < sp) ? slot : nullptr;
+}
+
+// The slot a reference value names for OpLoadThrough and OpStoreThrough: a
+// global (mode 0) or an absolute stack slot below limit (mode 2, a variable
+// passed by reference once OpAddFrameBase made its index absolute). Null for
+// anything else.
+ScriptValue* Referenced(const ScriptValue& ref, ScriptValue* globals, uint32_t globalCount,
+                        ScriptValue* stack, const ScriptValue* limit) {
+  if (ref.Type() != SVT_REFERENCE) return nullptr;
+  uint32_t index = ref.Word();
+  if (ref.Mode() == REF_GLOBAL) return index < globalCount ? &globals[index] : nullptr;
+  if (ref.Mode() == REF_STACK) return index < static_cast<uint64_t>(limit - stack) ? &stack[index] : nullptr;
+  return nullptr;
 }
 
 void PrintValue(const ScriptValue& v) {
@@ -163,7 +176,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   const uint32_t codeCount = vm->CodeCount();
   const ScriptInstruction* const code = vm->Code();
   StringPool* const pool = vm->Strings();
-  MemoryBlock* const block = vm->GetBlock();
+  ScriptArrayTable& arrays = rs->arrays;
   ScriptValue* sp = S + vm->Sp();
   ScriptValue* bp = S + vm->Bp();
   const ScriptDecodedOp* ip = base + start;
@@ -214,6 +227,9 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     --sp;                    \
   } while (0)
 #define CMP_INT(rel) COMPARE(b->Int() rel t->Int() ? 1 : 0)
+// Equality looks at the whole payload: numbers keep the upper half zero,
+// and two objects are equal only when they are the same.
+#define CMP_BITS(rel) COMPARE(b->Bits() rel t->Bits() ? 1 : 0)
 #define CMP_FLOAT(rel) COMPARE(b->Float() rel t->Float() ? 1 : 0)
 #define CMP_STRING(rel) COMPARE(std::strcmp(b->Text(), t->Text()) rel 0 ? 1 : 0)
 
@@ -247,7 +263,7 @@ L_PushString:
   ++sp;
   DISPATCH();
 L_NewArray: {
-  ScriptValue* first = ScriptArrayNew(block, static_cast<int32_t>(OP.a));
+  ScriptValue* first = arrays.New(static_cast<int32_t>(OP.a));
   if (first != nullptr)
     sp->SetVmObject(first);
   else
@@ -257,7 +273,7 @@ L_NewArray: {
 }
 L_NewArrayTop: {
   ScriptValue* t = sp - 1;
-  ScriptValue* first = ScriptArrayNew(block, t->Int());
+  ScriptValue* first = arrays.New(t->Int());
   if (first != nullptr)
     t->SetVmObject(first);
   else
@@ -355,8 +371,6 @@ L_CallNative: {
     result.Clear();
     return kFaulted;
   }
-  if (vm->Code() != code || rs->Ops() != base)
-    FAULT("the program was replaced while the native '%s' ran", native->Name());
   while (sp > args) (--sp)->Clear();
   sp->Swap(result);
   ++sp;
@@ -376,14 +390,14 @@ call_indirect: {
   const ScriptFunctionInfo* f = rs->FunctionStartingAt(callee->Word());
   if (f == nullptr) FAULT("call through a pointer to %u, where no function starts", callee->Word());
   if (f->argc != OP.b)
-    FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->start,
+    FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->entry,
           f->argc);
   ScriptValue* newBp = sp - OP.b;
   sp[0].SetReference(static_cast<uint32_t>(bp - S), REF_FRAME);
   sp[1].SetReference(static_cast<uint32_t>(ip - base), REF_CODE);
   sp += 2;
   bp = newBp;
-  ip = base + f->start;
+  ip = base + callee->Word();
   DISPATCH();
 }
 L_Return:
@@ -398,12 +412,20 @@ do_return: {
   ScriptValue* saved = sp - 2;
   uint32_t retPc = ret->Word();
   uint32_t savedBp = saved->Word();
-  // The frame's links live above its locals, where only natives could
-  // reach them; check them before trusting them.
-  if (ret->Type() != SVT_REFERENCE || saved->Type() != SVT_REFERENCE ||
-      savedBp > static_cast<uint32_t>(bp - S)) {
-    if (returnValue) sp++->Swap(result);
+  // The frame's links live above its locals, where only a write through a
+  // reference could reach them; check them before trusting them. A return
+  // into the code must land right after a call, with the stack exactly as
+  // that call left it.
+  if (ret->Type() != SVT_REFERENCE || ret->Mode() != REF_CODE ||
+      saved->Type() != SVT_REFERENCE || saved->Mode() != REF_FRAME ||
+      savedBp > static_cast<uint32_t>(bp - S))
     FAULT("the frame's return links were overwritten");
+  if (retPc != mark) {
+    const void* call = retPc != 0 && retPc < codeCount ? base[retPc - 1].handler : nullptr;
+    if ((call != &&L_Call && call != &&L_CallIndirectGlobal && call != &&L_CallIndirectLocal &&
+         call != &&L_CallIndirectStack) ||
+        static_cast<uint32_t>(bp - S) - savedBp != base[retPc - 1].c)
+      FAULT("return to %u, which follows no call of this function", retPc);
   }
   ret->Clear();
   saved->Clear();
@@ -416,11 +438,6 @@ do_return: {
     SYNC();
     return kDone;
   }
-  if (retPc == 0 || retPc >= codeCount ||
-      (base[retPc - 1].handler != &&L_Call && base[retPc - 1].handler != &&L_CallIndirectGlobal &&
-       base[retPc - 1].handler != &&L_CallIndirectLocal &&
-       base[retPc - 1].handler != &&L_CallIndirectStack))
-    FAULT("return to %u, which follows no call", retPc);
   ip = base + retPc;
   DISPATCH();
 }
@@ -499,6 +516,7 @@ L_StoreIndexedStack: {
 }
 L_StoreThrough: {
   ScriptValue* target = static_cast<ScriptValue*>(sp[-2].VmObject());
+  if (target == nullptr) target = Referenced(sp[-2], G, globalCount, S, sp - 2);
   if (target == nullptr) FAULT("store through a value that is not an array element");
   target->Assign(sp[-1]);
   sp[-1].Clear();
@@ -507,12 +525,11 @@ L_StoreThrough: {
   DISPATCH();
 }
 L_FreeArray: {
+  // A null object deletes nothing; a pointer that names no live array (an
+  // object deleted before, or an element) is a fault, never freed.
   ScriptValue* t = sp - 1;
-  if (t->IsVmObject()) {
-    ScriptValue* first = static_cast<ScriptValue*>(t->VmObject());
-    if (!ScriptArrayIsStart(first)) FAULT("delete of a value that is not an array or object");
-    ScriptArrayFree(block, first);
-  }
+  if (t->IsVmObject() && !arrays.Free(static_cast<ScriptValue*>(t->VmObject())))
+    FAULT("delete of an object or array that no longer exists");
   t->Clear();
   --sp;
   DISPATCH();
@@ -520,6 +537,7 @@ L_FreeArray: {
 L_LoadThrough: {
   ScriptValue* t = sp - 1;
   const ScriptValue* source = static_cast<const ScriptValue*>(t->VmObject());
+  if (source == nullptr) source = Referenced(*t, G, globalCount, S, t);
   if (source == nullptr) FAULT("read through a value that is not an array element");
   t->Assign(*source);
   DISPATCH();
@@ -567,11 +585,18 @@ L_ModInt: {
   DISPATCH();
 }
 L_AddIndex: {
+  if (sp[-2].Type() == SVT_REFERENCE) {
+    // A variable passed by reference: the index moves along its slots, which
+    // are checked when read or written through.
+    sp[-2].SetWord(sp[-2].Word() + sp[-1].Word());
+    (--sp)->Clear();
+    DISPATCH();
+  }
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
-  if (first == nullptr || !ScriptArrayIsStart(first))
-    FAULT("index into a value that is not an array or object");
+  if (first == nullptr) FAULT("index into a null object or array");
+  if (!arrays.IsLive(first)) FAULT("index into an object or array that no longer exists");
   int32_t i = sp[-1].Int();
-  int32_t n = ScriptArrayCount(first);
+  int32_t n = ScriptArrayTable::Count(first);
   if (i < 0 || i >= n) FAULT("array index %d out of range (%d elements)", i, n);
   sp[-2].SetVmObject(first + i);
   (--sp)->Clear();
@@ -593,10 +618,10 @@ L_ToFloat: {
     t->SetFloat(0.0f);
   DISPATCH();
 }
-L_EqInt: CMP_INT(==); DISPATCH();
+L_EqInt: CMP_BITS(==); DISPATCH();
 L_EqString: CMP_STRING(==); DISPATCH();
 L_EqFloat: CMP_FLOAT(==); DISPATCH();
-L_NeInt: CMP_INT(!=); DISPATCH();
+L_NeInt: CMP_BITS(!=); DISPATCH();
 L_NeString: CMP_STRING(!=); DISPATCH();
 L_NeFloat: CMP_FLOAT(!=); DISPATCH();
 L_GtInt: CMP_INT(>); DISPATCH();
@@ -693,23 +718,24 @@ L_FusedCmpJump: {
   const ScriptDecodedOp& d = OP;
   const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
   if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
-  int32_t y;
+  uint64_t yBits;
   if (d.b & kFusedYVar) {
     const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
     if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
-    y = yv->Int();
+    yBits = yv->Bits();
   } else {
-    y = static_cast<int32_t>(d.c);
+    yBits = d.c;
   }
   int32_t xv = x->Int();
+  int32_t y = static_cast<int32_t>(static_cast<uint32_t>(yBits));
   bool holds;
   switch (static_cast<int32_t>(d.b >> kFusedOpShift)) {
     case OpLtInt: holds = xv < y; break;
     case OpLeInt: holds = xv <= y; break;
     case OpGtInt: holds = xv > y; break;
     case OpGeInt: holds = xv >= y; break;
-    case OpEqInt: holds = xv == y; break;
-    default: holds = xv != y; break;
+    case OpEqInt: holds = x->Bits() == yBits; break;
+    default: holds = x->Bits() != yBits; break;
   }
   ip = holds ? ip + 3 : base + d.d;
   DISPATCH();
@@ -751,6 +777,7 @@ fused_fallback:
 #undef BINARY_FLOAT
 #undef COMPARE
 #undef CMP_INT
+#undef CMP_BITS
 #undef CMP_FLOAT
 #undef CMP_STRING
 }

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/ScriptArray.h"
 #include "script/ScriptValue.h"
 
+class MemoryBlock;
 class ScriptDebugger;
 class ScriptVM;
 
@@ -30,6 +32,7 @@ struct ScriptDecodedOp {
 };
 
 struct ScriptFunctionInfo {
+  uint32_t entry;      // its first instruction: trace instructions may precede the OpEnter
   uint32_t start;      // index of its OpEnter
   uint32_t end;        // one past its last instruction
   uint32_t argc;       // parameters
@@ -40,7 +43,8 @@ struct ScriptFunctionInfo {
 
 class ScriptRunState {
 public:
-  ScriptRunState() = default;
+  // Script arrays come from block.
+  explicit ScriptRunState(MemoryBlock* block) : arrays(block) {}
   ~ScriptRunState();
   ScriptRunState(const ScriptRunState&) = delete;
   ScriptRunState& operator=(const ScriptRunState&) = delete;
@@ -56,7 +60,8 @@ public:
 
   // The function whose extent holds instruction pc; null when none does.
   const ScriptFunctionInfo* FunctionAt(uint32_t pc) const;
-  // The function that starts at address; null when none does.
+  // The function that address starts: its OpEnter or an instruction of the
+  // trace prologue before it; null when none.
   const ScriptFunctionInfo* FunctionStartingAt(uint32_t address) const;
   const std::vector<ScriptFunctionInfo>& Functions() const { return functions_; }
   const ScriptDecodedOp* Ops() const { return ops_.data(); }
@@ -70,6 +75,7 @@ public:
   bool faulted = false;     // a fault abandons every nested call up to the host
   int32_t nativeArgc = -1;  // argument count of the running native
   ScriptValue scratch;      // what Arg gives for an index outside the arguments
+  ScriptArrayTable arrays;  // every array the scripts made and have not deleted
 
 private:
   friend class ScriptVerifier;

@@ -64,7 +64,7 @@ bool WaitsForFixUp(int32_t op) {
 
 }  // namespace
 
-ScriptVM::ScriptVM(MemoryBlock* block, uint32_t stackSlots) : block_(block) {
+ScriptVM::ScriptVM(MemoryBlock* block, uint32_t stackSlots) : block_(block), run_(block) {
   stack_ = NewValues(block_, stackSlots);
   stackCount_ = stack_ != nullptr ? stackSlots : 0;
   if (stackSlots != 0 && stack_ == nullptr)
@@ -72,7 +72,7 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t stackSlots) : block_(block) {
 }
 
 ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity)
-    : block_(block), compileTime_(true) {
+    : block_(block), compileTime_(true), run_(block) {
   pc_ = 1;  // instruction 0 stays all zero
   if (codeCapacity != 0) {
     void* p = AllocFrom(block_, sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity));
@@ -96,8 +96,6 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
 }
 
 ScriptVM::~ScriptVM() {
-  // The trace and step state belongs to whoever attached it.
-  debugger_ = nullptr;
   if (pool_ != nullptr) {
     pool_->~StringPool();
     FreeFrom(block_, pool_);

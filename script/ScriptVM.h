@@ -77,8 +77,8 @@ public:
   void SetPc(uint32_t pc) { pc_ = pc; }
   void SetSp(uint32_t sp) { sp_ = sp; }
   void SetBp(uint32_t bp) { bp_ = bp; }
-  ScriptDebugger* Debugger() const { return debugger_; }
-  void SetDebugger(ScriptDebugger* debugger) { debugger_ = debugger; }
+  // The trace and step state, created on first use.
+  ScriptDebugger* Debugger() { return run_.Debugger(); }
 
   // --- code ---
   // Compile time: the capacity; run time: the instructions loaded.
@@ -173,8 +173,22 @@ public:
   // Runs the entry named name of the current module; argc must be the
   // entry's parameter count.
   int Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result);
-  // Argument i of the running native (the stack slot BP + i).
+  // Argument i of the running native (the stack slot BP + i). An index
+  // outside the native's arguments gives an empty scratch value and a log
+  // line.
   ScriptValue* Arg(int32_t i);
+  // The values a reference argument names, for natives that take a variable
+  // by reference: mode 0 names global slots, mode 2 absolute stack slots (a
+  // local passed by reference); a VM object value names its array. Returns
+  // the first of count consecutive values, or null (with a log line) when
+  // they do not all lie inside one live table.
+  ScriptValue* ResolveReference(const ScriptValue* ref, uint32_t count);
+  // Arrays for natives that hand one to a script, as OpNewArray makes them;
+  // null when n is refused. FreeArray is false for a pointer that names no
+  // live array of this image.
+  ScriptValue* NewArray(int32_t n) { return run_.arrays.New(n); }
+  bool FreeArray(ScriptValue* first) { return run_.arrays.Free(first); }
+  bool IsArray(const ScriptValue* first) const { return run_.arrays.IsLive(first); }
   // Checks and decodes the loaded code now (Run does it on first use).
   bool Verify() { return run_.Prepare(*this); }
   ScriptRunState& RunState() { return run_; }
@@ -208,7 +222,6 @@ private:
   bool Apply(ScriptVM& staged);
   int SaveTo(class ChunkWriter& writer);
 
-  ScriptDebugger* debugger_ = nullptr;
   uint32_t codeCount_ = 0;
   uint32_t globalCount_ = 0;
   uint32_t stackCount_ = 0;

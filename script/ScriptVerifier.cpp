@@ -20,6 +20,9 @@ constexpr int32_t kUnvisited = -1;
 bool IsRef(const ScriptValue& v) { return v.Type() == SVT_REFERENCE; }
 int32_t SignedWord(const ScriptValue& v) { return static_cast<int32_t>(v.Word()); }
 
+// The trace and step instructions, which leave the stack alone.
+bool IsTraceOp(int32_t op) { return op >= OpStepLine && op <= OpStepOff; }
+
 bool IsIntCompare(int32_t op) {
   return op == OpLtInt || op == OpLeInt || op == OpGtInt || op == OpGeInt || op == OpEqInt ||
          op == OpNeInt;
@@ -41,6 +44,7 @@ private:
   void Fuse(const ScriptFunctionInfo& f);
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
+  bool DecodeTrace(uint32_t pc);
   void Set(uint32_t pc, ScriptExecKind kind, uint32_t a = 0, uint32_t b = 0) {
     ScriptDecodedOp& d = rs_.ops_[pc];
     d.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(kind));
@@ -100,12 +104,20 @@ bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const S
   }
 }
 
+// Every function begins with its OpEnter, possibly preceded by a prologue
+// of trace instructions (an instrumented function opens its trace frame
+// before the OpEnter lifts the frame links). It ends where the next function
+// begins.
 bool ScriptVerifier::FindFunctions() {
   rs_.functions_.clear();
   for (uint32_t pc = 1; pc < count_; ++pc) {
     if (At(pc).op != OpEnter) continue;
-    if (!rs_.functions_.empty()) rs_.functions_.back().end = pc;
+    uint32_t floor = rs_.functions_.empty() ? 1 : rs_.functions_.back().start + 1;
+    uint32_t entry = pc;
+    while (entry > floor && IsTraceOp(At(entry - 1).op)) --entry;
+    if (!rs_.functions_.empty()) rs_.functions_.back().end = entry;
     ScriptFunctionInfo f{};
+    f.entry = entry;
     f.start = pc;
     f.end = count_;
     rs_.functions_.push_back(f);
@@ -148,7 +160,36 @@ bool ScriptVerifier::Run() {
   return true;
 }
 
+bool ScriptVerifier::DecodeTrace(uint32_t pc) {
+  const ScriptValue& v = At(pc).operand;
+  switch (At(pc).op) {
+    case OpStepLine: Set(pc, EK_StepLine, v.Word()); break;
+    case OpEnterLine:
+      if (!StringOk(pc, v.Count())) return false;
+      Set(pc, EK_EnterLine, v.Word(), v.Count());
+      break;
+    case OpPushFrame:
+    case OpWatchParam:
+    case OpWatchLocal:
+      if (!StringOk(pc, v.Word())) return false;
+      Set(pc, At(pc).op == OpPushFrame ? EK_PushFrame
+              : At(pc).op == OpWatchParam ? EK_WatchParam : EK_WatchLocal, v.Word());
+      break;
+    case OpPopFrame: Set(pc, EK_PopFrame); break;
+    case OpCheckpoint: Set(pc, EK_Checkpoint); break;
+    case OpBreakpoint: Set(pc, EK_Breakpoint); break;
+    case OpTraceOn: Set(pc, EK_TraceOn); break;
+    case OpTraceOff: Set(pc, EK_TraceOff); break;
+    case OpStepOn: Set(pc, EK_StepOn); break;
+    case OpStepOff: Set(pc, EK_StepOff); break;
+    default: return Fail(pc, "opcode %d is not a trace instruction", At(pc).op);
+  }
+  return true;
+}
+
 bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
+  for (uint32_t pc = f.entry; pc < f.start; ++pc)
+    if (!DecodeTrace(pc)) return false;
   // Jump targets first: they bound the runs that may be fused and must stay
   // inside the function (never on its OpEnter).
   for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
@@ -342,30 +383,30 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         if (!StringOk(pc, v.Count())) return false;
         Set(pc, EK_Assert, v.Word(), v.Count());
         break;
-      case OpStepLine: Set(pc, EK_StepLine, v.Word()); break;
+      case OpStepLine:
       case OpEnterLine:
-        if (!StringOk(pc, v.Count())) return false;
-        Set(pc, EK_EnterLine, v.Word(), v.Count());
-        break;
       case OpPushFrame:
       case OpWatchParam:
       case OpWatchLocal:
-        if (!StringOk(pc, v.Word())) return false;
-        Set(pc, in.op == OpPushFrame ? EK_PushFrame
-                : in.op == OpWatchParam ? EK_WatchParam : EK_WatchLocal, v.Word());
+      case OpPopFrame:
+      case OpCheckpoint:
+      case OpBreakpoint:
+      case OpTraceOn:
+      case OpTraceOff:
+      case OpStepOn:
+      case OpStepOff:
+        if (!DecodeTrace(pc)) return false;
         break;
-      case OpPopFrame: Set(pc, EK_PopFrame); break;
-      case OpCheckpoint: Set(pc, EK_Checkpoint); break;
-      case OpBreakpoint: Set(pc, EK_Breakpoint); break;
-      case OpTraceOn: Set(pc, EK_TraceOn); break;
-      case OpTraceOff: Set(pc, EK_TraceOff); break;
-      case OpStepOn: Set(pc, EK_StepOn); break;
-      case OpStepOff: Set(pc, EK_StepOff); break;
       case OpPrint: pops = 1; Set(pc, EK_Print); break;
       default: Set(pc, EK_Nop); break;  // 0, 80 and unknown opcodes do nothing
     }
     if (depth < pops)
       return Fail(pc, "stack underflow: %d values needed, %d on the stack", pops, depth);
+    // Where the callee's return must leave the stack: this many slots above
+    // the caller's BP (the interpreter checks it, so frame links a program
+    // overwrote cannot land a return anywhere else).
+    if (in.op == OpCall || in.op == OpCallIndirect)
+      rs_.ops_[pc].c = f.frameSize + 2 + static_cast<uint32_t>(depth - pops);
     int32_t after = depth - pops + pushes;
     uint32_t peak = static_cast<uint32_t>(std::max(depth + peakExtra, after));
     maxDepth = std::max(maxDepth, peak);
@@ -468,7 +509,7 @@ bool ScriptRunState::Prepare(ScriptVM& vm) {
 
 const ScriptFunctionInfo* ScriptRunState::FunctionAt(uint32_t pc) const {
   auto it = std::upper_bound(functions_.begin(), functions_.end(), pc,
-                             [](uint32_t p, const ScriptFunctionInfo& f) { return p < f.start; });
+                             [](uint32_t p, const ScriptFunctionInfo& f) { return p < f.entry; });
   if (it == functions_.begin()) return nullptr;
   --it;
   return pc < it->end ? &*it : nullptr;
@@ -476,5 +517,5 @@ const ScriptFunctionInfo* ScriptRunState::FunctionAt(uint32_t pc) const {
 
 const ScriptFunctionInfo* ScriptRunState::FunctionStartingAt(uint32_t address) const {
   const ScriptFunctionInfo* f = FunctionAt(address);
-  return (f != nullptr && f->start == address) ? f : nullptr;
+  return (f != nullptr && address <= f->start) ? f : nullptr;
 }

@@ -1,0 +1,330 @@
+// Every run-time fault of the virtual machine reaches the script error
+// report with its cause, abandons the call and leaves the machine ready for
+// the next one.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "script/ScriptVM.h"
+#include "tests/core/LogCapture.h"
+#include "tests/script/ScriptAssembler.h"
+
+namespace {
+
+class VmFaultTest : public ScriptVmFixture {
+protected:
+  // Runs entry through a call by name and expects one error containing
+  // cause; then the machine must run "Good" normally.
+  void ExpectFault(ScriptVM& vm, const char* entry, int32_t argc, const ScriptValue* args,
+                   const char* cause) {
+    SCOPED_TRACE(entry);
+    ScriptValue r;
+    r.SetString("stale");
+    EXPECT_EQ(vm.Call(entry, argc, args, &r), -1);
+    EXPECT_EQ(r.Type(), SVT_NONE);
+    std::string error = TakeError();
+    EXPECT_NE(error.find(cause), std::string::npos) << error;
+    EXPECT_EQ(vm.Sp(), 0u);
+    EXPECT_EQ(vm.Bp(), 0u);
+    EXPECT_EQ(vm.Pc(), 0u);
+    ASSERT_EQ(vm.Call("Good", 0, nullptr, &r), 0);
+    EXPECT_EQ(r.Int(), 1);
+    EXPECT_TRUE(errors_.empty());
+  }
+  void Good(ScriptAssembler& a) {
+    a.Function("Good", 0, 0);
+    a.Int(1);
+    a.Op(OpReturnValue, 0);
+  }
+};
+
+int CallBack(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(vm->Call(static_cast<const char*>(holder), 0, nullptr, nullptr));
+  // After a fault every further call of the abandoned run is refused.
+  EXPECT_EQ(vm->Call("Good", 0, nullptr, nullptr), -1);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(VmFaultTest, ArithmeticFaults) {
+  ScriptAssembler a(block_);
+  Good(a);
+  struct {
+    const char* name;
+    int32_t op, below, top;
+  } const cases[] = {
+      {"DivZero", OpDivInt, 7, 0},
+      {"ModZero", OpModInt, 7, 0},
+      {"DivOverflow", OpDivInt, INT_MIN, -1},
+  };
+  for (const auto& c : cases) {
+    a.Function(c.name, 0, 0);
+    a.Int(c.below);
+    a.Int(c.top);
+    a.Op(c.op);
+    a.Op(OpReturnValue, 0);
+  }
+  auto vm = a.Load(block_);
+  ExpectFault(*vm, "DivZero", 0, nullptr, "integer division by zero");
+  ExpectFault(*vm, "ModZero", 0, nullptr, "integer remainder by zero");
+  ExpectFault(*vm, "DivOverflow", 0, nullptr, "integer division overflow");
+}
+
+TEST_F(VmFaultTest, StackOverflowAndUnderflow) {
+  ScriptAssembler a(block_);
+  Good(a);
+  uint32_t recurse = a.Function("Recurse", 0, 2);
+  a.Op(OpCall, recurse, 0);
+  a.Op(OpReturnValue, 2);
+  int32_t again = a.Native("Again", 0);
+  a.Function("ThroughNatives", 0, 0);
+  a.Op(OpCallNative, static_cast<uint32_t>(again), 0);
+  a.Op(OpReturnValue, 0);
+  auto vm = a.Load(block_, 512);
+  ExpectFault(*vm, "Recurse", 0, nullptr, "stack overflow");
+  // Script to native to script, without end: the nesting is bounded before
+  // the host's own stack runs out.
+  vm->RegisterNative(const_cast<char*>("ThroughNatives"), "Again",
+                     [](void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+                       return vm->Call(static_cast<const char*>(h), 0, nullptr, r);
+                     });
+  ScriptValue r;
+  EXPECT_EQ(vm->Call("ThroughNatives", 0, nullptr, &r), -1);
+  std::string error = TakeError();
+  EXPECT_NE(error.find("stack overflow"), std::string::npos) << error;
+  EXPECT_EQ(vm->Sp(), 0u);
+
+  // Underflow is found when the code is checked, before anything runs.
+  ScriptAssembler b(block_);
+  Good(b);
+  b.Function("Underflow", 0, 0);
+  b.Op(OpPop);
+  b.Op(OpReturn, 0);
+  auto bad = b.Load(block_);
+  EXPECT_EQ(bad->Call("Good", 0, nullptr, &r), -1);
+  error = TakeError();
+  EXPECT_NE(error.find("stack underflow"), std::string::npos) << error;
+}
+
+TEST_F(VmFaultTest, IndicesOutsideArrays) {
+  ScriptAssembler a(block_);
+  Good(a);
+  int32_t table = a.GlobalInt(0);
+  a.GlobalInt(0);
+  int32_t obj = a.GlobalInt(0);
+  a.Function("Element", 0, 0);
+  a.Op(OpNewArray, 3);
+  a.Int(3);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Op(OpReturnValue, 0);
+  a.Function("Negative", 0, 0);
+  a.Op(OpNewArray, 3);
+  a.Int(-1);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Op(OpReturnValue, 0);
+  a.Function("GlobalArea", 1, 0);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Int(9);
+  a.Ref(OpStoreIndexed, table, REF_GLOBAL);
+  a.Op(OpReturn, 1);
+  a.Function("FrameArea", 1, 2);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushIndexed, 1, REF_FRAME);
+  a.Op(OpReturnValue, 3);
+  a.Function("NullObject", 0, 0);
+  a.Ref(OpPushArray, obj, REF_GLOBAL);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Op(OpReturnValue, 0);
+  // Delete, then use the deleted object, or delete it again.
+  a.Function("Make", 0, 0);
+  a.Op(OpNewArray, 2);
+  a.Ref(OpStore, obj, REF_GLOBAL);
+  a.Ref(OpPushVar, obj, REF_GLOBAL);
+  a.Op(OpFreeArray);
+  a.Op(OpReturn, 0);
+  a.Function("FreeAgain", 0, 0);
+  a.Ref(OpPushVar, obj, REF_GLOBAL);
+  a.Op(OpFreeArray);
+  a.Op(OpReturn, 0);
+  a.Function("StoreThroughInt", 0, 0);
+  a.Int(5);
+  a.Int(6);
+  a.Op(OpStoreThrough);
+  a.Op(OpReturn, 0);
+  auto vm = a.Load(block_);
+  ExpectFault(*vm, "Element", 0, nullptr, "array index 3 out of range (3 elements)");
+  ExpectFault(*vm, "Negative", 0, nullptr, "array index -1 out of range");
+  ScriptValue i;
+  i.SetInt(-3);
+  ExpectFault(*vm, "GlobalArea", 1, &i, "array index -3 out of range");
+  i.SetInt(2);
+  ExpectFault(*vm, "FrameArea", 1, &i, "array index 2 out of range");
+  ExpectFault(*vm, "NullObject", 0, nullptr, "null object");
+  ASSERT_EQ(vm->Call("Make", 0, nullptr, nullptr), 0);
+  ExpectFault(*vm, "NullObject", 0, nullptr, "no longer exists");
+  ExpectFault(*vm, "FreeAgain", 0, nullptr, "no longer exists");
+  ExpectFault(*vm, "StoreThroughInt", 0, nullptr, "not an array element");
+}
+
+TEST_F(VmFaultTest, NativesAndCallsByName) {
+  ScriptAssembler a(block_);
+  Good(a);
+  int32_t unbound = a.Native("Unbound", 0);
+  a.Function("CallsUnbound", 0, 0);
+  a.Op(OpCallNative, static_cast<uint32_t>(unbound), 0);
+  a.Op(OpReturnValue, 0);
+  a.Function("Two", 2, 0);
+  a.Int(0);
+  a.Op(OpReturnValue, 2);
+  auto vm = a.Load(block_);
+  ExpectFault(*vm, "CallsUnbound", 0, nullptr, "call of the native 'Unbound', which no library bound");
+  ExpectFault(*vm, "ZDConstructor", 6, nullptr, "'ZDConstructor', which the program does not export");
+  ScriptValue three[3];
+  ExpectFault(*vm, "Two", 3, three, "call of 'Two' with 3 arguments, it takes 2");
+  ExpectFault(*vm, "Two", 1, three, "call of 'Two' with 1 arguments, it takes 2");
+  // Run at an address where no function starts.
+  EXPECT_EQ(vm->Run(0, 0, nullptr, nullptr), -1);
+  EXPECT_NE(TakeError().find("no function starts at 0"), std::string::npos);
+  EXPECT_EQ(vm->Run(1u << 30, 0, nullptr, nullptr), -1);
+  EXPECT_NE(TakeError().find("no function starts"), std::string::npos);
+}
+
+TEST_F(VmFaultTest, ConcatenationPastItsLimit) {
+  ScriptAssembler a(block_);
+  Good(a);
+  ScriptValue text;
+  std::string long_text(1024, 'x');
+  text.SetString(long_text.c_str());
+  int32_t g = a.Global(text);
+  a.Function("Join", 1, 0);
+  a.Ref(OpPushVar, g, REF_GLOBAL);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Op(OpConcat);
+  a.Op(OpReturnValue, 1);
+  auto vm = a.Load(block_);
+  ScriptValue tail, r;
+  tail.SetString(std::string(1023, 'y').c_str());  // 2,047 in all: fits
+  ASSERT_EQ(vm->Call("Join", 1, &tail, &r), 0);
+  EXPECT_EQ(std::string(r.Text()).size(), 2047u);
+  tail.SetString(std::string(1024, 'y').c_str());
+  ExpectFault(*vm, "Join", 1, &tail, "joined text of 2048 characters passes the limit of 2047");
+}
+
+// A fault inside a call that a native made abandons the whole run: one
+// report, the native's further calls refused, the outer call failed.
+TEST_F(VmFaultTest, FaultInsideANestedCallAbandonsTheRun) {
+  ScriptAssembler a(block_);
+  Good(a);
+  a.Function("Bad", 0, 0);
+  a.Int(1);
+  a.Int(0);
+  a.Op(OpDivInt);
+  a.Op(OpReturnValue, 0);
+  int32_t nest = a.Native("Nest", 0);
+  a.Function("Outer", 0, 0);
+  a.Int(5);
+  a.Op(OpCallNative, static_cast<uint32_t>(nest), 0);
+  a.Op(OpAddInt);
+  a.Op(OpReturnValue, 0);
+  auto vm = a.Load(block_);
+  vm->RegisterNative(const_cast<char*>("Bad"), "Nest", CallBack);
+  ExpectFault(*vm, "Outer", 0, nullptr, "integer division by zero");
+}
+
+// Code that cannot run is refused when it is first called, with the reason.
+TEST_F(VmFaultTest, TheCheckerRefusesBrokenCode) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptAssembler&)> body;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"jump out of the function",
+       [](ScriptAssembler& a) {
+         a.Op(OpJump, 1);
+         a.Op(OpReturn, 0);
+       },
+       "leaves the function"},
+      {"call with the wrong count",
+       [](ScriptAssembler& a) {
+         a.Op(OpCall, 1, 3);
+         a.Op(OpReturnValue, 0);
+       },
+       "which takes 0"},
+      {"call where no function starts",
+       [](ScriptAssembler& a) {
+         a.Op(OpCall, 3, 0);
+         a.Op(OpReturnValue, 0);
+       },
+       "where no function starts"},
+      {"depths that disagree",
+       [](ScriptAssembler& a) {
+         a.Int(1);
+         ScriptInstruction* j = a.Op(OpJumpIfZero);
+         a.Int(2);
+         a.PatchTarget(j, a.Here());
+         a.Op(OpReturn, 0);
+       },
+       "stack depth"},
+      {"return leaving values behind",
+       [](ScriptAssembler& a) {
+         a.Int(1);
+         a.Int(2);
+         a.Op(OpReturnValue, 0);
+       },
+       "return with 2 values"},
+      {"returns of different frames",
+       [](ScriptAssembler& a) {
+         a.Int(1);
+         ScriptInstruction* j = a.Op(OpJumpIfZero);
+         a.Op(OpReturn, 0);
+         a.PatchTarget(j, a.Here());
+         a.Op(OpReturn, 1);
+       },
+       "returns drop"},
+      {"a stack slot below the temporaries",
+       [](ScriptAssembler& a) {
+         a.Int(1);
+         a.Ref(OpPushVar, -2, REF_STACK);
+         a.Op(OpPop);
+         a.Op(OpPop);
+         a.Op(OpReturn, 0);
+       },
+       "stack slot -2 outside the 1 temporaries"},
+      {"a frame slot outside the frame",
+       [](ScriptAssembler& a) {
+         a.Ref(OpPushVar, 1, REF_FRAME);
+         a.Op(OpPop);
+         a.Op(OpReturn, 0);
+       },
+       "frame slot 1 outside the frame of 0 slots"},
+      {"running off the end",
+       [](ScriptAssembler& a) {
+         ScriptInstruction* j = a.Op(OpJump);
+         a.Op(OpReturn, 0);
+         a.PatchTarget(j, a.Here());
+         a.Int(1);
+         a.Op(OpPop);
+       },
+       "runs past the end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptAssembler a(block_);
+    a.Function("F", 0, 0);
+    c.body(a);
+    auto vm = a.Load(block_);
+    LogCapture log;
+    EXPECT_EQ(vm->Call("F", 0, nullptr, nullptr), -1);
+    std::string error = TakeError();
+    EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+    EXPECT_EQ(vm->Sp(), 0u);
+  }
+}

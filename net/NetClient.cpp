@@ -9,14 +9,13 @@
 #include "net/NetNatives.h"
 #include "net/NetPool.h"
 #include "net/NetServer.h"
+#include "net/SocketDrain.h"
 #include "platform/Socket.h"
 #include "script/ComponentMessages.h"
 
 namespace {
 
 constexpr uint32_t kInitialBuffer = 2048;
-// A peer that reads nothing must not make the queue grow without end.
-constexpr uint32_t kSendQueueLimit = 2 * NetClient::kReceiveLimit;
 constexpr uint32_t kClientEvents = platform::SOCKET_EVENT_READ | platform::SOCKET_EVENT_WRITE |
                                    platform::SOCKET_EVENT_CONNECT | platform::SOCKET_EVENT_CLOSE;
 
@@ -37,11 +36,7 @@ NetClient::NetClient(NetManager* manager, NetNatives* holder, uint32_t component
 }
 
 NetClient::~NetClient() {
-  if (socket_ >= 0) {
-    if (manager_) manager_->Notifier().Forget(socket_);
-    if (!platform::CloseSocket(socket_)) LogSocketError("Close socket failed");
-    socket_ = -1;
-  }
+  if (socket_ >= 0) ReleaseSocket(connected_ != 0);
   NetFree(Pool(), sendQueue_);
   NetFree(Pool(), recvBuffer_);
   NetFree(Pool(), rawBlock_);
@@ -57,14 +52,24 @@ void NetClient::DropBuffers() {
   recvStart_ = recvEnd_ = inflatedEnd_ = 0;
 }
 
+void NetClient::ReleaseSocket(bool orderly) {
+  if (socket_ < 0) return;
+  int s = socket_;
+  socket_ = -1;
+  if (manager_) manager_->Notifier().Forget(s);
+  if (orderly && manager_) {
+    // What the scripts sent before closing still reaches the peer.
+    manager_->Drain().Add(s, sendQueue_, sendLength_);
+  } else if (!platform::CloseSocket(s)) {
+    LogSocketError("Close socket failed");
+  }
+  sendLength_ = 0;
+}
+
 void NetClient::Close(int error) {
   if (!IsOpen()) return;
   if (error) Log("Closed with error:%d\n", error);
-  if (socket_ >= 0) {
-    if (manager_) manager_->Notifier().Forget(socket_);
-    if (!platform::CloseSocket(socket_)) LogSocketError("Close socket failed");
-    socket_ = -1;
-  }
+  ReleaseSocket(error == 0 && connected_ != 0);
   port_ = 0;
   // Unsent bytes are lost, and nothing more is parsed.
   DropBuffers();
@@ -112,7 +117,7 @@ bool NetClient::Connect(const char* address, uint16_t port) {
     return false;
   }
   // Finished or not, the outcome arrives as the connect event.
-  manager_->Notifier().SetConnecting(socket_);
+  manager_->Notifier().SetConnecting(socket_, connectTimeoutMs_);
   return true;
 }
 
@@ -198,8 +203,8 @@ int NetClient::SendBytes(const void* data, uint32_t length) {
     return -1;
   }
   uint64_t needed = static_cast<uint64_t>(sendLength_) + length;
-  if (needed > kSendQueueLimit) {
-    Log("(NET) send queue over %u bytes : disconnecting\n", kSendQueueLimit);
+  if (needed > sendQueueLimit_) {
+    Log("(NET) send queue over %u bytes : disconnecting\n", sendQueueLimit_);
     ++stats_.errors;
     Close(NET_ERROR_STREAM);
     return -1;

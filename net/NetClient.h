@@ -27,6 +27,11 @@ public:
   static constexpr uint32_t kReceiveLimit = 0xC80000;
   static constexpr uint32_t kMaxMessage = 0x4000;
   static constexpr uint32_t kSendPiece = 1024;
+  // Queued bytes a peer that reads nothing may leave behind before the
+  // connection is closed.
+  static constexpr uint32_t kSendQueueLimit = 2 * kReceiveLimit;
+  // How long a connect may wait for its answer.
+  static constexpr uint32_t kConnectTimeoutMs = 15000;
 
   NetClient(NetManager* manager, NetNatives* holder, uint32_t component);
   ~NetClient() override;
@@ -68,6 +73,8 @@ public:
   uint16_t GetDistantPort() const;
 
   uint32_t GetQueuedLength() const { return sendLength_; }
+  void SetSendQueueLimit(uint32_t limit) { sendQueueLimit_ = limit; }
+  void SetConnectTimeout(uint32_t ms) { connectTimeoutMs_ = ms; }
   uint32_t GetBufferedLength() const { return recvEnd_ - recvStart_; }
 
 protected:
@@ -76,6 +83,9 @@ protected:
   void Receive();
   // Drops whatever waits in both directions (the connection is gone).
   void DropBuffers();
+  // Gives up the socket: an orderly close hands it, with the bytes still
+  // queued, to the manager's drain; any other close ends it at once.
+  void ReleaseSocket(bool orderly);
   bool AppendReceived(const uint8_t* bytes, uint32_t length);
   // Handles one record at the front of the buffer; false when the parse
   // must stop (incomplete record, or the connection was closed).
@@ -105,4 +115,6 @@ protected:
   uint8_t* rawBlock_ = nullptr;
   uint32_t rawSize_ = 0;
   bool parsing_ = false;
+  uint32_t sendQueueLimit_ = kSendQueueLimit;
+  uint32_t connectTimeoutMs_ = kConnectTimeoutMs;
 };

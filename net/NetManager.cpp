@@ -11,6 +11,7 @@
 #include "net/NetClient.h"
 #include "net/NetComponent.h"
 #include "net/NetPool.h"
+#include "net/SocketDrain.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ NetManager::NetManager() {
   block_ = new MemoryBlock(MEMBLOCK_MANAGED, kBlockSize, "Net");
   toClose_ = new ComponentList(block_);
   toDelete_ = new ComponentList(block_);
+  drain_ = new SocketDrain(block_);
 
   deflate_ = static_cast<z_stream_s*>(NetAlloc(block_, sizeof(z_stream)));
   inflate_ = static_cast<z_stream_s*>(NetAlloc(block_, sizeof(z_stream)));
@@ -74,6 +76,10 @@ NetManager::~NetManager() {
     }
   }
   if (leftOver) LogLevel(2, "(NET) %d connection objects deleted at shutdown\n", leftOver);
+  // Connections closed in order get a short last chance to deliver.
+  drain_->Finish(kShutdownDrainMs);
+  delete drain_;
+  drain_ = nullptr;
 
   deflateEnd(deflate_);
   inflateEnd(inflate_);
@@ -179,6 +185,7 @@ void NetManager::Update() {
   }
   if (toClose_->GetCount() > 0) toClose_->CloseAll();
   if (toDelete_->GetCount() > 0) toDelete_->DeleteAll();
+  drain_->Pump();
 }
 
 // --- compressed blocks ---

@@ -13,6 +13,7 @@
 
 class ComponentList;
 class MemoryBlock;
+class SocketDrain;
 class NetComponent;
 struct z_stream_s;
 
@@ -50,7 +51,7 @@ public:
   void RequestFlush() { flushRequested_ = 1; }
 
   // Once per frame: socket events, then the loopback flush, then the queued
-  // closes, then the queued deletions.
+  // closes, then the queued deletions, then the sockets still draining.
   void Update();
   // Delivers waiting socket events (waiting at most timeoutMs for the first).
   int PollSockets(int timeoutMs = 0);
@@ -58,6 +59,10 @@ public:
   // in table order.
   void DispatchSocketEvent(int socket, uint32_t eventWord);
   platform::SocketNotifier& Notifier() { return notifier_; }
+  // Sockets closed in order that still send their last bytes.
+  SocketDrain& Drain() { return *drain_; }
+  // How long the manager's destructor waits, in all, for those sockets.
+  static constexpr uint32_t kShutdownDrainMs = 500;
 
   ScriptArgList& GetDecodeList() { return decodeList_; }
 
@@ -100,4 +105,5 @@ private:
   uint32_t stagingCapacity_ = 0;
   uint8_t* staging_ = nullptr;
   platform::SocketNotifier notifier_;
+  SocketDrain* drain_;
 };

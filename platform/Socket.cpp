@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,6 +94,22 @@ bool ConnectSocket(int s, uint32_t address, uint16_t port, bool* pending) {
     return true;
   }
   return Failed(), false;
+}
+
+bool ShutdownSend(int s) {
+  if (shutdown(s, SHUT_WR) != 0) return Failed(), false;
+  return true;
+}
+
+int WaitSockets(const int* sockets, const bool* write, int n, int timeoutMs) {
+  if (n <= 0) return 0;
+  pollfd fds[64];
+  if (n > 64) n = 64;
+  for (int i = 0; i < n; ++i)
+    fds[i] = pollfd{sockets[i], static_cast<short>(POLLIN | (write[i] ? POLLOUT : 0)), 0};
+  int r = poll(fds, static_cast<nfds_t>(n), timeoutMs);
+  if (r < 0) return Failed();
+  return r;
 }
 
 long SendSocket(int s, const void* data, size_t length) {

@@ -30,6 +30,13 @@ int AcceptSocket(int socket);
 // (*pending set when under way), false on failure.
 bool ConnectSocket(int socket, uint32_t address, uint16_t port, bool* pending);
 
+// Ends the sending direction (the peer reads an end of stream).
+bool ShutdownSend(int socket);
+// Waits at most timeoutMs until one of the n sockets can be read (or
+// written, where write[i] is true); the number ready, 0 on time-out, -1 on
+// failure. At most 64 sockets are watched.
+int WaitSockets(const int* sockets, const bool* write, int n, int timeoutMs);
+
 // Bytes sent, or -1 (would-block included; see SocketLastError).
 long SendSocket(int socket, const void* data, size_t length);
 long ReceiveSocket(int socket, void* data, size_t length);

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include "platform/Clock.h"
+
 namespace platform {
 
 namespace {
@@ -40,7 +42,7 @@ bool SocketNotifier::Watch(int socket, uint32_t mask) {
   if (socket < 0) return false;
   Entry* e = Find(socket);
   if (!e) {
-    entries_.push_back(Entry{socket, 0, 0, SOCK_STREAM, false, false, false});
+    entries_.push_back(Entry{socket, 0, 0, SOCK_STREAM, false, 0, false, false});
     e = &entries_.back();
     int type = SOCK_STREAM;
     socklen_t len = sizeof type;
@@ -64,8 +66,26 @@ void SocketNotifier::Forget(int socket) {
 
 bool SocketNotifier::IsWatched(int socket) const { return Find(socket) != nullptr; }
 
-void SocketNotifier::SetConnecting(int socket) {
-  if (Entry* e = Find(socket)) e->connecting = true;
+void SocketNotifier::SetConnecting(int socket, uint32_t timeoutMs) {
+  if (Entry* e = Find(socket)) {
+    e->connecting = true;
+    e->connectDeadline = 0;
+    if (timeoutMs) {
+      e->connectDeadline = Milliseconds() + timeoutMs;
+      if (e->connectDeadline == 0) e->connectDeadline = 1;
+    }
+  }
+}
+
+void SocketNotifier::CheckConnectTimeouts() {
+  uint32_t now = Milliseconds();
+  for (Entry& e : entries_) {
+    if (!e.connecting || e.connectDeadline == 0) continue;
+    if (static_cast<int32_t>(now - e.connectDeadline) < 0) continue;
+    e.connecting = false;
+    e.connectDeadline = 0;
+    Push(e, SOCKET_EVENT_CONNECT, ETIMEDOUT);
+  }
 }
 
 void SocketNotifier::SetWantWrite(int socket, bool on) {
@@ -81,6 +101,7 @@ void SocketNotifier::Examine(Entry& e, short revents) {
   if (e.connecting) {
     if (revents & (POLLOUT | POLLERR | POLLHUP)) {
       e.connecting = false;
+      e.connectDeadline = 0;
       int err = TakeSocketError(e.socket);
       Push(e, SOCKET_EVENT_CONNECT, err);
       // A connected socket can take bytes at once: whatever was queued
@@ -128,9 +149,10 @@ void SocketNotifier::Examine(Entry& e, short revents) {
 
 int SocketNotifier::Pump(int timeoutMs, Sink sink, void* context) {
   if (entries_.empty()) return 0;
-  std::vector<pollfd> fds;
-  std::vector<size_t> index;
-  fds.reserve(entries_.size());
+  std::vector<pollfd>& fds = fds_;
+  std::vector<size_t>& index = index_;
+  fds.clear();
+  index.clear();
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     // After the close was reported the socket would report its hang-up on
@@ -146,14 +168,16 @@ int SocketNotifier::Pump(int timeoutMs, Sink sink, void* context) {
     fds.push_back(pollfd{e.socket, events, 0});
     index.push_back(i);
   }
-  if (fds.empty()) return 0;
-  int ready = poll(fds.data(), fds.size(), timeoutMs);
-  if (ready <= 0) return 0;
   pending_.clear();
-  for (size_t k = 0; k < fds.size(); ++k) {
-    if (fds[k].revents & POLLNVAL) continue;
-    if (fds[k].revents) Examine(entries_[index[k]], fds[k].revents);
+  if (!fds.empty()) {
+    int ready = poll(fds.data(), fds.size(), timeoutMs);
+    for (size_t k = 0; ready > 0 && k < fds.size(); ++k) {
+      if (fds[k].revents & POLLNVAL) continue;
+      if (fds[k].revents) Examine(entries_[index[k]], fds[k].revents);
+    }
   }
+  // A connect that got no answer in time is reported as failed.
+  CheckConnectTimeouts();
   // Deliver from a copy: a handler may watch, forget or pump again.
   std::vector<Pending> batch;
   batch.swap(pending_);

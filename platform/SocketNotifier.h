@@ -12,7 +12,10 @@
 //            (the error); reported once, after every waiting byte was read.
 // An event word holds the event in its low 16 bits and the error code (an
 // errno value) in its high 16 bits. Descriptor 0 is a socket like any other.
+#include <cstddef>
 #include <cstdint>
+#include <poll.h>
+
 #include <vector>
 
 namespace platform {
@@ -46,8 +49,10 @@ public:
   // before the descriptor is closed, since the number is soon reused.
   void Forget(int socket);
   bool IsWatched(int socket) const;
-  // A non-blocking connect is under way on the socket.
-  void SetConnecting(int socket);
+  // A non-blocking connect is under way on the socket. When it has not
+  // finished after timeoutMs (by the process clock), the connect event is
+  // reported with ETIMEDOUT; 0 waits for the system's own verdict.
+  void SetConnecting(int socket, uint32_t timeoutMs = 0);
   // The owner has bytes queued that the socket did not take.
   void SetWantWrite(int socket, bool on);
 
@@ -66,6 +71,7 @@ private:
     uint32_t generation;
     int type;  // SOCK_STREAM or SOCK_DGRAM
     bool connecting;
+    uint32_t connectDeadline;  // 0: none
     bool wantWrite;
     bool closeReported;
   };
@@ -79,9 +85,12 @@ private:
   const Entry* Find(int socket) const;
   void Examine(Entry& e, short revents);
   void Push(const Entry& e, uint32_t event, int error);
+  void CheckConnectTimeouts();
 
   std::vector<Entry> entries_;
   std::vector<Pending> pending_;
+  std::vector<pollfd> fds_;
+  std::vector<size_t> index_;
   uint32_t nextGeneration_ = 1;
 };
 

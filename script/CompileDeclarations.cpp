@@ -254,7 +254,6 @@ void ScriptCompiler::ReadInitialValue(SymbolTable* scope, ScriptSymbol* symbol, 
   } else {
     if (type->Kind() != TYPE_FUNCTION || symbol->IsDynamicArray())
       Error(kSyntaxError, "This identifer isn't a function pointer.");
-    NextToken();
     ScriptSymbol* function = scope->Find(Text(), true);
     if (function == nullptr) function = globals_->Find(Text(), true);
     if (function == nullptr) Error(kSyntaxError, "'%s' is not declared!", Text());

@@ -21,6 +21,7 @@ enum class HandleKind : uint16_t {
   Actor,
   Sound,
   Other,
+  FileBuffer,  // a byte buffer the file natives read into and write from
 };
 
 class HandleRegistry {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/MemoryBlock.h"
+#include "platform/CrtRandom.h"
+#include "script/RandomSeeder.h"
 #include "script/ScriptArgList.h"
 #include "script/ScriptValue.h"
 #include "tests/core/LogCapture.h"
@@ -322,4 +324,18 @@ TEST_F(ValueTest, ArgListRefusesBadIndexAndCount) {
   list.SetCount(40);
   EXPECT_EQ(list.Count(), 17);
   EXPECT_EQ(log.lines, 3);
+}
+
+TEST(RandomSeederTest, SeedsTheProcessGenerator) {
+  RandomSeeder fixed(12345);
+  EXPECT_EQ(fixed.Seed(), 12345u);
+  // The classic generator from state 12345.
+  uint32_t s = 12345;
+  for (int i = 0; i < 3; ++i) {
+    s = s * 214013u + 2531011u;
+    EXPECT_EQ(platform::CrtRand(), static_cast<int>((s >> 16) & 0x7FFF));
+  }
+  RandomSeeder clock(0);  // seeded from the time
+  EXPECT_NE(clock.Seed(), 0u);
+  EXPECT_EQ(platform::ProcessRandom().State(), clock.Seed());
 }

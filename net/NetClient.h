@@ -58,6 +58,9 @@ public:
   void SetComponent(uint32_t component) { component_ = component; }
   uint32_t GetComponent() const { return component_; }
   NetNatives* GetHolder() const { return holder_; }
+  void ForgetHolder(NetNatives* holder) override {
+    if (holder_ == holder) holder_ = nullptr;
+  }
   NetServer* GetServer() const { return server_; }
   // The owning server forgets the client (it is being destroyed).
   void DetachServer() { server_ = nullptr; }

@@ -9,6 +9,7 @@
 class ComponentList;
 class MemoryBlock;
 class NetManager;
+class NetNatives;
 class ScriptArgList;
 
 enum NetComponentType : uint32_t {
@@ -56,6 +57,8 @@ public:
   virtual int SendBytes(const void* data, uint32_t length);
   // A socket event: low 16 bits the event, high 16 bits the error code.
   virtual void OnSocketEvent(int socket, uint32_t eventWord) = 0;
+  // The natives holder is going away: components that keep it drop it.
+  virtual void ForgetHolder(NetNatives* holder) {}
 
   // Encodes a message into the component's 2048-byte message buffer and
   // sends it. Returns -1, sending nothing, when the message cannot be

@@ -1,11 +1,266 @@
 #include "net/NetNatives.h"
 
+#include <cstring>
+
 #include "core/HandleRegistry.h"
+#include "core/Log.h"
+#include "net/LocalClient.h"
+#include "net/LocalServer.h"
 #include "net/NetClient.h"
+#include "net/NetManager.h"
+#include "net/NetServer.h"
+#include "net/NetUDPClient.h"
+#include "net/NetUDPServer.h"
+#include "platform/Socket.h"
+#include "script/ScriptArgList.h"
+#include "script/ScriptVM.h"
+#include "script/ScriptValue.h"
 
-NetNatives::NetNatives(NetManager* manager) : manager_(manager) {}
+namespace {
 
-NetNatives::~NetNatives() = default;
+// Arguments are read by position; one the script did not pass reads as the
+// empty value.
+const ScriptValue& Arg(int32_t argc, const ScriptValue* args, int i) {
+  static const ScriptValue empty;
+  return (args && i >= 0 && i < argc) ? args[i] : empty;
+}
+
+int32_t IntArg(int32_t argc, const ScriptValue* args, int i) { return Arg(argc, args, i).Int(); }
+const char* TextArg(int32_t argc, const ScriptValue* args, int i) { return Arg(argc, args, i).Text(); }
+// A component or connection: the handle an object or int value carries.
+uint32_t HandleArg(int32_t argc, const ScriptValue* args, int i) { return Arg(argc, args, i).Handle(); }
+
+NetComponent* ComponentArg(int32_t argc, const ScriptValue* args, int i) {
+  return ResolveHandle<NetComponent>(HandleArg(argc, args, i), HandleKind::Connection);
+}
+
+NetClient* ClientArg(int32_t argc, const ScriptValue* args, int i) {
+  return dynamic_cast<NetClient*>(ComponentArg(argc, args, i));
+}
+
+void SetObject(ScriptValue* result, NetComponent* c) {
+  if (result) result->SetObjectHandle(c ? c->GetHandle() : 0);
+}
+
+void SetInt(ScriptValue* result, int32_t v) {
+  if (result) result->SetInt(v);
+}
+
+void SetText(ScriptValue* result, const char* text) {
+  if (result) result->SetString(text ? text : "");
+}
+
+NetNatives* Holder(void* holder) { return static_cast<NetNatives*>(holder); }
+
+// Destroying natives close at once but delete at the next update: the
+// handler that asks may be running inside this very connection's receive.
+void DestroyLater(NetComponent* c) {
+  c->Close(0);
+  if (c->GetManager()) c->GetManager()->QueueDelete(c);
+}
+
+int LocalServerCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetNatives* holder = Holder(h);
+  auto* server = new LocalServer(holder->GetManager(), holder, HandleArg(argc, args, 1));
+  server->Listen(static_cast<uint16_t>(IntArg(argc, args, 0)));
+  SetObject(result, server);
+  return 0;
+}
+
+int LocalClientCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetNatives* holder = Holder(h);
+  auto* client = new LocalClient(holder->GetManager(), holder, HandleArg(argc, args, 1));
+  if (!client->Connect("", static_cast<uint16_t>(IntArg(argc, args, 0)))) {
+    // The script gets the unconnected client; it goes at the next update
+    // rather than living on with nobody to free it.
+    DestroyLater(client);
+  }
+  SetObject(result, client);
+  return 0;
+}
+
+int NetServerCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetNatives* holder = Holder(h);
+  auto* server = new NetServer(holder->GetManager(), holder, HandleArg(argc, args, 1));
+  if (!server->Listen(static_cast<uint16_t>(IntArg(argc, args, 0)))) {
+    delete server;  // no script has seen it yet
+    server = nullptr;
+  }
+  SetObject(result, server);
+  return 0;
+}
+
+int NetServerDestroy(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetComponent* c = ComponentArg(argc, args, 0);
+  if (c) DestroyLater(c);
+  SetInt(result, c ? 1 : 0);
+  return 0;
+}
+
+int NetClientCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetNatives* holder = Holder(h);
+  auto* client = new NetClient(holder->GetManager(), holder, HandleArg(argc, args, 2));
+  if (!client->Connect(TextArg(argc, args, 0), static_cast<uint16_t>(IntArg(argc, args, 1)))) {
+    DestroyLater(client);  // also when no socket could be made at all
+    client = nullptr;
+  }
+  SetObject(result, client);
+  return 0;
+}
+
+int NetClientDisconnect(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  if (NetComponent* c = ComponentArg(argc, args, 0)) c->Close(0);
+  SetInt(result, 0);
+  return 0;
+}
+
+int NetClientGetComponent(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetComponent* c = ComponentArg(argc, args, 0);
+  uint32_t component = 0;
+  if (auto* client = dynamic_cast<NetClient*>(c)) component = client->GetComponent();
+  if (auto* udp = dynamic_cast<NetUDPServer*>(c)) component = udp->GetComponent();
+  if (result) result->SetObjectHandle(component);
+  return 0;
+}
+
+int NetClientSetComponent(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue*) {
+  NetComponent* c = ComponentArg(argc, args, 0);
+  uint32_t component = HandleArg(argc, args, 1);
+  if (auto* client = dynamic_cast<NetClient*>(c)) client->SetComponent(component);
+  if (auto* udp = dynamic_cast<NetUDPServer*>(c)) udp->SetComponent(component);
+  return 0;
+}
+
+int NetClientSend(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetComponent* c = ComponentArg(argc, args, 0);
+  SetInt(result, 0);
+  if (!c) return 0;
+  int32_t n = argc - 1;
+  if (n > ScriptArgList::kCapacity) {
+    Log("(NET) NetClient_Send: a message of %d values cannot be sent (at most %d)\n", n,
+        ScriptArgList::kCapacity);
+    return 0;
+  }
+  ScriptArgList message;
+  for (int32_t i = 0; i < n; ++i) {
+    const ScriptValue& v = args[i + 1];
+    ScriptValue* out = message.At(i);
+    uint8_t t = v.Type();
+    if (t == SVT_STRING || t == SVT_BUFFER || ScriptValue::IsPlainCopyType(t))
+      out->Assign(v);
+    else
+      out->Clear();  // goes out as an uninitialised value
+  }
+  message.SetCount(n > 0 ? n : 0);
+  if (c->Send(message) < 0) return 0;  // not encoded, or the connection refused it
+  SetInt(result, static_cast<int32_t>(c->GetHandle()));
+  return 0;
+}
+
+int NetClientGetDistantIP(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  char ip[32] = "";
+  if (NetClient* client = ClientArg(argc, args, 0)) client->GetDistantIP(ip, sizeof ip);
+  SetText(result, ip);
+  return 0;
+}
+
+int NetClientGetDistantPort(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetClient* client = ClientArg(argc, args, 0);
+  SetInt(result, client ? client->GetDistantPort() : -1);
+  return 0;
+}
+
+int NetServerGetPort(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetComponent* c = ComponentArg(argc, args, 0);
+  SetInt(result, c ? c->GetPort() : 0);
+  return 0;
+}
+
+int NetUDPServerConstructor(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetNatives* holder = Holder(h);
+  auto* server = new NetUDPServer(holder->GetManager(), holder, HandleArg(argc, args, 1));
+  server->Bind(static_cast<uint16_t>(IntArg(argc, args, 0)));
+  SetObject(result, server);  // also when binding failed
+  return 0;
+}
+
+int NetUDPDestructor(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue*) {
+  if (NetComponent* c = ComponentArg(argc, args, 0)) DestroyLater(c);
+  return 0;
+}
+
+int NetUDPClientConstructor(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetNatives* holder = Holder(h);
+  auto* client = new NetUDPClient(holder->GetManager());
+  client->SetDestination(TextArg(argc, args, 0), static_cast<uint16_t>(IntArg(argc, args, 1)));
+  SetInt(result, static_cast<int32_t>(client->GetHandle()));
+  return 0;
+}
+
+int GetHostNameNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  char name[81];
+  if (!platform::LocalHostName(name, sizeof name) || name[0] == 0) std::strcpy(name, "local");
+  SetText(result, name);
+  return 0;
+}
+
+int GetCurrentClientNative(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  SetInt(result, static_cast<int32_t>(Holder(h)->GetCurrentClient()));
+  return 0;
+}
+
+int GetCurrentPortNative(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  SetInt(result, Holder(h)->GetCurrentPort());
+  return 0;
+}
+
+int GetCurrentIPNative(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  SetText(result, Holder(h)->GetCurrentIP());
+  return 0;
+}
+
+const NetNatives::Entry kNatives[] = {
+    {"LocalServer_Create", &LocalServerCreate},
+    {"LocalClient_Create", &LocalClientCreate},
+    {"NetServer_Create", &NetServerCreate},
+    {"NetServer_Destroy", &NetServerDestroy},
+    {"NetClient_Create", &NetClientCreate},
+    {"NetClient_Disconnect", &NetClientDisconnect},
+    {"NetClient_GetComponent", &NetClientGetComponent},
+    {"NetClient_SetComponent", &NetClientSetComponent},
+    {"NetClient_Send", &NetClientSend},
+    {"NetClient_GetDistantIP", &NetClientGetDistantIP},
+    {"NetClient_GetDistantPort", &NetClientGetDistantPort},
+    {"NetServer_GetPort", &NetServerGetPort},
+    {"NetUDPServer_Constructor", &NetUDPServerConstructor},
+    {"NetUDPServer_Destructor", &NetUDPDestructor},
+    {"NetUDPClient_Constructor", &NetUDPClientConstructor},
+    {"NetUDPClient_Destructor", &NetUDPDestructor},
+    {"GetHostName", &GetHostNameNative},
+    {"GetCurrentClient", &GetCurrentClientNative},
+    {"GetCurrentPort", &GetCurrentPortNative},
+    {"GetCurrentIP", &GetCurrentIPNative},
+};
+
+}  // namespace
+
+const NetNatives::Entry* NetNatives::Table(int* count) {
+  if (count) *count = static_cast<int>(sizeof kNatives / sizeof kNatives[0]);
+  return kNatives;
+}
+
+NetNatives::NetNatives(ScriptVM* program, NetManager* manager) : manager_(manager) { Register(program); }
+
+NetNatives::~NetNatives() {
+  if (!manager_) return;
+  for (uint32_t i = 0; i < manager_->GetCapacity(); ++i)
+    if (NetComponent* c = manager_->GetSlot(i)) c->ForgetHolder(this);
+}
+
+void NetNatives::Register(ScriptVM* program) {
+  if (!program) return;
+  for (const Entry& e : kNatives) program->RegisterNative(this, e.name, e.callback);
+}
 
 void NetNatives::SetCurrentClient(NetClient* client) { currentClient_ = client ? client->GetHandle() : 0; }
 

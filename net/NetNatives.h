@@ -3,16 +3,34 @@
 // which connection delivered the message or "Connect" event being handled,
 // and the sender of the UDP datagram being handled, so that a script handler
 // can answer its sender.
+//
+// Connections, servers and components travel to and from scripts as object
+// values holding registry handles; null is the object value 0.
 #include <cstdint>
+
+#include "script/NativeFunction.h"
 
 class NetClient;
 class NetManager;
+class ScriptVM;
 
 class NetNatives {
 public:
-  explicit NetNatives(NetManager* manager);
-  ~NetNatives();
+  struct Entry {
+    const char* name;
+    NativeCallback callback;
+  };
+  // The natives in the order they are registered.
+  static const Entry* Table(int* count);
 
+  // Registers every native on program (null: none) bound to this holder.
+  NetNatives(ScriptVM* program, NetManager* manager);
+  // Connections that still point at the holder forget it.
+  ~NetNatives();
+  NetNatives(const NetNatives&) = delete;
+  NetNatives& operator=(const NetNatives&) = delete;
+
+  void Register(ScriptVM* program);
   NetManager* GetManager() const { return manager_; }
 
   // The connection whose message or "Connect" is being handled, or the last

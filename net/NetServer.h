@@ -28,6 +28,9 @@ public:
   ComponentList& Clients() { return *clients_; }
   uint32_t GetComponent() const { return component_; }
   NetNatives* GetHolder() const { return holder_; }
+  void ForgetHolder(NetNatives* holder) override {
+    if (holder_ == holder) holder_ = nullptr;
+  }
 
 protected:
   NetNatives* holder_;

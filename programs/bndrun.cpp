@@ -1,21 +1,26 @@
 // bndrun: runs a script program.
 //
-//   bndrun FILE [ENTRY]
+//   bndrun FILE [ENTRY] [--seconds S]
 //
 // FILE is a compiled script (".bxe") or a source (".bnd"), which is compiled
 // first (into a temporary file that is removed again). The natives of the
-// standard and timer libraries are bound, then the exported entry ENTRY
-// (default "Main", no arguments) runs. The log, print statements included,
-// goes to stdout. Exits 0 when the entry ran, 1 on a compile or load error,
-// 2 on a run-time error, 3 on a bad command line.
+// standard, timer and GUI libraries are bound, then the exported entry ENTRY
+// (default "Main", no arguments) runs. After it returns, frames of 20 ms run
+// (the GUI manager's update, the timers' tick) for as long as the script
+// holds a live timer, or for S seconds when --seconds is given. The log,
+// print statements included, goes to stdout. Exits 0 when the entry ran, 1
+// on a compile or load error, 2 on a run-time error, 3 on a bad command line.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/Log.h"
+#include "gui/GuiManager.h"
+#include "platform/Clock.h"
 #include "script/Parser.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
@@ -42,11 +47,48 @@ bool EndsWith(const std::string& s, const char* suffix) {
   return true;
 }
 
+constexpr uint32_t kFrameMs = 20;
+
+// Frames after the entry: each updates the GUI (Loop events, deleted
+// components) and ticks the timers, then waits for the next 20 ms step.
+// seconds < 0: as long as a timer is live.
+void RunFrames(GuiManager& gui, TimerLib& timers, double seconds) {
+  const uint32_t start = platform::Milliseconds();
+  const double limitMs = seconds * 1000.0;
+  uint32_t next = start;
+  while (!g_faulted) {
+    const uint32_t now = platform::Milliseconds();
+    if (seconds >= 0 ? static_cast<double>(now - start) >= limitMs : timers.ActiveCount() == 0)
+      break;
+    gui.Update();
+    timers.Tick();
+    next += kFrameMs;
+    const uint32_t after = platform::Milliseconds();
+    if (static_cast<int32_t>(next - after) > 0) usleep((next - after) * 1000u);
+    else next = after;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  double seconds = -1.0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") != 0) continue;
+    char* end = nullptr;
+    errno = 0;
+    seconds = i + 1 < argc ? std::strtod(argv[i + 1], &end) : -1.0;
+    if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || errno != 0 || !(seconds >= 0) ||
+        seconds > 1e6) {
+      std::fprintf(stderr, "bndrun: --seconds needs a number of seconds\n");
+      return 3;
+    }
+    for (int j = i + 2; j < argc; ++j) argv[j - 2] = argv[j];
+    argc -= 2;
+    break;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: bndrun FILE.bxe|FILE.bnd [ENTRY]\n");
+    std::fprintf(stderr, "usage: bndrun FILE.bxe|FILE.bnd [ENTRY] [--seconds S]\n");
     return 3;
   }
   SetLogMask(0xFFFFFFFFu);
@@ -75,8 +117,13 @@ int main(int argc, char** argv) {
     standard.Register(*parser.Program());
     TimerLib timers(16);
     RegisterTimerNatives(*parser.Program(), timers);
+    // Ends before the program: its components' data belong to the program.
+    GuiManager gui;
+    gui.Bind(parser.Program());
     ScriptValue result;
     if (parser.Call(entry, 0, nullptr, &result) != 0 || g_faulted) status = 2;
+    if (status == 0) RunFrames(gui, timers, seconds);
+    if (g_faulted) status = 2;
   }
   std::fflush(stdout);
   SetDebugOutputObserver(nullptr, nullptr);

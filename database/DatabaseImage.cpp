@@ -169,6 +169,11 @@ bool DatabaseImage::ReadTable(ChunkReader& reader, Table& table, int32_t index) 
     reader.LeaveChunk();
   }
   if (reader.Failed()) return false;
+  // Joins and the writer name tables by id, so every table needs one.
+  if (ids_[static_cast<size_t>(index)] < 0) {
+    reader.Fail("table %s: no table id", table.GetName());
+    return false;
+  }
   table.SetNumRows(rows < 0 ? 0 : static_cast<int32_t>(rows));
   return true;
 }
@@ -271,6 +276,10 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
     reader.LeaveChunk();
   }
   if (reader.Failed()) return false;
+  if (!sawId) {
+    reader.Fail("column %s.%s: no column id", table.GetName(), name);
+    return false;
+  }
   if (skipped) {
     column->SetType(COLUMN_NONE);
     return true;

@@ -245,6 +245,9 @@ struct ColumnImage {
   int64_t byteCount = -1;   // B; -1: the data's size
 };
 
+// An id that makes TableImage leave out the id chunk.
+constexpr uint32_t kNoId = 0xFFFFFFFFu;
+
 // One table "T" (id 1 of highest 1) with row count rows.
 std::string TableImage(uint32_t rows, const std::vector<ColumnImage>& columns, uint32_t tableId = 1,
                        uint32_t maxColumnId = 20) {
@@ -254,14 +257,14 @@ std::string TableImage(uint32_t rows, const std::vector<ColumnImage>& columns, u
     w.BeginChunk(1);
     w.WriteInt(1);
     w.BeginChunk(16, "T");
-    WriteU32Chunk(w, 21, tableId);
+    if (tableId != kNoId) WriteU32Chunk(w, 21, tableId);
     WriteU32Chunk(w, 17, rows);
     WriteU32Chunk(w, 22, maxColumnId);
     w.BeginChunk(18);
     w.WriteInt(static_cast<int32_t>(columns.size()));
     for (const ColumnImage& c : columns) {
       w.BeginChunk(32, c.name);
-      WriteU32Chunk(w, 36, c.id);
+      if (c.id != kNoId) WriteU32Chunk(w, 36, c.id);
       WriteU32Chunk(w, 33, c.type);
       w.BeginChunk(34);
       if (!c.words.empty()) w.WriteBytes(c.words.data(), c.words.size() * 4);
@@ -314,6 +317,8 @@ TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
       {"absurd row count", TableImage(0x7FFFFFFFu, {Keys({1})})},
       {"table id above the highest", TableImage(1, {Keys({1})}, 9)},
       {"column id above the highest", TableImage(1, {Keys({1}), {"V", 30, COLUMN_INT, {5}, ""}})},
+      {"column without an id", TableImage(1, {Keys({1}), {"V", kNoId, COLUMN_INT, {5}, ""}})},
+      {"table without an id", TableImage(1, {Keys({1})}, kNoId)},
       {"two columns with one id", TableImage(1, {Keys({1}), {"V", 0, COLUMN_INT, {5}, ""}})},
       {"absurd highest column id", TableImage(1, {Keys({1})}, 1, 0xFFFFFFF0u)},
       {"key column not an int column", TableImage(1, {{"ID", 0, COLUMN_FLOAT, {0x3F800000u}, ""}})},

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/DatabaseImageFuzz.h"
+#include "tests/core/LogCapture.h"
+#include "tests/core/ScratchDir.h"
+
+// Replays every input kept from fuzzing the database image reader through the
+// fuzz target's checks (a failed load changes nothing, a successful one saves
+// and loads back the same); a broken promise traps, a fault is caught by the
+// sanitizers.
+TEST(ImageRegression, FuzzInputsReplayCleanly) {
+  const char* source = std::getenv("ZD_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
+  const std::filesystem::path dir = std::filesystem::path(source) / "fuzz/regressions/database_image";
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no regression inputs";
+  LogCapture quiet;
+  int replayed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes = ReadWholeFile(entry.path().string());
+    SCOPED_TRACE(entry.path().filename().string());
+    databasefuzz::Run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 0);
+}

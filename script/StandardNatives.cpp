@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "platform/CrtRandom.h"
 #include "script/NativeArgs.h"
+#include "script/Parser.h"
 #include "script/ScriptArray.h"
 #include "script/ScriptRunState.h"
 #include "script/ScriptVM.h"
@@ -443,6 +444,13 @@ const NativeEntry kNatives[] = {
 static_assert(sizeof(kNatives) / sizeof(kNatives[0]) == 50, "the standard library has 50 natives");
 
 }  // namespace
+
+namespace {
+void AskParserToCompile(void* parser) { static_cast<Parser*>(parser)->RequestCompile(); }
+}  // namespace
+
+ScriptStdLib::ScriptStdLib(Parser* parser)
+    : request_(parser ? &AskParserToCompile : nullptr), context_(parser) {}
 
 bool ScriptStdLib::RequestCompile() {
   if (request_ == nullptr) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class Parser;
 class ScriptVM;
 
 class ScriptStdLib {
@@ -15,6 +16,8 @@ public:
 
   explicit ScriptStdLib(CompileRequest request = nullptr, void* context = nullptr)
       : request_(request), context_(context) {}
+  // "CompileScript" sets the facade's recompile request.
+  explicit ScriptStdLib(Parser* parser);
 
   // Binds the 50 standard natives on vm with this object as their holder;
   // the object must outlive the bindings.

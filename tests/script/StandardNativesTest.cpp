@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/CrtRandom.h"
+#include "script/Parser.h"
 #include "script/ScriptArray.h"
 #include "script/StandardNatives.h"
 #include "NativeHarness.h"
@@ -255,6 +256,22 @@ TEST_F(StandardNativesTest, ObjectTypeComesFromTheFirstTypeName) {
   EXPECT_NE(log.Take().find("GetObjectType"), std::string::npos);
   arrays.Free(plain);
   arrays.Free(longRecord);
+}
+
+TEST_F(StandardNativesTest, CompileScriptSetsTheFacadesRequest) {
+  NativeLog quiet;  // the facade reports that it found no program
+  Parser parser("no-such-script.bnd", "no-such-script.bxe", 64, 64, 64, nullptr, false);
+  ScriptStdLib lib(&parser);
+  lib.Register(natives_.Vm());
+  EXPECT_FALSE(parser.CompileRequested());
+  EXPECT_EQ(natives_.CallInt("CompileScript", {}), 0);
+  EXPECT_TRUE(parser.CompileRequested());
+  // Without a facade the request is only logged.
+  ScriptStdLib alone;
+  alone.Register(natives_.Vm());
+  NativeLog log;
+  EXPECT_EQ(natives_.CallInt("CompileScript", {}), 0);
+  EXPECT_NE(log.Take().find("CompileScript"), std::string::npos);
 }
 
 TEST(StandardFormats, DirectCallsFitTheirBuffers) {

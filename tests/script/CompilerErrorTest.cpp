@@ -1,0 +1,212 @@
+// Every compile error stops the compilation at once with its text; a table
+// of sources, each with exactly one fault, and the text it must report.
+#include "tests/script/CompilerFixture.h"
+
+namespace {
+
+struct ErrorCase {
+  const char* source;
+  const char* text;
+};
+
+// Wraps statements into a function with a few variables to work on.
+std::string InMain(const std::string& body) {
+  return "typedef struct Point { i32x x; i32x y; };\n"
+         "class Node { var i32x value; var Node next; };\n"
+         "class Other { var i32x value; };\n"
+         "message Hello(i32x a, szx b);\n"
+         "func i32x Add(i32x a, i32x b) { return a + b; }\n"
+         "func void Move(Point p) { p.x = 1; }\n"
+         "export func void Main() {\n"
+         "  var i32x i, arr[2];\n"
+         "  var i32x dyn[];\n"
+         "  var szx s;\n"
+         "  var Point p;\n"
+         "  var Node n;\n" +
+         body + "\n}\n";
+}
+
+class CompilerErrorTest : public CompilerFixture, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(CompilerErrorTest, ReportsTheFirstError) {
+  const ErrorCase& c = GetParam();
+  std::string source = c.source;
+  if (source.rfind("@", 0) == 0) source = InMain(source.substr(1));
+  EXPECT_EQ(ErrorOf(source), c.text) << source;
+  // One report line, in the report format.
+  EXPECT_NE(report_.find("test.bnd("), std::string::npos);
+  EXPECT_NE(report_.find("): error ["), std::string::npos);
+  EXPECT_EQ(log_->text.find("*** Compiling ok."), std::string::npos);
+}
+
+// A leading "@" puts the text into the body of Main (see InMain).
+const ErrorCase kDeclarationErrors[] = {
+    {"extern var i32x a;", "Expecting func, got 'var'."},
+    {"export i32x a;", "Expecting func, got 'i32x'."},
+    {"42", "Unexpected 42."},
+    {"var nosuch x;", "Expecting a type name, got 'nosuch'."},
+    {"var i32x 5;", "expecting an identifier instead of '5'."},
+    {"var i32x a; var i32x a;", "a function or variable already defined with that name."},
+    {"var i32x a[3 4];", "expecting a closing bracket (']') instead of '4' ."},
+    {"var i32x a[x];", "incorrect array declaration."},
+    {"var i32x a = -x;", "expecting a number, not 'x'."},
+    {"var i32x a = \"s\";", "Expecting a valid initial value, not 's'."},
+    {"var boolx b = true;", "This identifer isn't a function pointer."},
+    {"typedef func i32x F(i32x); var F f = nosuch;", "'nosuch' is not declared!"},
+    {"typedef func i32x F(i32x); func szx G() { return \"\"; } var F f = G;",
+     "'G': type does not match with 'f'"},
+    {"typedef func i32x F(i32x); var F f; var F g = f;", "'f': is a pointer to a function, not a function name."},
+    {"var i32x a b;", "expecting an indentifier list instead of 'b' (check your variables declarations)."},
+    {"func void f(.. i32x a) { }", "expecting '(' instead of 'i32x'"},
+    {"var i32x g; func void f(i32x g) { }", "identifier 'g' already defined."},
+    {"func void f(i32x a i32x b) { }",
+     "expecting an indentifier list instead of 'i32x' (check your variables declarations)."},
+    {"func void f(nosuch a) { }", "Expecting a type name, got 'nosuch'."},
+    {"typedef struct S { i32x a; }; func S f() { }",
+     "Returning a complex type is not permited (no structures, no table)."},
+    {"func nosuch f() { }", "Expecting a type name, got 'nosuch'."},
+    {"func i32x 5() { }", "Unexpected 5."},
+    {"func void f() { } func void f() { }", "'f' function already defined..."},
+    {"var i32x f; func void f() { }", "'f' is a function pointer"},
+    {"typedef struct T { i32x a; }; func void T() { }",
+     "'T' type already defined with that name. This function probably already has a body"},
+    {"func void f;", "expecting '(', not ';'."},
+    {"func i32x f(i32x a); func szx f(i32x a) { return \"\"; }",
+     "'f' function type changed since its prototype declaration."},
+    {"func i32x f(i32x a); func i32x f(szx a) { return 1; }", "'f' function is not coherent with predeclaration"},
+    {"func i32x f(i32x a); func i32x f(i32x a, i32x b) { return 1; }",
+     "'f' function is not coherent with predeclaration"},
+    {"extern func void f() { }", "external function 'f' can not have body"},
+    {"func void f() x", "expecting '}' or ';', not 'x'."},
+    {"include foo", "Expecting a string constant, not foo."},
+    {"func void f(); export func void Main() { f(); }", "'f' function is used but has no body."},
+    {"var i32x g; export func void Main() { var i32x g; }", "g function or variable already defined with that name."},
+};
+INSTANTIATE_TEST_SUITE_P(Declarations, CompilerErrorTest, ::testing::ValuesIn(kDeclarationErrors));
+
+const ErrorCase kExpressionErrors[] = {
+    {"@FOO \"a\" - \"b\";", "The type of the expression is not correct."},
+    {"@FOO \"a\" + 1;", "type checking error."},
+    {"@FOO 5 % 2.0;", "Expecting an integral type (integers...)."},
+    {"@FOO 5.0 % 2;", "Expecting an integral type (integers...)."},
+    {"@FOO -\"a\";", "Cannot negate a value that is not a number."},
+    {"@FOO ~1.5;", "Type checking error: expecting an integer."},
+    {"@FOO (1 + 2;", "expecting ')', got ';'."},
+    {"@FOO nosuch;", "unknown identifier 'nosuch'"},
+    {"@FOO Hello(1, \"x\");", "'Hello' : is not a function"},
+    {"@FOO p;", "Can't use a standalone compound variable."},
+    {"@FOO - -1;", "unexpected -!"},
+    {"@FOO 'c';", "unexpected 'c'!"},
+    {"@FOO i[0];", "The variable 'i' is not an array."},
+    {"@FOO arr[0;", "Expecting ']', got ;."},
+    {"@FOO i.x;", "The variable 'i' is not a structure or a class."},
+    {"@FOO p.z;", "The structure have no member z."},
+    {"@FOO n.z;", "The structure have no member z."},
+    {"@FOO i();", "The 'i' identifier is not a function or a pointer to a function."},
+    {"@FOO Add(1);", "expecting ',', got ')'."},
+    {"@FOO Add(1, 2, 3);", "expecting ')' in call to function Add, found ','."},
+    {"@FOO Add(1, \"x\");", "type checking error."},
+    {"@Move(5);", "expecting an identifier got '5'."},
+    {"@Move(i);", "type checking error."},
+    {"@Move(p.q);", "The structure have no member q."},
+    {"@FOO dyn == 0;", "type checking error."},
+    {"@FOO 1 || \"a\";", "type checking error."},
+    {"@FOO \"a\" && 1;", "type checking error."},
+};
+INSTANTIATE_TEST_SUITE_P(Expressions, CompilerErrorTest, ::testing::ValuesIn(kExpressionErrors));
+
+const ErrorCase kStatementErrors[] = {
+    {"@5;", "Unexpected 5."},
+    {"@i = 1 2;", "'2' : Expecting ';'"},
+    {"@i = \"s\";", "bad type in affectation to i."},
+    {"@i + 1;", "'=' or '<<' expected, got +."},
+    {"@Add(1, 2) x", "';' expected, got x."},
+    {"@Hello(1, \"x\");", "'Hello' : is not a function"},
+    {"@nosuch = 1;", "unknown identifier 'nosuch'"},
+    {"@Add = 1;", "'Add' is not a variable."},
+    {"@i = new i32x;", "not a class or a dynamic array"},
+    {"@n = new Other;", "Type mismatch (Other)."},
+    {"@n = new nosuch;", "Expecting a type name, got 'nosuch'."},
+    {"@dyn = new i32x 4;", "Expecting an array, got '4'."},
+    {"@dyn = new i32x[4;", "Expecting an array, got ';'."},
+    {"@n << Hello(1, \"x\");", "Wrong type, expecting a Client or a component..."},
+    {"@delete i;", "can not delete  (not an object or a dynamic array)';'"},
+    {"@delete nosuch;", "unknown identifier 'nosuch'"},
+    {"@delete n n;", "Expecting semi colon, got 'n'."},
+    {"@FOO 1 2;", "'2' : Expecting ';'"},
+    {"@if i FOO 1;", "Expecting '(', got 'i'."},
+    {"@while i FOO 1;", "expecting '(', got 'i'."},
+    {"@while (i) && (i) FOO 1;", "Unexpected &&."},
+    {"@if (i) }", "Unexpected }."},
+    {"@return 1;", "Please, pay attention to the return types..."},
+    {"func boolx F() { return 1; }", "Please, pay attention to the return types..."},
+    {"func i32x F() { return 1 2; }", "expecting a semi colon after a return, got '2'."},
+    {"func i32x F() { return; }", "unexpected ;!"},
+    {"@assert x;", "expecting '(', not 'x'."},
+    {"@assert(x);", "Expecting '(', got 'x'."},
+    {"@assert((1) 2);", "Expecting ',', got '2'."},
+    {"@assert((1), 2);", "Expecting string"},
+    {"@assert((1), \"m\";", "Expecting ')', got ';'."},
+    {"@assert((1), \"m\") x", "Expecting ')', got 'x'."},
+    {"@assert((nosuch), \"m\");", "unknown identifier 'nosuch'"},
+    {"@var i32x i;", "i function or variable already defined with that name."},
+    {"export func void Main() { FOO 1;", "Unexpected EOF."},
+};
+INSTANTIATE_TEST_SUITE_P(Statements, CompilerErrorTest, ::testing::ValuesIn(kStatementErrors));
+
+const ErrorCase kTypeErrors[] = {
+    {"message 5", "expecting a valid type name (identifier), got '5'."},
+    {"var i32x M; message M(i32x a);", "there is allready a symbol with that name : 'M'."},
+    {"message M;", "expecting a '(', not';'."},
+    {"message M(i32x a) x", "expecting a semicolon, got 'x'."},
+    {"message M(nosuch a);", "Expecting a type name, got 'nosuch'."},
+    {"interface 5", "Expecting an identifier"},
+    {"var i32x I; interface I { }", "there is already a symbol with that name : 'I'."},
+    {"interface i32x { }", "there is already a type with that name : 'i32x'."},
+    {"interface I ;", "';' : expecting '{'"},
+    {"interface I { 5 }", "Expecting a function pointer here, found '5'."},
+    {"interface I { nosuch Entry; }", "Unknown identifier 'nosuch' found."},
+    {"var i32x v; interface I { v Entry; }", "Expecting a function pointer type."},
+    {"func void F() { } interface I { F 5; }", "Expecting an identifier, not '5'."},
+    {"func void F() { } interface I { F Entry }", "Expecting a semicolon (';') not '}'."},
+    {"class 5", "Expecting an identifier"},
+    {"var i32x C; class C;", "there is already a symbol with that name : 'C'."},
+    {"class C { i32x a; };", "expecting var or func got 'i32x'."},
+    {"class C { var i32x a; }", "expecting a semicolon, got 'EOF'."},
+    {"class C x", "expecting an open accolade, not'x'."},
+    {"class i32x;", "there is already a type with that name : 'i32x'."},
+    {"typedef nosuch X;", "undefined type 'nosuch'."},
+    {"typedef i32x 5;", "expecting a valid type name (identifier), got '5'."},
+    {"var i32x X; typedef i32x X;", "there is allready a symbol with that name : 'X'."},
+    {"typedef i32x f32x;", "there is allready a type with that name : 'f32x'."},
+    {"typedef i32x X", "expecting a semicolon, got 'EOF'."},
+    {"typedef func 5", "Expecting an identifier"},
+    {"typedef func nosuch F();", "undefined type 'nosuch'."},
+    {"typedef func i32x 5();", "expecting a valid type name (identifier), got '5'."},
+    {"var i32x F; typedef func i32x F();", "there is allready a symbol with that name : 'F'."},
+    {"typedef func i32x F;", "expecting a '(', not';'."},
+    {"typedef func i32x F(5);", "expecting a valid type name, not'5'."},
+    {"typedef func i32x F(nosuch);", "undefined type 'nosuch'."},
+    {"typedef func i32x F(i32x a b);", "expecting a ',' or a ')' here, not'b'."},
+    {"typedef func i32x F(i32x) x", "expecting a semicolon, got 'x'."},
+    {"typedef struct 5", "Expecting an identifier"},
+    {"var i32x S; typedef struct S { i32x a; };", "there is already a symbol with that name : 'S'."},
+    {"typedef struct S ;", "expecting a '{', not';'."},
+    {"typedef struct S { var i32x a; };", "Expecting a type name, got 'var'."},
+    {"typedef struct S { i32x a; } S x", "expecting a semicolon, got 'x'."},
+    {"typedef 5", "'5' is not valid in a type definition."},
+};
+INSTANTIATE_TEST_SUITE_P(Types, CompilerErrorTest, ::testing::ValuesIn(kTypeErrors));
+
+using CompilerLimitTest = CompilerFixture;
+
+// Nesting without end is an error, not a blown stack.
+TEST_F(CompilerLimitTest, DeepNestingIsAnError) {
+  EXPECT_EQ(ErrorOf(InMain("FOO " + std::string(5000, '(') + "1;")),
+            "The source is nested too deeply (more than 200 levels).");
+  EXPECT_EQ(ErrorOf(InMain(std::string(5000, '{'))), "The source is nested too deeply (more than 200 levels).");
+  std::string deep = std::string(150, '(') + "1" + std::string(150, ')');
+  EXPECT_TRUE(Compile(InMain("FOO " + deep + ";"))) << report_;
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The script facade: load the compiled file when it is there, compile the
+// source otherwise or when forced, report the first error and keep no
+// half-made program.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "core/ProgressBar.h"
+#include "script/Parser.h"
+#include "script/ScriptVM.h"
+#include "script/ScriptVMError.h"
+#include "tests/core/LogCapture.h"
+#include "tests/core/ScratchDir.h"
+#include "tests/script/ValuePoolFixture.h"
+
+namespace {
+
+constexpr const char* kProgram =
+    "var i32x counter = 40;\n"
+    "export func i32x Main() {\n"
+    "  counter = counter + 2;\n"
+    "  FOO counter;\n"
+    "  return counter;\n"
+    "}\n";
+
+class ParserTest : public ValuePoolFixture {
+protected:
+  void SetUp() override {
+    ValuePoolFixture::SetUp();
+    previous_ = SetScriptErrorHook([](const char*, void* self) { ++static_cast<ParserTest*>(self)->faults_; },
+                                   this, &previousContext_);
+  }
+  void TearDown() override {
+    SetScriptErrorHook(previous_, previousContext_);
+    ValuePoolFixture::TearDown();
+  }
+
+  int32_t RunMain(Parser& parser) {
+    ScriptValue result;
+    EXPECT_EQ(parser.Call("Main", 0, nullptr, &result), 0);
+    return result.Int();
+  }
+
+  int CountLines(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  ScratchDir dir_;
+  int faults_ = 0;
+  ScriptErrorHook previous_ = nullptr;
+  void* previousContext_ = nullptr;
+};
+
+TEST_F(ParserTest, CompilesWhenThereIsNoCompiledFileThenLoadsIt) {
+  WriteWholeFile(dir_ / "game.bnd", kProgram);
+  {
+    LogCapture log;
+    Parser parser((dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256, nullptr, false);
+    ASSERT_TRUE(parser.Ok()) << parser.Report();
+    EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
+    EXPECT_NE(log.text.find("*** Compiling ok.\n"), std::string::npos);
+    EXPECT_EQ(RunMain(parser), 42);
+  }
+  ASSERT_FALSE(ReadWholeFile(dir_ / "game.bxe").empty());
+  // Present and not forced: the source is never opened (it is gone).
+  ASSERT_EQ(::unlink((dir_ / "game.bnd").c_str()), 0);
+  LogCapture log;
+  Parser parser((dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256, nullptr, false);
+  ASSERT_TRUE(parser.Ok());
+  EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_LOADED);
+  EXPECT_EQ(log.text.find("Compiling"), std::string::npos);
+  EXPECT_EQ(RunMain(parser), 42);
+  EXPECT_EQ(RunMain(parser), 44);
+}
+
+TEST_F(ParserTest, ForcedCompileRewritesTheCompiledFile) {
+  WriteWholeFile(dir_ / "game.bnd", kProgram);
+  WriteWholeFile(dir_ / "game.bxe", "stale bytes");
+  Parser parser((dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+  ASSERT_TRUE(parser.Ok()) << parser.Report();
+  EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
+  EXPECT_NE(ReadWholeFile(dir_ / "game.bxe"), "stale bytes");
+  EXPECT_EQ(RunMain(parser), 42);
+}
+
+TEST_F(ParserTest, DamagedCompiledFileLeadsToACompilation) {
+  WriteWholeFile(dir_ / "game.bnd", kProgram);
+  WriteWholeFile(dir_ / "game.bxe", std::string("\xFF\xFF\xFF\xFF garbage", 12));
+  Parser parser((dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256, nullptr, false);
+  ASSERT_TRUE(parser.Ok()) << parser.Report();
+  EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
+  EXPECT_EQ(RunMain(parser), 42);
+}
+
+TEST_F(ParserTest, CompileErrorIsOneReportLineAndNoProgram) {
+  WriteWholeFile(dir_ / "bad.bnd", "export func void Main() {\n  FOO 1;\n  FOO 2 +;\n  FOO 3 +;\n}\n");
+  LogCapture log;
+  Parser parser((dir_ / "bad.bnd").c_str(), (dir_ / "bad.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+  EXPECT_FALSE(parser.Ok());
+  EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_NONE);
+  const std::string expected = dir_ / "bad.bnd(3): error [10]: unexpected ;!";
+  EXPECT_EQ(parser.Report(), expected);
+  EXPECT_EQ(CountLines(log.text, ": error ["), 1);
+  EXPECT_NE(log.text.find(expected + "\n"), std::string::npos);
+  EXPECT_EQ(log.text.find("*** Compiling ok."), std::string::npos);
+  struct stat st;
+  EXPECT_NE(::stat((dir_ / "bad.bxe").c_str(), &st), 0) << "nothing of the program is saved";
+  // A facade without a program refuses calls instead of running nothing.
+  EXPECT_EQ(parser.Call("Main", 0, nullptr, nullptr), -1);
+  EXPECT_EQ(faults_, 1);
+}
+
+TEST_F(ParserTest, LexerErrorsAreCompileReports) {
+  WriteWholeFile(dir_ / "lex.bnd", "export func void Main() {\n  FOO \"open\n");
+  Parser parser((dir_ / "lex.bnd").c_str(), (dir_ / "lex.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+  EXPECT_FALSE(parser.Ok());
+  EXPECT_NE(std::string(parser.Report()).find("Unexpected end of file found while looking for a string constant."),
+            std::string::npos);
+  WriteWholeFile(dir_ / "empty.bnd", "");
+  Parser empty((dir_ / "empty.bnd").c_str(), (dir_ / "empty.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+  EXPECT_FALSE(empty.Ok());
+  EXPECT_NE(std::string(empty.Report()).find("is an empty file"), std::string::npos);
+  Parser missing((dir_ / "none.bnd").c_str(), (dir_ / "none.bxe").c_str(), 0x1000, 64, 256, nullptr, false);
+  EXPECT_FALSE(missing.Ok());
+}
+
+TEST_F(ParserTest, UnwritableCompiledFileIsReportedAndTheProgramStillRuns) {
+  WriteWholeFile(dir_ / "game.bnd", kProgram);
+  LogCapture log;
+  Parser parser((dir_ / "game.bnd").c_str(), (dir_ / "no/such/folder/game.bxe").c_str(), 0x1000, 64, 256,
+                nullptr, true);
+  ASSERT_TRUE(parser.Ok());
+  EXPECT_TRUE(parser.SaveFailed());
+  EXPECT_NE(log.text.find("could not be written"), std::string::npos);
+  EXPECT_EQ(RunMain(parser), 42);
+}
+
+TEST_F(ParserTest, UnreferencedLocalWarningNamesTheBraceLine) {
+  WriteWholeFile(dir_ / "warn.bnd",
+                 "export func void Main()\n{\n  var i32x quiet;\n  var i32x used = 1;\n  FOO quiet;\n}\n");
+  LogCapture log;
+  Parser parser((dir_ / "warn.bnd").c_str(), (dir_ / "warn.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+  ASSERT_TRUE(parser.Ok()) << parser.Report();
+  EXPECT_NE(log.text.find(dir_ / "warn.bnd(2) : warning : 'quiet' : unreferenced local variable\n"),
+            std::string::npos);
+  EXPECT_EQ(log.text.find("'used'"), std::string::npos);
+}
+
+TEST_F(ParserTest, IncludesAreReadFromTheCurrentFolder) {
+  char saved[PATH_MAX];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(dir_.path.c_str()), 0);
+  WriteWholeFile("lib.bnd", "func i32x Seven() { return 7; }\n");
+  WriteWholeFile("main.bnd", "include \"lib.bnd\"\nexport func i32x Main() { return Seven(); }\n");
+  WriteWholeFile("semi.bnd", "include \"lib.bnd\";\n");
+  WriteWholeFile("self.bnd", "include \"self.bnd\"\n");
+  WriteWholeFile("broken.bnd", "func i32x Seven() {\n  return 7\n}\n");
+  WriteWholeFile("usebroken.bnd", "include \"broken.bnd\"\n");
+  ProgressBar bar;
+  {
+    LogCapture log;
+    Parser parser("main.bnd", "main.bxe", 0x1000, 64, 256, &bar, true);
+    ASSERT_TRUE(parser.Ok()) << parser.Report();
+    EXPECT_EQ(CountLines(log.text, "compiling lib.bnd\n"), 1);
+    EXPECT_EQ(bar.Total(), 1);
+    EXPECT_EQ(RunMain(parser), 7);
+  }
+  {
+    // The semicolon after an include is read as the next declaration.
+    LogCapture log;
+    Parser parser("semi.bnd", "semi.bxe", 0x1000, 64, 256, nullptr, true);
+    EXPECT_NE(log.text.find("compiling lib.bnd"), std::string::npos);
+    EXPECT_NE(std::string(parser.Report()).find("semi.bnd(1): error [18]: Unexpected ;."), std::string::npos)
+        << parser.Report();
+  }
+  {
+    Parser parser("self.bnd", "self.bxe", 0x1000, 64, 256, nullptr, true);
+    EXPECT_FALSE(parser.Ok());
+    EXPECT_NE(std::string(parser.Report()).find("Too many nested includes"), std::string::npos);
+  }
+  {
+    // An error inside an included file names that file and its line.
+    Parser parser("usebroken.bnd", "usebroken.bxe", 0x1000, 64, 256, nullptr, true);
+    EXPECT_NE(std::string(parser.Report()).find("/broken.bnd(3): error [1]: expecting a semi colon after a return, got '}'."),
+              std::string::npos)
+        << parser.Report();
+  }
+  ASSERT_EQ(::chdir(saved), 0);
+}
+
+TEST_F(ParserTest, RequestCompileOnlyRaisesTheFlag) {
+  WriteWholeFile(dir_ / "game.bnd", kProgram);
+  Parser parser((dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256, nullptr, false);
+  EXPECT_FALSE(parser.CompileRequested());
+  parser.RequestCompile();
+  EXPECT_TRUE(parser.CompileRequested());
+  EXPECT_EQ(RunMain(parser), 42);
+}
+
+}  // namespace

@@ -4,12 +4,13 @@
 //
 // FILE is a compiled script (".bxe") or a source (".bnd"), which is compiled
 // first (into a temporary file that is removed again). The natives of the
-// standard, timer and GUI libraries are bound, then the exported entry ENTRY
-// (default "Main", no arguments) runs. After it returns, frames of 20 ms run
-// (the GUI manager's update, the timers' tick) for as long as the script
-// holds a live timer, or for S seconds when --seconds is given. The log,
-// print statements included, goes to stdout. Exits 0 when the entry ran, 1
-// on a compile or load error, 2 on a run-time error, 3 on a bad command line.
+// standard, timer, shell, file and GUI libraries are bound, then the
+// exported entry ENTRY (default "Main", no arguments) runs. After it returns,
+// frames of 20 ms run (the GUI manager's update, the timers' tick) for as
+// long as the script holds a live timer, or for S seconds when --seconds is
+// given. The log, print statements included, goes to stdout. Exits 0 when
+// the entry ran, 1 on a compile or load error, 2 on a run-time error, 3 on a
+// bad command line.
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,12 +20,15 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/Schell.h"
 #include "gui/GuiManager.h"
 #include "platform/Clock.h"
+#include "script/FileNatives.h"
 #include "script/Parser.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "script/ScriptValue.h"
+#include "script/ShellNatives.h"
 #include "script/StandardNatives.h"
 #include "script/TimerLib.h"
 
@@ -117,6 +121,10 @@ int main(int argc, char** argv) {
     standard.Register(*parser.Program());
     TimerLib timers(16);
     RegisterTimerNatives(*parser.Program(), timers);
+    Schell shell(128);
+    RegisterShellNatives(*parser.Program(), shell);
+    ScriptFileLib files;
+    RegisterFileNatives(*parser.Program(), files);
     // Ends before the program: its components' data belong to the program.
     GuiManager gui;
     gui.Bind(parser.Program());

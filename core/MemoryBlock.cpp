@@ -176,6 +176,7 @@ void SetAllocPosition(int32_t line, const char* file) {
 // Block
 
 MemoryBlock::MemoryBlock(uint32_t mode, int32_t size, const char* name) {
+  plainHeap_ = MemoryBlockGlobalMode == MEMBLOCK_SYSTEM;
   if (MemoryBlockGlobalMode == MEMBLOCK_SYSTEM && mode != MEMBLOCK_TEMPORARY) {
     mode_ = MEMBLOCK_SYSTEM;
     return;
@@ -243,7 +244,7 @@ void* MemoryBlock::AllocAligned(size_t size, int32_t align, int32_t tag) {
       return p;
     }
     default:
-      if (MemoryBlockGlobalMode == MEMBLOCK_SYSTEM) return std::malloc(size ? size : 1);
+      if (plainHeap_) return std::malloc(size ? size : 1);
       return SystemHeaderAlloc(size, align);
   }
 }
@@ -257,7 +258,7 @@ void MemoryBlock::Free(void* p) {
     case MEMBLOCK_TEMPORARY:
       return;
     default:
-      if (MemoryBlockGlobalMode == MEMBLOCK_SYSTEM)
+      if (plainHeap_)
         std::free(p);
       else
         SystemHeaderFree(p);
@@ -273,7 +274,7 @@ void* MemoryBlock::Realloc(void* p, size_t size) {
       Log("MemoryBlock %s: a temporary block cannot reallocate\n", name_);
       return nullptr;
     default: {
-      if (MemoryBlockGlobalMode == MEMBLOCK_SYSTEM) return std::realloc(p, size ? size : 1);
+      if (plainHeap_) return std::realloc(p, size ? size : 1);
       auto* words = reinterpret_cast<uint32_t*>(static_cast<char*>(p) - 8);
       uint32_t offset = words[0];
       char* base = static_cast<char*>(p) - offset;

@@ -60,6 +60,10 @@ private:
   void RelinkNeighbours(MemoryChunk* c);
 
   uint32_t mode_ = MEMBLOCK_SYSTEM;
+  // System mode only: plain malloc (the global mode was the system heap when
+  // the block was made) or allocations with a 16-byte header. Fixed at
+  // construction, so a later change of the global mode cannot mismatch a free.
+  bool plainHeap_ = true;
   char* region_ = nullptr;
   int32_t size_ = 0;
   MemoryChunk* usedHead_ = nullptr;

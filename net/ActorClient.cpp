@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/Log.h"
-#include "net/ActorPeer.h"
 #include "net/NetManager.h"
+#include "net/NetUDPClient.h"
 #include "platform/Socket.h"
 
 namespace {
@@ -23,32 +23,22 @@ void Printable(const uint8_t* data, uint32_t length, char* out, size_t size) {
 }  // namespace
 
 ActorClient::ActorClient(NetManager* manager, ActorPorts ports) : ActorUdpBase(manager, ports) {
-  server_ = new ActorPeer(manager);
+  server_ = new NetUDPClient(manager);
 }
 
 ActorClient::~ActorClient() { delete server_; }
 
 bool ActorClient::Connect(const char* serverAddress, const char* pass) {
-  uint32_t address = 0;
-  if (!serverAddress || !serverAddress[0]) {
-    Log("[ActorClient] no game server address\n");
-    return false;
-  }
-  if (serverAddress[0] == '*') {
-    address = kBroadcast;
-  } else if (std::isalpha(static_cast<unsigned char>(serverAddress[0]))) {
-    if (!platform::ResolveIPv4(serverAddress, &address)) {
-      Log("(NET) Error %d : %s\n", platform::SocketLastError(),
-          FormatTemp("gethostbyname failed address:%s", serverAddress));
-      return false;
-    }
-  } else if (!platform::ParseIPv4(serverAddress, &address)) {
-    Log("(NET) Error %d : %s\n", platform::SocketLastError(), FormatTemp("inet_addr failed address:%s", serverAddress));
-    return false;
-  }
+  idle_ = 1;
   if (!Bind(ports_.client)) return false;
-  if (address == kBroadcast && !platform::SetBroadcast(socket_))
-    Log("(NET) Error %d : %s\n", platform::SocketLastError(), "broadcast not allowed");
+  server_->ShareSocket(this);
+  if (!server_->SetDestination(serverAddress, ports_.server)) {
+    // The address could not be read (logged): no half-open endpoint stays.
+    CloseSocket();
+    return false;
+  }
+  serverAddress_ = server_->GetDestinationAddress();
+  serverPinned_ = serverAddress_ != kBroadcast;
 
   size_t n = pass ? std::strlen(pass) : 0;
   if (n > kMaxPassLength) n = kMaxPassLength;
@@ -60,10 +50,6 @@ bool ActorClient::Connect(const char* serverAddress, const char* pass) {
   pending_ = 1;
   idle_ = 0;
   done_ = 0;
-  serverAddress_ = address;
-  serverPinned_ = address != kBroadcast;
-  server_->ShareSocket(socket_);
-  server_->SetDestination(address, ports_.server);
   SendPass();
   return true;
 }
@@ -103,7 +89,7 @@ bool ActorClient::OnDatagram(const char* address, uint16_t port, const uint8_t* 
       if (!serverPinned_) {
         platform::ParseIPv4(address, &serverAddress_);
         serverPinned_ = true;
-        server_->SetDestination(serverAddress_, ports_.server);
+        server_->SetDestination(address, ports_.server);
       }
       Log("[ActorClient] Successfull handshake. \n");
     } else {

@@ -13,7 +13,7 @@
 
 #include "net/ActorUdpBase.h"
 
-class ActorPeer;
+class NetUDPClient;
 
 class ActorClient : public ActorUdpBase {
 public:
@@ -58,7 +58,7 @@ private:
   uint32_t idle_ = 1;
   uint32_t pending_ = 1;
   uint32_t done_ = 0;
-  ActorPeer* server_;
+  NetUDPClient* server_;
   uint32_t serverAddress_ = 0;  // network byte order
   bool serverPinned_ = false;   // false while the destination is the broadcast address
   uint32_t foreign_ = 0;

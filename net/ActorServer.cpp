@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/Log.h"
-#include "net/ActorPeer.h"
 #include "net/ComponentList.h"
 #include "net/NetManager.h"
+#include "net/NetUDPClient.h"
 #include "net/ReplicatedActor.h"
 #include "platform/Socket.h"
 
@@ -46,11 +46,13 @@ void ActorServer::OnClientRemoved(int32_t) {}
 
 int ActorServer::GetPlayerCount() const { return players_->GetCount(); }
 
-ActorPeer* ActorServer::FindPlayer(int32_t playerId) const {
-  return static_cast<ActorPeer*>(players_->FindById(playerId));
+NetUDPClient* ActorServer::FindPlayer(int32_t playerId) const {
+  return static_cast<NetUDPClient*>(players_->FindById(playerId));
 }
 
-ActorPeer* ActorServer::GetPlayerAt(int index) const { return static_cast<ActorPeer*>(players_->GetAt(index)); }
+NetUDPClient* ActorServer::GetPlayerAt(int index) const {
+  return static_cast<NetUDPClient*>(players_->GetAt(index));
+}
 
 bool ActorServer::OnDatagram(const char* address, uint16_t port, const uint8_t* data, uint32_t length) {
   LogLevel(2, "[ActorServer] Received data from client %s:%i...\n", address, port);
@@ -65,8 +67,8 @@ bool ActorServer::OnDatagram(const char* address, uint16_t port, const uint8_t* 
     return true;
   }
 
-  ActorPeer* peer = FindPlayer(playerId);
-  if (peer && !peer->IsDestination(sender, port)) {
+  NetUDPClient* peer = FindPlayer(playerId);
+  if (peer && (peer->GetDestinationAddress() != sender || peer->GetDestinationPort() != port)) {
     char bound[16];
     platform::FormatIPv4(peer->GetDestinationAddress(), bound, sizeof bound);
     Log("[ActorServer] player %i is bound to %s:%i; the same pass from %s:%i is ignored\n", playerId, bound,
@@ -75,10 +77,10 @@ bool ActorServer::OnDatagram(const char* address, uint16_t port, const uint8_t* 
   }
   Log("\tuser %s : udp connect...\n", MaskedPass());
   if (!peer) {
-    peer = new ActorPeer(manager_);
+    peer = new NetUDPClient(manager_);
     peer->SetId(playerId);
     players_->AddLinked(peer);
-    peer->ShareSocket(socket_);
+    peer->ShareSocket(this);
     if (std::find(identified_.begin(), identified_.end(), playerId) == identified_.end())
       identified_.push_back(playerId);
   } else {
@@ -88,7 +90,7 @@ bool ActorServer::OnDatagram(const char* address, uint16_t port, const uint8_t* 
   // Whatever the game sends the player while it takes the player in does not
   // leave yet; the reply comes first.
   peer->Disable();
-  peer->SetDestination(sender, port);
+  peer->SetDestination(address, port);
   OnClientConnected(playerId);
   peer->Enable();
   peer->SendBytes(kReply, kReplyLength);
@@ -108,7 +110,7 @@ bool ActorServer::SendSnapshotToNextClient(ReplicatedActor& actor, float time) {
 }
 
 void ActorServer::RemoveClient(int32_t playerId) {
-  ActorPeer* peer = FindPlayer(playerId);
+  NetUDPClient* peer = FindPlayer(playerId);
   if (!peer) {
     Log("[ActorServer] udp client [%i] not deleted  ...\n", playerId);
     return;

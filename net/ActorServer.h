@@ -1,8 +1,8 @@
 #pragma once
 // The hosting side of actor replication. It listens on the server port,
 // identifies each player by the pass text that the player's ActorClient
-// sends, keeps one ActorPeer per identified player (its id the player id,
-// sending through this server's socket) and sends each snapshot of a
+// sends, keeps one NetUDPClient per identified player (its id the player
+// id, sending through this server's socket) and sends each snapshot of a
 // ReplicatedActor to one player after the other.
 //
 // A player stays bound to the address and port its pass first came from: the
@@ -15,8 +15,8 @@
 
 #include "net/ActorUdpBase.h"
 
-class ActorPeer;
 class ComponentList;
+class NetUDPClient;
 class ReplicatedActor;
 
 class ActorServer : public ActorUdpBase {
@@ -34,7 +34,8 @@ public:
   // pass and numbers the passes 1, 2, 3 ... in order of arrival, the same
   // pass keeping its number.
   virtual bool Identify(const char* pass, int reserved, const char* address, uint16_t port, int32_t* playerId);
-  // A player was identified (again); the player's peer is disabled meanwhile.
+  // A player was identified (again); the player's client is disabled
+  // meanwhile, so nothing sent to it leaves yet.
   virtual void OnClientConnected(int32_t playerId);
   // A player is about to be removed.
   virtual void OnClientRemoved(int32_t playerId);
@@ -43,16 +44,16 @@ public:
   // the block to the next player in turn. False when there is no player or
   // nothing could be sent.
   bool SendSnapshotToNextClient(ReplicatedActor& actor, float time);
-  // Forgets a player: its peer is closed and deleted.
+  // Forgets a player: its client is closed and deleted.
   void RemoveClient(int32_t playerId);
 
   // Distinct players identified since the server started (a removed player
   // who comes back is not counted twice).
   int32_t GetIdentifiedCount() const { return static_cast<int32_t>(identified_.size()); }
   int GetPlayerCount() const;
-  // The peer of a player, or null.
-  ActorPeer* FindPlayer(int32_t playerId) const;
-  ActorPeer* GetPlayerAt(int index) const;
+  // The client of a player, or null.
+  NetUDPClient* FindPlayer(int32_t playerId) const;
+  NetUDPClient* GetPlayerAt(int index) const;
 
 private:
   int32_t idCounter_ = 0;

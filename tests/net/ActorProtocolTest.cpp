@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "net/ActorClient.h"
-#include "net/ActorPeer.h"
+#include "net/NetUDPClient.h"
 #include "net/ActorServer.h"
 #include "net/NetManager.h"
 #include "platform/Socket.h"
@@ -40,7 +40,7 @@ public:
   void OnClientConnected(int32_t id) override {
     connected.push_back(id);
     // Sent while the player's peer is disabled: it must not leave.
-    if (ActorPeer* p = FindPlayer(id)) sentWhileDisabled += p->SendBytes("early", 6);
+    if (NetUDPClient* p = FindPlayer(id)) sentWhileDisabled += p->SendBytes("early", 6);
   }
   void OnClientRemoved(int32_t id) override { removed.push_back(id); }
   std::vector<int32_t> connected, removed;
@@ -109,6 +109,10 @@ struct RawSocket {
   uint16_t port;
 };
 
+bool SendsTo(const NetUDPClient* player, uint16_t port) {
+  return player && player->GetDestinationAddress() == kLoopback && player->GetDestinationPort() == port;
+}
+
 std::string Reply() { return std::string(ActorUdpBase::kReply, ActorUdpBase::kReplyLength); }
 
 TEST(ActorProtocol, HandshakeThenSnapshotsAreApplied) {
@@ -128,7 +132,7 @@ TEST(ActorProtocol, HandshakeThenSnapshotsAreApplied) {
   EXPECT_EQ(server.connected, std::vector<int32_t>{11});
   EXPECT_EQ(server.sentWhileDisabled, 0);
   ASSERT_NE(server.FindPlayer(11), nullptr);
-  EXPECT_TRUE(server.FindPlayer(11)->IsDestination(kLoopback, client.GetBoundPort()));
+  EXPECT_TRUE(SendsTo(server.FindPlayer(11), client.GetBoundPort()));
 
   TestReplicatedActor race(&serverNet, 20, true);
   for (int step = 1; step <= 3; ++step) {
@@ -186,7 +190,7 @@ TEST(ActorProtocol, SpoofedSendersAreIgnored) {
   EXPECT_EQ(server.GetPlayerCount(), 1);
   EXPECT_EQ(server.GetIdentifiedCount(), 1);
   EXPECT_EQ(server.connected.size(), 1u);
-  EXPECT_TRUE(server.FindPlayer(12)->IsDestination(kLoopback, client.GetBoundPort()));
+  EXPECT_TRUE(SendsTo(server.FindPlayer(12), client.GetBoundPort()));
   EXPECT_NE(log.text.find("is ignored"), std::string::npos);
 
   TestReplicatedActor race(&serverNet, 2, true);

@@ -1,0 +1,270 @@
+// What the compiler emits and leaves in the program image: conversions,
+// operator variants, assertions, directives, limits, interfaces, messages
+// and sends.
+#include <algorithm>
+
+#include "script/ModuleEntry.h"
+#include "script/NativeFunction.h"
+#include "script/ScriptModule.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptType.h"
+#include "tests/script/CompilerFixture.h"
+
+namespace {
+
+class CompilerCodeTest : public CompilerFixture {
+protected:
+  // The opcodes of Main's body between its OpEnter and its last OpReturn.
+  std::vector<int32_t> BodyOf(const std::string& declarations, const std::string& body) {
+    if (!Compile(declarations + "\nexport func void Main() {\n" + body + "\n}\n")) {
+      ADD_FAILURE() << report_;
+      return {};
+    }
+    std::vector<int32_t> ops = Ops();
+    auto enter = std::find(ops.rbegin(), ops.rend(), OpEnter);
+    std::vector<int32_t> inner(enter.base(), ops.end());
+    if (!inner.empty()) inner.pop_back();  // the OpReturn
+    return inner;
+  }
+};
+
+using OpList = std::vector<int32_t>;
+
+TEST_F(CompilerCodeTest, RightOperandTakesTheLeftOperandsType) {
+  EXPECT_EQ(BodyOf("var i32x a; var f32x f;", "FOO a + f;"),
+            (OpList{OpPushVar, OpPushVar, OpToInt, OpAddInt, OpPrint}));
+  EXPECT_EQ(BodyOf("var i32x a; var f32x f;", "FOO f + a;"),
+            (OpList{OpPushVar, OpPushVar, OpToFloat, OpAddFloat, OpPrint}));
+  EXPECT_EQ(BodyOf("var i32x a; var f32x f;", "a = f;"), (OpList{OpPushVar, OpToInt, OpStore}));
+}
+
+TEST_F(CompilerCodeTest, ComparisonVariantFollowsTheLeftType) {
+  EXPECT_EQ(BodyOf("var szx s;", "FOO s == \"x\";"), (OpList{OpPushVar, OpPushString, OpEqString, OpPrint}));
+  EXPECT_EQ(BodyOf("var szx s;", "FOO s != \"x\";"), (OpList{OpPushVar, OpPushString, OpNeString, OpPrint}));
+  EXPECT_EQ(BodyOf("var boolx b;", "FOO b == 1;"), (OpList{OpPushVar, OpPushConst, OpEqInt, OpPrint}));
+  EXPECT_EQ(BodyOf("var f32x f;", "FOO f >= 1;"), (OpList{OpPushVar, OpPushConst, OpToFloat, OpGeFloat, OpPrint}));
+  EXPECT_EQ(BodyOf("class C { var i32x v; }; var C c;", "FOO c == 0;"),
+            (OpList{OpPushVar, OpPushConst, OpEqInt, OpPrint}));
+  // An alias of i32x and i32x itself convert without an instruction.
+  EXPECT_EQ(BodyOf("typedef i32x Count; var Count n; var i32x i;", "n = i; i = n;"),
+            (OpList{OpPushVar, OpStore, OpPushVar, OpStore}));
+  // boolx and i32x share their base: no instruction either.
+  EXPECT_EQ(BodyOf("var boolx b; var i32x i;", "b = i;"), (OpList{OpPushVar, OpStore}));
+}
+
+TEST_F(CompilerCodeTest, AssertionsAndDirectivesEmitNothingByDefault) {
+  const OpList plain = BodyOf("var i32x a;", "a = 1;\nFOO a;");
+  EXPECT_EQ(BodyOf("var i32x a;", "a = 1;\nassert((a == 1), \"one\");\nFOO a;"), plain);
+  EXPECT_EQ(BodyOf("var i32x a;", "a = 1;\n#trace_on\n#checkpoint here\nFOO a;\n#trace_off\n"), plain);
+}
+
+TEST_F(CompilerCodeTest, AssertionsRunWhenSwitchedOn) {
+  assertions_ = true;
+  ASSERT_TRUE(Compile("export func void Main() {\n  var i32x a = 2;\n  assert((a == 1), \"a is not one\");\n"
+                      "  assert((a == 2), \"never shown\");\n  FOO a;\n}\n"))
+      << report_;
+  EXPECT_EQ(Run("Main"), "2\n");
+  EXPECT_NE(log_->text.find("/test.bnd(3): a is not one (vm assert)\n"), std::string::npos) << log_->text;
+  EXPECT_EQ(log_->text.find("never shown"), std::string::npos);
+}
+
+TEST_F(CompilerCodeTest, GlobalsKeepExactIntegersAndFloats) {
+  ASSERT_TRUE(Compile("var i32x big = 16777217, neg = -2147483648, c = 'z';\nvar f32x f = 0.1;\n"
+                      "var i32x truncated = -2.9;\n"))
+      << report_;
+  EXPECT_EQ(image_->Global(0)->Int(), 16777217);
+  EXPECT_EQ(image_->Global(1)->Int(), INT32_MIN);
+  EXPECT_EQ(image_->Global(2)->Int(), 'z');
+  EXPECT_EQ(image_->Global(3)->Float(), 0.1f);
+  EXPECT_EQ(image_->Global(4)->Int(), -2);
+  EXPECT_EQ(program_->Global(0)->Int(), 16777217);
+}
+
+TEST_F(CompilerCodeTest, StructureSizesFollowTheSizeRule) {
+  // Three ints take ten slots (the member table's capacity), so the next
+  // global starts at 10; eleven ints take twenty.
+  ASSERT_TRUE(Compile("typedef struct S3 { i32x a, b, c; };\n"
+                      "typedef struct S11 { i32x a, b, c, d, e, f, g, h, i, j, k; };\n"
+                      "var S3 one; var i32x after; var S11 two; var i32x last;\n"
+                      "export func void Main() { after = 1; last = 2; }\n"))
+      << report_;
+  std::vector<int32_t> ops = Ops();
+  EXPECT_EQ(image_->GlobalsUsed(), 10u + 1u + 20u + 1u);
+}
+
+TEST_F(CompilerCodeTest, FullGlobalTableAndFullCodeAreErrors) {
+  EXPECT_FALSE(Compile("var i32x a[100];", 0x100, 50));
+  EXPECT_EQ(errorText_, "'a' : the global table is full (50 slots).");
+  EXPECT_FALSE(Compile("var i32x a; var i32x b[60];", 0x100, 50));
+  EXPECT_EQ(errorText_, "'b' : the global table is full (50 slots).");
+  std::string body;
+  for (int i = 0; i < 100; ++i) body += "FOO 1;\n";
+  EXPECT_FALSE(Compile("export func void Main() {\n" + body + "}\n", 64, 16));
+  EXPECT_EQ(errorText_, "The program does not fit in its 64 instructions.");
+}
+
+TEST_F(CompilerCodeTest, InterfaceEntryRunsByModuleAndName) {
+  ASSERT_TRUE(Compile("func void OnTimer(i32x handle) { FOO handle * 10; }\n"
+                      "func void OnClick(i32x x, szx who) { FOO who; }\n"
+                      "interface Screen { OnTimer Timer; OnClick Click; }\n"
+                      "var Interface other;\n"
+                      "export func i32x Which() { var i32x index; index = Screen; return index; }\n"))
+      << report_;
+  ScriptValue which;
+  Run("Which", {}, &which);
+  ASSERT_EQ(which.Type(), SVT_INT);
+  ScriptModule* module = program_->GetModule(static_cast<uint32_t>(which.Int()));
+  ASSERT_NE(module, nullptr);
+  EXPECT_STREQ(module->Name(), "Screen");
+  ModuleEntry* entry = module->FindEntry("Timer");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->ParamCount(), 1);
+  EXPECT_EQ(entry->ParamType(0), TYPEID_INT);
+  ScriptValue three = Int(3);
+  log_->Clear();
+  EXPECT_EQ(program_->Run(entry->Address(), 1, &three, nullptr), 0);
+  EXPECT_EQ(Printed(), "30\n");
+  ModuleEntry* click = module->FindEntry("Click");
+  ASSERT_NE(click, nullptr);
+  EXPECT_EQ(click->ParamType(1), TYPEID_STRING);
+}
+
+// What a recording stand-in of a send native saw.
+std::vector<std::string> g_sent;
+
+int RecordSend(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  std::string line;
+  for (int32_t i = 0; i < argc; ++i) {
+    if (i > 0) line += ",";
+    switch (args[i].Type()) {
+      case SVT_INT: line += std::to_string(args[i].Int()); break;
+      case SVT_STRING: line += args[i].Text(); break;
+      default: line += "?"; break;
+    }
+  }
+  g_sent.push_back(line);
+  result->SetInt(1);
+  return 0;
+}
+
+TEST_F(CompilerCodeTest, SendCallsTheNativeOfTheTargetsKind) {
+  g_sent.clear();
+  ASSERT_TRUE(Compile("class Gui_Component;\nclass Net_Client;\nclass Net_UDPClient;\n"
+                      "extern func i32x Gui_Post(Gui_Component c, szx name, ..);\n"
+                      "extern func i32x NetClient_Send(Net_Client c, szx name, ..);\n"
+                      "message Hello(i32x a, szx b);\n"
+                      "export func void Main(Gui_Component gui, Net_Client net, Net_UDPClient udp) {\n"
+                      "  var Gui_Component many[2];\n"
+                      "  many[1] = gui;\n"
+                      "  gui << Hello(1, \"x\");\n"
+                      "  many[1] << Hello(2, \"y\");\n"
+                      "  net << Hello(3 + 4, \"z\");\n"
+                      "  udp << Hello(8, \"u\");\n"
+                      "}\n"))
+      << report_;
+  program_->RegisterNative(nullptr, "NetClient_Send", RecordSend);
+  // The Gui stand-in marks its lines to tell the two natives apart.
+  program_->RegisterNative(nullptr, "Gui_Post", [](void* h, ScriptVM* vm, int32_t argc, ScriptValue* a, ScriptValue* r) {
+    RecordSend(h, vm, argc, a, r);
+    g_sent.back() = "gui:" + g_sent.back();
+    return 0;
+  });
+  Run("Main", {Int(17), Int(23), Int(29)});
+  EXPECT_TRUE(faults_.empty()) << (faults_.empty() ? "" : faults_[0]);
+  EXPECT_EQ(g_sent, (std::vector<std::string>{"gui:17,Hello,1,x", "gui:17,Hello,2,y", "23,Hello,7,z", "29,Hello,8,u"}));
+}
+
+TEST_F(CompilerCodeTest, SendWithoutTheNativeDeclaredIsAnError) {
+  EXPECT_EQ(ErrorOf("class Gui_Component;\nmessage Hello(i32x a);\n"
+                    "export func void Main(Gui_Component gui) { gui << Hello(1); }\n"),
+            "Network or Gui library haven't been linked with the compiler...");
+  EXPECT_EQ(ErrorOf("class Gui_Component;\nextern func i32x Gui_Post(Gui_Component c, szx name, ..);\n"
+                    "export func void Main(Gui_Component gui) { gui << Nope(1); }\n"),
+            "'Nope' : unknown message");
+  EXPECT_EQ(ErrorOf("class Gui_Component;\nextern func i32x Gui_Post(Gui_Component c, szx name, ..);\n"
+                    "export func void Main(Gui_Component gui) { gui << Main(1); }\n"),
+            "'Main' : is not a message");
+  EXPECT_EQ(ErrorOf("class Gui_Component;\nmessage Hello(i32x a);\n"
+                    "export func void Main(Gui_Component gui) { gui << Hello 1; }\n"),
+            "'1' : expecting '('");
+  EXPECT_EQ(ErrorOf("class Gui_Component;\nmessage Hello(i32x a, szx b);\nextern func i32x Gui_Post(Gui_Component c, szx name, ..);\n"
+                    "export func void Main(Gui_Component gui) { gui << Hello(1); }\n"),
+            "expecting ',', got ')'.");
+}
+
+TEST_F(CompilerCodeTest, MessagesTakeTheNameAndTheirArguments) {
+  // The message call pushes the name, then its arguments: n + 2 values
+  // with the target.
+  ASSERT_TRUE(Compile("class Net_Client;\nextern func i32x NetClient_Send(Net_Client c, szx name, ..);\n"
+                      "message Pair(i32x a, szx b);\n"
+                      "export func void Main(Net_Client net) { net << Pair(1, \"b\"); }\n"))
+      << report_;
+  bool found = false;
+  for (uint32_t i = 1; i < image_->Pc(); ++i) {
+    const ScriptInstruction* ins = image_->Instruction(i);
+    if (ins->op != OpCallNative) continue;
+    found = true;
+    EXPECT_EQ(ins->operand.Word(), static_cast<uint32_t>(image_->FindNative("NetClient_Send")));
+    EXPECT_EQ(ins->operand.Count(), 4);
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(CompilerCodeTest, NativesTakeExtraArgumentsAfterTheirParameters) {
+  ASSERT_TRUE(Compile("extern func i32x Count(i32x first, ..);\n"
+                      "export func i32x Main() { return Count(1, 2, 3, 4.5); }\n"))
+      << report_;
+  program_->RegisterNative(nullptr, "Count", [](void*, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue* r) {
+    r->SetInt(argc);
+    return 0;
+  });
+  ScriptValue result;
+  Run("Main", {}, &result);
+  EXPECT_EQ(result.Int(), 4);
+  // Arguments beyond the parameters take the last parameter's type.
+  EXPECT_EQ(ErrorOf("extern func i32x Count(i32x first, ..);\n"
+                    "export func i32x Main() { return Count(1, \"two\"); }\n"),
+            "type checking error.");
+  // A script function drops exactly its parameters: no extra arguments.
+  EXPECT_EQ(ErrorOf("func i32x Count(i32x first, ..) { return first; }\n"
+                    "export func i32x Main() { return Count(1, 2); }\n"),
+            "expecting ')' in call to function Count, found ','.");
+}
+
+TEST_F(CompilerCodeTest, FunctionPointersHoldCodeAddresses) {
+  ASSERT_TRUE(Compile("typedef func i32x Op(i32x, i32x);\n"
+                      "func i32x Sub(i32x a, i32x b);\n"
+                      "var Op global = Sub;\n"
+                      "func i32x Sub(i32x a, i32x b) { return a - b; }\n"
+                      "func i32x Call(Op f) { return f(10, 3); }\n"
+                      "export func i32x Main() { var Op local = Sub; return global(5, 1) * 100 + local(9, 9) + Call(Sub); }\n"))
+      << report_;
+  ScriptValue result;
+  Run("Main", {}, &result);
+  EXPECT_EQ(result.Int(), 407);
+}
+
+TEST_F(CompilerCodeTest, ProgramSurvivesSaveAndLoad) {
+  // The same program run from the compile-time image's bytes and again
+  // after another save and load gives the same output.
+  const std::string source =
+      "typedef struct P { i32x x; f32x y; };\nclass C { var P p; var szx s; var i32x n[3]; };\n"
+      "var szx title = Title;\nvar P gp;\n"
+      "func f32x Scale(P p, f32x k) { p.y = p.y * k; return p.y; }\n"
+      "export func void Main() {\n  var C c;\n  c = new C;\n  c.p.x = 3; c.p.y = 1.5; c.s = title; c.n[2] = 4;\n"
+      "  FOO Scale(c.p, 2);\n  FOO c.p.y + c.n[2];\n  FOO c.s + \"!\";\n  delete c;\n}\n";
+  ASSERT_TRUE(Compile(source)) << report_;
+  const std::string first = Run("Main");
+  EXPECT_EQ(first, "3.000000\n7.000000\nTitle!\n");
+  void* bytes = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(program_->SaveToMemory(&bytes, &size), 0);
+  ScriptVM again(block_, 0x1000);
+  ASSERT_EQ(again.LoadFromMemory(bytes, size, "again.bxe"), 0);
+  std::free(bytes);
+  log_->Clear();
+  ASSERT_EQ(again.Call("Main", 0, nullptr, nullptr), 0);
+  EXPECT_EQ(Printed(), first);
+}
+
+}  // namespace

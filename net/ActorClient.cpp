@@ -100,6 +100,9 @@ bool ActorClient::OnDatagram(const char* address, uint16_t port, const uint8_t* 
     return true;
   }
 
+  // A late copy of the reply (the pass went out twice) is not a snapshot.
+  if (length == kReplyLength && std::memcmp(data, kReply, kReplyLength) == 0) return true;
+
   const uint8_t* snapshot = data;
   uint32_t size = length;
   uint16_t marker = 0;

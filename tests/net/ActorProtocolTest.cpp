@@ -339,6 +339,11 @@ TEST(ActorProtocol, ClientRetriesUntilTheRightReply) {
   EXPECT_NE(log.text.find("[ActorClient] Successfull handshake. \n"), std::string::npos);
   client.Tick(5.0f);
   EXPECT_EQ(client.GetHandshakeTries(), 0) << "no more passes once done";
+  // The answer to a repeated pass comes late: it is not taken as a snapshot.
+  fakeServer.SendTo(client.GetBoundPort(), Reply().data(), Reply().size());
+  Settle({&net});
+  EXPECT_TRUE(client.ids.empty());
+  EXPECT_EQ(client.GetLastSnapshotId(), -1);
   EXPECT_EQ(log.text.find("carol"), std::string::npos);
 }
 

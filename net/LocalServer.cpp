@@ -41,8 +41,8 @@ NetClient* LocalServer::Accept(int) {
     client->SetPeer(connecting_);
     connecting_->SetPeer(client);
   }
-  client->Attach(this, -1);
   clients_->AddLinked(client);
+  client->Attach(this, -1);
   return client;
 }
 

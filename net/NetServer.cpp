@@ -78,9 +78,11 @@ NetClient* NetServer::Accept(int) {
     return nullptr;
   }
   auto* client = new NetClient(manager_, holder_, component_);
-  if (!client->Attach(this, s)) return nullptr;  // closed and queued for deletion
+  // Listed before its "Connect" runs, so the handler finds it among the
+  // server's clients, and a close from that handler unlists it again.
   clients_->AddLinked(client);
   ++stats_.connections;
+  if (!client->Attach(this, s)) return nullptr;  // closed and queued for deletion
   return client;
 }
 

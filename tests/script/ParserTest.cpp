@@ -11,6 +11,7 @@
 #include "script/Parser.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
+#include "script/StandardNatives.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/script/ValuePoolFixture.h"
@@ -199,6 +200,41 @@ TEST_F(ParserTest, RequestCompileOnlyRaisesTheFlag) {
   parser.RequestCompile();
   EXPECT_TRUE(parser.CompileRequested());
   EXPECT_EQ(RunMain(parser), 42);
+}
+
+// The sample program uses every kind of declaration and an include; saved
+// and loaded back it prints what it printed when freshly compiled.
+TEST_F(ParserTest, DemoProgramRunsTheSameFromItsCompiledFile) {
+  const char* root = std::getenv("ZD_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
+  char saved[PATH_MAX];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(root), 0);
+  const std::string compiled = dir_ / "demo.bxe";
+  std::string first, second;
+  {
+    LogCapture log;
+    Parser parser("data/scripts/demo.bnd", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, true);
+    ASSERT_TRUE(parser.Ok()) << parser.Report();
+    RegisterStandardNatives(*parser.Program());
+    log.Clear();
+    EXPECT_EQ(parser.Call("Main", 0, nullptr, nullptr), 0);
+    first = log.text;
+  }
+  ASSERT_EQ(::chdir(saved), 0);
+  {
+    LogCapture log;
+    Parser parser("no/source.bnd", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, false);
+    ASSERT_EQ(parser.GetOrigin(), Parser::ORIGIN_LOADED);
+    RegisterStandardNatives(*parser.Program());
+    log.Clear();
+    EXPECT_EQ(parser.Call("Main", 0, nullptr, nullptr), 0);
+    second = log.text;
+  }
+  EXPECT_EQ(faults_, 0);
+  EXPECT_NE(first.find("Sortie: fastest Eclair\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("Brume: 4 wins in 4 races"), std::string::npos) << first;
+  EXPECT_EQ(first, second);
 }
 
 }  // namespace

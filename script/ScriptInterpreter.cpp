@@ -183,6 +183,10 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   const ScriptValue* arrayVar;
   const ScriptValue* callee;
   bool returnValue;
+  // A native's result and a returning function's result pass through this
+  // one value, empty between uses (declared here: a computed goto may not
+  // leave the scope of a value with a destructor).
+  ScriptValue temp;
 
 #define DISPATCH() goto* (ip++)->handler
 #define OP (ip[-1])
@@ -362,17 +366,16 @@ L_CallNative: {
   vm->SetBp(static_cast<uint32_t>(args - S));
   int32_t outerArgc = rs->nativeArgc;
   rs->nativeArgc = static_cast<int32_t>(argc);
-  ScriptValue result;
-  callback(native->Holder(), vm, static_cast<int32_t>(argc), args, &result);
+  callback(native->Holder(), vm, static_cast<int32_t>(argc), args, &temp);
   rs->nativeArgc = outerArgc;
   vm->SetBp(static_cast<uint32_t>(bp - S));
   if (rs->faulted) {
     // A script call the native made faulted: abandon this one too.
-    result.Clear();
+    temp.Clear();
     return kFaulted;
   }
   while (sp > args) (--sp)->Clear();
-  sp->Swap(result);
+  sp->Swap(temp);
   ++sp;
   DISPATCH();
 }
@@ -406,8 +409,7 @@ L_Return:
 L_ReturnValue:
   returnValue = true;
 do_return: {
-  ScriptValue result;
-  if (returnValue) (--sp)->Swap(result);
+  if (returnValue) (--sp)->Swap(temp);
   ScriptValue* ret = sp - 1;
   ScriptValue* saved = sp - 2;
   uint32_t retPc = ret->Word();
@@ -431,7 +433,7 @@ do_return: {
   saved->Clear();
   sp -= 2;
   for (uint32_t n = OP.a; n != 0; --n) (--sp)->Clear();
-  sp->Swap(result);
+  sp->Swap(temp);
   ++sp;
   bp = S + savedBp;
   if (retPc == mark) {

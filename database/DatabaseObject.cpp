@@ -1,13 +1,35 @@
 #include "database/DatabaseObject.h"
 
 #include "core/Log.h"
+#include "database/Subset.h"
 
 DatabaseObject::DatabaseObject(MemoryBlock* block)
-    : name_(block, 1), tablesById_(block, sizeof(TableBase*)) {
+    : name_(block, 1), tablesById_(block, sizeof(TableBase*)), viewers_(block, sizeof(Subset*)) {
   context_.block = block;
 }
 
-DatabaseObject::~DatabaseObject() = default;
+DatabaseObject::~DatabaseObject() {
+  for (size_t i = 0; i < viewers_.Count(); ++i)
+    if (Subset* s = static_cast<Subset**>(viewers_.Data())[i]) s->SourceGone();
+}
+
+void DatabaseObject::AddViewer(Subset* subset) {
+  Subset** slots = static_cast<Subset**>(viewers_.Data());
+  for (size_t i = 0; i < viewers_.Count(); ++i) {
+    if (!slots[i]) {
+      slots[i] = subset;
+      return;
+    }
+  }
+  size_t n = viewers_.Count();
+  if (viewers_.Resize(n + 4)) static_cast<Subset**>(viewers_.Data())[n] = subset;
+}
+
+void DatabaseObject::RemoveViewer(Subset* subset) {
+  Subset** slots = static_cast<Subset**>(viewers_.Data());
+  for (size_t i = 0; i < viewers_.Count(); ++i)
+    if (slots[i] == subset) slots[i] = nullptr;
+}
 
 TableBase* DatabaseObject::GetTableById(int32_t id) const {
   if (id < 0 || static_cast<size_t>(id) >= tablesById_.Count()) return nullptr;

@@ -19,6 +19,7 @@
 #include "database/TableBase.h"
 
 class ChunkWriter;
+class Subset;
 
 // Highest table id a database accepts (tables by id is an array).
 constexpr int32_t kMaxTableId = 65535;
@@ -80,6 +81,10 @@ public:
   // only replaced once the new one is complete. False (logged) on failure.
   bool Save(const char* fileName, int32_t compress);
 
+  // Subsets that view this object; each is told when the object goes away.
+  void AddViewer(Subset* subset);
+  void RemoveViewer(Subset* subset);
+
   // Writes the browsable HTML dump into folder (relative to the start
   // folder; "DebugHtmlPrint" when null). False (logged) on failure.
   bool HtmlDebugPrint(const char* folder);
@@ -93,4 +98,5 @@ protected:
   StorageContext context_;
   BlockArray name_;
   BlockArray tablesById_;  // TableBase* per table id
+  BlockArray viewers_;     // Subset* slots, empty slots allowed
 };

@@ -75,7 +75,10 @@ public:
   // are still present.
   virtual void CompactView() {}
   virtual void Reset(bool selectAll) {}
+  // The watched table is being destroyed.
   virtual void Detach() {}
+  // The table underneath the watched one is gone (the watched one stays).
+  virtual void BaseGone() {}
 
   // Sorts by the named column; a name that is no column changes nothing.
   void SortByColumn(const char* columnName, int32_t direction);

@@ -1,0 +1,45 @@
+#pragma once
+// One condition of a query: the value a join reaches from a row of the
+// driving table compared with a fixed int, float or text. Conditions form a
+// singly linked chain that is the AND of its nodes; a node without a join
+// (the empty head of a fresh chain) accepts every row.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "database/Join.h"
+
+class DatabaseObject;
+
+class QueryCondition {
+public:
+  enum Operator : int32_t { kEqual = 0, kDifferent = 1, kLessThan = 2, kGreaterThan = 3 };
+  enum ValueType : int32_t { kInt = 0, kFloat = 1, kString = 2, kUnset = 666 };
+
+  QueryCondition() = default;
+
+  // Fills this empty node: a join on database built from path, the operator
+  // and the value. text may be null (a text condition that selects nothing).
+  void Set(DatabaseObject* database, const char* path, int32_t op, int32_t type, int32_t intValue, float floatValue,
+           const char* text);
+  bool HasJoin() const { return join_ != nullptr; }
+  QueryCondition* Next() const { return next_.get(); }
+  // The next node, created empty when missing.
+  QueryCondition& NextOrNew();
+
+  // This node and every one after it hold for row (a row index of the
+  // driving table of the database).
+  bool Holds(int32_t row) const;
+
+private:
+  bool Test(int32_t row) const;
+
+  std::unique_ptr<QueryCondition> next_;
+  std::unique_ptr<Join> join_;
+  int32_t type_ = kUnset;
+  int32_t op_ = kEqual;
+  int32_t intValue_ = 0;
+  float floatValue_ = 0.0f;
+  std::string text_;
+  bool hasText_ = false;
+};

@@ -239,8 +239,12 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 
   DISPATCH();
 
-L_Bad:
-  FAULT("instruction %u cannot run here", PC_NOW);
+L_Bad: {
+  const ScriptFunctionInfo* f = rs->FunctionAt(PC_NOW);
+  if (f != nullptr && f->broken)
+    FAULT("the function at %u failed the code check (%s)", f->entry, rs->Reason(*f));
+  FAULT("instruction %u lies in no function", PC_NOW);
+}
 L_Nop:
   DISPATCH();
 L_Pop:
@@ -392,6 +396,9 @@ call_indirect: {
     FAULT("call through a value of type %u, not a function", callee->Type());
   const ScriptFunctionInfo* f = rs->FunctionStartingAt(callee->Word());
   if (f == nullptr) FAULT("call through a pointer to %u, where no function starts", callee->Word());
+  if (f->broken)
+    FAULT("call of the function at %u, which failed the code check (%s)", f->entry,
+          rs->Reason(*f));
   if (f->argc != OP.b)
     FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->entry,
           f->argc);
@@ -819,6 +826,10 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   const ScriptFunctionInfo* f = rs.FunctionStartingAt(start);
   if (f == nullptr) {
     ScriptVMError(0, "Script run-time error: no function starts at %u\n", start);
+    return refuse();
+  }
+  if (f->broken) {
+    ReportFault(*this, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
     return refuse();
   }
   if (argc < 0 || static_cast<uint32_t>(argc) != f->argc || (argc > 0 && args == nullptr)) {

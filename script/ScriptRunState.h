@@ -4,7 +4,7 @@
 // the nesting of script calls and the trace and step state.
 //
 // The checker runs once per loaded code (before the first call into it) and
-// proves what can be known before running: every jump stays inside its
+// proves, function by function, what can be known before running: every jump stays inside its
 // function, every call reaches a function start with the argument count it
 // takes, every constant, global, native and string index is in range, and the
 // stack depth at every instruction is the same along every path, never goes
@@ -14,6 +14,7 @@
 // depends on run-time values.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "script/ScriptArray.h"
@@ -39,6 +40,8 @@ struct ScriptFunctionInfo {
   uint32_t locals;     // local slots OpEnter reserves
   uint32_t frameSize;  // argc + locals, what its returns drop
   uint32_t maxDepth;   // most temporaries above the frame, calls included
+  bool broken;         // failed the check: every call of it is a fault
+  int32_t reason;      // index of the check's finding, -1 for none
 };
 
 class ScriptRunState {
@@ -57,6 +60,8 @@ public:
   // cannot run.
   bool Prepare(ScriptVM& vm);
   const char* Failure() const { return failure_; }
+  // Why a function failed the check.
+  const char* Reason(const ScriptFunctionInfo& f) const;
 
   // The function whose extent holds instruction pc; null when none does.
   const ScriptFunctionInfo* FunctionAt(uint32_t pc) const;
@@ -86,5 +91,6 @@ private:
   char failure_[256] = {};
   std::vector<ScriptDecodedOp> ops_;
   std::vector<ScriptFunctionInfo> functions_;
+  std::vector<std::string> reasons_;
   ScriptDebugger* debugger_ = nullptr;
 };

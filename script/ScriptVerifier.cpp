@@ -38,8 +38,10 @@ public:
 
 private:
   bool Fail(uint32_t pc, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  bool FindFunctions();
+  void FindFunctions();
+  bool Measure(ScriptFunctionInfo& f);
   bool CheckFunction(ScriptFunctionInfo& f);
+  void MarkBroken(ScriptFunctionInfo& f);
   bool Decode(const ScriptFunctionInfo& f, uint32_t pc, int32_t depth);
   void Fuse(const ScriptFunctionInfo& f);
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
@@ -61,6 +63,7 @@ private:
   uint32_t count_ = 0;
   std::vector<int32_t> depth_;       // stack depth before each instruction, or kUnvisited
   std::vector<uint8_t> target_;      // 1 where a jump lands
+  char why_[256] = {};               // what the last failed check found
 };
 
 bool ScriptVerifier::Fail(uint32_t pc, const char* format, ...) {
@@ -69,7 +72,7 @@ bool ScriptVerifier::Fail(uint32_t pc, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(why, sizeof why, format, args);
   va_end(args);
-  std::snprintf(rs_.failure_, sizeof rs_.failure_, "instruction %u: %s", pc, why);
+  std::snprintf(why_, sizeof why_, "instruction %u: %s", pc, why);
   return false;
 }
 
@@ -108,7 +111,7 @@ bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const S
 // of trace instructions (an instrumented function opens its trace frame
 // before the OpEnter lifts the frame links). It ends where the next function
 // begins.
-bool ScriptVerifier::FindFunctions() {
+void ScriptVerifier::FindFunctions() {
   rs_.functions_.clear();
   for (uint32_t pc = 1; pc < count_; ++pc) {
     if (At(pc).op != OpEnter) continue;
@@ -120,42 +123,61 @@ bool ScriptVerifier::FindFunctions() {
     f.entry = entry;
     f.start = pc;
     f.end = count_;
+    f.reason = -1;
     rs_.functions_.push_back(f);
   }
-  for (ScriptFunctionInfo& f : rs_.functions_) {
-    int32_t locals = SignedWord(At(f.start).operand);
-    if (locals < 0 || static_cast<uint32_t>(locals) > vm_.StackCount())
-      return Fail(f.start, "a function reserving %d locals", locals);
-    f.locals = static_cast<uint32_t>(locals);
-    bool haveFrame = false;
-    for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
-      int32_t op = At(pc).op;
-      if (op != OpReturn && op != OpReturnValue) continue;
-      uint32_t frame = At(pc).operand.Word();
-      if (haveFrame && frame != f.frameSize)
-        return Fail(pc, "returns drop %u slots where another return drops %u", frame, f.frameSize);
-      f.frameSize = frame;
-      haveFrame = true;
-    }
-    if (!haveFrame) return Fail(f.start, "function without a return");
-    if (f.frameSize < f.locals || f.frameSize > vm_.StackCount())
-      return Fail(f.start, "frame of %u slots with %u locals", f.frameSize, f.locals);
-    f.argc = f.frameSize - f.locals;
+  for (ScriptFunctionInfo& f : rs_.functions_)
+    if (!Measure(f)) MarkBroken(f);
+}
+
+// The frame of a function: its locals from the OpEnter, its frame size from
+// its returns (all alike), its parameters the difference.
+bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
+  int32_t locals = SignedWord(At(f.start).operand);
+  if (locals < 0 || static_cast<uint32_t>(locals) > vm_.StackCount())
+    return Fail(f.start, "a function reserving %d locals", locals);
+  f.locals = static_cast<uint32_t>(locals);
+  bool haveFrame = false;
+  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
+    int32_t op = At(pc).op;
+    if (op != OpReturn && op != OpReturnValue) continue;
+    uint32_t frame = At(pc).operand.Word();
+    if (haveFrame && frame != f.frameSize)
+      return Fail(pc, "returns drop %u slots where another return drops %u", frame, f.frameSize);
+    f.frameSize = frame;
+    haveFrame = true;
   }
+  if (!haveFrame) return Fail(f.start, "function without a return");
+  if (f.frameSize < f.locals || f.frameSize > vm_.StackCount())
+    return Fail(f.start, "frame of %u slots with %u locals", f.frameSize, f.locals);
+  f.argc = f.frameSize - f.locals;
   return true;
+}
+
+// A function that fails its check cannot run; the rest of the program can.
+// Every instruction of it faults with the reason, so a call reaching it is
+// reported, never executed.
+void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
+  f.broken = true;
+  f.reason = static_cast<int32_t>(rs_.reasons_.size());
+  rs_.reasons_.emplace_back(why_);
+  for (uint32_t pc = f.entry; pc < f.end; ++pc) Set(pc, EK_Bad);
+  Log("Script code check: the function at %u cannot run: %s\n", f.entry, why_);
 }
 
 bool ScriptVerifier::Run() {
   code_ = vm_.Code();
   count_ = code_ != nullptr ? vm_.CodeCount() : 0;
   rs_.ops_.assign(count_, ScriptDecodedOp{});
+  rs_.reasons_.clear();
   for (uint32_t pc = 0; pc < count_; ++pc) Set(pc, EK_Bad);
   depth_.assign(count_, kUnvisited);
   target_.assign(count_, 0);
-  if (!FindFunctions()) return false;
+  FindFunctions();
   for (ScriptFunctionInfo& f : rs_.functions_)
-    if (!CheckFunction(f)) return false;
-  for (ScriptFunctionInfo& f : rs_.functions_) Fuse(f);
+    if (!f.broken && !CheckFunction(f)) MarkBroken(f);
+  for (ScriptFunctionInfo& f : rs_.functions_)
+    if (!f.broken) Fuse(f);
   ScriptInterpreterLink(rs_.ops_.data(), count_);
   return true;
 }
@@ -265,7 +287,8 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
       case OpCall: {
         const ScriptFunctionInfo* callee = rs_.FunctionStartingAt(v.Word());
         if (callee == nullptr) return Fail(pc, "call of %u, where no function starts", v.Word());
-        if (v.Count() != callee->argc)
+        // A call of a function that cannot run is reported when it runs.
+        if (!callee->broken && v.Count() != callee->argc)
           return Fail(pc, "call with %u arguments of the function at %u, which takes %u",
                       v.Count(), callee->start, callee->argc);
         pops = v.Count();
@@ -500,8 +523,8 @@ bool ScriptRunState::Prepare(ScriptVM& vm) {
   if (!verifier.Run()) {
     ops_.clear();
     functions_.clear();
-    Log("Script code check failed: %s\n", failure_);
     if (failure_[0] == '\0') std::snprintf(failure_, sizeof failure_, "unknown fault");
+    Log("Script code check failed: %s\n", failure_);
     return false;
   }
   return true;
@@ -518,4 +541,9 @@ const ScriptFunctionInfo* ScriptRunState::FunctionAt(uint32_t pc) const {
 const ScriptFunctionInfo* ScriptRunState::FunctionStartingAt(uint32_t address) const {
   const ScriptFunctionInfo* f = FunctionAt(address);
   return (f != nullptr && address <= f->start) ? f : nullptr;
+}
+
+const char* ScriptRunState::Reason(const ScriptFunctionInfo& f) const {
+  if (f.reason < 0 || static_cast<size_t>(f.reason) >= reasons_.size()) return "unknown fault";
+  return reasons_[static_cast<size_t>(f.reason)].c_str();
 }

@@ -97,16 +97,19 @@ TEST_F(VmFaultTest, StackOverflowAndUnderflow) {
   EXPECT_NE(error.find("stack overflow"), std::string::npos) << error;
   EXPECT_EQ(vm->Sp(), 0u);
 
-  // Underflow is found when the code is checked, before anything runs.
+  // Underflow is found when the code is checked, before anything runs;
+  // the rest of the program still runs.
   ScriptAssembler b(block_);
   Good(b);
   b.Function("Underflow", 0, 0);
   b.Op(OpPop);
   b.Op(OpReturn, 0);
   auto bad = b.Load(block_);
-  EXPECT_EQ(bad->Call("Good", 0, nullptr, &r), -1);
-  error = TakeError();
-  EXPECT_NE(error.find("stack underflow"), std::string::npos) << error;
+  LogCapture log;
+  ExpectFault(*bad, "Underflow", 0, nullptr, "stack underflow");
+  EXPECT_NE(log.text.find("the function at 4 cannot run: instruction 5: stack underflow"),
+            std::string::npos)
+      << log.text;
 }
 
 TEST_F(VmFaultTest, IndicesOutsideArrays) {
@@ -327,4 +330,27 @@ TEST_F(VmFaultTest, TheCheckerRefusesBrokenCode) {
     EXPECT_NE(error.find(c.cause), std::string::npos) << error;
     EXPECT_EQ(vm->Sp(), 0u);
   }
+}
+
+// A function that fails the check faults when called, directly or through a
+// pointer; the functions that call it still pass.
+TEST_F(VmFaultTest, CallsIntoAFunctionThatFailedTheCheck) {
+  ScriptAssembler a(block_);
+  Good(a);
+  int32_t fp = a.GlobalInt(0);
+  uint32_t broken = a.Function(nullptr, 0, 0);
+  a.Int(1);
+  a.Int(2);
+  a.Op(OpReturnValue, 0);
+  a.Function("Caller", 0, 0);
+  a.Op(OpCall, broken, 0);
+  a.Op(OpReturnValue, 0);
+  a.Function("Pointer", 0, 0);
+  a.Op(OpPushFunction, broken, 0);
+  a.Ref(OpStore, fp, REF_GLOBAL);
+  a.Ref(OpCallIndirect, fp, REF_GLOBAL, 0);
+  a.Op(OpReturnValue, 0);
+  auto vm = a.Load(block_);
+  ExpectFault(*vm, "Caller", 0, nullptr, "failed the code check (instruction 7: return with 2");
+  ExpectFault(*vm, "Pointer", 0, nullptr, "failed the code check");
 }

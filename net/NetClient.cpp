@@ -71,7 +71,8 @@ void NetClient::Close(int error) {
   if (error) Log("Closed with error:%d\n", error);
   ReleaseSocket(error == 0 && connected_ != 0);
   port_ = 0;
-  // Unsent bytes are lost, and nothing more is parsed.
+  // Nothing more is parsed; an orderly close handed the unsent bytes to the
+  // drain, any other close drops them.
   DropBuffers();
   if (server_) {
     NetServer* server = server_;

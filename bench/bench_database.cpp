@@ -6,14 +6,23 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if ZD_HAVE_SQLITE
+#include <sqlite3.h>
+#endif
 
 #include "core/ChunkReader.h"
 #include "core/ChunkWriter.h"
 #include "database/CellRef.h"
 #include "database/Database.h"
+#include "database/Join.h"
+#include "database/Query.h"
+#include "database/Subset.h"
 #include "database/Table.h"
 #include "platform/CrtRandom.h"
 
@@ -307,6 +316,227 @@ void BM_ZlibDeflateGameImage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
 }
 BENCHMARK(BM_ZlibDeflateGameImage)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Joins, join sorts and queries, each next to the same work in SQLite (in
+// memory, prepared statements). The counter "sqlite_ns" is SQLite's time for
+// one operation and "x_vs_sqlite" how many times faster the database is.
+
+// Joueurs (20) <- Ecurie (150, fkIDJoueur) <- Chevaux (1,800, fkIDEcurie)
+// <- Inscriptions (entries rows, fkIDCheval); every foreign key names a row.
+struct JoinBench {
+  Database db;
+  std::vector<int32_t> keys;  // random horse keys
+#if ZD_HAVE_SQLITE
+  sqlite3* sql = nullptr;
+#endif
+  explicit JoinBench(int32_t entries = 0) {
+    platform::CrtRandom random(31);
+    auto table = [&](const char* name, int32_t id, std::vector<std::pair<const char*, int32_t>> columns) {
+      Table* t = db.AddTable(name, id);
+      t->CreateColumns(static_cast<int32_t>(columns.size()) + 1);
+      t->SetMaxColumnId(static_cast<int32_t>(columns.size()));
+      t->SetColumnName(0, "ID");
+      t->SetColumnType(0, COLUMN_INT);
+      t->SetColumnId(0, 0);
+      for (size_t c = 0; c < columns.size(); ++c) {
+        t->SetColumnName(static_cast<int32_t>(c) + 1, columns[c].first);
+        t->SetColumnType(static_cast<int32_t>(c) + 1, columns[c].second);
+        t->SetColumnId(static_cast<int32_t>(c) + 1, static_cast<int32_t>(c) + 1);
+      }
+      return t;
+    };
+    Table* players = table("Joueurs", 1, {{"Argent", COLUMN_INT}});
+    Table* stables = table("Ecurie", 2, {{"fkIDJoueur", COLUMN_INT}, {"Budget", COLUMN_FLOAT}});
+    Table* horses = table("Chevaux", 3, {{"fkIDEcurie", COLUMN_INT}, {"Age", COLUMN_INT}, {"Forme", COLUMN_FLOAT}});
+    Table* inscriptions = table("Inscriptions", 4, {{"fkIDCheval", COLUMN_INT}, {"Cote", COLUMN_FLOAT}});
+    for (int32_t i = 0; i < 20; ++i) players->GetColumn(1)->SetInt(players->AddRow(0), random.Next());
+    for (int32_t i = 0; i < 150; ++i) {
+      int32_t row = stables->AddRow(0);
+      stables->GetColumn(1)->SetInt(row, 1 + random.Next() % 20);
+      stables->GetColumn(2)->SetFloat(row, static_cast<float>(random.Next()) * 3.0f);
+    }
+    for (int32_t i = 0; i < 1800; ++i) {
+      int32_t row = horses->AddRow(0);
+      horses->GetColumn(1)->SetInt(row, 1 + random.Next() % 150);
+      horses->GetColumn(2)->SetInt(row, 2 + random.Next() % 12);
+      horses->GetColumn(3)->SetFloat(row, static_cast<float>(random.Next() % 1000) * 0.1f);
+    }
+    for (int32_t i = 0; i < entries; ++i) {
+      int32_t row = inscriptions->AddRow(0);
+      inscriptions->GetColumn(1)->SetInt(row, 1 + ((random.Next() << 15) ^ random.Next()) % 1800);
+      inscriptions->GetColumn(2)->SetFloat(row, 1.0f + static_cast<float>(random.Next() % 400) * 0.1f);
+    }
+    keys.resize(4096);
+    for (int32_t& k : keys) k = 1 + random.Next() % 1800;
+#if ZD_HAVE_SQLITE
+    sqlite3_open(":memory:", &sql);
+    Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN");
+    Exec("CREATE TABLE Joueurs (ID INTEGER PRIMARY KEY, Argent INTEGER)");
+    Exec("CREATE TABLE Ecurie (ID INTEGER PRIMARY KEY, fkIDJoueur INTEGER, Budget REAL)");
+    Exec("CREATE TABLE Chevaux (ID INTEGER PRIMARY KEY, fkIDEcurie INTEGER, Age INTEGER, Forme REAL)");
+    Exec("CREATE TABLE Inscriptions (ID INTEGER PRIMARY KEY, fkIDCheval INTEGER, Cote REAL)");
+    for (int32_t t = 0; t < db.GetNumTables(); ++t) Mirror(*db.GetDatabaseTable(t));
+    Exec("COMMIT");
+#endif
+  }
+#if ZD_HAVE_SQLITE
+  ~JoinBench() { sqlite3_close(sql); }
+  void Exec(const char* statement) { sqlite3_exec(sql, statement, nullptr, nullptr, nullptr); }
+  void Mirror(Table& t) {
+    std::string insert = std::string("INSERT INTO ") + t.GetName() + " VALUES (?";
+    for (int32_t c = 1; c < t.GetNumColumns(); ++c) insert += ", ?";
+    sqlite3_stmt* st = Prepare((insert + ")").c_str());
+    for (int32_t r = 0; r < t.GetNumRows(); ++r) {
+      for (int32_t c = 0; c < t.GetNumColumns(); ++c) {
+        if (t.GetColumnType(c) == COLUMN_FLOAT)
+          sqlite3_bind_double(st, c + 1, t.GetColumn(c)->GetFloat(r));
+        else
+          sqlite3_bind_int(st, c + 1, t.GetColumn(c)->GetInt(r));
+      }
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_stmt* Prepare(const char* text) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(sql, text, -1, &st, nullptr);
+    return st;
+  }
+#endif
+};
+
+// Nanoseconds per call of op, the best of a few rounds of n calls.
+double NanosPerOp(const std::function<void()>& op, int n) {
+  double best = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) op();
+    std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    best = std::min(best, elapsed.count() / n);
+  }
+  return best;
+}
+
+template <typename Loop>
+void RunAgainstSqlite(benchmark::State& state, Loop&& loop, const std::function<void()>& sqliteOp, int sqliteN) {
+  auto start = std::chrono::steady_clock::now();
+  loop();
+  std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+  double ours = elapsed.count() / static_cast<double>(state.iterations());
+  if (sqliteOp) {
+    double theirs = NanosPerOp(sqliteOp, sqliteN);
+    state.counters["sqlite_ns"] = theirs;
+    state.counters["x_vs_sqlite"] = theirs / ours;
+  }
+}
+
+// A keyed read through one (range 1) or two (range 2) foreign keys.
+void BM_JoinReadByKey(benchmark::State& state) {
+  JoinBench bench;
+  bool two = state.range(0) == 2;
+  Join join(&bench.db, two ? "Chevaux.fkIDEcurie.Ecurie.fkIDJoueur.Joueurs.Argent" : "Chevaux.fkIDEcurie.Ecurie.Budget");
+  size_t i = 0;
+  std::function<void()> sqliteOp;
+#if ZD_HAVE_SQLITE
+  sqlite3_stmt* st = bench.Prepare(two ? "SELECT j.Argent FROM Chevaux c JOIN Ecurie e ON e.ID = c.fkIDEcurie "
+                                         "JOIN Joueurs j ON j.ID = e.fkIDJoueur WHERE c.ID = ?"
+                                       : "SELECT e.Budget FROM Chevaux c JOIN Ecurie e ON e.ID = c.fkIDEcurie "
+                                         "WHERE c.ID = ?");
+  size_t si = 0;
+  sqliteOp = [&] {
+    sqlite3_bind_int(st, 1, bench.keys[si++ & 4095]);
+    if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_double(st, 0));
+    sqlite3_reset(st);
+  };
+#endif
+  RunAgainstSqlite(
+      state,
+      [&] {
+        for (auto _ : state) benchmark::DoNotOptimize(join.GetFloat(bench.keys[i++ & 4095], ROW_KEY));
+      },
+      sqliteOp, 200000);
+#if ZD_HAVE_SQLITE
+  sqlite3_finalize(st);
+#endif
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JoinReadByKey)->Arg(1)->Arg(2);
+
+// All 1,800 horses sorted by their stable's budget, then read in order.
+void BM_JoinSort(benchmark::State& state) {
+  JoinBench bench;
+  Join budget(&bench.db, "Chevaux.fkIDEcurie.Ecurie.Budget");
+  Join age(&bench.db, "Chevaux.Age");
+  std::function<void()> sqliteOp;
+#if ZD_HAVE_SQLITE
+  sqlite3_stmt* st = bench.Prepare(
+      "SELECT c.ID FROM Chevaux c LEFT JOIN Ecurie e ON e.ID = c.fkIDEcurie ORDER BY e.Budget");
+  sqliteOp = [&] {
+    while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
+    sqlite3_reset(st);
+  };
+#endif
+  RunAgainstSqlite(
+      state,
+      [&] {
+        for (auto _ : state) {
+          state.PauseTiming();
+          age.Sort(1);  // start from another order each time
+          state.ResumeTiming();
+          budget.Sort(1);
+          for (int32_t p = 0; p < 1800; ++p) benchmark::DoNotOptimize(budget.GetRow(p, ROW_SORTED, ROW_KEY));
+        }
+      },
+      sqliteOp, 200);
+#if ZD_HAVE_SQLITE
+  sqlite3_finalize(st);
+#endif
+  state.SetItemsProcessed(state.iterations() * 1800);
+}
+BENCHMARK(BM_JoinSort)->Unit(benchmark::kMicrosecond);
+
+// A query over 100,000 entries: the horse through a foreign key older than
+// 7 and odds below 10.
+void BM_Query100k(benchmark::State& state) {
+  JoinBench bench(100000);
+  Subset subset(nullptr, &bench.db);
+  TableSubset* entries = subset.SelectTable("Inscriptions");
+  subset.SelectTable("Chevaux");
+  int32_t selected = 0;
+  std::function<void()> sqliteOp;
+#if ZD_HAVE_SQLITE
+  sqlite3_stmt* st = bench.Prepare(
+      "SELECT i.ID, c.ID FROM Inscriptions i LEFT JOIN Chevaux c ON c.ID = i.fkIDCheval "
+      "WHERE COALESCE(c.Age, 0) > 7 AND i.Cote < 10.0");
+  sqliteOp = [&] {
+    while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
+    sqlite3_reset(st);
+  };
+#endif
+  RunAgainstSqlite(
+      state,
+      [&] {
+        for (auto _ : state) {
+          subset.ResetAll();
+          Query query(&subset);
+          query.SelectTable("Inscriptions");
+          query.SelectTable("Inscriptions.fkIDCheval.Chevaux");
+          query.SelectWhereIntGreaterThan("Inscriptions.fkIDCheval.Chevaux.Age", 7);
+          query.SelectWhereFloatLessThan("Inscriptions.Cote", 10.0f);
+          query.Execute(false);
+          selected = entries->GetNumRows();
+        }
+      },
+      sqliteOp, 5);
+#if ZD_HAVE_SQLITE
+  sqlite3_finalize(st);
+#endif
+  state.counters["selected"] = selected;
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_Query100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "database/Database.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/ChunkReader.h"
 #include "core/Log.h"
@@ -83,14 +84,20 @@ bool Database::CopyFrom(DatabaseObject& source) {
     ResetTablesById(0);
     return false;
   }
-  int32_t n = source.GetNumTables();
+  // Only tables that exist are copied (a subset's views that show no table
+  // are not).
+  std::vector<TableBase*> sources;
+  for (int32_t i = 0; i < source.GetNumTables(); ++i) {
+    TableBase* src = source.GetTable(i);
+    if (src && src->GetSourceTable()) sources.push_back(src);
+  }
+  int32_t n = static_cast<int32_t>(sources.size());
   if (!CreateTables(n)) return false;
   bool ok = true;
-  CellRef from, to;
+  CellRef from;
   for (int32_t i = 0; i < n; ++i) {
-    TableBase* src = source.GetTable(i);
+    TableBase* src = sources[static_cast<size_t>(i)];
     Table* dst = GetDatabaseTable(i);
-    if (!src) continue;
     dst->SetName(src->GetName());
     dst->SetId(src->GetId());
     SetTableById(src->GetId(), dst);

@@ -180,7 +180,7 @@ bool DatabaseObject::HtmlDebugPrint(const char* folder) {
   std::vector<std::string> stems(static_cast<size_t>(GetNumTables() > 0 ? GetNumTables() : 0));
   for (int32_t i = 0; i < GetNumTables(); ++i) {
     TableBase* table = GetTable(i);
-    if (!table) continue;
+    if (!table || !table->GetSourceTable()) continue;
     std::string stem = table->GetName();
     if (!SafeFileStem(stem.c_str()) || used.count(Lower(stem.c_str())))
       stem = "table_" + std::to_string(i);
@@ -194,7 +194,7 @@ bool DatabaseObject::HtmlDebugPrint(const char* folder) {
   std::string menu = std::string(kPageHead) + kPageTop;
   for (int32_t i = 0; i < GetNumTables(); ++i) {
     TableBase* table = GetTable(i);
-    if (!table) continue;
+    if (!table || !table->GetSourceTable()) continue;
     menu += "<A HREF='" + stems[static_cast<size_t>(i)] + ".html' TARGET='main'>";
     AppendEscaped(menu, table->GetName());
     menu += "</A><BR>\n";
@@ -203,7 +203,7 @@ bool DatabaseObject::HtmlDebugPrint(const char* folder) {
   ok = WriteFile(dir + "menu.html", menu) && ok;
   for (int32_t i = 0; i < GetNumTables(); ++i) {
     TableBase* table = GetTable(i);
-    if (!table) continue;
+    if (!table || !table->GetSourceTable()) continue;
     std::string page;
     AppendTablePage(*table, page);
     ok = WriteFile(dir + stems[static_cast<size_t>(i)] + ".html", page) && ok;

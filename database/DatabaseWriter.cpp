@@ -104,13 +104,18 @@ bool DatabaseObject::WriteChunks(ChunkWriter& writer) {
   writer.WriteU32(static_cast<uint32_t>(GetMaxTableId()));
   writer.EndChunk();
   writer.BeginChunk(1);
-  // Tables that do not exist (a subset's unattached slots) are not written.
-  int32_t present = 0;
+  // Tables that do not exist (a subset's views that show no table) are not
+  // written.
+  auto present = [this](int32_t i) {
+    TableBase* table = GetTable(i);
+    return table && table->GetSourceTable() ? table : nullptr;
+  };
+  int32_t count = 0;
   for (int32_t i = 0; i < GetNumTables(); ++i)
-    if (GetTable(i)) ++present;
-  writer.WriteInt(present);
+    if (present(i)) ++count;
+  writer.WriteInt(count);
   for (int32_t i = 0; i < GetNumTables(); ++i)
-    if (TableBase* table = GetTable(i)) WriteTable(writer, *table);
+    if (TableBase* table = present(i)) WriteTable(writer, *table);
   writer.WriteEnd();
   writer.EndChunk();
   writer.EndChunk();

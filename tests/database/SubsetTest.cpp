@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "database/Query.h"
 #include "database/Subset.h"
 #include "tests/core/LogCapture.h"
 #include "tests/database/DatabaseFixture.h"
@@ -254,6 +255,32 @@ TEST_F(SubsetTest, CopySaveAndPathsOfASubset) {
   Database loaded;
   ASSERT_TRUE(LoadImage(loaded, ImageOf(subset, true)));
   EXPECT_EQ(DescribeDatabase(loaded), expected);
+
+  // Views that show no table are neither saved nor copied.
+  subset.CreateTables(2);
+  EXPECT_EQ(subset.GetNumTables(), 4);
+  Database fromViews;
+  ASSERT_TRUE(LoadImage(fromViews, ImageOf(subset, false)));
+  EXPECT_EQ(fromViews.GetNumTables(), 2);
+  Database copied;
+  ASSERT_TRUE(copied.CopyFrom(subset));
+  EXPECT_EQ(DescribeDatabase(copied), expected);
+}
+
+// A query on a subset whose source is itself a subset: rows are numbered as
+// the source subset shows them.
+TEST_F(SubsetTest, QueryThroughASubsetOfASubset) {
+  Subset outer(nullptr, &db);
+  TableSubset* view = outer.SelectTable("Chevaux");
+  view->SelectColumns("*");
+  for (int32_t row : {9, 8, 2, 1}) view->SelectRow(row);  // keys 10, 9, 3, 2
+  Subset inner(nullptr, &outer);
+  TableSubset* nested = inner.SelectTable("Chevaux");
+  Query query(&inner);
+  ASSERT_TRUE(query.SelectTable("Chevaux"));
+  query.SelectWhereIntGreaterThan("Chevaux.Age", 1);  // keys 1..8 have Age > 1
+  query.Execute(false);
+  EXPECT_EQ(ViewKeys(*nested), (Keys{3, 2}));
 }
 
 TEST_F(SubsetTest, SubsetOfASubsetAndDestructionOrder) {

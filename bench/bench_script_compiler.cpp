@@ -39,7 +39,8 @@ std::string MakeScript() {
       "extern func szx itoa(i32x v);\n"
       "var i32x gTotal = 0;\n"
       "var szx gName = \"bench\";\n";
-  for (int i = 0; CountLines(s) < kTargetLines; ++i) {
+  for (int i = 0, lines = CountLines(s); lines < kTargetLines; ++i) {
+    const size_t from = s.size();
     const std::string n = std::to_string(i);
     s += "// function " + n + "\n";
     s += "func i32x Work" + n + "(i32x count, f32x scale, szx label) {\n";
@@ -62,13 +63,15 @@ std::string MakeScript() {
     s += "  delete item;\n";
     s += "  return total + pair.a;\n";
     s += "}\n";
+    lines += CountLines(s.substr(from));
   }
   return s;
 }
 
 std::string MakeLua() {
   std::string s = "local gTotal = 0\nlocal gName = \"bench\"\n";
-  for (int i = 0; CountLines(s) < kTargetLines; ++i) {
+  for (int i = 0, lines = CountLines(s); lines < kTargetLines; ++i) {
+    const size_t from = s.size();
     const std::string n = std::to_string(i);
     s += "-- function " + n + "\n";
     s += "function Work" + n + "(count, scale, label)\n";
@@ -91,6 +94,7 @@ std::string MakeLua() {
     s += "  item = nil\n";
     s += "  return total + pair.a\n";
     s += "end\n";
+    lines += CountLines(s.substr(from));
   }
   return s;
 }

@@ -7,12 +7,20 @@
 // were added, deleted or modified, for the network exchange. Any load
 // switches it off again.
 #include <cstdint>
+#include <memory>
 
 #include "database/DatabaseObject.h"
 #include "database/Table.h"
 
 class ChunkReader;
 class DatabaseImage;
+
+// State another library keeps with a database (the network synchronisation
+// keeps its client connections there); it is deleted with the database.
+class DatabaseAttachment {
+public:
+  virtual ~DatabaseAttachment() = default;
+};
 
 class Database : public DatabaseObject {
 public:
@@ -46,6 +54,9 @@ public:
   // The connection (an engine handle) the database was last received from.
   void SetServerConnection(uint32_t handle) { serverConnection_ = handle; }
   uint32_t GetServerConnection() const { return serverConnection_; }
+  // Takes ownership; replaces (and deletes) the previous attachment.
+  void SetAttachment(DatabaseAttachment* attachment) { attachment_.reset(attachment); }
+  DatabaseAttachment* GetAttachment() const { return attachment_.get(); }
 
   // Loads a ".bdb" file (plain or compressed). Into an empty database it
   // creates the file's tables; into one that has tables it merges by table
@@ -69,4 +80,5 @@ private:
   int32_t maxTableId_ = 0;
   bool isClient_ = false;
   uint32_t serverConnection_ = 0;
+  std::unique_ptr<DatabaseAttachment> attachment_;
 };

@@ -242,17 +242,24 @@ int32_t Table::AddRow(int32_t key) {
   keyColumn->SetInt(row, key, true);
   keyMap_.Ints()[key] = row + 1;
 
+  bool reAdded = false;
   if (Synchronizing()) {
     uint8_t state = static_cast<uint8_t>(GetRowState(key));
-    if (ApplyingDelta())
+    if (ApplyingDelta()) {
       SetState(key, ROW_STATE_UNCHANGED);
-    else if (state == ROW_STATE_NONE)
+    } else if (state == ROW_STATE_NONE) {
       SetState(key, ROW_STATE_ADDED);
-    else if (state == ROW_STATE_DELETED)
+    } else if (state == ROW_STATE_DELETED) {
       SetState(key, ROW_STATE_MODIFIED);  // deleted and added again: travels as a change
+      reAdded = true;
+    }
   }
   AppendRowToOrder();
   ++rowCount_;
+  // The new row replaces every value of the old one, so every column has to
+  // travel with the change, not only the ones written afterwards.
+  if (reAdded)
+    for (int32_t i = 1; i < columnCount_; ++i) GetColumn(i)->ClearRowValue(row, false);
   return row;
 }
 

@@ -39,10 +39,6 @@ Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCa
   }
   if (origin_ == ORIGIN_NONE) Compile();
   progress_ = nullptr;
-  // Like every fatal script error: without a hook the process ends, with a
-  // failure status; a program that installed one keeps running and finds
-  // Ok() false.
-  if (origin_ == ORIGIN_NONE && GetScriptErrorHook() == nullptr) std::exit(kScriptErrorExitCode);
 }
 
 Parser::~Parser() {

@@ -7,12 +7,11 @@
 // calls script entries through it by name.
 //
 // A compilation stops at the first error, which is written to the log as
-// "%s(%d): error [%d]: %s\n" (file, line, column, text). When the
-// constructor ends without a program (the compilation or the load failed),
-// it ends the process with a failure status, as a fatal script error does
-// (ScriptVMError.h), unless a script error hook is installed: then Ok() is
-// false and the owner decides. A facade without a program refuses calls
-// with a log line instead of running nothing.
+// "%s(%d): error [%d]: %s\n" (file, line, column, text). The facade does not
+// end the process itself: Ok() tells the owner whether a program is ready,
+// and an owner that cannot go on without one ends with a failure status
+// (bndc and bndrun exit 1). A facade without a program refuses calls with a
+// script error instead of running nothing.
 #include <cstdint>
 #include <string>
 

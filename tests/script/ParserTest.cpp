@@ -115,17 +115,6 @@ TEST_F(ParserTest, CompileErrorIsOneReportLineAndNoProgram) {
   EXPECT_EQ(faults_, 1);
 }
 
-TEST_F(ParserTest, WithoutAHookAFailedCompileEndsTheProcessWithAFailureStatus) {
-  WriteWholeFile(dir_ / "bad.bnd", "export func void Main() { FOO 1 +; }\n");
-  const std::string source = dir_ / "bad.bnd", compiled = dir_ / "bad.bxe";
-  EXPECT_EXIT(
-      {
-        SetScriptErrorHook(nullptr, nullptr);
-        Parser parser(source.c_str(), compiled.c_str(), 0x1000, 64, 256, nullptr, true);
-      },
-      ::testing::ExitedWithCode(kScriptErrorExitCode), "");
-}
-
 TEST_F(ParserTest, LexerErrorsAreCompileReports) {
   WriteWholeFile(dir_ / "lex.bnd", "export func void Main() {\n  FOO \"open\n");
   Parser parser((dir_ / "lex.bnd").c_str(), (dir_ / "lex.bxe").c_str(), 0x1000, 64, 256, nullptr, true);

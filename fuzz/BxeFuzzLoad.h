@@ -177,7 +177,7 @@ inline std::string Fingerprint(ScriptVM& vm) {
 // Runs every entry of module 0 when no jump goes backwards (so every run
 // ends: calls either return or overflow the stack).
 inline void RunEntries(ScriptVM& vm) {
-  if (!vm.Verify()) return;
+  vm.Verify();  // functions that fail it fault when called, which is run too
   for (uint32_t i = 0; i < vm.CodeCount(); ++i) {
     const ScriptInstruction& ins = vm.Code()[i];
     if ((ins.op == OpJump || ins.op == OpJumpIfZero || ins.op == OpJumpIfNotZero) &&

@@ -814,10 +814,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
     if (result != nullptr) result->Clear();
     return -1;
   }
-  if (!rs.Prepare(*this)) {
-    ScriptVMError(0, "Script run-time error: the program cannot run: %s\n", rs.Failure());
-    return refuse();
-  }
+  rs.Prepare(*this);
   if (rs.nesting >= kMaxNesting) {
     ReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
                 rs.nesting);

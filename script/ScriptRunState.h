@@ -56,9 +56,12 @@ public:
   void Invalidate() { checked_ = false; }
 
   // Checks and decodes the image's code unless that was done for the code it
-  // holds now. Returns false (with the reason in Failure()) when the code
-  // cannot run.
+  // holds now. Functions that fail the check are marked (they fault when
+  // called); the rest can run. Returns true.
   bool Prepare(ScriptVM& vm);
+  // Whether every function passed the check; otherwise Failure() names the
+  // first that did not and why.
+  bool AllFunctionsPass() const { return failure_[0] == '\0'; }
   const char* Failure() const { return failure_; }
   // Why a function failed the check.
   const char* Reason(const ScriptFunctionInfo& f) const;

@@ -190,7 +190,9 @@ public:
   bool FreeArray(ScriptValue* first) { return run_.arrays.Free(first); }
   bool IsArray(const ScriptValue* first) const { return run_.arrays.IsLive(first); }
   // Checks and decodes the loaded code now (Run does it on first use).
-  bool Verify() { return run_.Prepare(*this); }
+  // False when a function failed the check (RunState().Failure() says which
+  // and why); the other functions can still run.
+  bool Verify() { return run_.Prepare(*this) && run_.AllFunctionsPass(); }
   ScriptRunState& RunState() { return run_; }
 
   const ScriptLoadLimits& LoadLimits() const { return limits_; }

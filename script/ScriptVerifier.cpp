@@ -34,7 +34,7 @@ class ScriptVerifier {
 public:
   ScriptVerifier(ScriptVM& vm, ScriptRunState& rs) : vm_(vm), rs_(rs) {}
 
-  bool Run();
+  void Run();
 
 private:
   bool Fail(uint32_t pc, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -161,11 +161,14 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
   f.broken = true;
   f.reason = static_cast<int32_t>(rs_.reasons_.size());
   rs_.reasons_.emplace_back(why_);
+  if (rs_.failure_[0] == '\0')
+    std::snprintf(rs_.failure_, sizeof rs_.failure_, "the function at %u cannot run: %s", f.entry,
+                  why_);
   for (uint32_t pc = f.entry; pc < f.end; ++pc) Set(pc, EK_Bad);
   Log("Script code check: the function at %u cannot run: %s\n", f.entry, why_);
 }
 
-bool ScriptVerifier::Run() {
+void ScriptVerifier::Run() {
   code_ = vm_.Code();
   count_ = code_ != nullptr ? vm_.CodeCount() : 0;
   rs_.ops_.assign(count_, ScriptDecodedOp{});
@@ -179,7 +182,6 @@ bool ScriptVerifier::Run() {
   for (ScriptFunctionInfo& f : rs_.functions_)
     if (!f.broken) Fuse(f);
   ScriptInterpreterLink(rs_.ops_.data(), count_);
-  return true;
 }
 
 bool ScriptVerifier::DecodeTrace(uint32_t pc) {
@@ -511,7 +513,7 @@ bool ScriptRunState::Prepare(ScriptVM& vm) {
   if (checked_ && codeSeen_ == vm.Code() && codeCountSeen_ == vm.CodeCount() &&
       globalCountSeen_ == vm.GlobalCount() && nativeCountSeen_ == vm.NativeCount() &&
       stringCountSeen_ == strings)
-    return failure_[0] == '\0';
+    return true;
   checked_ = true;
   codeSeen_ = vm.Code();
   codeCountSeen_ = vm.CodeCount();
@@ -520,13 +522,7 @@ bool ScriptRunState::Prepare(ScriptVM& vm) {
   stringCountSeen_ = strings;
   failure_[0] = '\0';
   ScriptVerifier verifier(vm, *this);
-  if (!verifier.Run()) {
-    ops_.clear();
-    functions_.clear();
-    if (failure_[0] == '\0') std::snprintf(failure_, sizeof failure_, "unknown fault");
-    Log("Script code check failed: %s\n", failure_);
-    return false;
-  }
+  verifier.Run();
   return true;
 }
 

@@ -83,6 +83,7 @@ TEST_F(InterpreterTest, FunctionOfTwoArgumentsAndOneLocal) {
     return 0;
   });
 
+  EXPECT_TRUE(vm->Verify());
   ScriptValue args[2];
   args[0].SetInt(5);
   args[1].SetInt(7);

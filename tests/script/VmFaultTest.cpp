@@ -351,6 +351,10 @@ TEST_F(VmFaultTest, CallsIntoAFunctionThatFailedTheCheck) {
   a.Ref(OpCallIndirect, fp, REF_GLOBAL, 0);
   a.Op(OpReturnValue, 0);
   auto vm = a.Load(block_);
+  LogCapture log;
+  EXPECT_FALSE(vm->Verify());
+  EXPECT_NE(std::string(vm->RunState().Failure()).find("the function at 4 cannot run"),
+            std::string::npos);
   ExpectFault(*vm, "Caller", 0, nullptr, "failed the code check (instruction 7: return with 2");
   ExpectFault(*vm, "Pointer", 0, nullptr, "failed the code check");
 }

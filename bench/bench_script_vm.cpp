@@ -1,8 +1,9 @@
 // Speed of the script interpreter on four small programs, each next to the
 // same program in Lua 5.4 (when the lua5.4 program is installed): a counting
-// loop, recursive fib(27), native calls and string building. The programs
-// are assembled as the compiler emits them. Counters: ns per executed
-// instruction or per call, and the ratio to Lua (below 1 is faster).
+// loop, recursive fib(27), native calls and string building. Each program
+// runs twice: assembled by hand, and compiled from its script source (the
+// "Source" rows). Counters: ns per executed instruction or per call, and the
+// ratio to Lua (below 1 is faster).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "script/Compiler.h"
 #include "script/NativeFunction.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
@@ -170,9 +172,56 @@ std::unique_ptr<ScriptVM> BuildPrograms() {
   return vm;
 }
 
-ScriptVM& Programs() {
-  static std::unique_ptr<ScriptVM> vm = BuildPrograms();
-  return *vm;
+const char kSource[] = R"(
+extern func i32x Identity(i32x x);
+export func i32x Count(i32x n) {
+  var i32x i, s;
+  i = 0; s = 0;
+  while (i < n) { s = s + i; i = i + 1; }
+  return s;
+}
+export func i32x Fib(i32x n) {
+  if (n < 2) return n;
+  return Fib(n - 1) + Fib(n - 2);
+}
+export func i32x Natives(i32x n) {
+  var i32x i, s;
+  i = 0; s = 0;
+  while (i < n) { s = s + Identity(i); i = i + 1; }
+  return s;
+}
+export func szx Strings(i32x n) {
+  var i32x i;
+  var szx s, name;
+  name = "name"; i = 0;
+  while (i < n) { s = "item " + name; i = i + 1; }
+  return s;
+}
+)";
+
+std::unique_ptr<ScriptVM> CompilePrograms() {
+  void* data = nullptr;
+  size_t size = 0;
+  {
+    ScriptVM image(nullptr, 4096, 64);
+    ScriptCompiler compiler(nullptr, &image);
+    if (!compiler.CompileText("bench.bnd", kSource, sizeof kSource - 1)) {
+      std::fprintf(stderr, "bench.bnd: %s\n", compiler.Report());
+      std::abort();
+    }
+    if (image.SaveToMemory(&data, &size, false) != 0) std::abort();
+  }
+  auto vm = std::make_unique<ScriptVM>(nullptr, 65536);
+  if (vm->LoadFromMemory(data, size, "bench.bxe") != 0) std::abort();
+  std::free(data);
+  vm->RegisterNative(nullptr, "Identity", Identity);
+  return vm;
+}
+
+ScriptVM& Programs(bool source) {
+  static std::unique_ptr<ScriptVM> assembled = BuildPrograms();
+  static std::unique_ptr<ScriptVM> compiled = CompilePrograms();
+  return source ? *compiled : *assembled;
 }
 
 // Seconds Lua 5.4 takes for the same program, timed inside Lua; 0 when
@@ -192,9 +241,10 @@ double LuaSeconds(const std::string& body) {
   return seconds;
 }
 
+// state.range(0): 1 runs the compiled source, 0 the hand-assembled code.
 void RunEntry(benchmark::State& state, const char* name, int32_t n, const std::string& lua,
               double units, const char* unitName) {
-  ScriptVM& vm = Programs();
+  ScriptVM& vm = Programs(state.range(0) != 0);
   ScriptValue arg, result;
   arg.SetInt(n);
   double total = 0;
@@ -217,7 +267,7 @@ void BM_CountingLoop(benchmark::State& state) {
                " while i < n do s = s + i; i = i + 1 end",
            13.0 * kLoopN, "ns_per_instruction");
 }
-BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountingLoop)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Fib(benchmark::State& state) {
   // calls(n) = 1 + calls(n - 1) + calls(n - 2), calls(0) = calls(1) = 1.
@@ -232,7 +282,7 @@ void BM_Fib(benchmark::State& state) {
            "local r = fib(" + std::to_string(kFibN) + ")",
            calls, "ns_per_call");
 }
-BENCHMARK(BM_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fib)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_NativeCalls(benchmark::State& state) {
   RunEntry(state, "Natives", kNativeN,
@@ -240,7 +290,7 @@ void BM_NativeCalls(benchmark::State& state) {
                std::to_string(kNativeN) + " while i < n do s = s + identity(i); i = i + 1 end",
            kNativeN, "ns_per_call");
 }
-BENCHMARK(BM_NativeCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeCalls)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_StringBuilding(benchmark::State& state) {
   RunEntry(state, "Strings", kStringN,
@@ -248,7 +298,7 @@ void BM_StringBuilding(benchmark::State& state) {
                ", \"name\" while i < n do s = \"item \" .. name; i = i + 1 end",
            kStringN, "ns_per_concat");
 }
-BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringBuilding)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,13 +4,15 @@
 //
 // FILE is a compiled script (".bxe") or a source (".bnd"), which is compiled
 // first (into a temporary file that is removed again). The natives of the
-// standard, timer, shell, file and GUI libraries are bound, then the
-// exported entry ENTRY (default "Main", no arguments) runs. After it returns,
-// frames of 20 ms run (the GUI manager's update, the timers' tick) for as
-// long as the script holds a live timer, or for S seconds when --seconds is
-// given. The log, print statements included, goes to stdout. Exits 0 when
-// the entry ran, 1 on a compile or load error, 2 on a run-time error, 3 on a
-// bad command line.
+// standard, timer, shell, file, GUI and network libraries are bound, then
+// the exported entry ENTRY (default "Main", no arguments) runs. After it
+// returns, frames of 20 ms run (the network manager's update, the GUI
+// manager's update, the timers' tick) for as long as the script holds a live
+// timer or network connection or server, or for S seconds when --seconds is
+// given. The log, print statements included, goes to stdout, a line at a
+// time so that a program reading it sees each line when it is written.
+// Exits 0 when the entry ran, 1 on a compile or load error, 2 on a run-time
+// error, 3 on a bad command line.
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,8 @@
 #include "core/Log.h"
 #include "core/Schell.h"
 #include "gui/GuiManager.h"
+#include "net/NetManager.h"
+#include "net/NetNatives.h"
 #include "platform/Clock.h"
 #include "script/FileNatives.h"
 #include "script/Parser.h"
@@ -53,17 +57,20 @@ bool EndsWith(const std::string& s, const char* suffix) {
 
 constexpr uint32_t kFrameMs = 20;
 
-// Frames after the entry: each updates the GUI (Loop events, deleted
+// Frames after the entry: each delivers the network events (messages reach
+// their components' handlers), updates the GUI (Loop events, deleted
 // components) and ticks the timers, then waits for the next 20 ms step.
-// seconds < 0: as long as a timer is live.
-void RunFrames(GuiManager& gui, TimerLib& timers, double seconds) {
+// seconds < 0: as long as a timer, a connection or a server is live.
+void RunFrames(NetManager& net, GuiManager& gui, TimerLib& timers, double seconds) {
   const uint32_t start = platform::Milliseconds();
   const double limitMs = seconds * 1000.0;
   uint32_t next = start;
   while (!g_faulted) {
     const uint32_t now = platform::Milliseconds();
-    if (seconds >= 0 ? static_cast<double>(now - start) >= limitMs : timers.ActiveCount() == 0)
+    if (seconds >= 0 ? static_cast<double>(now - start) >= limitMs
+                     : timers.ActiveCount() == 0 && net.GetRegisteredCount() == 0)
       break;
+    net.Update();
     gui.Update();
     timers.Tick();
     next += kFrameMs;
@@ -95,6 +102,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bndrun FILE.bxe|FILE.bnd [ENTRY] [--seconds S]\n");
     return 3;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   SetLogMask(0xFFFFFFFFu);
   SetDebugOutputObserver(WriteStdout, nullptr);
   SetScriptErrorHook(OnScriptError, nullptr);
@@ -128,9 +136,13 @@ int main(int argc, char** argv) {
     // Ends before the program: its components' data belong to the program.
     GuiManager gui;
     gui.Bind(parser.Program());
+    // Ends before the GUI, whose components the connections deliver to; the
+    // natives' holder ends before the manager it refers to.
+    NetManager net;
+    NetNatives netNatives(parser.Program(), &net);
     ScriptValue result;
     if (parser.Call(entry, 0, nullptr, &result) != 0 || g_faulted) status = 2;
-    if (status == 0) RunFrames(gui, timers, seconds);
+    if (status == 0) RunFrames(net, gui, timers, seconds);
     if (g_faulted) status = 2;
   }
   std::fflush(stdout);

@@ -91,25 +91,25 @@ void ReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* form
   ScriptVMError(0, "Script run-time error: %s, %s%s\n", cause, where, source);
 }
 
-// The value a reference names for OpPrint, or null when it names no slot.
+// The value a reference names for OpPrint, or null when it names no slot
+// (the live stack ends at sp, the value's own slot, already popped).
 ScriptValue* ResolvePrinted(ScriptVM& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp) {
   if (value->Type() != SVT_REFERENCE) return value;
   ScriptValue* S = vm.Stack();
   int64_t index = static_cast<int32_t>(value->Word());
-  ScriptValue* slot;
   switch (value->Mode()) {
     case REF_GLOBAL:
       return vm.Global(value->Word());
     case REF_FRAME:
-      slot = bp + index;
+      index += bp - S;
       break;
     case REF_STACK:
-      slot = sp + index;  // SP after the pop
+      index += sp - S;  // SP after the pop
       break;
     default:
       return value;
   }
-  return (slot >= S && slot < sp) ? slot : nullptr;
+  return (index >= 0 && index < sp - S) ? &S[index] : nullptr;
 }
 
 // The slot a reference value names for OpLoadThrough and OpStoreThrough: a

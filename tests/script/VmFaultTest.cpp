@@ -358,3 +358,16 @@ TEST_F(VmFaultTest, CallsIntoAFunctionThatFailedTheCheck) {
   ExpectFault(*vm, "Caller", 0, nullptr, "failed the code check (instruction 7: return with 2");
   ExpectFault(*vm, "Pointer", 0, nullptr, "failed the code check");
 }
+
+TEST_F(VmFaultTest, PrintOfAReferenceToNoVariable) {
+  ScriptAssembler a(block_);
+  Good(a);
+  a.Function("Print", 0, 0);
+  ScriptValue ref;
+  ref.SetReference(static_cast<uint32_t>(-100000), REF_FRAME);
+  a.Image().EmitValue(OpPushConst, ref);
+  a.Op(OpPrint);
+  a.Op(OpReturn, 0);
+  auto vm = a.Load(block_);
+  ExpectFault(*vm, "Print", 0, nullptr, "print of a reference to no variable");
+}

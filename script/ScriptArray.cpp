@@ -63,12 +63,17 @@ ScriptValue* ScriptArrayTable::New(int32_t n) {
     Log("Script array of %d elements refused\n", n);
     return nullptr;
   }
+  int32_t slots = n > 0 ? n : 1;
+  if (elements_ + static_cast<size_t>(slots) > kScriptArrayMaxLiveElements) {
+    Log("Script array of %d elements refused: the live arrays hold %zu elements\n", n,
+        elements_);
+    return nullptr;
+  }
   // At most half full, so probes stay short and always meet an empty slot.
   if ((live_ + 1) * 2 > capacity_ && !Grow()) {
     Log("Script array of %d elements: out of memory\n", n);
     return nullptr;
   }
-  int32_t slots = n > 0 ? n : 1;
   size_t bytes = sizeof(ArrayHeader) + sizeof(ScriptValue) * static_cast<size_t>(slots);
   void* p = AllocFrom(block_, bytes);
   if (p == nullptr) {
@@ -85,6 +90,7 @@ ScriptValue* ScriptArrayTable::New(int32_t n) {
   while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
   slots_[i] = first;
   ++live_;
+  elements_ += static_cast<size_t>(slots);
   return first;
 }
 
@@ -118,6 +124,7 @@ bool ScriptArrayTable::Free(ScriptValue* first) {
 void ScriptArrayTable::Release(ScriptValue* first) {
   ArrayHeader* header = HeaderOf(first);
   int32_t slots = header->count > 0 ? header->count : 1;
+  elements_ -= static_cast<size_t>(slots);
   for (int32_t i = slots; i-- > 0;) first[i].~ScriptValue();
   FreeFrom(block_, header);
 }

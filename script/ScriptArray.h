@@ -17,9 +17,12 @@
 class MemoryBlock;
 class ScriptValue;
 
-// Largest element count a script may ask for; larger requests fail like an
-// allocation failure (a null array).
-constexpr int32_t kScriptArrayMaxCount = 0x1000000;
+// Largest element count a script may ask for, and the most elements the
+// live arrays of one machine may hold together (what the machine's memory
+// block gave scripts in 32-bit days: 64 MB of 8-byte values). A request past
+// either fails like an allocation failure: a null array and a log line.
+constexpr int32_t kScriptArrayMaxCount = 0x800000;
+constexpr size_t kScriptArrayMaxLiveElements = 0x800000;
 
 class ScriptArrayTable {
 public:
@@ -47,6 +50,7 @@ public:
   // Frees every live array.
   void FreeAll();
   size_t LiveCount() const { return live_; }
+  size_t LiveElements() const { return elements_; }
 
   // The element count of the live array that starts at first.
   static int32_t Count(const ScriptValue* first);
@@ -64,6 +68,7 @@ private:
   ScriptValue** slots_ = nullptr;  // open addressing, linear probing
   size_t capacity_ = 0;            // a power of two, or 0
   size_t live_ = 0;
+  size_t elements_ = 0;  // element slots held by the live arrays
 };
 
 // For holders of a script array outside the machine (the GUI keeps the data

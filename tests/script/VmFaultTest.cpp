@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "script/ScriptArray.h"
 #include "script/ScriptVM.h"
 #include "tests/core/LogCapture.h"
 #include "tests/script/ScriptAssembler.h"
@@ -370,4 +371,35 @@ TEST_F(VmFaultTest, PrintOfAReferenceToNoVariable) {
   a.Op(OpReturn, 0);
   auto vm = a.Load(block_);
   ExpectFault(*vm, "Print", 0, nullptr, "print of a reference to no variable");
+}
+
+// Arrays are bounded one by one and together: a request past either gives
+// the null array and a log line, and freeing makes room again.
+TEST_F(VmFaultTest, ArraysPastTheirBudgetAreRefused) {
+  ScriptAssembler a(block_);
+  Good(a);
+  a.Function("Make", 1, 0);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Op(OpNewArrayTop);
+  a.Op(OpReturnValue, 1);
+  auto vm = a.Load(nullptr);  // the system heap: the test block is smaller than the budget
+  LogCapture log;
+  ScriptValue n, r;
+  n.SetInt(kScriptArrayMaxCount + 1);
+  ASSERT_EQ(vm->Call("Make", 1, &n, &r), 0);
+  EXPECT_EQ(r.Type(), SVT_OBJECT);
+  EXPECT_EQ(r.VmObject(), nullptr);
+  n.SetInt(-1);
+  ASSERT_EQ(vm->Call("Make", 1, &n, &r), 0);
+  EXPECT_EQ(r.VmObject(), nullptr);
+  ScriptValue* big = vm->NewArray(kScriptArrayMaxCount);
+  ASSERT_NE(big, nullptr);
+  n.SetInt(1);
+  ASSERT_EQ(vm->Call("Make", 1, &n, &r), 0);
+  EXPECT_EQ(r.VmObject(), nullptr);
+  EXPECT_NE(log.text.find("the live arrays hold 8388608 elements"), std::string::npos);
+  EXPECT_TRUE(vm->FreeArray(big));
+  ASSERT_EQ(vm->Call("Make", 1, &n, &r), 0);
+  EXPECT_NE(r.VmObject(), nullptr);
+  EXPECT_TRUE(errors_.empty());
 }

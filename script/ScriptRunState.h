@@ -91,7 +91,7 @@ private:
   // What the checked code was, to notice a reload that did not invalidate.
   const void* codeSeen_ = nullptr;
   uint32_t codeCountSeen_ = 0, globalCountSeen_ = 0, nativeCountSeen_ = 0, stringCountSeen_ = 0;
-  char failure_[256] = {};
+  char failure_[320] = {};
   std::vector<ScriptDecodedOp> ops_;
   std::vector<ScriptFunctionInfo> functions_;
   std::vector<std::string> reasons_;

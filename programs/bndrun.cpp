@@ -1,6 +1,6 @@
 // bndrun: runs a script program.
 //
-//   bndrun FILE [ENTRY] [--seconds S]
+//   bndrun FILE [ENTRY] [--seconds S] [--db FILE.bdb]
 //
 // FILE is a compiled script (".bxe") or a source (".bnd"), which is compiled
 // first (into a temporary file that is removed again). The natives of the
@@ -11,8 +11,11 @@
 // timer or network connection or server, or for S seconds when --seconds is
 // given. The log, print statements included, goes to stdout, a line at a
 // time so that a program reading it sees each line when it is written.
-// Exits 0 when the entry ran, 1 on a compile or load error, 2 on a run-time
-// error, 3 on a bad command line.
+// The database natives work on one database manager; --db loads a database
+// file into it before the entry runs, as the manager's first database (handle
+// 1), named by the file's name without its folder ("Database_Find").
+// Exits 0 when the entry ran, 1 on a compile or load error (the database's
+// too), 2 on a run-time error, 3 on a bad command line.
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,10 +26,13 @@
 
 #include "core/Log.h"
 #include "core/Schell.h"
+#include "database/Database.h"
+#include "database/DatabaseManager.h"
 #include "gui/GuiManager.h"
 #include "net/NetManager.h"
 #include "net/NetNatives.h"
 #include "platform/Clock.h"
+#include "script/DatabaseNatives.h"
 #include "script/FileNatives.h"
 #include "script/Parser.h"
 #include "script/ScriptVM.h"
@@ -98,8 +104,20 @@ int main(int argc, char** argv) {
     argc -= 2;
     break;
   }
+  const char* databaseFile = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--db") != 0) continue;
+    if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+      std::fprintf(stderr, "bndrun: --db needs a database file\n");
+      return 3;
+    }
+    databaseFile = argv[i + 1];
+    for (int j = i + 2; j < argc; ++j) argv[j - 2] = argv[j];
+    argc -= 2;
+    break;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: bndrun FILE.bxe|FILE.bnd [ENTRY] [--seconds S]\n");
+    std::fprintf(stderr, "usage: bndrun FILE.bxe|FILE.bnd [ENTRY] [--seconds S] [--db FILE.bdb]\n");
     return 3;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -140,6 +158,17 @@ int main(int argc, char** argv) {
     // natives' holder ends before the manager it refers to.
     NetManager net;
     NetNatives netNatives(parser.Program(), &net);
+    DatabaseManager databases(&net);
+    DatabaseNatives databaseNatives(parser.Program(), &databases);
+    if (databaseFile != nullptr) {
+      const char* slash = std::strrchr(databaseFile, '/');
+      const int32_t db = databases.CreateDatabase(slash != nullptr ? slash + 1 : databaseFile);
+      if (!databases.AsDatabase(db)->Load(databaseFile)) {
+        std::printf("bndrun: %s is not a loadable database file\n", databaseFile);
+        std::fflush(stdout);
+        return 1;
+      }
+    }
     ScriptValue result;
     if (parser.Call(entry, 0, nullptr, &result) != 0 || g_faulted) status = 2;
     if (status == 0) RunFrames(net, gui, timers, seconds);

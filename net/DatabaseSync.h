@@ -17,14 +17,15 @@
 // - A client takes every delta of its server as it comes; the rows it
 //   applies are not marked, so they do not travel back.
 // - A server receiving a client's delta first sends its own pending changes
-//   to every client. Then it applies the client's changes, except on the
-//   rows it had changed itself in this round (added, modified or deleted
-//   since its last exchange): there the server's row wins. A client's
-//   deletion of such a row, or its addition of a key the server already has,
-//   makes the server send its whole row again (listed as added, with every
-//   column), so the client takes it back. What it applied is marked and sent
-//   to every client, the sender included, so that exchanges that crossed on
-//   the way end the same everywhere.
+//   to every client. Then it takes the client's additions, deletions and
+//   values as changes of its own, except on the rows it had added or
+//   modified itself since its last exchange: there the server's row wins.
+//   A client's deletion of such a row, or its addition of a key the server
+//   already has, makes the server send its whole row again (listed as added,
+//   with every column), so that the client takes it back. Values for rows
+//   the server no longer has are dropped. What it took is sent to every
+//   client, the sender included, so that exchanges that crossed on the way
+//   end the same everywhere.
 // - Row states are committed only when the delta reached every peer; a send
 //   that fails keeps the changes for the next exchange (the receivers take a
 //   repeated change as it is: a known key added again, or an unknown key

@@ -91,6 +91,9 @@ TEST_F(SyncNatives, FiveNativesInTheirOrder) {
 }
 
 TEST_F(SyncNatives, AScriptSendsReceivesAndSynchronises) {
+  // Sent before synchronising: the connection does not become a client.
+  EXPECT_EQ(Call("Database_Send", {Int(1), Text("Partie"), Obj(serverEnd->GetHandle())}), 0);
+  EXPECT_EQ(DatabaseSync::GetClients(host), nullptr);
   EXPECT_EQ(Call("Database_BeginSynchronize", {Int(1)}), 0);
   EXPECT_EQ(Call("Database_Send", {Int(1), Text("Partie"), Obj(serverEnd->GetHandle())}), 0);
   manager.Update();

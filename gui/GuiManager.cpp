@@ -86,10 +86,13 @@ void GuiManager::Update() {
     if (frameStopwatch_.Running()) frameStopwatch_.Stop();
     ScriptArgList& loop = eventMessages_[GUIEVENT_LOOP];
     loop.At(1)->SetFloat(static_cast<float>(frameStopwatch_.ElapsedMs()));
-    // A handler may join or leave the list: the count is read again each step.
-    for (int32_t i = 0; i < loopCount_; ++i) {
+    // A handler may join or leave the list: the count is read again each step,
+    // and when the entry just served has left its place, the component that
+    // moved into it has not had its Loop yet.
+    for (int32_t i = 0; i < loopCount_;) {
       GuiComponent* c = loopList_[i];
       if (c != nullptr && !c->IsHidden()) c->SendMessage(loop);
+      if (i < loopCount_ && loopList_[i] == c) ++i;
     }
     frameStopwatch_.Reset();
     frameStopwatch_.Start();

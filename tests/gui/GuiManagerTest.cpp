@@ -50,6 +50,19 @@ TEST_F(GuiManagerTest, LoopGoesToBoundVisibleComponentsWithTheElapsedTime) {
   clock.Uninstall();
 }
 
+TEST_F(GuiManagerTest, ALoopHandlerLeavingTheListCostsNoOtherComponentItsLoop) {
+  uint32_t quitter =
+      program_->Interface("Quitter", {{"Loop", {F}, {Note("quit"), OnThis("RemoveInterface")}}});
+  uint32_t looper = program_->Interface("Looper", {{"Loop", {F}, {Note("stay")}}});
+  Start();
+  Make({quitter});
+  Make({looper});
+  ASSERT_EQ(manager_->LoopCount(), 2);
+  manager_->Update();
+  EXPECT_EQ(TakeNotes(), "quit(0) stay(0)");
+  EXPECT_EQ(manager_->LoopCount(), 1);
+}
+
 TEST_F(GuiManagerTest, DeleteComponentSendsDestroyAndTheNextUpdateDeletes) {
   uint32_t i = program_->Interface(
       "I", {{"Destroy", {}, {Note("destroy")}}, {"Ping", {}, {Note("ping")}}});

@@ -68,7 +68,9 @@ TEST_F(Udp, BindSkipsPortsThatAreTaken) {
   auto* second = new NetUDPServer(&manager, nullptr, kComp);
   ASSERT_TRUE(second->Bind(0));
   EXPECT_GT(second->GetBoundPort(), port);
-  if (taken >= 0) EXPECT_GT(second->GetBoundPort(), port + 1);
+  if (taken >= 0) {
+    EXPECT_GT(second->GetBoundPort(), port + 1);
+  }
   if (taken >= 0) close(taken);
   // A port that is taken cannot be bound explicitly.
   auto* third = new NetUDPServer(&manager, nullptr, kComp);

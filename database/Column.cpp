@@ -299,20 +299,29 @@ bool Column::RepackBlob(int32_t row, int64_t extra) {
   // The row is about to get a fresh slot, so its old one is not carried over.
   uint32_t* sizes = values_.Words();
   uint32_t* offsets = offsets_.Words();
+  // A refused write keeps the row's old value, so its slot is only given up
+  // once the new blob exists.
+  const uint32_t oldSize = sizes[row];
+  const uint32_t oldOffset = offsets[row];
   sizes[row] = 0;
   offsets[row] = 0;
+  auto refuse = [&]() {
+    sizes[row] = oldSize;
+    offsets[row] = oldOffset;
+    return false;
+  };
   int64_t live = 0;
   for (int32_t r = 0; r < rowCount_; ++r) live += sizes[r];
   int64_t need = live + extra;
   if (need > kMaxBlobUnits) {
     Log("Column %s: storage area would exceed %lld units\n", GetName(), static_cast<long long>(kMaxBlobUnits));
-    return false;
+    return refuse();
   }
   int64_t capacity = need * 2 < 256 ? 256 : need * 2;
   if (capacity > kMaxBlobUnits) capacity = kMaxBlobUnits;
   uint32_t unit = UnitSize();
   BlockArray packed(blob_.Block(), unit);
-  if (!packed.Resize(static_cast<size_t>(capacity))) return false;
+  if (!packed.Resize(static_cast<size_t>(capacity))) return refuse();
   int64_t at = 0;
   for (int32_t r = 0; r < rowCount_; ++r) {
     const char* slot = SlotBytes(r, unit);

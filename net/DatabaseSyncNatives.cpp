@@ -3,6 +3,7 @@
 #include "core/HandleRegistry.h"
 #include "core/Log.h"
 #include "database/Database.h"
+#include "database/DatabaseManager.h"
 #include "net/DatabaseSync.h"
 #include "net/NetClient.h"
 #include "script/ScriptVM.h"
@@ -86,6 +87,12 @@ const DatabaseSyncNatives::Entry kNatives[] = {
 };
 
 }  // namespace
+
+DatabaseSyncNatives::DatabaseSyncNatives(DatabaseManager* manager)
+    : lookup_([](void* context, int32_t handle) -> DatabaseObject* {
+        return context ? static_cast<DatabaseManager*>(context)->GetDatabase(handle) : nullptr;
+      }),
+      context_(manager) {}
 
 const DatabaseSyncNatives::Entry* DatabaseSyncNatives::Table(int* count) {
   if (count) *count = static_cast<int>(sizeof kNatives / sizeof kNatives[0]);

@@ -13,6 +13,7 @@
 
 #include "script/NativeFunction.h"
 
+class DatabaseManager;
 class DatabaseObject;
 class ScriptVM;
 
@@ -29,6 +30,8 @@ public:
   static const Entry* Table(int* count);
 
   DatabaseSyncNatives(Lookup lookup, void* context) : lookup_(lookup), context_(context) {}
+  // Database handles of manager.
+  explicit DatabaseSyncNatives(DatabaseManager* manager);
 
   DatabaseObject* Find(int32_t handle) const { return lookup_ ? lookup_(context_, handle) : nullptr; }
 

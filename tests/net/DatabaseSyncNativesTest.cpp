@@ -10,6 +10,7 @@
 
 #include "../core/LogCapture.h"
 #include "DatabaseSyncSupport.h"
+#include "database/DatabaseManager.h"
 #include "net/ComponentList.h"
 #include "net/DatabaseSync.h"
 #include "net/LocalClient.h"
@@ -132,6 +133,17 @@ TEST_F(SyncNatives, BadHandlesGiveMinusOneAndALogLine) {
     EXPECT_NE(log.text.find(c.logged), std::string::npos) << log.text;
   }
   EXPECT_EQ(copy.GetNumTables(), 0);
+}
+
+TEST(SyncNativesWithManager, HandlesOfTheDatabaseManager) {
+  NetManager net;
+  DatabaseManager manager(&net);
+  DatabaseSyncNatives natives(&manager);
+  int32_t handle = manager.CreateDatabase("Game");
+  EXPECT_EQ(natives.Find(handle), manager.GetDatabase(handle));
+  EXPECT_NE(natives.Find(handle), nullptr);
+  manager.DeleteDatabase(handle);
+  EXPECT_EQ(natives.Find(handle), nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 // timer or network connection or server, or for S seconds when --seconds is
 // given. The log, print statements included, goes to stdout, a line at a
 // time so that a program reading it sees each line when it is written.
-// The database natives work on one database manager; --db loads a database
+// The database natives, those that send and synchronise databases over
+// connections included, work on one database manager; --db loads a database
 // file into it before the entry runs, as the manager's first database (handle
 // 1), named by the file's name without its folder ("Database_Find").
 // Exits 0 when the entry ran, 1 on a compile or load error (the database's
@@ -29,6 +30,7 @@
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
 #include "gui/GuiManager.h"
+#include "net/DatabaseSyncNatives.h"
 #include "net/NetManager.h"
 #include "net/NetNatives.h"
 #include "platform/Clock.h"
@@ -160,6 +162,8 @@ int main(int argc, char** argv) {
     NetNatives netNatives(parser.Program(), &net);
     DatabaseManager databases(&net);
     DatabaseNatives databaseNatives(parser.Program(), &databases);
+    DatabaseSyncNatives syncNatives(&databases);
+    RegisterDatabaseSyncNatives(*parser.Program(), syncNatives);
     if (databaseFile != nullptr) {
       const char* slash = std::strrchr(databaseFile, '/');
       const int32_t db = databases.CreateDatabase(slash != nullptr ? slash + 1 : databaseFile);

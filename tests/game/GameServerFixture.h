@@ -1,0 +1,96 @@
+#pragma once
+// What the game server tests share: the value pool of every script test, the
+// sample game database, a scratch folder that can be made the working folder
+// (a stand-alone server compiles "ZDServer/ZDServer.bnd" and opens its log
+// there), a "Note" native that records what script handlers were given, and
+// a log capture that fails a test on a leak report.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+#include "database/Database.h"
+#include "database/DatabaseManager.h"
+#include "game/ZDServer.h"
+#include "script/NativeArgs.h"
+#include "script/Parser.h"
+#include "script/ScriptValue.h"
+#include "tests/core/LogCapture.h"
+#include "tests/core/ScratchDir.h"
+#include "tests/script/ValuePoolFixture.h"
+
+inline std::string SourceRoot() {
+  const char* root = std::getenv("ZD_SOURCE_DIR");
+  return root != nullptr ? root : ".";
+}
+
+inline std::string SampleGameDatabase() { return SourceRoot() + "/data/game/Game.bdb"; }
+inline std::string TestScript(const char* name) { return SourceRoot() + "/tests/game/scripts/" + name; }
+
+// Makes a folder the working folder while it lives.
+struct WorkingFolder {
+  std::string saved;
+  explicit WorkingFolder(const std::string& path) {
+    saved = std::filesystem::current_path().string();
+    std::filesystem::current_path(path);
+  }
+  ~WorkingFolder() { std::filesystem::current_path(saved); }
+};
+
+class GameServerFixture : public ValuePoolFixture {
+protected:
+  void SetUp() override {
+    ValuePoolFixture::SetUp();
+    savedSink_ = GetLogSink();
+    log_ = std::make_unique<LogCapture>();
+  }
+  void TearDown() override {
+    EXPECT_EQ(log_->text.find("forgot a free"), std::string::npos) << log_->text;
+    log_.reset();
+    SetLogSink(savedSink_);
+    ValuePoolFixture::TearDown();
+  }
+
+  // Loads the sample game database into manager as "Game DB"; its handle.
+  static int32_t LoadSample(DatabaseManager& manager) {
+    const int32_t handle = manager.CreateDatabase("Game DB");
+    EXPECT_TRUE(manager.AsDatabase(handle)->Load(SampleGameDatabase().c_str())) << SampleGameDatabase();
+    return handle;
+  }
+
+  // Copies the server script into folder/ZDServer/ZDServer.bnd.
+  static void PlaceServerScript(const ScratchDir& folder, const char* name = "server.bnd") {
+    std::filesystem::create_directories(folder / "ZDServer");
+    std::filesystem::copy_file(TestScript(name), folder / "ZDServer/ZDServer.bnd",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // Registers "Note" (tag, int) on the program: each call adds "tag:value".
+  void RegisterNote(Parser& program) { program.RegisterNative(this, "Note", &NoteNative); }
+  static int NoteNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+    auto* self = static_cast<GameServerFixture*>(holder);
+    self->notes_.push_back(std::string(NativeText(vm, 0)) + ":" + std::to_string(NativeInt(vm, 1)));
+    result->SetInt(0);
+    return 0;
+  }
+
+  static ScriptValue Int(int32_t i) {
+    ScriptValue v;
+    v.SetInt(i);
+    return v;
+  }
+  static ScriptValue Float(float f) {
+    ScriptValue v;
+    v.SetFloat(f);
+    return v;
+  }
+
+  std::unique_ptr<LogCapture> log_;
+  std::vector<std::string> notes_;
+  Dbg_Console* savedSink_ = nullptr;
+};

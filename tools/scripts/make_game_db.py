@@ -1,0 +1,349 @@
+#!/usr/bin/env python3
+"""Builds the small sample game database data/game/Game.bdb.
+
+    make_game_db.py [OUTPUT.bdb] [--compress] [--dump]
+
+The schema is the one the game server binds: every table and column named by
+game/GameColumnList.h (the server's column accessors, with their value
+kinds), the twenty "Pays.fkszVille_%i" columns and the columns the working
+subsets' filters name (kFilterOnlyColumns in game/GameColumns.cpp), so the
+server's list stays the one source of the schema. Column 0 of every table is
+its int key. The rows below are a handful of plausible stables, horses,
+jockeys, staff and race meetings; every cell they leave out is 0, 0.0, the
+empty text or the empty list.
+
+The file is written by the independent ".bdb" writer of the database tests
+(tests/database/bdb_reference.py), plain unless --compress is given, so the
+same sources give the same bytes. --dump prints its text dump.
+"""
+import codecs
+import os
+import re
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'database'))
+import bdb_reference as bdb  # noqa: E402
+
+KINDS = {'Int': bdb.INT_T, 'Float': bdb.FLOAT_T, 'String': bdb.STRING_T,
+         'IntList': bdb.ILIST_T, 'FloatList': bdb.FLIST_T}
+
+# Key column names where the server binds the key by name; others are
+# "<table>_ID".
+KEY_NAMES = {
+    'Chevaux': 'Cheval_ID', 'Joueurs': 'Joueur_ID', 'Planning_Annee': 'Planning_ID',
+}
+
+
+def c_string(text):
+    """The bytes of a C string literal's contents, as latin-1 text."""
+    return codecs.decode(text, 'unicode_escape')
+
+
+def read_schema():
+    """{table: {column: type}} in first-seen order."""
+    schema = {}
+
+    def add(table, column, ctype):
+        columns = schema.setdefault(table, {})
+        if column in columns and columns[column] != ctype:
+            raise SystemExit('column %s.%s has two types' % (table, column))
+        columns[column] = ctype
+
+    def add_path(path, ctype):
+        names = path.split('.')
+        # Table, column, then through int foreign keys table and column pairs.
+        for i in range(0, len(names) - 2, 2):
+            add(names[i], names[i + 1], bdb.INT_T)
+        add(names[-2], names[-1], ctype)
+
+    with open(os.path.join(ROOT, 'game', 'GameColumnList.h'), encoding='ascii') as f:
+        for m in re.finditer(r'^ZD_GAME_COLUMN\(\w+, \w+, (\w+), "([^"]*)"\)', f.read(), re.M):
+            add_path(c_string(m.group(2)), KINDS[m.group(1)])
+    for i in range(1, 21):
+        add_path('Pays.fkszVille_%d' % i, bdb.INT_T)
+    with open(os.path.join(ROOT, 'game', 'GameColumns.cpp'), encoding='ascii') as f:
+        text = f.read()
+    block = text[text.index('kFilterOnlyColumns[]'):]
+    block = block[:block.index('nullptr')]
+    for path in re.findall(r'"([^"]*)"', block):
+        add_path(c_string(path), bdb.INT_T)
+    return schema
+
+
+# ---------------------------------------------------------------- rows
+# Each table's rows: the key first, then the cells by column name.
+
+def rows(*items):
+    return list(items)
+
+
+CITIES = {'fkszVille_%d' % i: 100 + i for i in range(1, 21)}
+
+DATA = {
+    'GameInfo': rows(
+        (1, dict(GameType=1, CurrentWeek=1, CurrentYear=2003, OffsetPlanning=0, CurrentMonth=1,
+                 CurrentWeekInMonth=1, fkIDCurrentRace_Desc=1, eManagementType=1, Difficulty=1)),
+    ),
+    'Joueurs': rows(
+        (1, dict(fkIDEcurie=1, fkIDLieu=1, Tresorerie=250000, Renom=12.5, Login='Joueur',
+                 BudgetCourant=250000, BudgetPrevisionnel=240000, AF_ConseilHA='')),
+        (2, dict(fkIDEcurie=2, fkIDLieu=2, Tresorerie=180000, Renom=8.0, Login='Invite')),
+    ),
+    'Ecurie': rows(
+        (1, dict(Nom='Ecurie du Lac', NomProprietaire='Jean Morel', Renom=40,
+                 fScoreTemp=0.0, GainsAnnee=52000, fkIDPlayer=1, GainsTotaux=310000, NbChevaux=4,
+                 bNationale=1)),
+        (2, dict(Nom='Haras des Pins', NomProprietaire='Claire Dumas', Renom=55,
+                 GainsAnnee=81000, fkIDPlayer=2, GainsTotaux=402000, NbChevaux=3, bNationale=1)),
+        (3, dict(Nom='Ecurie Belle Rive', NomProprietaire='Paul Garnier', Renom=30,
+                 GainsAnnee=12000, GainsTotaux=98000, NbChevaux=2)),
+        (4, dict(Nom='Les Trois Fers', NomProprietaire='Anne Leroy', Renom=65,
+                 GainsAnnee=140000, GainsTotaux=900000, NbChevaux=2, bNationale=1)),
+    ),
+    # Sex 1 male, 2 female; breed 1 gallop, 2 trot; sale type 4 not for sale.
+    'Chevaux': rows(
+        (1, dict(fkIDEcurie=1, Nom='Eclair du Lac', fkIDSexe=1, Age=4, fkIDRace=1,
+                 fkIDNiveauCourse=2, Gains=42000, GainsAnnee=12000, Masse=480.0, Endurance=62.0,
+                 Acceleration=55.5, Technique=48.0, PuissanceCarac=58.0, Forme=0.8,
+                 Comportement=0.6, fkIDVente_Type=4, DernCrs_Sem=50, fkIDPere=9, fkIDMere=10,
+                 RecordKm=72500, Alim_Found_ilist=[1, 0, 1, 0, 1, 0, 0, 1])),
+        (2, dict(fkIDEcurie=1, Nom='Belle de Mai', fkIDSexe=2, Age=3, fkIDRace=1,
+                 fkIDNiveauCourse=1, Gains=8000, Masse=455.0, Endurance=50.0, Forme=0.7,
+                 fkIDVente_Type=4, DernCrs_Sem=48, fScoreTemp=1.5)),
+        (3, dict(fkIDEcurie=2, Nom='Vent du Nord', fkIDSexe=1, Age=6, fkIDRace=2,
+                 fkIDNiveauCourse=3, Gains=120000, Masse=500.0, Endurance=70.0, Forme=0.9,
+                 fkIDVente_Type=1, Vente_Prix=60000, DernCrs_Sem=51)),
+        (4, dict(fkIDEcurie=2, Nom='Perle Noire', fkIDSexe=2, Age=5, fkIDRace=2,
+                 fkIDNiveauCourse=2, Gains=65000, Forme=0.75, fkIDVente_Type=4, bEnPension=1,
+                 PrixPension=400)),
+        (5, dict(fkIDEcurie=3, Nom='Roi Soleil', fkIDSexe=1, Age=8, fkIDRace=1,
+                 fkIDNiveauCourse=3, Gains=230000, fkIDVente_Type=4, bTopEtalon=1)),
+        (6, dict(fkIDEcurie=0, Nom='Sans Maitre', fkIDSexe=2, Age=2, fkIDRace=1,
+                 fkIDNiveauCourse=1, fkIDVente_Type=2, fkIDPere=5, fkIDMere=2)),
+        (7, dict(fkIDEcurie=4, Nom='Fantome', fkIDSexe=1, Age=12, fkIDRace=2,
+                 fkIDNiveauCourse=1, Gains=15000, fkIDVente_Type=4, bFantome=1)),
+        (8, dict(fkIDEcurie=4, Nom='Douce Brise', fkIDSexe=2, Age=4, fkIDRace=2,
+                 fkIDNiveauCourse=2, Gains=30500, fkIDVente_Type=4, DernCrs_Sem=45, fkIDPere=5)),
+        (9, dict(fkIDEcurie=3, Nom='Grand Duc', fkIDSexe=1, Age=15, fkIDRace=1,
+                 fkIDNiveauCourse=3, Gains=410000, fkIDVente_Type=4, bTopEtalon=1)),
+        (10, dict(fkIDEcurie=1, Nom='Aube Claire', fkIDSexe=2, Age=11, fkIDRace=1,
+                  fkIDNiveauCourse=2, Gains=90000, fkIDVente_Type=4, bGrosse=1)),
+    ),
+    'Jockeys': rows(
+        (1, dict(Nom='Luc Berthier', Renom=70.0, **{'Lucidit\xe9': 8},
+                 Comportement=0.7, Gains=210000, GainsAnnee=35000, Experience=12.0, Salaire=900)),
+        (2, dict(Nom='Marie Caron', Renom=55.0, **{'Lucidit\xe9': 7},
+                 Comportement=0.6, Gains=95000, GainsAnnee=21000, Experience=6.0, Salaire=700,
+                 bLibre=1)),
+        (3, dict(Nom='Hugo Marchand', Renom=35.0, **{'Lucidit\xe9': 5},
+                 Comportement=0.4, Experience=2.0, Salaire=400, bLibre=1)),
+        (4, dict(Nom='Remplacant', Renom=10.0, Salaire=0, bLibre=1, bBidon=1)),
+        (5, dict(Nom='Yves Perrin', Renom=62.0, **{'Lucidit\xe9': 6},
+                 Comportement=0.5, Gains=150000, Salaire=800, bLocked=1)),
+    ),
+    'Personnel_Int': rows(
+        (1, dict(fkIDJoueur=1, Type=1, Nom='Marc Petit', Organisation=0.6,
+                 Moral=0.8, MoralDeBase=0.7, Salaire=1500, TrainingInit_flist=[0.5, 0.3, 0.2])),
+        (2, dict(fkIDJoueur=1, Type=2, Nom='Julie Roux', Organisation=0.5,
+                 Moral=0.6, Salaire=1200)),
+        (3, dict(fkIDJoueur=2, Type=1, Nom='Denis Blanc', Moral=0.7,
+                 Salaire=1400)),
+        (4, dict(fkIDJoueur=1, Type=3, Nom='Sophie Noel', Moral=0.9,
+                 Salaire=1100)),
+    ),
+    # Activity 13 canter, 11 rest, 10 racing week.
+    'Planning': rows(
+        (1, dict(fkIDCheval=1, Activite=13, Duree_Activite=2, fkIDLad=2)),
+        (2, dict(fkIDCheval=1, Activite=10, Duree_Activite=1)),
+        (3, dict(fkIDCheval=2, Activite=11, Duree_Activite=1)),
+        (4, dict(fkIDCheval=3, Activite=14, Duree_Activite=3)),
+        (5, dict(fkIDCheval=4, Activite=11, Duree_Activite=2)),
+        (6, dict(fkIDCheval=1, Activite=11, Duree_Activite=1)),
+    ),
+    # Categories 1 to 7 gallop (breed 1), 8 to 14 trot (breed 2); two of each.
+    'Categorie': rows(
+        (1, dict(Dist_TC=1000, Dist_C=1400, Dist_M=1800, Dist_L=2400, Dist_TL=3000, Race=1,
+                 AgeMini=2, AgeMaxi=3)),
+        (2, dict(Dist_TC=1200, Dist_C=1600, Dist_M=2000, Dist_L=2500, Dist_TL=3200, Race=1,
+                 AgeMini=3, AgeMaxi=10)),
+        (8, dict(Dist_TC=1600, Dist_C=2100, Dist_M=2700, Dist_L=3000, Dist_TL=4000, Race=2,
+                 AgeMini=2, AgeMaxi=4)),
+        (9, dict(Dist_TC=1700, Dist_C=2150, Dist_M=2850, Dist_L=3100, Dist_TL=4150, Race=2,
+                 AgeMini=4, AgeMaxi=10)),
+    ),
+    # Event type 1: a race. Meetings 1 and 2 in week 3, meeting 3 in week 5.
+    'Planning_Annee': rows(
+        (1, dict(eEvenementType=1, NomEvt=1, Crs_Gain=20000, Crs_GainMin=10000,
+                 Crs_GainMax=40000, Crs_Variation=0.1, Distance_Crs=2, Distance_Reelle=1800,
+                 fkIDCategorie=1, Semaine=3, IndexReunion=1, eSurface=1, eTypeCrs=1, eGroupe=1,
+                 fkIDPiste=1)),
+        (2, dict(eEvenementType=1, Crs_Gain=30000, Distance_Reelle=2000,
+                 fkIDCategorie=2, Semaine=3, IndexReunion=1, eGroupe=1, fkIDPiste=1)),
+        (3, dict(eEvenementType=1, Crs_Gain=25000, Distance_Reelle=2700,
+                 fkIDCategorie=8, Semaine=3, IndexReunion=2, eGroupe=2, fkIDPiste=2)),
+        (4, dict(eEvenementType=1, Crs_Gain=45000, Distance_Reelle=2850,
+                 fkIDCategorie=9, Semaine=5, IndexReunion=3, eGroupe=3, fkIDPiste=2)),
+        (5, dict(eEvenementType=2, Vente_Num=1, Semaine=4)),
+        (6, dict(eEvenementType=1, Crs_Gain=90000, Distance_Reelle=2400,
+                 fkIDCategorie=2, Semaine=5, IndexReunion=3, eGroupe=3, fkIDPiste=3)),
+    ),
+    'CurrentRace_Desc': rows(
+        (1, dict(fkIDCourse=1, NbInsc=4, Meteo=0.2, bInscriptionCourse=1, Vent_X=0.5, Vent_Z=-0.25)),
+        (2, dict(fkIDCourse=2, NbInsc=3, Meteo=0.2)),
+        (3, dict(fkIDCourse=0)),
+    ),
+    'CurrentRace_Inscriptions': rows(
+        (1, dict(ClassementGrille=3, fkIDCourse=1, fkIDCheval=1,
+                 fkIDEcurie=1, fkIDJockey=1, fkIDJoueur=1, Cote_ParisMutuel=3.5,
+                 Cote_Temporaire_flist=[4.0, 3.8, 3.5], Classements_Caracs_ilist=[2, 1, 3, 2, 1])),
+        (2, dict(ClassementGrille=1, fkIDCourse=1, fkIDCheval=2,
+                 fkIDEcurie=1, fkIDJockey=2, fkIDJoueur=0, Cote_ParisMutuel=8.0,
+                 Cote_Temporaire_flist=[7.0, 7.5, 8.0], Classements_Caracs_ilist=[4, 4, 2, 3, 4])),
+        (3, dict(ClassementGrille=2, fkIDCourse=1, fkIDCheval=5,
+                 fkIDEcurie=3, fkIDJockey=5, Cote_ParisMutuel=2.2,
+                 Cote_Temporaire_flist=[2.5, 2.4, 2.2], Classements_Caracs_ilist=[1, 2, 1, 1, 2])),
+        (4, dict(ClassementGrille=4, fkIDCourse=1, fkIDCheval=9,
+                 fkIDEcurie=3, fkIDJockey=3, Cote_ParisMutuel=12.0,
+                 Cote_Temporaire_flist=[11.0, 12.0, 12.0], Classements_Caracs_ilist=[3, 3, 4, 4, 3])),
+        (5, dict(ClassementGrille=1, fkIDCourse=2, fkIDCheval=3,
+                 fkIDEcurie=2, fkIDJockey=1, fkIDJoueur=2)),
+        (6, dict(ClassementGrille=2, fkIDCourse=2, fkIDCheval=8,
+                 fkIDEcurie=4, fkIDJockey=2)),
+        (7, dict(ClassementGrille=3, fkIDCourse=2, fkIDCheval=4,
+                 fkIDEcurie=2, fkIDJockey=3)),
+    ),
+    # Name parts: sex 0 male, 1 female, 2 either; language 0 French, 1 English;
+    # component 0 first part, 1 second part.
+    'Gen_NomChevaux': rows(
+        (1, dict(Nom='Prince', Sexe=0, Langue=0, Composant=0)),
+        (2, dict(Nom='Reine', Sexe=1, Langue=0, Composant=0)),
+        (3, dict(Nom='Star', Sexe=2, Langue=1, Composant=0)),
+        (4, dict(Nom='du Vent', Sexe=2, Langue=0, Composant=1)),
+        (5, dict(Nom='Lady', Sexe=1, Langue=1, Composant=0)),
+        (6, dict(Nom='King', Sexe=0, Langue=1, Composant=0)),
+        (7, dict(Nom='des Bois', Sexe=2, Langue=0, Composant=1)),
+    ),
+    'Chevaux_Names': rows(
+        (1, dict(bUsed=0, Name='Orage', Sexe=1, Race=1, Age=2)),
+        (2, dict(bUsed=1, Name='Tornade', Sexe=2, Race=1, Age=2)),
+        (3, dict(bUsed=0, Name='Mistral', Sexe=1, Race=1, Age=2)),
+        (4, dict(bUsed=0, Name='Brume', Sexe=2, Race=2, Age=3)),
+        (5, dict(bUsed=0, Name='Tonnerre', Sexe=1, Race=2, Age=2)),
+    ),
+    # Place 4 in a filter means any place; result 1 good, 2 bad.
+    'CommentaireJockey': rows(
+        (1, dict(fkIDformatedCommentaire=101, Place1=1, Place2=1, Place3=1, Resultat_Course=1)),
+        (2, dict(fkIDformatedCommentaire=102, Place1=1, Place2=2, Place3=1, Resultat_Course=1)),
+        (3, dict(fkIDformatedCommentaire=103, Place1=3, Place2=3, Place3=3, Resultat_Course=2)),
+        (4, dict(fkIDformatedCommentaire=104, Place1=2, Place2=3, Place3=3, Resultat_Course=2)),
+    ),
+    'Pays': rows(
+        (1, dict(NbCoursesTrot=60, NbCoursesGalop=40, Inactivite=0, GainsTrot=100, GainsGalop=110,
+                 Gains=100, Concurrence=40, CoutImplanta=100, RisquesGel=10, Precipitations=3,
+                 **CITIES)),
+        (2, dict(NbCoursesTrot=0, NbCoursesGalop=80, Inactivite=1, GainsTrot=0, GainsGalop=120,
+                 Gains=90, Concurrence=60, CoutImplanta=130, RisquesGel=25, Precipitations=5,
+                 **{k: v + 100 for k, v in CITIES.items()})),
+    ),
+    'Lieux': rows(
+        (1, dict(fkIDPays=1, EnvNat=2, QualiteTerrain=2, Prix=50000)),
+        (2, dict(fkIDPays=2, EnvNat=1, QualiteTerrain=3, Prix=80000)),
+    ),
+    'Hippodromes': rows(
+        (1, dict(fkszID_Ville=101, fkIDCorde=1, eHippo_Race=1, fkIDPays=1, MshName='hippo1',
+                 fkIDPiste1=1, fkIDPiste2=2, Record=71.5)),
+        (2, dict(fkszID_Ville=102, fkIDCorde=2, eHippo_Race=2, fkIDPays=1, MshName='hippo2',
+                 fkIDPiste1=3, Record=74.0)),
+    ),
+    'Pistes': rows(
+        (1, dict(fkIDHippodrome=1, eSurface=1, MshName='piste_gazon', Distance_Camera=35.0)),
+        (2, dict(fkIDHippodrome=1, eSurface=2, MshName='piste_sable', Distance_Camera=30.0)),
+        (3, dict(fkIDHippodrome=2, eSurface=3, MshName='piste_cendree', Distance_Camera=32.0)),
+    ),
+    'MeteoParMois': rows(*[
+        (m, dict(Rate_Gel=g, Rate_Pluie=p)) for m, g, p in [
+            (1, 0.2, 0.3), (2, 0.15, 0.3), (3, 0.05, 0.25), (4, 0.0, 0.25), (5, 0.0, 0.2),
+            (6, 0.0, 0.15), (7, 0.0, 0.1), (8, 0.0, 0.1), (9, 0.0, 0.2), (10, 0.0, 0.25),
+            (11, 0.05, 0.3), (12, 0.15, 0.3)]]),
+    'Gain_Course': rows(
+        (1, dict(GainMin=5000, GainMax=20000)), (2, dict(GainMin=15000, GainMax=50000)),
+        (3, dict(GainMin=40000, GainMax=150000)), (4, dict(GainMin=100000, GainMax=500000)),
+    ),
+    'Gen_NomHumain': rows(
+        (1, dict(Prenom='Jean', Nom=0)), (2, dict(Prenom='Claire', Nom=0)),
+    ),
+    'Gen_NomEcurie': rows((1, dict(Nom='Ecurie des Sources')), (2, dict(Nom='Haras du Moulin'))),
+    'Jockey_Names': rows((1, dict(Name='Leo Fabre')), (2, dict(Name='Emma Girard'))),
+    'Batiments_DB': rows(
+        (1, dict(Type=1, Niveau=1, PrixAchat=20000, EntretienParSem=200, BonusRenom=0.5)),
+        (2, dict(Type=2, Niveau=1, PrixAchat=35000, EntretienParSem=300, BonusTrain=1.0)),
+    ),
+    'Batiments': rows(
+        (1, dict(fkIDBatiment=1, fkIDBatimentBase=1)),
+    ),
+    'Emprunt': rows((1, dict(Valeur=50000, Duree=52, Remb_Hebdo=1050))),
+    'Personnel_Ext': rows(
+        (1, dict(Type=1, Tarif=300, Soin_Blessures=2, Soin_Maladies=1)),
+        (2, dict(Type=2, Tarif=250, Soin_Blessures=1, Soin_Maladies=2)),
+    ),
+    'Surface_PreProcess': rows(
+        (1, dict(eSurface_Galop=1, eSurface_Trot=2)), (2, dict(eSurface_Galop=2, eSurface_Trot=3)),
+        (3, dict(eSurface_Galop=3, eSurface_Trot=3)),
+    ),
+    'AcheteursEnchere': rows((1, dict(Name='Acheteur 1')), (2, dict(Name='Acheteur 2'))),
+}
+
+
+# ---------------------------------------------------------------- building
+
+DEFAULTS = {bdb.INT_T: 0, bdb.FLOAT_T: 0.0, bdb.STRING_T: '', bdb.ILIST_T: [], bdb.FLIST_T: []}
+
+
+def build_tables(schema):
+    unknown = set(DATA) - set(schema)
+    if unknown:
+        raise SystemExit('rows for tables outside the schema: %s' % ', '.join(sorted(unknown)))
+    tables = []
+    for tid, name in enumerate(sorted(schema), start=1):
+        key_name = KEY_NAMES.get(name, name + '_ID')
+        columns = [(key_name, 0, bdb.INT_T)]
+        for cname, ctype in schema[name].items():
+            if cname != key_name:
+                columns.append((cname, len(columns), ctype))
+        table_rows = []
+        for key, cells in DATA.get(name, []):
+            extra = set(cells) - {c[0] for c in columns}
+            if extra:
+                raise SystemExit('%s has no column %s' % (name, ', '.join(sorted(extra))))
+            row = [key]
+            for cname, _, ctype in columns[1:]:
+                value = cells.get(cname, DEFAULTS[ctype])
+                if ctype == bdb.FLOAT_T:
+                    value = float(value)
+                row.append(value)
+            table_rows.append(tuple(row))
+        tables.append((name, tid, len(columns) - 1, columns, table_rows))
+    return len(tables), tables
+
+
+def main(argv):
+    args = [a for a in argv[1:] if not a.startswith('--')]
+    out = args[0] if args else os.path.join(ROOT, 'data', 'game', 'Game.bdb')
+    max_table, tables = build_tables(read_schema())
+    data = bdb.database_bytes(max_table, tables, '--compress' in argv)
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+    tmp = out + '.tmp'
+    with open(tmp, 'wb') as f:
+        f.write(data)
+    os.replace(tmp, out)
+    if '--dump' in argv:
+        sys.stdout.buffer.write(bdb.dump(bdb.read_database(data)).encode('latin-1'))
+    else:
+        print('%s: %d tables, %d columns, %d bytes' % (
+            out, len(tables), sum(len(t[3]) for t in tables), len(data)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

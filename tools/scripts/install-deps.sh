@@ -2,7 +2,9 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev python3 zlib1g-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
+          # what the benchmarks compare against
+          libmsgpack-dev lua5.4)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

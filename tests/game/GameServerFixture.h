@@ -13,12 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "core/DbgConsole.h"
 #include "core/Log.h"
+#include "core/Schell.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
+#include "game/RaceSimulation.h"
 #include "game/ZDServer.h"
+#include "net/NetManager.h"
+#include "script/RandomSeeder.h"
 #include "script/NativeArgs.h"
 #include "script/Parser.h"
+#include "script/ScriptVMError.h"
 #include "script/ScriptValue.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
@@ -42,15 +48,59 @@ struct WorkingFolder {
   ~WorkingFolder() { std::filesystem::current_path(saved); }
 };
 
+// A race simulation that records what the server asks of it.
+struct RecordingSimulation : RaceSimulation {
+  std::vector<std::pair<float, int32_t>> steps;
+  float scale = 1.0f;
+  int32_t state = kBeforeStart;
+  bool* deleted = nullptr;
+  ~RecordingSimulation() override {
+    if (deleted != nullptr) *deleted = true;
+  }
+  void Step(float seconds, int32_t ticks) override { steps.emplace_back(seconds, ticks); }
+  int32_t GetRaceState() const override { return state; }
+  void SetTimeScale(float s) override { scale = s; }
+  float GetTimeScale() const override { return scale; }
+};
+
+// An application's console that stops being the log sink when it goes.
+struct AppConsole : Dbg_Console {
+  AppConsole() : Dbg_Console(nullptr, nullptr, "Game", 16384, 0, 0) {}
+  ~AppConsole() override {
+    if (GetLogSink() == this) SetLogSink(nullptr);
+  }
+};
+
+// The objects an application hands the server, and a server built on them
+// without a script program.
+struct AppRig {
+  AppConsole console;
+  NetManager net;
+  DatabaseManager databases{&net};
+  RandomSeeder random{7};
+  Schell shell{128};
+  std::unique_ptr<ZDServer> server;
+  AppRig() {
+    databases.SetNumQuery(40);
+    server = std::make_unique<ZDServer>(nullptr, &console, &databases, nullptr, &random, &shell, nullptr, 0);
+    server->SetNetManager(&net);
+  }
+  ~AppRig() { server.reset(); }
+};
+
 class GameServerFixture : public ValuePoolFixture {
 protected:
   void SetUp() override {
     ValuePoolFixture::SetUp();
     savedSink_ = GetLogSink();
     log_ = std::make_unique<LogCapture>();
+    // A script error fails the test instead of ending the process.
+    previousHook_ = SetScriptErrorHook(&CollectScriptError, &scriptErrors_, &previousContext_);
   }
   void TearDown() override {
     EXPECT_EQ(log_->text.find("forgot a free"), std::string::npos) << log_->text;
+    SetScriptErrorHook(previousHook_, previousContext_);
+    EXPECT_TRUE(scriptErrors_.empty()) << scriptErrors_.front();
     log_.reset();
     SetLogSink(savedSink_);
     ValuePoolFixture::TearDown();
@@ -90,7 +140,14 @@ protected:
     return v;
   }
 
+  static void CollectScriptError(const char* message, void* context) {
+    static_cast<std::vector<std::string>*>(context)->push_back(message);
+  }
+
   std::unique_ptr<LogCapture> log_;
+  std::vector<std::string> scriptErrors_;
+  ScriptErrorHook previousHook_ = nullptr;
+  void* previousContext_ = nullptr;
   std::vector<std::string> notes_;
   Dbg_Console* savedSink_ = nullptr;
 };

@@ -17,21 +17,6 @@
 
 namespace {
 
-// A race simulation that records what the server asks of it.
-struct RecordingSimulation : RaceSimulation {
-  std::vector<std::pair<float, int32_t>> steps;
-  float scale = 1.0f;
-  int32_t state = kBeforeStart;
-  bool* deleted = nullptr;
-  ~RecordingSimulation() override {
-    if (deleted != nullptr) *deleted = true;
-  }
-  void Step(float seconds, int32_t ticks) override { steps.emplace_back(seconds, ticks); }
-  int32_t GetRaceState() const override { return state; }
-  void SetTimeScale(float s) override { scale = s; }
-  float GetTimeScale() const override { return scale; }
-};
-
 // A race client actor that records its ticks.
 struct RecordingActor : ActorClient {
   std::vector<float> ticks;
@@ -50,7 +35,7 @@ TEST_F(ZDServerTest, TakesEverythingTheApplicationGives) {
   ScratchDir folder;
   WorkingFolder here(folder.path);
   PlaceServerScript(folder);
-  Dbg_Console console(nullptr, nullptr, "Game", 16384, 0, 0);
+  AppConsole console;
   NetManager net;
   DatabaseManager databases(&net);
   databases.SetNumQuery(40);
@@ -101,7 +86,6 @@ TEST_F(ZDServerTest, TakesEverythingTheApplicationGives) {
   }
   // The given objects outlive the server untouched.
   EXPECT_EQ(databases.GetNumActiveDatabases(), 0);
-  SetLogSink(nullptr);
 }
 
 TEST_F(ZDServerTest, StandsAloneWithItsOwnManagersConsoleAndScript) {
@@ -187,14 +171,13 @@ TEST_F(ZDServerTest, WithoutOwnScriptFlagMakesNoProgram) {
 TEST_F(ZDServerTest, PrizeShares) {
   RandomSeeder random(7);
   Schell shell(8);
-  Dbg_Console console(nullptr, nullptr, "Game", 1024, 0, 0);
+  AppConsole console;
   DatabaseManager databases;
   ZDServer server(nullptr, &console, &databases, nullptr, &random, &shell, nullptr, 0);
   const float expected[] = {0.5f, 0.2f, 0.12f, 0.08f, 0.06f, 0.04f, 0.0f, 0.0f};
   for (int32_t place = 0; place < 8; ++place) EXPECT_EQ(server.PrizeShare(place), expected[place]) << place;
   EXPECT_EQ(server.PrizeShare(-1), 0.0f);
   EXPECT_EQ(server.PrizeShare(1 << 30), 0.0f);
-  SetLogSink(nullptr);
 }
 
 // Tick goes to the race simulation on the race server and to the race actor
@@ -202,7 +185,7 @@ TEST_F(ZDServerTest, PrizeShares) {
 TEST_F(ZDServerTest, TickReachesTheSimulationOrTheActor) {
   RandomSeeder random(7);
   Schell shell(8);
-  Dbg_Console console(nullptr, nullptr, "Game", 1024, 0, 0);
+  AppConsole console;
   NetManager net;
   DatabaseManager databases(&net);
   ZDServer server(nullptr, &console, &databases, nullptr, &random, &shell, nullptr, 0);
@@ -252,13 +235,12 @@ TEST_F(ZDServerTest, TickReachesTheSimulationOrTheActor) {
   EXPECT_EQ(server.GetRaceSimulation(), nullptr);
   EXPECT_EQ(server.GetRaceActor(), nullptr);
   EXPECT_EQ(server.GetGameSpeed(), 0.0f);
-  SetLogSink(nullptr);
 }
 
 TEST_F(ZDServerTest, DestructionDeletesTheRace) {
   RandomSeeder random(7);
   Schell shell(8);
-  Dbg_Console console(nullptr, nullptr, "Game", 1024, 0, 0);
+  AppConsole console;
   NetManager net;
   DatabaseManager databases(&net);
   bool simulationDeleted = false, actorDeleted = false;
@@ -275,7 +257,6 @@ TEST_F(ZDServerTest, DestructionDeletesTheRace) {
   EXPECT_TRUE(simulationDeleted);
   EXPECT_TRUE(actorDeleted);
   EXPECT_EQ(net.GetRegisteredCount(), 0);
-  SetLogSink(nullptr);
 }
 
 // The server's notices reach the handler of the GUI root's script interface,
@@ -305,7 +286,7 @@ TEST_F(ZDServerTest, NoticesReachTheRootComponent) {
   }
   notes_.clear();
 
-  Dbg_Console console(nullptr, nullptr, "Game", 1024, 0, 0);
+  AppConsole console;
   DatabaseManager databases;
   Parser program("ZDServer/ZDServer.bnd", "game.bxe", 0x8000, 4096, 4096, nullptr, true);
   ASSERT_TRUE(program.Ok());
@@ -322,7 +303,6 @@ TEST_F(ZDServerTest, NoticesReachTheRootComponent) {
   ZDServer bare(nullptr, &console, &databases, nullptr, &random, &shell, nullptr, 0);
   EXPECT_EQ(bare.GetGuiManager(), nullptr);
   EXPECT_EQ(bare.PostNotice("RaceFinished"), 0);
-  SetLogSink(nullptr);
 }
 
 }  // namespace

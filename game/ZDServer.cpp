@@ -11,6 +11,7 @@
 #include "game/ZDServerNatives.h"
 #include "gui/GuiManager.h"
 #include "net/ActorUdpBase.h"
+#include "net/DatabaseSyncNatives.h"
 #include "net/NetManager.h"
 #include "net/NetNatives.h"
 #include "script/DatabaseNatives.h"
@@ -107,6 +108,10 @@ void ZDServer::CreateOwnScript() {
   }
   ownNetNatives_ = NewInBlock<NetNatives>(block_, vm, netManager_);
   ownDatabaseNatives_ = NewInBlock<DatabaseNatives>(block_, vm, databases_);
+  // The natives that send and synchronise databases over connections are a
+  // holder of their own here.
+  ownSyncNatives_ = NewInBlock<DatabaseSyncNatives>(block_, databases_);
+  if (ownSyncNatives_ != nullptr && vm != nullptr) RegisterDatabaseSyncNatives(*vm, *ownSyncNatives_);
   ownServerNatives_ = NewInBlock<ZDServerNatives>(block_, ownProgram_, this);
   if (gui_ != nullptr && vm != nullptr) gui_->Bind(vm);
 }
@@ -124,6 +129,7 @@ ZDServer::~ZDServer() {
   if (gui_ == ownGui_) gui_ = nullptr;
   DeleteInBlock(block_, ownGui_);
   DeleteInBlock(block_, ownServerNatives_);
+  DeleteInBlock(block_, ownSyncNatives_);
   DeleteInBlock(block_, ownDatabaseNatives_);
   DeleteInBlock(block_, ownNetNatives_);
   DeleteInBlock(block_, ownStandard_);

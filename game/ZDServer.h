@@ -9,7 +9,8 @@
 // It can also stand alone: without a database manager it makes its own
 // network, database and GUI managers; without a script program (and with
 // the own-script flag set) it compiles its own from "ZDServer/ZDServer.bnd"
-// and binds the standard, timer, network, database, GUI and server natives
+// and binds the standard, timer, network, database (transfer and
+// synchronisation included), GUI and server natives
 // on it; without a console it opens its own, titled "ZDServer".
 //
 // The game database is read and written only through accessors (Join) bound
@@ -29,6 +30,7 @@ class ActorUdpBase;
 class DatabaseManager;
 class DatabaseNatives;
 class DatabaseObject;
+class DatabaseSyncNatives;
 class Dbg_Console;
 class GuiManager;
 class NetManager;
@@ -258,6 +260,7 @@ private:
   ScriptStdLib* ownStandard_ = nullptr;
   NetNatives* ownNetNatives_ = nullptr;
   DatabaseNatives* ownDatabaseNatives_ = nullptr;
+  DatabaseSyncNatives* ownSyncNatives_ = nullptr;
   ZDServerNatives* ownServerNatives_ = nullptr;
   int32_t gameDatabase_ = 0;
   int32_t localDatabase_ = 0;

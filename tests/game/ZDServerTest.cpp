@@ -12,6 +12,8 @@
 #include "script/RandomSeeder.h"
 #include "core/Schell.h"
 #include "script/ScriptArgList.h"
+#include "script/NativeFunction.h"
+#include "script/ScriptVM.h"
 #include "script/TimerLib.h"
 #include "tests/game/GameServerFixture.h"
 
@@ -116,6 +118,15 @@ TEST_F(ZDServerTest, StandsAloneWithItsOwnManagersConsoleAndScript) {
     ASSERT_NE(server.OwnTimers(), nullptr);
     EXPECT_EQ(server.OwnTimers()->SlotCount(), 4);
     EXPECT_EQ(server.GetGuiManager()->Program(), server.OwnScriptProgram()->Program());
+
+    // Every library's natives are bound on the own program.
+    ScriptVM* vm = server.OwnScriptProgram()->Program();
+    for (const char* name : {"strlen", "DestroyTimer", "Database_Find", "Database_BeginSynchronize",
+                             "LocalServer_Create", "NewObject", "Create_C_Joins", "GetGameSpeed"}) {
+      const int32_t index = vm->FindNative(name);
+      ASSERT_GE(index, 0) << name;
+      EXPECT_NE(vm->Native(static_cast<uint32_t>(index))->Callback(), nullptr) << name;
+    }
 
     // The server natives reach this server.
     Parser& program = *server.GetScriptProgram();

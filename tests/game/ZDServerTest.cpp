@@ -232,7 +232,9 @@ TEST_F(ZDServerTest, TickReachesTheSimulationOrTheActor) {
       EXPECT_EQ(simulation->steps[0].first, 0.02f);
       EXPECT_EQ(simulation->steps[0].second, 3);
     }
-    if (!actor->ticks.empty()) EXPECT_EQ(actor->ticks[0], 0.02f);
+    if (!actor->ticks.empty()) {
+      EXPECT_EQ(actor->ticks[0], 0.02f);
+    }
     server.SetGameSpeed(2.5f);
     EXPECT_EQ(server.GetGameSpeed(), c.withSimulation ? 2.5f : 0.0f);
     simulation->scale = 1.0f;

@@ -657,3 +657,15 @@ ZD_GAME_COLUMN(TGA_Jockey_Manche_Nom, Database, String, "TGA_Jockey_Manche.Nom")
 
 // TGA_Jockey_Toque
 ZD_GAME_COLUMN(TGA_Jockey_Toque_Nom, Database, String, "TGA_Jockey_Toque.Nom")
+
+// TGA_Robe
+ZD_GAME_COLUMN(TGA_Robe_fkIDTGA_Robe, Database, Int, "TGA_Robe.fkIDTGA_Robe")
+ZD_GAME_COLUMN(TGA_Robe_fkIDTGA_Tache, Database, Int, "TGA_Robe.fkIDTGA_Tache")
+
+// TGA_Sulky
+ZD_GAME_COLUMN(TGA_Sulky_Nom, Database, String, "TGA_Sulky.Nom")
+
+// Top10
+ZD_GAME_COLUMN(Top10_fkIDJockey, Database, Int, "Top10.fkIDJockey")
+ZD_GAME_COLUMN(Top10_fkIDCheval, Database, Int, "Top10.fkIDCheval")
+ZD_GAME_COLUMN(Top10_fkIDEcurie, Database, Int, "Top10.fkIDEcurie")

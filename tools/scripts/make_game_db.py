@@ -293,6 +293,8 @@ DATA = {
         (3, dict(eSurface_Galop=3, eSurface_Trot=3)),
     ),
     'AcheteursEnchere': rows((1, dict(Name='Acheteur 1')), (2, dict(Name='Acheteur 2'))),
+    # The rankings: row index = place - 1, filled by the weekly rankings.
+    'Top10': rows(*[(k, dict()) for k in range(1, 11)]),
 }
 
 

@@ -328,7 +328,7 @@ ZD_GAME_COLUMN(Gen_NomEcurie_Nom, Database, String, "Gen_NomEcurie.Nom")
 
 // Gen_NomHumain
 ZD_GAME_COLUMN(Gen_NomHumain_Prenom, Database, String, "Gen_NomHumain.Prenom")
-ZD_GAME_COLUMN(Gen_NomHumain_Nom, Database, Int, "Gen_NomHumain.Nom")
+ZD_GAME_COLUMN(Gen_NomHumain_Nom, Database, String, "Gen_NomHumain.Nom")
 
 // Hippodromes
 ZD_GAME_COLUMN(Hippodromes_fkszID_Ville, Database, Int, "Hippodromes.fkszID_Ville")

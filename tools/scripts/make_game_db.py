@@ -272,7 +272,7 @@ DATA = {
         (3, dict(GainMin=40000, GainMax=150000)), (4, dict(GainMin=100000, GainMax=500000)),
     ),
     'Gen_NomHumain': rows(
-        (1, dict(Prenom='Jean', Nom=0)), (2, dict(Prenom='Claire', Nom=0)),
+        (1, dict(Prenom='Jean', Nom='Morel')), (2, dict(Prenom='Claire', Nom='Dumas')),
     ),
     'Gen_NomEcurie': rows((1, dict(Nom='Ecurie des Sources')), (2, dict(Nom='Haras du Moulin'))),
     'Jockey_Names': rows((1, dict(Name='Leo Fabre')), (2, dict(Name='Emma Girard'))),

@@ -12,8 +12,8 @@
 // The output is OpenAL: a playback device, or on request a loopback device
 // whose mix the caller pulls with Render (tests, machines without a sound
 // card).
+#include <cstddef>
 #include <cstdint>
-#include <ctime>
 
 #include "platform/al/AlDevice.h"
 #include "platform/al/AlMusicStream.h"
@@ -28,6 +28,10 @@ struct SoundDeviceInfo;
 struct SoundListener;
 struct SoundParams;
 struct SoundSample;
+
+// The bare name of a music file: the part of path after its last "/" or "\"
+// and before its last ".", cut to fit size bytes with its terminator.
+void Mp3BareName(const char* path, char* out, size_t size);
 
 struct PendingPlay {
   SoundInstance* instance = nullptr;

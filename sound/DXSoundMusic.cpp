@@ -107,20 +107,27 @@ void DXSound::PlayMp3File(const char* name) {
   music_.Play();
 }
 
+void Mp3BareName(const char* path, char* out, size_t size) {
+  if (!out || size == 0) return;
+  out[0] = '\0';
+  if (!path) return;
+  const char* start = path;
+  for (const char* c = path; *c; ++c)
+    if (*c == '/' || *c == '\\') start = c + 1;
+  const char* dot = std::strrchr(start, '.');
+  size_t length = dot ? static_cast<size_t>(dot - start) : std::strlen(start);
+  if (length >= size) length = size - 1;
+  std::memcpy(out, start, length);
+  out[length] = '\0';
+}
+
 void DXSound::GetMp3FileName(SoundParams* p) {
   text_[0] = '\0';
   int32_t index = p->handle;
-  if (index >= 0 && index < playlistCount_ && index < playlistCapacity_ && playlist_[index]) {
-    const char* path = playlist_[index];
-    const char* start = path;
-    for (const char* c = path; *c; ++c)
-      if (*c == '/' || *c == '\\') start = c + 1;
-    const char* dot = std::strrchr(start, '.');
-    size_t length = dot ? static_cast<size_t>(dot - start) : std::strlen(start);
-    if (length >= static_cast<size_t>(kTextBufferSize)) length = kTextBufferSize - 1;
-    std::memcpy(text_, start, length);
-    text_[length] = '\0';
-  }
+  if (index >= 0 && index < playlistCount_ && index < playlistCapacity_ && playlist_[index])
+    Mp3BareName(playlist_[index], text_, kTextBufferSize);
+  // The address of the name goes back in the record's text field (a
+  // pointer does not fit the sample index).
   p->name = text_;
 }
 

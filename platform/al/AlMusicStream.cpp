@@ -73,16 +73,17 @@ void AlMusicStream::ThreadMain() {
 }
 
 void AlMusicStream::Unqueue() {
-  alSourceStop(source_);
+  // Rewound rather than stopped: buffers queued on a stopped source count
+  // as played at once.
+  alSourceRewind(source_);
   alSourcei(source_, AL_BUFFER, 0);
   alGetError();
 }
 
 int32_t AlMusicStream::QueuedCount() const {
-  ALint queued = 0, processed = 0;
+  ALint queued = 0;
   alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
-  alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-  return queued - processed;
+  return queued;
 }
 
 bool AlMusicStream::Load(const char* path) {
@@ -179,10 +180,10 @@ bool AlMusicStream::Ended() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!source_ || !decoder_.IsOpen()) return false;
   PumpLocked();
-  if (!decodeEnded_) return false;
+  if (!decodeEnded_ || state_ != kPlaying) return false;
   ALint state = AL_STOPPED;
   alGetSourcei(source_, AL_SOURCE_STATE, &state);
-  return state != AL_PLAYING && state != AL_PAUSED && QueuedCount() == 0;
+  return state == AL_STOPPED;
 }
 
 int64_t AlMusicStream::PositionFrames() {

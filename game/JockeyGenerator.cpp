@@ -1,0 +1,79 @@
+// Random jockeys: skills around the level, gains that follow from them, a
+// name from the ready names or the human name parts, and a salary.
+#include <cmath>
+#include <cstring>
+
+#include "core/Log.h"
+#include "database/DatabaseManager.h"
+#include "database/DatabaseObject.h"
+#include "game/GameRow.h"
+#include "game/Generators.h"
+
+namespace {
+
+// The weekly salary asked for renown a and skill b:
+// 10 x round(0.1 x u(0.9, 1.1) x (75 + 10025 x ((a + b) x 0.005)^3)).
+int32_t JockeySalary(float a, float b) {
+  const double spread = sim::Uniform(0.9f, 1.1f);
+  const double scale = (static_cast<double>(a) + b) * 0.005;
+  const int64_t tens = sim::RoundToInt(0.1 * spread * (75.0 + 10025.0 * scale * scale * scale));
+  return sim::TruncateToInt(10.0 * static_cast<double>(tens));
+}
+
+// Takes the first ready jockey name (its row is deleted) into name; false
+// when none is left.
+bool TakeReadyName(ZDServer& server, char* name, size_t size) {
+  Join& names = server.Col(GameColumn::Jockey_Names_Name);
+  TableBase* table = names.GetFirstTable();
+  if (table == nullptr) return false;
+  const int32_t rows = table->GetNumRows();
+  for (int32_t row = 0; row < rows; ++row) {
+    if (table->IsRowDeleted(table->RowToSourceRow(row))) continue;
+    std::strncpy(name, names.GetString(row, ROW_INDEX), size - 1);
+    name[size - 1] = 0;
+    table->DeleteRow(row, ROW_INDEX);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t CreateRandomJockey(ZDServer& server, int32_t level, int32_t givenGains, int32_t dummy) {
+  TableBase* jockeys = server.Col(GameColumn::Jockeys_Jockeys_ID).GetFirstTable();
+  const int32_t row = jockeys != nullptr ? jockeys->AddRow(0) : -1;
+  const int32_t key = row >= 0 ? jockeys->ConvertRow(row, ROW_INDEX, ROW_KEY) : 0;
+  if (key <= 0) {
+    Log("CreateRandomJockey: no jockey row could be added\n");
+    return 0;
+  }
+  if (DatabaseManager* manager = server.GetDatabaseManager()) {
+    if (DatabaseObject* game = manager->GetDatabase(server.GetGameDatabase())) game->Update();
+  }
+  const GameRow j(server, key);
+  const float low = 10.0f * static_cast<float>(level - 1) + 30.0f;
+  const float high = low + 29.0f;
+
+  char name[kHumanNameSize];
+  if (!TakeReadyName(server, name, sizeof name)) GenerateHumanName(server, name, sizeof name);
+  j.SetText(GameColumn::Jockeys_Nom, name);
+
+  j.Set(GameColumn::Jockeys_Experience, sim::Uniform(low, high));
+  j.Set(GameColumn::Jockeys_Lucidite, sim::Uniform(low, high));
+  j.Set(GameColumn::Jockeys_Comportement, sim::Uniform(1.0f, 99.0f));
+  if (givenGains != 0) {
+    const int32_t gains = sim::Draw() % 50001 + 50000;
+    j.Set(GameColumn::Jockeys_GainsAnnee, gains);
+    j.Set(GameColumn::Jockeys_Gains, gains);
+  } else {
+    // Skills below 25 (a level under 1) would take a negative number to a
+    // fractional power; they earn the base only.
+    const double skill = (2.0 * j.Float(GameColumn::Jockeys_Experience) + j.Int(GameColumn::Jockeys_Lucidite)) / 3.0 - 25.0;
+    const double gains = (skill > 0.0 ? std::pow(skill, 3.5) : 0.0) * level + 100000.0;
+    j.Set(GameColumn::Jockeys_Gains, gains);
+  }
+  j.Set(GameColumn::Jockeys_Renom, 50.0);
+  j.Set(GameColumn::Jockeys_Salaire, JockeySalary(100.0f, j.Float(GameColumn::Jockeys_Experience)));
+  if (dummy != 0) j.Set(GameColumn::Jockeys_bBidon, 1);
+  return key;
+}

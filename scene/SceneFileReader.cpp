@@ -22,6 +22,11 @@ constexpr uint32_t kMaxElements = 1u << 30;
 constexpr uint64_t kTableBudgetFloor = uint64_t{64} << 20;
 constexpr uint64_t kTableBudgetPerByte = 32;
 
+// Source scenes loaded for placement sets under one top-level load: several
+// sets naming their own file would otherwise load it exponentially often.
+constexpr int kMaxNestedLoads = 256;
+thread_local int gNestedLoads = 0;
+
 template <class T>
 bool AppendNew(MemoryBlock* block, SceneList<T>& list, T** out) {
   T* record = SceneNew<T>(block, block);
@@ -137,8 +142,13 @@ int SceneFileReader::Load(const char* fileName, const char* directory, int pathM
 
   const int opened = reader_.Open(fileName, directory, data, size);
   if (opened != 0) return opened;
+  if (depth_ == 0) gNestedLoads = 0;
   if (depth_ > PlacementSet::kMaxNesting) {
     reader_.Fail("placement sets nested more than %d deep", PlacementSet::kMaxNesting);
+    return ChunkReader::kDamaged;
+  }
+  if (depth_ > 0 && ++gNestedLoads > kMaxNestedLoads) {
+    reader_.Fail("more than %d scenes loaded for placement sets", kMaxNestedLoads);
     return ChunkReader::kDamaged;
   }
   dataSize_ = reader_.Remaining();

@@ -503,3 +503,5 @@ TEST(SceneFile, ReloadKeepsOldRecordsAndReplacesSections) {
 }
 
 }  // namespace
+
+std::string FullSceneForTests() { return FullScene(); }

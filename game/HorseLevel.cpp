@@ -1,30 +1,14 @@
 // Race level of a horse from its gains.
 #include "game/HorseLevel.h"
 
-#include "database/Table.h"
-#include "game/RaceDraws.h"
+#include "game/GameMessages.h"
 #include "game/ZDServer.h"
 
 namespace {
 
-constexpr int32_t kLevelInformationKind = 0;
 constexpr int32_t kLevelInformationText = 173;
 constexpr int32_t kLevelNewsKind = 3;
 constexpr int32_t kLevelNewsText = 174;
-
-// Adds a row to a message table ("Informations" or "News") with its kind and
-// text key; its key, 0 when the table refused it.
-int32_t AddMessage(ZDServer& server, const char* tableName, GameColumn kind, GameColumn text, int32_t kindValue,
-                   int32_t textKey) {
-  Table* table = racing::GameTable(server, tableName);
-  if (table == nullptr) return 0;
-  const int32_t row = table->AddRow(0);
-  if (row < 0) return 0;
-  const int32_t key = table->RowToKey(row);
-  server.Col(kind).SetInt(key, ROW_KEY, kindValue);
-  server.Col(text).SetInt(key, ROW_KEY, textKey);
-  return key;
-}
 
 }  // namespace
 
@@ -50,15 +34,12 @@ void UpdateHorseLevel(ZDServer& server, int32_t horseKey, int32_t message) {
   const int32_t stable = server.Col(GameColumn::Chevaux_fkIDEcurie).GetInt(horseKey, ROW_KEY);
   const int32_t playerStable = server.Col(GameColumn::Joueurs_fkIDEcurie).GetInt(1, ROW_KEY);
   if (stable == playerStable) {
-    const int32_t key = AddMessage(server, "Informations", GameColumn::Informations_eType,
-                                   GameColumn::Informations_fkIDformated_Text, kLevelInformationKind,
-                                   kLevelInformationText);
-    if (key > 0) server.Col(GameColumn::Informations_fkIDCheval).SetInt(key, ROW_KEY, horseKey);
+    const int32_t row = AddInformation(server, kInfoHorses, kLevelInformationText);
+    if (row >= 0) server.Col(GameColumn::Informations_fkIDCheval).SetInt(row, ROW_INDEX, horseKey);
   } else {
-    const int32_t key = AddMessage(server, "News", GameColumn::News_eType, GameColumn::News_fkIDformated_Text,
-                                   kLevelNewsKind, kLevelNewsText);
-    if (key > 0)
+    const int32_t row = AddNews(server, kLevelNewsKind, kLevelNewsText);
+    if (row >= 0)
       server.Col(GameColumn::News_DataString1)
-          .SetString(key, ROW_KEY, server.Col(GameColumn::Chevaux_Nom).GetString(horseKey, ROW_KEY));
+          .SetString(row, ROW_INDEX, server.Col(GameColumn::Chevaux_Nom).GetString(horseKey, ROW_KEY));
   }
 }

@@ -31,7 +31,7 @@ void CopyText(char* out, size_t size, const char* text) {
 
 }  // namespace
 
-DXSound::DXSound(Parser* program, void* window) : SoundMultiAPI(program, window) {
+DXSound::DXSound(ScriptVM* program, void* window) : SoundMultiAPI(program, window) {
   pending_ = AllocArray<PendingPlay>(&block_, pendingCapacity_);
   text_ = static_cast<char*>(block_.Alloc(kTextBufferSize));
   if (text_) text_[0] = '\0';

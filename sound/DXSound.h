@@ -50,7 +50,7 @@ public:
 
   enum OutputKind : int32_t { kOutputDevice = 0, kOutputLoopback = 1 };
 
-  DXSound(Parser* program, void* window);
+  DXSound(ScriptVM* program, void* window);
   ~DXSound() override;
 
   // The output the next Init opens (a playback device by default).
@@ -61,6 +61,7 @@ public:
   // 1 on success; 0 leaves the back end silent.
   int32_t Init(const SoundDeviceGuid* device, int32_t quality, int32_t poolSize);
   bool Initialised() const { return initialised_; }
+  int32_t IsInitialized() const override { return initialised_ ? 1 : 0; }
 
   // Lists the output devices (the default one first); returns their number.
   int32_t EnumerateDevices();

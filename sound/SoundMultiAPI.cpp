@@ -3,12 +3,14 @@
 #include <new>
 
 #include "sound/SoundDeviceInfo.h"
+#include "sound/SoundNatives.h"
 
-SoundMultiAPI::SoundMultiAPI(Parser* program, void* window)
+SoundMultiAPI::SoundMultiAPI(ScriptVM* program, void* window)
     : block_(MEMBLOCK_MANAGED, kBlockSize, "Sound Multi API Memory Block"), program_(program), window_(window) {
   command_ = new (block_.Alloc(sizeof(SoundCommand))) SoundCommand();
   queue_ = static_cast<SoundCommand**>(block_.Alloc(sizeof(SoundCommand*) * kQueueCapacity));
   for (int32_t i = 0; i < kQueueCapacity; ++i) queue_[i] = nullptr;
+  if (program) RegisterSoundNatives(this, program);
 }
 
 SoundMultiAPI::~SoundMultiAPI() {

@@ -12,7 +12,7 @@
 #include "core/MemoryBlock.h"
 #include "sound/SoundCommand.h"
 
-class Parser;
+class ScriptVM;
 class ProgressBar;
 struct SoundDeviceInfo;
 
@@ -23,8 +23,8 @@ public:
   static constexpr int32_t kBlockSize = 8 * 1024 * 1024;
 
   // program (may be null: no natives) is the script program the sound
-  // natives bind to; window is kept for the back end.
-  SoundMultiAPI(Parser* program, void* window);
+  // natives are registered on; window is kept for the back end.
+  SoundMultiAPI(ScriptVM* program, void* window);
   virtual ~SoundMultiAPI();
   SoundMultiAPI(const SoundMultiAPI&) = delete;
   SoundMultiAPI& operator=(const SoundMultiAPI&) = delete;
@@ -41,6 +41,8 @@ public:
   virtual int32_t IsMp3Ended() = 0;
   // Plays the next file of the playlist: 1, or 0 when it is empty.
   virtual int32_t NextMp3() { return 0; }
+  // 1 when the back end is ready to play.
+  virtual int32_t IsInitialized() const { return 0; }
 
   // Runs one command at once through the own record, with next as given.
   void Command(int32_t code, void* params, SoundCommand* next);
@@ -61,7 +63,7 @@ public:
 
   int32_t DeviceCount() const { return deviceCount_; }
   MemoryBlock* Block() { return &block_; }
-  Parser* Program() const { return program_; }
+  ScriptVM* Program() const { return program_; }
   void* Window() const { return window_; }
   SoundCommand* OwnCommand() { return command_; }
 
@@ -79,6 +81,6 @@ protected:
   int32_t deviceCount_ = 0;
   SoundDeviceInfo** devices_ = nullptr;
   ProgressBar* progress_ = nullptr;
-  Parser* program_ = nullptr;
+  ScriptVM* program_ = nullptr;
   void* window_ = nullptr;
 };

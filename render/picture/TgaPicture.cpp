@@ -84,20 +84,24 @@ bool TgaPicture::Load(const char* name, int openKind, uint32_t* pixels, size_t c
     Log("Picture: no picture for %s, and no readable %s\n", name, kFallbackName);
     return false;
   }
-  if (!info) return true;
+  if (info) FinishLoad(pixels, header.width, header.height, header.bitDepth, *info);
+  return true;
+}
 
-  int32_t width = header.width;
-  int32_t height = header.height;
-  for (int32_t i = 0; i < info->halvings && width > 4 && height > 4; ++i) {
-    if (!info->noEdgeCopy) CopyEdges(pixels, width, height);
+void TgaPicture::FinishLoad(uint32_t* pixels, int32_t fileWidth, int32_t fileHeight,
+                            int32_t bitDepth, PictureInfo& info) {
+  int32_t width = fileWidth;
+  int32_t height = fileHeight;
+  for (int32_t i = 0; i < info.halvings && width > 4 && height > 4; ++i) {
+    if (!info.noEdgeCopy) CopyEdges(pixels, width, height);
     HalveWidth(pixels, width, height);
     width /= 2;
     HalveHeight(pixels, width, height);
     height /= 2;
   }
   const size_t count = size_t(width) * size_t(height);
-  if (info->hue != -1.0f) Colourize(pixels, count, *info);
-  switch (info->targetFormat) {
+  if (info.hue != -1.0f) Colourize(pixels, count, info);
+  switch (info.targetFormat) {
     case PICFMT_ARGB4444:
       ToARGB4444(pixels, count);
       break;
@@ -110,14 +114,13 @@ bool TgaPicture::Load(const char* name, int openKind, uint32_t* pixels, size_t c
     default:
       break;
   }
-  info->bitDepth = header.bitDepth;
-  info->width = width;
-  info->height = height;
-  info->widthExponent = SizeExponent(width);
-  info->heightExponent = SizeExponent(height);
-  info->fileWidth = header.width;
-  info->fileHeight = header.height;
-  return true;
+  info.bitDepth = bitDepth;
+  info.width = width;
+  info.height = height;
+  info.widthExponent = SizeExponent(width);
+  info.heightExponent = SizeExponent(height);
+  info.fileWidth = fileWidth;
+  info.fileHeight = fileHeight;
 }
 
 bool TgaPicture::ReadHeaderOf(const std::string& path, TgaHeader& header) {

@@ -54,6 +54,12 @@ public:
 
   MemoryBlock* Block() { return &block_; }
 
+  // What a load does after reading a picture of fileWidth x fileHeight into
+  // pixels: the halvings, colourising and conversion that info asks for, and
+  // the sizes info receives.
+  static void FinishLoad(uint32_t* pixels, int32_t fileWidth, int32_t fileHeight,
+                         int32_t bitDepth, PictureInfo& info);
+
   // Pixel operations on 32-bit words, in place.
   static uint32_t Average(uint32_t a, uint32_t b) {
     return ((a >> 1) & 0x7E7E7E7Eu) + ((b >> 1) & 0x7E7E7E7Eu);

@@ -24,6 +24,7 @@
 #include "database/Join.h"
 #include "game/GameColumns.h"
 #include "game/HorseFilter.h"
+#include "game/OddsDrift.h"
 #include "game/RaceDescriptor.h"
 
 class ActorUdpBase;
@@ -215,6 +216,9 @@ public:
   // The horse filter's criteria: set single ones between ResetHorseFilter
   // and FilterHorses.
   HorseFilter horseFilter;
+
+  // The odds drift before a race start, kept between the scripts' calls.
+  OddsDrift oddsDrift;
 
 private:
   struct WorkingSubsetRecord {

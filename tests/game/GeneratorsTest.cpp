@@ -215,8 +215,11 @@ TEST_F(GeneratorsTest, GeneratedHorsesHoldTogether) {
         const int32_t value = Int("Chevaux", h, "ValeurPrix");
         EXPECT_EQ(value % 10, 0);
         EXPECT_EQ(Int("Chevaux", h, "RecordValeurPrix"), value);
-        if (age == 0) EXPECT_EQ(value, 0);
-        else EXPECT_GT(value, 0);
+        if (age == 0) {
+          EXPECT_EQ(value, 0);
+        } else {
+          EXPECT_GT(value, 0);
+        }
 
         EXPECT_FALSE(Name(h).empty());
         EXPECT_GT(Int("Chevaux", h, "RecordKm"), 0);
@@ -296,8 +299,11 @@ TEST_F(GeneratorsTest, NamePartsByLanguageAndSex) {
       const std::string part = name.substr(0, name.find(' '));
       const bool listOne = part == "Roi" || part == "Reine" || part == "Etoile";
       firstList += listOne ? 1 : 0;
-      if (h == horse) EXPECT_TRUE(part != "Reine" && part != "Queen") << name;
-      else EXPECT_TRUE(part != "Roi" && part != "King") << name;
+      if (h == horse) {
+        EXPECT_TRUE(part != "Reine" && part != "Queen") << name;
+      } else {
+        EXPECT_TRUE(part != "Roi" && part != "King") << name;
+      }
       if (name.size() > part.size()) {
         ++twoParts;
         EXPECT_EQ(name.substr(part.size()), listOne ? " du Nord" : " of Dawn");

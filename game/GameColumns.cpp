@@ -25,3 +25,10 @@ const char* const kFilterOnlyColumns[] = {
     "CommentaireJockey.Resultat_Course",
     nullptr,
 };
+
+const char* const kLateBoundColumns[] = {
+    "Paris.Cote_Bookmaker4",
+    "Paris.Cote_Bookmaker5",
+    "Paris.Cote_Bookmaker6",
+    nullptr,
+};

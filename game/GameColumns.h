@@ -59,3 +59,8 @@ const GameColumnInfo& GetGameColumnInfo(GameColumn column);
 // Columns that the working subsets' filters name without binding an
 // accessor on them; a game database must hold them too. Null-terminated.
 extern const char* const kFilterOnlyColumns[];
+
+// Float columns that the bet settlement binds only when it first needs them
+// (ZDServer's late accessors); a game database must hold them too.
+// Null-terminated.
+extern const char* const kLateBoundColumns[];

@@ -6,7 +6,8 @@
 The schema is the one the game server binds: every table and column named by
 game/GameColumnList.h (the server's column accessors, with their value
 kinds), the twenty "Pays.fkszVille_%i" columns and the columns the working
-subsets' filters name (kFilterOnlyColumns in game/GameColumns.cpp), so the
+subsets' filters name and the bet settlement binds late (kFilterOnlyColumns and
+kLateBoundColumns in game/GameColumns.cpp), so the
 server's list stays the one source of the schema. Column 0 of every table is
 its int key. The rows below are a handful of plausible stables, horses,
 jockeys, staff and race meetings; every cell they leave out is 0, 0.0, the
@@ -69,6 +70,10 @@ def read_schema():
     block = block[:block.index('nullptr')]
     for path in re.findall(r'"([^"]*)"', block):
         add_path(c_string(path), bdb.INT_T)
+    block = text[text.index('kLateBoundColumns[]'):]
+    block = block[:block.index('nullptr')]
+    for path in re.findall(r'"([^"]*)"', block):
+        add_path(c_string(path), bdb.FLOAT_T)
     return schema
 
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/database/DatabaseFixture.h"
 #include "tests/game/RaceFixture.h"
 
 class StableFixture : public RaceFixture {
@@ -16,6 +17,23 @@ protected:
       Empty(name);
     Add("Planning_Proprio", 1);
     Add("Planning_Proprio", 2);
+  }
+
+  // A "Local DB" whose local string of key k (1 to 2000) reads "L<k>" and
+  // formatted string "F<k>", except for the texts given; the server rebinds
+  // with the language "English".
+  void UseTexts(std::initializer_list<std::pair<int32_t, const char*>> formatted = {}) {
+    const int32_t local = rig_->databases.CreateDatabase("Local DB");
+    Database& strings = *rig_->databases.AsDatabase(local);
+    Table* f = AddTestTable(strings, "Formated_Strings", 1, {{"English", COLUMN_STRING}});
+    Table* l = AddTestTable(strings, "Local_Strings", 2, {{"English", COLUMN_STRING}});
+    for (int32_t k = 1; k <= 2000; ++k) {
+      f->GetColumn(1)->SetString(f->AddRow(k), ("F" + std::to_string(k)).c_str());
+      l->GetColumn(1)->SetString(l->AddRow(k), ("L" + std::to_string(k)).c_str());
+    }
+    for (const auto& [key, text] : formatted) f->GetColumn(1)->SetString(f->KeyToRow(key), text);
+    ASSERT_TRUE(server().SetLanguage("English"));
+    server().Create_C_Joins(db_);
   }
 
   // A horse of that stable (not boarded, not a ghost) with the cells given.

@@ -8,17 +8,9 @@
 #include "database/DatabaseObject.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
+#include "game/SeasonResults.h"
 
 namespace {
-
-// The weekly salary asked for renown a and skill b:
-// 10 x round(0.1 x u(0.9, 1.1) x (75 + 10025 x ((a + b) x 0.005)^3)).
-int32_t JockeySalary(float a, float b) {
-  const double spread = sim::Uniform(0.9f, 1.1f);
-  const double scale = (static_cast<double>(a) + b) * 0.005;
-  const int64_t tens = sim::RoundToInt(0.1 * spread * (75.0 + 10025.0 * scale * scale * scale));
-  return sim::TruncateToInt(10.0 * static_cast<double>(tens));
-}
 
 // Takes the first ready jockey name (its row is deleted) into name; false
 // when none is left.
@@ -73,7 +65,7 @@ int32_t CreateRandomJockey(ZDServer& server, int32_t level, int32_t givenGains, 
     j.Set(GameColumn::Jockeys_Gains, gains);
   }
   j.Set(GameColumn::Jockeys_Renom, 50.0);
-  j.Set(GameColumn::Jockeys_Salaire, JockeySalary(100.0f, j.Float(GameColumn::Jockeys_Experience)));
+  j.Set(GameColumn::Jockeys_Salaire, SalaryFor(100.0f, j.Float(GameColumn::Jockeys_Experience)));
   if (dummy != 0) j.Set(GameColumn::Jockeys_bBidon, 1);
   return key;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
 #include "database/TableBase.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
@@ -34,6 +35,12 @@ void DeleteRaceEntries(ZDServer& server, int32_t mare, int32_t week, int64_t fir
 }  // namespace
 
 int32_t Ecurie_CreePoulain(ZDServer& server, int32_t mare, int32_t sire) {
+  // The keys come from the scripts: a mare of key 0 would select every
+  // horse's planning.
+  if (!IsHorseKey(server, mare) || !IsHorseKey(server, sire)) {
+    Log("Ecurie_CreePoulain: no horse of key %d or %d\n", mare, sire);
+    return 0;
+  }
   const int32_t offset = server.Col(GameColumn::GameInfo_OffsetPlanning).GetInt(0, ROW_INDEX);
   const int32_t week = server.Col(GameColumn::GameInfo_CurrentWeek).GetInt(0, ROW_INDEX);
   const GameRow m(server, mare);

@@ -15,8 +15,9 @@ constexpr int32_t kFallbackAIStable = 7;
 
 // Breeds the mare with the sire this week: she is pregnant (second period
 // from week + 13), unavailable from planning week + 13 to + 47, and loses her
-// race entries in weeks + 13 to + 48. Returns the key of the foal (0 when no
-// horse row could be added).
+// race entries in weeks + 13 to + 48. Returns the key of the foal; 0 (and
+// nothing changed) when a key names no horse, 0 also when no horse row could
+// be added.
 int32_t Ecurie_CreePoulain(ZDServer& server, int32_t mare, int32_t sire);
 
 // Recounts every stable's horses ("NbChevaux": horses with a stable that are

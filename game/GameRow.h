@@ -17,6 +17,11 @@ inline bool SetNumber(Join& join, int32_t row, int32_t mode, double value) {
   return join.SetInt(row, mode, sim::TruncateToInt(value));
 }
 
+// True when key names a horse of "Chevaux" (whatever the horse filter).
+inline bool IsHorseKey(ZDServer& server, int32_t key) {
+  return key > 0 && server.Col(GameColumn::Chevaux_Cheval_ID).GetInt(key, ROW_KEY) == key;
+}
+
 class GameRow {
 public:
   GameRow(ZDServer& server, int32_t key) : server_(server), key_(key) {}

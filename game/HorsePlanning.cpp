@@ -23,6 +23,10 @@ void SetRestActivity(ZDServer& server, int32_t planningKey) {
 }
 
 void InitHorsePlanning(ZDServer& server, int32_t horse) {
+  if (!IsHorseKey(server, horse)) {
+    Log("InitHorsePlanning: no horse of key %d\n", horse);
+    return;
+  }
   TableSubset* planning = server.WorkingSubsetTable(WorkingSubset::SubsetPlanning);
   int32_t keys[kPlanningWeeks];
   int32_t added = 0;

@@ -54,7 +54,7 @@ void DeleteRaceEntries(ZDServer& server, int32_t horse) {
 
 // True when the key names a horse; otherwise logged.
 bool IsHorse(ZDServer& server, int32_t horse, const char* operation) {
-  if (horse > 0 && server.Col(GameColumn::Chevaux_Cheval_ID).GetInt(horse, ROW_KEY) == horse) return true;
+  if (IsHorseKey(server, horse)) return true;
   Log("%s: no horse of key %d\n", operation, horse);
   return false;
 }

@@ -71,6 +71,20 @@ TEST_F(BreedingTest, MareIsPregnantUnavailableAndLosesHerRaceEntries) {
   EXPECT_EQ(server().WorkingSubsetTable(WorkingSubset::SubsetPlanning)->GetNumRows(), 70);
 }
 
+TEST_F(BreedingTest, KeysThatNameNoHorseBreedNothing) {
+  AddParents({}, {});
+  const int32_t horses = Rows("Chevaux");
+  const int32_t planning = Rows("Planning");
+  for (auto [mare, sire] : {std::pair{0, 31}, std::pair{30, 99}, std::pair{-4, 31}}) {
+    EXPECT_EQ(Ecurie_CreePoulain(server(), mare, sire), 0);
+    EXPECT_EQ(Rows("Chevaux"), horses);
+  }
+  EXPECT_EQ(Int("Chevaux", 30, "bGrosse"), 0);
+  EXPECT_EQ(Rows("Planning"), planning);
+  EXPECT_EQ(Int("Planning", 1, "Activite"), 13);  // the sample's, untouched
+  EXPECT_NE(log_->text.find("Ecurie_CreePoulain: no horse of key 0 or 31"), std::string::npos);
+}
+
 // The foal's characteristics mix the parents' by their heredity weights, one
 // random factor in [0.9, 1.1] per characteristic; the foal's transmission is
 // one parent's.

@@ -475,6 +475,12 @@ TEST_F(GeneratorsTest, PlanningOfSeventyRestWeeks) {
 
   SetRestActivity(server(), 1);
   EXPECT_EQ(Int("Planning", 1, "Activite"), 11);
+
+  // No planning for a key that names no horse.
+  const int32_t rows = Rows("Planning");
+  InitHorsePlanning(server(), 0);
+  InitHorsePlanning(server(), 999);
+  EXPECT_EQ(Rows("Planning"), rows);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ bool ReadTgaHeader(ByteReader& reader, TgaHeader& header, bool readPalette) {
   header.idLength = reader.ReadU8();
   header.colourMapType = reader.ReadU8();
   header.imageType = reader.ReadU8();
-  reader.Skip(9);  // colour-map specification and origin
+  reader.Skip(9);  // colour-map fields and image origin
   header.width = reader.ReadU16();
   header.height = reader.ReadU16();
   header.bitDepth = reader.ReadU8();

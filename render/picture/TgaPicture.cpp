@@ -14,6 +14,23 @@
 #include "render/picture/PictureNames.h"
 #include "render/picture/TgaCodec.h"
 
+namespace {
+
+// The bytes before a picture's pixels, read from the start of an open file,
+// and the reader over them (its log lines name the file).
+struct FileLead {
+  uint8_t bytes[kTgaMaxLeadSize];
+  ByteReader reader;
+};
+
+bool ReadLead(FileStream& file, FileLead& lead, TgaHeader& header, bool palette) {
+  const size_t got = file.Read(lead.bytes, 1, sizeof lead.bytes);
+  lead.reader.Reset(lead.bytes, got, file.Path());
+  return ReadTgaHeader(lead.reader, header, palette);
+}
+
+}  // namespace
+
 TgaPicture::TgaPicture() : block_(MEMBLOCK_MANAGED, 1 << 20, "Picture block") {}
 
 TgaPicture::~TgaPicture() = default;
@@ -23,15 +40,15 @@ TgaPicture::Found TgaPicture::LoadPlain(const std::string& path, uint32_t* pixel
   FileStream file(&block_);
   if (file.Open(path.c_str(), 6, FileStream::kPlainPath) != 0) return Found::kMissing;
   const long length = file.Length();
-  uint8_t lead[kTgaMaxLeadSize];
-  const size_t leadSize = length > 0 ? file.Read(lead, 1, sizeof lead) : 0;
-  ByteReader reader(lead, leadSize, file.Path());
-  if (!ReadTgaHeader(reader, header, true) || !CheckTgaPixels(reader, header, capacity))
+  FileLead lead;
+  ByteReader& reader = lead.reader;
+  if (!ReadLead(file, lead, header, true) || !CheckTgaPixels(reader, header, capacity))
     return Found::kDamaged;
   const size_t bytes = size_t{header.width} * header.height *
                        static_cast<size_t>(TgaBytesPerPixel(header.bitDepth));
-  const size_t present =
-      static_cast<size_t>(length) > header.pixelOffset ? length - header.pixelOffset : 0;
+  const size_t present = length > 0 && static_cast<size_t>(length) > header.pixelOffset
+                             ? static_cast<size_t>(length) - header.pixelOffset
+                             : 0;
   if (present < bytes) {
     reader.Fail("truncated TGA picture: %zu pixel bytes expected, %zu present", bytes, present);
     return Found::kDamaged;
@@ -126,10 +143,8 @@ void TgaPicture::FinishLoad(uint32_t* pixels, int32_t fileWidth, int32_t fileHei
 bool TgaPicture::ReadHeaderOf(const std::string& path, TgaHeader& header) {
   FileStream file(&block_);
   if (file.Open(path.c_str(), 6, FileStream::kPlainPath) != 0) return false;
-  uint8_t lead[kTgaHeaderSize + 255];
-  const size_t got = file.Read(lead, 1, sizeof lead);
-  ByteReader reader(lead, got, file.Path());
-  return ReadTgaHeader(reader, header, false);
+  FileLead lead;
+  return ReadLead(file, lead, header, false);
 }
 
 bool TgaPicture::ReadHeader(const char* name, int openKind, PictureInfo* info) {
@@ -168,11 +183,9 @@ int32_t TgaPicture::GetFormat(const char* name, int openKind) {
 int32_t TgaPicture::IsAlphaBinary(const char* name, int openKind) {
   FileStream file(&block_);
   if (file.Open(PathForOpenKind(name, openKind).c_str(), 6, FileStream::kPlainPath) != 0) return 1;
-  uint8_t lead[kTgaHeaderSize + 255];
-  const size_t got = file.Read(lead, 1, sizeof lead);
-  ByteReader reader(lead, got, file.Path());
+  FileLead lead;
   TgaHeader header;
-  if (!ReadTgaHeader(reader, header, false) || header.bitDepth != 32) return 0;
+  if (!ReadLead(file, lead, header, false) || header.bitDepth != 32) return 0;
   if (file.Seek(static_cast<long>(header.pixelOffset), 0) != 0) return 0;
   size_t left = size_t{header.width} * header.height;
   uint32_t run[256];

@@ -230,6 +230,24 @@ int32_t SaleAgendaText(int32_t week) {
   }
 }
 
+// True when what the advert offers still names a row.
+bool ObjectExists(ZDServer& server, int32_t kind, const GameRow& advert) {
+  switch (kind) {
+    case kAdvertBoarding:
+      return stable::RowExists(server, GameColumn::Chevaux_Cheval_ID, advert.Int(GameColumn::Annonces_fkIDCheval));
+    case kAdvertHorseSale:
+      return stable::RowExists(server, GameColumn::Chevaux_Cheval_ID, advert.Int(GameColumn::Annonces_DataInt4));
+    case kAdvertBuilding:
+      return stable::RowExists(server, GameColumn::Batiments_Batiments_ID, advert.Int(GameColumn::Annonces_DataInt2));
+    case kAdvertStaff:
+      return stable::RowExists(server, GameColumn::Personnel_Int_Personnel_Int_ID,
+                               advert.Int(GameColumn::Annonces_DataInt1));
+    case kAdvertInvitation:
+      return stable::RowExists(server, GameColumn::Planning_Annee_Planning_ID, advert.Int(GameColumn::Annonces_DataInt1));
+    default: return true;
+  }
+}
+
 }  // namespace
 
 void RenewAnnonces(ZDServer& server, int32_t newGame) {
@@ -254,7 +272,13 @@ void Ecurie_ReponseALAnnonce(ZDServer& server, int32_t advertKey) {
     return;
   }
   const int32_t data1 = advert.Int(GameColumn::Annonces_DataInt1);
-  switch (advert.Int(GameColumn::Annonces_eType)) {
+  const int32_t kind = advert.Int(GameColumn::Annonces_eType);
+  if (!ObjectExists(server, kind, advert)) {
+    // A horse, slot, candidate or sale that is gone: nothing to take or pay.
+    Log("Ecurie_ReponseALAnnonce: the object of advert %d (kind %d) no longer exists\n", advertKey, kind);
+    return;
+  }
+  switch (kind) {
     case kAdvertBoarding: {
       const GameRow horse(server, advert.Int(GameColumn::Annonces_fkIDCheval));
       horse.Set(GameColumn::Chevaux_fkIDEcurie, stable::PlayerStable(server));

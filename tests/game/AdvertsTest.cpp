@@ -96,6 +96,20 @@ TEST_F(AdvertsTest, AnsweringEachKind) {
   Ecurie_ReponseALAnnonce(server(), 0);
   EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 100000 - 1234 - 5000);
   EXPECT_EQ(Rows("Agenda"), 2);
+
+  // An advert whose horse, slot, candidate or sale is gone takes nothing and
+  // costs nothing.
+  AddAdvert(10, 0, {{"fkIDCheval", 77}, {"DataInt1", 600}, {"DataInt3", 40}});
+  AddAdvert(11, 1, {{"DataInt3", 1234}, {"DataInt4", 77}});
+  AddAdvert(12, 2, {{"DataInt1", 5000}, {"DataInt2", 77}});
+  AddAdvert(13, 3, {{"DataInt1", 77}});
+  AddAdvert(14, 4, {{"DataInt1", 77}});
+  for (int32_t key = 10; key <= 14; ++key) {
+    Ecurie_ReponseALAnnonce(server(), key);
+    EXPECT_EQ(A(key, "DejaRepondue"), 0) << key;
+  }
+  EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 100000 - 1234 - 5000);
+  EXPECT_EQ(Rows("Agenda"), 2);
 }
 
 TEST_F(AdvertsTest, RenewalRemovesWhatNobodyAnswered) {

@@ -288,3 +288,38 @@ TEST_F(TgaPictureTest, SavingReplacesWholeFilesOnly) {
     EXPECT_EQ(entry.path().string().find("zdtmp"), std::string::npos);
   EXPECT_FALSE(picture.SaveBottomUp("no/such/dir/x.tga", 1, words, 2, 2, 0));
 }
+
+TEST_F(TgaPictureTest, WrittenFilesLoadBackPlainAndPacked) {
+  const uint32_t words[6] = {0x00000000u, 0xFFFFFFFFu, 0x80FF0000u,
+                             0x4000FF00u, 0x010000FFu, 0xC0123456u};
+  const uint16_t rgb565[6] = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x8410};
+  for (int32_t format : {PICSAVE_32BIT, PICSAVE_16BIT}) {
+    SCOPED_TRACE(format);
+    const void* source = format == PICSAVE_32BIT ? static_cast<const void*>(words) : rgb565;
+    ASSERT_TRUE(picture.SaveBottomUp(Path("round.tga").c_str(), 0, source, 3, 2, format));
+    // The same bytes as a packed file, plain and compressed, found by the
+    // picture's name once the plain file is gone.
+    const std::string bytes = ReadWholeFile(Path("round.tga"));
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE(pass);
+      if (pass > 0) {
+        std::filesystem::remove(Path("round.tga"));
+        ASSERT_TRUE(PackedPicture::Write(Path("round.btz").c_str(), bytes.data(), bytes.size(),
+                                         pass == 2));
+      }
+      PictureInfo info;
+      ASSERT_TRUE(Load("round.tga", &info));
+      EXPECT_EQ(info.bitDepth, format == PICSAVE_32BIT ? 32 : 16);
+      for (int i = 0; i < 6; ++i) {
+        // 16 bits: 5-6-5 -> 1-5-5-5 on disk -> 5 bits a channel, low bits 0.
+        const uint32_t v = rgb565[i];
+        const uint32_t expected =
+            format == PICSAVE_32BIT
+                ? words[i]
+                : 0xFF000000u | ((v >> 11) << 19) | (((v >> 6) & 31) << 11) | ((v & 31) << 3);
+        EXPECT_EQ(pixels[i], expected) << "pixel " << i;
+      }
+    }
+    std::filesystem::remove(Path("round.btz"));
+  }
+}

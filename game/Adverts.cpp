@@ -82,7 +82,9 @@ void ClearAdverts(ZDServer& server) {
     if (adverts->IsRowDeleted(i)) continue;
     if (server.Col(GameColumn::Annonces_DejaRepondue).GetInt(i, ROW_INDEX) == 0) {
       switch (server.Col(GameColumn::Annonces_eType).GetInt(i, ROW_INDEX)) {
-        case kAdvertBoarding: DeleteByKey(horses, server.Col(GameColumn::Annonces_DataInt2).GetInt(i, ROW_INDEX)); break;
+        case kAdvertBoarding:
+          DeleteByKey(horses, server.Col(GameColumn::Annonces_DataInt2).GetInt(i, ROW_INDEX));
+          break;
         case kAdvertHorseSale:
           server.Col(GameColumn::Chevaux_fkIDVente_Type)
               .SetInt(server.Col(GameColumn::Annonces_DataInt4).GetInt(i, ROW_INDEX), ROW_KEY, 0);
@@ -134,11 +136,14 @@ void StaffOffers(ZDServer& server) {
     const int32_t member = CreateStaffMember(server, type);
     const GameRow candidate(server, member);
     advert.Set(GameColumn::Annonces_DataInt1, member);
-    advert.Set(GameColumn::Annonces_DataInt2, sim::TruncateToInt(candidate.Float(GameColumn::Personnel_Int_Organisation)));
-    advert.Set(GameColumn::Annonces_DataInt3, sim::TruncateToInt(candidate.Float(GameColumn::Personnel_Int_MoralDeBase)));
+    advert.Set(GameColumn::Annonces_DataInt2,
+               sim::TruncateToInt(candidate.Float(GameColumn::Personnel_Int_Organisation)));
+    advert.Set(GameColumn::Annonces_DataInt3,
+               sim::TruncateToInt(candidate.Float(GameColumn::Personnel_Int_MoralDeBase)));
     advert.Set(GameColumn::Annonces_DataInt4, candidate.Int(GameColumn::Personnel_Int_Salaire));
     advert.Set(GameColumn::Annonces_DataInt5, sim::RandomInt(1, 999));
-    advert.SetText(GameColumn::Annonces_DataString1, std::string(candidate.Text(GameColumn::Personnel_Int_Nom)).c_str());
+    advert.SetText(GameColumn::Annonces_DataString1,
+                   std::string(candidate.Text(GameColumn::Personnel_Int_Nom)).c_str());
     advert.SetLocal(GameColumn::Annonces_DataString2, OneOf(kStaffIntro));
     advert.SetLocal(GameColumn::Annonces_DataString3, OneOf(kStaffMiddle));
     advert.SetLocal(GameColumn::Annonces_DataString4, type == 1 ? 217 : (type == 3 ? 947 : 948));
@@ -176,12 +181,14 @@ void SaleOffer(ZDServer& server, int32_t level) {
   advert.SetLocal(GameColumn::Annonces_DataString2, kBreedText[breed == 1 ? 0 : 1]);
   advert.SetLocal(GameColumn::Annonces_DataString3, OneOf(kSaleOutro));
   advert.SetText(GameColumn::Annonces_DataString4, std::string(h.Text(GameColumn::Chevaux_Nom)).c_str());
-  advert.SetLocal(GameColumn::Annonces_DataString5,
-                  server.Col(GameColumn::NiveauCourse_fkszIDNiveau).GetInt(h.Int(GameColumn::Chevaux_fkIDNiveauCourse), ROW_KEY));
-  advert.SetText(GameColumn::Annonces_DataString6,
-                 std::string(server.Col(GameColumn::Ecurie_NomProprietaire)
-                                 .GetString(h.Int(GameColumn::Chevaux_fkIDEcurie), ROW_KEY))
-                     .c_str());
+  advert.SetLocal(
+      GameColumn::Annonces_DataString5,
+      server.Col(GameColumn::NiveauCourse_fkszIDNiveau).GetInt(h.Int(GameColumn::Chevaux_fkIDNiveauCourse), ROW_KEY));
+  advert.SetText(
+      GameColumn::Annonces_DataString6,
+      std::string(
+          server.Col(GameColumn::Ecurie_NomProprietaire).GetString(h.Int(GameColumn::Chevaux_fkIDEcurie), ROW_KEY))
+          .c_str());
   advert.SetTitle();
 }
 
@@ -243,7 +250,8 @@ bool ObjectExists(ZDServer& server, int32_t kind, const GameRow& advert) {
       return stable::RowExists(server, GameColumn::Personnel_Int_Personnel_Int_ID,
                                advert.Int(GameColumn::Annonces_DataInt1));
     case kAdvertInvitation:
-      return stable::RowExists(server, GameColumn::Planning_Annee_Planning_ID, advert.Int(GameColumn::Annonces_DataInt1));
+      return stable::RowExists(server, GameColumn::Planning_Annee_Planning_ID,
+                               advert.Int(GameColumn::Annonces_DataInt1));
     default: return true;
   }
 }

@@ -11,9 +11,9 @@
 #include "game/Buildings.h"
 #include "game/GameMessages.h"
 #include "game/GameRow.h"
+#include "game/OwnerPlanning.h"
 #include "game/SeasonResults.h"
 #include "game/StableData.h"
-#include "game/OwnerPlanning.h"
 #include "game/StaffManagement.h"
 #include "game/ZDServer.h"
 
@@ -67,7 +67,9 @@ int32_t BuildingTypeForActivity(int32_t activity) {
   return 0;
 }
 
-bool HasBuilding(ZDServer& server, int32_t type) { return FindBuildingOfType(server, type, nullptr, nullptr, nullptr) != 0; }
+bool HasBuilding(ZDServer& server, int32_t type) {
+  return FindBuildingOfType(server, type, nullptr, nullptr, nullptr) != 0;
+}
 
 std::vector<int32_t> StableHorses(ZDServer& server, int32_t stableKey, int32_t boarding, int32_t ghost) {
   server.ResetHorseFilter();

@@ -30,7 +30,9 @@ struct OwnerRow {
   ZDServer& server;
   int32_t key;
   int32_t Int(GameColumn column) const { return server.Col(column).GetInt(key, ROW_KEY); }
-  void Set(GameColumn column, int64_t value) const { server.Col(column).SetInt(key, ROW_KEY, stable::ClampMoney(value)); }
+  void Set(GameColumn column, int64_t value) const {
+    server.Col(column).SetInt(key, ROW_KEY, stable::ClampMoney(value));
+  }
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include "database/Join.h"
 #include "database/TableBase.h"
 #include "game/GameMessages.h"
+#include "game/OwnerPlanning.h"
 #include "game/SimRandom.h"
 #include "game/StableData.h"
-#include "game/OwnerPlanning.h"
 #include "game/ZDServer.h"
 #include "script/ScriptArgList.h"
 
@@ -189,7 +189,8 @@ void SeasonRankings(ZDServer& server, int32_t news) {
         if (known) continue;
         const int32_t item = AddNews(server, 0, kRankingNewsText);
         if (item < 0) continue;
-        server.Col(GameColumn::News_DataString1).SetString(item, ROW_INDEX, server.Col(c.nameColumn).GetString(key, ROW_KEY));
+        server.Col(GameColumn::News_DataString1)
+            .SetString(item, ROW_INDEX, server.Col(c.nameColumn).GetString(key, ROW_KEY));
         server.Col(GameColumn::News_DataInt1).SetInt(item, ROW_INDEX, r);
       }
     }

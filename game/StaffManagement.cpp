@@ -21,10 +21,10 @@ constexpr int32_t kLadSkills = 8;
 
 // A lad's current skills, in the order of "TrainingInit_flist".
 constexpr GameColumn kLadSkillColumns[kLadSkills] = {
-    GameColumn::Personnel_Int_Training_Repos,          GameColumn::Personnel_Int_Training_RemiseEnForme,
+    GameColumn::Personnel_Int_Training_Repos,           GameColumn::Personnel_Int_Training_RemiseEnForme,
     GameColumn::Personnel_Int_Training_CanterEntretien, GameColumn::Personnel_Int_Training_CanterVitesse,
     GameColumn::Personnel_Int_Training_CanterEndurance, GameColumn::Personnel_Int_Training_CanterAccel,
-    GameColumn::Personnel_Int_Training_Comportement,   GameColumn::Personnel_Int_Training_Technique};
+    GameColumn::Personnel_Int_Training_Comportement,    GameColumn::Personnel_Int_Training_Technique};
 
 // Information texts about the staff.
 constexpr int32_t kHighMoraleText = 139;
@@ -188,7 +188,8 @@ void Ecurie_UpdateOccupationEtMoralPersonnel(ZDServer& server, int32_t mode, int
   if (mode == kStaffModeWeekly) {
     WeeklyMorale(server, staff);
   } else if (mode == kStaffModeHiring) {
-    for (int32_t key : staff) base.SetFloat(key, ROW_KEY, ClampMorale(base.GetFloat(key, ROW_KEY) + sim::Uniform(0.0f, 5.0f)));
+    for (int32_t key : staff)
+      base.SetFloat(key, ROW_KEY, ClampMorale(base.GetFloat(key, ROW_KEY) + sim::Uniform(0.0f, 5.0f)));
   } else if (mode == kStaffModeDismissal) {
     const float leaving = moral.GetFloat(staffKey, ROW_KEY);
     for (int32_t key : staff) {

@@ -15,10 +15,10 @@ constexpr int32_t kStaffMoraleManager = 5;
 constexpr int32_t kStaffCareManager = 6;
 
 // Modes of Ecurie_UpdateOccupationEtMoralPersonnel.
-constexpr int32_t kStaffModeDismissal = 1;  // a staff member left: everyone's morale falls
-constexpr int32_t kStaffModeHiring = 2;     // a staff member was hired: everyone's morale rises
-constexpr int32_t kStaffModeWeekly = 3;     // the weekly morale update
-constexpr int32_t kStaffModeOccupation = 4; // occupation only
+constexpr int32_t kStaffModeDismissal = 1;   // a staff member left: everyone's morale falls
+constexpr int32_t kStaffModeHiring = 2;      // a staff member was hired: everyone's morale rises
+constexpr int32_t kStaffModeWeekly = 3;      // the weekly morale update
+constexpr int32_t kStaffModeOccupation = 4;  // occupation only
 
 // Morale (by mode, see above; staffKey is read by mode 1 only), then every
 // staff member's morale and a lad's skills, the morale manager's lift, and the

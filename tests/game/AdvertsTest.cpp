@@ -8,7 +8,7 @@
 namespace {
 
 class AdvertsTest : public StableFixture {
-protected:
+ protected:
   void SetUp() override {
     StableFixture::SetUp();
     EmptyStable();
@@ -187,7 +187,8 @@ TEST_F(AdvertsTest, NewGamePutsTenHorsesOfEachLevelOnSale) {
   const int32_t candidates[4] = {12, 0, 3, 10};
   for (int32_t level = 1; level <= 4; ++level)
     for (int32_t i = 0; i < candidates[level - 1]; ++i)
-      AddHorse(key++, 2 + i % 3, {{"fkIDNiveauCourse", level}, {"fkIDVente_Type", 0}, {"Age", 3 + i % 5}, {"fkIDRace", 1 + i % 2}});
+      AddHorse(key++, 2 + i % 3,
+               {{"fkIDNiveauCourse", level}, {"fkIDVente_Type", 0}, {"Age", 3 + i % 5}, {"fkIDRace", 1 + i % 2}});
   // Horses that are never offered.
   const int32_t firstOther = key;
   AddHorse(key++, 1, {{"fkIDNiveauCourse", 2}, {"fkIDVente_Type", 0}, {"Age", 4}});  // the player's

@@ -9,7 +9,7 @@
 namespace {
 
 class BudgetTest : public StableFixture {
-protected:
+ protected:
   void SetUp() override {
     StableFixture::SetUp();
     EmptyStable();
@@ -52,8 +52,8 @@ TEST_F(BudgetTest, MoneyIsBookedToTheTreasuryAndItsLine) {
 }
 
 TEST_F(BudgetTest, ClearBudgetEmptiesTheBookedLinesOfThePlayer) {
-  const char* booked[] = {"Budget_Emprunt",    "Budget_VenteChevaux", "Budget_GainCourse",
-                          "Budget_GainPari",   "Budget_FraisCourse",  "Budget_Achat"};
+  const char* booked[] = {"Budget_Emprunt",  "Budget_VenteChevaux", "Budget_GainCourse",
+                          "Budget_GainPari", "Budget_FraisCourse",  "Budget_Achat"};
   for (const char* line : booked) {
     Set("Joueurs", 1, {{line, 11}});
     Set("Joueurs", 2, {{line, 22}});
@@ -72,9 +72,7 @@ TEST_F(BudgetTest, FeedIsDearerWithoutTheFeedBuildings) {
   Add("Batiments_DB", 2, {{"Type", 2}});
   for (int32_t k = 1; k <= 10; ++k) AddHorse(k, 1);
   AddHorse(11, 1, {{"bEnPension", 1}});
-  const struct {
-    int32_t first, second, feed;
-  } cases[] = {{0, 0, 1600}, {1, 0, 800}, {0, 2, 800}, {1, 2, 400}};
+  const struct { int32_t first, second, feed; } cases[] = {{0, 0, 1600}, {1, 0, 800}, {0, 2, 800}, {1, 2, 400}};
   for (const auto& c : cases) {
     Empty("Batiments");
     Add("Batiments", 1, {{"fkIDBatiment", c.first}});
@@ -99,8 +97,15 @@ TEST_F(BudgetTest, WeeklyLinesForecastAndTotals) {
   Add("Personnel_Ext", 2, {{"Tarif", 250}});
 
   AddTrainedHorse(1, 1, 13,
-                  {{"Soin_MF", 1}, {"fkIDMF", 1}, {"Soin_Osteo", 1}, {"NbSemainesAvantPassage_Osteo", 2},
-                   {"fkIDOsteo", 1}, {"Soin_Veto", 1}, {"fkIDVeto", 2}, {"FraisMaladie", 75}, {"ValeurPrix", 10000}});
+                  {{"Soin_MF", 1},
+                   {"fkIDMF", 1},
+                   {"Soin_Osteo", 1},
+                   {"NbSemainesAvantPassage_Osteo", 2},
+                   {"fkIDOsteo", 1},
+                   {"Soin_Veto", 1},
+                   {"fkIDVeto", 2},
+                   {"FraisMaladie", 75},
+                   {"ValeurPrix", 10000}});
   AddTrainedHorse(2, 2, 11, {{"Soin_Osteo", 1}, {"fkIDOsteo", 1}, {"ValeurPrix", 20000}});  // rest: type 5 missing
   AddTrainedHorse(3, 2, 3, {{"ValeurPrix", 5000}, {"fkIDVeto", 2}});  // type 6: not in the catalogue
   AddTrainedHorse(4, 3, 14);                                          // type 14: 444
@@ -117,9 +122,15 @@ TEST_F(BudgetTest, WeeklyLinesForecastAndTotals) {
 
   Set("Emprunt", 1, {{"Duree", 2}, {"Remb_Hebdo", 1050}});
   Set("Joueurs", 1,
-      {{"Tresorerie", 100000}, {"fkIDEmprunt", 1}, {"Emprunt_DureeRest", 0}, {"Budget_Emprunt", 50000},
-       {"Budget_VenteChevaux", 1000}, {"Budget_GainCourse", 2000}, {"Budget_GainPari", 300},
-       {"Budget_FraisCourse", 150}, {"Budget_Achat", 4000}});
+      {{"Tresorerie", 100000},
+       {"fkIDEmprunt", 1},
+       {"Emprunt_DureeRest", 0},
+       {"Budget_Emprunt", 50000},
+       {"Budget_VenteChevaux", 1000},
+       {"Budget_GainCourse", 2000},
+       {"Budget_GainPari", 300},
+       {"Budget_FraisCourse", 150},
+       {"Budget_Achat", 4000}});
 
   Ecurie_UpdateBudget(server(), 1, 1);
   const struct {
@@ -171,7 +182,7 @@ TEST_F(BudgetTest, FinancialAnalysis) {
     int32_t horseValue;  // a horse of that value: feed 160 and an overdraft
     int32_t treso, weeks, analysis, warning, situation;
   } cases[] = {
-      {1000, true, 0, 152, 20, 1526, 0, 2},   // -26 x -50 = 1300 is not below 1000
+      {1000, true, 0, 152, 20, 1526, 0, 2},  // -26 x -50 = 1300 is not below 1000
       {2000, true, 0, 152, 40, 1525, 0, 2},
       {3000, true, 0, 152, 60, 1524, 0, 1},
       {5000, false, 0, 152, 100, 1524, 0, 1},
@@ -186,7 +197,9 @@ TEST_F(BudgetTest, FinancialAnalysis) {
     Empty("Chevaux");
     if (c.horseValue != 0) AddHorse(1, 1, {{"ValeurPrix", c.horseValue}});
     Set("Joueurs", 1,
-        {{"Tresorerie", c.treasury}, {"fkIDEmprunt", c.loan ? 1 : 0}, {"Emprunt_DureeRest", c.loan ? 10 : 0},
+        {{"Tresorerie", c.treasury},
+         {"fkIDEmprunt", c.loan ? 1 : 0},
+         {"Emprunt_DureeRest", c.loan ? 10 : 0},
          {"AF_Xsemaines", 77}});
     Ecurie_UpdateBudget(server(), 1, 1);
     EXPECT_EQ(Int("Joueurs", 1, "fkIDformatted_AF_Treso"), c.treso);

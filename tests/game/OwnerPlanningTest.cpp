@@ -7,7 +7,7 @@
 namespace {
 
 class OwnerPlanningTest : public StableFixture {
-protected:
+ protected:
   void SetUp() override {
     StableFixture::SetUp();
     EmptyStable();
@@ -30,9 +30,9 @@ protected:
   }
 };
 
-const char* const kSlots[12] = {"fkIDCheval_Alim1",   "fkIDCheval_Train1", "fkIDCheval_Manage1", "fkIDCheval_Bat1",
-                                "fkIDCheval_Alim2",   "fkIDCheval_Train2", "fkIDCheval_Manage2", "fkIDCheval_Bat2",
-                                "fkIDCheval_Alim3",   "fkIDCheval_Train3", "fkIDCheval_Manage3", "fkIDCheval_Bat3"};
+const char* const kSlots[12] = {"fkIDCheval_Alim1", "fkIDCheval_Train1", "fkIDCheval_Manage1", "fkIDCheval_Bat1",
+                                "fkIDCheval_Alim2", "fkIDCheval_Train2", "fkIDCheval_Manage2", "fkIDCheval_Bat2",
+                                "fkIDCheval_Alim3", "fkIDCheval_Train3", "fkIDCheval_Manage3", "fkIDCheval_Bat3"};
 
 TEST_F(OwnerPlanningTest, TokensCutTheLastFilledSlots) {
   const struct {
@@ -98,10 +98,17 @@ TEST_F(OwnerPlanningTest, OwnerManagedLooksAtTheHumanPlayersSlots) {
   const struct {
     int32_t list, key, expected;
   } cases[] = {
-      {2, 4, 1}, {0, 4, 1}, {3, 9, 1}, {1, 4, 0}, {3, 4, 0}, {1, 5, 0},
+      {2, 4, 1},
+      {0, 4, 1},
+      {3, 9, 1},
+      {1, 4, 0},
+      {3, 4, 0},
+      {1, 5, 0},
       // The empty slots hold 0, which names nothing.
-      {2, 0, 0}, {1, 0, 0},
-      {-1, 4, 0}, {4, 4, 0},
+      {2, 0, 0},
+      {1, 0, 0},
+      {-1, 4, 0},
+      {4, 4, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(IsOwnerManaged(server(), c.list, c.key), c.expected) << c.list << " " << c.key;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 class SeasonResultsTest : public StableFixture {
-protected:
+ protected:
   // A calendar row; places are given as {horse, jockey, stable} from first.
   struct Place {
     int32_t horse, jockey, stable;
@@ -101,7 +101,7 @@ TEST_F(SeasonResultsTest, RankingNewsAnnounceNewcomersAndClimbers) {
     AddHorse(k, 2, {{"fkIDNiveauCourse", 5}, {"GainsAnnee", gains[k - 1]}});
     ASSERT_TRUE(db().SetStringData("Chevaux.Nom", ROW_KEY, k, ("H" + std::to_string(k)).c_str()));
   }
-  AddHorse(7, 2, {{"fkIDNiveauCourse", 4}, {"GainsAnnee", 9000}});                    // not the top level
+  AddHorse(7, 2, {{"fkIDNiveauCourse", 4}, {"GainsAnnee", 9000}});                     // not the top level
   AddHorse(8, 2, {{"fkIDNiveauCourse", 5}, {"GainsAnnee", 9000}, {"bEnPension", 1}});  // boarded
   Empty("Jockeys");
   for (int32_t k = 1; k <= 3; ++k) Add("Jockeys", k, {{"GainsAnnee", 40 - 10 * k}});

@@ -9,7 +9,7 @@
 #include "tests/game/RaceFixture.h"
 
 class StableFixture : public RaceFixture {
-protected:
+ protected:
   // Empties the tables a stable test fills itself.
   void EmptyStable() {
     for (const char* name : {"Chevaux", "Personnel_Int", "Batiments", "Batiments_DB", "Planning", "Informations",

@@ -9,7 +9,7 @@
 namespace {
 
 class StaffManagementTest : public StableFixture {
-protected:
+ protected:
   void SetUp() override {
     StableFixture::SetUp();
     EmptyStable();
@@ -47,8 +47,13 @@ TEST_F(StaffManagementTest, WeeklyMoraleOfOneMember) {
     SCOPED_TRACE(c.name);
     Empty("Personnel_Int");
     Empty("Informations");
-    AddStaff(1, 2, {{"MoralDeBase", c.base}, {"Stabilite", c.stability}, {"eManagementType", c.style},
-                    {"Moral", 33}, {"Moral_Bonus", 7}, {"OrganisationDeBase", 1}});
+    AddStaff(1, 2,
+             {{"MoralDeBase", c.base},
+              {"Stabilite", c.stability},
+              {"eManagementType", c.style},
+              {"Moral", 33},
+              {"Moral_Bonus", 7},
+              {"OrganisationDeBase", 1}});
     Set("Planning_Proprio", 1, {{"fkIDCheval_Manage2", c.managed ? 1 : 0}});
     Ecurie_UpdateOccupationEtMoralPersonnel(server(), 3, 0);
     EXPECT_NEAR(Staff(1, "MoralDeBase"), c.newBase, 1e-4);
@@ -112,12 +117,13 @@ TEST_F(StaffManagementTest, LadSkillsFollowTheMorale) {
   AddStaff(3, 3, {{"MoralDeBase", 60}, {"Moral_Bonus", 10}, {"Training_Repos", 5}});
   for (int32_t key : {1, 2, 3}) {
     db().SetListSizeData("Personnel_Int.TrainingInit_flist", ROW_KEY, key, 8);
-    for (int32_t k = 0; k < 8; ++k) db().SetListFloatData("Personnel_Int.TrainingInit_flist", ROW_KEY, key, k, innate[k]);
+    for (int32_t k = 0; k < 8; ++k)
+      db().SetListFloatData("Personnel_Int.TrainingInit_flist", ROW_KEY, key, k, innate[k]);
   }
   Ecurie_UpdateOccupationEtMoralPersonnel(server(), 4, 0);
-  const char* skills[8] = {"Training_Repos",          "Training_RemiseEnForme", "Training_CanterEntretien",
-                           "Training_CanterVitesse",   "Training_CanterEndurance", "Training_CanterAccel",
-                           "Training_Comportement",    "Training_Technique"};
+  const char* skills[8] = {"Training_Repos",         "Training_RemiseEnForme",   "Training_CanterEntretien",
+                           "Training_CanterVitesse", "Training_CanterEndurance", "Training_CanterAccel",
+                           "Training_Comportement",  "Training_Technique"};
   for (int32_t k = 0; k < 8; ++k) {
     // Morale 70: each skill is its innate value + 10.
     EXPECT_EQ(Int("Personnel_Int", 1, skills[k]), static_cast<int32_t>(innate[k]) + 10) << skills[k];
@@ -183,8 +189,8 @@ TEST_F(StaffManagementTest, OccupationAndCapacity) {
   int32_t planning = 1;
   for (const auto& h : horses) {
     AddHorse(h.horse, h.stableKey, {{"bEnPension", h.boarded}});
-    Add("Planning", planning++, {{"fkIDCheval", h.horse}, {"TypeEntraineur", h.trainer}, {"fkIDLad", h.lad},
-                                 {"Activite", h.activity0}});
+    Add("Planning", planning++,
+        {{"fkIDCheval", h.horse}, {"TypeEntraineur", h.trainer}, {"fkIDLad", h.lad}, {"Activite", h.activity0}});
     Add("Planning", planning++, {{"fkIDCheval", h.horse}});
     Add("Planning", planning++, {{"fkIDCheval", h.horse}, {"Activite", h.activity2}});
   }
@@ -196,10 +202,16 @@ TEST_F(StaffManagementTest, OccupationAndCapacity) {
   } expected[] = {
       // Ten members are not secretaries: 4 are taken, then 3.2 of a capacity
       // of 4 x 0.8.
-      {1, 4, 4}, {2, 3, 3},
+      {1, 4, 4},
+      {2, 3, 3},
       // 300 x 1.5 and round(300 x 1.2) x 1.5 of 1000.
-      {3, 450, 450}, {4, 540, 540},
-      {5, 5, 2}, {6, 3, 1}, {7, 2, 2}, {8, 2, 2}, {9, 1, 0},
+      {3, 450, 450},
+      {4, 540, 540},
+      {5, 5, 2},
+      {6, 3, 1},
+      {7, 2, 2},
+      {8, 2, 2},
+      {9, 1, 0},
   };
   for (const auto& e : expected) {
     EXPECT_FLOAT_EQ(Staff(e.key, "Organisation"), e.organisation) << e.key;

@@ -4,6 +4,7 @@
 #include "game/RaceEntries.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -28,6 +29,8 @@ constexpr int32_t kRestWeeks = 3;
 constexpr int32_t kHandicapGridOffset = 65534;
 constexpr int32_t kHarnessTrot = 4;
 constexpr int32_t kHandicapDay = 1;
+// Categories span a few ages; a wider range is a damaged row.
+constexpr int64_t kMaxAgeSpan = 100;
 // Used when the game has no player to take the country from.
 constexpr int32_t kDefaultLocation = 3;
 
@@ -116,7 +119,7 @@ int32_t HorseClass(ZDServer& s, int32_t horse) {
                       s.Col(GameColumn::Chevaux_Endurance).GetFloat(horse, ROW_KEY) +
                       s.Col(GameColumn::Chevaux_Acceleration).GetFloat(horse, ROW_KEY)) /
                      3.0f;
-  const float x = std::max(mean - 30.0f, 0.0f);
+  const float x = mean > 30.0f ? mean - 30.0f : 0.0f;  // also 0 for NaN
   return std::min(1 + static_cast<int32_t>(std::min(x / 12.0f, 10.0f)), 5);
 }
 
@@ -124,8 +127,8 @@ int32_t HorseClass(ZDServer& s, int32_t horse) {
 void BaseCriteria(ZDServer& s, const RaceData& race) {
   s.ResetHorseFilter();
   s.horseFilter.breed = race.breed;
-  s.horseFilter.ageAbove = race.ageMin - 1;
-  s.horseFilter.ageBelow = race.ageMax + 1;
+  s.horseFilter.ageAbove = static_cast<int32_t>(std::max<int64_t>(int64_t{race.ageMin} - 1, INT32_MIN));
+  s.horseFilter.ageBelow = static_cast<int32_t>(std::min<int64_t>(int64_t{race.ageMax} + 1, INT32_MAX));
   s.horseFilter.lastRaceAfter = kRestWeeks;
 }
 
@@ -244,6 +247,10 @@ bool EnterDummy(ZDServer& s, int32_t raceKey, const RaceData& race, int32_t age)
 void EnterDummies(ZDServer& s, int32_t raceKey, const RaceData& race, int32_t dummies) {
   if (dummies <= 0 || race.ageMin > race.ageMax) return;
   const int64_t span = static_cast<int64_t>(race.ageMax) - race.ageMin;
+  if (span > kMaxAgeSpan) {
+    Log("FillRace: race %d spans ages %d to %d, too wide for stand-ins\n", raceKey, race.ageMin, race.ageMax);
+    return;
+  }
   auto weight = [&](int64_t age) {
     return std::fabs(static_cast<double>(age) / static_cast<double>(span) - race.distance / 6.0);
   };

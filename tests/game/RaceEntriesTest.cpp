@@ -3,6 +3,7 @@
 // the meeting. The scenario race is key 20 of the calendar, a galop race
 // (category 2: ages 3 to 10) at hippodrome 1 (country 1) in week 30.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -270,6 +271,18 @@ TEST_F(RaceEntriesTest, OneAgeCategoryTakesEveryStandIn) {
   FillRace(server(), kRace, 2, 1, 0);
   EXPECT_EQ(Int("CurrentRace_Desc", 2, "NbInsc"), 20);
   EXPECT_TRUE(Entries(kRace).empty());
+}
+
+TEST_F(RaceEntriesTest, DamagedRowsNeitherOverflowNorLoop) {
+  // Ages from the int range's ends, a horse whose power is not a number, a
+  // country without races of the breed.
+  Set("Categorie", 2, {{"AgeMini", -2147483648.0}, {"AgeMaxi", 2147483647.0}});
+  Set("Chevaux", 104, {{"PuissanceCarac", std::nan("")}});
+  Set("Pays", 1, {{"NbCoursesGalop", 0}});
+  FillRace(server(), kRace, 2, 1, 1);
+  EXPECT_NE(log_->text.find("too wide for stand-ins"), std::string::npos) << log_->text;
+  for (int32_t e : Entries(kRace)) EXPECT_EQ(Int("CurrentRace_Inscriptions", e, "bBidon"), 0);
+  ExpectGrid(kRace);
 }
 
 TEST_F(RaceEntriesTest, PurgeDeletesEntriesAndStandIns) {

@@ -166,8 +166,9 @@ int32_t JockeyComment(ZDServer& server) {
         if (const int32_t text = RandomComment(s)) comment2.SetInt(i, ROW_INDEX, text);
       }
     }
-    const float difference = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDCheval_Chevaux_Comportement).GetFloat(i, ROW_INDEX) -
-                             s.Col(GameColumn::CurrentRace_Inscriptions_fkIDJockey_Jockeys_Comportement).GetFloat(i, ROW_INDEX);
+    Join& horseTemper = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDCheval_Chevaux_Comportement);
+    Join& jockeyTemper = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDJockey_Jockeys_Comportement);
+    const float difference = horseTemper.GetFloat(i, ROW_INDEX) - jockeyTemper.GetFloat(i, ROW_INDEX);
     s.Col(GameColumn::CurrentRace_Inscriptions_DifferenceComportement).SetFloat(i, ROW_INDEX, std::fabs(difference));
   }
   return entries;

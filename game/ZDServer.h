@@ -22,6 +22,7 @@
 
 #include "core/MemoryBlock.h"
 #include "database/Join.h"
+#include "game/AuctionState.h"
 #include "game/GameColumns.h"
 #include "game/HorseFilter.h"
 #include "game/OddsDrift.h"
@@ -216,6 +217,9 @@ public:
   // The horse filter's criteria: set single ones between ResetHorseFilter
   // and FilterHorses.
   HorseFilter horseFilter;
+
+  // The running horse sale, kept between the scripts' calls.
+  AuctionState auction;
 
   // The odds drift before a race start, kept between the scripts' calls.
   OddsDrift oddsDrift;

@@ -639,6 +639,9 @@ ZD_GAME_COLUMN(ScoreAlimentation_Metabolisme, Database, Int, "ScoreAlimentation.
 // STA_soundgroups
 ZD_GAME_COLUMN(STA_soundgroups_soundgroup_sz_description, Database, Int, "STA_soundgroups.soundgroup_sz_description")
 
+// SemaineParMois (row index k: the month k; "Cumul" is its first week)
+ZD_GAME_COLUMN(SemaineParMois_Cumul, Database, Int, "SemaineParMois.Cumul")
+
 // Surface_PreProcess
 ZD_GAME_COLUMN(Surface_PreProcess_eSurface_Galop, Database, Int, "Surface_PreProcess.eSurface_Galop")
 ZD_GAME_COLUMN(Surface_PreProcess_eSurface_Trot, Database, Int, "Surface_PreProcess.eSurface_Trot")

@@ -174,15 +174,15 @@ TEST_F(WorkingSubsetsTest, CalendarFilter) {
   };
   const Case cases[] = {
       {any, any, any, any, any, {1, 2, 3, 4, 5, 6}},
-      {1, any, any, any, any, {1, 2, 3, 4, 6}},
-      {2, any, any, any, any, {5}},
+      {2, any, any, any, any, {1, 2, 3, 4, 6}},
+      {1, any, any, any, any, {5}},
       {any, 3, any, any, any, {1, 2, 3}},
       // The breed is the category's, through "fkIDCategorie".
       {any, any, 2, any, any, {3, 4}},
       {any, any, 1, any, any, {1, 2, 6}},
       {any, any, any, 3, any, {4, 6}},
       {any, any, any, any, 1, {1, 2}},
-      {1, 5, 1, 3, 3, {6}},
+      {2, 5, 1, 3, 3, {6}},
       {any, 0, any, any, any, {}},
   };
   for (const Case& c : cases) {

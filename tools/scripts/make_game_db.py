@@ -88,7 +88,7 @@ CITIES = {'fkszVille_%d' % i: 100 + i for i in range(1, 21)}
 
 DATA = {
     'GameInfo': rows(
-        (1, dict(GameType=1, CurrentWeek=1, CurrentYear=2003, OffsetPlanning=0, CurrentMonth=1,
+        (1, dict(GameType=1, CurrentWeek=1, CurrentYear=2003, OffsetPlanning=0, CurrentMonth=0,
                  CurrentWeekInMonth=1, fkIDCurrentRace_Desc=1, eManagementType=1, Difficulty=1)),
     ),
     'Joueurs': rows(
@@ -148,14 +148,15 @@ DATA = {
         (5, dict(Nom='Yves Perrin', Renom=62.0, **{'Lucidit\xe9': 6},
                  Comportement=0.5, Gains=150000, Salaire=800, bLocked=1)),
     ),
+    # Morale and base morale on the game's scale of 1 to 99.
     'Personnel_Int': rows(
         (1, dict(fkIDJoueur=1, Type=1, Nom='Marc Petit', Organisation=0.6,
-                 Moral=0.8, MoralDeBase=0.7, Salaire=1500, TrainingInit_flist=[0.5, 0.3, 0.2])),
+                 Moral=80, MoralDeBase=70, Salaire=1500, TrainingInit_flist=[0.5, 0.3, 0.2])),
         (2, dict(fkIDJoueur=1, Type=2, Nom='Julie Roux', Organisation=0.5,
-                 Moral=0.6, Salaire=1200)),
-        (3, dict(fkIDJoueur=2, Type=1, Nom='Denis Blanc', Moral=0.7,
+                 Moral=60, MoralDeBase=60, Salaire=1200)),
+        (3, dict(fkIDJoueur=2, Type=1, Nom='Denis Blanc', Moral=70, MoralDeBase=70,
                  Salaire=1400)),
-        (4, dict(fkIDJoueur=1, Type=3, Nom='Sophie Noel', Moral=0.9,
+        (4, dict(fkIDJoueur=1, Type=3, Nom='Sophie Noel', Moral=90, MoralDeBase=90,
                  Salaire=1100)),
     ),
     # Activity 13 canter, 11 rest, 10 racing week.
@@ -178,20 +179,20 @@ DATA = {
         (9, dict(Dist_TC=1700, Dist_C=2150, Dist_M=2850, Dist_L=3100, Dist_TL=4150, Race=2,
                  AgeMini=4, AgeMaxi=10)),
     ),
-    # Event type 1: a race. Meetings 1 and 2 in week 3, meeting 3 in week 5.
+    # Event type 2: a race, 1: a horse sale. Meetings 1 and 2 in week 3, meeting 3 in week 5.
     'Planning_Annee': rows(
-        (1, dict(eEvenementType=1, NomEvt=1, Crs_Gain=20000, Crs_GainMin=10000,
+        (1, dict(eEvenementType=2, NomEvt=1, Crs_Gain=20000, Crs_GainMin=10000,
                  Crs_GainMax=40000, Crs_Variation=0.1, Distance_Crs=2, Distance_Reelle=1800,
                  fkIDCategorie=1, Semaine=3, IndexReunion=1, eSurface=1, eTypeCrs=1, eGroupe=1,
                  fkIDPiste=1)),
-        (2, dict(eEvenementType=1, Crs_Gain=30000, Distance_Reelle=2000,
+        (2, dict(eEvenementType=2, Crs_Gain=30000, Distance_Reelle=2000,
                  fkIDCategorie=2, Semaine=3, IndexReunion=1, eGroupe=1, fkIDPiste=1)),
-        (3, dict(eEvenementType=1, Crs_Gain=25000, Distance_Reelle=2700,
+        (3, dict(eEvenementType=2, Crs_Gain=25000, Distance_Reelle=2700,
                  fkIDCategorie=8, Semaine=3, IndexReunion=2, eGroupe=2, fkIDPiste=2)),
-        (4, dict(eEvenementType=1, Crs_Gain=45000, Distance_Reelle=2850,
+        (4, dict(eEvenementType=2, Crs_Gain=45000, Distance_Reelle=2850,
                  fkIDCategorie=9, Semaine=5, IndexReunion=3, eGroupe=3, fkIDPiste=2)),
-        (5, dict(eEvenementType=2, Vente_Num=1, Semaine=4)),
-        (6, dict(eEvenementType=1, Crs_Gain=90000, Distance_Reelle=2400,
+        (5, dict(eEvenementType=1, Vente_Num=1, Semaine=4)),
+        (6, dict(eEvenementType=2, Crs_Gain=90000, Distance_Reelle=2400,
                  fkIDCategorie=2, Semaine=5, IndexReunion=3, eGroupe=3, fkIDPiste=3)),
     ),
     'CurrentRace_Desc': rows(
@@ -267,11 +268,15 @@ DATA = {
         (2, dict(fkIDHippodrome=1, eSurface=2, MshName='piste_sable', Distance_Camera=30.0)),
         (3, dict(fkIDHippodrome=2, eSurface=3, MshName='piste_cendree', Distance_Camera=32.0)),
     ),
+    # Frost and rain rates by month: row index m is the month m, as in "SemaineParMois".
     'MeteoParMois': rows(*[
         (m, dict(Rate_Gel=g, Rate_Pluie=p)) for m, g, p in [
             (1, 0.2, 0.3), (2, 0.15, 0.3), (3, 0.05, 0.25), (4, 0.0, 0.25), (5, 0.0, 0.2),
             (6, 0.0, 0.15), (7, 0.0, 0.1), (8, 0.0, 0.1), (9, 0.0, 0.2), (10, 0.0, 0.25),
             (11, 0.05, 0.3), (12, 0.15, 0.3)]]),
+    # Row index m is the month m (0 January); "Cumul" is the month's first week.
+    'SemaineParMois': rows(*[
+        (m + 1, dict(Cumul=c)) for m, c in enumerate([0, 4, 8, 13, 17, 21, 26, 30, 35, 39, 43, 48])]),
     'Gain_Course': rows(
         (1, dict(GainMin=5000, GainMax=20000)), (2, dict(GainMin=15000, GainMax=50000)),
         (3, dict(GainMin=40000, GainMax=150000)), (4, dict(GainMin=100000, GainMax=500000)),

@@ -4,6 +4,7 @@
 #include "database/TableSubset.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
+#include "game/HorseTraining.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void InitHorsePlanning(ZDServer& server, int32_t horse) {
   h.Set(GameColumn::Chevaux_fkIDMF, 12);
   h.Set(GameColumn::Chevaux_fkIDOsteo, 4);
   h.Set(GameColumn::Chevaux_fkIDVeto, 8);
-  // The weekly training choice of the player's horses follows here once the
-  // training policies exist, so that the new week 0 gets its activity.
+  // The weekly training choice runs again, so that the new planning's week
+  // gets its activity and lad at once.
+  UpdateHorseTraining(server);
 }

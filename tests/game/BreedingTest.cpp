@@ -52,6 +52,7 @@ TEST_F(BreedingTest, MareIsPregnantUnavailableAndLosesHerRaceEntries) {
   for (int32_t i = 0; i < 70; ++i) {
     // Weeks p + 13 to p + 47 with p = 60: rows 3 to 37 of the ring.
     const bool pregnant = i >= 3 && i <= 37;
+    if (i == 60) continue;  // this week's activity is the new planning's training choice
     EXPECT_EQ(activity.GetInt(i, ROW_INDEX), pregnant ? kPregnantActivity : 11) << i;
   }
 

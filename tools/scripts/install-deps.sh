@@ -5,7 +5,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev python3 zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
           # what the benchmarks compare against
           libmsgpack-dev lua5.4
-          libopenal-dev libmpg123-dev lame)  # sound; lame encodes the tests' music
+          libopenal-dev libmpg123-dev lame  # sound; lame encodes the tests' music
+          libsdl2-dev)  # the game's window and input
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,0 +1,181 @@
+#pragma once
+// The game application: the one object that owns every library object of
+// the game. Init builds them in a fixed order, each from the objects made
+// before it, and hands control to the game's scripts by calling their
+// "ZDConstructor"; Run then drives the main loop until the quit state; the
+// destructor calls "ZandrelDestructor" and deletes everything in a fixed
+// order, the application's memory block last.
+//
+// Start-up order (the steps marked "later" are where the subsystems still to
+// come take their places):
+//   network manager; log mask; console "Zandrel" with its log file; the
+//   start-up values from the command line; database manager with "Local DB"
+//   from "Database/Local.bdb"; video configuration from the settings; main
+//   window; shell library; script program ("Zandrel.bxe", else compiled from
+//   "scripts/game.bnd"); file, network, timer and database natives; sound;
+//   (later: renderer; menu engine); GUI manager; standard, shell (later:
+//   and menu) natives; (later: menu engine set-up); GUI binding; game
+//   natives; device flags 0 and saved; (later: renderer initialisation);
+//   window shown; (later: first render states and clear); random seeder;
+//   game server; server natives; "ZDConstructor".
+//
+// The fields are public in the order of the design: the natives and the
+// frame code reach the objects through the application.
+#include <cstdint>
+#include <string>
+
+#include "app/StartupOptions.h"
+#include "core/MemoryBlock.h"
+
+class AppState;
+class Database;
+class DatabaseManager;
+class DatabaseNatives;
+class DatabaseSyncNatives;
+class Dbg_Console;
+class DXSound;
+class FrameTimer;
+class GameNatives;
+class GuiManager;
+class MenuEngine;
+class MultiApiGraphic;
+class NetManager;
+class NetNatives;
+class Parser;
+class RandomSeeder;
+class Schell;
+class ScriptFileLib;
+class ScriptStdLib;
+class TimerLib;
+class VideoConfig;
+class WorldClient;
+class ZDServer;
+class ZDServerNatives;
+
+namespace platform {
+class SdlWindow;
+struct WindowMessage;
+}  // namespace platform
+
+// A bound on a run, for tests and scripted runs: after this many frames, or
+// once this many seconds have passed in the loop, the application queues
+// the quit event as the close box would. 0 means no bound.
+struct RunLimit {
+  int32_t frames = 0;
+  double seconds = 0.0;
+};
+
+class GameApp {
+public:
+  static constexpr int32_t kBlockSize = 0x100000;
+  static constexpr const char* kTitle = "Zandrel";
+  static constexpr const char* kScriptSource = "scripts/game.bnd";
+  static constexpr const char* kScriptCompiled = "Zandrel.bxe";
+  static constexpr uint32_t kScriptCodeCapacity = 0x40000;
+  static constexpr uint32_t kScriptGlobals = 0x10000;
+  static constexpr uint32_t kScriptStackSlots = 0x10000;
+  static constexpr int32_t kConsoleTextSize = 0x4000;
+  static constexpr int32_t kQuerySlots = 40;
+  static constexpr int32_t kTimerSlots = 16;
+  static constexpr int32_t kShellVariables = 128;
+  static constexpr const char* kLocalDatabaseName = "Local DB";
+  static constexpr const char* kMusicFolder = "Mp3";
+  // A server tick: the game server advances 0.02 s for each 20 ms.
+  static constexpr float kServerStep = 0.02f;
+  // While the window is inactive the loop waits for a message, but at most
+  // this long, so that the network keeps being served.
+  static constexpr int32_t kInactiveWaitMs = 20;
+
+  GameApp();
+  ~GameApp();
+  GameApp(const GameApp&) = delete;
+  GameApp& operator=(const GameApp&) = delete;
+
+  // Init, then the main loop. Returns Init's failure, or 0 after the quit.
+  int Run(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+  // The start-up order above; 0, or -1 when a step failed.
+  int Init(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+  // The main window, or null (logged).
+  platform::SdlWindow* CreateMainWindow(void* instance, void* previousInstance, int showCommand);
+  int64_t WndProc(platform::SdlWindow* window, const platform::WindowMessage& message);
+
+  // One frame of the menus, and one of a race followed by its server ticks.
+  void MenuFrame(int32_t steps);
+  void RaceFrame(int32_t steps);
+  void ServerTick(int32_t ticks);
+
+  void SetRunLimit(const RunLimit& limit) { runLimit_ = limit; }
+  // Frames drawn by the loop so far.
+  int32_t FramesDrawn() const { return framesDrawn_; }
+  // The start-up values handed to "ZDConstructor".
+  const StartupOptions& Options() const { return options_; }
+  // "Local DB", null before it exists.
+  Database* LocalDatabase() const;
+  // False when "Database/Local.bdb" did not load: the settings are then the
+  // database library's defaults and the flags are not saved over the file.
+  bool LocalSettingsLoaded() const { return localLoaded_; }
+
+  // Start-up and shutdown steps are reported to this hook as they happen
+  // (tests record the order); null switches it off.
+  using TraceHook = void (*)(const char* step, void* context);
+  static void SetTraceHook(TraceHook hook, void* context);
+
+  // --- fields, in the design's order ---
+  platform::SdlWindow* window = nullptr;
+  int32_t inactive = 0;
+  int32_t setupShown = 0;
+  const char* worldName = nullptr;
+  const char* splineName = nullptr;
+  float dt = 1.0f / 60.0f;
+  MemoryBlock block;
+  void* instance = nullptr;
+  Dbg_Console* console = nullptr;
+  AppState* appState = nullptr;
+  FrameTimer* frameTimer = nullptr;
+  NetManager* net = nullptr;
+  Parser* script = nullptr;
+  VideoConfig* video = nullptr;
+  // Set once the renderer and the menu engine have joined the start-up.
+  MultiApiGraphic* renderer = nullptr;
+  MenuEngine* menuEngine = nullptr;
+  int32_t soundOn = 0;
+  DXSound* sound = nullptr;
+  ScriptFileLib* fileNatives = nullptr;
+  ScriptStdLib* stdNatives = nullptr;
+  NetNatives* netNatives = nullptr;
+  GameNatives* gameNatives = nullptr;
+  TimerLib* timers = nullptr;
+  Schell* shell = nullptr;
+  GuiManager* gui = nullptr;
+  ZDServerNatives* serverNatives = nullptr;
+  DatabaseManager* databases = nullptr;
+  DatabaseNatives* databaseNatives = nullptr;
+  // The database transfer and synchronisation natives: a holder of their
+  // own in this code base, made and deleted with the database natives.
+  DatabaseSyncNatives* databaseSyncNatives = nullptr;
+  // The race's 3D world; null outside a race (the race view arrives with
+  // the race world).
+  WorldClient* raceWorld = nullptr;
+  ZDServer* server = nullptr;
+  RandomSeeder* seeder = nullptr;
+
+private:
+  static int64_t WindowProcedure(platform::SdlWindow* window, const platform::WindowMessage& message,
+                                 void* userData);
+  static void Trace(const char* step);
+  bool ReadLocalSettings();
+  void ReadVideoConfig();
+  void CallConstructorScript();
+  void PumpMessages();
+  void CheckRunLimit(uint32_t loopStart);
+  void PaceFrame();
+
+  StartupOptions options_;
+  int32_t localDatabase_ = -1;
+  bool localLoaded_ = false;
+  bool videoStarted_ = false;
+  RunLimit runLimit_;
+  int32_t framesDrawn_ = 0;
+  bool limitReached_ = false;
+  uint32_t lastFrameEnd_ = 0;
+};

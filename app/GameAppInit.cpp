@@ -1,0 +1,226 @@
+// The application's start-up, in its fixed order.
+#include "app/AppState.h"
+#include "app/BlockObject.h"
+#include "app/DeviceInitFlags.h"
+#include "app/GameApp.h"
+#include "app/GameNatives.h"
+#include "app/VideoConfig.h"
+#include "core/CommandLineArgs.h"
+#include "core/DbgConsole.h"
+#include "core/Log.h"
+#include "core/Schell.h"
+#include "database/Database.h"
+#include "database/DatabaseManager.h"
+#include "game/ZDServer.h"
+#include "game/ZDServerNatives.h"
+#include "gui/GuiManager.h"
+#include "net/DatabaseSyncNatives.h"
+#include "net/NetManager.h"
+#include "net/NetNatives.h"
+#include "platform/sdl/SdlWindow.h"
+#include "script/DatabaseNatives.h"
+#include "script/FileNatives.h"
+#include "script/Parser.h"
+#include "script/RandomSeeder.h"
+#include "script/ScriptArgList.h"
+#include "script/ShellNatives.h"
+#include "script/StandardNatives.h"
+#include "script/TimerLib.h"
+#include "sound/DXSound.h"
+#include "sound/SoundDeviceInfo.h"
+
+#include <cstring>
+
+namespace {
+
+// The longest command line the start-up log line shows.
+constexpr int32_t kLoggedLineSize = 2048;
+
+}  // namespace
+
+int GameApp::Init(void* instanceHandle, void* previousInstance, const char* commandLine, int showCommand) {
+  net = NewInBlock<NetManager>(block);
+  Trace("network manager");
+
+  SetLogMask(0xFFFFFFFFu);
+  Trace("log mask");
+
+  console = NewInBlock<Dbg_Console>(block, nullptr, instanceHandle, kTitle, kConsoleTextSize, 1, 0);
+  if (console != nullptr) SetLogSink(console);
+  Trace("console");
+
+  options_ = StartupOptions();
+  Trace("start-up values");
+
+  // The words live until Init returns, whatever its outcome.
+  CommandLineArgs words;
+  words.Parse(commandLine);
+  char logged[kLoggedLineSize];
+  words.MaskedLine(logged, kLoggedLineSize);
+  Log("** Param : %s**\n", logged);
+  options_.Parse(words);
+  worldName = options_.hasWorldName ? options_.worldName.c_str() : nullptr;
+  splineName = options_.hasSplineName ? options_.splineName.c_str() : nullptr;
+  Trace("command line");
+
+  databases = NewInBlock<DatabaseManager>(block, net);
+  if (databases == nullptr) return -1;
+  databases->SetNumQuery(kQuerySlots);
+  localLoaded_ = ReadLocalSettings();
+  Trace("local settings");
+
+  ReadVideoConfig();
+  Trace("video configuration");
+
+  instance = instanceHandle;
+  window = CreateMainWindow(instanceHandle, previousInstance, showCommand);
+  if (window == nullptr) return -1;
+  Trace("main window");
+
+  shell = NewInBlock<Schell>(block, kShellVariables);
+  Trace("shell library");
+
+  script = NewInBlock<Parser>(block, kScriptSource, kScriptCompiled, kScriptCodeCapacity, kScriptGlobals,
+                              kScriptStackSlots, nullptr, false);
+  // The game cannot run without its script: one that neither loads nor
+  // compiles ends the start-up (the compiler has logged where and why).
+  if (script == nullptr || !script->Ok() || script->Program() == nullptr) {
+    Log("GameZD: no game script: \"%s\" does not load and \"%s\" does not compile; the game stops\n",
+        kScriptCompiled, kScriptSource);
+    return -1;
+  }
+  Trace("script program");
+  ScriptVM* vm = script->Program();
+
+  fileNatives = NewInBlock<ScriptFileLib>(block);
+  if (fileNatives != nullptr) fileNatives->Register(*vm);
+  Trace("file natives");
+
+  netNatives = NewInBlock<NetNatives>(block, vm, net);
+  Trace("network natives");
+
+  timers = NewInBlock<TimerLib>(block, kTimerSlots);
+  Trace("timer library");
+  if (timers != nullptr) RegisterTimerNatives(*vm, *timers);
+  Trace("timer natives");
+
+  databaseNatives = NewInBlock<DatabaseNatives>(block, vm, databases);
+  databaseSyncNatives = NewInBlock<DatabaseSyncNatives>(block, databases);
+  if (databaseSyncNatives != nullptr) RegisterDatabaseSyncNatives(*vm, *databaseSyncNatives);
+  Trace("database natives");
+
+  sound = NewInBlock<DXSound>(block, vm, static_cast<void*>(window));
+  if (sound != nullptr) sound->SetProgressBar(nullptr);
+  Trace("sound");
+  if (sound != nullptr) {
+    SoundDeviceGuid device;
+    static_assert(sizeof device == sizeof video->soundDevice, "a device id is four words");
+    std::memcpy(&device, video->soundDevice, sizeof device);
+    // A device that does not open leaves the game silent; nothing more.
+    if (sound->Init(&device, video->sound3DQuality, video->soundPoolSize) != 0) {
+      sound->InitMp3Player(kMusicFolder);
+      sound->SetProgressBar(nullptr);
+      soundOn = 1;
+    }
+  }
+  Trace(soundOn != 0 ? "sound device" : "no sound device");
+
+  // Later: the renderer is created here (its mouse cursor sized from the
+  // screen width), then the menu engine, whose absence ends the start-up
+  // with -1.
+
+  // The GUI manager of the window's input joins with the window input;
+  // until then the plain manager delivers the scripts' messages.
+  gui = NewInBlock<GuiManager>(block);
+  if (gui == nullptr) return -1;
+  Trace("GUI manager");
+
+  stdNatives = NewInBlock<ScriptStdLib>(block, script);
+  if (stdNatives != nullptr) stdNatives->Register(*vm);
+  Trace("standard natives");
+  RegisterShellNatives(*vm, *shell);
+  Trace("shell natives");
+  // Later: the menu engine's natives, then the menu engine's set-up with
+  // the renderer, the screen viewport, 512 kits, 131072 sprites, the
+  // device's surface format, near plane 10.0, far plane 3000.0.
+
+  // Later: the binding also receives the menu engine and the main window.
+  gui->Bind(vm);
+  Trace("GUI binding");
+
+  gameNatives = NewInBlock<GameNatives>(block, script, this);
+  Trace("game natives");
+
+  // While the game runs the two flags stay 0: a crash leaves them so and
+  // the next start shows the setup dialog.
+  if (localLoaded_) {
+    SetSoundDeviceInit(LocalDatabase(), 0);
+    SetGraphicDeviceInit(LocalDatabase(), 0);
+    Trace("device flags 0");
+  }
+
+  // Later: the renderer's initialisation from the video configuration;
+  // its failure ends the start-up with -1.
+
+  inactive = 0;
+  window->Show();
+  window->Focus();
+  Trace("window shown");
+
+  // Later: the start-up render states (cull and fill modes), the clear
+  // values and a first clear.
+
+  seeder = NewInBlock<RandomSeeder>(block, 0u);
+  Trace("random seeder");
+
+  server = NewInBlock<ZDServer>(block, instanceHandle, console, databases, script, seeder, shell, gui, 1);
+  if (server == nullptr) return -1;
+  server->SetNetManager(net);
+  Trace("game server");
+
+  serverNatives = NewInBlock<ZDServerNatives>(block, script, server);
+  Trace("server natives");
+
+  CallConstructorScript();
+  Trace("ZDConstructor");
+  return 0;
+}
+
+// "Local DB" from "Database/Local.bdb". A file that is missing or damaged
+// leaves the database empty: every setting then reads as 0 or "".
+bool GameApp::ReadLocalSettings() {
+  localDatabase_ = databases->CreateDatabase(kLocalDatabaseName);
+  Database* local = LocalDatabase();
+  if (local == nullptr) return false;
+  if (local->Load(kLocalSettingsFile)) return true;
+  Log("GameZD: the local settings \"%s\" did not load; the game runs on default settings and leaves the "
+      "file as it is\n",
+      kLocalSettingsFile);
+  return false;
+}
+
+// Every read at the Options row whose key is 1, but the display quality's
+// texture depth at the ConfigVideo row that Options names.
+void GameApp::ReadVideoConfig() {
+  Database* local = LocalDatabase();
+  if (local == nullptr || video == nullptr) return;
+  const int32_t configRow = local->GetIntData("Options.ConfigVideo", 1, 1);
+  video->SetModeBits(local->GetIntData("Options.fkIDVideoMode.VideoMode.Value", 1, 1));
+  video->SetAdapter(local->GetIntData("Options.fkIDVideoMode.VideoMode.fkIDVideoDevice.VideoDevice.Index", 1, 1));
+  video->SetTextureDepth(local->GetIntData("ConfigVideo.TexDepth", 1, configRow));
+  video->ReadSoundDevice(local);
+}
+
+// "ZDConstructor" (isNetwork, isHost, joinAddress, login, password, mode);
+// what it returns is not looked at.
+void GameApp::CallConstructorScript() {
+  ScriptArgList args;
+  args.At(0)->SetInt(options_.isNetwork);
+  args.At(1)->SetInt(options_.isHost);
+  args.At(2)->SetString(options_.joinAddress.c_str());
+  args.At(3)->SetString(options_.login.c_str());
+  args.At(4)->SetString(options_.password.c_str());
+  args.At(5)->SetInt(options_.mode);
+  args.SetCount(6);
+  script->Call("ZDConstructor", 6, args.At(0), nullptr);
+}

@@ -1,0 +1,108 @@
+// The main loop and its frames.
+#include <unistd.h>
+
+#include "app/AppState.h"
+#include "app/FrameTimer.h"
+#include "app/GameApp.h"
+#include "core/Log.h"
+#include "game/ZDServer.h"
+#include "gui/GuiManager.h"
+#include "net/NetManager.h"
+#include "platform/Clock.h"
+#include "platform/sdl/SdlEventPump.h"
+#include "script/TimerLib.h"
+#include "sound/DXSound.h"
+
+namespace {
+
+// Without a renderer to wait for the screen, a frame lasts at least this
+// long, so the loop does not spin a core.
+constexpr uint32_t kFrameFloorMs = 10;
+
+}  // namespace
+
+int GameApp::Run(void* instanceHandle, void* previousInstance, const char* commandLine, int showCommand) {
+  const int err = Init(instanceHandle, previousInstance, commandLine, showCommand);
+  if (err != 0) return err;
+  // Later: the PC evaluation of the display quality, after a start that
+  // showed the setup dialog.
+  const uint32_t loopStart = platform::Milliseconds();
+  lastFrameEnd_ = loopStart;
+  for (;;) {
+    PumpMessages();
+    if (inactive != 0) {
+      // Asleep until something happens, but the network is served at least
+      // once a tick: its sockets do not wake the message wait here.
+      platform::WaitWindowMessage(kInactiveWaitMs);
+    }
+    net->Update();
+    const int32_t state = appState->Get();
+    frameTimer->Tick();
+    if (frameTimer->steps > 0) {
+      if (state == AppState::kRace) {
+        RaceFrame(frameTimer->steps);
+        ServerTick(frameTimer->ticks);
+      } else if (state == AppState::kMenus) {
+        MenuFrame(frameTimer->steps);
+      }
+      if (state == AppState::kRace || state == AppState::kMenus) ++framesDrawn_;
+      timers->Tick();
+    }
+    if (state == AppState::kQuit) break;
+    CheckRunLimit(loopStart);
+    if (renderer == nullptr) PaceFrame();
+  }
+  // Later: a race world still alive is deleted here, before the shutdown.
+  return 0;
+}
+
+void GameApp::PumpMessages() {
+  platform::WindowMessage message;
+  while (platform::PeekWindowMessage(message)) platform::DispatchWindowMessage(message);
+}
+
+void GameApp::CheckRunLimit(uint32_t loopStart) {
+  if (limitReached_) return;
+  const bool framesDone = runLimit_.frames > 0 && framesDrawn_ >= runLimit_.frames;
+  const bool timeDone =
+      runLimit_.seconds > 0.0 &&
+      static_cast<double>(platform::Milliseconds() - loopStart) >= runLimit_.seconds * 1000.0;
+  if (!framesDone && !timeDone) return;
+  limitReached_ = true;
+  Log("GameZD: run limit reached after %d frames; quitting\n", framesDrawn_);
+  appState->QueueQuit();
+}
+
+void GameApp::PaceFrame() {
+  const uint32_t now = platform::Milliseconds();
+  const uint32_t spent = now - lastFrameEnd_;
+  if (spent < kFrameFloorMs) usleep((kFrameFloorMs - spent) * 1000u);
+  lastFrameEnd_ = platform::Milliseconds();
+}
+
+void GameApp::MenuFrame(int32_t) {
+  if (gui != nullptr) gui->Update();
+  // Later: the menu engine's update; then on the renderer a depth clear,
+  // the frame's begin, the menu engine's and the GUI's display chains and
+  // the frame's end.
+  if (soundOn != 0 && sound != nullptr) sound->Update();
+  // Later: the present, at the end of the menu frame.
+}
+
+void GameApp::RaceFrame(int32_t) {
+  if (gui != nullptr) gui->Update();
+  // Later: the menu engine's update; the race world stepped by dt and the
+  // steps, culled; the present (of the previous frame), a depth clear and
+  // the frame's begin; the race world's render and over it the menu
+  // engine's and the GUI's display chains; the frame's end.
+  if (soundOn != 0 && sound != nullptr) sound->Update();
+}
+
+// The game server gets real time in whole 20 ms ticks, whatever the frame
+// rate: 0.02 s for each.
+void GameApp::ServerTick(int32_t ticks) {
+  if (server == nullptr) return;
+  server->Tick(kServerStep, ticks);
+  // Later, with race control: a race whose state is finished is paid (prizes
+  // and bets), the scripts hear "RaceFinished" and the race is destroyed.
+}

@@ -1,0 +1,69 @@
+// The main window and its procedure.
+#include "app/AppState.h"
+#include "app/BlockObject.h"
+#include "app/GameApp.h"
+#include "app/VideoConfig.h"
+#include "core/Log.h"
+#include "platform/sdl/SdlVideo.h"
+#include "platform/sdl/SdlWindow.h"
+
+using platform::WindowMessage;
+
+// The window "Zandrel": a frameless window of the screen mode's size at the
+// configured place, made hidden (start-up shows it once everything is
+// ready). It has no cursor of its own: the game draws its pointer.
+platform::SdlWindow* GameApp::CreateMainWindow(void* instanceHandle, void* previousInstance, int showCommand) {
+  if (!videoStarted_) {
+    if (!platform::StartVideo()) {
+      Log("GameZD: no video: %s\n", platform::VideoStartError());
+      return nullptr;
+    }
+    videoStarted_ = true;
+    Log("GameZD: video driver %s\n", platform::VideoDriverName());
+  }
+  video->ComputeWindowSize();
+  platform::SdlWindow* made = NewInBlock<platform::SdlWindow>(block);
+  if (made == nullptr) return nullptr;
+  if (!made->Create(kTitle, video->windowX, video->windowY, video->outerWidth, video->outerHeight,
+                    &GameApp::WindowProcedure, this)) {
+    Log("GameZD: the main window could not be created: %s\n", made->Error());
+    DeleteInBlock(block, made);
+    return nullptr;
+  }
+  return made;
+}
+
+// The procedure every message of the main window reaches: WM_CREATE keeps
+// the application as the window's user data; from then on each message goes
+// to the application's WndProc, and while none is kept (after the shutdown
+// has detached it) to the default processing, which does nothing here.
+int64_t GameApp::WindowProcedure(platform::SdlWindow* window, const WindowMessage& message, void* userData) {
+  if (message.message == platform::WM_CREATE) {
+    userData = reinterpret_cast<void*>(static_cast<intptr_t>(message.lparam));
+    window->SetUserData(userData);
+  }
+  if (userData == nullptr) return 0;
+  return static_cast<GameApp*>(userData)->WndProc(window, message);
+}
+
+int64_t GameApp::WndProc(platform::SdlWindow*, const WindowMessage& message) {
+  switch (message.message) {
+    case platform::WM_ACTIVATE: {
+      const uint32_t how = static_cast<uint32_t>(platform::LowWord(message.wparam));
+      inactive = how == platform::WA_ACTIVE || how == platform::WA_CLICKACTIVE ? 0 : 1;
+      return 0;
+    }
+    case platform::WM_ENTERMENULOOP:
+    case platform::WM_EXITMENULOOP:
+      return 0;
+    case platform::WM_CLOSE:
+      // The window stays: the loop ends and the shutdown runs.
+      if (appState != nullptr) appState->QueueQuit();
+      return 0;
+    default:
+      // Later: the GUI manager of the window's input gets every other
+      // message first and its non-zero result is returned; during start-up,
+      // and until then, the result is 0.
+      return 0;
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The start-up values the game hands to its scripts, read from the command
+// line's words:
+//   "-host"            network game, this machine hosts
+//   "-join" ADDRESS    network game, joining the host at ADDRESS
+//   "-login" NAME      the player's login
+//   "-password" TEXT   the player's password (never logged)
+//   "-mode" N          the start mode (decimal; not a number gives 0)
+//   "-world" NAME      world name for the race view
+//   "-spline" NAME     track spline name for the race view
+// Each option is compared exactly; other words are skipped. A later option
+// overrides an earlier one.
+#include <cstdint>
+#include <string>
+
+class CommandLineArgs;
+
+struct StartupOptions {
+  int32_t isNetwork = 0;
+  int32_t isHost = 1;
+  std::string joinAddress;
+  std::string login;
+  std::string password;
+  int32_t mode = 0;
+  // "-world" and "-spline": set whenever the option appears (an option
+  // without a following word gives the empty name).
+  bool hasWorldName = false;
+  std::string worldName;
+  bool hasSplineName = false;
+  std::string splineName;
+
+  // Scans the words from the first.
+  void Parse(const CommandLineArgs& words);
+};
+
+// True when the whole command line is exactly "-setupalone" or "-apisetup",
+// the request to show the setup dialog whatever the settings say.
+bool IsSetupRequest(const char* commandLine);

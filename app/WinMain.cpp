@@ -1,0 +1,40 @@
+#include "app/WinMain.h"
+
+#include "app/StartupOptions.h"
+#include "core/MemoryBlock.h"
+
+namespace {
+
+// The block of every script value's text and buffer: 8 MB, managed.
+constexpr int32_t kScriptValueBlockSize = 0x800000;
+
+}  // namespace
+
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
+            const RunLimit* limit) {
+  // Exactly "-setupalone" or "-apisetup": show the setup dialog whatever the
+  // settings say. The words are otherwise ignored: the game then starts.
+  const bool forceSetup = IsSetupRequest(commandLine);
+  // The registry "GAME" of the live memory blocks is the process's own; it
+  // exists from here on.
+  GetMemoryBlockRegistry();
+  // Later: the setup runner shows the dialog when forced or when the local
+  // settings call for it, before any window of the game exists, and tells
+  // whether it was shown.
+  (void)forceSetup;
+  const int32_t shown = 0;
+
+  MemoryBlock* previousValues = ScriptValueBlock();
+  int result;
+  {
+    MemoryBlock values(MEMBLOCK_MANAGED, kScriptValueBlockSize, "Game_NetArgument block");
+    SetScriptValueBlock(&values);
+    GameApp* app = new GameApp();
+    app->setupShown = shown;
+    if (limit != nullptr) app->SetRunLimit(*limit);
+    result = app->Run(instance, previousInstance, commandLine, showCommand);
+    delete app;
+    SetScriptValueBlock(previousValues);
+  }
+  return result;
+}

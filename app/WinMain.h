@@ -1,0 +1,10 @@
+#pragma once
+// The game program's entry: runs the setup when asked, makes the script
+// values' memory block, then the game application, and returns its exit
+// code: 0 after a normal quit, -1 when the start-up failed.
+#include "app/GameApp.h"
+
+// commandLine: the program's arguments as one line (words separated by
+// blanks, a quoted group one word). limit (may be null) bounds the run.
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
+            const RunLimit* limit = nullptr);

@@ -1,0 +1,23 @@
+#pragma once
+// Starting and stopping SDL's video and event subsystems for the windows of
+// this process. Starts are counted: the first starts SDL, the last stop ends
+// it.
+//
+// The video driver: SDL_VIDEODRIVER, when set, decides. Otherwise a machine
+// without a display (no DISPLAY and no WAYLAND_DISPLAY) uses SDL's
+// "offscreen" driver, and when that is missing its "dummy" driver, so the
+// game runs headless in tests and CI with no screen and no X server.
+
+namespace platform {
+
+// True when the video subsystem runs (it may have been running already).
+// On failure VideoStartError tells why, driver by driver.
+bool StartVideo();
+const char* VideoStartError();
+void StopVideo();
+bool VideoStarted();
+// The name of the driver in use ("x11", "wayland", "offscreen", "dummy"), or
+// "" when video is not started.
+const char* VideoDriverName();
+
+}  // namespace platform

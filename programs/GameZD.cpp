@@ -1,0 +1,88 @@
+// GameZD: the game.
+//
+//   GameZD [game options] [--frames N] [--seconds S]
+//
+// Runs in the game's folder (the current directory): "Database/Local.bdb",
+// "scripts/game.bnd" or "Zandrel.bxe", and the game's data beside them; the
+// log goes to "Zandrel.log" there and to stderr.
+//
+// The game options ("-host", "-join ADDRESS", "-login NAME", "-password
+// TEXT", "-mode N", "-world NAME", "-spline NAME", "-setupalone") reach the
+// game as its command line. --frames and --seconds bound the run (tests,
+// scripted runs): after N frames, or S seconds, the game quits as if its
+// window had been closed. With no display (no DISPLAY or WAYLAND_DISPLAY)
+// the window is made by SDL's offscreen driver.
+//
+// Exit status: 0 after a normal quit; 255 (-1) when the start-up failed;
+// 1 on a script run-time error; 2 on a bad command line.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/WinMain.h"
+#include "core/Log.h"
+
+namespace {
+
+// SW_SHOWNORMAL: the window is shown as made.
+constexpr int kShowNormal = 1;
+
+bool ReadCount(const char* text, int32_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || v <= 0 || v > 100000000L) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ReadSeconds(const char* text, double* out) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !(v > 0.0) || v > 1e7) return false;
+  *out = v;
+  return true;
+}
+
+// The game's words joined into one command line; a word with a blank, or an
+// empty word, is quoted so that it stays one word.
+void AppendWord(std::string& line, const char* word) {
+  if (!line.empty()) line += ' ';
+  const bool quote = word[0] == '\0' || std::strchr(word, ' ') != nullptr;
+  if (quote) line += '"';
+  line += word;
+  if (quote) line += '"';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunLimit limit;
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--frames") == 0) {
+      if (i + 1 >= argc || !ReadCount(argv[i + 1], &limit.frames)) {
+        std::fprintf(stderr, "GameZD: --frames needs a number of frames\n");
+        return 2;
+      }
+      ++i;
+    } else if (std::strcmp(argv[i], "--seconds") == 0) {
+      if (i + 1 >= argc || !ReadSeconds(argv[i + 1], &limit.seconds)) {
+        std::fprintf(stderr, "GameZD: --seconds needs a number of seconds\n");
+        return 2;
+      }
+      ++i;
+    } else if (std::strchr(argv[i], '"') != nullptr) {
+      // The command line cannot carry a double quote inside a word.
+      std::fprintf(stderr, "GameZD: a word of the command line holds a double quote\n");
+      return 2;
+    } else {
+      AppendWord(commandLine, argv[i]);
+    }
+  }
+  SetDebugOutputToStderr(true);
+  return WinMain(nullptr, nullptr, commandLine.c_str(), kShowNormal, &limit);
+}

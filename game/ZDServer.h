@@ -27,6 +27,7 @@
 #include "game/HorseFilter.h"
 #include "game/OddsDrift.h"
 #include "game/RaceDescriptor.h"
+#include "game/RaceWorldHooks.h"
 
 class ActorUdpBase;
 class DatabaseManager;
@@ -35,6 +36,7 @@ class DatabaseObject;
 class DatabaseSyncNatives;
 class Dbg_Console;
 class GuiManager;
+class NetClient;
 class NetManager;
 class NetNatives;
 class Parser;
@@ -119,6 +121,42 @@ public:
   // The race simulation's time scale; 0.0 without one.
   float GetGameSpeed() const;
   int32_t IsRaceServer() const { return raceServer_; }
+
+  // --- race control (RaceControl.cpp) ---
+  // What the race world provides: without its hooks no race simulation is
+  // made and the race view receives no snapshots.
+  void SetRaceWorldHooks(const RaceWorldHooks& hooks) { raceHooks_ = hooks; }
+  const RaceWorldHooks& GetRaceWorldHooks() const { return raceHooks_; }
+  // Ports of the race actors (defaults 3033 and 3034; 0 binds a free port).
+  void SetActorPorts(uint16_t serverPort, uint16_t clientPort) {
+    actorServerPort_ = serverPort;
+    actorClientPort_ = clientPort;
+  }
+  uint16_t GetActorServerPort() const { return actorServerPort_; }
+  uint16_t GetActorClientPort() const { return actorClientPort_; }
+  // Sets up the current race: flag 1 on the race server (race server actor,
+  // race simulation, runners on the start), 0 on a viewing machine (race
+  // client actor only). Nothing when a race simulation and a race actor both
+  // exist.
+  void CreateRaceServer(int32_t flag);
+  // Deletes the race simulation, then the race actor.
+  void DestroyRace();
+  // Connects the local player to the race: on the race server the race view
+  // becomes the simulation's local client and the player takes control at
+  // once; on a viewing machine the race actor sends the player's login to
+  // the peer of client.
+  void ConnectWorldRace(int32_t player, NetClient* client);
+  // Runs the race simulation to its finish (or 1200 s) in steps of step
+  // seconds without clients; with finish not 0, then OnRaceFinished. 0
+  // without a race simulation, else 1.
+  int32_t SimulateGame(int32_t finish, float step, int32_t resultFlag);
+  // Pays prizes and bets, tells the scripts "RaceFinished", destroys the race.
+  void OnRaceFinished();
+  // Plays the current race at once and marks it done.
+  void PlayRace(int32_t finish);
+  // Plays the meeting's races that nobody watches, from the current race row
+  // (mode 3 all, mode 2 up to the first the player entered).
+  void PassRaces(int32_t mode);
 
   // Rows of "Joueurs".
   int32_t GetPlayerCount();
@@ -259,6 +297,9 @@ private:
   RaceDescriptor* raceDescriptor_ = nullptr;
   RaceSimulation* raceSimulation_ = nullptr;
   WorldClient* raceView_ = nullptr;
+  RaceWorldHooks raceHooks_;
+  uint16_t actorServerPort_ = 3033;
+  uint16_t actorClientPort_ = 3034;
   int32_t playerMapping_ = 1;
   DatabaseManager* databases_ = nullptr;
   DatabaseManager* ownDatabases_ = nullptr;

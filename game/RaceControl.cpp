@@ -1,0 +1,155 @@
+// Race control: the race of the current race row set up on the race server
+// or on a viewing machine, players connected to it, the race played out at
+// once and the race end paid.
+#include <cmath>
+
+#include "core/Log.h"
+#include "database/Join.h"
+#include "game/BetSettlement.h"
+#include "game/RaceClientActor.h"
+#include "game/RacePrizes.h"
+#include "game/RaceServerActor.h"
+#include "game/RaceSimulation.h"
+#include "game/StableData.h"
+#include "game/ZDServer.h"
+#include "net/NetClient.h"
+
+namespace {
+
+// A race that has not finished after this much race time is stopped.
+constexpr float kMaxRaceSeconds = 1200.0f;
+// The races of a meeting are the rows 1 to 12 of "CurrentRace_Desc".
+constexpr int32_t kLastMeetingRow = 12;
+// The peer's dotted address fits this buffer.
+constexpr size_t kAddressSize = 32;
+
+}  // namespace
+
+void ZDServer::CreateRaceServer(int32_t flag) {
+  if (raceSimulation_ != nullptr && raceActor_ != nullptr) return;
+  // Whatever is left of an earlier race goes first: a leftover actor would
+  // be lost and would keep its port.
+  DestroyRace();
+  if (raceDescriptor_ == nullptr) return;
+  raceDescriptor_->databases = databases_;
+  const int32_t entries = Col(GameColumn::CurrentRace_Desc_NbInsc).GetInt(CurrentRaceRow(), ROW_KEY);
+  raceDescriptor_->entryCount = static_cast<uint8_t>(entries < 0 ? 0 : (entries > 255 ? 255 : entries));
+  if (netManager_ == nullptr) {
+    Log("ZDServer: no network manager, the race is not created\n");
+    return;
+  }
+  const ActorPorts ports{actorServerPort_, actorClientPort_};
+
+  if (flag == 0) {
+    raceServer_ = 0;
+    raceActor_ = new RaceClientActor(this, netManager_, ports);
+    return;
+  }
+  raceServer_ = 1;
+  if (raceHooks_.createServerWorld == nullptr) {
+    Log("ZDServer: no race world is registered, the race is not created\n");
+    return;
+  }
+  auto* actor = new RaceServerActor(this, netManager_, ports);
+  raceActor_ = actor;
+  raceSimulation_ = raceHooks_.createServerWorld(*raceDescriptor_, random_, gui_, *this);
+  if (raceSimulation_ == nullptr) {
+    Log("ZDServer: the race world could not be created, the race is not created\n");
+    DestroyRace();
+    return;
+  }
+  raceSimulation_->SetFlowRate(flowRate_, 1);
+  raceSimulation_->SetActorServer(actor);
+  raceSimulation_->SetupStart();
+}
+
+void ZDServer::DestroyRace() { DestroyRaceObjects(); }
+
+void ZDServer::ConnectWorldRace(int32_t player, NetClient* client) {
+  if (raceSimulation_ != nullptr) {
+    raceSimulation_->SetLocalClient(raceView_);
+    if (auto* actor = dynamic_cast<RaceServerActor*>(raceActor_)) actor->OnClientConnected(player);
+    return;
+  }
+  auto* actor = dynamic_cast<RaceClientActor*>(raceActor_);
+  if (actor == nullptr) return;
+  if (client == nullptr) {
+    Log("ZDServer: no connection to the race server, player %i is not connected to the race\n", player);
+    return;
+  }
+  Join& login = Col(GameColumn::Joueurs_Login);
+  if (!stable::RowExists(*this, GameColumn::Joueurs_Login, player)) {
+    Log("ZDServer: player %i names no player, not connected to the race\n", player);
+    return;
+  }
+  char address[kAddressSize];
+  client->GetDistantIP(address, sizeof address);
+  actor->Connect(address, login.GetString(player, ROW_KEY));
+}
+
+int32_t ZDServer::SimulateGame(int32_t finish, float step, int32_t resultFlag) {
+  RaceSimulation* simulation = raceSimulation_;
+  if (simulation == nullptr) return 0;
+  simulation->SetSimulationMode(1);
+  simulation->SetTimeScale(1.0f);
+  simulation->SetResultFlag(resultFlag);
+  // The race time stops the run after 1200 s; the time stepped stops it too,
+  // for a simulation whose clock does not move, and a step that is not
+  // positive runs nothing.
+  if (!(step > 0.0f)) {
+    Log("ZDServer: SimulateGame with a time step of %f runs nothing\n", static_cast<double>(step));
+  } else {
+    double stepped = 0.0;
+    while (simulation->GetRaceState() != RaceSimulation::kFinished && simulation->GetRaceTime() < kMaxRaceSeconds &&
+           stepped < kMaxRaceSeconds) {
+      Tick(step, 1);
+      stepped += step;
+    }
+  }
+  simulation->SetSimulationMode(0);
+  if (finish != 0) OnRaceFinished();
+  return 1;
+}
+
+void ZDServer::OnRaceFinished() {
+  DistributePrizes(*this);
+  Reunions_CalculeGains(*this);
+  PostNotice("RaceFinished");
+  DestroyRace();
+}
+
+void ZDServer::PlayRace(int32_t finish) {
+  const int32_t row = CurrentRaceRow();
+  FilterEntries(CurrentRaceId());
+  // A race that could not be created is not played and stays to be run.
+  if (raceSimulation_ == nullptr) {
+    Log("ZDServer: race row %i has no race simulation and is not played\n", row);
+    return;
+  }
+  Log("Debut de la course\n");
+  SimulateGame(finish, 0.02f, 1);
+  Log("Fin de la course\n");
+  Col(GameColumn::CurrentRace_Desc_bDone).SetInt(row, ROW_KEY, 1);
+}
+
+void ZDServer::PassRaces(int32_t mode) {
+  Join& race = Col(GameColumn::CurrentRace_Desc_fkIDCourse);
+  Join& entered = Col(GameColumn::CurrentRace_Desc_bInscriptionCourse);
+  for (int32_t row = CurrentRaceRow(); row <= kLastMeetingRow; ++row) {
+    if (race.GetInt(row, ROW_KEY) == 0) return;
+    const bool playerEntered = entered.GetInt(row, ROW_KEY) != 0;
+    if (mode != 3 && playerEntered) return;
+    if (mode != 2 && mode != 3) continue;
+    SetCurrentRaceRow(row);
+    CreateRaceServer(1);
+    if (raceSimulation_ == nullptr) {
+      Log("ZDServer: race row %i cannot be played, the meeting's races stop there\n", row);
+      DestroyRace();
+      return;
+    }
+    PlayRace(0);
+    DistributePrizes(*this);
+    Reunions_CalculeGains(*this);
+    DestroyRace();
+  }
+}

@@ -1,0 +1,9 @@
+#include "game/RaceQuickSimulation.h"
+
+#include "game/ZDServer.h"
+
+void RaceQuickSimulation::Run(ZDServer& server) {
+  server.CreateRaceServer(1);
+  server.SimulateGame(0, 0.2f, 0);
+  server.DestroyRace();
+}

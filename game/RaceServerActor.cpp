@@ -1,0 +1,61 @@
+#include "game/RaceServerActor.h"
+
+#include "core/Log.h"
+#include "database/Join.h"
+#include "game/RaceRunner.h"
+#include "game/RaceSimulation.h"
+#include "game/ZDServer.h"
+
+namespace {
+
+// The runner that player controls in the server's race, with its index;
+// null when there is no race, the player is the computer (0) or controls
+// nothing.
+RaceRunner* RunnerOf(ZDServer& server, int32_t player, int32_t* index) {
+  *index = -1;
+  RaceSimulation* simulation = server.GetRaceSimulation();
+  if (simulation == nullptr || player <= 0) return nullptr;
+  const int32_t i = simulation->FindRunnerByPlayer(player);
+  RaceRunner* runner = i >= 0 ? simulation->GetRunner(i) : nullptr;
+  if (runner != nullptr) *index = i;
+  return runner;
+}
+
+}  // namespace
+
+RaceServerActor::RaceServerActor(ZDServer* server, NetManager* manager, ActorPorts ports)
+    : ActorServer(manager, ports), server_(server) {}
+
+bool RaceServerActor::Identify(const char* pass, int, const char*, uint16_t, int32_t* playerId) {
+  const int32_t key = server_->Col(GameColumn::Joueurs_Login).FindIndexFromStringData(pass, ROW_KEY);
+  if (key > 0) {
+    *playerId = key;
+    return true;
+  }
+  *playerId = -1;
+  return false;
+}
+
+void RaceServerActor::OnClientConnected(int32_t playerId) {
+  int32_t index = -1;
+  if (RaceRunner* runner = RunnerOf(*server_, playerId, &index)) {
+    runner->SetController(playerId);
+    Log("Player %i take control of horse %i.\n", playerId, index);
+  } else {
+    Log("Player %i spectator.\n", playerId);
+  }
+}
+
+void RaceServerActor::OnClientRemoved(int32_t playerId) {
+  int32_t index = -1;
+  RaceRunner* runner = RunnerOf(*server_, playerId, &index);
+  if (runner == nullptr) return;
+  runner->SetController(0);
+  Log("Player %i lose control of horse %i.\n", playerId, index);
+  // The runner's entry is row index of the current race's entries; the
+  // entries are filtered to that race again first, since other work may
+  // have filtered them to another race meanwhile.
+  server_->FilterEntries(server_->CurrentRaceId());
+  Join& controller = server_->Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur);
+  if (index < controller.GetNumRows()) controller.SetInt(index, ROW_INDEX, 0);
+}

@@ -1,0 +1,282 @@
+// Race control on the sample game database: races set up through the race
+// world's hooks, played at once, paid and destroyed; the meeting's races that
+// nobody watches; the race actors' identification and control of runners.
+#include <string>
+
+#include "game/RaceClientActor.h"
+#include "game/RaceServerActor.h"
+#include "tests/game/RaceFixture.h"
+#include "tests/game/TestRaceWorld.h"
+
+namespace {
+
+class RaceControlTest : public RaceFixture {
+protected:
+  void SetUp() override {
+    RaceFixture::SetUp();
+    TestRaceWorld::Reset();
+    // Free ports, so that tests can share the machine.
+    server().SetActorPorts(0, 0);
+  }
+  void UseRaceWorld() { server().SetRaceWorldHooks(TestRaceWorld::Hooks()); }
+  TestRaceWorld* World() { return static_cast<TestRaceWorld*>(server().GetRaceSimulation()); }
+};
+
+TEST_F(RaceControlTest, WithoutARaceWorldNoRaceIsMade) {
+  server().CreateRaceServer(1);
+  EXPECT_EQ(server().GetRaceSimulation(), nullptr);
+  EXPECT_EQ(server().GetRaceActor(), nullptr);
+  EXPECT_NE(log_->text.find("no race world is registered"), std::string::npos) << log_->text;
+  EXPECT_EQ(server().SimulateGame(1, 0.02f, 1), 0);
+  EXPECT_EQ(Int("CurrentRace_Desc", 1, "bDone"), 0);
+
+  // A meeting cannot be played: nothing is paid or marked done.
+  server().SetCurrentRaceRow(2);
+  server().PassRaces(3);
+  EXPECT_EQ(Int("CurrentRace_Desc", 2, "bDone"), 0);
+  EXPECT_EQ(Int("Planning_Annee", 2, "fkIDChev_1"), 0);
+  EXPECT_EQ(server().GetRaceActor(), nullptr);
+
+  // A viewing machine needs no race world.
+  server().CreateRaceServer(0);
+  EXPECT_NE(dynamic_cast<RaceClientActor*>(server().GetRaceActor()), nullptr);
+  EXPECT_EQ(server().IsRaceServer(), 0);
+}
+
+TEST_F(RaceControlTest, CreateAndDestroy) {
+  UseRaceWorld();
+  server().SetNetConnectionBauds(28800);
+  server().CreateRaceServer(1);
+  TestRaceWorld* world = World();
+  ASSERT_NE(world, nullptr);
+  auto* actor = dynamic_cast<RaceServerActor*>(server().GetRaceActor());
+  ASSERT_NE(actor, nullptr);
+  EXPECT_TRUE(actor->IsBound());
+  EXPECT_EQ(server().IsRaceServer(), 1);
+  // The descriptor carries the manager and the entry count of race row 1.
+  EXPECT_EQ(world->databases, &rig_->databases);
+  EXPECT_EQ(world->entryCount, 4);
+  EXPECT_EQ(&world->descriptor, &server().GetRaceDescriptor());
+  EXPECT_EQ(world->random, &rig_->random);
+  EXPECT_EQ(world->flowRate, 28800);
+  EXPECT_EQ(world->flowClients, 1);
+  EXPECT_EQ(world->actor, actor);
+  EXPECT_EQ(world->setupCalls, 1);
+  ASSERT_EQ(world->GetRunnerCount(), 4);
+  EXPECT_EQ(world->runners[0].controller, 1);
+
+  // A race that exists is kept as it is.
+  server().CreateRaceServer(1);
+  server().CreateRaceServer(0);
+  EXPECT_EQ(TestRaceWorld::Config().created, 1);
+  EXPECT_EQ(World(), world);
+
+  server().DestroyRace();
+  EXPECT_EQ(server().GetRaceSimulation(), nullptr);
+  EXPECT_EQ(server().GetRaceActor(), nullptr);
+  EXPECT_EQ(TestRaceWorld::Config().deleted, 1);
+  server().DestroyRace();
+
+  // A client actor left from a viewed race gives way to the hosted one.
+  const int registered = rig_->net.GetRegisteredCount();
+  server().CreateRaceServer(0);
+  EXPECT_NE(dynamic_cast<RaceClientActor*>(server().GetRaceActor()), nullptr);
+  EXPECT_EQ(server().GetRaceSimulation(), nullptr);
+  server().CreateRaceServer(1);
+  EXPECT_NE(dynamic_cast<RaceServerActor*>(server().GetRaceActor()), nullptr);
+  EXPECT_NE(World(), nullptr);
+  EXPECT_EQ(rig_->net.GetRegisteredCount(), registered + 1);
+}
+
+// The whole race at once: simulation mode around the run, time scale 1,
+// the result flag, the finish paid and the race destroyed.
+TEST_F(RaceControlTest, SimulateGamePlaysPaysAndDestroys) {
+  UseRaceWorld();
+  TestRaceWorld::Config().finishSteps = 50;
+  server().CreateRaceServer(1);
+  TestRaceWorld* world = World();
+  ASSERT_NE(world, nullptr);
+  world->SetTimeScale(3.0f);
+  const int32_t gains = Int("Chevaux", 9, "Gains");
+  ASSERT_EQ(server().SimulateGame(0, 0.02f, 0), 1);
+  EXPECT_EQ(world->modes, (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(world->scale, 1.0f);
+  EXPECT_EQ(world->resultFlag, 0);
+  EXPECT_EQ(world->stepCalls, 50);
+  EXPECT_EQ(world->waits, 0);
+  EXPECT_EQ(world->state, RaceSimulation::kFinished);
+  // Simulation mode took every runner from its player.
+  EXPECT_EQ(world->runners[0].controller, 0);
+  // Places written, nothing paid, the race still there.
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", 4, "Classement"), 1);
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", 1, "Classement"), 4);
+  EXPECT_EQ(Int("Chevaux", 9, "Gains"), gains);
+  EXPECT_EQ(World(), world);
+
+  // Finished already: the finish flag pays and destroys at once.
+  ASSERT_EQ(server().SimulateGame(1, 0.02f, 1), 1);
+  EXPECT_EQ(server().GetRaceSimulation(), nullptr);
+  EXPECT_EQ(server().GetRaceActor(), nullptr);
+  EXPECT_EQ(Int("Chevaux", 9, "Gains"), gains + 10000);
+  EXPECT_EQ(Int("Planning_Annee", 1, "fkIDChev_1"), 9);
+  EXPECT_EQ(Int("CurrentRace_Desc", 1, "bDone"), 1);
+}
+
+// A race that never finishes stops after 1200 s of race time, and the race
+// end runs all the same; a simulation whose clock stands still stops after
+// 1200 s stepped; a step that is not positive runs nothing.
+TEST_F(RaceControlTest, SimulateGameStopsAfter1200Seconds) {
+  UseRaceWorld();
+  TestRaceWorld::Config().finishSteps = 1 << 30;
+  server().CreateRaceServer(1);
+  TestRaceWorld* world = World();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(server().SimulateGame(0, 0.5f, 1), 1);
+  EXPECT_EQ(world->stepCalls, 2400);
+  EXPECT_EQ(world->state, RaceSimulation::kRunning);
+  ASSERT_EQ(server().SimulateGame(1, 0.5f, 1), 1);
+  EXPECT_EQ(server().GetRaceSimulation(), nullptr);
+  EXPECT_EQ(Int("CurrentRace_Desc", 1, "bDone"), 1);
+
+  auto* still = new RecordingSimulation;
+  server().SetRaceSimulation(still);
+  server().SetRaceServerFlag(1);
+  ASSERT_EQ(server().SimulateGame(0, 0.25f, 1), 1);
+  EXPECT_EQ(still->steps.size(), 4800u);
+  still->steps.clear();
+  ASSERT_EQ(server().SimulateGame(0, 0.0f, 1), 1);
+  ASSERT_EQ(server().SimulateGame(0, -1.0f, 1), 1);
+  EXPECT_TRUE(still->steps.empty());
+  EXPECT_NE(log_->text.find("runs nothing"), std::string::npos);
+}
+
+TEST_F(RaceControlTest, PlayRaceMarksTheRaceDone) {
+  UseRaceWorld();
+  server().SetCurrentRaceRow(2);
+  server().CreateRaceServer(1);
+  log_->Clear();
+  server().PlayRace(0);
+  EXPECT_NE(log_->text.find("Debut de la course\nFin de la course\n"), std::string::npos) << log_->text;
+  EXPECT_EQ(Int("CurrentRace_Desc", 2, "bDone"), 1);
+  // Without the finish flag the race is neither paid nor destroyed.
+  EXPECT_NE(World(), nullptr);
+  EXPECT_EQ(Int("Planning_Annee", 2, "fkIDChev_1"), 0);
+  server().DestroyRace();
+
+  // Nothing to play: the race stays to be run.
+  server().SetCurrentRaceRow(1);
+  server().PlayRace(1);
+  EXPECT_EQ(Int("CurrentRace_Desc", 1, "bDone"), 0);
+}
+
+// The meeting's races from the current row: mode 3 plays all, mode 2 up to
+// the player's race, any other mode none; never past the row whose race is
+// 0, nor past row 12.
+TEST_F(RaceControlTest, PassRaces) {
+  UseRaceWorld();
+  struct Case {
+    int32_t mode;
+    int32_t startRow;
+    int32_t played;
+    bool row1Done;
+    bool row2Done;
+  };
+  const Case cases[] = {
+      {2, 1, 0, false, false},  // row 1 is the player's race
+      {1, 1, 0, false, false},  {1, 2, 0, false, false}, {2, 2, 1, false, true},
+      {3, 1, 2, true, true},    {3, 2, 1, false, true},  {3, 3, 0, false, false},
+      {3, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " from row " + std::to_string(c.startRow));
+    Set("CurrentRace_Desc", 1, {{"bDone", 0}});
+    Set("CurrentRace_Desc", 2, {{"bDone", 0}});
+    TestRaceWorld::Reset();
+    server().SetCurrentRaceRow(c.startRow);
+    server().PassRaces(c.mode);
+    EXPECT_EQ(TestRaceWorld::Config().created, c.played);
+    EXPECT_EQ(TestRaceWorld::Config().deleted, c.played);
+    EXPECT_EQ(Int("CurrentRace_Desc", 1, "bDone") != 0, c.row1Done);
+    EXPECT_EQ(Int("CurrentRace_Desc", 2, "bDone") != 0, c.row2Done);
+    EXPECT_EQ(server().GetRaceActor(), nullptr);
+  }
+  // Race 2 paid: its last runner (horse 4) won.
+  EXPECT_EQ(Int("Planning_Annee", 2, "fkIDChev_1"), 4);
+
+  // Rows 10 to 13 all name a race: only 10 to 12 are played.
+  for (int32_t row = 10; row <= 13; ++row) Add("CurrentRace_Desc", row, {{"fkIDCourse", 2}, {"NbInsc", 3}});
+  TestRaceWorld::Reset();
+  server().SetCurrentRaceRow(10);
+  server().PassRaces(3);
+  EXPECT_EQ(TestRaceWorld::Config().created, 3);
+  EXPECT_EQ(Int("CurrentRace_Desc", 12, "bDone"), 1);
+  EXPECT_EQ(Int("CurrentRace_Desc", 13, "bDone"), 0);
+  EXPECT_EQ(server().CurrentRaceRow(), 12);
+}
+
+TEST_F(RaceControlTest, IdentifyByLogin) {
+  RaceServerActor actor(&server(), &rig_->net, ActorPorts{0, 0});
+  struct Case {
+    const char* pass;
+    bool known;
+    int32_t player;
+  };
+  const Case cases[] = {{"Joueur", true, 1}, {"Invite", true, 2}, {"joueur", false, -1},
+                        {"Nobody", false, -1}, {"", false, -1}};
+  for (const Case& c : cases) {
+    int32_t player = 99;
+    EXPECT_EQ(actor.Identify(c.pass, 0, "127.0.0.1", 1, &player), c.known) << c.pass;
+    EXPECT_EQ(player, c.player) << c.pass;
+  }
+}
+
+// A player with an entry takes its runner; one without watches; a player
+// who leaves gives the runner back to the computer and the entry loses its
+// player.
+TEST_F(RaceControlTest, PlayersTakeAndLoseControl) {
+  UseRaceWorld();
+  server().SetCurrentRaceRow(2);
+  server().CreateRaceServer(1);
+  TestRaceWorld* world = World();
+  ASSERT_NE(world, nullptr);
+  auto* actor = dynamic_cast<RaceServerActor*>(server().GetRaceActor());
+  ASSERT_NE(actor, nullptr);
+  ASSERT_EQ(world->GetRunnerCount(), 3);
+
+  // Entry 5, the first of race 2, names player 2.
+  log_->Clear();
+  actor->OnClientConnected(2);
+  EXPECT_NE(log_->text.find("Player 2 take control of horse 0.\n"), std::string::npos) << log_->text;
+  actor->OnClientConnected(1);
+  EXPECT_NE(log_->text.find("Player 1 spectator.\n"), std::string::npos) << log_->text;
+  EXPECT_EQ(world->runners[0].controller, 2);
+
+  // Entries filtered to another race meanwhile: the right entry is cleared.
+  server().FilterEntries(1);
+  actor->OnClientRemoved(2);
+  EXPECT_NE(log_->text.find("Player 2 lose control of horse 0.\n"), std::string::npos) << log_->text;
+  EXPECT_EQ(world->runners[0].controller, 0);
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", 5, "fkIDJoueur"), 0);
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", 1, "fkIDJoueur"), 1);
+  // A spectator leaving changes nothing.
+  log_->Clear();
+  actor->OnClientRemoved(1);
+  EXPECT_EQ(log_->text.find("lose control"), std::string::npos);
+
+  // The host's own player takes control through ConnectWorldRace, and the
+  // race view becomes the simulation's local client.
+  server().SetCurrentRaceRow(1);
+  server().DestroyRace();
+  server().CreateRaceServer(1);
+  world = World();
+  ASSERT_NE(world, nullptr);
+  WorldClient view(4);
+  server().SetRaceView(&view);
+  log_->Clear();
+  server().ConnectWorldRace(1, nullptr);
+  EXPECT_EQ(world->localView, &view);
+  EXPECT_NE(log_->text.find("Player 1 take control of horse 0.\n"), std::string::npos) << log_->text;
+  server().ClearRaceView();
+}
+
+}  // namespace

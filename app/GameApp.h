@@ -93,6 +93,9 @@ public:
 
   // Init, then the main loop. Returns Init's failure, or 0 after the quit.
   int Run(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+  // The main loop after a successful Init: returns 0 once the quit state
+  // is reached.
+  int RunLoop();
   // The start-up order above; 0, or -1 when a step failed.
   int Init(void* instance, void* previousInstance, const char* commandLine, int showCommand);
   // The main window, or null (logged).

@@ -26,6 +26,10 @@ int GameApp::Run(void* instanceHandle, void* previousInstance, const char* comma
   if (err != 0) return err;
   // Later: the PC evaluation of the display quality, after a start that
   // showed the setup dialog.
+  return RunLoop();
+}
+
+int GameApp::RunLoop() {
   const uint32_t loopStart = platform::Milliseconds();
   lastFrameEnd_ = loopStart;
   for (;;) {

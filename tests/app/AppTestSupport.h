@@ -1,0 +1,116 @@
+#pragma once
+// Helpers of the application tests: a scratch game folder (the current
+// directory while a test runs), the headless drivers, the sample local
+// settings, small game scripts, and the log lines and start-up steps seen.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "core/Log.h"
+
+namespace apptest {
+
+// No window on a screen and no sound card, whatever the machine has.
+inline void UseHeadlessDrivers() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("ALSOFT_DRIVERS", "null", 1);
+}
+
+inline std::string SourceDir() {
+  const char* dir = std::getenv("ZD_SOURCE_DIR");
+  return dir != nullptr ? dir : "";
+}
+
+inline std::string BinaryDir() {
+  const char* dir = std::getenv("ZD_BINARY_DIR");
+  return dir != nullptr ? dir : "";
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A fresh game folder, made the current directory while it lives.
+struct GameFolder {
+  std::string path;
+  std::string previous;
+  GameFolder() {
+    std::string pattern = testing::TempDir() + "zdapp-XXXXXX";
+    if (char* made = ::mkdtemp(pattern.data())) path = made;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) previous = cwd;
+    if (!path.empty() && chdir(path.c_str()) != 0) path.clear();
+  }
+  ~GameFolder() {
+    if (!previous.empty() && chdir(previous.c_str()) != 0) {
+    }
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  // The sample local settings as "Database/Local.bdb".
+  bool CopySampleSettings() const {
+    std::error_code e;
+    std::filesystem::create_directories(path + "/Database", e);
+    return std::filesystem::copy_file(SourceDir() + "/data/Database/Local.bdb", path + "/Database/Local.bdb",
+                                      std::filesystem::copy_options::overwrite_existing, e);
+  }
+  void WriteScript(const std::string& source) const { WriteFile(path + "/scripts/game.bnd", source); }
+};
+
+// Every log line while it lives.
+struct LogLines {
+  std::string text;
+  uint32_t savedMask;
+  LogLines() : savedMask(GetLogMask()) {
+    SetDebugOutputObserver([](const char* t, void* c) { static_cast<LogLines*>(c)->text += t; }, this);
+  }
+  ~LogLines() {
+    SetDebugOutputObserver(nullptr, nullptr);
+    SetLogMask(savedMask);
+  }
+  bool Has(const std::string& s) const { return text.find(s) != std::string::npos; }
+};
+
+// The start-up and shutdown steps in the order they happened.
+struct StepTrace {
+  std::vector<std::string> steps;
+  StepTrace() {
+    GameApp::SetTraceHook([](const char* step, void* c) { static_cast<StepTrace*>(c)->steps.push_back(step); },
+                          this);
+  }
+  ~StepTrace() { GameApp::SetTraceHook(nullptr, nullptr); }
+};
+
+// A game script: the two entry functions print what they receive through
+// "println"; extra is added at file level (handlers, natives).
+inline std::string EntryScript(const std::string& constructorBody = "", const std::string& extra = "") {
+  return "extern func void println(szx text);\n"
+         "extern func szx itoa(i32x value);\n" +
+         extra +
+         "export func void ZDConstructor(i32x isNetwork, i32x isHost, szx joinAddress, szx login,\n"
+         "                               szx password, i32x mode) {\n"
+         "  println(\"ctor \" + itoa(isNetwork) + \"|\" + itoa(isHost) + \"|\" + joinAddress + \"|\" + login +\n"
+         "          \"|\" + password + \"|\" + itoa(mode));\n" +
+         constructorBody +
+         "}\n"
+         "export func void ZandrelDestructor() { println(\"dtor\"); }\n";
+}
+
+}  // namespace apptest

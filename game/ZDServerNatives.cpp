@@ -1,7 +1,17 @@
 #include "game/ZDServerNatives.h"
 
+#include <cstdint>
+
+#include "core/Log.h"
 #include "database/Join.h"
+#include "game/BetSettlement.h"
+#include "game/Budget.h"
+#include "game/OddsAndTips.h"
+#include "game/RaceQuickSimulation.h"
+#include "game/RaceRunner.h"
+#include "game/RaceSimulation.h"
 #include "game/ZDServer.h"
+#include "net/ActorServer.h"
 #include "script/NativeArgs.h"
 #include "script/Parser.h"
 #include "script/ScriptValue.h"
@@ -9,6 +19,24 @@
 namespace {
 
 ZDServer& Server(void* holder) { return *static_cast<ZDServerNatives*>(holder)->GetServer(); }
+
+// The runner a race order names; null (nothing is done) when this machine
+// has no race simulation, and null with a log line for an index outside the
+// race's runners.
+RaceRunner* OrderedRunner(void* holder, ScriptVM* vm, const char* native) {
+  RaceSimulation* simulation = Server(holder).GetRaceSimulation();
+  if (simulation == nullptr) return nullptr;
+  const int32_t index = NativeInt(vm, 0);
+  RaceRunner* runner = (index >= 0 && index < simulation->GetRunnerCount()) ? simulation->GetRunner(index) : nullptr;
+  if (runner == nullptr) Log("%s: runner %i is not in the race\n", native, index);
+  return runner;
+}
+
+// "Ecurie_UpdateBudget" (player key)
+int UpdateBudgetNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  Ecurie_UpdateBudget(Server(holder), NativeInt(vm, 0), 0);
+  return 0;
+}
 
 // "SetGameSpeed" (factor)
 int SetGameSpeedNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
@@ -22,15 +50,126 @@ int GetGameSpeedNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptVal
   return 0;
 }
 
+// "SimulateGame" (): the whole race at once, paid and told to the scripts.
+int SimulateGameNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  Server(holder).SimulateGame(1, 0.02f, 1);
+  return 0;
+}
+
+// "CreateRaceServer" ()
+int CreateRaceServerNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  Server(holder).CreateRaceServer(1);
+  return 0;
+}
+
+// "NotifyClientDisconnect" (player key): on the race server the player's
+// runner goes back to the computer.
+int NotifyClientDisconnectNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  ZDServer& server = Server(holder);
+  if (server.IsRaceServer() == 0) return 0;
+  if (auto* actor = dynamic_cast<ActorServer*>(server.GetRaceActor())) actor->RemoveClient(NativeInt(vm, 0));
+  return 0;
+}
+
 // "Create_C_Joins" (game database handle)
 int CreateJoinsNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
   Server(holder).Create_C_Joins(NativeInt(vm, 0));
   return 0;
 }
 
+// "Reunions_ModifieCote" (seconds before the start)
+int ModifieCoteNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  Reunions_ModifieCote(Server(holder), NativeInt(vm, 0));
+  return 0;
+}
+
+// "Reunions_CreeClassementsTuyaux" (): final odds and tips from five runs of
+// the race simulation.
+int CreeClassementsTuyauxNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  RaceQuickSimulation simulation;
+  Reunions_CreeClassementsTuyaux(Server(holder), simulation);
+  return 0;
+}
+
+// "Reunions_InitialisationParis" ()
+int InitialisationParisNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  Reunions_InitialisationParis(Server(holder));
+  return 0;
+}
+
+// "Reunions_CreeClassementsCaracs" ()
+int CreeClassementsCaracsNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  Reunions_CreeClassementsCaracs(Server(holder));
+  return 0;
+}
+
+// "Reunions_CalculeGains" ()
+int CalculeGainsNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  Reunions_CalculeGains(Server(holder));
+  return 0;
+}
+
+// "SetDesiredSpeed" (runner, speed)
+int SetDesiredSpeedNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  if (RaceRunner* runner = OrderedRunner(holder, vm, "SetDesiredSpeed")) {
+    runner->SetTargetSpeed(NativeFloat(vm, 1));
+    runner->SetSpeedCorrection(0.0f);
+  }
+  return 0;
+}
+
 // "SetNetConnectionBauds" (rate)
 int SetNetConnectionBaudsNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
   Server(holder).SetNetConnectionBauds(NativeInt(vm, 0));
+  return 0;
+}
+
+// "Accelerate" (runner, a, b): a x b tenths more target speed. The product
+// is taken in 64 bits so that no pair of ints overflows.
+int AccelerateNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  if (RaceRunner* runner = OrderedRunner(holder, vm, "Accelerate")) {
+    const int64_t product = static_cast<int64_t>(NativeInt(vm, 1)) * NativeInt(vm, 2);
+    runner->SetTargetSpeed(static_cast<float>(runner->GetTargetSpeed() + static_cast<double>(product) * 0.1));
+  }
+  return 0;
+}
+
+// "InputLateral" (runner, value): minus the value times the track's
+// direction sign, held at the int range.
+int InputLateralNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  if (RaceRunner* runner = OrderedRunner(holder, vm, "InputLateral")) {
+    const int64_t direction = Server(holder).GetRaceSimulation()->GetTrackDirection();
+    int64_t input = -(static_cast<int64_t>(NativeInt(vm, 1)) * direction);
+    if (input > INT32_MAX) input = INT32_MAX;
+    if (input < INT32_MIN) input = INT32_MIN;
+    runner->SetLateralInput(static_cast<int32_t>(input));
+  }
+  return 0;
+}
+
+// "CravacheUnCoup" (runner)
+int CravacheUnCoupNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  if (RaceRunner* runner = OrderedRunner(holder, vm, "CravacheUnCoup")) runner->Whip();
+  return 0;
+}
+
+// "GiveStartOrder" (runner, value)
+int GiveStartOrderNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  if (RaceRunner* runner = OrderedRunner(holder, vm, "GiveStartOrder")) runner->SetStartOrder(NativeFloat(vm, 1));
+  return 0;
+}
+
+// "GiveJumpOrder" (runner, strength)
+int GiveJumpOrderNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  if (RaceRunner* runner = OrderedRunner(holder, vm, "GiveJumpOrder")) runner->JumpOrder(NativeFloat(vm, 1));
+  return 0;
+}
+
+// "SetInfluence" (runner, x, y) -> 0
+int SetInfluenceNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  if (RaceRunner* runner = OrderedRunner(holder, vm, "SetInfluence"))
+    runner->SetInfluence(NativeFloat(vm, 1), NativeFloat(vm, 2));
+  result->SetInt(0);
   return 0;
 }
 
@@ -62,14 +201,55 @@ int VireFKIDPlayerNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, Scri
   return 0;
 }
 
+// "Reunions_Passe1Course" (): the current race played at once with the full
+// race end.
+int Passe1CourseNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  ZDServer& server = Server(holder);
+  server.CreateRaceServer(1);
+  server.PlayRace(1);
+  server.DestroyRace();
+  return 0;
+}
+
+// "Reunions_PasseTout" (): every remaining race of the meeting.
+int PasseToutNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  Server(holder).PassRaces(3);
+  return 0;
+}
+
+// "Reunions_PasseCourse_VaNotre" (): the races up to the player's next one.
+int PasseCourseVaNotreNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  Server(holder).PassRaces(2);
+  return 0;
+}
+
 const ZDServerNatives::Entry kNatives[] = {
+    {"Ecurie_UpdateBudget", &UpdateBudgetNative},
     {"SetGameSpeed", &SetGameSpeedNative},
     {"GetGameSpeed", &GetGameSpeedNative},
+    {"SimulateGame", &SimulateGameNative},
+    {"CreateRaceServer", &CreateRaceServerNative},
+    {"NotifyClientDisconnect", &NotifyClientDisconnectNative},
     {"Create_C_Joins", &CreateJoinsNative},
+    {"Reunions_ModifieCote", &ModifieCoteNative},
+    {"Reunions_CreeClassementsTuyaux", &CreeClassementsTuyauxNative},
+    {"Reunions_InitialisationParis", &InitialisationParisNative},
+    {"Reunions_CreeClassementsCaracs", &CreeClassementsCaracsNative},
+    {"Reunions_CalculeGains", &CalculeGainsNative},
+    {"SetDesiredSpeed", &SetDesiredSpeedNative},
     {"SetNetConnectionBauds", &SetNetConnectionBaudsNative},
+    {"Accelerate", &AccelerateNative},
+    {"InputLateral", &InputLateralNative},
+    {"CravacheUnCoup", &CravacheUnCoupNative},
+    {"GiveStartOrder", &GiveStartOrderNative},
+    {"GiveJumpOrder", &GiveJumpOrderNative},
+    {"SetInfluence", &SetInfluenceNative},
     {"GetCurrentRaceId", &GetCurrentRaceIdNative},
     {"GetChevalIndexFromPlayer", &GetChevalIndexFromPlayerNative},
     {"VireFKIDPlayer", &VireFKIDPlayerNative},
+    {"Reunions_Passe1Course", &Passe1CourseNative},
+    {"Reunions_PasseTout", &PasseToutNative},
+    {"Reunions_PasseCourse_VaNotre", &PasseCourseVaNotreNative},
 };
 
 }  // namespace

@@ -1,0 +1,190 @@
+// The server natives of the race and the meeting, on a stand-alone server's
+// own script whose GUI root records the "RaceFinished" notice.
+#include <climits>
+#include <string>
+
+#include "database/Database.h"
+#include "platform/CrtRandom.h"
+#include "game/RaceClientActor.h"
+#include "game/RaceServerActor.h"
+#include "tests/game/GameServerFixture.h"
+#include "tests/game/TestRaceWorld.h"
+
+namespace {
+
+class RaceNativesTest : public GameServerFixture {
+protected:
+  void SetUp() override {
+    GameServerFixture::SetUp();
+    TestRaceWorld::Reset();
+    here_ = std::make_unique<WorkingFolder>(folder_.path);
+    PlaceServerScript(folder_, "race.bnd");
+    server_ = std::make_unique<ZDServer>(nullptr, nullptr, nullptr, nullptr, &random_, &shell_, nullptr, 1);
+    ASSERT_TRUE(server_->GetScriptProgram()->Ok()) << server_->GetScriptProgram()->Report();
+    RegisterNote(*server_->GetScriptProgram());
+    Call("Main");
+    db_ = LoadSample(*server_->GetDatabaseManager());
+    Call("Bind", {Int(db_)});
+    ASSERT_EQ(server_->MissingColumnCount(), 0);
+    server_->SetRaceWorldHooks(TestRaceWorld::Hooks());
+    server_->SetActorPorts(0, 0);
+  }
+  void TearDown() override {
+    server_.reset();
+    here_.reset();
+    GameServerFixture::TearDown();
+  }
+
+  ScriptValue Call(const char* entry, std::initializer_list<ScriptValue> args = {}) {
+    ScriptValue values[4], result;
+    int n = 0;
+    for (const ScriptValue& v : args) values[n++] = v;
+    EXPECT_EQ(server_->GetScriptProgram()->Call(entry, n, values, &result), 0) << entry;
+    return result;
+  }
+  int32_t Cell(const char* path, int32_t key) {
+    return server_->GetDatabaseManager()->AsDatabase(db_)->GetIntData(path, ROW_KEY, key);
+  }
+  float FloatCell(const char* path, int32_t key) {
+    return server_->GetDatabaseManager()->AsDatabase(db_)->GetFloatData(path, ROW_KEY, key);
+  }
+  TestRaceWorld* World() { return static_cast<TestRaceWorld*>(server_->GetRaceSimulation()); }
+
+  ScratchDir folder_;
+  std::unique_ptr<WorkingFolder> here_;
+  RandomSeeder random_{7};
+  Schell shell_{8};
+  std::unique_ptr<ZDServer> server_;
+  int32_t db_ = 0;
+};
+
+TEST_F(RaceNativesTest, RaceOrdersReachTheRunners) {
+  // No race: the orders do nothing and the speed is 0.
+  EXPECT_EQ(Call("Orders", {Int(0)}).Int(), 0);
+  EXPECT_EQ(Call("Speed", {Float(2.0f)}).Float(), 0.0f);
+
+  TestRaceWorld::Config().trackDirection = -1;
+  Call("Create");
+  TestRaceWorld* world = World();
+  ASSERT_NE(world, nullptr);
+  EXPECT_NE(dynamic_cast<RaceServerActor*>(server_->GetRaceActor()), nullptr);
+  EXPECT_EQ(Call("Speed", {Float(2.0f)}).Float(), 2.0f);
+
+  EXPECT_EQ(Call("Orders", {Int(1)}).Int(), 0);
+  const TestRunner& r = world->runners[1];
+  EXPECT_EQ(r.target, 14.0f);  // 12.5, then 3 x 5 tenths
+  EXPECT_EQ(r.correction, 0.0f);
+  EXPECT_EQ(r.lateral, 1);  // -(1 x -1)
+  EXPECT_EQ(r.whips, 2);
+  EXPECT_EQ(r.startOrder, 0.75f);
+  EXPECT_EQ(r.jump, 1.0f);
+  EXPECT_EQ(r.influenceX, 0.25f);
+  EXPECT_EQ(r.influenceY, -0.5f);
+  // The other runners heard nothing.
+  EXPECT_EQ(world->runners[0].whips, 0);
+  EXPECT_EQ(world->runners[0].correction, 7.0f);
+
+  // Products and signs past the int range neither wrap nor overflow.
+  Call("Speeds", {Int(2), Int(INT_MAX), Int(INT_MAX), Int(INT_MIN)});
+  EXPECT_FLOAT_EQ(world->runners[2].target, static_cast<float>(static_cast<double>(INT_MAX) * INT_MAX * 0.1));
+  EXPECT_EQ(world->runners[2].lateral, INT_MIN);
+  world->direction = 1;
+  Call("Speeds", {Int(2), Int(0), Int(0), Int(INT_MIN)});
+  EXPECT_EQ(world->runners[2].lateral, INT_MAX);
+
+  // A runner outside the race: logged, nothing changes.
+  log_->Clear();
+  EXPECT_EQ(Call("Orders", {Int(4)}).Int(), 0);
+  EXPECT_EQ(Call("Orders", {Int(-1)}).Int(), 0);
+  EXPECT_NE(log_->text.find("SetDesiredSpeed: runner 4 is not in the race"), std::string::npos) << log_->text;
+  EXPECT_NE(log_->text.find("CravacheUnCoup: runner -1 is not in the race"), std::string::npos) << log_->text;
+  EXPECT_EQ(world->runners[3].whips, 0);
+}
+
+// "SimulateGame" plays the race, pays it and tells the scripts; the meeting
+// natives play races with or without the notice.
+TEST_F(RaceNativesTest, WholeRacesAndTheRaceFinishedNotice) {
+  Call("Simulate");
+  EXPECT_TRUE(notes_.empty());
+
+  const int32_t gains = Cell("Chevaux.Gains", 9);
+  Call("Create");
+  ASSERT_NE(World(), nullptr);
+  Call("Simulate");
+  EXPECT_EQ(notes_, (std::vector<std::string>{"RaceFinished:0"}));
+  EXPECT_EQ(server_->GetRaceSimulation(), nullptr);
+  EXPECT_EQ(server_->GetRaceActor(), nullptr);
+  EXPECT_EQ(Cell("Chevaux.Gains", 9), gains + 10000);
+  EXPECT_EQ(Cell("Planning_Annee.fkIDChev_1", 1), 9);
+
+  // Race row 2 at once, with the full race end.
+  notes_.clear();
+  server_->SetCurrentRaceRow(2);
+  Call("PassOne");
+  EXPECT_EQ(notes_, (std::vector<std::string>{"RaceFinished:0"}));
+  EXPECT_EQ(Cell("CurrentRace_Desc.bDone", 2), 1);
+  EXPECT_EQ(Cell("Planning_Annee.fkIDChev_1", 2), 4);
+  EXPECT_EQ(server_->GetRaceSimulation(), nullptr);
+
+  // Row 1 is the player's race: "up to ours" plays nothing, "all" plays
+  // rows 1 and 2 without a notice.
+  notes_.clear();
+  TestRaceWorld::Reset();
+  server_->SetCurrentRaceRow(1);
+  Call("PassToOurs");
+  EXPECT_EQ(TestRaceWorld::Config().created, 0);
+  Call("PassAll");
+  EXPECT_EQ(TestRaceWorld::Config().created, 2);
+  EXPECT_TRUE(notes_.empty());
+  EXPECT_EQ(server_->GetRaceActor(), nullptr);
+}
+
+// The odds come from five runs of the race simulation: the runner that
+// always wins gets the lowest odds.
+TEST_F(RaceNativesTest, OddsFromFiveRaceRuns) {
+  platform::CrtSrand(99);
+  Call("Odds", {Int(170)});
+  EXPECT_EQ(TestRaceWorld::Config().created, 5);
+  EXPECT_EQ(TestRaceWorld::Config().deleted, 5);
+  EXPECT_EQ(server_->GetRaceSimulation(), nullptr);
+  // Race 1: entry 4 always first, entry 1 always last.
+  EXPECT_EQ(Cell("CurrentRace_Inscriptions.Classement", 4), 1);
+  const float best = FloatCell("CurrentRace_Inscriptions.Cote_Finale", 4);
+  for (int32_t entry = 1; entry <= 3; ++entry)
+    EXPECT_LT(best, FloatCell("CurrentRace_Inscriptions.Cote_Finale", entry)) << entry;
+  EXPECT_LT(FloatCell("CurrentRace_Inscriptions.Cote_Finale", 2), FloatCell("CurrentRace_Inscriptions.Cote_Finale", 1));
+  // No prize was paid and no notice posted by the runs.
+  EXPECT_EQ(Cell("Planning_Annee.fkIDChev_1", 1), 0);
+  EXPECT_TRUE(notes_.empty());
+  Call("Gains");
+  Call("Budget", {Int(1)});
+}
+
+// "NotifyClientDisconnect" takes the runner from a player who left on the
+// race server, and does nothing on a viewing machine or without a race.
+TEST_F(RaceNativesTest, NotifyClientDisconnect) {
+  Call("Disconnect", {Int(2)});
+  server_->SetCurrentRaceRow(2);
+  Call("Create");
+  TestRaceWorld* world = World();
+  ASSERT_NE(world, nullptr);
+  auto* actor = dynamic_cast<RaceServerActor*>(server_->GetRaceActor());
+  ASSERT_NE(actor, nullptr);
+  // Player 2's login arrives as a datagram from a viewing machine.
+  const char pass[] = "Invite";
+  actor->OnDatagram("127.0.0.1", 9, reinterpret_cast<const uint8_t*>(pass), sizeof pass);
+  ASSERT_EQ(actor->GetPlayerCount(), 1);
+  EXPECT_EQ(world->runners[0].controller, 2);
+  Call("Disconnect", {Int(2)});
+  EXPECT_EQ(actor->GetPlayerCount(), 0);
+  EXPECT_EQ(world->runners[0].controller, 0);
+  EXPECT_EQ(Cell("CurrentRace_Inscriptions.fkIDJoueur", 5), 0);
+
+  server_->DestroyRace();
+  server_->CreateRaceServer(0);
+  ASSERT_NE(dynamic_cast<RaceClientActor*>(server_->GetRaceActor()), nullptr);
+  Call("Disconnect", {Int(2)});
+  EXPECT_NE(server_->GetRaceActor(), nullptr);
+}
+
+}  // namespace

@@ -351,3 +351,27 @@ TEST_F(GameAppTest, TheServerTickGivesTheRaceWholeTicksOf20Ms) {
 }
 
 }  // namespace
+
+namespace {
+
+// With every block managed, the shutdown gives back all that the
+// application's block lent: no "forgot a free" report.
+TEST_F(GameAppTest, TheShutdownFreesEverythingInTheApplicationBlock) {
+  ASSERT_TRUE(folder_.CopySampleSettings());
+  folder_.WriteScript(apptest::EntryScript());
+  const uint32_t savedMode = MemoryBlockGlobalMode;
+  MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
+  LogLines log;
+  {
+    GameApp app;
+    RunLimit limit;
+    limit.frames = 3;
+    app.SetRunLimit(limit);
+    EXPECT_EQ(app.Run(nullptr, nullptr, nullptr, 1), 0);
+  }
+  MemoryBlockGlobalMode = savedMode;
+  EXPECT_FALSE(log.Has("You forgot a free")) << log.text;
+  EXPECT_TRUE(log.Has("dtor\n"));
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "app/FrameTimer.h"
 #include "app/GameApp.h"
 #include "core/Log.h"
+#include "game/RaceSimulation.h"
 #include "game/ZDServer.h"
 #include "gui/GuiManager.h"
 #include "net/NetManager.h"
@@ -107,6 +108,8 @@ void GameApp::RaceFrame(int32_t) {
 void GameApp::ServerTick(int32_t ticks) {
   if (server == nullptr) return;
   server->Tick(kServerStep, ticks);
-  // Later, with race control: a race whose state is finished is paid (prizes
-  // and bets), the scripts hear "RaceFinished" and the race is destroyed.
+  // A race that has reached its finish is paid (prizes and bets), the
+  // scripts hear "RaceFinished" and the race is destroyed.
+  RaceSimulation* race = server->GetRaceSimulation();
+  if (race != nullptr && race->GetRaceState() == RaceSimulation::kFinished) server->OnRaceFinished();
 }

@@ -305,14 +305,19 @@ public:
     float seconds;
     int32_t ticks;
   };
-  explicit RecordingRace(std::vector<Call>* calls) : calls_(calls) {}
+  explicit RecordingRace(std::vector<Call>* calls, int32_t finishAfter = -1)
+      : calls_(calls), finishAfter_(finishAfter) {}
   void Step(float seconds, int32_t ticks) override { calls_->push_back({seconds, ticks}); }
-  int32_t GetRaceState() const override { return kRunning; }
+  // Finished once finishAfter steps were made (never for -1).
+  int32_t GetRaceState() const override {
+    return finishAfter_ >= 0 && static_cast<int32_t>(calls_->size()) >= finishAfter_ ? kFinished : kRunning;
+  }
   void SetTimeScale(float) override {}
   float GetTimeScale() const override { return 1.0f; }
 
 private:
   std::vector<Call>* calls_;
+  int32_t finishAfter_;
 };
 
 TEST_F(GameAppTest, TheServerTickGivesTheRaceWholeTicksOf20Ms) {
@@ -348,6 +353,33 @@ TEST_F(GameAppTest, TheServerTickGivesTheRaceWholeTicksOf20Ms) {
   }
   EXPECT_GE(ticks, 1);  // 8 frames of at least 10 ms
   EXPECT_LE(ticks, static_cast<int32_t>(elapsed / 20) + 1);
+}
+
+TEST_F(GameAppTest, AFinishedRaceIsSettledAfterItsServerTick) {
+  ASSERT_TRUE(folder_.CopySampleSettings());
+  folder_.WriteScript(apptest::EntryScript(
+      "  root = NewObject(Root);\n"
+      "  ManagerComponent(root);\n",
+      "class Gui_Component;\n"
+      "extern func Gui_Component NewObject(Interface i);\n"
+      "extern func i32x ManagerComponent(Gui_Component c);\n"
+      "var Gui_Component root;\n"
+      "func i32x OnRaceFinished() { println(\"race finished\"); return 1; }\n"
+      "interface Root { OnRaceFinished RaceFinished; }\n"));
+  LogLines log;
+  GameApp app;
+  ASSERT_EQ(app.Init(nullptr, nullptr, nullptr, 1), 0);
+  std::vector<RecordingRace::Call> calls;
+  app.server->SetRaceSimulation(new RecordingRace(&calls, 2));
+  app.server->SetRaceServerFlag(1);
+  app.ServerTick(1);
+  EXPECT_NE(app.server->GetRaceSimulation(), nullptr);  // still running
+  EXPECT_FALSE(log.Has("race finished\n"));
+  app.ServerTick(1);
+  EXPECT_EQ(app.server->GetRaceSimulation(), nullptr);
+  EXPECT_TRUE(log.Has("race finished\n")) << log.text;
+  app.ServerTick(2);  // no race: nothing
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 }  // namespace

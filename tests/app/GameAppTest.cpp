@@ -298,6 +298,26 @@ TEST_F(GameAppTest, TheScriptQuitsTheGameFromATimer) {
   EXPECT_GT(app.FramesDrawn(), 0);
 }
 
+TEST_F(GameAppTest, AnInactiveWindowWaitsForMessagesBetweenFrames) {
+  ASSERT_TRUE(folder_.CopySampleSettings());
+  folder_.WriteScript(apptest::EntryScript());
+  GameApp app;
+  ASSERT_EQ(app.Init(nullptr, nullptr, nullptr, 1), 0);
+  platform::WindowMessage m;
+  m.window = app.window->Id();
+  m.message = platform::WM_ACTIVATE;
+  m.wparam = platform::WA_INACTIVE;
+  platform::PostWindowMessage(m);
+  RunLimit limit;
+  limit.frames = 6;
+  app.SetRunLimit(limit);
+  const uint32_t start = platform::Milliseconds();
+  EXPECT_EQ(app.RunLoop(), 0);
+  // No busy loop: each turn waits for a message, at most a server tick.
+  EXPECT_EQ(app.inactive, 1);
+  EXPECT_GE(platform::Milliseconds() - start, 80u);
+}
+
 // A race simulation that records how the game server steps it.
 class RecordingRace : public RaceSimulation {
 public:

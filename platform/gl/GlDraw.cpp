@@ -1,0 +1,151 @@
+// The device's draws: vertices laid out by flexible vertex format codes, from
+// memory or from buffers, through the fixed-function pipeline.
+#include <cstdint>
+
+#include "platform/gl/GlApi.h"
+#include "platform/gl/GlDevice.h"
+
+namespace gl {
+
+namespace {
+
+// Offsets of the parts of a vertex; -1 for the parts it lacks.
+struct Layout {
+  bool pretransformed = false;
+  int32_t normal = -1;
+  int32_t diffuse = -1;
+  int32_t texCoords = -1;  // set 0
+  int32_t texCoordSize = 2;
+};
+
+Layout LayoutOf(uint32_t format) {
+  Layout l;
+  int32_t offset = 0;
+  switch (format & 0x00E) {
+    case 0x004: offset = 16; l.pretransformed = true; break;
+    case 0x006: offset = 16; break;  // position and blend weights
+    case 0x008: offset = 20; break;
+    case 0x00A: offset = 24; break;
+    case 0x00C: offset = 28; break;
+    case 0x00E: offset = 32; break;
+    default: offset = 12; break;
+  }
+  if (format & 0x010) {
+    l.normal = offset;
+    offset += 12;
+  }
+  if (format & 0x020) offset += 4;  // point size
+  if (format & 0x040) {
+    l.diffuse = offset;
+    offset += 4;
+  }
+  if (format & 0x080) offset += 4;  // specular: not added by this pipeline
+  if ((format >> 8) & 0xF) {
+    l.texCoords = offset;
+    static const int32_t kSizes[4] = {2, 3, 4, 1};
+    l.texCoordSize = kSizes[(format >> 16) & 0x3];
+  }
+  return l;
+}
+
+GLenum Mode(Primitive p) {
+  switch (p) {
+    case Primitive::kTriangleList: return GL_TRIANGLES;
+    case Primitive::kTriangleStrip: return GL_TRIANGLE_STRIP;
+    case Primitive::kPointList: return GL_POINTS;
+  }
+  return GL_TRIANGLES;
+}
+
+int32_t VerticesOf(Primitive p, int32_t primitives) {
+  switch (p) {
+    case Primitive::kTriangleList: return primitives * 3;
+    case Primitive::kTriangleStrip: return primitives + 2;
+    case Primitive::kPointList: return primitives;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void Device::BindVertexArrays(const VertexSource& source) {
+  const Layout l = LayoutOf(source.format);
+  glBindBuffer(GL_ARRAY_BUFFER, source.buffer);
+  const uint8_t* base = source.buffer ? reinterpret_cast<const uint8_t*>(source.offset)
+                                      : static_cast<const uint8_t*>(source.data) + source.offset;
+  const GLsizei stride = source.stride;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  // Pre-transformed vertices draw with their x, y and z; their reciprocal w
+  // only corrects perspective, which screen quads do not have.
+  glVertexPointer(3, GL_FLOAT, stride, base);
+  if (l.normal >= 0) {
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, stride, base + l.normal);
+  } else {
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glNormal3f(0.0f, 0.0f, 0.0f);
+  }
+  if (l.diffuse >= 0) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + l.diffuse);
+  } else {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  // Every stage reads the vertex's first coordinate set.
+  for (int stage = 0; stage < kStages; ++stage) {
+    glClientActiveTexture(GLenum(GL_TEXTURE0 + stage));
+    if (l.texCoords >= 0) {
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      glTexCoordPointer(l.texCoordSize, GL_FLOAT, stride, base + l.texCoords);
+    } else {
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+  }
+  glClientActiveTexture(GL_TEXTURE0);
+}
+
+void Device::UnbindVertexArrays() {
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Device::Draw(Primitive primitive, const VertexSource& vertices, int32_t vertexCount,
+                  int32_t primitiveCount, const IndexSource* indices, int32_t baseVertex) {
+  if (!context_ || lost_ || needsReset_ || primitiveCount <= 0 || vertexCount <= 0 ||
+      vertices.stride <= 0 || (!vertices.buffer && !vertices.data))
+    return;
+  const Layout l = LayoutOf(vertices.format);
+  // Screen vertices are neither lit nor transformed.
+  const bool lit = glIsEnabled(GL_LIGHTING);
+  if (l.pretransformed && lit) glDisable(GL_LIGHTING);
+  LoadTransforms(l.pretransformed);
+  BindVertexArrays(vertices);
+  const GLsizei count = VerticesOf(primitive, primitiveCount);
+  if (!indices) {
+    if (count <= vertexCount) glDrawArrays(Mode(primitive), 0, count);
+  } else if (indices->buffer) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer);
+    glDrawElementsBaseVertex(Mode(primitive), count, GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(uintptr_t(indices->first) * 2), baseVertex);
+  } else if (indices->data) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDrawElementsBaseVertex(Mode(primitive), count, GL_UNSIGNED_SHORT, indices->data + indices->first,
+                             baseVertex);
+  }
+  UnbindVertexArrays();
+  if (l.pretransformed && lit) glEnable(GL_LIGHTING);
+  if (l.pretransformed) ApplyViewport();
+}
+
+void Device::ProcessVertices(const VertexSource& vertices, int32_t vertexCount) {
+  if (!context_ || vertexCount <= 0) return;
+  LoadTransforms(false);
+  glEnable(GL_RASTERIZER_DISCARD);
+  BindVertexArrays(vertices);
+  glDrawArrays(GL_POINTS, 0, vertexCount);
+  UnbindVertexArrays();
+  glDisable(GL_RASTERIZER_DISCARD);
+}
+
+}  // namespace gl

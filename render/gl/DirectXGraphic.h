@@ -1,0 +1,185 @@
+#pragma once
+// The renderer of the game build: the MultiApiGraphic that draws through a
+// fixed-function graphics device. The device is OpenGL (platform/gl's
+// gl::Device on an SDL window; Mesa's llvmpipe through EGL when there is no
+// display), driven in the terms of the device the renderer was designed
+// for: render states, texture stages, lights and flexible vertex formats.
+//
+// What it adds to the base: the adapter queries for the setup dialog,
+// device creation and reset, the restore after a lost device at the start of
+// a frame, the frame semaphore, the machine evaluation, and the device side
+// of the commands with the caches of what was last sent (depth, fog, stages,
+// samplers, lights), so that a repeated command sends the device nothing.
+#include <semaphore>
+#include <string>
+#include <vector>
+
+#include "platform/gl/GlDevice.h"
+#include "render/MultiApiGraphic.h"
+#include "render/gl/SlotMap.h"
+
+class DirectXGraphic : public MultiApiGraphic {
+public:
+  // The game's capacities; the setup dialog's temporary renderer uses 8 and 8.
+  static constexpr int32_t kGameTextures = 1024;
+  static constexpr int32_t kGameBuffers = 8192;
+
+  explicit DirectXGraphic(int32_t textureCapacity = kGameTextures, int32_t bufferCapacity = kGameBuffers);
+  ~DirectXGraphic() override;
+
+  int32_t GetAdapterCount() override;
+  uint32_t GetDisplayModes(int32_t adapter) override;
+  void GetDeviceInfo(DeviceInfo* info) override;
+  void GetDeviceCaps(DeviceCaps* caps) override;
+  int32_t EvaluatePC(PcEvaluation* record) override;
+  int32_t Init(int32_t adapter, uint32_t flags, void* window, int32_t colourBits, int32_t alphaBits,
+               int32_t depthBits, int32_t stencilBits, int32_t backBufferCount, int32_t width,
+               int32_t height, int32_t refreshRate) override;
+  void ReleaseVideoResources() override;
+
+  // Restores a device that can be reset (run at the start of every frame).
+  void CheckDeviceLost();
+
+  // The display-mode mask of a list of modes: the bit of every listed size,
+  // doubled for 4-byte pixels. A mode without a size (a display that takes
+  // any size) gives every listed size, in both depths when it has no depth.
+  static uint32_t DisplayModeMask(const std::vector<gl::DisplayMode>& modes);
+  // The back-buffer format for colour and alpha bits (unknown when none fits).
+  static gl::PixelFormat BackBufferFormat(int32_t colourBits, int32_t alphaBits);
+  static gl::DepthFormat DepthBufferFormat(int32_t depthBits, int32_t stencilBits);
+
+  bool HasDevice() const { return device_.Exists(); }
+  gl::Device& Device() { return device_; }
+  const DeviceCaps& OwnCaps() const { return ownCaps_; }
+  bool FrameOpen() const { return frameOpen_; }
+  // The device texture of a slot, 0 when the slot is free.
+  uint32_t TextureOfSlot(int32_t slot) const;
+  int32_t TexturesInUse() const { return textureSlots_.UsedCount(); }
+  int32_t BuffersInUse() const { return bufferSlots_.UsedCount(); }
+  // Kind of a buffer entry: 0 free, 1 dynamic, 2 managed, 3 released for a reset.
+  int32_t BufferKind(int32_t slot) const;
+  // Back-buffer pixels as 0xAARRGGBB, rows from the top.
+  bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* argb);
+
+protected:
+  void DeviceBeginFrame() override;
+  void DeviceEndFrame() override;
+  void DevicePresent() override;
+  void DeviceClear(int32_t flags, uint32_t colour, float z, int32_t stencil) override;
+  void DeviceLoadTexture(TextureDesc& texture) override;
+  void DeviceReleaseTexture(TextureDesc& texture) override;
+  void DeviceBeginRenderToTexture(TextureDesc& texture) override;
+  void DeviceEndRenderToTexture() override;
+  void DeviceShowCursor(bool show) override;
+  void DeviceSetTransform(TransformKind kind, const Matrix4& matrix) override;
+  void DeviceSetViewport(const ViewportDesc& viewport) override;
+  void DeviceSetFillMode(int32_t mode) override;
+  void DeviceSetCullMode(int32_t mode) override;
+  void DeviceSetZBias(int32_t bias) override;
+  void DeviceSetAlphaRef(uint8_t ref) override;
+  void DeviceSetTextureFactor(uint32_t colour) override;
+  void DeviceSetBlendMode(int32_t mode) override;
+  void DeviceSetClipping(bool on) override;
+  void DeviceSetFogEnabled(bool on) override;
+  void DeviceSetLighting(bool on) override;
+  void DeviceEnableLight(int index, bool on) override;
+  void DeviceDefineLights(const LightSet& set) override;
+  void DeviceSetZMode(const ZModeDesc& zmode) override;
+  void DeviceSetTextureStages(TextureStageDesc& stage) override;
+  void DeviceSetMaterialStage(TextureStageDesc& stage) override;
+  void DeviceApplyMaterial(MaterialDesc& material) override;
+  void DeviceSetFog(const FogDesc& fog) override;
+  void DeviceCreateVertexShader(VertexShaderDesc& shader) override;
+  void DeviceCreatePixelShader(PixelShaderDesc& shader) override;
+  void DeviceUploadMesh(MeshBuffer& mesh, bool indexed) override;
+  void DeviceReleaseMesh(MeshBuffer& mesh, bool indexed) override;
+  void DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) override;
+  void DeviceScreenshot(const ImageFileDesc& image) override;
+  void DeviceSaveTextureImage(const ImageFileDesc& image) override;
+
+private:
+  struct InitArguments {
+    int32_t adapter = 0;
+    uint32_t flags = 0;
+    void* window = nullptr;
+    int32_t colourBits = 32;
+    int32_t alphaBits = 0;
+    int32_t depthBits = 16;
+    int32_t stencilBits = 0;
+    int32_t backBufferCount = 1;
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t refreshRate = 0;
+  };
+  struct BufferEntry {
+    int32_t kind = 0;
+    uint32_t vertexBuffer = 0;
+    uint32_t indexBuffer = 0;
+  };
+
+  bool ProbeProperties();
+  void FillCaps(DeviceCaps* caps, const gl::AdapterProperties& p) const;
+  void ApplyStartStates();
+  // Depth states from a z-mode record (only what changed).
+  void ApplyZMode(const ZModeDesc& z, bool applyMode, bool applyCompare);
+  // The fog record; force sends every part.
+  void ApplyFog(const FogDesc& fog, bool force);
+  // Texture stages: every state of the record, or only those that differ
+  // from the copy in the applied material.
+  void SetStageFull(TextureStageDesc& stage, int32_t target);
+  void SetStageDifferential(TextureStageDesc& stage, int32_t target);
+  void SetStageCombiners(const TextureStageDesc& stage, int32_t target, bool colour, bool alpha);
+  void SetStageSampling(const TextureStageDesc& stage, int32_t target, bool force);
+  void DisableStage(int32_t target);
+  void ApplyMaterialStages(MaterialDesc& material, bool whole);
+  void UpdateReflectionMatrix();
+  bool CreateDeviceTexture(TextureDesc& texture);
+  void UploadDeviceTexture(TextureDesc& texture);
+  void AcquireFrame();
+  void ReleaseFrame();
+
+  bool videoStarted_ = false;
+  gl::Device device_;
+  bool propertiesKnown_ = false;
+  gl::AdapterProperties properties_;
+  std::binary_semaphore frameSemaphore_{0};
+  bool frameOpen_ = false;
+  InitArguments arguments_;
+  DeviceCaps ownCaps_;
+  bool hardwareTnL_ = false;
+
+  SlotMap textureSlots_;
+  std::vector<uint32_t> textures_;
+  SlotMap bufferSlots_;
+  std::vector<BufferEntry> buffers_;
+  // The open upload batch: its slot and the running offsets (vertices, indices).
+  bool batchClosed_ = true;
+  int32_t batchSlot_ = -1;
+  int32_t batchVertexOffset_ = 0;
+  int32_t batchIndexOffset_ = 0;
+  int32_t lastBufferSlot_ = -1;
+
+  // Device states beyond the base's caches.
+  bool depthTest_ = false;
+  bool depthWrite_ = false;
+  bool normalizeOn_ = false;
+  uint32_t appliedFlags_ = 0;
+  uint32_t boundTexture_[2] = {};
+  gl::SamplerDesc sampler_[2];
+  gl::TexCoordSource coordSource_[2] = {gl::TexCoordSource::kVertex, gl::TexCoordSource::kVertex};
+  gl::StageCombiner colourCombiner_[2];
+  gl::StageCombiner alphaCombiner_[2];
+  bool reflection_ = false;
+  Matrix4 textureMatrix_;
+  uint32_t currentPixelShader_ = 0;
+  int32_t renderTargetCount_ = 0;
+  bool renderSurfaceMade_ = false;
+  ViewportDesc renderSurfaceViewport_;
+  int32_t renderSurfaceWidth_ = 0;
+  int32_t renderSurfaceHeight_ = 0;
+  ViewportDesc savedViewport_;
+  bool drawingToTexture_ = false;
+  bool vertexShaderWarned_ = false;
+  bool pixelShaderWarned_ = false;
+  LightSelection startLights_;
+};

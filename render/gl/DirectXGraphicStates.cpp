@@ -1,0 +1,383 @@
+// The renderer's state commands on the device: transforms, viewport, fill,
+// cull, depth, blending, fog, texture stages, materials and lights. Each
+// state goes to the device only when it differs from what was sent last.
+#include <cstring>
+
+#include "core/Log.h"
+#include "render/gl/DirectXGraphic.h"
+
+namespace {
+
+gl::Compare CompareOf(int32_t compare) {
+  switch (compare) {
+    case ZCMP_LESS: return gl::Compare::kLess;
+    case ZCMP_LESS_EQUAL: return gl::Compare::kLessEqual;
+    case ZCMP_EQUAL: return gl::Compare::kEqual;
+    case ZCMP_GREATER_EQUAL: return gl::Compare::kGreaterEqual;
+    case ZCMP_GREATER: return gl::Compare::kGreater;
+    case ZCMP_ALWAYS: return gl::Compare::kAlways;
+    case ZCMP_NEVER: return gl::Compare::kNever;
+    default: return gl::Compare::kAlways;
+  }
+}
+
+bool KnownCompare(int32_t compare) {
+  switch (compare) {
+    case ZCMP_LESS: case ZCMP_LESS_EQUAL: case ZCMP_EQUAL: case ZCMP_GREATER_EQUAL:
+    case ZCMP_GREATER: case ZCMP_ALWAYS: case ZCMP_NEVER: return true;
+    default: return false;
+  }
+}
+
+// The operation bits of a stage's colour or alpha flags; false when the
+// flags name none (the operation is then left as it was).
+bool OperationOf(uint32_t flags, gl::StageOp* op) {
+  if (flags & STAGEOP_SELECT) *op = (flags & STAGEARG_TEXTURE) ? gl::StageOp::kSelectArg1 : gl::StageOp::kSelectArg2;
+  else if (flags & STAGEOP_ADD) *op = gl::StageOp::kAdd;
+  else if (flags & STAGEOP_ADD_SMOOTH) *op = gl::StageOp::kAddSmooth;
+  else if (flags & STAGEOP_MODULATE) *op = gl::StageOp::kModulate;
+  else if (flags & STAGEOP_MODULATE2X) *op = gl::StageOp::kModulate2x;
+  else if (flags & STAGEOP_BLEND_TEXTURE_ALPHA) *op = gl::StageOp::kBlendTextureAlpha;
+  else if (flags & STAGEOP_BLEND_DIFFUSE_ALPHA) *op = gl::StageOp::kBlendDiffuseAlpha;
+  else if (flags & STAGEOP_BLEND_FACTOR_ALPHA) *op = gl::StageOp::kBlendFactorAlpha;
+  else if (flags & STAGEOP_BLEND_CURRENT_ALPHA) *op = gl::StageOp::kBlendCurrentAlpha;
+  else if (flags & STAGEOP_DISABLE) *op = gl::StageOp::kDisable;
+  else return false;
+  return true;
+}
+
+// The combiner a stage's flags describe, over what was set before.
+gl::StageCombiner CombinerOf(uint32_t flags, bool alpha, gl::StageCombiner c) {
+  OperationOf(flags, &c.op);
+  c.arg1 = gl::StageArg::kTexture;
+  if (flags & STAGEARG_FACTOR) c.arg2 = gl::StageArg::kFactor;
+  else if (flags & STAGEARG_DIFFUSE) c.arg2 = gl::StageArg::kDiffuse;
+  else if (flags & STAGEARG_CURRENT) c.arg2 = gl::StageArg::kCurrent;
+  const bool complement = alpha && (flags & STAGEARG_COMPLEMENT) != 0;
+  c.complementArg1 = complement;
+  c.complementArg2 = complement && c.arg2 == gl::StageArg::kCurrent;
+  return c;
+}
+
+}  // namespace
+
+void DirectXGraphic::DeviceSetTransform(TransformKind kind, const Matrix4& matrix) {
+  const gl::Transform t = kind == TransformKind::kWorld  ? gl::Transform::kWorld
+                          : kind == TransformKind::kView ? gl::Transform::kView
+                                                         : gl::Transform::kProjection;
+  device_.SetTransform(t, &matrix.m[0][0]);
+}
+
+void DirectXGraphic::DeviceSetViewport(const ViewportDesc& v) {
+  device_.SetViewport(int32_t(v.x), int32_t(v.y), int32_t(v.width), int32_t(v.height), v.minZ, v.maxZ);
+}
+
+void DirectXGraphic::DeviceSetFillMode(int32_t mode) { device_.SetWireframe(mode == 2); }
+
+void DirectXGraphic::DeviceSetCullMode(int32_t mode) {
+  device_.SetCull(mode == CULL_CCW ? gl::CullFaces::kCounterClockwise
+                  : mode == CULL_CW ? gl::CullFaces::kClockwise
+                                    : gl::CullFaces::kNone);
+}
+
+void DirectXGraphic::DeviceSetZBias(int32_t bias) { device_.SetDepthBias(bias); }
+
+void DirectXGraphic::DeviceSetAlphaRef(uint8_t ref) {
+  device_.SetAlphaTestFunction(gl::Compare::kGreater, ref);
+}
+
+void DirectXGraphic::DeviceSetTextureFactor(uint32_t colour) { device_.SetTextureFactor(colour); }
+
+void DirectXGraphic::DeviceSetBlendMode(int32_t mode) {
+  using F = gl::BlendFactor;
+  F s = F::kOne, d = F::kZero;
+  switch (mode) {
+    case BLEND_MODULATE: s = F::kDestColour; d = F::kZero; break;
+    case BLEND_ADD: s = F::kOne; d = F::kOne; break;
+    case BLEND_OPAQUE: s = F::kOne; d = F::kZero; break;
+    case BLEND_ALPHA: s = F::kSrcAlpha; d = F::kInvSrcAlpha; break;
+    case BLEND_ALPHA_ADD: s = F::kSrcAlpha; d = F::kOne; break;
+    case BLEND_MODULATE2X: s = F::kDestColour; d = F::kSrcColour; break;
+    case BLEND_INVERSE: s = F::kInvDestColour; d = F::kInvSrcColour; break;
+    case BLEND_INVERSE_ADD: s = F::kInvDestColour; d = F::kOne; break;
+    default: return;
+  }
+  device_.SetBlendFactors(s, d);
+}
+
+void DirectXGraphic::DeviceSetClipping(bool on) { device_.SetClipping(on); }
+void DirectXGraphic::DeviceSetFogEnabled(bool on) { device_.SetFogEnabled(on); }
+void DirectXGraphic::DeviceSetLighting(bool on) { device_.SetLighting(on); }
+void DirectXGraphic::DeviceEnableLight(int index, bool on) { device_.EnableLight(index, on); }
+
+void DirectXGraphic::DeviceDefineLights(const LightSet& set) {
+  for (int i = 0; i < set.UsedCount(); ++i) {
+    const Light& l = set.lights[i];
+    if (l.type != LIGHT_POINT && l.type != LIGHT_DIRECTIONAL) continue;  // not a valid light
+    gl::LightDesc d;
+    d.directional = l.type == LIGHT_DIRECTIONAL;
+    for (int c = 0; c < 3; ++c) {
+      d.diffuse[c] = l.diffuse[c];
+      d.ambient[c] = l.ambient[c];
+      d.specular[c] = l.specular[c];
+      d.position[c] = l.position[c];
+      d.direction[c] = l.direction[c];
+      d.attenuation[c] = l.attenuation[c];
+    }
+    d.diffuse[3] = d.ambient[3] = d.specular[3] = 0.0f;
+    d.range = l.range;
+    device_.SetLight(i, d);
+  }
+}
+
+void DirectXGraphic::ApplyZMode(const ZModeDesc& z, bool applyMode, bool applyCompare) {
+  MaterialDesc& cache = appliedMaterial_;
+  if (applyMode && z.mode != cache.depth.mode) {
+    cache.depth.mode = z.mode;
+    bool test = false, write = false, known = true;
+    switch (z.mode) {
+      case ZMODE_TEST_WRITE: test = true; write = true; break;
+      case ZMODE_TEST_ONLY: test = true; write = false; break;
+      case ZMODE_WRITE_ONLY: test = false; write = true; break;
+      case ZMODE_OFF: test = false; write = false; break;
+      default: known = false; break;
+    }
+    if (known) {
+      if (test != depthTest_) {
+        depthTest_ = test;
+        device_.SetDepthTest(test);
+      }
+      if (write != depthWrite_) {
+        depthWrite_ = write;
+        device_.SetDepthWrite(write);
+      }
+    }
+  }
+  if (applyCompare && z.compare != cache.depth.compare) {
+    cache.depth.compare = z.compare;
+    if (KnownCompare(z.compare)) device_.SetDepthCompare(CompareOf(z.compare));
+  }
+}
+
+void DirectXGraphic::DeviceSetZMode(const ZModeDesc& z) {
+  ApplyZMode(z, (z.apply & ZAPPLY_MODE) != 0, (z.apply & ZAPPLY_COMPARE) != 0);
+}
+
+void DirectXGraphic::ApplyFog(const FogDesc& fog, bool force) {
+  FogDesc& cache = fog_;
+  if (force || (fog.mode & 0xF) != (cache.mode & 0xF)) {
+    const gl::FogFormula formula = (fog.mode & FOGMODE_LINEAR)        ? gl::FogFormula::kLinear
+                                   : (fog.mode & FOGMODE_EXPONENTIAL) ? gl::FogFormula::kExponential
+                                                                      : gl::FogFormula::kNone;
+    const bool rangeChanged = ((fog.mode ^ cache.mode) & FOGMODE_RANGE) != 0;
+    if (fog.mode & FOGMODE_PIXEL)
+      device_.SetFogMode(formula, true, (cache.mode & FOGMODE_RANGE) != 0);
+    else if (fog.mode & FOGMODE_VERTEX)
+      device_.SetFogMode(formula, false, (rangeChanged || force) ? (fog.mode & FOGMODE_RANGE) != 0
+                                                                  : (cache.mode & FOGMODE_RANGE) != 0);
+    cache.mode = fog.mode;
+  }
+  if (force || fog.colour != cache.colour) {
+    cache.colour = fog.colour;
+    device_.SetFogColour(fog.colour);
+  }
+  if (force || (fog.mode & FOGMODE_LINEAR)) {
+    if (force || fog.start != cache.start) {
+      cache.start = fog.start;
+      device_.SetFogStart(fog.start);
+    }
+    if (force || fog.end != cache.end) {
+      cache.end = fog.end;
+      device_.SetFogEnd(fog.end);
+    }
+  }
+  if (force || (fog.mode & FOGMODE_EXPONENTIAL)) {
+    if (force || fog.density != cache.density) {
+      cache.density = fog.density;
+      device_.SetFogDensity(fog.density);
+    }
+  }
+}
+
+void DirectXGraphic::DeviceSetFog(const FogDesc& fog) { ApplyFog(fog, false); }
+
+void DirectXGraphic::SetStageCombiners(const TextureStageDesc& stage, int32_t target, bool colour, bool alpha) {
+  if (colour) {
+    colourCombiner_[target] = CombinerOf(stage.colourFlags, false, colourCombiner_[target]);
+    device_.SetStageColour(target, colourCombiner_[target]);
+  }
+  if (alpha) {
+    alphaCombiner_[target] = CombinerOf(stage.alphaFlags, true, alphaCombiner_[target]);
+    device_.SetStageAlpha(target, alphaCombiner_[target]);
+  }
+}
+
+void DirectXGraphic::SetStageSampling(const TextureStageDesc& stage, int32_t target, bool force) {
+  const TextureStageDesc& old = appliedMaterial_.stages[target];
+  // 1. The texture of the slot the record points at.
+  const int32_t slot = stage.texture ? *stage.texture : -1;
+  const uint32_t texture = TextureOfSlot(slot);
+  if (force || texture != boundTexture_[target]) {
+    boundTexture_[target] = texture;
+    device_.SetStageTexture(target, texture);
+  }
+  // 2-4. Filters, bias and addressing. Without the filter bit the filters
+  // stay as they were.
+  const uint32_t f = stage.samplerFlags;
+  gl::SamplerDesc s = sampler_[target];
+  s.mip = (f & SAMPLER_LINEAR_MIP) ? gl::MipFilter::kLinear : gl::MipFilter::kPoint;
+  s.lodBias = (f & SAMPLER_LOD_BIAS) ? stage.lodBias : 0.0f;
+  if (f & SAMPLER_FILTER) {
+    s.linearMin = true;
+    s.linearMag = true;
+    s.anisotropic = (f & SAMPLER_ANISOTROPIC) != 0;
+  }
+  s.wrapU = (f & SAMPLER_WRAP_U) != 0;
+  s.wrapV = (f & SAMPLER_WRAP_V) != 0;
+  const bool samplerChanged = s.mip != sampler_[target].mip || s.lodBias != sampler_[target].lodBias ||
+                              s.linearMin != sampler_[target].linearMin ||
+                              s.linearMag != sampler_[target].linearMag ||
+                              s.anisotropic != sampler_[target].anisotropic ||
+                              s.wrapU != sampler_[target].wrapU || s.wrapV != sampler_[target].wrapV;
+  if (force || samplerChanged) {
+    sampler_[target] = s;
+    device_.SetSampler(target, s);
+  }
+  // 5. Coordinate source and texture transform.
+  const uint32_t gen = f & (SAMPLER_GEN_NORMAL | SAMPLER_GEN_POSITION | SAMPLER_GEN_REFLECTION);
+  if (force || gen != (old.samplerFlags & (SAMPLER_GEN_NORMAL | SAMPLER_GEN_POSITION | SAMPLER_GEN_REFLECTION)) ||
+      (gen & SAMPLER_GEN_REFLECTION)) {
+    gl::TexCoordSource source = gl::TexCoordSource::kVertex;
+    if (f & SAMPLER_GEN_NORMAL) source = gl::TexCoordSource::kCameraNormal;
+    else if (f & SAMPLER_GEN_POSITION) source = gl::TexCoordSource::kCameraPosition;
+    else if (f & SAMPLER_GEN_REFLECTION) source = gl::TexCoordSource::kCameraReflection;
+    if (force || source != coordSource_[target]) {
+      coordSource_[target] = source;
+      device_.SetTexCoordSource(target, source);
+    }
+    if (source == gl::TexCoordSource::kCameraReflection) {
+      reflection_ = true;
+      UpdateReflectionMatrix();
+      device_.SetTextureMatrix(target, &textureMatrix_.m[0][0]);
+    } else {
+      device_.SetTextureMatrix(target, nullptr);
+    }
+  }
+}
+
+void DirectXGraphic::SetStageFull(TextureStageDesc& stage, int32_t target) {
+  if (target < 0 || target > 1) return;
+  SetStageSampling(stage, target, true);
+  SetStageCombiners(stage, target, true, true);
+  stage.stageSlot = target;
+  appliedMaterial_.stages[target] = stage;
+}
+
+void DirectXGraphic::SetStageDifferential(TextureStageDesc& stage, int32_t target) {
+  if (target < 0 || target > 1) return;
+  const TextureStageDesc& old = appliedMaterial_.stages[target];
+  SetStageSampling(stage, target, false);
+  SetStageCombiners(stage, target, stage.colourFlags != old.colourFlags, stage.alphaFlags != old.alphaFlags);
+  stage.stageSlot = target;
+  appliedMaterial_.stages[target] = stage;
+}
+
+void DirectXGraphic::DisableStage(int32_t target) {
+  if (target < 0 || target > 1) return;
+  colourCombiner_[target].op = gl::StageOp::kDisable;
+  device_.SetStageColour(target, colourCombiner_[target]);
+  appliedMaterial_.stages[target].colourFlags = STAGEOP_DISABLE;
+}
+
+void DirectXGraphic::DeviceSetTextureStages(TextureStageDesc& stage) {
+  // The combiners only, of the stage named by the record's first word.
+  const int32_t target = stage.stageSlot;
+  if (target < 0 || target > 1) return;
+  TextureStageDesc& old = appliedMaterial_.stages[target];
+  const bool colour = stage.colourFlags != old.colourFlags;
+  const bool alpha = stage.alphaFlags != old.alphaFlags;
+  SetStageCombiners(stage, target, colour, alpha);
+  old.colourFlags = stage.colourFlags;
+  old.alphaFlags = stage.alphaFlags;
+}
+
+void DirectXGraphic::DeviceSetMaterialStage(TextureStageDesc& stage) {
+  SetStageDifferential(stage, stage.targetStage);
+}
+
+void DirectXGraphic::ApplyMaterialStages(MaterialDesc& material, bool whole) {
+  int32_t count = material.stageCount;
+  if (count < 0) count = 0;
+  if (count > kMaterialStages) count = kMaterialStages;
+  const int32_t inUse = whole ? 0 : appliedMaterial_.stageCount;
+  if (whole) {
+    for (int32_t i = 0; i < kMaterialStages; ++i) SetStageFull(material.stages[i], material.stages[i].targetStage);
+    if (count < kMaterialStages) DisableStage(count);
+  } else if (count < inUse) {
+    DisableStage(count);
+    for (int32_t i = 0; i < count; ++i) SetStageDifferential(material.stages[i], material.stages[i].targetStage);
+  } else if (count > inUse) {
+    for (int32_t i = 0; i < inUse; ++i) SetStageDifferential(material.stages[i], material.stages[i].targetStage);
+    for (int32_t i = inUse; i < count; ++i) SetStageFull(material.stages[i], material.stages[i].targetStage);
+  } else {
+    for (int32_t i = 0; i < count; ++i) SetStageDifferential(material.stages[i], material.stages[i].targetStage);
+  }
+  appliedMaterial_.stageCount = count;
+}
+
+void DirectXGraphic::DeviceApplyMaterial(MaterialDesc& material) {
+  SetTextureFactorCached(material.textureFactor);
+  SetAlphaRefCached(material.alphaRef);
+  SetBlendModeCached(material.blendMode);
+  ApplyZMode(material.depth, true, true);
+  SetCullModeCached(material.cullMode);
+  if (material.flags != appliedFlags_) {
+    appliedFlags_ = material.flags;
+    appliedMaterial_.flags = material.flags;
+    device_.SetAlphaTest((material.flags & MATFLAG_ALPHA_TEST) != 0);
+  }
+  ApplyMaterialStages(material, false);
+  // Pixel shaders are not made on this device (see DeviceCreatePixelShader):
+  // a material's shader handle is always 0.
+  const uint32_t shader = material.pixelShader ? material.pixelShader->handle : 0;
+  if (shader != currentPixelShader_) currentPixelShader_ = shader;
+}
+
+void DirectXGraphic::UpdateReflectionMatrix() {
+  // The inverse of the view matrix without its translation: reflection
+  // vectors in camera space back into world space.
+  GraphicCommand query{GC_GetViewMatrix, nullptr, nullptr};
+  Execute(&query);
+  const Matrix4* view = static_cast<const Matrix4*>(query.data);
+  Matrix4 m;
+  if (view) {
+    Matrix4 rotation = *view;
+    rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0.0f;
+    if (!InvertAffineMatrix(&m, rotation)) m = Matrix4();
+  }
+  textureMatrix_ = m;
+}
+
+void DirectXGraphic::DeviceCreateVertexShader(VertexShaderDesc& shader) {
+  // Assembled vertex programs are not translated for this device: the mesh
+  // is drawn with fixed-function processing of its vertex format.
+  if (!vertexShaderWarned_) {
+    Log("DirectXGraphic : vertex shader programs are not available; fixed-function processing used\n");
+    vertexShaderWarned_ = true;
+  }
+  shader.kind = VSKIND_FIXED;
+  shader.handle = shader.vertexFormat;
+}
+
+void DirectXGraphic::DeviceCreatePixelShader(PixelShaderDesc& shader) {
+  if (!pixelShaderWarned_) {
+    Log("DirectXGraphic : pixel shader programs are not available; texture stages used\n");
+    pixelShaderWarned_ = true;
+  }
+  shader.handle = 0;
+}
+
+void DirectXGraphic::DeviceShowCursor(bool show) {
+  // The cursor is the quad the frame end draws; the system pointer stays
+  // the application window's business.
+}

@@ -144,6 +144,7 @@ private:
   int32_t TargetHeight() const;
   int32_t TargetWidth() const;
   void ApplyViewport();
+  void ApplyDepth();
   void LoadTransforms(bool pretransformed);
   void PlaceLights();
   void ApplyStage(int stage);

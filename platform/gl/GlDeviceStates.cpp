@@ -128,18 +128,23 @@ void Device::ApplyViewport() {
 void Device::SetDepthTest(bool on) {
   Touch();
   depthTest_ = on;
-  SetDepthCompare(depthCompare_);
+  ApplyDepth();
 }
 
 void Device::SetDepthWrite(bool on) {
   Touch();
   depthWrite_ = on;
-  SetDepthCompare(depthCompare_);
+  ApplyDepth();
 }
 
 void Device::SetDepthCompare(Compare compare) {
   Touch();
   depthCompare_ = compare;
+  ApplyDepth();
+}
+
+void Device::ApplyDepth() {
+  const Compare compare = depthCompare_;
   // Writing without testing is a test that always passes: a disabled depth
   // test would write nothing.
   if (depthTest_ || depthWrite_) {
@@ -173,14 +178,15 @@ void Device::SetAlphaTestFunction(Compare compare, uint8_t reference) {
 
 void Device::SetCull(CullFaces faces) {
   Touch();
-  // The target's y runs upwards, so a winding on the screen is the opposite
-  // one in the target: faces clockwise on the screen are the front faces.
+  // The target holds the same picture as the screen (only its rows are
+  // counted upwards), so a winding seen on the screen is the same in the
+  // target; counter-clockwise faces are OpenGL's front faces.
   if (faces == CullFaces::kNone) {
     glDisable(GL_CULL_FACE);
     return;
   }
   glEnable(GL_CULL_FACE);
-  glCullFace(faces == CullFaces::kCounterClockwise ? GL_BACK : GL_FRONT);
+  glCullFace(faces == CullFaces::kCounterClockwise ? GL_FRONT : GL_BACK);
 }
 
 void Device::SetWireframe(bool on) {

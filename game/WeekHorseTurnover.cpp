@@ -1,0 +1,186 @@
+// Horses coming and going each week: boarders whose stay is over leave,
+// retiring computer horses are announced, retired and replaced, retired horses
+// leave the game unless their offspring race for the player, and the horses
+// the player put on sale are sold or withdrawn.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/DatabaseObject.h"
+#include "database/DatabaseTypes.h"
+#include "database/Join.h"
+#include "database/Table.h"
+#include "database/TableSubset.h"
+#include "game/Breeding.h"
+#include "game/Budget.h"
+#include "game/GameMessages.h"
+#include "game/GameRow.h"
+#include "game/Generators.h"
+#include "game/HorseTransfers.h"
+#include "game/SimRandom.h"
+#include "game/StableData.h"
+#include "game/WeekSteps.h"
+#include "game/ZDServer.h"
+
+namespace {
+
+constexpr int32_t kAny = ZDServer::kNoCondition;
+constexpr int32_t kAnyBoarding = 2;
+
+constexpr int32_t kChampionNewsText = 175;
+constexpr int32_t kChampionNews = 5;
+constexpr int32_t kRetiredText = 343;
+constexpr int32_t kSoldText = 186;
+constexpr int32_t kUnsoldText = 187;
+constexpr int32_t kTopLevel = 5;
+
+void UpdateGameDatabase(ZDServer& server) {
+  if (DatabaseObject* game = stable::GameDatabaseObject(server)) game->Update();
+}
+
+// Marks the horse's row deleted, with the rows that belong to it alone: its
+// planning and its agenda entries. Row keys are given again to new rows, so a
+// planning left behind would join the planning of the next horse of that key
+// and put its 70-week ring out of step.
+void DeleteHorse(ZDServer& server, int32_t horse) {
+  if (horse <= 0) return;
+  server.FilterPlanning(horse);
+  if (TableSubset* planning = server.WorkingSubsetTable(WorkingSubset::SubsetPlanning)) {
+    const int32_t rows = planning->GetNumRows();
+    for (int32_t i = 0; i < rows; ++i) planning->DeleteRow(i, ROW_INDEX);
+  }
+  if (Table* agenda = stable::SourceTable(server, GameColumn::Agenda_fkIDCheval)) {
+    Join& owner = server.Col(GameColumn::Agenda_fkIDCheval);
+    const int32_t rows = agenda->GetNumRows();
+    for (int32_t i = 0; i < rows; ++i)
+      if (!agenda->IsRowDeleted(i) && owner.GetInt(i, ROW_INDEX) == horse) agenda->DeleteRow(i, ROW_INDEX);
+  }
+  Table* horses = stable::SourceTable(server, GameColumn::Chevaux_Cheval_ID);
+  if (horses == nullptr) return;
+  const int32_t row = horses->KeyToRow(horse);
+  if (row >= 0 && !horses->IsRowDeleted(row)) horses->DeleteRow(row, ROW_INDEX);
+}
+
+// Posts an information of kind 0 naming the horse; returns its row (-1 when
+// none could be added).
+int32_t InformAbout(ZDServer& server, int32_t textKey, const std::string& name) {
+  const int32_t row = AddInformation(server, kInfoHorses, textKey);
+  if (row >= 0) server.Col(GameColumn::Informations_DataString1).SetString(row, ROW_INDEX, name.c_str());
+  return row;
+}
+
+// True when a horse of the stable (not boarded, not a ghost) has the horse
+// as sire or as dam.
+bool HasOffspringIn(ZDServer& server, int32_t horse, int32_t stableKey) {
+  for (int32_t parent = 0; parent < 2; ++parent) {
+    server.ResetHorseFilter();
+    server.horseFilter.stable = stableKey;
+    (parent == 0 ? server.horseFilter.sire : server.horseFilter.dam) = horse;
+    server.FilterHorses();
+    if (!stable::VisibleKeys(server, GameColumn::Chevaux_Cheval_ID).empty()) return true;
+  }
+  return false;
+}
+
+// The player's horses on sale (not boarded, not ghosts).
+std::vector<int32_t> HorsesOnSale(ZDServer& server, int32_t stableKey) {
+  server.ResetHorseFilter();
+  server.horseFilter.stable = stableKey;
+  server.horseFilter.saleType = kOnSale;
+  server.FilterHorses();
+  return stable::VisibleKeys(server, GameColumn::Chevaux_Cheval_ID);
+}
+
+}  // namespace
+
+int32_t ReplacementLevel(float mean) {
+  if (mean <= 42.0f) return 1;
+  for (int32_t k = 2; k < kTopLevel; ++k)
+    if (mean <= 42.0f + 12.0f * static_cast<float>(k - 1)) return k;
+  return kTopLevel;
+}
+
+void RemoveFinishedBoarders(ZDServer& server) {
+  SelectHorses(server, kGhostBoardingOver, kAnyBoarding, 0, kAny);
+  for (int32_t horse : stable::VisibleKeys(server, GameColumn::Chevaux_Cheval_ID)) DeleteHorse(server, horse);
+  UpdateGameDatabase(server);
+}
+
+void AnnounceRetiringChampions(ZDServer& server) {
+  SelectHorses(server, kGhostRetiring, 0, 1, kAny);
+  std::vector<stable::Ranked> ranked =
+      stable::RankBy(server, stable::VisibleKeys(server, GameColumn::Chevaux_Cheval_ID), GameColumn::Chevaux_Gains);
+  stable::SortRanked(ranked, true);
+  for (size_t i = 0; i < ranked.size() && i < kChampionNews; ++i) {
+    const std::string name = GameRow(server, ranked[i].key).Text(GameColumn::Chevaux_Nom);
+    const int32_t row = AddNews(server, 1, kChampionNewsText);
+    if (row >= 0) server.Col(GameColumn::News_DataString1).SetString(row, ROW_INDEX, name.c_str());
+  }
+}
+
+void ReplaceRetiringHorses(ZDServer& server) {
+  int32_t previous = 0;
+  for (;;) {
+    SelectHorses(server, kGhostRetiring, 0, 1, kAny);
+    const std::vector<int32_t> retiring = stable::VisibleKeys(server, GameColumn::Chevaux_Cheval_ID);
+    // A horse that is still first could not be retired: stop rather than loop.
+    if (retiring.empty() || retiring.front() == previous) break;
+    previous = retiring.front();
+    const GameRow old(server, previous);
+    const int32_t breed = old.Int(GameColumn::Chevaux_fkIDRace);
+    const float mean = (old.Float(GameColumn::Chevaux_PuissanceCaracInitiale) +
+                        old.Float(GameColumn::Chevaux_AccelerationInitiale) +
+                        old.Float(GameColumn::Chevaux_EnduranceInitiale)) /
+                       3.0f;
+    old.Set(GameColumn::Chevaux_bFantome, kGhostRetired);
+
+    const int32_t horse = CreateRandomHorse(server, breed == kBreedTrot ? 3 : 2, breed, ReplacementLevel(mean), 1);
+    if (horse == 0) continue;
+    const bool top = GameRow(server, horse).Int(GameColumn::Chevaux_fkIDNiveauCourse) == kTopLevel;
+    const int32_t owner = ChooseAIStable(server, top ? 0 : 1);
+    GameRow(server, horse).Set(GameColumn::Chevaux_fkIDEcurie, owner);
+    AssignPedigree(server, horse);
+  }
+}
+
+void RemoveRetiredHorses(ZDServer& server) {
+  SelectHorses(server, kGhostRetired, kAnyBoarding, 0, kAny);
+  const std::vector<int32_t> retired = stable::VisibleKeys(server, GameColumn::Chevaux_Cheval_ID);
+  const int32_t playerStable = stable::PlayerStable(server);
+  for (int32_t horse : retired) {
+    const GameRow h(server, horse);
+    if (h.Int(GameColumn::Chevaux_fkIDEcurie) == kStableOne) {
+      InformAbout(server, kRetiredText, h.Text(GameColumn::Chevaux_Nom));
+      Ecurie_VendChevalJoueur(server, horse);
+    }
+    if (HasOffspringIn(server, horse, playerStable)) continue;
+    DeleteHorse(server, horse);
+    UpdateGameDatabase(server);
+  }
+}
+
+void SellPlayerHorses(ZDServer& server) {
+  const int32_t playerStable = stable::PlayerStable(server);
+  const double renown = server.Col(GameColumn::Joueurs_Renom).GetFloat(stable::kHumanPlayer, ROW_KEY);
+  int32_t previous = 0;
+  for (;;) {
+    const std::vector<int32_t> onSale = HorsesOnSale(server, playerStable);
+    // A horse that is still first could not leave the sale: stop rather than loop.
+    if (onSale.empty() || onSale.front() == previous) break;
+    const int32_t horse = previous = onSale.front();
+    const GameRow h(server, horse);
+    const std::string name = h.Text(GameColumn::Chevaux_Nom);
+    const int32_t value = h.Int(GameColumn::Chevaux_ValeurPrix);
+    if (sim::Fraction() < 0.3 * renown + 0.7) {
+      // value x (1.05 - 0.001 R), in thousandths so that round factors are exact.
+      const int32_t price = sim::TruncateToInt(static_cast<double>(value) * (1050.0 - renown) / 1000.0);
+      AddToTreasury(server, price, GameColumn::Joueurs_Budget_VenteChevaux, stable::kHumanPlayer);
+      const int32_t row = InformAbout(server, kSoldText, name);
+      if (row >= 0) server.Col(GameColumn::Informations_DataInt1).SetInt(row, ROW_INDEX, value);
+      Ecurie_VendChevalJoueur(server, horse);
+    } else {
+      h.Set(GameColumn::Chevaux_fkIDVente_Type, 0);
+      InformAbout(server, kUnsoldText, name);
+    }
+  }
+}

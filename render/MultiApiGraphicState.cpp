@@ -152,9 +152,12 @@ void MultiApiGraphic::BuildCursorQuad(float size) {
   auto* v = reinterpret_cast<ScreenVertex*>(cursorMesh_.vertices);
   const float lo = -0.5f;
   const float hi = size - 0.5f;
+  // Corners 0 top-left, 1 bottom-left, 2 top-right, 3 bottom-right: the
+  // faces (0, 2, 1) and (2, 3, 1) then run clockwise on the screen, the
+  // front faces that the default culling keeps.
   for (int i = 0; i < 4; ++i) {
-    const bool right = (i & 1) != 0;
-    const bool bottom = (i & 2) != 0;
+    const bool right = (i & 2) != 0;
+    const bool bottom = (i & 1) != 0;
     v[i] = ScreenVertex{(right ? hi : lo) + cursorX_, (bottom ? hi : lo) + cursorY_, 0.01f, 1.0f,
                         0xFFFFFFFFu, right ? 1.0f : 0.0f, bottom ? 1.0f : 0.0f};
   }

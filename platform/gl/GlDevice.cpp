@@ -304,7 +304,12 @@ bool Device::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uin
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  // The target's rows count upwards; the caller's from the top.
+  if (!RowsUpwards()) {
+    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+    BindTarget();
+    return true;
+  }
+  // The back buffer's rows count upwards; the caller's from the top.
   const int32_t bottom = TargetHeight() - (y + height);
   std::vector<uint32_t> rows(size_t(width) * size_t(height));
   glReadPixels(x, bottom, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
@@ -329,6 +334,7 @@ bool Device::BeginRenderToTexture(uint32_t texture, int32_t width, int32_t heigh
   textureTargetWidth_ = width;
   textureTargetHeight_ = height;
   ApplyViewport();
+  ApplyCull();
   return true;
 }
 
@@ -337,6 +343,7 @@ void Device::EndRenderToTexture() {
   drawingToTexture_ = false;
   BindTarget();
   ApplyViewport();
+  ApplyCull();
 }
 
 void Device::Finish() {

@@ -145,6 +145,9 @@ private:
   int32_t TargetWidth() const;
   void ApplyViewport();
   void ApplyDepth();
+  void ApplyCull();
+  // The back buffer's rows count upwards; a texture target's from the top.
+  bool RowsUpwards() const { return !drawingToTexture_; }
   void LoadTransforms(bool pretransformed);
   void PlaceLights();
   void ApplyStage(int stage);
@@ -193,6 +196,7 @@ private:
   bool stageEnabled_[kStages] = {};
   StageCombiner stageColour_[kStages];
   StageCombiner stageAlpha_[kStages];
+  CullFaces cull_ = CullFaces::kCounterClockwise;
   bool depthTest_ = false;
   bool depthWrite_ = true;
   Compare depthCompare_ = Compare::kLessEqual;

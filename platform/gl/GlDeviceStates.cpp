@@ -96,6 +96,7 @@ void Device::ApplyStartStates() {
   depthWrite_ = true;
   depthCompare_ = Compare::kLessEqual;
   glDepthFunc(GL_LEQUAL);
+  cull_ = CullFaces::kNone;
   glDisable(GL_CULL_FACE);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -118,8 +119,8 @@ void Device::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, fl
 
 void Device::ApplyViewport() {
   if (!context_) return;
-  // Viewports count y from the top; the target's rows count upwards.
-  const int32_t bottom = TargetHeight() - (viewport_[1] + viewport_[3]);
+  // Viewports count y from the top; the back buffer's rows count upwards.
+  const int32_t bottom = RowsUpwards() ? TargetHeight() - (viewport_[1] + viewport_[3]) : viewport_[1];
   glViewport(viewport_[0], bottom, viewport_[2], viewport_[3]);
   glScissor(viewport_[0], bottom, viewport_[2], viewport_[3]);
   glDepthRange(depthRange_[0], depthRange_[1]);
@@ -178,6 +179,12 @@ void Device::SetAlphaTestFunction(Compare compare, uint8_t reference) {
 
 void Device::SetCull(CullFaces faces) {
   Touch();
+  cull_ = faces;
+  ApplyCull();
+}
+
+void Device::ApplyCull() {
+  const CullFaces faces = cull_;
   // The target holds the same picture as the screen (only its rows are
   // counted upwards), so a winding seen on the screen is the same in the
   // target; counter-clockwise faces are OpenGL's front faces.
@@ -185,8 +192,11 @@ void Device::SetCull(CullFaces faces) {
     glDisable(GL_CULL_FACE);
     return;
   }
+  // A texture target is drawn with its rows from the top (row 0 at v = 0):
+  // the picture is mirrored there, and so are the windings.
   glEnable(GL_CULL_FACE);
-  glCullFace(faces == CullFaces::kCounterClockwise ? GL_FRONT : GL_BACK);
+  const bool counterClockwise = (faces == CullFaces::kCounterClockwise) == RowsUpwards();
+  glCullFace(counterClockwise ? GL_FRONT : GL_BACK);
 }
 
 void Device::SetWireframe(bool on) {
@@ -343,8 +353,9 @@ void Device::LoadTransforms(bool pretransformed) {
     // Screen pixels, y down, pixel centres on whole coordinates, depth as given.
     const float w = float(TargetWidth());
     const float h = float(TargetHeight());
-    const float ortho[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 1, 0,
-                             -1.0f + 1.0f / w, 1.0f - 1.0f / h, 0, 1};
+    const float up = RowsUpwards() ? 1.0f : -1.0f;
+    const float ortho[16] = {2.0f / w, 0, 0, 0, 0, -2.0f * up / h, 0, 0, 0, 0, 1, 0,
+                             -1.0f + 1.0f / w, up * (1.0f - 1.0f / h), 0, 1};
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(ortho);
     glMatrixMode(GL_MODELVIEW);
@@ -356,11 +367,12 @@ void Device::LoadTransforms(bool pretransformed) {
   ApplyViewport();
   if (!lightsPlaced_) PlaceLights();
   // Half a pixel to the left and up, so that pixel centres fall on whole
-  // viewport coordinates.
-  float shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // viewport coordinates; in a texture target, y mirrored.
+  const float up = RowsUpwards() ? 1.0f : -1.0f;
+  float shift[16] = {1, 0, 0, 0, 0, up, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   if (viewport_[2] > 0 && viewport_[3] > 0) {
     shift[12] = 1.0f / float(viewport_[2]);
-    shift[13] = -1.0f / float(viewport_[3]);
+    shift[13] = -up / float(viewport_[3]);
   }
   float m[16];
   Multiply(projection_, shift, m);

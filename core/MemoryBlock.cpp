@@ -477,6 +477,10 @@ int64_t MemoryBlock::ChunkPayload(const void* p) {
 
 size_t MemoryBlock::HeaderSize() { return sizeof(MemoryChunk); }
 
+int32_t MemoryBlock::ChunkDataSize(const MemoryChunk* c) { return c ? c->size : 0; }
+int32_t MemoryBlock::ChunkKind(const MemoryChunk* c) { return c ? c->tag : 0; }
+MemoryChunk* MemoryBlock::NextChunk(const MemoryChunk* c) { return c ? c->next : nullptr; }
+
 // ---------------------------------------------------------------------------
 // Operators
 

@@ -47,6 +47,14 @@ public:
   static int64_t ChunkPayload(const void* p);
   static size_t HeaderSize();
   char* RegionStart() const { return region_; }
+  // Walking a managed block's chunk lists (statistics tools): a chunk's
+  // header address, its data size (the payload up to the next chunk; its
+  // footprint adds HeaderSize()), its kind (the tag it was allocated with)
+  // and the next chunk of the same list, null at the end.
+  static const void* ChunkAddress(const MemoryChunk* c) { return c; }
+  static int32_t ChunkDataSize(const MemoryChunk* c);
+  static int32_t ChunkKind(const MemoryChunk* c);
+  static MemoryChunk* NextChunk(const MemoryChunk* c);
 
 private:
   friend class MemoryBlockRegistry;

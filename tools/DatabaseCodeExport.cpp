@@ -1,0 +1,101 @@
+#include "tools/DatabaseCodeExport.h"
+
+#include <string>
+
+#include "core/FileStream.h"
+#include "core/Log.h"
+#include "database/CellRef.h"
+#include "database/DatabaseObject.h"
+#include "database/TableBase.h"
+
+namespace {
+
+// The two outputs; a missing one swallows what is written to it.
+struct ExportFiles {
+  FileStream constants;
+  FileStream variables;
+
+  void Constant(const char* format, const char* a, const char* b, int32_t value) {
+    if (constants.IsOpen()) b ? constants.Printf(format, a, b, value) : constants.Printf(format, a, value);
+  }
+  void Variable(const char* format, const char* a, const char* b, int32_t value) {
+    if (variables.IsOpen()) b ? variables.Printf(format, a, b, value) : variables.Printf(format, a, value);
+  }
+  void Both(const char* text, const char* name) {
+    if (constants.IsOpen()) constants.Printf(text, name);
+    if (variables.IsOpen()) variables.Printf(text, name);
+  }
+};
+
+// A declared name "<a>_<b>" (or "<a>") must be one identifier.
+bool NameUsable(const char* a, const char* b) {
+  std::string name = a ? a : "";
+  if (b) name += std::string("_") + b;
+  if (IsScriptIdentifier(name.c_str())) return true;
+  Log("ExportScriptConstants: \"%s\" is not a script identifier, left out\n", name.c_str());
+  return false;
+}
+
+void ExportConstantRows(TableBase& table, ExportFiles& files) {
+  const int32_t column = table.GetColumnIndex("CONSTANT");
+  if (column < 0 || table.GetColumnType(column) != COLUMN_STRING) return;
+  CellRef cell;
+  for (int32_t row = 0; row < table.GetNumRows(); ++row) {
+    // A row marked deleted is gone at the next update: it names nothing.
+    if (table.IsRowDeleted(row)) continue;
+    table.GetCell(column, row, cell);
+    const char* text = cell.GetString();
+    if (!text || !*text || !NameUsable(table.GetName(), text)) continue;
+    const int32_t key = table.RowToKey(row);
+    files.Constant("const i32x %s_%s\t = %d;\n", table.GetName(), text, key);
+    files.Variable("var i32x %s_%s\t = %d;\n", table.GetName(), text, key);
+  }
+}
+
+void ExportCodes(TableBase& table, ExportFiles& files) {
+  const char* name = table.GetName();
+  const int32_t code = table.GetId() << 8;
+  files.Both("\n\n// *** %s ***\n", IsScriptIdentifier(name) ? name : "?");
+  if (!NameUsable(name, nullptr)) return;
+  files.Constant("const i32x %s\t = 0x%X;\n", name, nullptr, code | 0xFF);
+  files.Variable("var i32x %s\t = %d;\n", name, nullptr, code | 0xFF);
+  for (int32_t c = 0; c < table.GetNumColumns(); ++c) {
+    const char* column = table.GetColumnName(c);
+    if (!NameUsable(name, column)) continue;
+    const int32_t value = code | table.GetColumnId(c);
+    files.Constant("const i32x %s_%s\t = 0x%X;\n", name, column, value);
+    files.Variable("var i32x %s_%s\t = %d;\n", name, column, value);
+  }
+}
+
+}  // namespace
+
+bool IsScriptIdentifier(const char* name) {
+  if (!name || !*name || (*name >= '0' && *name <= '9')) return false;
+  for (const char* p = name; *p; ++p) {
+    const char c = *p;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+int ExportScriptConstants(DatabaseObject& database, const char* constFile, const char* varFile) {
+  ExportFiles files;
+  int result = 0;
+  if (constFile && files.constants.Open(constFile, 1, FileStream::kPlainPath) != 0) {
+    Log("ExportScriptConstants: cannot write %s\n", constFile);
+    result = 1;
+  }
+  if (varFile && files.variables.Open(varFile, 1, FileStream::kPlainPath) != 0) {
+    Log("ExportScriptConstants: cannot write %s\n", varFile);
+    result = 1;
+  }
+  for (int32_t t = 0; t < database.GetNumTables(); ++t)
+    if (TableBase* table = database.GetTable(t)) ExportConstantRows(*table, files);
+  for (int32_t t = 0; t < database.GetNumTables(); ++t)
+    if (TableBase* table = database.GetTable(t)) ExportCodes(*table, files);
+  int closed = 0;
+  if (files.variables.IsOpen()) closed = files.variables.Close();
+  if (files.constants.IsOpen()) closed = files.constants.Close();
+  return result != 0 ? result : closed;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Script declarations of a database's codes: every table and column gets a
+// named 32-bit code (table id << 8, or'ed with the column id, or with 0xFF
+// for the whole table), and every row whose text column "CONSTANT" is not
+// empty gets the name "<table>_<text>" with the row's key as value. The game's
+// scripts include these declarations to name tables, columns and fixed rows.
+//
+// Two files are written: the constant file ("const i32x NAME\t = 0x...;")
+// with hexadecimal codes and the variable file ("var i32x NAME\t = ...;")
+// with the same values in decimal.
+#include <cstdint>
+
+class DatabaseObject;
+
+// Either file name may be null to skip that output. Names that are not
+// identifiers (letters, digits and '_', not starting with a digit) are left
+// out with a log line, so no table name or cell text can put anything but a
+// declaration into a script. Returns the result of closing the last file (0,
+// or 2 when closing failed), 1 when a file cannot be opened.
+int ExportScriptConstants(DatabaseObject& database, const char* constFile, const char* varFile);
+
+// True when name can stand as a script identifier.
+bool IsScriptIdentifier(const char* name);

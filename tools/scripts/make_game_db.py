@@ -7,7 +7,8 @@ The schema is the one the game server binds: every table and column named by
 game/GameColumnList.h (the server's column accessors, with their value
 kinds), the twenty "Pays.fkszVille_%i" columns and the columns the working
 subsets' filters name and the bet settlement binds late (kFilterOnlyColumns and
-kLateBoundColumns in game/GameColumns.cpp), so the
+kLateBoundColumns in game/GameColumns.cpp) and those the new-game procedure
+binds itself (kNewGameColumns in game/NewGame.cpp), so the
 server's list stays the one source of the schema. Column 0 of every table is
 its int key. The rows below are a handful of plausible stables, horses,
 jockeys, staff and race meetings; every cell they leave out is 0, 0.0, the
@@ -74,6 +75,13 @@ def read_schema():
     block = block[:block.index('nullptr')]
     for path in re.findall(r'"([^"]*)"', block):
         add_path(c_string(path), bdb.FLOAT_T)
+    # The int columns the new-game procedure reads and writes itself.
+    with open(os.path.join(ROOT, 'game', 'NewGame.cpp'), encoding='ascii') as f:
+        text = f.read()
+    block = text[text.index('kNewGameColumns[]'):]
+    block = block[:block.index('nullptr')]
+    for path in re.findall(r'"([^"]*)"', block):
+        add_path(c_string(path), bdb.INT_T)
     return schema
 
 
@@ -89,7 +97,8 @@ CITIES = {'fkszVille_%d' % i: 100 + i for i in range(1, 21)}
 DATA = {
     'GameInfo': rows(
         (1, dict(GameType=1, CurrentWeek=1, CurrentYear=2003, OffsetPlanning=0, CurrentMonth=0,
-                 CurrentWeekInMonth=1, fkIDCurrentRace_Desc=1, eManagementType=1, Difficulty=1)),
+                 CurrentWeekInMonth=1, fkIDCurrentRace_Desc=1, eManagementType=1, Difficulty=1,
+                 bNewGameProc=1)),
     ),
     'Joueurs': rows(
         (1, dict(fkIDEcurie=1, fkIDLieu=1, Tresorerie=250000, Renom=12.5, Login='Joueur',
@@ -113,26 +122,40 @@ DATA = {
                  fkIDNiveauCourse=2, Gains=42000, GainsAnnee=12000, Masse=480.0, Endurance=62.0,
                  Acceleration=55.5, Technique=48.0, PuissanceCarac=58.0, Forme=0.8,
                  Comportement=0.6, fkIDVente_Type=4, DernCrs_Sem=50, fkIDPere=9, fkIDMere=10,
-                 RecordKm=72500, Alim_Found_ilist=[1, 0, 1, 0, 1, 0, 0, 1])),
+                 RecordKm=72500, Alim_Found_ilist=[1, 0, 1, 0, 1, 0, 0, 1],
+                 EnduranceActuelle=60.0, SensibLourdeur=40.0, PrefPlace=1, Pref_eDistance=2,
+                 Pref_eSurface=1)),
         (2, dict(fkIDEcurie=1, Nom='Belle de Mai', fkIDSexe=2, Age=3, fkIDRace=1,
                  fkIDNiveauCourse=1, Gains=8000, Masse=455.0, Endurance=50.0, Forme=0.7,
-                 fkIDVente_Type=4, DernCrs_Sem=48, fScoreTemp=1.5)),
+                 fkIDVente_Type=4, DernCrs_Sem=48, fScoreTemp=1.5, PuissanceCarac=52.0,
+                 Acceleration=50.0, Technique=40.0, EnduranceActuelle=48.0, SensibLourdeur=55.0,
+                 Comportement=0.5, PrefPlace=2)),
         (3, dict(fkIDEcurie=2, Nom='Vent du Nord', fkIDSexe=1, Age=6, fkIDRace=2,
                  fkIDNiveauCourse=3, Gains=120000, Masse=500.0, Endurance=70.0, Forme=0.9,
-                 fkIDVente_Type=1, Vente_Prix=60000, DernCrs_Sem=51)),
+                 fkIDVente_Type=1, Vente_Prix=60000, DernCrs_Sem=51, PuissanceCarac=62.0,
+                 Acceleration=58.0, Technique=60.0, EnduranceActuelle=68.0, SensibLourdeur=45.0,
+                 Comportement=0.7, PrefPlace=0)),
         (4, dict(fkIDEcurie=2, Nom='Perle Noire', fkIDSexe=2, Age=5, fkIDRace=2,
                  fkIDNiveauCourse=2, Gains=65000, Forme=0.75, fkIDVente_Type=4, bEnPension=1,
-                 PrixPension=400)),
+                 PrixPension=400, Masse=470.0, PuissanceCarac=55.0, Endurance=60.0,
+                 EnduranceActuelle=58.0, Acceleration=52.0, Technique=55.0, Comportement=0.5,
+                 PrefPlace=3)),
         (5, dict(fkIDEcurie=3, Nom='Roi Soleil', fkIDSexe=1, Age=8, fkIDRace=1,
-                 fkIDNiveauCourse=3, Gains=230000, fkIDVente_Type=4, bTopEtalon=1)),
+                 fkIDNiveauCourse=3, Gains=230000, fkIDVente_Type=4, bTopEtalon=1, Masse=510.0,
+                 PuissanceCarac=66.0, Endurance=72.0, EnduranceActuelle=65.0, Acceleration=60.0,
+                 Technique=58.0, Forme=0.85, Comportement=0.65, PrefPlace=0)),
         (6, dict(fkIDEcurie=0, Nom='Sans Maitre', fkIDSexe=2, Age=2, fkIDRace=1,
                  fkIDNiveauCourse=1, fkIDVente_Type=2, fkIDPere=5, fkIDMere=2)),
         (7, dict(fkIDEcurie=4, Nom='Fantome', fkIDSexe=1, Age=12, fkIDRace=2,
                  fkIDNiveauCourse=1, Gains=15000, fkIDVente_Type=4, bFantome=1)),
         (8, dict(fkIDEcurie=4, Nom='Douce Brise', fkIDSexe=2, Age=4, fkIDRace=2,
-                 fkIDNiveauCourse=2, Gains=30500, fkIDVente_Type=4, DernCrs_Sem=45, fkIDPere=5)),
+                 fkIDNiveauCourse=2, Gains=30500, fkIDVente_Type=4, DernCrs_Sem=45, fkIDPere=5,
+                 Masse=465.0, PuissanceCarac=50.0, Endurance=55.0, EnduranceActuelle=54.0,
+                 Acceleration=48.0, Technique=50.0, Forme=0.6, Comportement=0.4, PrefPlace=2)),
         (9, dict(fkIDEcurie=3, Nom='Grand Duc', fkIDSexe=1, Age=15, fkIDRace=1,
-                 fkIDNiveauCourse=3, Gains=410000, fkIDVente_Type=4, bTopEtalon=1)),
+                 fkIDNiveauCourse=3, Gains=410000, fkIDVente_Type=4, bTopEtalon=1, Masse=520.0,
+                 PuissanceCarac=60.0, Endurance=58.0, EnduranceActuelle=40.0, Acceleration=45.0,
+                 Technique=62.0, Forme=0.5, Comportement=0.8, PrefPlace=3)),
         (10, dict(fkIDEcurie=1, Nom='Aube Claire', fkIDSexe=2, Age=11, fkIDRace=1,
                   fkIDNiveauCourse=2, Gains=90000, fkIDVente_Type=4, bGrosse=1)),
     ),
@@ -184,16 +207,20 @@ DATA = {
         (1, dict(eEvenementType=2, NomEvt=1, Crs_Gain=20000, Crs_GainMin=10000,
                  Crs_GainMax=40000, Crs_Variation=0.1, Distance_Crs=2, Distance_Reelle=1800,
                  fkIDCategorie=1, Semaine=3, IndexReunion=1, eSurface=1, eTypeCrs=1, eGroupe=1,
-                 fkIDPiste=1)),
+                 fkIDPiste=1, Surface_Lourdeur=40.0)),
         (2, dict(eEvenementType=2, Crs_Gain=30000, Distance_Reelle=2000,
-                 fkIDCategorie=2, Semaine=3, IndexReunion=1, eGroupe=1, fkIDPiste=1)),
+                 fkIDCategorie=2, Semaine=3, IndexReunion=1, eGroupe=1, fkIDPiste=1,
+                 eTypeCrs=2, Distance_Crs=2, Surface_Lourdeur=45.0)),
         (3, dict(eEvenementType=2, Crs_Gain=25000, Distance_Reelle=2700,
-                 fkIDCategorie=8, Semaine=3, IndexReunion=2, eGroupe=2, fkIDPiste=2)),
+                 fkIDCategorie=8, Semaine=3, IndexReunion=2, eGroupe=2, fkIDPiste=2,
+                 eTypeCrs=3, Distance_Crs=2, Surface_Lourdeur=30.0)),
         (4, dict(eEvenementType=2, Crs_Gain=45000, Distance_Reelle=2850,
-                 fkIDCategorie=9, Semaine=5, IndexReunion=3, eGroupe=3, fkIDPiste=2)),
+                 fkIDCategorie=9, Semaine=5, IndexReunion=3, eGroupe=3, fkIDPiste=2,
+                 eTypeCrs=4, Distance_Crs=3, Surface_Lourdeur=30.0)),
         (5, dict(eEvenementType=1, Vente_Num=1, Semaine=4)),
         (6, dict(eEvenementType=2, Crs_Gain=90000, Distance_Reelle=2400,
-                 fkIDCategorie=2, Semaine=5, IndexReunion=3, eGroupe=3, fkIDPiste=3)),
+                 fkIDCategorie=2, Semaine=5, IndexReunion=3, eGroupe=3, fkIDPiste=3,
+                 eTypeCrs=1, Distance_Crs=3, Surface_Lourdeur=50.0)),
     ),
     'CurrentRace_Desc': rows(
         (1, dict(fkIDCourse=1, NbInsc=4, Meteo=0.2, bInscriptionCourse=1, Vent_X=0.5, Vent_Z=-0.25)),
@@ -263,10 +290,18 @@ DATA = {
         (2, dict(fkszID_Ville=102, fkIDCorde=2, eHippo_Race=2, fkIDPays=1, MshName='hippo2',
                  fkIDPiste1=3, Record=74.0)),
     ),
+    # The courses' spline files are made by tools/scripts/make_course_splines.py; the
+    # box around each course (x and z) is for the race's minimap.
     'Pistes': rows(
-        (1, dict(fkIDHippodrome=1, eSurface=1, MshName='piste_gazon', Distance_Camera=35.0)),
-        (2, dict(fkIDHippodrome=1, eSurface=2, MshName='piste_sable', Distance_Camera=30.0)),
-        (3, dict(fkIDHippodrome=2, eSurface=3, MshName='piste_cendree', Distance_Camera=32.0)),
+        (1, dict(fkIDHippodrome=1, eSurface=1, MshName='piste_gazon.msh', Distance_Camera=35.0,
+                 MinX=-350.0, MinZ=-140.0, MaxX=350.0, MaxZ=140.0,
+                 RatioLargeurPisteMinimap_Original=0.05)),
+        (2, dict(fkIDHippodrome=1, eSurface=2, MshName='piste_sable.msh', Distance_Camera=30.0,
+                 MinX=-315.0, MinZ=-125.0, MaxX=315.0, MaxZ=125.0,
+                 RatioLargeurPisteMinimap_Original=0.05)),
+        (3, dict(fkIDHippodrome=2, eSurface=3, MshName='piste_cendree.msh', Distance_Camera=32.0,
+                 MinX=-370.0, MinZ=-145.0, MaxX=370.0, MaxZ=145.0,
+                 RatioLargeurPisteMinimap_Original=0.04)),
     ),
     # Frost and rain rates by month: row index m is the month m, as in "SemaineParMois".
     'MeteoParMois': rows(*[
@@ -310,11 +345,23 @@ DATA = {
 
 # ---------------------------------------------------------------- building
 
+# Course columns the race world reads by path rather than through the
+# server's accessors: the box around the course and the minimap's scale.
+RACE_WORLD_COLUMNS = ['Pistes.MinX', 'Pistes.MinZ', 'Pistes.MaxX', 'Pistes.MaxZ',
+                      'Pistes.RatioLargeurPisteMinimap_Original']
+
+
+def add_race_world_columns(schema):
+    for path in RACE_WORLD_COLUMNS:
+        table, column = path.split('.')
+        schema.setdefault(table, {})[column] = bdb.FLOAT_T
+
+
 DEFAULTS = {bdb.INT_T: 0, bdb.FLOAT_T: 0.0, bdb.STRING_T: '', bdb.ILIST_T: [], bdb.FLIST_T: []}
 
 
-def build_tables(schema):
-    unknown = set(DATA) - set(schema)
+def build_tables(schema, data=DATA):
+    unknown = set(data) - set(schema)
     if unknown:
         raise SystemExit('rows for tables outside the schema: %s' % ', '.join(sorted(unknown)))
     tables = []
@@ -325,7 +372,7 @@ def build_tables(schema):
             if cname != key_name:
                 columns.append((cname, len(columns), ctype))
         table_rows = []
-        for key, cells in DATA.get(name, []):
+        for key, cells in data.get(name, []):
             extra = set(cells) - {c[0] for c in columns}
             if extra:
                 raise SystemExit('%s has no column %s' % (name, ', '.join(sorted(extra))))
@@ -343,7 +390,9 @@ def build_tables(schema):
 def main(argv):
     args = [a for a in argv[1:] if not a.startswith('--')]
     out = args[0] if args else os.path.join(ROOT, 'data', 'game', 'Game.bdb')
-    max_table, tables = build_tables(read_schema())
+    schema = read_schema()
+    add_race_world_columns(schema)
+    max_table, tables = build_tables(schema)
     data = bdb.database_bytes(max_table, tables, '--compress' in argv)
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     tmp = out + '.tmp'

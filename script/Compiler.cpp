@@ -81,6 +81,7 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     linesCompiled_ += lexer_->Line();
     Log("*** Compiling ok.\n");
     image_->FixUp();
+    if (tablesObserver_) tablesObserver_(*globals_, *types_, tablesContext_);
     ok = true;
   } catch (const CompileAbort&) {
     ok = false;

@@ -81,6 +81,14 @@ public:
   // Lines read from every source file, for throughput figures.
   uint64_t LinesCompiled() const { return linesCompiled_; }
 
+  // Called once a compilation has succeeded, while its global scope and
+  // type table still exist (the debug dumps read them); null for none.
+  using TablesObserver = void (*)(const SymbolTable& globals, const TypeTable& types, void* context);
+  void SetTablesObserver(TablesObserver observer, void* context) {
+    tablesObserver_ = observer;
+    tablesContext_ = context;
+  }
+
 private:
   struct CompileAbort {};
   struct ScopeDeleter {
@@ -282,6 +290,8 @@ private:
   ScriptLexer* lexer_ = nullptr;
   SymbolTable* globals_ = nullptr;
   TypeTable* types_ = nullptr;
+  TablesObserver tablesObserver_ = nullptr;
+  void* tablesContext_ = nullptr;
   // The function whose declaration or body is being compiled.
   ScriptSymbol* function_ = nullptr;
   // Frame counter of the function being compiled (hidden locals grow it).

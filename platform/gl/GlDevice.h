@@ -116,6 +116,15 @@ public:
   bool ReadTexture(uint32_t texture, int32_t* width, int32_t* height, std::vector<uint32_t>* argb);
   void ReleaseTexture(uint32_t texture);
 
+  // Vertex programs from vertex shader text (GlVertexProgram.h); 0 when the
+  // text cannot be translated or the driver refuses it (error says why).
+  uint32_t CreateVertexProgram(const std::string& source, std::string* error);
+  void DeleteVertexProgram(uint32_t program);
+  // 0 = fixed-function processing.
+  void SetVertexProgram(uint32_t program);
+  // count four-float registers from first on (within the 96 registers).
+  void SetVertexConstants(int32_t first, const float* data, int32_t count);
+
   // Drawing into a texture instead of the back buffer, and back.
   bool BeginRenderToTexture(uint32_t texture, int32_t width, int32_t height);
   void EndRenderToTexture();
@@ -179,6 +188,7 @@ private:
   bool drawingToTexture_ = false;
   uint32_t whiteTexture_ = 0;
   uint32_t samplers_[kStages] = {};
+  uint32_t vertexProgram_ = 0;
   bool lost_ = false;
   bool needsReset_ = false;
   bool realLossReported_ = false;

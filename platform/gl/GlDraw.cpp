@@ -4,6 +4,8 @@
 
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlDevice.h"
+#include "platform/gl/GlProcs.h"
+#include "platform/gl/GlVertexProgram.h"
 
 namespace gl {
 
@@ -120,6 +122,22 @@ void Device::Draw(Primitive primitive, const VertexSource& vertices, int32_t ver
   const bool lit = glIsEnabled(GL_LIGHTING);
   if (l.pretransformed && lit) glDisable(GL_LIGHTING);
   LoadTransforms(l.pretransformed);
+  const bool program = vertexProgram_ != 0 && !l.pretransformed;
+  if (program) {
+    // The program's position is placed as the fixed-function transforms
+    // place theirs: pixel centres on whole coordinates, the target's rows.
+    const float up = RowsUpwards() ? 1.0f : -1.0f;
+    const float scale[4] = {1.0f, up, 1.0f, 1.0f};
+    float offset[4] = {0, 0, 0, 0};
+    if (viewport_[2] > 0 && viewport_[3] > 0) {
+      offset[0] = 1.0f / float(viewport_[2]);
+      offset[1] = -up / float(viewport_[3]);
+    }
+    procs.programEnvParameter4fv(GL_VERTEX_PROGRAM_ARB, kPositionScale, scale);
+    procs.programEnvParameter4fv(GL_VERTEX_PROGRAM_ARB, kPositionOffset, offset);
+    procs.bindProgram(GL_VERTEX_PROGRAM_ARB, vertexProgram_);
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+  }
   BindVertexArrays(vertices);
   const GLsizei count = VerticesOf(primitive, primitiveCount);
   if (!indices) {
@@ -134,6 +152,7 @@ void Device::Draw(Primitive primitive, const VertexSource& vertices, int32_t ver
                              baseVertex);
   }
   UnbindVertexArrays();
+  if (program) glDisable(GL_VERTEX_PROGRAM_ARB);
   if (l.pretransformed && lit) glEnable(GL_LIGHTING);
   if (l.pretransformed) ApplyViewport();
 }

@@ -1,6 +1,7 @@
 // The device's textures and buffers.
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlDevice.h"
+#include "platform/gl/GlProcs.h"
 
 namespace gl {
 
@@ -162,6 +163,60 @@ void Device::ReleaseBuffer(uint32_t buffer) {
   if (!context_ || !buffer) return;
   GLuint name = buffer;
   glDeleteBuffers(1, &name);
+}
+
+}  // namespace gl
+
+#include "platform/gl/GlVertexProgram.h"
+
+namespace gl {
+
+uint32_t Device::CreateVertexProgram(const std::string& source, std::string* error) {
+  if (!context_ || !properties_.vertexPrograms) {
+    if (error) *error = "vertex programs are not available";
+    return 0;
+  }
+  std::string program;
+  if (!TranslateVertexShader(source, &program, error)) return 0;
+  GLuint id = 0;
+  procs.genPrograms(1, &id);
+  procs.bindProgram(GL_VERTEX_PROGRAM_ARB, id);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  procs.programString(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(program.size()),
+                     program.data());
+  if (glGetError() != GL_NO_ERROR) {
+    GLint at = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &at);
+    const char* why = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+    if (error) *error = std::string("the driver refused the program at ") + std::to_string(at) + ": " + (why ? why : "");
+    procs.bindProgram(GL_VERTEX_PROGRAM_ARB, vertexProgram_);
+    procs.deletePrograms(1, &id);
+    return 0;
+  }
+  procs.bindProgram(GL_VERTEX_PROGRAM_ARB, vertexProgram_);
+  return id;
+}
+
+void Device::DeleteVertexProgram(uint32_t program) {
+  if (!context_ || !program) return;
+  if (vertexProgram_ == program) vertexProgram_ = 0;
+  GLuint id = program;
+  procs.deletePrograms(1, &id);
+}
+
+void Device::SetVertexProgram(uint32_t program) {
+  if (!context_) return;
+  Touch();
+  vertexProgram_ = program;
+}
+
+void Device::SetVertexConstants(int32_t first, const float* data, int32_t count) {
+  if (!context_ || !data || first < 0 || count <= 0 || first >= kVertexConstants) return;
+  Touch();
+  if (count > kVertexConstants - first) count = kVertexConstants - first;
+  for (int32_t i = 0; i < count; ++i)
+    procs.programEnvParameter4fv(GL_VERTEX_PROGRAM_ARB, GLuint(first + i), data + 4 * i);
 }
 
 }  // namespace gl

@@ -44,6 +44,7 @@ struct AdapterProperties {
   bool modulateAdd = false;      // a combiner that computes a x b + c (smooth add)
   bool compressedTextures = false;
   bool radialFog = false;        // fog from the eye distance instead of depth
+  bool vertexPrograms = false;   // assembly vertex programs
   bool colour32Target = false;   // 8888 and 565 colour buffers can be drawn into
   bool colour16Target = false;
   bool rgb565TextureTarget = false;

@@ -292,6 +292,8 @@ void DirectXGraphic::ApplyStartStates() {
     ApplyMaterialStages(m, true);
   }
   currentPixelShader_ = 0;
+  currentProgram_ = 0;
+  d.SetVertexProgram(0);
   // Lights: the renderer's own set, all four off.
   startLights_.Clear();
   startLights_.set = &ownLights_;

@@ -91,6 +91,8 @@ protected:
   void DeviceSetFog(const FogDesc& fog) override;
   void DeviceCreateVertexShader(VertexShaderDesc& shader) override;
   void DeviceCreatePixelShader(PixelShaderDesc& shader) override;
+  void DeviceDeleteVertexShader(VertexShaderDesc& shader) override;
+  void DeviceSetVertexShaderConstants(const ShaderConstantRequest& request) override;
   void DeviceUploadMesh(MeshBuffer& mesh, bool indexed) override;
   void DeviceReleaseMesh(MeshBuffer& mesh, bool indexed) override;
   void DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) override;
@@ -133,6 +135,9 @@ private:
   void DisableStage(int32_t target);
   void ApplyMaterialStages(MaterialDesc& material, bool whole);
   void UpdateReflectionMatrix();
+  // The vertex shader of a draw: its program, and the constant groups it
+  // asks for that are stale.
+  void PrepareVertexShader(const VertexShaderDesc* shader);
   bool CreateDeviceTexture(TextureDesc& texture);
   void UploadDeviceTexture(TextureDesc& texture);
   void AcquireFrame();
@@ -179,7 +184,11 @@ private:
   int32_t renderSurfaceHeight_ = 0;
   ViewportDesc savedViewport_;
   bool drawingToTexture_ = false;
-  bool vertexShaderWarned_ = false;
+  // Stale marks of the constant groups 1 to 6 (index = group); the two
+  // fixed vectors are stale from the start, the matrix groups after the
+  // matrix commands.
+  bool constantsStale_[7] = {false, false, true, false, true, false, false};
+  uint32_t currentProgram_ = 0;
   bool pixelShaderWarned_ = false;
   LightSelection startLights_;
 };

@@ -261,6 +261,7 @@ void DirectXGraphic::DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) 
   uint32_t format = mesh.vertexShader ? mesh.vertexShader->vertexFormat : vertexShader_.vertexFormat;
   int32_t stride = mesh.stride > 0 ? mesh.stride : GetVertexSize(format);
   if (stride <= 0) return;
+  PrepareVertexShader(mesh.vertexShader);
   if ((mesh.normalizeNormals != 0) != normalizeOn_) {
     normalizeOn_ = mesh.normalizeNormals != 0;
     device_.SetNormalize(normalizeOn_);

@@ -62,6 +62,8 @@ gl::StageCombiner CombinerOf(uint32_t flags, bool alpha, gl::StageCombiner c) {
 }  // namespace
 
 void DirectXGraphic::DeviceSetTransform(TransformKind kind, const Matrix4& matrix) {
+  constantsStale_[1] = true;
+  if (kind == TransformKind::kWorld) constantsStale_[3] = constantsStale_[6] = true;
   const gl::Transform t = kind == TransformKind::kWorld  ? gl::Transform::kWorld
                           : kind == TransformKind::kView ? gl::Transform::kView
                                                          : gl::Transform::kProjection;
@@ -359,14 +361,99 @@ void DirectXGraphic::UpdateReflectionMatrix() {
 }
 
 void DirectXGraphic::DeviceCreateVertexShader(VertexShaderDesc& shader) {
-  // Assembled vertex programs are not translated for this device: the mesh
-  // is drawn with fixed-function processing of its vertex format.
-  if (!vertexShaderWarned_) {
-    Log("DirectXGraphic : vertex shader programs are not available; fixed-function processing used\n");
-    vertexShaderWarned_ = true;
+  std::string error;
+  const uint32_t program = device_.CreateVertexProgram(shader.source, &error);
+  if (program) {
+    shader.kind = VSKIND_ASSEMBLED;
+    shader.handle = program;
+    return;
   }
+  // A shader this device cannot run draws with fixed-function processing
+  // of its vertex format.
+  Log("DirectXGraphic : vertex shader not made (%s); fixed-function processing used\n", error.c_str());
   shader.kind = VSKIND_FIXED;
   shader.handle = shader.vertexFormat;
+}
+
+void DirectXGraphic::DeviceDeleteVertexShader(VertexShaderDesc& shader) {
+  if (shader.handle == currentProgram_) {
+    currentProgram_ = 0;
+    device_.SetVertexProgram(0);
+  }
+  device_.DeleteVertexProgram(shader.handle);
+}
+
+void DirectXGraphic::DeviceSetVertexShaderConstants(const ShaderConstantRequest& request) {
+  device_.SetVertexConstants(request.first, request.data, request.count);
+}
+
+namespace {
+
+// a x b for row-vector 4x4 matrices.
+Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
+  Matrix4 r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float s = 0.0f;
+      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+      r.m[i][j] = s;
+    }
+  return r;
+}
+
+// The four registers of a matrix's transpose (its columns).
+void Columns(const Matrix4& m, float out[16]) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) out[c * 4 + r] = m.m[r][c];
+}
+
+}  // namespace
+
+void DirectXGraphic::PrepareVertexShader(const VertexShaderDesc* shader) {
+  const bool assembled = shader && shader->kind == VSKIND_ASSEMBLED && shader->handle != 0;
+  const uint32_t program = assembled ? shader->handle : 0;
+  if (program != currentProgram_) {
+    currentProgram_ = program;
+    device_.SetVertexProgram(program);
+  }
+  if (!assembled) return;
+  auto asked = [&](int group) { return shader->constants[group - 1] != 0 && constantsStale_[group]; };
+  const Matrix4& world = Transforms().Top();
+  float registers[16];
+  if (asked(1)) {
+    GraphicCommand view{GC_GetViewMatrix, nullptr, nullptr};
+    GraphicCommand projection{GC_GetProjectionMatrix, nullptr, nullptr};
+    Execute(&view);
+    Execute(&projection);
+    Matrix4 m = world;
+    if (view.data) m = Multiply(m, *static_cast<const Matrix4*>(view.data));
+    if (projection.data) m = Multiply(m, *static_cast<const Matrix4*>(projection.data));
+    Columns(m, registers);
+    device_.SetVertexConstants(0, registers, 4);
+    constantsStale_[1] = false;
+  }
+  if (asked(2)) {
+    const float v[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+    device_.SetVertexConstants(4, v, 1);
+    constantsStale_[2] = false;
+  }
+  if (asked(3)) {
+    Matrix4 inverse;
+    InvertAffineMatrix(&inverse, world);
+    Columns(inverse, registers);
+    device_.SetVertexConstants(5, registers, 4);
+    constantsStale_[3] = false;
+  }
+  if (asked(4)) {
+    const float v[4] = {0.0f, 0.5f, 1.0f, -1.0f};
+    device_.SetVertexConstants(9, v, 1);
+    constantsStale_[4] = false;
+  }
+  if (asked(6)) {
+    Columns(world, registers);
+    device_.SetVertexConstants(11, registers, 4);
+    constantsStale_[6] = false;
+  }
 }
 
 void DirectXGraphic::DeviceCreatePixelShader(PixelShaderDesc& shader) {

@@ -222,13 +222,19 @@ TEST(GlTexture, EveryCommandNumberRunsOnTheDevice) {
     if (op != GC_BeginFrame && op != GC_EndFrame && op != GC_Present) rig->Command(op, nullptr);
   rig->Command(GC_EndFrame);
   rig->Command(GC_Present);
-  // Shaders with a source become fixed-function ones here.
+  // A vertex shader is made when the driver has vertex programs; a pixel
+  // shader never (its handle stays 0 and the stages draw).
   VertexShaderDesc vs;
   vs.vertexFormat = 0x112;
   vs.source = "vs.1.1\nmov oPos, v0\n";
   rig->Command(GC_CreateVertexShader, &vs);
-  EXPECT_EQ(vs.kind, VSKIND_FIXED);
-  EXPECT_EQ(vs.handle, 0x112u);
+  if (rig->Device().Properties().vertexPrograms) {
+    EXPECT_EQ(vs.kind, VSKIND_ASSEMBLED);
+    EXPECT_NE(vs.handle, 0u);
+  } else {
+    EXPECT_EQ(vs.kind, VSKIND_FIXED);
+    EXPECT_EQ(vs.handle, 0x112u);
+  }
   PixelShaderDesc ps;
   ps.source = "ps.1.1\ntex t0\nmov r0, t0\n";
   rig->Command(GC_CreatePixelShader, &ps);

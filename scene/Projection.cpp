@@ -47,3 +47,18 @@ void Projection::SetLensFromCamera(const CameraBase& source) {
   aspect = source.aspect;
   Update();
 }
+
+bool Projection::TestSphere(const Vector3& centre, float radius, Vector3* viewCentre) const {
+  const Vector3 v = view.TransformPoint(centre);
+  if (viewCentre) *viewCentre = v;
+  const float r = -radius;
+  const float sx = sideNormal[0], sz = sideNormal[1];
+  const float tx = topNormal[0], ty = topNormal[1];
+  if (v.z * sz + v.x * sx < r) return false;
+  if (v.z * sz - v.x * sx < r) return false;
+  if (v.z - nearZ < r) return false;
+  if (farZ - v.z < r) return false;
+  if (v.y * tx + v.z * ty < r) return false;
+  if (v.z * ty - v.y * tx < r) return false;
+  return true;
+}

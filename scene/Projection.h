@@ -36,6 +36,11 @@ struct Projection {
   void SetCamera(const CameraBase& source);
   // Copies the camera's cot and aspect, then updates.
   void SetLensFromCamera(const CameraBase& source);
+  // The frustum test of a sphere: its centre goes into view space through
+  // the view matrix (into *viewCentre when given), and the sphere is out of
+  // view when it lies wholly beyond one of the six planes (a sphere that
+  // just touches a plane is in view).
+  bool TestSphere(const Vector3& centre, float radius, Vector3* viewCentre = nullptr) const;
   // The head of the view's display list.
   GraphicCommand* Chain() { return &commands[0]; }
   void SetSceneChain(GraphicCommand* chain) { commands[2].data = chain; }

@@ -10,4 +10,7 @@ class DatabaseManager;
 struct RaceDescriptor {
   DatabaseManager* databases = nullptr;
   uint8_t entryCount = 1;
+  // Written by the race world: 1 for a race in harness, and the race type.
+  int32_t sulky = 0;
+  int32_t raceType = 0;
 };

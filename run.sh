@@ -6,7 +6,11 @@ cd "$(dirname "$0")"
 tools/scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_BENCH=ON
 cmake --build build -j "$(nproc)"
-if [ -x build/bin/bndrun ] && [ -f data/scripts/demo.bnd ]; then
-  exec build/bin/bndrun data/scripts/demo.bnd "$@"
-fi
-echo "Built into build/; the script runner is not built yet, so there is no program to start."
+# The game rewrites its settings and writes its compiled script and log in
+# the folder it runs in, so it runs on a fresh working copy of the sample data
+# (without an old compiled script, which it would load instead of the source).
+rm -rf build/game
+mkdir -p build/game
+cp -r data/Database data/scripts data/game build/game/
+cd build/game
+exec ../bin/GameZD "$@"

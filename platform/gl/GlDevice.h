@@ -106,9 +106,13 @@ public:
   // it cannot be made.
   uint32_t CreateTexture(int32_t width, int32_t height, int32_t levels, PixelFormat format,
                          bool renderTarget, std::string* error);
-  // Fills one level from 0xAARRGGBB words, rows in texture order.
+  // A cube texture of six square faces; 0 when it cannot be made.
+  uint32_t CreateCubeTexture(int32_t edge, int32_t levels, PixelFormat format, std::string* error);
+  bool IsCube(uint32_t texture) const;
+  // Fills one level from 0xAARRGGBB words, rows in texture order; face 0-5
+  // (+x, -x, +y, -y, +z, -z) of a cube texture.
   void UploadTexture(uint32_t texture, int32_t level, const uint32_t* argb, int32_t width,
-                     int32_t height);
+                     int32_t height, int32_t face = 0);
   // Levels below fromLevel made from it by a box filter.
   void GenerateMipLevels(uint32_t texture, int32_t fromLevel = 0);
   int32_t TextureLevels(uint32_t texture) const;
@@ -150,6 +154,7 @@ private:
   void ApplyStartStates();
   void BindTarget();
   void RestoreStageTextures();
+  void BindStageTexture(int stage);
   int32_t TargetHeight() const;
   int32_t TargetWidth() const;
   void ApplyViewport();
@@ -170,6 +175,7 @@ private:
     int32_t height = 0;
     int32_t levels = 1;
     uint32_t internalFormat = 0;
+    bool cube = false;
   };
   std::unordered_map<uint32_t, TextureInfo> textures_;
 
@@ -203,6 +209,7 @@ private:
   LightDesc lights_[kLights];
   float textureFactor_[4] = {1, 1, 1, 1};
   uint32_t stageTexture_[kStages] = {};
+  bool stageCube_[kStages] = {};
   bool stageEnabled_[kStages] = {};
   StageCombiner stageColour_[kStages];
   StageCombiner stageAlpha_[kStages];

@@ -85,7 +85,9 @@ void Device::ApplyStartStates() {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_CUBE_MAP);
     stageTexture_[stage] = 0;
+    stageCube_[stage] = false;
     stageEnabled_[stage] = false;
   }
   glActiveTexture(GL_TEXTURE0);

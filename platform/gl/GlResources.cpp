@@ -31,11 +31,49 @@ int32_t FullChain(int32_t width, int32_t height) {
 
 // Texture work binds the texture it changes; the stages' textures come back.
 void Device::RestoreStageTextures() {
-  for (int stage = 0; stage < kStages; ++stage) {
-    glActiveTexture(GLenum(GL_TEXTURE0 + stage));
-    glBindTexture(GL_TEXTURE_2D, stageTexture_[stage] ? stageTexture_[stage] : whiteTexture_);
+  for (int stage = 0; stage < kStages; ++stage) BindStageTexture(stage);
+}
+
+bool Device::IsCube(uint32_t texture) const {
+  auto it = textures_.find(texture);
+  return it != textures_.end() && it->second.cube;
+}
+
+uint32_t Device::CreateCubeTexture(int32_t edge, int32_t levels, PixelFormat format, std::string* error) {
+  if (!context_) {
+    if (error) *error = "no device";
+    return 0;
   }
-  glActiveTexture(GL_TEXTURE0);
+  const GLenum storage = TextureStorage(format, properties_.compressedTextures);
+  if (!storage || edge <= 0 || edge > properties_.maxTextureSize) {
+    if (error) *error = !storage ? "texture format not available" : "cube edge out of range";
+    return 0;
+  }
+  const int32_t chain = FullChain(edge, edge);
+  if (levels <= 0 || levels > chain) levels = chain;
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+  for (int face = 0; face < 6; ++face)
+    for (int32_t level = 0; level < levels; ++level) {
+      const int32_t side = edge >> level > 0 ? edge >> level : 1;
+      glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, GLint(storage), side, side, 0,
+                   GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    }
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteTextures(1, &texture);
+    if (error) *error = "the driver refused the cube texture";
+    RestoreStageTextures();
+    return 0;
+  }
+  TextureInfo info{edge, edge, levels, storage};
+  info.cube = true;
+  textures_[texture] = info;
+  RestoreStageTextures();
+  return texture;
 }
 
 uint32_t Device::CreateTexture(int32_t width, int32_t height, int32_t levels, PixelFormat format,
@@ -78,30 +116,32 @@ uint32_t Device::CreateTexture(int32_t width, int32_t height, int32_t levels, Pi
 }
 
 void Device::UploadTexture(uint32_t texture, int32_t level, const uint32_t* argb, int32_t width,
-                           int32_t height) {
+                           int32_t height, int32_t face) {
   auto it = textures_.find(texture);
   if (it == textures_.end() || !argb || level < 0 || level >= it->second.levels) return;
   const TextureInfo& info = it->second;
   const int32_t w = info.width >> level > 0 ? info.width >> level : 1;
   const int32_t h = info.height >> level > 0 ? info.height >> level : 1;
-  if (width != w || height != h) return;
-  glBindTexture(GL_TEXTURE_2D, texture);
+  if (width != w || height != h || face < 0 || face >= (info.cube ? 6 : 1)) return;
+  const GLenum binding = info.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  const GLenum target = info.cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+  glBindTexture(binding, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, level, GLint(info.internalFormat), w, h, 0, GL_BGRA,
-               GL_UNSIGNED_INT_8_8_8_8_REV, argb);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  glTexImage2D(target, level, GLint(info.internalFormat), w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+  glBindTexture(binding, 0);
   RestoreStageTextures();
 }
 
 void Device::GenerateMipLevels(uint32_t texture, int32_t fromLevel) {
   auto it = textures_.find(texture);
   if (it == textures_.end() || fromLevel < 0 || fromLevel + 1 >= it->second.levels) return;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, fromLevel);
-  glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  const GLenum binding = it->second.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  glBindTexture(binding, texture);
+  glTexParameteri(binding, GL_TEXTURE_BASE_LEVEL, fromLevel);
+  glGenerateMipmap(binding);
+  glTexParameteri(binding, GL_TEXTURE_BASE_LEVEL, 0);
+  glBindTexture(binding, 0);
   RestoreStageTextures();
 }
 
@@ -112,7 +152,7 @@ int32_t Device::TextureLevels(uint32_t texture) const {
 
 bool Device::ReadTexture(uint32_t texture, int32_t* width, int32_t* height, std::vector<uint32_t>* argb) {
   auto it = textures_.find(texture);
-  if (it == textures_.end()) return false;
+  if (it == textures_.end() || it->second.cube) return false;
   *width = it->second.width;
   *height = it->second.height;
   argb->assign(size_t(*width) * size_t(*height), 0);

@@ -29,8 +29,20 @@ void Device::SetStageTexture(int stage, uint32_t texture) {
   if (stage < 0 || stage >= kStages) return;
   Touch();
   stageTexture_[stage] = texture;
+  BindStageTexture(stage);
+  ApplyStage(stage);
+}
+
+// Binds the stage's texture to its unit: a cube texture to the cube target,
+// any other (or the white stand-in) to the 2D one.
+void Device::BindStageTexture(int stage) {
+  const uint32_t texture = stageTexture_[stage];
+  stageCube_[stage] = texture && IsCube(texture);
   glActiveTexture(GLenum(GL_TEXTURE0 + stage));
-  glBindTexture(GL_TEXTURE_2D, texture ? texture : whiteTexture_);
+  if (stageCube_[stage])
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+  else
+    glBindTexture(GL_TEXTURE_2D, texture ? texture : whiteTexture_);
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -53,9 +65,13 @@ void Device::ApplyStage(int stage) {
   for (int s = 0; s <= stage; ++s)
     if (stageColour_[s].op == StageOp::kDisable) on = false;
   glActiveTexture(GLenum(GL_TEXTURE0 + stage));
-  if (on != stageEnabled_[stage]) {
+  stageEnabled_[stage] = on;
+  if (on && stageCube_[stage]) {
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_CUBE_MAP);
+  } else {
+    glDisable(GL_TEXTURE_CUBE_MAP);
     on ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
-    stageEnabled_[stage] = on;
   }
   if (on) {
     ApplyCombiner(stage, false, stageColour_[stage]);

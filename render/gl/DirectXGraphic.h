@@ -139,6 +139,10 @@ private:
   // asks for that are stale.
   void PrepareVertexShader(const VertexShaderDesc* shader);
   bool CreateDeviceTexture(TextureDesc& texture);
+  // True when the cube texture was made or the table was full (nothing to
+  // make then), false when the device cannot make it.
+  bool CreateCubeTexture(TextureDesc& texture);
+  void UploadCubeFaces(TextureDesc& texture, uint32_t made);
   void UploadDeviceTexture(TextureDesc& texture);
   void AcquireFrame();
   void ReleaseFrame();

@@ -59,10 +59,38 @@ void BoxScale(const uint32_t* source, int32_t sw, int32_t sh, uint32_t* destinat
 
 }  // namespace
 
+bool DirectXGraphic::CreateCubeTexture(TextureDesc& texture) {
+  const int32_t skip = texture.MipSkip();
+  const int32_t edge = std::max(texture.pictureWidth >> skip, 8);
+  const int32_t levels = (texture.flags & TEXFLAG_BUILD_MIPS) ? 0 : 1;
+  gl::PixelFormat format = DeviceFormatOf(texture.format);
+  if ((format == gl::PixelFormat::kDXT1 || format == gl::PixelFormat::kDXT5) && !properties_.compressedTextures)
+    format = gl::PixelFormat::kARGB8888;
+  std::string error;
+  const uint32_t made = device_.CreateCubeTexture(edge, levels, format, &error);
+  if (!made) return false;
+  const int32_t slot = textureSlots_.Take();
+  if (slot < 0) {
+    Log("DirectXGraphic : all %d texture slots are in use; texture not made\n", textureSlots_.Capacity());
+    device_.ReleaseTexture(made);
+    return true;  // nothing made, and no plain texture either
+  }
+  textures_[size_t(slot)] = made;
+  texture.deviceWidth = edge;
+  texture.deviceHeight = std::max(texture.pictureHeight >> skip, 8);
+  texture.mipCount = device_.TextureLevels(made);
+  texture.format = FormatCodeOf(format);
+  texture.slot = slot;
+  return true;
+}
+
 bool DirectXGraphic::CreateDeviceTexture(TextureDesc& texture) {
   if (!device_.Exists()) return false;
-  // Cube textures are made plain here: their faces come from one picture.
-  if (texture.flags & TEXFLAG_CUBE) texture.flags &= ~TEXFLAG_CUBE;
+  // A cube texture when the device can make it, else a plain one.
+  if (texture.flags & TEXFLAG_CUBE) {
+    if (CreateCubeTexture(texture)) return texture.slot != -1;
+    texture.flags &= ~TEXFLAG_CUBE;
+  }
   const int32_t skip = texture.MipSkip();
   int32_t width = std::max(texture.pictureWidth >> skip, 1);
   int32_t height = std::max(texture.pictureHeight >> skip, 1);
@@ -103,9 +131,36 @@ bool DirectXGraphic::CreateDeviceTexture(TextureDesc& texture) {
   return true;
 }
 
+void DirectXGraphic::UploadCubeFaces(TextureDesc& texture, uint32_t made) {
+  // Each face from its own name, read into the first staging buffer with
+  // the skip as pre-made level. The first face is read again: the loader
+  // blended the further names over it as if they were layers.
+  const int32_t edge = texture.deviceWidth;
+  std::vector<uint32_t> face(size_t(edge) * size_t(edge));
+  for (int i = 0; i < 6 && i < kTextureLayerCount; ++i) {
+    const char* name = texture.names[i];
+    if (!name || !*name) break;
+    PictureInfo info;
+    info.hue = texture.colourize[i][0];
+    info.saturation = texture.colourize[i][1];
+    info.lightnessOffset = texture.colourize[i][2];
+    int32_t level = texture.MipSkip();
+    if (!Picture().Load(name, 0, StagingPixels(0), kStagingPixels, &info, &level)) continue;
+    if (level == 0 && texture.MipSkip() > 0) texture.SetMipSkip(0);
+    if (info.width <= 0 || info.height <= 0 || int64_t(info.width) * info.height > int64_t(kStagingPixels)) continue;
+    BoxScale(StagingPixels(0), info.width, info.height, face.data(), edge, edge);
+    device_.UploadTexture(made, 0, face.data(), edge, edge, i);
+  }
+  if (texture.flags & TEXFLAG_BUILD_MIPS) device_.GenerateMipLevels(made, 0);
+}
+
 void DirectXGraphic::UploadDeviceTexture(TextureDesc& texture) {
   const uint32_t made = TextureOfSlot(texture.slot);
   if (!made || (texture.flags & TEXFLAG_RENDER_TARGET) || !texture.pixels) return;
+  if (device_.IsCube(made)) {
+    UploadCubeFaces(texture, made);
+    return;
+  }
   const int32_t pw = texture.pictureWidth, ph = texture.pictureHeight;
   if (pw <= 0 || ph <= 0 || int64_t(pw) * ph > int64_t(kStagingPixels)) return;
   const int32_t dw = texture.deviceWidth, dh = texture.deviceHeight;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,6 +152,60 @@ TEST(GlTexture, StageCountDecidesWhichStagesDraw) {
   }
   rig->Command(GC_EndFrame);
   rig->Command(GC_ReleaseTexture, &texture);
+}
+
+TEST(GlTexture, CubeTexturesTakeSixFacesLookedUpByDirection) {
+  SKIP_WITHOUT_GL();
+  ScratchDir dir;
+  gltest::Rig rig(32, 32);
+  const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+  std::vector<std::string> files;
+  for (int i = 0; i < 6; ++i)
+    files.push_back(WritePicture(dir, ("face" + std::to_string(i) + ".tga").c_str(), 4, 4, colours[i]));
+  std::vector<const char*> names;
+  for (const std::string& f : files) names.push_back(f.c_str());
+  TextureDesc cube;
+  cube.SetNames(names.data(), 6);
+  cube.flags |= TEXFLAG_CUBE;
+  rig->Command(GC_LoadTexture, &cube);
+  ASSERT_NE(cube.slot, -1);
+  EXPECT_TRUE(cube.flags & TEXFLAG_CUBE);
+  EXPECT_EQ(cube.deviceWidth, 8);  // at least 8
+  EXPECT_TRUE(rig->Device().IsCube(rig->TextureOfSlot(cube.slot)));
+
+  // Coordinates from camera-space normals: a face looking back at the
+  // camera (normal -z) shows face 6, one with normal +x face 1.
+  VertexShaderDesc shader;
+  shader.vertexFormat = gltest::kLitFormat;
+  rig->Command(GC_CreateVertexShader, &shader);
+  MaterialDesc material;
+  material.stageCount = 1;
+  material.stages[0].texture = &cube.slot;
+  material.stages[0].samplerFlags = SAMPLER_GEN_NORMAL;
+  material.cullMode = CULL_NONE;
+  Matrix4 identity;
+  rig->Command(GC_LoadWorldMatrix, &identity);
+  rig->Command(GC_SetViewMatrix, &identity);
+  rig->Command(GC_SetProjectionMatrix, &identity);
+  for (const auto& [normal, face] : std::vector<std::pair<std::array<float, 3>, int>>{{{0, 0, -1}, 5}, {{1, 0, 0}, 0}, {{0, 1, 0}, 2}}) {
+    MeshBuffer triangle;
+    triangle.vertexShader = &shader;
+    triangle.AllocateVertices(3, sizeof(gltest::LitVertex));
+    triangle.AllocateIndices(1);
+    const gltest::LitVertex v[3] = {{-1, -1, 0.5f, normal[0], normal[1], normal[2], 0xFFFFFFFFu, 0, 0},
+                                    {0, 1, 0.5f, normal[0], normal[1], normal[2], 0xFFFFFFFFu, 0, 0},
+                                    {1, -1, 0.5f, normal[0], normal[1], normal[2], 0xFFFFFFFFu, 0, 0}};
+    std::memcpy(triangle.vertices, v, sizeof v);
+    for (int i = 0; i < 3; ++i) triangle.indices[i] = uint16_t(i);
+    rig->Command(GC_BeginFrame);
+    rig->Command(GC_Clear);
+    rig->Command(GC_SetMaterial, &material);
+    rig->Command(GC_DrawIndexedListNow, &triangle);
+    rig->Command(GC_EndFrame);
+    EXPECT_TRUE(ColourNear(rig.Pixel(16, 16), colours[face] & 0xFFFFFF, 0)) << "face " << face;
+  }
+  rig->Command(GC_ReleaseTexture, &cube);
+  EXPECT_EQ(rig->TexturesInUse(), 0);
 }
 
 TEST(GlTexture, DrawingIntoATextureAndSavingIt) {

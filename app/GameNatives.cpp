@@ -1,31 +1,129 @@
 #include "app/GameNatives.h"
 
+#include <cstdio>
+
 #include "app/AppState.h"
 #include "app/GameApp.h"
+#include "app/GameNativesServer.h"
+#include "core/HandleRegistry.h"
+#include "core/Log.h"
 #include "game/ZDServer.h"
+#include "net/ActorClient.h"
+#include "net/NetClient.h"
+#include "render/GraphicCommand.h"
+#include "render/MultiApiGraphic.h"
+#include "render/RenderRecords.h"
 #include "script/NativeArgs.h"
 #include "script/Parser.h"
 #include "script/ScriptValue.h"
 
+namespace gamenatives {
+
+GameApp& AppOf(void* holder) { return *static_cast<GameNatives*>(holder)->App(); }
+
+bool HasArguments(const char* native, int32_t argc, int32_t count) {
+  if (argc >= count) return true;
+  Log("%s: %d arguments given, %d expected\n", native, argc, count);
+  return false;
+}
+
+ZDServer* ServerOf(void* holder, const char* native) {
+  ZDServer* server = AppOf(holder).server;
+  if (server == nullptr) Log("%s: there is no game server\n", native);
+  return server;
+}
+
+}  // namespace gamenatives
+
 namespace {
 
-GameApp& App(void* holder) { return *static_cast<GameNatives*>(holder)->App(); }
+using gamenatives::AppOf;
+using gamenatives::HasArguments;
+using gamenatives::ServerOf;
 
 // "QuitGame" (): the loop ends after the current frame.
 int QuitGameNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
-  if (AppState* state = App(holder).appState) state->QueueQuit();
+  if (AppState* state = AppOf(holder).appState) state->QueueQuit();
+  return 0;
+}
+
+// "ConnectWorldRace" (player key, network client): the player joins the
+// server's race (on the race server the race view becomes the simulation's
+// local client; on a viewing machine the race actor greets the server at
+// the client's peer), then the loop switches to the race.
+int ConnectWorldRaceNative(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  if (!HasArguments("ConnectWorldRace", argc, 2)) return 0;
+  ZDServer* server = ServerOf(holder, "ConnectWorldRace");
+  if (server == nullptr) return 0;
+  // The connection travels as its handle; one that names no live client is
+  // no client.
+  auto* component = ResolveHandle<NetComponent>(vm->Arg(1)->Handle(), HandleKind::Connection);
+  server->ConnectWorldRace(NativeInt(vm, 0), dynamic_cast<NetClient*>(component));
+  if (AppState* state = AppOf(holder).appState) state->QueueRace();
+  return 0;
+}
+
+// The race client actor of a viewing machine; null on the race server and
+// when there is none.
+ActorClient* HandshakeActor(void* holder) {
+  ZDServer* server = AppOf(holder).server;
+  if (server == nullptr || server->IsRaceServer() != 0) return nullptr;
+  return dynamic_cast<ActorClient*>(server->GetRaceActor());
+}
+
+// "GetHandshakeNumTries" () -> int
+int GetHandshakeNumTriesNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  ActorClient* actor = HandshakeActor(holder);
+  result->SetInt(actor != nullptr ? actor->GetHandshakeTries() : 0);
+  return 0;
+}
+
+// "GetHandshakeTimeBetweenTry" () -> float
+int GetHandshakeTimeBetweenTryNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  ActorClient* actor = HandshakeActor(holder);
+  result->SetFloat(actor != nullptr ? actor->GetTimeBetweenTries() : 0.0f);
+  return 0;
+}
+
+// "SetHandshakeTimeBetweenTry" (seconds)
+int SetHandshakeTimeBetweenTryNative(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  if (!HasArguments("SetHandshakeTimeBetweenTry", argc, 1)) return 0;
+  if (ActorClient* actor = HandshakeActor(holder)) actor->SetTimeBetweenTries(NativeFloat(vm, 0));
+  return 0;
+}
+
+// "TakeScreenshot" (): the renderer saves the screen into the next
+// "Screenshot<n>.tga" of this run (a new run starts again at 0 and writes
+// over the last run's pictures).
+int TakeScreenshotNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  auto& natives = *static_cast<GameNatives*>(holder);
+  MultiApiGraphic* renderer = natives.App()->renderer;
+  if (renderer == nullptr) {
+    Log("TakeScreenshot: there is no renderer, no screenshot is taken\n");
+    return 0;
+  }
+  char fileName[256];
+  std::snprintf(fileName, sizeof fileName, "%s%d%s", GameNatives::kScreenshotPrefix, natives.TakeScreenshotNumber(),
+                GameNatives::kScreenshotSuffix);
+  ImageFileDesc image;
+  image.fileName = fileName;
+  image.origin = 1;
+  GraphicCommand command;
+  command.op = GC_Screenshot;
+  command.data = &image;
+  renderer->Execute(&command);
   return 0;
 }
 
 // "ProgressLoop" (): one menu frame while a script works.
 int ProgressLoopNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
-  App(holder).MenuFrame(1);
+  AppOf(holder).MenuFrame(1);
   return 0;
 }
 
 // "SetLanguage" (language): a missing text counts as "".
 int SetLanguageNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = App(holder).server) server->SetLanguage(NativeText(vm, 0));
+  if (ZDServer* server = ServerOf(holder, "SetLanguage")) server->SetLanguage(NativeText(vm, 0));
   return 0;
 }
 
@@ -35,12 +133,41 @@ int NothingNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) { retur
 // "SetBreakpoint", "SetDEBUGDisplay" (any): nothing.
 int DebugNothingNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) { return 0; }
 
+// In the game's registration order; the race-view natives take their
+// places between these as the client race world arrives.
 const GameNatives::Entry kNatives[] = {
     {"QuitGame", &QuitGameNative},
+    {"ConnectWorldRace", &ConnectWorldRaceNative},
+    {"GetHandshakeNumTries", &GetHandshakeNumTriesNative},
+    {"GetHandshakeTimeBetweenTry", &GetHandshakeTimeBetweenTryNative},
+    {"SetHandshakeTimeBetweenTry", &SetHandshakeTimeBetweenTryNative},
+    {"TakeScreenshot", &TakeScreenshotNative},
     {"ValidateConfigGFX", &NothingNative},
+    {"Ecurie_NextWeek", &gamenatives::NextWeek},
+    {"Ecurie_ClearBudget", &gamenatives::ClearBudget},
     {"Ecurie_AnalyseFinanciere", &NothingNative},
+    {"Ecurie_UpdatePlanningJoueur", &gamenatives::UpdatePlanningJoueur},
+    {"Ecurie_UpdateOccupationEtMoralPersonnel", &gamenatives::UpdateOccupationEtMoralPersonnel},
+    {"Ecurie_CreePoulain", &gamenatives::CreePoulain},
+    {"Ecurie_PurgeAgendaDuSuperflu", &gamenatives::PurgeAgendaDuSuperflu},
+    {"Ecurie_SimuleCoursesNonJouees", &gamenatives::SimuleCoursesNonJouees},
+    {"Ecurie_CreeListeInscriptions", &gamenatives::CreeListeInscriptions},
+    {"Ecurie_PurgeListeInscriptions", &gamenatives::PurgeListeInscriptions},
+    {"Ecurie_ReponseALAnnonce", &gamenatives::ReponseALAnnonce},
+    {"Ecurie_AcheteChevalJoueur", &gamenatives::AcheteChevalJoueur},
+    {"Ecurie_VendChevalJoueur", &gamenatives::VendChevalJoueur},
+    {"Ecurie_GetPlacesDsBox", &gamenatives::GetPlacesDsBox},
+    {"Ecurie_UpdateEtalonsExt", &gamenatives::UpdateEtalonsExt},
     {"ProgressLoop", &ProgressLoopNative},
     {"SetLanguage", &SetLanguageNative},
+    {"InitEnchere", &gamenatives::InitEnchere},
+    {"InitEnchereMontant", &gamenatives::InitEnchereMontant},
+    {"GetPasFromMontant", &gamenatives::GetPasFromMontant},
+    {"Surenchere", &gamenatives::Surenchere},
+    {"EnchereTempsEcoule", &gamenatives::EnchereTempsEcoule},
+    {"FinEnchere", &gamenatives::FinEnchere},
+    {"FinAnticipeeEnchere", &gamenatives::FinAnticipeeEnchere},
+    {"FinCompleteEnchere", &gamenatives::FinCompleteEnchere},
     {"SetBreakpoint", &DebugNothingNative},
     {"SetDEBUGDisplay", &DebugNothingNative},
 };

@@ -1,26 +1,43 @@
 #pragma once
 // The natives the application itself offers the game's scripts. Its holder
-// is the application: each native reaches the loop, the frames and the game
-// server through it.
+// is the application: each native reaches the loop, the frames, the
+// renderer and the game server through it.
 //
 //   "QuitGame" ()                 queue the quit: the loop ends after this frame
+//   "ConnectWorldRace" (player key, network client)
+//                                 connect the player to the server's race,
+//                                 then queue the race state
+//   "GetHandshakeNumTries" () -> int, "GetHandshakeTimeBetweenTry" () ->
+//   float, "SetHandshakeTimeBetweenTry" (seconds)
+//                                 the race client actor's handshake tries
+//                                 (0 on the race server and without an actor)
+//   "TakeScreenshot" ()           the screen into "Screenshot<n>.tga", n
+//                                 counting from 0 in each run
 //   "ProgressLoop" ()             draw one menu frame (a loading screen stays alive)
 //   "SetLanguage" (language)      the server's string tables become
 //                                 "Local_Strings.<language>" and
 //                                 "Formated_Strings.<language>"
 //   "ValidateConfigGFX", "Ecurie_AnalyseFinanciere", "SetBreakpoint",
 //   "SetDEBUGDisplay" (any)       no effect
+//   the management forwarders ("Ecurie_NextWeek" ... "Ecurie_UpdateEtalonsExt")
+//   and the horse-sale natives ("InitEnchere" ... "FinCompleteEnchere"): the
+//                                 game server's operation of the same name
+//                                 (GameNativesServer.cpp)
 //
-// The race natives (start, connect and stop a race, its cameras and
-// runners, screenshots) and the forwarders into the game server's
-// management operations join this table as the race world and those
-// operations arrive.
+// A native called with fewer arguments than it reads, or while there is no
+// game server, does nothing (its result stays as it was) and logs a line.
+// Extra arguments are ignored.
+//
+// The race natives that work on the race view (start and stop a race, its
+// cameras, picking, the runners' information) join this table with the
+// client race world.
 #include <cstdint>
 
 #include "script/NativeFunction.h"
 
 class GameApp;
 class Parser;
+class ZDServer;
 
 class GameNatives {
 public:
@@ -31,11 +48,32 @@ public:
   // The natives in registration order.
   static const Entry* Table(int* count);
 
+  // The screenshot files: prefix, counter, suffix.
+  static constexpr const char* kScreenshotPrefix = "Screenshot";
+  static constexpr const char* kScreenshotSuffix = ".tga";
+
   GameNatives(Parser* program, GameApp* app);
   void Register(Parser* program);
 
   GameApp* App() const { return app_; }
+  // The next screenshot's number (0 at the start of each run).
+  int32_t NextScreenshot() const { return screenshots_; }
+  int32_t TakeScreenshotNumber() { return screenshots_++; }
 
 private:
   GameApp* app_;
+  int32_t screenshots_ = 0;
 };
+
+// What the natives share: the application of a holder, and the checks every
+// forwarder makes before it calls into the game server.
+namespace gamenatives {
+
+GameApp& AppOf(void* holder);
+// True when the script passed at least count arguments; otherwise logs
+// "<native>: <argc> arguments given, <count> expected".
+bool HasArguments(const char* native, int32_t argc, int32_t count);
+// The application's game server; null, with a log line, when there is none.
+ZDServer* ServerOf(void* holder, const char* native);
+
+}  // namespace gamenatives

@@ -298,6 +298,8 @@ void DirectXGraphic::ApplyStartStates() {
   startLights_.Clear();
   startLights_.set = &ownLights_;
   for (int i = 0; i < kMaxLights; ++i) d.EnableLight(i, false);
+  // The selection of before a reset may be gone: forgotten first, unread.
+  ExecuteOne(GC_SetLights, nullptr);
   ExecuteOne(GC_SetLights, &startLights_);
   d.SetLighting(false);
   gl::MaterialColours colours;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "render/picture/TgaCodec.h"
@@ -169,6 +170,15 @@ TEST(GlDevice, SecondInitResetsAndAppliesTheStartStatesAgain) {
   rig->Command(GC_SetClearValues, &values);
   int32_t wire = 2;
   rig->Command(GC_SetFillMode, &wire);
+  {
+    // A light selection that is gone by the time of the reset.
+    auto set = std::make_unique<LightSet>();
+    set->count = 2;
+    auto lights = std::make_unique<LightSelection>();
+    lights->set = set.get();
+    lights->on[0] = lights->on[1] = 1;
+    rig->Command(GC_SetLights, lights.get());
+  }
   // A new size and a 24-bit depth buffer with stencil.
   ASSERT_EQ(rig->Init(0, 0, rig.window.handle, 32, 0, 24, 8, 1, 32, 16, 0), 1);
   EXPECT_EQ(rig->Device().BackBuffer().width, 32);

@@ -68,9 +68,27 @@ SceneObject::~SceneObject() {
     renderer_->Execute(release_);
     if (materials_) renderer_->Execute(materials_->ReleaseChain());
   }
+  ForgetRendererState();
   FreeInstances();
   SceneDelete(block_, materials_);
   SceneDelete(block_, scene_);
+}
+
+void SceneObject::ForgetRendererState() {
+  if (!renderer_) return;
+  // The renderer remembers the last light selection and material it was
+  // given; when they are this object's (or the selection uses this object's
+  // light sets), it is told to forget them before they are freed.
+  LightSelection* current = renderer_->CurrentLights();
+  bool ours = current && (current->set == lights_.First() || current->set == lights_.Second());
+  ForEachModule(*this, false, [&](ModuleInstance& module) { ours = ours || current == &module.Lights(); });
+  if (ours) renderer_->Command(GC_SetLights, nullptr);
+  MaterialDesc* material = renderer_->CurrentMaterial();
+  for (int32_t i = 0; material && materials_ && i < materials_->MaterialCount(); ++i) {
+    if (material != materials_->Material(i)) continue;
+    renderer_->Command(GC_SetMaterial, nullptr);
+    break;
+  }
 }
 
 void SceneObject::Build(const char* fileName) {

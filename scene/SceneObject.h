@@ -80,6 +80,7 @@ private:
   void Build(const char* fileName);
   bool BuildInstances();
   void FreeInstances();
+  void ForgetRendererState();
 
   MemoryBlock* block_;
   MultiApiGraphic* renderer_;

@@ -109,6 +109,7 @@ void Device::ApplyStartStates() {
 }
 
 void Device::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ) {
+  if (!context_) return;
   Touch();
   viewport_[0] = x;
   viewport_[1] = y;
@@ -129,18 +130,21 @@ void Device::ApplyViewport() {
 }
 
 void Device::SetDepthTest(bool on) {
+  if (!context_) return;
   Touch();
   depthTest_ = on;
   ApplyDepth();
 }
 
 void Device::SetDepthWrite(bool on) {
+  if (!context_) return;
   Touch();
   depthWrite_ = on;
   ApplyDepth();
 }
 
 void Device::SetDepthCompare(Compare compare) {
+  if (!context_) return;
   Touch();
   depthCompare_ = compare;
   ApplyDepth();
@@ -160,26 +164,31 @@ void Device::ApplyDepth() {
 }
 
 void Device::SetBlending(bool on) {
+  if (!context_) return;
   Touch();
   on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
 }
 
 void Device::SetBlendFactors(BlendFactor source, BlendFactor destination) {
+  if (!context_) return;
   Touch();
   glBlendFunc(Factor(source), Factor(destination));
 }
 
 void Device::SetAlphaTest(bool on) {
+  if (!context_) return;
   Touch();
   on ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
 }
 
 void Device::SetAlphaTestFunction(Compare compare, uint8_t reference) {
+  if (!context_) return;
   Touch();
   glAlphaFunc(CompareFunction(compare), float(reference) / 255.0f);
 }
 
 void Device::SetCull(CullFaces faces) {
+  if (!context_) return;
   Touch();
   cull_ = faces;
   ApplyCull();
@@ -202,11 +211,13 @@ void Device::ApplyCull() {
 }
 
 void Device::SetWireframe(bool on) {
+  if (!context_) return;
   Touch();
   glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
 }
 
 void Device::SetDepthBias(int32_t bias) {
+  if (!context_) return;
   Touch();
   // A larger bias draws nearer the eye.
   if (bias == 0) {
@@ -220,36 +231,43 @@ void Device::SetDepthBias(int32_t bias) {
 }
 
 void Device::SetDither(bool on) {
+  if (!context_) return;
   Touch();
   on ? glEnable(GL_DITHER) : glDisable(GL_DITHER);
 }
 
 void Device::SetLighting(bool on) {
+  if (!context_) return;
   Touch();
   on ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
 }
 
 void Device::SetNormalize(bool on) {
+  if (!context_) return;
   Touch();
   on ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
 }
 
 void Device::SetLocalViewer(bool on) {
+  if (!context_) return;
   Touch();
   glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, on ? GL_TRUE : GL_FALSE);
 }
 
 void Device::SetClipping(bool on) {
   // Primitives are always clipped here; turning it off only spared work.
+  if (!context_) return;
   Touch();
 }
 
 void Device::SetFogEnabled(bool on) {
+  if (!context_) return;
   Touch();
   on ? glEnable(GL_FOG) : glDisable(GL_FOG);
 }
 
 void Device::SetFogMode(FogFormula formula, bool pixelFog, bool range) {
+  if (!context_) return;
   Touch();
   if (formula != FogFormula::kNone)
     glFogi(GL_FOG_MODE, formula == FogFormula::kLinear ? GL_LINEAR : GL_EXP);
@@ -259,6 +277,7 @@ void Device::SetFogMode(FogFormula formula, bool pixelFog, bool range) {
 }
 
 void Device::SetFogColour(uint32_t argb) {
+  if (!context_) return;
   Touch();
   float c[4];
   ColourOf(argb, c);
@@ -266,21 +285,25 @@ void Device::SetFogColour(uint32_t argb) {
 }
 
 void Device::SetFogStart(float start) {
+  if (!context_) return;
   Touch();
   glFogf(GL_FOG_START, start);
 }
 
 void Device::SetFogEnd(float end) {
+  if (!context_) return;
   Touch();
   glFogf(GL_FOG_END, end);
 }
 
 void Device::SetFogDensity(float density) {
+  if (!context_) return;
   Touch();
   glFogf(GL_FOG_DENSITY, density);
 }
 
 void Device::SetTextureFactor(uint32_t argb) {
+  if (!context_) return;
   Touch();
   ColourOf(argb, textureFactor_);
   for (int stage = 0; stage < kStages; ++stage) {
@@ -291,6 +314,7 @@ void Device::SetTextureFactor(uint32_t argb) {
 }
 
 void Device::SetTransform(Transform kind, const float m[16]) {
+  if (!context_) return;
   Touch();
   float* target = kind == Transform::kWorld ? world_ : kind == Transform::kView ? view_ : projection_;
   std::memcpy(target, m, 16 * sizeof(float));
@@ -299,6 +323,7 @@ void Device::SetTransform(Transform kind, const float m[16]) {
 
 void Device::SetLight(int index, const LightDesc& light) {
   if (index < 0 || index >= kLights) return;
+  if (!context_) return;
   Touch();
   lights_[index] = light;
   const GLenum id = GLenum(GL_LIGHT0 + index);
@@ -313,11 +338,13 @@ void Device::SetLight(int index, const LightDesc& light) {
 
 void Device::EnableLight(int index, bool on) {
   if (index < 0 || index >= kLights) return;
+  if (!context_) return;
   Touch();
   on ? glEnable(GLenum(GL_LIGHT0 + index)) : glDisable(GLenum(GL_LIGHT0 + index));
 }
 
 void Device::SetMaterial(const MaterialColours& material) {
+  if (!context_) return;
   Touch();
   glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.diffuse);
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material.ambient);

@@ -27,6 +27,7 @@ GLenum Operand(bool alpha, bool complement, bool alphaOfColour = false) {
 
 void Device::SetStageTexture(int stage, uint32_t texture) {
   if (stage < 0 || stage >= kStages) return;
+  if (!context_) return;
   Touch();
   stageTexture_[stage] = texture;
   BindStageTexture(stage);
@@ -48,6 +49,7 @@ void Device::BindStageTexture(int stage) {
 
 void Device::SetStageColour(int stage, const StageCombiner& combiner) {
   if (stage < 0 || stage >= kStages) return;
+  if (!context_) return;
   Touch();
   stageColour_[stage] = combiner;
   for (int s = 0; s < kStages; ++s) ApplyStage(s);
@@ -55,6 +57,7 @@ void Device::SetStageColour(int stage, const StageCombiner& combiner) {
 
 void Device::SetStageAlpha(int stage, const StageCombiner& combiner) {
   if (stage < 0 || stage >= kStages) return;
+  if (!context_) return;
   Touch();
   stageAlpha_[stage] = combiner;
   ApplyStage(stage);
@@ -159,6 +162,7 @@ void Device::ApplyCombiner(int stage, bool alpha, const StageCombiner& c) {
 
 void Device::SetSampler(int stage, const SamplerDesc& s) {
   if (stage < 0 || stage >= kStages || !samplers_[stage]) return;
+  if (!context_) return;
   Touch();
   const GLuint sampler = samplers_[stage];
   GLenum minFilter = s.linearMin ? GL_LINEAR : GL_NEAREST;
@@ -181,6 +185,7 @@ void Device::SetSampler(int stage, const SamplerDesc& s) {
 
 void Device::SetTexCoordSource(int stage, TexCoordSource source) {
   if (stage < 0 || stage >= kStages) return;
+  if (!context_) return;
   Touch();
   glActiveTexture(GLenum(GL_TEXTURE0 + stage));
   const GLenum coords[3] = {GL_S, GL_T, GL_R};
@@ -205,6 +210,7 @@ void Device::SetTexCoordSource(int stage, TexCoordSource source) {
 
 void Device::SetTextureMatrix(int stage, const float* m) {
   if (stage < 0 || stage >= kStages) return;
+  if (!context_) return;
   Touch();
   glActiveTexture(GLenum(GL_TEXTURE0 + stage));
   glMatrixMode(GL_TEXTURE);

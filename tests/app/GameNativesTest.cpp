@@ -186,3 +186,253 @@ TEST_F(GameNativesTest, EachForwarderDoesWhatItsOperationDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The natives declared with fewer parameters than they read.
+const char* kShortDeclarations =
+    "extern func i32x Database_Constructor(szx name);\n"
+    "extern func i32x Database_Load(i32x db, szx file);\n"
+    "extern func void Create_C_Joins(i32x db);\n"
+    "extern func void Ecurie_UpdatePlanningJoueur();\n"
+    "extern func void Ecurie_UpdateOccupationEtMoralPersonnel(i32x mode);\n"
+    "extern func i32x Ecurie_CreePoulain(i32x mare);\n"
+    "extern func void Ecurie_CreeListeInscriptions(i32x meeting, i32x group);\n"
+    "extern func void Ecurie_ReponseALAnnonce();\n"
+    "extern func void Ecurie_AcheteChevalJoueur();\n"
+    "extern func void Ecurie_VendChevalJoueur();\n"
+    "extern func void Ecurie_UpdateEtalonsExt();\n"
+    "extern func i32x InitEnchereMontant();\n"
+    "extern func i32x EnchereTempsEcoule();\n"
+    "extern func i32x FinEnchere();\n"
+    "extern func void FinAnticipeeEnchere(i32x horse);\n"
+    "extern func void ConnectWorldRace(i32x player);\n"
+    "extern func void SetHandshakeTimeBetweenTry();\n";
+
+struct ShortCall {
+  const char* body;
+  const char* line;  // the log line it gives
+};
+
+const ShortCall kShortCalls[] = {
+    {"Ecurie_UpdatePlanningJoueur(); return 7;", "Ecurie_UpdatePlanningJoueur: 0 arguments given, 1 expected\n"},
+    {"Ecurie_UpdateOccupationEtMoralPersonnel(1); return 7;",
+     "Ecurie_UpdateOccupationEtMoralPersonnel: 1 arguments given, 2 expected\n"},
+    {"return Ecurie_CreePoulain(10);", "Ecurie_CreePoulain: 1 arguments given, 2 expected\n"},
+    {"Ecurie_CreeListeInscriptions(1, 1); return 7;", "Ecurie_CreeListeInscriptions: 2 arguments given, 3 expected\n"},
+    {"Ecurie_ReponseALAnnonce(); return 7;", "Ecurie_ReponseALAnnonce: 0 arguments given, 1 expected\n"},
+    {"Ecurie_AcheteChevalJoueur(); return 7;", "Ecurie_AcheteChevalJoueur: 0 arguments given, 1 expected\n"},
+    {"Ecurie_VendChevalJoueur(); return 7;", "Ecurie_VendChevalJoueur: 0 arguments given, 1 expected\n"},
+    {"Ecurie_UpdateEtalonsExt(); return 7;", "Ecurie_UpdateEtalonsExt: 0 arguments given, 1 expected\n"},
+    {"return InitEnchereMontant();", "InitEnchereMontant: 0 arguments given, 1 expected\n"},
+    {"return EnchereTempsEcoule();", "EnchereTempsEcoule: 0 arguments given, 1 expected\n"},
+    {"return FinEnchere();", "FinEnchere: 0 arguments given, 1 expected\n"},
+    {"FinAnticipeeEnchere(1); return 7;", "FinAnticipeeEnchere: 1 arguments given, 2 expected\n"},
+    {"ConnectWorldRace(1); return 7;", "ConnectWorldRace: 1 arguments given, 2 expected\n"},
+    {"SetHandshakeTimeBetweenTry(); return 7;", "SetHandshakeTimeBetweenTry: 0 arguments given, 1 expected\n"},
+};
+
+// A native given fewer arguments than it reads does nothing: no operation
+// runs on made-up values, the result is the neutral 0, a line says why.
+TEST_F(GameNativesTest, MissingArgumentsDoNothingAndAreLogged) {
+  std::string functions;
+  for (size_t i = 0; i < std::size(kShortCalls); ++i)
+    functions += "export func i32x Short" + std::to_string(i) + "() {\n  " + kShortCalls[i].body + "\n}\n";
+  apptest::LogLines log;
+  auto app = Start(functions, kShortDeclarations);
+  ASSERT_NE(app, nullptr) << log.text;
+  const std::string before = Snapshot(*app, "before");
+  app->appState->Get();  // the menus
+  for (size_t i = 0; i < std::size(kShortCalls); ++i) {
+    SCOPED_TRACE(kShortCalls[i].body);
+    log.text.clear();
+    const int32_t result = Call(*app, ("Short" + std::to_string(i)).c_str());
+    EXPECT_TRUE(log.Has(kShortCalls[i].line)) << log.text;
+    EXPECT_FALSE(log.Has("ScriptVM::Arg")) << "an argument that is not there was read";
+    if (std::strncmp(kShortCalls[i].body, "return", 6) == 0)
+      EXPECT_EQ(result, 0);
+    else
+      EXPECT_EQ(result, 7);
+  }
+  EXPECT_TRUE(Snapshot(*app, "after") == before) << "the game database changed";
+  EXPECT_EQ(app->appState->Get(), AppState::kMenus);
+  const AuctionState untouched;
+  EXPECT_EQ(std::memcmp(&app->server->auction, &untouched, sizeof untouched), 0);
+}
+
+// Keys that name nothing reach the operations, which refuse them with their
+// own log lines and leave the game as it was.
+TEST_F(GameNativesTest, KeysThatNameNothingChangeNothing) {
+  struct BadKey {
+    const char* body;
+    int32_t result;
+    const char* line;
+  };
+  const BadKey cases[] = {
+      {"return Ecurie_CreePoulain(99, 9);", 0, "Ecurie_CreePoulain: no horse of key 99 or 9\n"},
+      {"return Ecurie_CreePoulain(10, -4);", 0, "Ecurie_CreePoulain: no horse of key 10 or -4\n"},
+      {"Ecurie_AcheteChevalJoueur(99); return 1;", 1, "Ecurie_AcheteChevalJoueur: no horse of key 99\n"},
+      {"Ecurie_VendChevalJoueur(0); return 1;", 1, "Ecurie_VendChevalJoueur: no horse of key 0\n"},
+      {"Ecurie_ReponseALAnnonce(42); return 1;", 1, "Ecurie_ReponseALAnnonce: no advert 42\n"},
+  };
+  std::string functions;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    functions += "export func i32x Bad" + std::to_string(i) + "() {\n  " + cases[i].body + "\n}\n";
+  apptest::LogLines log;
+  auto app = Start(functions);
+  ASSERT_NE(app, nullptr) << log.text;
+  const std::string before = Snapshot(*app, "before");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].body);
+    log.text.clear();
+    EXPECT_EQ(Call(*app, ("Bad" + std::to_string(i)).c_str()), cases[i].result);
+    EXPECT_TRUE(log.Has(cases[i].line)) << log.text;
+  }
+  EXPECT_TRUE(Snapshot(*app, "after") == before) << "the game database changed";
+}
+
+// Without a game server the forwarders do nothing and say so.
+TEST_F(GameNativesTest, WithoutAGameServerTheForwardersDoNothing) {
+  apptest::LogLines log;
+  auto app = Start(
+      "export func i32x Week() { Ecurie_NextWeek(); return 1; }\n"
+      "export func i32x Places() { return Ecurie_GetPlacesDsBox(); }\n"
+      "export func i32x Sale() { return InitEnchereMontant(6); }\n");
+  ASSERT_NE(app, nullptr) << log.text;
+  const std::string before = Snapshot(*app, "before");
+  ZDServer* server = app->server;
+  app->server = nullptr;
+  EXPECT_EQ(Call(*app, "Week"), 1);
+  EXPECT_EQ(Call(*app, "Places"), 0);
+  EXPECT_EQ(Call(*app, "Sale"), 0);
+  app->server = server;
+  EXPECT_TRUE(log.Has("Ecurie_NextWeek: there is no game server\n")) << log.text;
+  EXPECT_TRUE(log.Has("Ecurie_GetPlacesDsBox: there is no game server\n"));
+  EXPECT_TRUE(log.Has("InitEnchereMontant: there is no game server\n"));
+  EXPECT_TRUE(Snapshot(*app, "after") == before);
+}
+
+}  // namespace
+
+namespace {
+
+// A race simulation that only records the race view it is given.
+class ViewRecorder : public RaceSimulation {
+public:
+  explicit ViewRecorder(WorldClient** seen) : seen_(seen) {}
+  void Step(float, int32_t) override {}
+  int32_t GetRaceState() const override { return kRunning; }
+  void SetTimeScale(float) override {}
+  float GetTimeScale() const override { return 1.0f; }
+  void SetLocalClient(WorldClient* view) override { *seen_ = view; }
+
+private:
+  WorldClient** seen_;
+};
+
+const char* kRaceFunctions =
+    "export func i32x Connect(i32x player, i32x client) { ConnectWorldRace(player, client); return 1; }\n"
+    "export func i32x Tries() { return GetHandshakeNumTries(); }\n"
+    "export func f32x Between() { return GetHandshakeTimeBetweenTry(); }\n"
+    "export func i32x SetBetween(f32x seconds) { SetHandshakeTimeBetweenTry(seconds); return 1; }\n";
+
+ScriptValue IntValue(int32_t v) {
+  ScriptValue value;
+  value.SetInt(v);
+  return value;
+}
+
+ScriptValue CallWith(GameApp& app, const char* name, std::vector<ScriptValue> args) {
+  ScriptValue result;
+  EXPECT_EQ(app.script->Call(name, static_cast<int32_t>(args.size()), args.data(), &result), 0) << name;
+  return result;
+}
+
+// On the race server the host's race view becomes the simulation's local
+// client, and the loop goes to the race; the handshake natives answer 0
+// there.
+TEST_F(GameNativesTest, ConnectingOnTheRaceServerHandsTheViewToTheRace) {
+  apptest::LogLines log;
+  auto app = Start(kRaceFunctions);
+  ASSERT_NE(app, nullptr) << log.text;
+  app->appState->Get();
+  WorldClient* seen = nullptr;
+  int viewStandIn = 0;
+  auto* view = reinterpret_cast<WorldClient*>(&viewStandIn);
+  app->server->SetRaceSimulation(new ViewRecorder(&seen));
+  app->server->SetRaceServerFlag(1);
+  app->server->SetRaceView(view);
+
+  CallWith(*app, "Connect", {IntValue(1), IntValue(0)});
+  EXPECT_EQ(seen, view);
+  EXPECT_EQ(app->appState->Get(), AppState::kRace);
+  EXPECT_EQ(Call(*app, "Tries"), 0);
+  EXPECT_EQ(CallWith(*app, "Between", {}).Float(), 0.0f);
+  app->server->ClearRaceView();
+}
+
+// On a viewing machine the race actor greets the race server at the
+// connection's peer and tries again until it answers; the handshake natives
+// read and set its tries.
+TEST_F(GameNativesTest, ConnectingOnAViewingMachineStartsTheHandshake) {
+  apptest::LogLines log;
+  auto app = Start(kRaceFunctions);
+  ASSERT_NE(app, nullptr) << log.text;
+  app->appState->Get();
+  ZDServer& server = *app->server;
+  server.SetActorPorts(9, 0);  // nobody answers on the discard port
+  server.CreateRaceServer(0);
+  auto* actor = dynamic_cast<ActorClient*>(server.GetRaceActor());
+  ASSERT_NE(actor, nullptr);
+  EXPECT_EQ(server.IsRaceServer(), 0);
+
+  // A handle that names no connection connects nobody, but the loop still
+  // goes to the race as the scripts asked.
+  log.text.clear();
+  CallWith(*app, "Connect", {IntValue(1), IntValue(0x7654321)});
+  EXPECT_TRUE(log.Has("no connection to the race server, player 1 is not connected")) << log.text;
+  EXPECT_TRUE(actor->IsIdle());
+  EXPECT_EQ(app->appState->Get(), AppState::kRace);
+
+  auto* peer = new LocalClient(app->net, nullptr, 0);
+  CallWith(*app, "Connect", {IntValue(1), IntValue(static_cast<int32_t>(peer->GetHandle()))});
+  EXPECT_FALSE(actor->IsIdle());
+  EXPECT_TRUE(actor->IsHandshakePending());
+  EXPECT_EQ(Call(*app, "Tries"), 0);
+  EXPECT_FLOAT_EQ(CallWith(*app, "Between", {}).Float(), 1.0f);
+  server.Tick(1.0f, 1);
+  EXPECT_EQ(Call(*app, "Tries"), 1);
+
+  ScriptValue seconds;
+  seconds.SetFloat(0.25f);
+  CallWith(*app, "SetBetween", {seconds});
+  EXPECT_FLOAT_EQ(actor->GetTimeBetweenTries(), 0.25f);
+  EXPECT_FLOAT_EQ(CallWith(*app, "Between", {}).Float(), 0.25f);
+  server.Tick(0.3f, 1);
+  EXPECT_EQ(Call(*app, "Tries"), 2);
+  delete peer;
+  server.DestroyRace();
+  // Without an actor there are no tries to count.
+  EXPECT_EQ(Call(*app, "Tries"), 0);
+}
+
+// Each screenshot of a run goes to the next "Screenshot<n>.tga", from 0.
+TEST_F(GameNativesTest, ScreenshotsAreNumberedFromZeroInEachRun) {
+  apptest::LogLines log;
+  auto app = Start("export func i32x Shot() { TakeScreenshot(); return 1; }\n");
+  ASSERT_NE(app, nullptr) << log.text;
+  // Without a renderer there is nothing to take and no number is used.
+  EXPECT_EQ(Call(*app, "Shot"), 1);
+  EXPECT_TRUE(log.Has("TakeScreenshot: there is no renderer, no screenshot is taken\n")) << log.text;
+  EXPECT_EQ(app->gameNatives->NextScreenshot(), 0);
+
+  RecordingGraphic renderer;
+  app->renderer = &renderer;
+  Call(*app, "Shot");
+  Call(*app, "Shot");
+  app->renderer = nullptr;
+  EXPECT_EQ(renderer.Calls(), (std::vector<std::string>{"Screenshot Screenshot0.tga", "Screenshot Screenshot1.tga"}));
+  EXPECT_EQ(app->gameNatives->NextScreenshot(), 2);
+}
+
+}  // namespace

@@ -36,6 +36,9 @@ public:
                int32_t depthBits, int32_t stencilBits, int32_t backBufferCount, int32_t width,
                int32_t height, int32_t refreshRate) override;
   void ReleaseVideoResources() override;
+  // The index lock: meshes in device buffers also receive the rewritten
+  // indices in their index buffer.
+  void UnlockIndices(MeshBuffer& mesh) override;
 
   // Restores a device that can be reset (run at the start of every frame).
   void CheckDeviceLost();

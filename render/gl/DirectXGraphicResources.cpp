@@ -297,6 +297,16 @@ void DirectXGraphic::DeviceUploadMesh(MeshBuffer& mesh, bool indexed) {
   batchIndexOffset_ += count;
 }
 
+void DirectXGraphic::UnlockIndices(MeshBuffer& mesh) {
+  if (mesh.indexWrite && mesh.faceCount > 0 && bufferSlots_.Used(mesh.slot)) {
+    const BufferEntry& entry = buffers_[size_t(mesh.slot)];
+    if (entry.indexBuffer)
+      device_.WriteBuffer(entry.indexBuffer, size_t(mesh.firstIndex) * 2, mesh.indexWrite,
+                          size_t(mesh.faceCount) * 3 * 2);
+  }
+  MultiApiGraphic::UnlockIndices(mesh);
+}
+
 void DirectXGraphic::DeviceReleaseMesh(MeshBuffer& mesh, bool indexed) {
   if (!bufferSlots_.Used(mesh.slot)) return;
   BufferEntry& entry = buffers_[size_t(mesh.slot)];

@@ -374,6 +374,42 @@ TEST_F(GlCommandTest, MeshRunsShareOneBufferAndDrawByBaseVertex) {
   EXPECT_EQ(Pixel(32, 24) & 0xFFFFFF, 0u);
 }
 
+TEST_F(GlCommandTest, TransparentMeshInADeviceBufferIsDrawnFarthestFaceFirst) {
+  // Face 0 near and red, face 1 far and blue, over each other; no depth test.
+  MeshBuffer& mesh = Mesh<PlainVertex>(plainShader, {{-0.5f, -0.5f, 0.2f, 0xFFFF0000u, 0, 0},
+                                                     {0.0f, 0.5f, 0.2f, 0xFFFF0000u, 0, 0},
+                                                     {0.5f, -0.5f, 0.2f, 0xFFFF0000u, 0, 0},
+                                                     {-0.5f, -0.5f, 0.8f, 0xFF0000FFu, 0, 0},
+                                                     {0.0f, 0.5f, 0.8f, 0xFF0000FFu, 0, 0},
+                                                     {0.5f, -0.5f, 0.8f, 0xFF0000FFu, 0, 0}});
+  MeshFace faces[2];
+  MeshFace* order[2] = {&faces[0], &faces[1]};
+  faces[0].centre[2] = 0.2f;
+  faces[0].faceNumber = 0;
+  faces[1].centre[2] = 0.8f;
+  faces[1].faceNumber = 1;
+  mesh.faces = order;
+  mesh.bufferFlags = MESHFLAG_DEVICE_BUFFER | MESHFLAG_TRANSPARENT;
+  R().Command(GC_EndFrame);
+  R().Command(GC_UploadIndexedMesh, &mesh);
+  R().Command(GC_BeginFrame);
+  ASSERT_NE(mesh.slot, -1);
+  MaterialDesc material;
+  material.blendMode = BLEND_ALPHA;
+  R().Command(GC_SetMaterial, &material);
+  R().Command(GC_DrawIndexedList, &mesh);  // queued
+  EXPECT_EQ(Pixel(32, 24) & 0xFFFFFF, 0u);
+  R().Command(GC_FlushTransparent);
+  EXPECT_EQ(mesh.sorted, 1);
+  EXPECT_EQ(mesh.faces[0], &faces[1]);  // the far face first
+  EXPECT_TRUE(ColourNear(Pixel(32, 24), 0xFF0000, 0));
+  // Drawn again as it now stands in the buffer: the near face last.
+  R().Command(GC_Clear);
+  Draw(mesh);
+  EXPECT_TRUE(ColourNear(Pixel(32, 24), 0xFF0000, 0));
+  mesh.faces = nullptr;
+}
+
 TEST_F(GlCommandTest, ScreenshotIsWrittenTopDown) {
   ScratchDir dir;
   ClearValues grey;

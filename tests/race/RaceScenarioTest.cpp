@@ -120,9 +120,7 @@ TEST_F(RaceScenarioTest, SampleRacesOfEveryCourse) {
   const Case cases[] = {{2, kRaceHurdles, -1}, {3, kRaceTrotRidden, -1}, {4, kRaceTrotHarness, -1}, {6, kRaceGallop, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.race);
-    // The race row takes the race and the entries of race 1.
-    Set("CurrentRace_Desc", 1, {{"fkIDCourse", c.race}});
-    for (int32_t entry = 1; entry <= 4; ++entry) Set("CurrentRace_Inscriptions", entry, {{"fkIDCourse", c.race}});
+    MoveRace(c.race);
     WorldServer& world = MakeWorld();
     EXPECT_EQ(world.GetRaceType(), c.type);
     EXPECT_EQ(world.Track().GetDirection(), c.direction);

@@ -14,6 +14,18 @@
 #include "race/WorldServer.h"
 #include "tests/game/RaceFixture.h"
 
+// A server world whose state a test can set.
+class OpenWorld : public WorldServer {
+public:
+  using WorldServer::WorldServer;
+  void SetState(int32_t state, float stateTime = 0.0f) {
+    state_ = state;
+    stateTime_ = stateTime;
+  }
+  void SetPace(float pace) { pace_ = pace; }
+  void SetRaceType(int32_t type) { raceType_ = type; }
+};
+
 class RaceWorldFixture : public RaceFixture {
 protected:
   void SetUp() override {
@@ -33,13 +45,20 @@ protected:
     Set("Planning_Annee", race, {{"eTypeCrs", type}});
   }
 
-  // The server world of the current race row, its grid laid out.
-  WorldServer& MakeWorld() {
+  // The current race row takes race and the four entries of race 1.
+  void MoveRace(int32_t race) {
+    Set("CurrentRace_Desc", 1, {{"fkIDCourse", race}});
+    for (int32_t entry = 1; entry <= 4; ++entry) Set("CurrentRace_Inscriptions", entry, {{"fkIDCourse", race}});
+  }
+
+  // The server world of the current race row, its grid laid out; entries
+  // replaces the race's entry count.
+  OpenWorld& MakeWorld(int32_t entries = -1) {
     world_.reset();
     descriptor_.databases = &rig_->databases;
-    descriptor_.entryCount =
-        static_cast<uint8_t>(server().Col(GameColumn::CurrentRace_Desc_NbInsc).GetInt(server().CurrentRaceRow(), ROW_KEY));
-    world_ = std::make_unique<WorldServer>(&descriptor_, 0, nullptr, &server());
+    descriptor_.entryCount = static_cast<uint8_t>(
+        entries >= 0 ? entries : server().Col(GameColumn::CurrentRace_Desc_NbInsc).GetInt(server().CurrentRaceRow(), ROW_KEY));
+    world_ = std::make_unique<OpenWorld>(&descriptor_, 0, nullptr, &server());
     world_->SetupStart();
     return *world_;
   }
@@ -55,5 +74,5 @@ protected:
 
   RaceDescriptor descriptor_;
   std::unique_ptr<WorkingFolder> folder_;
-  std::unique_ptr<WorldServer> world_;
+  std::unique_ptr<OpenWorld> world_;
 };

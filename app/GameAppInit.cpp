@@ -18,6 +18,7 @@
 #include "net/NetManager.h"
 #include "net/NetNatives.h"
 #include "platform/sdl/SdlWindow.h"
+#include "race/RaceWorldRegistration.h"
 #include "script/DatabaseNatives.h"
 #include "script/FileNatives.h"
 #include "script/Parser.h"
@@ -176,6 +177,8 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   server = NewInBlock<ZDServer>(block, instanceHandle, console, databases, script, seeder, shell, gui, 1);
   if (server == nullptr) return -1;
   server->SetNetManager(net);
+  // The race world tells the server how to make a race's server world.
+  RegisterRaceWorld(*server);
   Trace("game server");
 
   serverNatives = NewInBlock<ZDServerNatives>(block, script, server);

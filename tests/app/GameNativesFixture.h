@@ -56,7 +56,7 @@ inline const char* kNativeDeclarations =
     "extern func void TakeScreenshot();\n";
 
 // "ZDConstructor" loads the sample game database and binds the server.
-inline const char* kLoadGame =
+inline const std::string kLoadGame =
     "  game = Database_Constructor(\"Game DB\");\n"
     "  Database_Load(game, \"game/Game.bdb\");\n"
     "  Create_C_Joins(game);\n";
@@ -77,9 +77,12 @@ protected:
   // A started application whose script has the natives declared, the game
   // database loaded and bound, and extra (exported functions) at file level.
   // declarations replaces the usual declarations when given.
-  std::unique_ptr<GameApp> Start(const std::string& extra, const char* declarations = kNativeDeclarations) {
+  // constructorExtra runs at the end of "ZDConstructor".
+  std::unique_ptr<GameApp> Start(const std::string& extra, const char* declarations = kNativeDeclarations,
+                                 const std::string& constructorExtra = "") {
     std::filesystem::remove(folder_ / "Zandrel.bxe");
-    folder_.WriteScript(apptest::EntryScript(kLoadGame, std::string(declarations) + "var i32x game;\n" + extra));
+    folder_.WriteScript(apptest::EntryScript(kLoadGame + constructorExtra,
+                                             std::string(declarations) + "var i32x game;\n" + extra));
     auto app = std::make_unique<GameApp>();
     if (app->Init(nullptr, nullptr, nullptr, 1) != 0) return nullptr;
     if (app->server == nullptr || app->server->JoinsBound() == 0) return nullptr;

@@ -436,3 +436,52 @@ TEST_F(GameNativesTest, ScreenshotsAreNumberedFromZeroInEachRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application hands the race world's hooks to its server: a race of the
+// sample database is made on the real race world, the player connected
+// through the game native takes his runner, and the whole race is run,
+// paid and told to the scripts.
+TEST_F(GameNativesTest, TheRaceWorldMakesTheApplicationsRaces) {
+  std::error_code e;
+  std::filesystem::create_directories(folder_ / "msh/hippo", e);
+  std::filesystem::copy(apptest::SourceDir() + "/data/msh/hippo/splines", folder_ / "msh/hippo/splines", e);
+  ASSERT_FALSE(e) << e.message();
+  apptest::LogLines log;
+  auto app = Start(std::string(kRaceFunctions) +
+                       "class Gui_Component;\n"
+                       "extern func Gui_Component NewObject(Interface i);\n"
+                       "extern func i32x ManagerComponent(Gui_Component c);\n"
+                       "extern func void CreateRaceServer();\n"
+                       "extern func void SimulateGame();\n"
+                       "var Gui_Component root;\n"
+                       "func i32x OnRaceFinished() { println(\"race finished\"); return 1; }\n"
+                       "interface Root { OnRaceFinished RaceFinished; }\n"
+                       "export func i32x MakeRace() { CreateRaceServer(); return 1; }\n"
+                       "export func i32x WholeRace() { SimulateGame(); return 1; }\n",
+                   gamenativestest::kNativeDeclarations,
+                   "  root = NewObject(Root);\n"
+                   "  ManagerComponent(root);\n");
+  ASSERT_NE(app, nullptr) << log.text;
+  ZDServer& server = *app->server;
+  EXPECT_NE(server.GetRaceWorldHooks().createServerWorld, nullptr);
+  server.SetActorPorts(0, 0);
+  app->appState->Get();
+  platform::CrtSrand(kSeed);
+
+  Call(*app, "MakeRace");
+  ASSERT_NE(server.GetRaceSimulation(), nullptr) << log.text;
+  EXPECT_EQ(server.IsRaceServer(), 1);
+  EXPECT_EQ(server.GetRaceSimulation()->GetRaceState(), RaceSimulation::kBeforeStart);
+
+  CallWith(*app, "Connect", {IntValue(1), IntValue(0)});
+  EXPECT_TRUE(log.Has("Player 1 take control of horse ")) << log.text;
+  EXPECT_EQ(app->appState->Get(), AppState::kRace);
+
+  Call(*app, "WholeRace");
+  EXPECT_TRUE(log.Has("race finished\n")) << log.text;
+  EXPECT_EQ(server.GetRaceSimulation(), nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "SceneObjectFixtures.h"
 #include "scene/AnimationInstance.h"
@@ -12,6 +13,7 @@
 #include "scene/ModuleInstance.h"
 #include "scene/RenderElement.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneProperty.h"
 
 namespace {
 
@@ -276,5 +278,43 @@ TEST_F(SceneObjectTest, MatrixModuleBlockAndLights) {
   EXPECT_EQ(lights.on[1], 1);
   EXPECT_EQ(lights.on[2], 0);
   EXPECT_EQ(lights.on[3], 0);
+}
+
+TEST_F(SceneObjectTest, LevelBoundsAndAnimationRecords) {
+  SceneSpec spec = OneModuleScene({{Triangle()}}, {0}, {}, {});
+  LevelSpec level = spec.animations[0].levels[0];
+  level.boxMin = Vector3(-1, -2, -3);
+  level.boxMax = Vector3(1, 2, 5);
+  level.frameVectors = {Vector3(10, 0, 0)};
+  spec.animations[0].levels = {level, level};
+  spec.animations[0].intProperties = {{"other", 1}, {"brim_cm2_cullingdesc", 7}};
+  spec.animations.push_back(AnimationSpec{"plain", 0.0f, {level}, {}});
+  const std::string file = Write(spec);
+  SceneObject object(nullptr, &renderer, file.c_str(), 1, 3, 1, 0, 0, nullptr, 1, 1, 72, 1, 1, 0);
+  ASSERT_EQ(object.AnimationCount(), 2);
+  AnimationInstance* animation = object.Animation(0);
+  EXPECT_STREQ(animation->Name(), "a");
+  EXPECT_EQ(animation->Duration(), 1.0f);
+  ASSERT_NE(animation->CullingDescriptor(), nullptr);
+  EXPECT_EQ(animation->CullingDescriptor()->intValue, 7);
+  EXPECT_EQ(object.Animation(1)->CullingDescriptor(), nullptr);
+
+  // The box around the first frame vector, kept relative to its centre.
+  LodInstance* lod = animation->Level(0);
+  EXPECT_EQ(lod->centre, Vector3(10, 0, 1));
+  EXPECT_EQ(lod->boxMin, Vector3(-1, -2, -4));
+  EXPECT_EQ(lod->boxMax, Vector3(1, 2, 4));
+  EXPECT_FLOAT_EQ(lod->radius, std::sqrt(4.0f + 16.0f + 64.0f) / 2.0f);
+  EXPECT_EQ(lod->frameCount, 1);
+  EXPECT_EQ(lod->levelMatrix.m[3][0], 10.0f);
+  EXPECT_EQ(lod->levelMatrix.m[0][0], 1.0f);
+
+  // The object's upload chain calls each animation's, which calls each level's.
+  EXPECT_EQ(Ops(object.UploadChain()), (std::vector<int32_t>{92, 92}));
+  EXPECT_EQ(object.UploadChain()[0].data, animation->UploadChain());
+  EXPECT_EQ(Ops(animation->UploadChain()), (std::vector<int32_t>{92, 92}));
+  EXPECT_EQ(animation->UploadChain()[1].data, animation->Level(1)->UploadHead());
+  EXPECT_EQ(Ops(object.ReleaseChain()), (std::vector<int32_t>{92, 92}));
+  EXPECT_EQ(Run(object.UploadChain()).size(), 3u);
 }
 }  // namespace

@@ -16,6 +16,8 @@
 #include "scene/SceneProgress.h"
 #include "scene/WorldScene.h"
 
+std::string FullSceneForTests();
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -329,4 +331,32 @@ TEST_F(SceneObjectLifecycle, EverythingReturnsToTheBlock) {
   EXPECT_GT(short_, 0);
 }
 
+
+TEST_F(SceneObjectLifecycle, EverySectionOfAFullSceneBuildsAndDraws) {
+  // A scene with every section (meshes, animations with frame and matrix
+  // modules, lights, placements of nothing) under every combination of the
+  // choices that change what is built: it builds, draws every level at
+  // several times, and releases.
+  WriteWholeFile(dir / "full.msh", FullSceneForTests());
+  const std::string full = dir / "full.msh";
+  CapsRecordingGraphic renderer;
+  for (int options = 0; options < 32; ++options) {
+    SCOPED_TRACE(options);
+    const int materials = options & 1, defaults = (options >> 1) & 1, now = (options >> 2) & 1;
+    const int sort = (options >> 3) & 1, merge = (options >> 4) & 1;
+    SceneObject object(nullptr, &renderer, full.c_str(), 16, 1, materials, defaults, now, nullptr, 1, 1, 0x40,
+                       2, sort, merge);
+    EXPECT_TRUE(object.Loaded());
+    EXPECT_GT(object.AnimationCount(), 0);
+    if (!now) renderer.Execute(object.UploadChain());
+    for (float time : {0.0f, 0.04f, 0.5f, 7.0f}) {
+      object.Animate(time);
+      for (int32_t a = 0; a < object.AnimationCount(); ++a)
+        for (int32_t l = 0; l < object.Animation(a)->LevelCount(); ++l)
+          renderer.Execute(object.Animation(a)->Level(l)->DrawBlock());
+    }
+    renderer.Command(GC_FlushTransparent);
+    if (!now) renderer.Execute(object.ReleaseChain());
+  }
+}
 }  // namespace

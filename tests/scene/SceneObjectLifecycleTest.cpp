@@ -173,7 +173,8 @@ TEST_F(SceneObjectLifecycle, UnreadableFilesGiveEmptyObjects) {
   std::string damaged = WriteScene(SmallScene(texture));
   damaged.resize(damaged.size() / 2);
   WriteWholeFile(dir / "damaged.msh", damaged);
-  for (const std::string name : {dir / "missing.msh", dir / "damaged.msh"}) {
+  const std::string names[] = {dir / "missing.msh", dir / "damaged.msh"};
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     LogCapture log;
     renderer.ClearCalls();
@@ -258,7 +259,8 @@ TEST_F(SceneObjectLifecycle, MergedAnimationsBecomeOneWorld) {
 
 TEST_F(SceneObjectLifecycle, LightsSharedAndSecondSet) {
   SceneSpec spec = SmallScene(texture);
-  spec.lights = {LightSpec{1}, LightSpec{3}};
+  spec.lights.resize(2);
+  spec.lights[1].type = 3;
   WriteWholeFile(dir / "lit.msh", WriteScene(spec));
   const std::string lit = dir / "lit.msh";
   CapsRecordingGraphic renderer;

@@ -190,7 +190,8 @@ TEST_F(SceneObjectTest, WithoutMaterialsElementsDrawWithNone) {
 TEST_F(SceneObjectTest, ModuleBatchesAndChains) {
   // Two frames of two items: vertices 3 + 6 and 3 + 3, faces 1 + 2 and 1 + 1.
   const ItemGeometry six = Triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}});
-  const std::string same = Write(OneModuleScene({{Triangle(), six}, {Triangle(), Triangle()}}, {0, 0}, {}, {}), "same.msh");
+  const std::string same =
+      Write(OneModuleScene({{Triangle(), six}, {Triangle(), Triangle()}}, {0, 0}, {}, {}), "same.msh");
   SceneObject object(nullptr, &renderer, same.c_str(), 1, 3, 1, 0, 0, nullptr, 1, 1, 72, 1, 1, 0);
   ModuleInstance* module = object.Animation(0)->Level(0)->Module(0);
   ASSERT_EQ(module->ElementFrames(), 2);

@@ -1,5 +1,7 @@
 // The drawing order of a scene's meshes (SceneBuilder::SortMeshes).
-#include "core/Log.h"
+#include <algorithm>
+#include <vector>
+
 #include "scene/SceneData.h"
 #include "tools/SceneBuilder.h"
 
@@ -10,38 +12,38 @@ int32_t FirstMaterial(const SceneMesh& mesh) {
   return element ? element->materialIndex : -1;
 }
 
-// The order of two meshes: negative when p comes first, positive when q
-// does, 0 when the order does not care.
-int CompareMeshes(const SceneData& scene, const SceneMesh& p, const SceneMesh& q) {
-  const int32_t pn = p.ElementCount();
-  const int32_t qn = q.ElementCount();
-  if (pn == 0 || qn == 0 || (pn != 1 && qn != 1)) return 0;
-  const int32_t a = FirstMaterial(p);
-  const int32_t b = FirstMaterial(q);
-  const SceneMaterial* ma = scene.GetMaterial(a);
-  const SceneMaterial* mb = scene.GetMaterial(b);
-  if (pn == 1 && ma && ma->kind == 3) return 1;
-  if (qn == 1 && mb && mb->kind == 3) return -1;
-  if (pn != qn) return 0;
-  return a < b ? -1 : a > b ? 1 : 0;
+// A mesh of one element drawn with a kind-3 material.
+bool DrawnLast(const SceneData& scene, const SceneMesh& mesh) {
+  const SceneMaterial* material = mesh.ElementCount() == 1 ? scene.GetMaterial(FirstMaterial(mesh)) : nullptr;
+  return material && material->kind == 3;
 }
 
 }  // namespace
 
+// The order compares two meshes only when one of them has exactly one
+// element: a one-element mesh with a kind-3 material goes after the other
+// mesh, and two other one-element meshes go by material index; everything
+// else ties. Ties are not transitive (a mesh without elements ties with all
+// others), so no comparison sort may be given it. The same order is made
+// directly: the kind-3 meshes move to the end, and the other one-element
+// meshes are sorted by material among the places they hold, every other
+// mesh keeping its place. Every pair that the comparison orders comes out
+// in that order; tied meshes keep their relative order.
 void SceneBuilder::SortMeshes(int skip) {
   const int32_t n = scene_.meshes.Count();
   if (skip || n == 0) return;
-  // The order is not a strict weak ordering (a mesh without elements ties
-  // with every other), which a library sort may not be given. An insertion
-  // sort takes any comparison safely and keeps tied meshes in their order.
   SceneMesh** meshes = scene_.meshes.Items();
-  for (int32_t i = 1; i < n; ++i) {
-    SceneMesh* moving = meshes[i];
-    int32_t j = i;
-    while (j > 0 && CompareMeshes(scene_, *moving, *meshes[j - 1]) < 0) {
-      meshes[j] = meshes[j - 1];
-      --j;
-    }
-    meshes[j] = moving;
+  std::stable_partition(meshes, meshes + n, [this](const SceneMesh* m) { return !DrawnLast(scene_, *m); });
+  const int32_t front = static_cast<int32_t>(
+      std::find_if(meshes, meshes + n, [this](const SceneMesh* m) { return DrawnLast(scene_, *m); }) - meshes);
+  std::vector<int32_t> slots;
+  std::vector<SceneMesh*> single;
+  for (int32_t i = 0; i < front; ++i) {
+    if (meshes[i]->ElementCount() != 1) continue;
+    slots.push_back(i);
+    single.push_back(meshes[i]);
   }
+  std::stable_sort(single.begin(), single.end(),
+                   [](const SceneMesh* a, const SceneMesh* b) { return FirstMaterial(*a) < FirstMaterial(*b); });
+  for (size_t k = 0; k < slots.size(); ++k) meshes[slots[k]] = single[k];
 }

@@ -68,7 +68,6 @@ TEST(SceneMerge, RecordsJoinWithTheirIndicesRenumbered) {
   SceneAnimation* lamp = scene.GetAnimation(scene.AddAnimation("lamp"));
   AddLevel(*lamp, 5);
   AddLevel(*lamp, 0);
-  scene.fileName = nullptr;
 
   ASSERT_EQ(MergeSceneFile(scene, file.c_str()), 0);
 

@@ -1,0 +1,132 @@
+// zdtool: the authoring and debug tools from the command line.
+//
+//   zdtool codes FILE.bdb CONST.bnd VAR.bnd    script declarations of the
+//                                              database's codes ("-" skips one)
+//   zdtool table FILE.bdb TABLE                TABLE.txt, the table as text
+//   zdtool symbols SOURCE.bnd                  SymbolTable.log of the compiled
+//                                              source; its types to the log
+//   zdtool scene-copy IN.msh OUT.msh [pack]    the scene read and written again
+//   zdtool scene-merge OUT.msh BASE.msh OTHER.msh...
+//                                              BASE with each OTHER merged in
+//
+// Files are written in the current folder or where named. Exits 0 on
+// success, 1 on a bad command line, 2 when an input cannot be read, 3 when an
+// output cannot be written. Log lines (what is wrong with a file) go to
+// stderr.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/Directory.h"
+#include "core/Log.h"
+#include "core/MemoryBlock.h"
+#include "database/Database.h"
+#include "scene/SceneData.h"
+#include "script/Compiler.h"
+#include "script/ScriptVM.h"
+#include "tools/CompilerTableDump.h"
+#include "tools/DatabaseCodeExport.h"
+#include "tools/SceneFileWriter.h"
+#include "tools/SceneMerge.h"
+#include "tools/TableTextDump.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: zdtool codes FILE.bdb CONST.bnd VAR.bnd\n"
+               "       zdtool table FILE.bdb TABLE\n"
+               "       zdtool symbols SOURCE.bnd\n"
+               "       zdtool scene-copy IN.msh OUT.msh [pack]\n"
+               "       zdtool scene-merge OUT.msh BASE.msh OTHER.msh...\n");
+  return 1;
+}
+
+bool LoadDatabase(Database& db, const char* file) {
+  db.SetName(file);
+  if (db.Load(file)) return true;
+  std::fprintf(stderr, "zdtool: %s is not a readable database file\n", file);
+  return false;
+}
+
+int CodeExport(int argc, char** argv) {
+  if (argc != 5) return Usage();
+  Database db;
+  if (!LoadDatabase(db, argv[2])) return 2;
+  const char* constFile = std::strcmp(argv[3], "-") == 0 ? nullptr : argv[3];
+  const char* varFile = std::strcmp(argv[4], "-") == 0 ? nullptr : argv[4];
+  return ExportScriptConstants(db, constFile, varFile) == 0 ? 0 : 3;
+}
+
+int TableDump(int argc, char** argv) {
+  if (argc != 4) return Usage();
+  Database db;
+  if (!LoadDatabase(db, argv[2])) return 2;
+  TableBase* table = db.GetTableByName(argv[3]);
+  if (!table) {
+    std::fprintf(stderr, "zdtool: %s has no table %s\n", argv[2], argv[3]);
+    return 2;
+  }
+  // The dump lands beside the start folder, which is the current one.
+  SaveStartDirectory();
+  return WriteTextDump(*table) ? 0 : 3;
+}
+
+int Symbols(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  MemoryBlock block(MEMBLOCK_MANAGED, 0x4000000, "zdtool compiler");
+  ScriptVM image(&block, 0x100000, 0x10000);
+  ScriptCompiler compiler(&block, &image);
+  bool written = false;
+  compiler.SetTablesObserver(
+      [](const SymbolTable& globals, const TypeTable& types, void* context) {
+        *static_cast<bool*>(context) = DumpSymbolTable(globals, nullptr);
+        DumpTypeTable(types, nullptr);
+      },
+      &written);
+  if (!compiler.Compile(argv[2])) {
+    std::fprintf(stderr, "zdtool: %s does not compile\n", argv[2]);
+    return 2;
+  }
+  return written ? 0 : 3;
+}
+
+int SceneCopy(int argc, char** argv) {
+  if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "pack") == 0)) return Usage();
+  SceneData scene(nullptr);
+  if (scene.Load(argv[2], nullptr, 1) != 0) {
+    std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", argv[2]);
+    return 2;
+  }
+  return SceneFileWriter::Save(scene, argv[3], argc == 5 ? 1 : 0) == 0 ? 0 : 3;
+}
+
+int MergeScenes(int argc, char** argv) {
+  if (argc < 5) return Usage();
+  SceneData scene(nullptr);
+  if (scene.Load(argv[3], nullptr, 1) != 0) {
+    std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", argv[3]);
+    return 2;
+  }
+  for (int i = 4; i < argc; ++i) {
+    if (MergeSceneFile(scene, argv[i]) != 0) {
+      std::fprintf(stderr, "zdtool: %s could not be merged\n", argv[i]);
+      return 2;
+    }
+  }
+  return SceneFileWriter::Save(scene, argv[2], 0) == 0 ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetDebugOutputToStderr(true);
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  if (command == "codes") return CodeExport(argc, argv);
+  if (command == "table") return TableDump(argc, argv);
+  if (command == "symbols") return Symbols(argc, argv);
+  if (command == "scene-copy") return SceneCopy(argc, argv);
+  if (command == "scene-merge") return MergeScenes(argc, argv);
+  return Usage();
+}

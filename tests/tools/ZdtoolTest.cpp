@@ -1,0 +1,81 @@
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "database/Database.h"
+#include "scene/SceneData.h"
+#include "tests/database/DatabaseFixture.h"
+#include "tests/tools/SceneCompare.h"
+#include "tests/tools/SceneSamples.h"
+#include "tests/tools/ToolsTestSupport.h"
+#include "tools/SceneFileWriter.h"
+
+namespace {
+
+class Zdtool : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* binary = std::getenv("ZD_BINARY_DIR");
+    if (!binary) GTEST_SKIP() << "ZD_BINARY_DIR is not set";
+    program_ = std::string(binary) + "/bin/zdtool";
+  }
+  // The exit status of the program run with the arguments in dir.
+  int Run(const std::string& dir, const std::string& arguments) {
+    const std::string command = "cd '" + dir + "' && '" + program_ + "' " + arguments + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string program_;
+};
+
+TEST_F(Zdtool, DatabaseCodesAndTables) {
+  ScratchDir dir;
+  Database db;
+  BuildSettingsDatabase(db);
+  ASSERT_TRUE(db.Save((dir / "Local.bdb").c_str(), 1));
+  EXPECT_EQ(Run(dir.path, "codes Local.bdb codes.bnd vars.bnd"), 0);
+  const std::string vars = ReadWholeFile(dir / "vars.bnd");
+  EXPECT_NE(vars.find("var i32x Options\t = 1023;\n"), std::string::npos);
+  EXPECT_NE(vars.find("var i32x VideoMode_Sizes_ilist\t = 1804;\n"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(dir / "codes.bnd").find("const i32x Options\t = 0x3FF;\n"), std::string::npos);
+  EXPECT_EQ(Run(dir.path, "table Local.bdb VideoMode"), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "VideoMode.txt"), "ID;Value;Sizes_ilist;\n5;640;(10,11);\n6;800;(20,21,22);\n");
+  EXPECT_EQ(Run(dir.path, "table Local.bdb Nothing"), 2);
+  EXPECT_EQ(Run(dir.path, "codes missing.bdb - vars.bnd"), 2);
+  EXPECT_EQ(Run(dir.path, "codes Local.bdb"), 1);
+}
+
+TEST_F(Zdtool, ScenesCopiedAndMerged) {
+  ScratchDir dir;
+  SceneData scene(nullptr);
+  scenesamples::BuildFullScene(scene);
+  LogCapture quiet;
+  ASSERT_EQ(SceneFileWriter::Save(scene, (dir / "full.msh").c_str(), 0), 0);
+  EXPECT_EQ(Run(dir.path, "scene-copy full.msh packed.msh pack"), 0);
+  SceneData back(nullptr);
+  ASSERT_EQ(back.Load((dir / "packed.msh").c_str(), nullptr, 1), 0);
+  scenecompare::Scenes(scene, back);
+
+  SceneData extra(nullptr);
+  extra.AddMaterial("extra");
+  ASSERT_EQ(SceneFileWriter::Save(extra, (dir / "extra.msh").c_str(), 0), 0);
+  EXPECT_EQ(Run(dir.path, "scene-merge merged.msh full.msh extra.msh"), 0);
+  SceneData merged(nullptr);
+  ASSERT_EQ(merged.Load((dir / "merged.msh").c_str(), nullptr, 1), 0);
+  EXPECT_EQ(merged.GetMaterialCount(), scene.GetMaterialCount() + 1);
+  EXPECT_EQ(Run(dir.path, "scene-copy nothing.msh out.msh"), 2);
+}
+
+TEST_F(Zdtool, SymbolTableOfASource) {
+  ScratchDir dir;
+  WriteWholeFile(dir / "prog.bnd", "var i32x gTotal;\nexport func void Main() { gTotal = 1; }\n");
+  EXPECT_EQ(Run(dir.path, "symbols prog.bnd"), 0);
+  const std::string log = ReadWholeFile(dir / "SymbolTable.log");
+  EXPECT_NE(log.find(": gTotal "), std::string::npos);
+  EXPECT_NE(log.find(": Main "), std::string::npos);
+  WriteWholeFile(dir / "bad.bnd", "func {");
+  EXPECT_EQ(Run(dir.path, "symbols bad.bnd"), 2);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "core/DbgConsole.h"
 #include "core/Log.h"
 #include "core/Schell.h"
+#include "render/MultiApiGraphic.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
 #include "game/ZDServer.h"
@@ -123,7 +124,12 @@ GameApp::~GameApp() {
     DeleteInBlock(block, timers);
     Trace("delete timer library");
   }
-  // Later: the menu engine, then the renderer, are deleted here.
+  // Later: the menu engine is deleted here, before the renderer.
+  if (renderer != nullptr) {
+    // Its device goes before the window it draws into.
+    DeleteInBlock(block, renderer);
+    Trace("delete renderer");
+  }
   if (script != nullptr) {
     DeleteInBlock(block, script);
     Trace("delete script program");

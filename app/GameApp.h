@@ -13,11 +13,11 @@
 //   from "Database/Local.bdb"; video configuration from the settings; main
 //   window; shell library; script program ("Zandrel.bxe", else compiled from
 //   "scripts/game.bnd"); file, network, timer and database natives; sound;
-//   (later: renderer; menu engine); GUI manager; standard, shell (later:
+//   renderer (later: menu engine); GUI manager; standard, shell (later:
 //   and menu) natives; (later: menu engine set-up); GUI binding; game
-//   natives; device flags 0 and saved; (later: renderer initialisation);
-//   window shown; (later: first render states and clear); random seeder;
-//   game server; server natives; "ZDConstructor".
+//   natives; device flags 0 and saved; renderer initialisation; window
+//   shown; start-up render states; first clear; random seeder; game
+//   server; server natives; "ZDConstructor".
 //
 // The fields are public in the order of the design: the natives and the
 // frame code reach the objects through the application.
@@ -67,6 +67,10 @@ struct RunLimit {
 
 class GameApp {
 public:
+  // Makes the renderer in the application's block (it is deleted there
+  // through its virtual destructor); null when it cannot be made.
+  using RendererMaker = MultiApiGraphic* (*)(MemoryBlock& block);
+
   static constexpr int32_t kBlockSize = 0x100000;
   static constexpr const char* kTitle = "Zandrel";
   static constexpr const char* kScriptSource = "scripts/game.bnd";
@@ -91,6 +95,10 @@ public:
   GameApp(const GameApp&) = delete;
   GameApp& operator=(const GameApp&) = delete;
 
+  // The renderer's texture and buffer capacities.
+  static constexpr int32_t kRendererTextures = 1024;
+  static constexpr int32_t kRendererBuffers = 8192;
+
   // Init, then the main loop. Returns Init's failure, or 0 after the quit.
   int Run(void* instance, void* previousInstance, const char* commandLine, int showCommand);
   // The main loop after a successful Init: returns 0 once the quit state
@@ -106,6 +114,16 @@ public:
   void MenuFrame(int32_t steps);
   void RaceFrame(int32_t steps);
   void ServerTick(int32_t ticks);
+
+  // After a start that showed the setup dialog: the renderer evaluates the
+  // machine and the automatic display quality goes into the local settings.
+  void EvaluatePcDefaults();
+
+  // The renderer this program draws with; set before Init. Without one the
+  // device renderer of the game build is made.
+  void SetRendererMaker(RendererMaker maker) { rendererMaker_ = maker; }
+  // The device renderer of the game build.
+  static MultiApiGraphic* MakeDeviceRenderer(MemoryBlock& block);
 
   void SetRunLimit(const RunLimit& limit) { runLimit_ = limit; }
   // Frames drawn by the loop so far.
@@ -138,7 +156,7 @@ public:
   NetManager* net = nullptr;
   Parser* script = nullptr;
   VideoConfig* video = nullptr;
-  // Set once the renderer and the menu engine have joined the start-up.
+  // The renderer from its start-up step on; the menu engine joins later.
   MultiApiGraphic* renderer = nullptr;
   MenuEngine* menuEngine = nullptr;
   int32_t soundOn = 0;
@@ -172,6 +190,10 @@ private:
   void PumpMessages();
   void CheckRunLimit(uint32_t loopStart);
   void PaceFrame();
+  bool CreateRenderer();
+  bool InitRendererDevice();
+  void RunStartupRenderStates();
+  void ClearFirstFrame();
 
   StartupOptions options_;
   int32_t localDatabase_ = -1;
@@ -181,4 +203,8 @@ private:
   int32_t framesDrawn_ = 0;
   bool limitReached_ = false;
   uint32_t lastFrameEnd_ = 0;
+  RendererMaker rendererMaker_ = nullptr;
+  // True while no screen paces the frames (no renderer, or a headless video
+  // driver whose present does not wait): a frame then lasts a floor time.
+  bool paceFrames_ = true;
 };

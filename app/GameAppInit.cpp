@@ -126,9 +126,10 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   }
   Trace(soundOn != 0 ? "sound device" : "no sound device");
 
-  // Later: the renderer is created here (its mouse cursor sized from the
-  // screen width), then the menu engine, whose absence ends the start-up
-  // with -1.
+  if (!CreateRenderer()) return -1;
+  Trace("renderer");
+
+  // Later: the menu engine, whose absence ends the start-up with -1.
 
   // The GUI manager of the window's input joins with the window input;
   // until then the plain manager delivers the scripts' messages.
@@ -160,16 +161,18 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
     Trace("device flags 0");
   }
 
-  // Later: the renderer's initialisation from the video configuration;
-  // its failure ends the start-up with -1.
+  if (!InitRendererDevice()) return -1;
+  Trace("renderer initialisation");
 
   inactive = 0;
   window->Show();
   window->Focus();
   Trace("window shown");
 
-  // Later: the start-up render states (cull and fill modes), the clear
-  // values and a first clear.
+  RunStartupRenderStates();
+  Trace("start-up render states");
+  ClearFirstFrame();
+  Trace("first clear");
 
   seeder = NewInBlock<RandomSeeder>(block, 0u);
   Trace("random seeder");
@@ -207,11 +210,7 @@ bool GameApp::ReadLocalSettings() {
 void GameApp::ReadVideoConfig() {
   Database* local = LocalDatabase();
   if (local == nullptr || video == nullptr) return;
-  const int32_t configRow = local->GetIntData("Options.ConfigVideo", 1, 1);
-  video->SetModeBits(local->GetIntData("Options.fkIDVideoMode.VideoMode.Value", 1, 1));
-  video->SetAdapter(local->GetIntData("Options.fkIDVideoMode.VideoMode.fkIDVideoDevice.VideoDevice.Index", 1, 1));
-  video->SetTextureDepth(local->GetIntData("ConfigVideo.TexDepth", 1, configRow));
-  video->ReadSoundDevice(local);
+  video->ReadSettings(local);
 }
 
 // "ZDConstructor" (isNetwork, isHost, joinAddress, login, password, mode);

@@ -11,13 +11,15 @@
 #include "net/NetManager.h"
 #include "platform/Clock.h"
 #include "platform/sdl/SdlEventPump.h"
+#include "render/MultiApiGraphic.h"
 #include "script/TimerLib.h"
 #include "sound/DXSound.h"
 
 namespace {
 
-// Without a renderer to wait for the screen, a frame lasts at least this
-// long, so the loop does not spin a core.
+// Without a screen to wait for at the present (no renderer, or a headless
+// video driver), a frame lasts at least this long, so the loop does not spin
+// a core.
 constexpr uint32_t kFrameFloorMs = 10;
 
 }  // namespace
@@ -25,8 +27,7 @@ constexpr uint32_t kFrameFloorMs = 10;
 int GameApp::Run(void* instanceHandle, void* previousInstance, const char* commandLine, int showCommand) {
   const int err = Init(instanceHandle, previousInstance, commandLine, showCommand);
   if (err != 0) return err;
-  // Later: the PC evaluation of the display quality, after a start that
-  // showed the setup dialog.
+  EvaluatePcDefaults();
   return RunLoop();
 }
 
@@ -55,7 +56,7 @@ int GameApp::RunLoop() {
     }
     if (state == AppState::kQuit) break;
     CheckRunLimit(loopStart);
-    if (renderer == nullptr) PaceFrame();
+    if (paceFrames_) PaceFrame();
   }
   // Later: a race world still alive is deleted here, before the shutdown.
   return 0;
@@ -85,21 +86,34 @@ void GameApp::PaceFrame() {
   lastFrameEnd_ = platform::Milliseconds();
 }
 
+// The menu frame presents at its end.
 void GameApp::MenuFrame(int32_t) {
   if (gui != nullptr) gui->Update();
-  // Later: the menu engine's update; then on the renderer a depth clear,
-  // the frame's begin, the menu engine's and the GUI's display chains and
-  // the frame's end.
+  // Later: the menu engine's update.
+  if (renderer != nullptr) {
+    renderer->Command(GC_ClearZ);
+    renderer->Command(GC_BeginFrame);
+    // Later: the menu engine's display chain, then the GUI manager's.
+    renderer->Command(GC_EndFrame);
+  }
   if (soundOn != 0 && sound != nullptr) sound->Update();
-  // Later: the present, at the end of the menu frame.
+  if (renderer != nullptr) renderer->Command(GC_Present);
 }
 
+// The race frame presents at its start: the frame drawn before it, whichever
+// kind that was.
 void GameApp::RaceFrame(int32_t) {
   if (gui != nullptr) gui->Update();
   // Later: the menu engine's update; the race world stepped by dt and the
-  // steps, culled; the present (of the previous frame), a depth clear and
-  // the frame's begin; the race world's render and over it the menu
-  // engine's and the GUI's display chains; the frame's end.
+  // steps, then culled.
+  if (renderer != nullptr) {
+    renderer->Command(GC_Present);
+    renderer->Command(GC_ClearZ);
+    renderer->Command(GC_BeginFrame);
+    // Later: the race world's render, and over it the menu engine's and the
+    // GUI manager's display chains.
+    renderer->Command(GC_EndFrame);
+  }
   if (soundOn != 0 && sound != nullptr) sound->Update();
 }
 

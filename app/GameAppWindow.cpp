@@ -11,7 +11,8 @@ using platform::WindowMessage;
 
 // The window "Zandrel": a frameless window of the screen mode's size at the
 // configured place, made hidden (start-up shows it once everything is
-// ready). It has no cursor of its own: the game draws its pointer.
+// ready), able to take an OpenGL context. It has no cursor of its own: the
+// game draws its pointer.
 platform::SdlWindow* GameApp::CreateMainWindow(void* instanceHandle, void* previousInstance, int showCommand) {
   if (!videoStarted_) {
     if (!platform::StartVideo()) {
@@ -24,12 +25,15 @@ platform::SdlWindow* GameApp::CreateMainWindow(void* instanceHandle, void* previ
   video->ComputeWindowSize();
   platform::SdlWindow* made = NewInBlock<platform::SdlWindow>(block);
   if (made == nullptr) return nullptr;
+  // The renderer's OpenGL device draws into this window.
   if (!made->Create(kTitle, video->windowX, video->windowY, video->outerWidth, video->outerHeight,
-                    &GameApp::WindowProcedure, this)) {
+                    &GameApp::WindowProcedure, this, platform::SdlWindow::kOpenGL)) {
     Log("GameZD: the main window could not be created: %s\n", made->Error());
     DeleteInBlock(block, made);
     return nullptr;
   }
+  // The OpenGL libraries that the window loaded stay to the process's end.
+  platform::KeepLoadedLibraries();
   return made;
 }
 

@@ -1,6 +1,10 @@
 #include "app/VideoConfig.h"
 
+#include "app/GameApp.h"
+#include "core/Log.h"
 #include "database/DatabaseObject.h"
+#include "platform/sdl/SdlWindow.h"
+#include "render/MultiApiGraphic.h"
 
 namespace {
 
@@ -19,7 +23,10 @@ constexpr ScreenMode kModes[] = {
 
 }  // namespace
 
-VideoConfig::VideoConfig(GameApp* owner) : app(owner) {}
+VideoConfig::VideoConfig(GameApp* owner) : app(owner) {
+  startupChain[0] = GraphicCommand{GC_SetCullMode, &cullMode, &startupChain[1]};
+  startupChain[1] = GraphicCommand{GC_SetFillMode, &fillMode, nullptr};
+}
 
 void VideoConfig::SetModeBits(int32_t bits) {
   for (const ScreenMode& m : kModes) {
@@ -35,6 +42,14 @@ void VideoConfig::SetModeBits(int32_t bits) {
   screenViewport.height = static_cast<uint32_t>(height);
 }
 
+void VideoConfig::SetTextureDepth(int32_t bits) {
+  if (bits == 16 || bits == 32) {
+    textureDepth = bits;
+    return;
+  }
+  Log("VideoConfig: a texture depth of %d bits is neither 16 nor 32; %d bits are kept\n", bits, textureDepth);
+}
+
 void VideoConfig::ReadSoundDevice(DatabaseObject* database) {
   if (database == nullptr) return;
   static const char* const kPaths[4] = {
@@ -43,7 +58,29 @@ void VideoConfig::ReadSoundDevice(DatabaseObject* database) {
   for (int32_t i = 0; i < 4; ++i) soundDevice[i] = static_cast<uint32_t>(database->GetIntData(kPaths[i], 0, 0));
 }
 
+void VideoConfig::ReadSettings(DatabaseObject* database) {
+  if (database == nullptr) return;
+  const int32_t configRow = database->GetIntData("Options.ConfigVideo", 1, 1);
+  SetModeBits(database->GetIntData("Options.fkIDVideoMode.VideoMode.Value", 1, 1));
+  SetAdapter(database->GetIntData("Options.fkIDVideoMode.VideoMode.fkIDVideoDevice.VideoDevice.Index", 1, 1));
+  SetTextureDepth(database->GetIntData("ConfigVideo.TexDepth", 1, configRow));
+  ReadSoundDevice(database);
+}
+
 void VideoConfig::ComputeWindowSize() {
   outerWidth = width;
   outerHeight = height;
+}
+
+int32_t VideoConfig::InitRenderer(MultiApiGraphic* graphic) {
+  if (graphic == nullptr) return 0;
+  renderer = graphic;
+  const int32_t adapters = graphic->GetAdapterCount();
+  if (adapter < 0 || (adapters > 0 && adapter >= adapters)) {
+    Log("VideoConfig: the settings name display adapter %d of %d; the first one is used\n", adapter, adapters);
+    adapter = 0;
+  }
+  void* window = app != nullptr && app->window != nullptr ? app->window->NativeHandle() : nullptr;
+  return graphic->Init(adapter, fullScreen != 0 ? kFullScreenFlags : kWindowedFlags, window, colourDepth, 0,
+                       kDepthBits, 0, 1, width, height, 0);
 }

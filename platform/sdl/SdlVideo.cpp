@@ -1,6 +1,8 @@
 #include "platform/sdl/SdlVideo.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,18 @@ const char* VideoDriverName() {
   if (g_starts <= 0) return "";
   const char* name = SDL_GetCurrentVideoDriver();
   return name != nullptr ? name : "";
+}
+
+void KeepLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) -> int {
+        // A second reference that is never given back, taken only on what is
+        // loaded already.
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
 }
 
 }  // namespace platform

@@ -20,4 +20,12 @@ bool VideoStarted();
 // "" when video is not started.
 const char* VideoDriverName();
 
+// Keeps every shared library loaded so far in memory until the process ends.
+// Called once an OpenGL device exists: SDL unloads the OpenGL and driver
+// libraries when the last window goes or video stops, and a driver unloaded
+// in mid-process leaves what it allocated pointed at by nothing (leak
+// checkers then report it as lost by unknown code); kept loaded, a driver
+// loaded again finds itself as it was.
+void KeepLoadedLibraries();
+
 }  // namespace platform

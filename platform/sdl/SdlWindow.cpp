@@ -23,7 +23,7 @@ SDL_Window* Native(void* handle) { return static_cast<SDL_Window*>(handle); }
 SdlWindow::~SdlWindow() { Destroy(); }
 
 bool SdlWindow::Create(const char* title, int32_t x, int32_t y, int32_t width, int32_t height,
-                       WindowProcedure procedure, void* createParam) {
+                       WindowProcedure procedure, void* createParam, uint32_t options) {
   error_[0] = '\0';
   if (handle_ != nullptr) {
     std::snprintf(error_, sizeof error_, "the window exists already");
@@ -37,7 +37,9 @@ bool SdlWindow::Create(const char* title, int32_t x, int32_t y, int32_t width, i
     std::snprintf(error_, sizeof error_, "no window of %d x %d", width, height);
     return false;
   }
-  SDL_Window* window = SDL_CreateWindow(title != nullptr ? title : "", x, y, width, height, SDL_WINDOW_HIDDEN);
+  uint32_t flags = SDL_WINDOW_HIDDEN;
+  if ((options & kOpenGL) != 0) flags |= SDL_WINDOW_OPENGL;
+  SDL_Window* window = SDL_CreateWindow(title != nullptr ? title : "", x, y, width, height, flags);
   if (window == nullptr) {
     std::snprintf(error_, sizeof error_, "%s", SDL_GetError());
     return false;

@@ -26,10 +26,14 @@ public:
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
+  // Creation options: kOpenGL makes a window that an OpenGL context can
+  // draw into (the renderer's device needs it).
+  static constexpr uint32_t kOpenGL = 1;
+
   // Makes the window with its title, position and client size. False (with
   // Error telling why) when SDL refuses or the window already exists.
   bool Create(const char* title, int32_t x, int32_t y, int32_t width, int32_t height, WindowProcedure procedure,
-              void* createParam);
+              void* createParam, uint32_t options = 0);
   void Destroy();
   bool Exists() const { return handle_ != nullptr; }
 
@@ -39,6 +43,9 @@ public:
   bool IsShown() const;
 
   uint32_t Id() const { return id_; }
+  // The SDL_Window itself, null while there is none: what the renderer's
+  // device is made on.
+  void* NativeHandle() const { return handle_; }
   int32_t ClientWidth() const;
   int32_t ClientHeight() const;
   // The window's client origin on the screen.

@@ -30,8 +30,9 @@ const std::vector<std::string> kStartup = {
     "network manager", "log mask",       "console",         "start-up values",  "command line",
     "local settings",  "video configuration", "main window", "shell library",   "script program",
     "file natives",    "network natives", "timer library",  "timer natives",    "database natives",
-    "sound",           "sound device",   "GUI manager",     "standard natives", "shell natives",
-    "GUI binding",     "game natives",   "device flags 0",  "window shown",     "random seeder",
+    "sound",           "sound device",   "renderer",        "GUI manager",      "standard natives",
+    "shell natives",   "GUI binding",    "game natives",    "device flags 0",   "renderer initialisation",
+    "window shown",    "start-up render states",            "first clear",      "random seeder",
     "game server",     "server natives", "ZDConstructor",
 };
 
@@ -51,6 +52,7 @@ const std::vector<std::string> kShutdown = {
     "delete file natives",
     "delete database natives",
     "delete timer library",
+    "delete renderer",
     "delete script program",
     "delete network natives",
     "delete network manager",

@@ -422,6 +422,8 @@ TEST_F(GameNativesTest, ScreenshotsAreNumberedFromZeroInEachRun) {
   auto app = Start("export func i32x Shot() { TakeScreenshot(); return 1; }\n");
   ASSERT_NE(app, nullptr) << log.text;
   // Without a renderer there is nothing to take and no number is used.
+  MultiApiGraphic* device = app->renderer;
+  app->renderer = nullptr;
   EXPECT_EQ(Call(*app, "Shot"), 1);
   EXPECT_TRUE(log.Has("TakeScreenshot: there is no renderer, no screenshot is taken\n")) << log.text;
   EXPECT_EQ(app->gameNatives->NextScreenshot(), 0);
@@ -430,7 +432,7 @@ TEST_F(GameNativesTest, ScreenshotsAreNumberedFromZeroInEachRun) {
   app->renderer = &renderer;
   Call(*app, "Shot");
   Call(*app, "Shot");
-  app->renderer = nullptr;
+  app->renderer = device;
   EXPECT_EQ(renderer.Calls(), (std::vector<std::string>{"Screenshot Screenshot0.tga", "Screenshot Screenshot1.tga"}));
   EXPECT_EQ(app->gameNatives->NextScreenshot(), 2);
 }

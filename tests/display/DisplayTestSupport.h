@@ -118,8 +118,8 @@ public:
     std::vector<uint8_t> vertices(areas.size() * 2 * 24, 0);
     float u = 0.0f;
     for (size_t i = 0; i < areas.size(); ++i) {
-      const float a[2] = {u, 1.0f};
-      const float b[2] = {u + areas[i].width / 256.0f, 1.0f - areas[i].height / 256.0f};
+      const float a[2] = {u, 0.0f};
+      const float b[2] = {u + areas[i].width / 256.0f, areas[i].height / 256.0f};
       std::memcpy(&vertices[(2 * i) * 24 + 16], a, 8);
       std::memcpy(&vertices[(2 * i + 1) * 24 + 16], b, 8);
       u += areas[i].width / 256.0f;

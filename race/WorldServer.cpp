@@ -61,7 +61,8 @@ void WorldServer::Tick(float dt, int32_t steps) {
   const float rest = timeScale_ - whole;
   const int64_t updates = static_cast<int64_t>(whole) * std::max(steps, 0);
   for (int64_t i = 0; i < updates; ++i) Update(dt);
-  if (rest > 0.0f) Update(dt * rest);
+  // A tick without steps moves nothing, not even by the scale's fraction.
+  if (rest > 0.0f && steps > 0) Update(dt * rest);
 
   if (simulation_ || flow_ == nullptr) return;
   flow_->Serialize(raceTime_);

@@ -285,6 +285,9 @@ TEST_F(RaceWorldTest, TimeScale) {
   world.SetTimeScale(2.0f);
   world.Tick(kRaceStep, 3);
   EXPECT_NEAR(world.GetRaceTime(), kRaceStep * 8.5f, 1e-6);
+  world.SetTimeScale(2.5f);
+  world.Tick(kRaceStep, 0);
+  EXPECT_NEAR(world.GetRaceTime(), kRaceStep * 8.5f, 1e-6);
   world.SetTimeScale(-1.0f);
   EXPECT_EQ(world.GetTimeScale(), 0.0f);
 }

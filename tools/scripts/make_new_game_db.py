@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Builds the sample new-game database data/game/NewGame.bdb.
+
+    make_new_game_db.py [OUTPUT.bdb] [--dump]
+
+A new game starts from a game database that holds only the game's fixed data
+and the player's choices; the server's new-game procedure makes the world
+from it. This one has the schema of the sample game database (make_game_db.py)
+and its fixed tables, with enough rows for a whole career world: the 13
+calendar templates at the head of the calendar and five horse sales, the
+categories of both breeds and of the jumps races, prize tables of the five
+groups, places with their buildings, hippodromes in rows that name cities,
+name parts of both lists, stable and jockey names, silks pictures and place
+chances. The player has chosen place 1 and owns stable 1; there are no horses,
+jockeys or staff yet.
+"""
+import os
+import sys
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_game_db as mg  # noqa: E402
+
+bdb = mg.bdb
+rows = mg.rows
+
+# ---------------------------------------------------------------- calendar
+# Templates: one per week 0 to 12, each repeated every 13 weeks. Type 0 is a
+# flat race (gallop) or a race in harness (trot), any other type jumps or
+# ridden trot. Gallop tracks 1 to 9, trot tracks 11 and 12.
+TEMPLATES = [
+    # week, type, surface, distance code, gain rate, variation, gallop track, trot track
+    (0, 0, 1, 2, 60, 0.10, 1, 11),
+    (1, 0, 2, 1, 40, 0.20, 2, 12),
+    (2, 1, 1, 3, 85, 0.15, 3, 11),
+    (3, 0, 3, 0, 10, 0.25, 4, 12),
+    (4, 0, 1, 2, 55, 0.10, 5, 11),
+    (5, 1, 2, 4, 30, 0.30, 6, 12),
+    (6, 0, 1, 1, 95, 0.05, 7, 11),
+    (7, 0, 2, 2, 50, 0.20, 8, 12),
+    (8, 1, 1, 3, 20, 0.10, 9, 11),
+    (9, 0, 3, 2, 70, 0.15, 1, 12),
+    (10, 0, 1, 0, 45, 0.20, 2, 11),
+    (11, 1, 2, 4, 80, 0.10, 3, 12),
+    (12, 0, 1, 1, 5, 0.30, 4, 11),
+]
+SALE_WEEKS = [6, 17, 29, 38, 47]
+FIRST_SALE_KEY = len(TEMPLATES) + 1
+
+
+def calendar():
+    out = []
+    for k, (week, typ, surface, dist, rate, var, gtrack, ttrack) in enumerate(TEMPLATES, start=1):
+        out.append((k, dict(eEvenementType=2, NomEvt=k, Semaine=week, SemaineReportee=week,
+                            eTypeCrs=typ, eSurface=surface, Distance_Crs=dist, Crs_GainRate=rate,
+                            Crs_Variation=var, fkIDTrotGallopPoss1=gtrack, fkIDTrotPistePoss1=ttrack,
+                            fkIDTypeJournee_Crs=1, Surface_Lourdeur=float(surface))))
+    for i, week in enumerate(SALE_WEEKS):
+        key = FIRST_SALE_KEY + i
+        following = FIRST_SALE_KEY + (i + 1) % len(SALE_WEEKS)
+        out.append((key, dict(eEvenementType=1, Semaine=week, SemaineReportee=week, Vente_Num=i + 1,
+                              fkIDNextVente=following)))
+    return out
+
+
+# Categories: 1 to 7 gallop, 8 to 14 trot, 101 to 107 jumps (gallop).
+def categories():
+    out = []
+    gallop_ages = [(2, 2), (3, 3), (2, 3), (3, 4), (4, 10), (3, 10), (5, 10)]
+    trot_ages = [(3, 3), (4, 4), (3, 4), (5, 6), (4, 11), (6, 11), (5, 11)]
+    for i, (lo, hi) in enumerate(gallop_ages):
+        base = 1000 + 100 * i
+        out.append((1 + i, dict(Race=1, AgeMini=lo, AgeMaxi=hi, fkszIDCategorie=500 + i, Dist_TC=base,
+                                Dist_C=base + 400, Dist_M=base + 800, Dist_L=base + 1400,
+                                Dist_TL=base + 2000)))
+    for i, (lo, hi) in enumerate(trot_ages):
+        base = 1600 + 100 * i
+        out.append((8 + i, dict(Race=2, AgeMini=lo, AgeMaxi=hi, fkszIDCategorie=510 + i, Dist_TC=base,
+                                Dist_C=base + 500, Dist_M=base + 1100, Dist_L=base + 1500,
+                                Dist_TL=base + 2500)))
+    for i in range(7):
+        base = 2800 + 200 * i
+        out.append((101 + i, dict(Race=1, AgeMini=3 + i % 2, AgeMaxi=10, fkszIDCategorie=520 + i,
+                                  Dist_TC=base, Dist_C=base + 400, Dist_M=base + 800,
+                                  Dist_L=base + 1400, Dist_TL=base + 2200)))
+    return out
+
+
+# ---------------------------------------------------------------- names
+
+FIRST_NAMES = ['Jean', 'Claire', 'Paul', 'Anne', 'Luc', 'Marie', 'Hugo', 'Emma', 'Louis', 'Julie',
+               'Marc', 'Sophie', 'Pierre', 'Alice', 'Denis', 'Lea', 'Yves', 'Camille', 'Andre',
+               'Chloe', 'Michel', 'Ines', 'Henri', 'Sarah', 'Jules', 'Manon', 'Victor', 'Lucie',
+               'Simon', 'Agathe', 'Noel', 'Odile', 'Remi']
+SURNAMES = ['Morel', 'Dumas', 'Garnier', 'Leroy', 'Berthier', 'Caron', 'Marchand', 'Perrin', 'Fabre',
+            'Girard', 'Petit', 'Roux', 'Blanc', 'Noel', 'Lambert', 'Fontaine', 'Rousseau', 'Vincent',
+            'Muller', 'Lefevre', 'Faure', 'Andre', 'Mercier', 'Blanchard', 'Guerin', 'Boyer',
+            'Chevalier', 'Francois', 'Legrand', 'Gauthier', 'Robin', 'Clement', 'Morin']
+STABLE_NAMES = [
+    'Ecurie des Sources', 'Haras du Moulin', 'Ecurie du Val', 'Haras des Pres', 'Ecurie Saint-Marc',
+    'Haras de la Lande', 'Ecurie des Chenes', 'Haras du Bocage', 'Ecurie de la Riviere',
+    'Haras des Collines', 'Ecurie du Chateau', 'Haras de l\'Etang', 'Ecurie des Vignes',
+    'Haras du Plateau', 'Ecurie de la Foret', 'Haras des Marais', 'Ecurie du Phare',
+    'Haras de la Cote', 'Ecurie des Tilleuls', 'Haras du Pont', 'Ecurie de la Butte',
+    'Haras des Sablons', 'Ecurie du Manoir', 'Haras de la Source', 'Ecurie des Peupliers',
+    'Haras du Vallon', 'Ecurie de la Prairie', 'Haras des Roches', 'Ecurie du Cedre',
+    'Haras de la Plaine', 'Ecurie des Etoiles', 'Haras du Soleil', 'Ecurie de la Lune',
+    'Haras des Bruyeres', 'Ecurie du Verger', 'Haras de la Motte', 'Ecurie des Landes',
+    'Haras du Clos', 'Ecurie de la Fontaine', 'Haras des Saules']
+JOCKEY_NAMES = ['Leo Fabre', 'Emma Girard', 'Tom Lacroix', 'Nina Bertin', 'Axel Renaud', 'Zoe Marty',
+                'Enzo Picard', 'Jade Collet', 'Theo Masson', 'Lola Hubert', 'Adam Renard',
+                'Rose Dupuis', 'Noah Brun', 'Mia Leclerc', 'Ethan Gay', 'Lina Royer', 'Sacha Cordier',
+                'Eva Poirier', 'Gabin Lucas', 'Iris Meunier']
+# Name parts: sex 0 male, 1 female, 2 either; list 0 or 1; component 1 first
+# part, 2 second part.
+HORSE_PARTS = [
+    ('Prince', 0, 0, 1), ('Baron', 0, 0, 1), ('Roi', 0, 0, 1), ('Vent', 0, 0, 1), ('Eclair', 2, 0, 1),
+    ('Reine', 1, 0, 1), ('Perle', 1, 0, 1), ('Belle', 1, 0, 1), ('Douce', 1, 0, 1), ('Etoile', 2, 0, 1),
+    ('King', 0, 1, 1), ('Duke', 0, 1, 1), ('Storm', 0, 1, 1), ('Star', 2, 1, 1), ('Lady', 1, 1, 1),
+    ('Queen', 1, 1, 1), ('Dream', 2, 1, 1), ('Rose', 1, 1, 1),
+    ('du Vent', 2, 0, 2), ('des Bois', 2, 0, 2), ('de Mai', 2, 0, 2), ('du Lac', 2, 0, 2),
+    ('Noir', 0, 0, 2), ('Noire', 1, 0, 2),
+    ('of Gold', 2, 1, 2), ('Runner', 2, 1, 2), ('Bay', 2, 1, 2), ('Flyer', 2, 1, 2),
+]
+READY_NAMES = [('Orage', 1, 1, 2), ('Tornade', 2, 1, 2), ('Mistral', 1, 1, 3), ('Brume', 2, 2, 3),
+               ('Tonnerre', 1, 2, 4), ('Aurore', 2, 1, 5)]
+
+
+def new_game_data():
+    data = dict(mg.DATA)
+    # Nothing of a world yet: no horses, jockeys, staff, plannings, entries.
+    for table in ('Chevaux', 'Jockeys', 'Personnel_Int', 'Planning', 'CurrentRace_Inscriptions',
+                  'AcheteursEnchere'):
+        data[table] = rows()
+    data.update({
+        'GameInfo': rows(
+            (1, dict(GameType=0, CurrentWeek=0, CurrentYear=2003, OffsetPlanning=0, CurrentMonth=0,
+                     CurrentWeekInMonth=0, fkIDCurrentRace_Desc=1, eManagementType=1, Difficulty=1,
+                     bNewGameProc=0)),
+        ),
+        'Joueurs': rows(
+            (1, dict(fkIDEcurie=1, fkIDLieu=1, Tresorerie=400000, Renom=0.0, Login='Joueur',
+                     BudgetCourant=400000, BudgetPrevisionnel=400000, AF_ConseilHA='')),
+        ),
+        'Ecurie': rows(
+            (1, dict(Nom='Ecurie du Joueur', NomProprietaire='Joueur', fkIDPlayer=1, bNationale=1)),
+        ),
+        'Planning_Proprio': rows((1, dict(BudgetJeton=10))),
+        'Planning_Annee': rows(*calendar()),
+        'Categorie': rows(*categories()),
+        'CurrentRace_Desc': rows(*[(k, dict(fkIDCourse=0)) for k in range(1, 13)]),
+        # Cups 1 and 2 name races of keys from 10000 on (a cup game's calendar).
+        'Coupe': rows((1, dict(NumeroDeCoupe=1, fkIDCourse=10001)),
+                      (2, dict(NumeroDeCoupe=1, fkIDCourse=10002)),
+                      (3, dict(NumeroDeCoupe=2, fkIDCourse=10003))),
+        'Ecurie_TuneDeDepart': rows((1, dict(Tune_Paris=20000)), (2, dict(Tune_Paris=10000)),
+                                    (3, dict(Tune_Paris=5000))),
+        'Pays': rows(
+            (1, dict(NbCoursesTrot=60, NbCoursesGalop=40, Inactivite=0, GainsTrot=100,
+                     GainsGalop=110, Gains=100, Concurrence=40, CoutImplanta=100, RisquesGel=10,
+                     Precipitations=3, **mg.CITIES)),
+            (2, dict(NbCoursesTrot=0, NbCoursesGalop=80, Inactivite=1, GainsTrot=0, GainsGalop=120,
+                     Gains=90, Concurrence=60, CoutImplanta=130, RisquesGel=25, Precipitations=5,
+                     **{k: v + 100 for k, v in mg.CITIES.items()})),
+        ),
+        # Place 1 comes with four box slots (eight boxes), a training track and
+        # an infirmary of level 2; it has a stable service nearby.
+        'Lieux': rows(
+            (1, dict(fkIDPays=1, EnvNat=2, QualiteTerrain=2, Prix=50000, NbBox_fois2=8, fkIDBat1=1,
+                     LevelBat1=0, fkIDBat2=5, LevelBat2=0, fkIDBat3=6, LevelBat3=1,
+                     fkszID_ET_Ecurie=1)),
+            (2, dict(fkIDPays=2, EnvNat=1, QualiteTerrain=3, Prix=80000, NbBox_fois2=4, fkIDBat1=1,
+                     fkszID_ET_Veterinaire=1)),
+            (3, dict(fkIDPays=1, EnvNat=1, QualiteTerrain=1, Prix=30000)),
+        ),
+        'Batiments_DB': rows(
+            (1, dict(Type=4, Niveau=1, PrixAchat=20000, EntretienParSem=100, BonusRenom=0.5)),
+            (2, dict(Type=4, Niveau=2, PrixAchat=40000, EntretienParSem=150, BonusRenom=1.0)),
+            (3, dict(Type=2, Niveau=1, PrixAchat=35000, EntretienParSem=300, BonusTrain=1.0)),
+            (4, dict(Type=2, Niveau=2, PrixAchat=70000, EntretienParSem=450, BonusTrain=1.5)),
+            (5, dict(Type=12, Niveau=1, PrixAchat=30000, EntretienParSem=200, BonusEntretien=1.0)),
+            (6, dict(Type=12, Niveau=2, PrixAchat=60000, EntretienParSem=300, BonusEntretien=1.5)),
+            (7, dict(Type=18, Niveau=1, PrixAchat=50000, EntretienParSem=250, BonusRenom=1.0)),
+            (8, dict(Type=14, Niveau=1, PrixAchat=45000, EntretienParSem=150)),
+        ),
+        # Building slots of the player's stable: base building of each.
+        'Batiments': rows(*[(k, dict(fkIDBatimentBase=b)) for k, b in
+                            [(1, 1), (2, 1), (3, 1), (4, 1), (5, 3), (6, 5), (7, 7), (8, 8)]]),
+        'Personnel_Ext': rows(
+            (1, dict(Type=1, Tarif=300, Soin_Blessures=2, Soin_Maladies=1)),
+            (2, dict(Type=2, Tarif=250, Soin_Blessures=1, Soin_Maladies=2)),
+            (3, dict(Type=3, Tarif=500, Soin_Blessures=3, Soin_Maladies=3)),
+        ),
+        # Rows 0 to 8 gallop, row 9 abroad, rows 10 and 11 trot: a country with
+        # trot races gives the gallop ones its cities 11 to 19, the trot ones 1
+        # and 2.
+        'Hippodromes': rows(*[
+            (i + 1, dict(eHippo_Race=(1 if i >= 10 else 3 if i == 9 else 2), fkIDCorde=1 + i % 2,
+                         fkIDPiste1=i + 1, MshName='hippo%d' % (i + 1), Record=70.0 + i))
+            for i in range(12)]),
+        'Pistes': rows(*[
+            (i + 1, dict(fkIDHippodrome=i + 1, eSurface=(3 if i >= 10 else 1 + i % 2),
+                         MshName='piste%d' % (i + 1), Distance_Camera=30.0 + i))
+            for i in range(12)]),
+        'Gain_Course': rows(
+            (1, dict(GainMin=4000, GainMax=15000)), (2, dict(GainMin=10000, GainMax=40000)),
+            (3, dict(GainMin=30000, GainMax=100000)), (4, dict(GainMin=80000, GainMax=300000)),
+            (5, dict(GainMin=250000, GainMax=1000000)),
+        ),
+        'GainsMaxGrp': rows(*[(k + 1, dict(GainsMax=g)) for k, g in
+                              enumerate([30000, 120000, 400000, 1500000, 5000000])]),
+        'Prix_Cheval': rows(*[(k, dict(Gallop_15=1500 * k * k, Gallop_5min=2000 * k * k,
+                                       Trot_14=1200 * k * k, Trot_5min=1600 * k * k))
+                              for k in range(1, 11)]),
+        # Chance of a place by the horse's level minus the race's.
+        'ChancesDePlace': rows(*[(k + 1, dict(Difference=d, Rate=r)) for k, (d, r) in enumerate(
+            [(-2.0, 0.95), (-1.0, 0.8), (-0.5, 0.65), (0.0, 0.5), (0.5, 0.35), (1.0, 0.2),
+             (2.0, 0.08), (99.0, 0.02)])]),
+        'NiveauCourse': rows(*[(k, dict(fkszIDNiveau=600 + k)) for k in range(1, 6)]),
+        'NomDeCourse': rows(*[(w + 1, dict(fkIDString=3000 + w)) for w in range(52)]),
+        'NomDeCoursePre': rows(*[(w + 1, dict(fkIDFormString=4000 + w)) for w in range(13)]),
+        'Gen_NomHumain': rows(*[(k, dict(Prenom=FIRST_NAMES[k % len(FIRST_NAMES)],
+                                         Nom=SURNAMES[(7 * k) % len(SURNAMES)]))
+                                for k in range(1, 100)]),
+        'Gen_NomEcurie': rows(*[(k + 1, dict(Nom=n)) for k, n in enumerate(STABLE_NAMES)]),
+        'Jockey_Names': rows(*[(k + 1, dict(Name=n)) for k, n in enumerate(JOCKEY_NAMES)]),
+        'Gen_NomChevaux': rows(*[(k + 1, dict(Nom=n, Sexe=s, Langue=l, Composant=c))
+                                 for k, (n, s, l, c) in enumerate(HORSE_PARTS)]),
+        'Chevaux_Names': rows(*[(k + 1, dict(bUsed=0, Name=n, Sexe=s, Race=r, Age=a))
+                                for k, (n, s, r, a) in enumerate(READY_NAMES)]),
+        'TGA_Jockey_Casaque': rows(*[(k, dict(Nom='casaque%d.tga' % k)) for k in range(1, 9)]),
+        'TGA_Jockey_Manche': rows(*[(k, dict(Nom='manche%d.tga' % k)) for k in range(1, 6)]),
+        'TGA_Jockey_Toque': rows(*[(k, dict(Nom='toque%d.tga' % k)) for k in range(1, 5)]),
+    })
+    return data
+
+
+def main(argv):
+    args = [a for a in argv[1:] if not a.startswith('--')]
+    out = args[0] if args else os.path.join(mg.ROOT, 'data', 'game', 'NewGame.bdb')
+    max_table, tables = mg.build_tables(mg.read_schema(), new_game_data())
+    data = bdb.database_bytes(max_table, tables, False)
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+    tmp = out + '.tmp'
+    with open(tmp, 'wb') as f:
+        f.write(data)
+    os.replace(tmp, out)
+    if '--dump' in argv:
+        sys.stdout.buffer.write(bdb.dump(bdb.read_database(data)).encode('latin-1'))
+    else:
+        print('%s: %d tables, %d columns, %d bytes' % (
+            out, len(tables), sum(len(t[3]) for t in tables), len(data)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

@@ -63,9 +63,11 @@ int ZDAutorunApp::InitInstance(int32_t maxTurns) {
     Destroy();
     return 1;
   }
-  // The loop wakes at least every 100 ms so that a bounded run ends on time.
+  // An unbounded run sleeps until a message comes; a bounded one wakes at
+  // least every 100 ms so that it ends on time.
+  const int32_t waitMs = maxTurns > 0 ? 100 : -1;
   for (int32_t turn = 0; maxTurns <= 0 || turn < maxTurns; ++turn) {
-    if (!RunTurn(100)) break;
+    if (!RunTurn(waitMs)) break;
   }
   Destroy();
   return 0;

@@ -2,6 +2,8 @@
 // reach the dialog, what it draws reaches the window, and the program itself
 // starts and ends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -102,6 +104,32 @@ TEST_F(LauncherAppTest, ABoundedRunEndsByItself) {
   ZDAutorunApp app(settings_, starter_);
   EXPECT_EQ(app.InitInstance(2), 0);
   EXPECT_FALSE(app.Dialog().IsClosed());
+}
+
+// Starts programs for real and keeps what the last start gave.
+struct KeepingStarter : ProgramStarter {
+  SpawnProgramStarter real;
+  ProgramOutcome last;
+  ProgramOutcome Start(const ProgramRequest& request) override { return last = real.Start(request); }
+};
+
+TEST_F(LauncherAppTest, OptionsClickedInTheWindowStartsTheGameProgramWithItsSetupRequest) {
+  // The installed "game" tells what it was given.
+  const std::string game = scratch_ / "Zandrel/GameZD";
+  WriteFile(game, "#!/bin/sh\npwd > seen.txt\nprintf '%s\\n' \"$0\" \"$@\" >> seen.txt\n");
+  ASSERT_EQ(chmod(game.c_str(), 0755), 0);
+  KeepingStarter starter;
+  app_ = std::make_unique<ZDAutorunApp>(settings_, starter);
+  ASSERT_TRUE(app_->Create());
+  const PixelRect options = ButtonRect(kControlOptions);
+  Post(WM_LBUTTONDOWN, MK_LBUTTON, options.left + 10, options.top + 10);
+  Post(WM_LBUTTONUP, 0, options.left + 10, options.top + 10);
+  EXPECT_FALSE(app_->RunTurn(0));
+  app_->Destroy();
+  ASSERT_EQ(starter.last.error, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(starter.last.pid, &status, 0), starter.last.pid);
+  EXPECT_EQ(ReadFile(scratch_ / "Zandrel/seen.txt"), scratch_ / "Zandrel" + "\n" + game + "\n-setupalone\n");
 }
 
 // Runs the launcher program in the scratch folder and returns its status.

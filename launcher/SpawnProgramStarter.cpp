@@ -6,9 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
-#include "core/Log.h"
 
 extern char** environ;
 
@@ -56,7 +53,6 @@ ProgramOutcome SpawnProgramStarter::Start(const ProgramRequest& request) {
   ProgramOutcome outcome;
   if (request.path.empty()) {
     outcome.error = ENOENT;
-    Log("Cannot start a program without a name\n");
     return outcome;
   }
   std::vector<char*> argv;
@@ -71,7 +67,6 @@ ProgramOutcome SpawnProgramStarter::Start(const ProgramRequest& request) {
   if (rc == 0) rc = posix_spawn(&pid, request.path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
   if (rc != 0) {
     outcome.error = rc;
-    Log("Cannot start %s: %s\n", request.path.c_str(), std::strerror(rc));
     return outcome;
   }
   outcome.pid = pid;

@@ -134,3 +134,47 @@ TEST_F(RaceScenarioTest, SampleRacesOfEveryCourse) {
     }
   }
 }
+
+// A full field of 20 (the sample's horses entered twice): every
+// discipline runs to its finish with twenty different places, the trotters
+// lined up in two rows.
+TEST_F(RaceScenarioTest, FullField) {
+  // Entries 5 to 7 (race 2's) join race 1, the others are new.
+  for (int32_t key = 5; key <= kMaxRunners; ++key) {
+    if (key > 7) Add("CurrentRace_Inscriptions", key);
+    Set("CurrentRace_Inscriptions", key,
+        {{"fkIDCourse", 1}, {"fkIDCheval", 1 + key % 10}, {"fkIDJockey", 1 + key % 5}, {"ClassementGrille", key},
+         {"fkIDJoueur", 0}});
+  }
+  Set("CurrentRace_Desc", 1, {{"NbInsc", 25}});
+  for (int32_t type = kRaceGallop; type <= kRaceTrotHarness; ++type) {
+    SCOPED_TRACE(type);
+    ChooseRace(1, type);
+    WorldServer& world = MakeWorld();
+    ASSERT_EQ(world.GetRunnerCount(), kMaxRunners);
+    if (IsTrotRace(type)) {
+      // Places 11 to 20 stand a row behind.
+      EXPECT_LT(world.RunnerAt(10)->distance, world.RunnerAt(9)->distance);
+      EXPECT_EQ(world.RunnerAt(10)->lateral, world.RunnerAt(0)->lateral);
+    }
+    RunToFinish(world);
+    ASSERT_EQ(world.GetRaceState(), kStateFinished);
+    std::set<int32_t> places;
+    int32_t broken = 0;
+    for (int32_t i = 0; i < world.GetRunnerCount(); ++i) {
+      const Runner& r = *world.RunnerAt(i);
+      if (r.stats.disqualified) {
+        ++broken;
+        continue;
+      }
+      EXPECT_EQ(r.finished, 1);
+      places.insert(r.place);
+      EXPECT_LE(r.lateral, -world.GetHalfWidth());
+      EXPECT_GE(r.lateral, world.GetHalfWidth() - world.Track().GetTrackWidth());
+    }
+    EXPECT_EQ(static_cast<int32_t>(places.size()) + broken, kMaxRunners);
+    EXPECT_EQ(*places.begin(), 1);
+    EXPECT_EQ(*places.rbegin(), kMaxRunners - broken);
+    EXPECT_LT(world.GetRaceTime(), 200.0f);
+  }
+}

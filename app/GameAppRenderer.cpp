@@ -37,6 +37,11 @@ bool GameApp::InitRendererDevice() {
   }
   // So do the driver's libraries that the device loaded.
   platform::KeepLoadedLibraries();
+  DeviceInfo info;
+  info.adapter = video->adapter;
+  renderer->GetDeviceInfo(&info);
+  Log("GameZD: drawing %d x %d in %d bits on \"%s\" (%s)\n", video->width, video->height, video->colourDepth,
+      info.description, info.driver);
   // Only a screen makes the present wait; a headless driver's does not.
   const char* driver = platform::VideoDriverName();
   paceFrames_ = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;

@@ -14,6 +14,9 @@
 
 #include "app/GameApp.h"
 #include "core/Log.h"
+#include "platform/sdl/SdlVideo.h"
+#include "platform/sdl/SdlWindow.h"
+#include "render/gl/DirectXGraphic.h"
 
 namespace apptest {
 
@@ -22,6 +25,38 @@ inline void UseHeadlessDrivers() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("ALSOFT_DRIVERS", "null", 1);
 }
+
+// Empty when this machine can make the game's OpenGL device headless (a
+// window of the game's kind and a renderer initialised on it); else why not.
+// Asked once.
+inline const std::string& NoOpenGLReason() {
+  static const std::string reason = [] {
+    UseHeadlessDrivers();
+    if (!platform::StartVideo()) return std::string("no video: ") + platform::VideoStartError();
+    std::string why;
+    {
+      platform::SdlWindow window;
+      if (!window.Create("probe", 0, 0, 16, 16, nullptr, nullptr, platform::SdlWindow::kOpenGL)) {
+        why = std::string("no OpenGL window: ") + window.Error();
+      } else {
+        platform::KeepLoadedLibraries();
+        DirectXGraphic renderer(8, 8);
+        if (renderer.Init(0, 0, window.NativeHandle(), 32, 0, 16, 0, 1, 16, 16, 0) == 0)
+          why = "no OpenGL device on the " + std::string(platform::VideoDriverName()) + " driver";
+        platform::KeepLoadedLibraries();
+      }
+    }
+    platform::StopVideo();
+    return why;
+  }();
+  return reason;
+}
+
+#define SKIP_WITHOUT_OPENGL()                                                   \
+  do {                                                                          \
+    if (!apptest::NoOpenGLReason().empty())                                     \
+      GTEST_SKIP() << "the game needs OpenGL: " << apptest::NoOpenGLReason();   \
+  } while (0)
 
 inline std::string SourceDir() {
   const char* dir = std::getenv("ZD_SOURCE_DIR");

@@ -85,6 +85,7 @@ protected:
     apptest::UseHeadlessDrivers();
     ASSERT_FALSE(folder_.path.empty());
     if (apptest::SourceDir().empty()) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
+    SKIP_WITHOUT_OPENGL();
   }
 
   GameFolder folder_;

@@ -29,6 +29,7 @@ protected:
       GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
     program_ = apptest::BinaryDir() + "/bin/GameZD";
     if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
+    SKIP_WITHOUT_OPENGL();
     ASSERT_FALSE(folder_.path.empty());
   }
 
@@ -40,10 +41,10 @@ protected:
       fs::copy(data + "/" + part, folder_ / part, fs::copy_options::recursive);
   }
 
-  ProgramRun Run(const std::string& arguments) {
+  ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen") {
     ProgramRun r;
-    const std::string command = "cd '" + folder_.path + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" +
-                                program_ + "' " + arguments + " 2>&1";
+    const std::string command = "cd '" + folder_.path + "' && SDL_VIDEODRIVER=" + videoDriver +
+                                " ALSOFT_DRIVERS=null '" + program_ + "' " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return r;
     char buffer[512];
@@ -64,6 +65,7 @@ TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
   EXPECT_TRUE(r.Has("ZDConstructor: network 0, host 1, join \"\", login \"Joueur\", mode 0")) << r.output;
   EXPECT_TRUE(r.Has("Welcome to Zandrel (English)"));
   EXPECT_TRUE(r.Has("Zandrel: 4 stables in the game database"));
+  EXPECT_TRUE(r.Has("GameZD: drawing 800 x 600 in 32 bits on "));
   EXPECT_TRUE(r.Has("GameZD: run limit reached after 5 frames"));
   EXPECT_TRUE(r.Has("ZandrelDestructor: Goodbye"));
   // The password is masked in the output and in the log file.
@@ -97,6 +99,17 @@ TEST_F(GameZDProgramTest, AMissingScriptEndsTheProgramWithAFailure) {
   const ProgramRun r = Run("--frames 2");
   EXPECT_EQ(r.status, 255) << r.output;  // -1
   EXPECT_TRUE(r.Has("GameZD: no game script")) << r.output;
+}
+
+// A video driver that cannot give the game an OpenGL window ends the start
+// with a failure that says so.
+TEST_F(GameZDProgramTest, WithoutOpenGLTheProgramEndsWithAFailure) {
+  CopySampleData();
+  const ProgramRun r = Run("--frames 2", "dummy");
+  EXPECT_EQ(r.status, 255) << r.output;
+  EXPECT_TRUE(r.Has("GameZD: the main window could not be created: ")) << r.output;
+  EXPECT_TRUE(r.Has("OpenGL")) << r.output;
+  EXPECT_FALSE(r.Has("ZDConstructor:"));
 }
 
 TEST_F(GameZDProgramTest, BadRunOptionsAreRefused) {

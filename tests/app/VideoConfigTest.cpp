@@ -167,7 +167,11 @@ TEST(VideoConfigTest, TheSettingsChooseTheModeDeviceTexturesAndSound) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(v.soundDevice[i], c.sound[i]) << i;
     ASSERT_FALSE(renderer.Calls().empty());
     EXPECT_EQ(renderer.Calls().front(), c.init);
-    if (c.logged != nullptr) EXPECT_TRUE(log.Has(c.logged)) << log.text;
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(log.Has(c.logged)) << log.text;
+    } else {
+      EXPECT_FALSE(log.Has("VideoConfig:")) << log.text;
+    }
   }
 }
 

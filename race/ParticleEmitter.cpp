@@ -35,6 +35,11 @@ ParticleEmitter::~ParticleEmitter() {
   // race would leave a slot taken for each of its emitters. The mesh and
   // its shader are drawn from memory and hold nothing on the device.
   if (renderer_) {
+    // The renderer keeps pointers to the last light selection and material
+    // it was given and reads the selection at the next light change: it must
+    // not keep this emitter's once they are freed.
+    if (renderer_->CurrentLights() == &lights_) renderer_->Command(GC_SetLights, nullptr);
+    if (renderer_->CurrentMaterial() == &material_) renderer_->Command(GC_SetMaterial, nullptr);
     if (texture_.slot != -1) renderer_->Command(GC_ReleaseTexture, &texture_);
     renderer_->Command(GC_ReleaseIndexedMesh, &mesh_);
     renderer_->Command(GC_DeleteVertexShader, &shader_);

@@ -9,6 +9,7 @@
 
 #include "core/Log.h"
 #include "platform/gl/GlPlatform.h"
+#include "render/gl/VideoTexture.h"
 
 namespace {
 
@@ -413,6 +414,7 @@ void DirectXGraphic::DeviceBeginFrame() {
   frameSemaphore_.acquire();
   frameOpen_ = true;
   CheckDeviceLost();
+  UpdateVideoTexture();
 }
 
 void DirectXGraphic::DeviceEndFrame() {

@@ -10,6 +10,7 @@
 // a frame, the frame semaphore, the machine evaluation, and the device side
 // of the commands with the caches of what was last sent (depth, fog, stages,
 // samplers, lights), so that a repeated command sends the device nothing.
+#include <memory>
 #include <semaphore>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "platform/gl/GlDevice.h"
 #include "render/MultiApiGraphic.h"
 #include "render/gl/SlotMap.h"
+
+class VideoTexture;
 
 class DirectXGraphic : public MultiApiGraphic {
 public:
@@ -63,6 +66,8 @@ public:
   int32_t BufferKind(int32_t slot) const;
   // Back-buffer pixels as 0xAARRGGBB, rows from the top.
   bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* argb);
+  // The open video player, null when none is open.
+  const VideoTexture* Video() const { return video_.get(); }
 
 protected:
   void DeviceBeginFrame() override;
@@ -101,6 +106,12 @@ protected:
   void DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) override;
   void DeviceScreenshot(const ImageFileDesc& image) override;
   void DeviceSaveTextureImage(const ImageFileDesc& image) override;
+  void DeviceOpenVideo(VideoRequest& request) override;
+  void DevicePlayVideo() override;
+  void DeviceSetVideoPosition(VideoRequest& request) override;
+  void DeviceStopVideo() override;
+  bool DeviceIsVideoEnded() override;
+  void DeviceCloseVideo() override;
 
 private:
   struct InitArguments {
@@ -149,6 +160,8 @@ private:
   void UploadDeviceTexture(TextureDesc& texture);
   void AcquireFrame();
   void ReleaseFrame();
+  // The due video frame into its texture (start of a frame).
+  void UpdateVideoTexture();
 
   bool videoStarted_ = false;
   gl::Device device_;
@@ -198,4 +211,5 @@ private:
   uint32_t currentProgram_ = 0;
   bool pixelShaderWarned_ = false;
   LightSelection startLights_;
+  std::unique_ptr<VideoTexture> video_;
 };

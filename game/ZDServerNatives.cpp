@@ -6,6 +6,7 @@
 #include "database/Join.h"
 #include "game/BetSettlement.h"
 #include "game/Budget.h"
+#include "game/NewGame.h"
 #include "game/OddsAndTips.h"
 #include "game/RaceQuickSimulation.h"
 #include "game/RaceRunner.h"
@@ -30,6 +31,15 @@ RaceRunner* OrderedRunner(void* holder, ScriptVM* vm, const char* native) {
   RaceRunner* runner = (index >= 0 && index < simulation->GetRunnerCount()) ? simulation->GetRunner(index) : nullptr;
   if (runner == nullptr) Log("%s: runner %i is not in the race\n", native, index);
   return runner;
+}
+
+// "NewGameProc" (game database handle, new-game argument): the handle becomes
+// the server's game database, then the new game is made from it.
+int NewGameProcNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  ZDServer& server = Server(holder);
+  server.SetGameDatabase(NativeInt(vm, 0));
+  NewGameProc(server, NativeInt(vm, 1));
+  return 0;
 }
 
 // "Ecurie_UpdateBudget" (player key)
@@ -224,6 +234,7 @@ int PasseCourseVaNotreNative(void* holder, ScriptVM*, int32_t, ScriptValue*, Scr
 }
 
 const ZDServerNatives::Entry kNatives[] = {
+    {"NewGameProc", &NewGameProcNative},
     {"Ecurie_UpdateBudget", &UpdateBudgetNative},
     {"SetGameSpeed", &SetGameSpeedNative},
     {"GetGameSpeed", &GetGameSpeedNative},

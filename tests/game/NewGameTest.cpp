@@ -13,6 +13,7 @@
 #include "game/NewGame.h"
 #include "gui/GuiManager.h"
 #include "platform/CrtRandom.h"
+#include "tests/database/DatabaseFixture.h"
 #include "tests/game/StableFixture.h"
 
 namespace {
@@ -483,6 +484,37 @@ TEST_F(NewGameTest, AMadeGameIsLeftAlone) {
   EXPECT_EQ(Rows("Planning_Annee"), races);
   EXPECT_EQ(Rows("Ecurie"), 4);
   EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 250000);
+}
+
+// The script native on a stand-alone server: the handle becomes the game
+// database, the argument reaches the procedure. A bare database (nothing
+// but "GameInfo") is made a cup game without a fault, once.
+class NewGameNativeTest : public GameServerFixture {};
+
+TEST_F(NewGameNativeTest, NativeStoresTheDatabaseAndRunsOnce) {
+  ScratchDir folder;
+  WorkingFolder here(folder.path);
+  PlaceServerScript(folder, "newgame_server.bnd");
+  RandomSeeder random{7};
+  Schell shell{8};
+  ZDServer server(nullptr, nullptr, nullptr, nullptr, &random, &shell, nullptr, 1);
+  ASSERT_TRUE(server.GetScriptProgram()->Ok()) << server.GetScriptProgram()->Report();
+  DatabaseManager& manager = *server.GetDatabaseManager();
+  const int32_t db = manager.CreateDatabase("Bare game");
+  Table* info = AddTestTable(*manager.AsDatabase(db), "GameInfo", 1,
+                             {{"GameType", COLUMN_INT}, {"bNewGameProc", COLUMN_INT}, {"fkIDCoupe", COLUMN_INT}});
+  ASSERT_NE(info, nullptr);
+  info->AddRow(1);
+  info->GetColumn(1)->SetInt(0, kCupGame);
+
+  for (int32_t argument : {7, 8}) {
+    ScriptValue args[2] = {Int(db), Int(argument)};
+    ScriptValue result;
+    ASSERT_EQ(server.GetScriptProgram()->Call("Make", 2, args, &result), 0);
+    EXPECT_EQ(server.GetGameDatabase(), db);
+    EXPECT_EQ(info->GetColumn(2)->GetInt(0), 1);
+    EXPECT_EQ(info->GetColumn(3)->GetInt(0), 7);
+  }
 }
 
 }  // namespace

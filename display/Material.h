@@ -8,9 +8,11 @@
 
 #include "display/Area.h"
 
+class AnimationInstance;
 class MaterialKit;
 class MemoryBlock;
 struct MaterialDesc;
+struct TextureDesc;
 
 class Material {
 public:
@@ -21,6 +23,30 @@ public:
   ~Material();
   Material(const Material&) = delete;
   Material& operator=(const Material&) = delete;
+
+  // Takes the name of a material kit's animation, the render record of its
+  // first element (of the first module of its finest level) and the areas
+  // that the texture coordinates of that element's vertices cut out.
+  void Init(AnimationInstance* animation);
+
+  // Reads a character map file into the character map and the three entry
+  // tables: a text file when the name ends in ".def", a list of character
+  // codes otherwise. A file that cannot be opened or read leaves the map
+  // and tables as they were. True when the map was replaced.
+  bool ReadMapIndex(const char* fileName);
+
+  // Texture requests. The material's texture record is the kit's texture
+  // that its render record's first stage names. LoadTexture loads the
+  // picture into the device texture (seen only while the kit is acquired);
+  // LoadTextureTemp loads it into the renderer's staging pixels only, for
+  // GetTexturePixel to read (0xAARRGGBB); OpenVideo plays a video into the
+  // texture. Without a texture record they do nothing (log line), the pixel
+  // reads 0.
+  void LoadTexture(const char* fileName);
+  void LoadTextureTemp(const char* fileName);
+  uint32_t GetTexturePixel(int32_t x, int32_t y);
+  int32_t OpenVideo(const char* fileName);
+  TextureDesc* TextureRecord() const;
 
   // Name and render record as the kit found them (neither is owned).
   void SetName(const char* name) { name_ = name; }

@@ -25,6 +25,10 @@
 class DisplayObject;
 class Kit;
 class Material;
+class MaterialKit;
+class MeshKit;
+class Sprite2D;
+class Sprite2DUT;
 class MultiApiGraphic;
 struct TextureDesc;
 
@@ -83,6 +87,11 @@ public:
   // is not the one its slot holds is refused (log line).
   void DeleteKit(Kit* kit);
   Kit* KitAt(int32_t slot) const;
+  // A new kit in the lowest free slot with the file loaded into it; null
+  // when the pool is full. A mesh kit with the world flag merges its scene
+  // into one "World" animation.
+  MaterialKit* NewMaterialKit(const char* fileName);
+  MeshKit* NewMeshKit(const char* fileName, int32_t world);
 
   // Mouse cursor: the cursor draws with the material's own render record,
   // whose first stage gets colour and alpha flags 17 (select the texture).

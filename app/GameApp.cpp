@@ -9,6 +9,7 @@
 #include "core/DbgConsole.h"
 #include "core/Log.h"
 #include "core/Schell.h"
+#include "display/MenuEngine.h"
 #include "render/MultiApiGraphic.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
@@ -124,7 +125,12 @@ GameApp::~GameApp() {
     DeleteInBlock(block, timers);
     Trace("delete timer library");
   }
-  // Later: the menu engine is deleted here, before the renderer.
+  // Before the renderer: the scene objects of its kits make the renderer
+  // forget what it keeps for them.
+  if (menuEngine != nullptr) {
+    DeleteInBlock(block, menuEngine);
+    Trace("delete menu engine");
+  }
   if (renderer != nullptr) {
     // Its device goes before the window it draws into.
     DeleteInBlock(block, renderer);

@@ -13,11 +13,11 @@
 //   from "Database/Local.bdb"; video configuration from the settings; main
 //   window; shell library; script program ("Zandrel.bxe", else compiled from
 //   "scripts/game.bnd"); file, network, timer and database natives; sound;
-//   renderer (later: menu engine); GUI manager; standard, shell (later:
-//   and menu) natives; (later: menu engine set-up); GUI binding; game
-//   natives; device flags 0 and saved; renderer initialisation; window
-//   shown; start-up render states; first clear; random seeder; game
-//   server; server natives; "ZDConstructor".
+//   renderer; menu engine; GUI manager; standard, shell (later: and menu)
+//   natives; menu engine set-up; GUI binding; game natives; device flags 0
+//   and saved; renderer initialisation; window shown; start-up render
+//   states; first clear; random seeder; game server; server natives;
+//   "ZDConstructor".
 //
 // The fields are public in the order of the design: the natives and the
 // frame code reach the objects through the application.
@@ -98,6 +98,12 @@ public:
   // The renderer's texture and buffer capacities.
   static constexpr int32_t kRendererTextures = 1024;
   static constexpr int32_t kRendererBuffers = 8192;
+  // The menu engine's pools and the 2D layer's lens.
+  static constexpr int32_t kMenuKits = 512;
+  static constexpr int32_t kMenuSprites = 0x20000;
+  static constexpr float kMenuNearPlane = 10.0f;
+  static constexpr float kMenuFarPlane = 3000.0f;
+  static constexpr int32_t kMenuMultiStage = 1;
 
   // Init, then the main loop. Returns Init's failure, or 0 after the quit.
   int Run(void* instance, void* previousInstance, const char* commandLine, int showCommand);
@@ -156,7 +162,6 @@ public:
   NetManager* net = nullptr;
   Parser* script = nullptr;
   VideoConfig* video = nullptr;
-  // The renderer from its start-up step on; the menu engine joins later.
   MultiApiGraphic* renderer = nullptr;
   MenuEngine* menuEngine = nullptr;
   int32_t soundOn = 0;
@@ -194,6 +199,9 @@ private:
   bool InitRendererDevice();
   void RunStartupRenderStates();
   void ClearFirstFrame();
+  bool CreateMenuEngine();
+  bool InitMenuEngine();
+  void DrawMenuLayer();
 
   StartupOptions options_;
   int32_t localDatabase_ = -1;

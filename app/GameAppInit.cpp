@@ -129,7 +129,8 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   if (!CreateRenderer()) return -1;
   Trace("renderer");
 
-  // Later: the menu engine, whose absence ends the start-up with -1.
+  if (!CreateMenuEngine()) return -1;
+  Trace("menu engine");
 
   // The GUI manager of the window's input joins with the window input;
   // until then the plain manager delivers the scripts' messages.
@@ -142,9 +143,9 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   Trace("standard natives");
   RegisterShellNatives(*vm, *shell);
   Trace("shell natives");
-  // Later: the menu engine's natives, then the menu engine's set-up with
-  // the renderer, the screen viewport, 512 kits, 131072 sprites, the
-  // device's surface format, near plane 10.0, far plane 3000.0.
+  // Later: the menu engine's natives.
+  if (!InitMenuEngine()) return -1;
+  Trace("menu engine set-up");
 
   // Later: the binding also receives the menu engine and the main window.
   gui->Bind(vm);

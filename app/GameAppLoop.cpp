@@ -5,6 +5,7 @@
 #include "app/FrameTimer.h"
 #include "app/GameApp.h"
 #include "core/Log.h"
+#include "display/MenuEngine.h"
 #include "game/RaceSimulation.h"
 #include "game/ZDServer.h"
 #include "gui/GuiManager.h"
@@ -89,11 +90,11 @@ void GameApp::PaceFrame() {
 // The menu frame presents at its end.
 void GameApp::MenuFrame(int32_t) {
   if (gui != nullptr) gui->Update();
-  // Later: the menu engine's update.
+  if (menuEngine != nullptr) menuEngine->Update();
   if (renderer != nullptr) {
     renderer->Command(GC_ClearZ);
     renderer->Command(GC_BeginFrame);
-    // Later: the menu engine's display chain, then the GUI manager's.
+    DrawMenuLayer();
     renderer->Command(GC_EndFrame);
   }
   if (soundOn != 0 && sound != nullptr) sound->Update();
@@ -104,14 +105,14 @@ void GameApp::MenuFrame(int32_t) {
 // kind that was.
 void GameApp::RaceFrame(int32_t) {
   if (gui != nullptr) gui->Update();
-  // Later: the menu engine's update; the race world stepped by dt and the
-  // steps, then culled.
+  if (menuEngine != nullptr) menuEngine->Update();
+  // Later: the race world stepped by dt and the steps, then culled.
   if (renderer != nullptr) {
     renderer->Command(GC_Present);
     renderer->Command(GC_ClearZ);
     renderer->Command(GC_BeginFrame);
-    // Later: the race world's render, and over it the menu engine's and the
-    // GUI manager's display chains.
+    // Later: the race world's render; the 2D layer goes over it.
+    DrawMenuLayer();
     renderer->Command(GC_EndFrame);
   }
   if (soundOn != 0 && sound != nullptr) sound->Update();

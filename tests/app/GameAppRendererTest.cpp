@@ -105,8 +105,11 @@ TEST_F(GameAppRendererTest, TheStartUpPreparesTheDeviceAndEveryFrameIsPresented)
   app.MenuFrame(1);
   const std::vector<std::string> menu = {"Clear 2 0x00000000 1 0", "BeginFrame", "EndFrame", "Present"};
   const std::vector<std::string> race = {"Present", "Clear 2 0x00000000 1 0", "BeginFrame", "EndFrame"};
+  // The first frame's 2D layer switches culling off; it stays off.
+  const std::vector<std::string> first = {"Clear 2 0x00000000 1 0", "BeginFrame", "SetCullMode 4", "EndFrame",
+                                          "Present"};
   std::vector<std::string> expected;
-  for (const auto* frame : {&menu, &menu, &race, &menu}) expected.insert(expected.end(), frame->begin(), frame->end());
+  for (const auto* frame : {&first, &menu, &race, &menu}) expected.insert(expected.end(), frame->begin(), frame->end());
   EXPECT_EQ(FrameCalls(*r), expected);
 
   // The loop draws one presented frame per turn.

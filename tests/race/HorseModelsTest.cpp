@@ -511,3 +511,29 @@ TEST_F(HorseModelsTest, ShadowScenesByDetail) {
   EXPECT_EQ(shadows.Simple(), nullptr);
   EXPECT_NE(log.text.find("Cheval_Ombre.msh"), std::string::npos);
 }
+
+// In a managed block every allocation the set, its models, emitters and
+// meshes make is given back: the block reports any that is not.
+TEST_F(HorseModelsTest, EverythingGoesBackToTheSetsBlock) {
+  const uint32_t savedMode = MemoryBlockGlobalMode;
+  MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
+  {
+    LogCapture log;
+    {
+      RaceDescriptor d = Descriptor(4, 3);
+      d.weather = 0.1f;
+      d.shadowDetail = 3;
+      HorseModels set(&d, &renderer, true);
+      EXPECT_EQ(set.Block()->Mode(), MEMBLOCK_MANAGED);
+      EXPECT_STREQ(set.Block()->Name(), "3D Horses");
+      const char* names[3] = {"coat.tga", "coat.tga", "coat.tga"};
+      for (int32_t i = 0; i < set.TextureCount(); ++i) set.SetTextureLayers(set.Texture(i), names, 1 + i % 3);
+      ASSERT_NE(set.GhostModel(2)->Dust(), nullptr);
+      ASSERT_NE(set.Model(2)->ShadowChain(), nullptr);
+      set.LoadMesh(kHorseMeshWheel, HorseMeshFile(4, 2, kHorseMeshWheel));  // replaces the loaded one
+      EXPECT_NE(set.Mesh(kHorseMeshWheel), nullptr);
+    }
+    EXPECT_EQ(log.text.find("forgot a free"), std::string::npos) << log.text;
+  }
+  MemoryBlockGlobalMode = savedMode;
+}

@@ -8,6 +8,14 @@
 //   zdtool scene-copy IN.msh OUT.msh [pack]    the scene read and written again
 //   zdtool scene-merge OUT.msh BASE.msh OTHER.msh...
 //                                              BASE with each OTHER merged in
+//   zdtool scene-dump IN.msh OUT.txt           every record of the scene as text
+//   zdtool scene-meshes IN.msh OUT.txt         faces, vertices and items of the
+//                                              animations' modules
+//   zdtool scene-stats IN.msh                  the scene's statistics on stdout
+//   zdtool sprite-import OUT.msh DIR NAME [PREFIX]
+//                                              a scene of one texture, material
+//                                              and mesh from DIR/NAME and its
+//                                              sprite map DIR/Spritemap/NAME
 //
 // Files are written in the current folder or where named. Exits 0 on
 // success, 1 on a bad command line, 2 when an input cannot be read, 3 when an
@@ -17,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/DbgConsole.h"
 #include "core/Directory.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
@@ -26,8 +35,11 @@
 #include "script/ScriptVM.h"
 #include "tools/CompilerTableDump.h"
 #include "tools/DatabaseCodeExport.h"
+#include "tools/SceneBuilder.h"
 #include "tools/SceneFileWriter.h"
+#include "tools/SceneDump.h"
 #include "tools/SceneMerge.h"
+#include "tools/SpriteMapImport.h"
 #include "tools/TableTextDump.h"
 
 namespace {
@@ -38,7 +50,11 @@ int Usage() {
                "       zdtool table FILE.bdb TABLE\n"
                "       zdtool symbols SOURCE.bnd\n"
                "       zdtool scene-copy IN.msh OUT.msh [pack]\n"
-               "       zdtool scene-merge OUT.msh BASE.msh OTHER.msh...\n");
+               "       zdtool scene-merge OUT.msh BASE.msh OTHER.msh...\n"
+               "       zdtool scene-dump IN.msh OUT.txt\n"
+               "       zdtool scene-meshes IN.msh OUT.txt\n"
+               "       zdtool scene-stats IN.msh\n"
+               "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n");
   return 1;
 }
 
@@ -117,6 +133,45 @@ int MergeScenes(int argc, char** argv) {
   return SceneFileWriter::Save(scene, argv[2], 0) == 0 ? 0 : 3;
 }
 
+bool LoadScene(SceneData& scene, const char* file) {
+  if (scene.Load(file, nullptr, 1) == 0) return true;
+  std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", file);
+  return false;
+}
+
+int DumpSceneText(int argc, char** argv, bool meshTable) {
+  if (argc != 4) return Usage();
+  SceneData scene(nullptr);
+  if (!LoadScene(scene, argv[2])) return 2;
+  const int result = meshTable ? SceneDump::DumpMeshTable(scene, argv[3]) : SceneDump::Dump(scene, argv[3]);
+  return result == 0 ? 0 : 3;
+}
+
+int SceneStatistics(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  SceneData scene(nullptr);
+  if (!LoadScene(scene, argv[2])) return 2;
+  // The console's lines go to stdout rather than to the log on stderr.
+  Dbg_Console console(nullptr, nullptr, "zdtool", 0, 0, 0);
+  SetDebugOutputToStderr(false);
+  SetDebugOutputObserver([](const char* text, void*) { std::fputs(text, stdout); }, nullptr);
+  SceneDump::PrintStatistics(scene, &console);
+  SetDebugOutputObserver(nullptr, nullptr);
+  SetDebugOutputToStderr(true);
+  return 0;
+}
+
+int SpriteImport(int argc, char** argv) {
+  if (argc != 5 && argc != 6) return Usage();
+  const char* name = argv[4];
+  SceneData scene(nullptr);
+  scene.AddTexture(name, 0);
+  scene.AddMaterial(name);
+  SceneBuilder(scene).AddMesh(name);
+  if (!ImportSpriteMap(scene, 0, name, argv[3], argc == 6 ? argv[5] : "")) return 2;
+  return SceneFileWriter::Save(scene, argv[2], 0) == 0 ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,5 +183,9 @@ int main(int argc, char** argv) {
   if (command == "symbols") return Symbols(argc, argv);
   if (command == "scene-copy") return SceneCopy(argc, argv);
   if (command == "scene-merge") return MergeScenes(argc, argv);
+  if (command == "scene-dump") return DumpSceneText(argc, argv, false);
+  if (command == "scene-meshes") return DumpSceneText(argc, argv, true);
+  if (command == "scene-stats") return SceneStatistics(argc, argv);
+  if (command == "sprite-import") return SpriteImport(argc, argv);
   return Usage();
 }

@@ -69,6 +69,7 @@ HorseModels::~HorseModels() {
   }
   SceneFree(&block_, ghosts_);
   SceneFree(&block_, models_);
+  ghosts_ = models_ = nullptr;
   for (int32_t i = 0; i < textureCount_; ++i) {
     if (renderer_) renderer_->Command(GC_ReleaseTexture, &textures_[i]);
     FreeTextureNames(i);
@@ -236,6 +237,17 @@ void HorseModels::FreeMesh(int32_t slot) {
   if (slot < 0 || slot >= kHorseMeshCount || !meshes_[slot]) return;
   SceneObject* object = meshes_[slot];
   meshes_[slot] = nullptr;
+  // The models' draw commands must not keep meshes of the freed object.
+  static constexpr int32_t kPlaces[kHorseMeshCount][2] = {
+      {HorseModel::kPlaceBody, -1},
+      {HorseModel::kPlaceRiderA, HorseModel::kPlaceRiderB},
+      {HorseModel::kPlaceSulky, -1},
+      {HorseModel::kPlaceWheel, -1},
+  };
+  for (int32_t r = 0; r < runnerCount_; ++r)
+    for (HorseModel* model : {Model(r), GhostModel(r)})
+      for (int32_t place : kPlaces[slot])
+        if (model && place >= 0) model->SetMesh(place, nullptr);
   if (renderer_) renderer_->Execute(object->ReleaseChain());
   SceneDelete(&block_, object);
 }

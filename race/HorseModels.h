@@ -82,7 +82,8 @@ public:
   // the scene's copy of the geometry is then freed. False (the slot stays
   // empty) when the file cannot be loaded.
   bool LoadMesh(int32_t slot, const char* fileName);
-  // Runs the slot's release chain, destroys its object and empties it.
+  // Runs the slot's release chain, destroys its object and empties it; the
+  // models' draw places of that mesh are emptied too.
   void FreeMesh(int32_t slot);
   SceneObject* Mesh(int32_t slot) const;
 

@@ -473,6 +473,10 @@ TEST_F(HorseModelsTest, HardwareMeshesDrawFromTheirBuffers) {
   renderer.ClearCalls();
   set.FreeMesh(kHorseMeshRider);
   EXPECT_EQ(set.Mesh(kHorseMeshRider), nullptr);
+  // The model no longer draws the freed rider; the horse stays.
+  EXPECT_EQ(set.Model(0)->Mesh(HorseModel::kPlaceRiderA), nullptr);
+  EXPECT_EQ(set.Model(0)->Mesh(HorseModel::kPlaceRiderB), nullptr);
+  EXPECT_EQ(set.Model(0)->Mesh(HorseModel::kPlaceBody), mesh);
   EXPECT_GT(Count(renderer.Calls(), "ReleaseMesh"), 0);
   EXPECT_EQ(set.FrameMesh(kHorseMeshRider, 1, 0, 0), nullptr);
 }

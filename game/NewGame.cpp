@@ -112,7 +112,7 @@ int32_t Clamp(int64_t v) { return stable::ClampMoney(v); }
 void PrepareCup(ZDServer& server, DatabaseObject& game, int32_t type, int32_t cup) {
   if (Table* calendar = stable::SourceTable(server, GameColumn::Planning_Annee_Planning_ID)) {
     for (int32_t i = 0; i < calendar->GetNumRows(); ++i)
-      if (calendar->RowToKey(i) < kFirstCupRaceKey) calendar->DeleteRow(i, ROW_INDEX);
+      if (!calendar->IsRowDeleted(i) && calendar->RowToKey(i) < kFirstCupRaceKey) calendar->DeleteRow(i, ROW_INDEX);
   }
   UpdateGame(server);
   server.Col(GameColumn::GameInfo_fkIDCoupe).SetInt(0, ROW_INDEX, cup);
@@ -130,6 +130,7 @@ void PrepareCup(ZDServer& server, DatabaseObject& game, int32_t type, int32_t cu
     for (int32_t i = 0; i < players; ++i) treasury.SetInt(i, ROW_INDEX, 0);
     return;
   }
+  if (type != kCupGameWithBets) return;
   Join stake(&game, "Ecurie_TuneDeDepart.Tune_Paris");
   if (players < 2) {
     const int32_t difficulty = server.Col(GameColumn::GameInfo_Difficulty).GetInt(0, ROW_INDEX);
@@ -338,19 +339,20 @@ void NewGameProc(ZDServer& server, int32_t argument) {
   server.FilterPlanning(0);
   PlaceHippodromes(server);
 
-  CreateComputerStables(server);
+  const std::vector<int32_t> stables = CreateComputerStables(server);
   if (career) {
     PostLoading(server, kProgressHorses);
     ClearHorses(server);
   }
-  CreateWorldHorses(server);
+  const std::vector<int32_t> horses = CreateWorldHorses(server);
   if (career) {
     AssignWorldPedigrees(server);
     CreateWorldJockeys(server);
     PostLoading(server, kProgressJockeys);
   }
-  // Stable 1 is the player's in a career game.
-  AssignHorsesToStables(server, career ? 2 : 1);
+  // The new horses go to the new stables: keys 2 to 151 in a career game,
+  // where stable 1 is the player's, 1 to 150 in a cup's database.
+  AssignHorsesToStables(server, horses, stables);
   UpdatePostponedWeeks(server);
 
   if (!career) TrimToCup(server);

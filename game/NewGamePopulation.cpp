@@ -51,12 +51,13 @@ void SelectEveryHorse(ZDServer& server) {
 
 }  // namespace
 
-void CreateComputerStables(ZDServer& server) {
+std::vector<int32_t> CreateComputerStables(ZDServer& server) {
+  std::vector<int32_t> made;
   Table* stables = stable::SourceTable(server, GameColumn::Ecurie_Ecurie_ID);
   DatabaseObject* game = stable::GameDatabaseObject(server);
   if (stables == nullptr || game == nullptr) {
     Log("NewGameProc: the game database has no stables\n");
-    return;
+    return made;
   }
   // The colour and design columns of a stable's silks: jacket, sleeves, cap.
   Join background[3] = {Join(game, "Ecurie.fkIDCouleurFond1"), Join(game, "Ecurie.fkIDCouleurFond2"),
@@ -76,9 +77,10 @@ void CreateComputerStables(ZDServer& server) {
     const int32_t row = stables->AddRow(0);
     if (row < 0) {
       Log("NewGameProc: the stables table refused stable %d\n", m + 1);
-      return;
+      return made;
     }
     const GameRow stableRow(server, stables->RowToKey(row));
+    made.push_back(stableRow.Key());
     if (nameCount > 0) stableRow.SetText(GameColumn::Ecurie_Nom, names.GetString(m % nameCount, ROW_INDEX));
     char owner[kHumanNameSize];
     GenerateHumanName(server, owner, sizeof owner);
@@ -97,19 +99,28 @@ void CreateComputerStables(ZDServer& server) {
     }
     stableRow.Set(GameColumn::Ecurie_fkIDPlayer, 0);
   }
+  return made;
 }
 
-void CreateWorldHorses(ZDServer& server) {
+std::vector<int32_t> CreateWorldHorses(ZDServer& server) {
+  std::vector<int32_t> made;
+  made.reserve(static_cast<size_t>(kLevels) * 2 * kHorsesPerAge * kAgesPerBreed);
   int32_t refused = 0;
   for (int32_t level = 1; level <= kLevels; ++level) {
     for (int32_t breed : {kBreedGallop, kBreedTrot}) {
       const int32_t firstAge = MinimumRacingAge(breed);
       for (int32_t n = 0; n < kHorsesPerAge; ++n)
-        for (int32_t age = firstAge; age < firstAge + kAgesPerBreed; ++age)
-          if (CreateRandomHorse(server, age, breed, level, 0) == 0) ++refused;
+        for (int32_t age = firstAge; age < firstAge + kAgesPerBreed; ++age) {
+          const int32_t horse = CreateRandomHorse(server, age, breed, level, 0);
+          if (horse > 0)
+            made.push_back(horse);
+          else
+            ++refused;
+        }
     }
   }
   if (refused > 0) Log("NewGameProc: %d horses could not be created\n", refused);
+  return made;
 }
 
 void AssignWorldPedigrees(ZDServer& server) {
@@ -155,9 +166,10 @@ void CreateWorldJockeys(ZDServer& server) {
     for (int32_t n = 0; n < kNewGameJockeysPerLevel; ++n) CreateRandomJockey(server, level, 0, 0);
 }
 
-void AssignHorsesToStables(ZDServer& server, int32_t firstStable) {
+void AssignHorsesToStables(ZDServer& server, const std::vector<int32_t>& horses,
+                           const std::vector<int32_t>& stables) {
   SelectEveryHorse(server);
   Join& owner = server.Col(GameColumn::Chevaux_fkIDEcurie);
-  for (int32_t key = 1; key <= kNewGameStables * kHorsesPerStable; ++key)
-    owner.SetInt(key, ROW_KEY, firstStable + (key - 1) / kHorsesPerStable);
+  const size_t count = std::min(horses.size(), stables.size() * kHorsesPerStable);
+  for (size_t i = 0; i < count; ++i) owner.SetInt(horses[i], ROW_KEY, stables[i / kHorsesPerStable]);
 }

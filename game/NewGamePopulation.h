@@ -3,17 +3,20 @@
 // names, owners and colours, the horses of every level and breed with their
 // pedigrees, the jockeys, and the horses shared out among the stables.
 #include <cstdint>
+#include <vector>
 
 class ZDServer;
 
 // Adds the 150 computer stables: names from "Gen_NomEcurie" in turn, a
 // generated owner, the first 120 national, three of 18 colours for the
-// jacket, sleeves and cap with a random design of each.
-void CreateComputerStables(ZDServer& server);
+// jacket, sleeves and cap with a random design of each. Returns their keys
+// in the order made.
+std::vector<int32_t> CreateComputerStables(ZDServer& server);
 
 // 1800 horses without a stable: for each level 1 to 5 and each breed, 20 of
 // every age from the breed's first racing age to eight years above it.
-void CreateWorldHorses(ZDServer& server);
+// Returns their keys in the order made.
+std::vector<int32_t> CreateWorldHorses(ZDServer& server);
 
 // Sires and dams for the younger horses (below 7 for gallopers, 8 for
 // trotters): in the order of the horses' initial characteristics, best
@@ -24,6 +27,8 @@ void AssignWorldPedigrees(ZDServer& server);
 // Replaces every jockey by 20 new jockeys of each level 1 to 5.
 void CreateWorldJockeys(ZDServer& server);
 
-// The horses of keys 1 to 1800 go to the stables in blocks of 12, the first
-// block to stable firstStable, the next to firstStable + 1 and so on.
-void AssignHorsesToStables(ZDServer& server, int32_t firstStable);
+// The horses go to the stables in blocks of 12 in the order given: the first
+// block to the first stable, the next to the second and so on (horses past
+// the last stable's block keep theirs).
+void AssignHorsesToStables(ZDServer& server, const std::vector<int32_t>& horses,
+                           const std::vector<int32_t>& stables);

@@ -134,7 +134,9 @@ protected:
 
   int32_t sample_ = 0;
   // A cup database of that game type: no stables yet, the cups' races from
-  // key 10000 on, 30 jockeys, the player's horse entered with one of them.
+  // key 10000 on, 30 jockeys, the player's horse (among the keys the new
+  // horses take) entered with one of them.
+  static constexpr int32_t kPlayerHorse = 20;
   void MakeCupDatabase(int32_t type) {
     Set("GameInfo", 1, {{"GameType", type}});
     Empty("Ecurie");
@@ -142,9 +144,9 @@ protected:
       Add("Planning_Annee", race,
           {{"eEvenementType", 2}, {"fkIDCategorie", 2}, {"eGroupe", 1}, {"fkIDPiste", 1}, {"Crs_Gain", 8000},
            {"Crs_GainMin", 0}, {"Crs_GainMax", 30000}});
-    Add("Chevaux", 5000, {{"fkIDEcurie", 1}, {"fkIDRace", 1}, {"Age", 3}, {"fkIDNiveauCourse", 1}});
+    Add("Chevaux", kPlayerHorse, {{"fkIDEcurie", 1}, {"fkIDRace", 1}, {"Age", 3}, {"fkIDNiveauCourse", 1}});
     for (int32_t jockey = 1; jockey <= 30; ++jockey) Add("Jockeys", jockey, {{"Experience", 40}, {"bLibre", 1}});
-    Add("CurrentRace_Inscriptions", 1, {{"fkIDCheval", 5000}, {"fkIDJockey", 1}, {"fkIDJoueur", 1}});
+    Add("CurrentRace_Inscriptions", 1, {{"fkIDCheval", kPlayerHorse}, {"fkIDJockey", 1}, {"fkIDJoueur", 1}});
   }
 
   ScratchDir folder_;
@@ -419,12 +421,14 @@ TEST_F(NewGameTest, CupGameKeepsOneCup) {
     ++field[Int("CurrentRace_Inscriptions", entry, "fkIDCourse")];
     if (Int("CurrentRace_Inscriptions", entry, "fkIDJoueur") == 1) {
       EXPECT_EQ(Int("CurrentRace_Inscriptions", entry, "fkIDEcurie"), 1);
-      EXPECT_EQ(Int("CurrentRace_Inscriptions", entry, "fkIDCheval"), 5000);
+      EXPECT_EQ(Int("CurrentRace_Inscriptions", entry, "fkIDCheval"), kPlayerHorse);
     }
   }
   EXPECT_GT(field[10001], 1);
   EXPECT_GT(field[10002], 1);
-  EXPECT_TRUE(runners.count(5000));
+  // The player's horse stays his; the new horses go to the new stables.
+  EXPECT_TRUE(runners.count(kPlayerHorse));
+  EXPECT_EQ(Int("Chevaux", kPlayerHorse, "fkIDEcurie"), 1);
   const std::vector<int32_t> horses = Keys("Chevaux");
   EXPECT_EQ(std::set<int32_t>(horses.begin(), horses.end()), runners);
   for (int32_t horse : horses) {

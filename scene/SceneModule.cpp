@@ -134,6 +134,15 @@ bool SceneModule::EnsureCountTables(int32_t rows) {
   faceCounts = f;
   vertexCounts = v;
   tableRows_ = newRows;
+  // Frame rows built earlier point into the count tables: move them to the
+  // new ones so they never read the freed tables.
+  if (frames) {
+    for (int32_t row = 0; row < frameTableCount && row < keep; ++row) {
+      const size_t at = static_cast<size_t>(row) * static_cast<size_t>(itemCount);
+      frames[row].faceCounts = faceCounts + at;
+      frames[row].vertexCounts = vertexCounts + at;
+    }
+  }
   return true;
 }
 

@@ -266,3 +266,26 @@ TEST(SceneData, ExhaustedBlockRefusesTheLoadCleanly) {
 }
 
 }  // namespace
+
+// Raising a frame module's frame count after its frame tables were built
+// grows the count tables; the rows built earlier must follow them.
+TEST(SceneData, GrowingCountTablesKeepsBuiltFrameRowsValid) {
+  MemoryBlock block(MEMBLOCK_MANAGED, 1 << 20, "module growth");
+  {
+    SceneModule module(&block);
+    ASSERT_TRUE(module.SetKind(SceneModule::kFrames));
+    module.SetFrameCount(1);
+    ASSERT_TRUE(module.SetItemCount(1));
+    ASSERT_TRUE(module.SetFaceCount(1));
+    ASSERT_TRUE(module.SetVertexByteCount(3 * module.ItemStride(0)));
+    module.FaceCounts()[0] = 1;
+    module.VertexCounts()[0] = 3;
+    ASSERT_TRUE(module.BuildFrameTables());
+    module.SetFrameCount(4);
+    ASSERT_NE(module.FaceCounts(), nullptr);
+    ASSERT_NE(module.Frame(0), nullptr);
+    EXPECT_EQ(module.Frame(0)->faceCounts, module.faceCounts);
+    EXPECT_EQ(module.Frame(0)->faceCounts[0], 1);
+    EXPECT_EQ(module.Frame(0)->vertexCounts[0], 3);
+  }
+}

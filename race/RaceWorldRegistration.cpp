@@ -2,6 +2,7 @@
 
 #include "game/RaceWorldHooks.h"
 #include "game/ZDServer.h"
+#include "race/RunnerFlow.h"
 #include "race/WorldServer.h"
 
 namespace {
@@ -16,4 +17,6 @@ void RegisterRaceWorld(ZDServer& server) {
   RaceWorldHooks hooks = server.GetRaceWorldHooks();
   hooks.createServerWorld = &CreateServerWorld;
   server.SetRaceWorldHooks(hooks);
+  // Server worlds replicate their runners to the race views.
+  RegisterRunnerFlow();
 }

@@ -13,10 +13,22 @@
 #include "core/Matrix4.h"
 #include "core/Vector3.h"
 #include "game/RaceRunner.h"
+#include "race/HorseGaits.h"
 #include "race/HorseStats.h"
 
 class JockeyAI;
 class RaceWorld;
+
+// One animation channel of a runner's 3D horse (body, rider or sulky).
+struct RunnerAnimationChannel {
+  float time = 0.0f;       // seconds into the current animation
+  int32_t frame = 0;
+  float fraction = 0.0f;   // between frame and frame + 1
+  int32_t current = 0;     // gait table entry
+  int32_t pending = 0;
+  int32_t meshAnimation = 0;  // the entry's animation in the part's mesh
+  int32_t spare = 0;
+};
 
 // Runner phases.
 constexpr int32_t kPhaseStart = 0;
@@ -95,6 +107,22 @@ public:
   void GetMinimapPosition(Vector3* out) const;
   void AdvanceBy(float t);
 
+  // --- display: animation and placement of the runner's 3D horse ---
+  // Chooses the next animation of a channel (body, rider, sulky) from its
+  // gait table and starts it.
+  void PickAnimation(int32_t channel, GaitEntry* table);
+  void StartAnimation(int32_t channel, GaitEntry* table, int32_t animationIndex);
+  // Advances the three channels by dt seconds.
+  void Animate(float dt);
+  // The phase a snapshot brings: ignored while jumping; racing restarts the
+  // animations.
+  void SetPhase(int32_t newPhase);
+  // A display runner starts its jump animation just before the next hurdle.
+  void CheckJump();
+  // Composes the display transforms and fills the model's matrices, meshes
+  // and dust.
+  void PlaceModel(float dt);
+
   RaceWorld* GetWorld() const { return world; }
   JockeyAI* GetJockey() const { return jockey; }
 
@@ -144,6 +172,9 @@ public:
   float finishTime = kNoTime;
   int32_t index = 0;
   HorseStats stats;
+  RunnerAnimationChannel channels[kHorsePartCount];
+  // The horse set's three gait tables (body, rider, sulky); null: no animation.
+  GaitTable* gaitTables = nullptr;
 
 private:
   // The drive the effort gives at a speed (the divisor's speed: the

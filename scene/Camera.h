@@ -30,6 +30,18 @@ public:
   float aspect = 1.3f;
   // Kept for the path and orbit cameras of the authoring tools.
   int32_t words[2] = {0, 1};
+
+  // Operations of the authoring tools on every camera; they are built with
+  // the tools library (tools/CameraBaseOperations.cpp), which only the
+  // launcher's build carries.
+  // Sets the first word to 1 (when it is 0); Disable sets it to 0.
+  void Enable();
+  void Disable();
+  // Widens the field of view by step degrees when the result stays strictly
+  // between 0.01 and 179.99 degrees; cot follows the field of view.
+  void StepFieldOfView(float step);
+  // cot += step, at least 0.1.
+  void StepCot(float step);
 };
 
 // The plain look-at camera.

@@ -225,7 +225,8 @@ void BuildPlaceBuildings(ZDServer& server, DatabaseObject& game, int32_t place) 
       const int64_t key = first + c;
       // The place names more slots than the stable has: the rest is not
       // built (the slots would not exist).
-      if (key > INT32_MAX || !stable::RowExists(server, GameColumn::Batiments_Batiments_ID, static_cast<int32_t>(key))) {
+      if (key > INT32_MAX ||
+          !stable::RowExists(server, GameColumn::Batiments_Batiments_ID, static_cast<int32_t>(key))) {
         Log("NewGameProc: place %d names building slot %lld, which does not exist\n", place,
             static_cast<long long>(key));
         break;

@@ -146,7 +146,8 @@ private:
     const GameRow race(s_, key);
     race.Set(GameColumn::Planning_Annee_IndexReunion, meeting);
     race.Set(GameColumn::Planning_Annee_Semaine, week);
-    race.Set(GameColumn::Planning_Annee_fkszIDNomCrs, s_.Col(GameColumn::NomDeCourse_fkIDString).GetInt(week, ROW_INDEX));
+    race.Set(GameColumn::Planning_Annee_fkszIDNomCrs,
+             s_.Col(GameColumn::NomDeCourse_fkIDString).GetInt(week, ROW_INDEX));
     race.Set(GameColumn::Planning_Annee_fkIDformated_NomCrsPre,
              s_.Col(GameColumn::NomDeCoursePre_fkIDFormString).GetInt(t.week, ROW_INDEX));
 

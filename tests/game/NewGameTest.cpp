@@ -233,9 +233,13 @@ TEST_F(NewGameTest, CareerGameMakesAWholeWorld) {
     ++byKind[{Int("Chevaux", key, "fkIDRace"), Int("Chevaux", key, "Age")}];
   }
   for (int32_t breed : {1, 2})
-    for (int32_t age = breed + 1; age < breed + 10; ++age) EXPECT_EQ((byKind[{breed, age}]), 100) << breed << " " << age;
-  for (int32_t key : Keys("Chevaux"))
-    if (key > 1800) EXPECT_EQ(Int("Chevaux", key, "fkIDEcurie"), 0) << key;
+    for (int32_t age = breed + 1; age < breed + 10; ++age)
+      EXPECT_EQ((byKind[{breed, age}]), 100) << breed << " " << age;
+  for (int32_t key : Keys("Chevaux")) {
+    if (key > 1800) {
+      EXPECT_EQ(Int("Chevaux", key, "fkIDEcurie"), 0) << key;
+    }
+  }
 
   // Pedigrees: parents of the same breed, of the right sex, more than two
   // years older; most of the younger horses have both.
@@ -458,7 +462,9 @@ TEST_F(NewGameTest, CupWithBetsGivesTheStake) {
     Set("GameInfo", 1, {{"Difficulty", 2}});
     NewGameProc(server(), 2);
     EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), players == 1 ? 5000 : 10000);
-    if (players == 2) EXPECT_EQ(Int("Joueurs", 2, "Tresorerie"), 10000);
+    if (players == 2) {
+      EXPECT_EQ(Int("Joueurs", 2, "Tresorerie"), 10000);
+    }
     EXPECT_EQ(Int("CurrentRace_Desc", 1, "fkIDCourse"), 10003);
     EXPECT_EQ(Keys("Planning_Annee"), (std::vector<int32_t>{10001, 10002, 10003}));
   }

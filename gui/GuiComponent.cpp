@@ -7,6 +7,7 @@
 #include "gui/GuiArgumentCheck.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiObject.h"
+#include "render/GraphicCommand.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptArgList.h"
 #include "script/ScriptArray.h"
@@ -17,6 +18,8 @@ GuiComponent::GuiComponent(GuiManager& manager) : manager_(manager), block_(mana
   for (uint32_t& f : eventFlags_) f = kEventUnbound;
   handle_ = Handles().Register(this, HandleKind::GuiComponent);
   manager_.AddLive(this);
+  void* record = AllocFrom(block_, sizeof(GraphicCommand));
+  if (record != nullptr) displayRecord_ = new (record) GraphicCommand();
 }
 
 GuiComponent::~GuiComponent() {
@@ -27,6 +30,8 @@ GuiComponent::~GuiComponent() {
   for (int32_t i = 0; i < interfaceCount_; ++i) ReleaseData(interfaceData_[i]);
   FreeFrom(block_, interfaceData_);
   FreeFrom(block_, interfaces_);
+  ReleaseLinks();
+  FreeFrom(block_, displayRecord_);
   Handles().Release(handle_);
 }
 
@@ -46,6 +51,7 @@ void GuiComponent::OnUnmount() {
   manager_.UnregisterLoop(this);
   slot_ = -1;
   parent_ = nullptr;
+  next_ = prev_ = nullptr;
 }
 
 // --- interfaces ---

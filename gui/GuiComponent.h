@@ -16,6 +16,7 @@
 #include "core/BlockMemory.h"
 #include "gui/GuiEvent.h"
 
+struct GraphicCommand;
 class GuiManager;
 class MemoryBlock;
 class ModuleEntry;
@@ -66,6 +67,56 @@ public:
   virtual int FireEvent(const ScriptArgList& message);
   // Brings the display in line with the hidden flag.
   virtual void UpdateVisibility() {}
+
+  // --- tree: navigation, focus, geometry, colours ---
+  // The link, else the nearest ancestor's, else null.
+  virtual GuiComponent* GetUpComponent() const;
+  virtual GuiComponent* GetDownComponent() const;
+  virtual GuiComponent* GetLeftComponent() const;
+  virtual GuiComponent* GetRightComponent() const;
+  // The deepest focused component below (and including) this one.
+  virtual GuiComponent* GetFocusComponent() { return this; }
+  virtual void StretchToPixX(float width);
+  virtual void StretchToPixY(float height);
+  virtual void Clip() { clip_ = 1; }
+  virtual void Unclip() { clip_ = 0; }
+  virtual void SetColor(uint32_t) {}
+  virtual void SetModulateColor(uint32_t) {}
+  virtual void UpdateColor(uint32_t) {}
+  virtual void SetUpComponent(GuiComponent* target) { SetLink(up_, target); }
+  virtual void SetDownComponent(GuiComponent* target) { SetLink(down_, target); }
+  virtual void SetLeftComponent(GuiComponent* target) { SetLink(left_, target); }
+  virtual void SetRightComponent(GuiComponent* target) { SetLink(right_, target); }
+  virtual void InvalidateGeometry() { clipValid_ = 0; }
+  virtual void ResetPosition();
+  virtual void MoveTo(float x, float y);
+  virtual void MoveBy(float dx, float dy);
+
+  // Left, top, right, bottom of the rectangle this component is clipped to:
+  // that of the nearest clipping component (itself or an ancestor) cut by
+  // its parents' ones, or the manager's screen.
+  void GetClipRect(float rect[4]);
+  uint32_t GetFinalModulate() const;
+  uint32_t Modulation() const { return modulation_; }
+  uint32_t InheritedModulation() const { return inheritedModulation_; }
+  int32_t IsClipping() const { return clip_; }
+  int32_t FocusLock() const { return focusLock_; }
+  void SetFocusLock(int32_t on) { focusLock_ = on ? 1 : 0; }
+  GuiComponent* UpLink() const { return up_; }
+  GuiComponent* DownLink() const { return down_; }
+  GuiComponent* LeftLink() const { return left_; }
+  GuiComponent* RightLink() const { return right_; }
+  int32_t ReferrerCount() const { return referrerCount_; }
+  bool HasReferrer(const GuiComponent* r) const;
+  GuiComponent* NextSibling() const { return next_; }
+  GuiComponent* PrevSibling() const { return prev_; }
+  GraphicCommand* DisplayRecord() const { return displayRecord_; }
+  float AbsX() const { return absX_; }
+  float AbsY() const { return absY_; }
+  float RelX() const { return relX_; }
+  float RelY() const { return relY_; }
+  float Width() const { return width_; }
+  float Height() const { return height_; }
 
   // --- dispatch ---
   // Binds the handler of each of the 22 events (newest interface first) and
@@ -127,6 +178,16 @@ protected:
                   const ScriptValue* args, int* result);
   // Frees a data array of this component's virtual machine.
   void ReleaseData(ScriptValue* data);
+  // op 92 on the record while shown and given something to draw, else 0.
+  void SetRecord(GraphicCommand* record, void* data);
+  void SetLink(GuiComponent*& link, GuiComponent* target);
+  void AddReferrer(GuiComponent* r);
+  // Takes r out of the referrers; with clearLinks, also clears every link
+  // of this component that points to r.
+  void RemoveReferrer(GuiComponent* r, bool clearLinks);
+  bool LinksTo(const GuiComponent* target) const {
+    return up_ == target || down_ == target || left_ == target || right_ == target;
+  }
 
   GuiManager& manager_;
   GuiComponent* parent_ = nullptr;
@@ -134,9 +195,30 @@ protected:
   int32_t slot_ = -1;
   uint32_t flags_ = kFlagEnabled;
   int32_t transparent_ = 0;
+  GuiComponent* next_ = nullptr;  // towards the back
+  GuiComponent* prev_ = nullptr;  // towards the front
+  GraphicCommand* displayRecord_ = nullptr;
+  int32_t focusLock_ = 0;
+  GuiComponent* up_ = nullptr;
+  GuiComponent* down_ = nullptr;
+  GuiComponent* left_ = nullptr;
+  GuiComponent* right_ = nullptr;
+  GuiComponent** referrers_ = nullptr;
+  int32_t referrerCount_ = 0;
+  int32_t referrerCapacity_ = 0;
+  uint32_t modulation_ = 0xFFFFFFFFu;
+  uint32_t inheritedModulation_ = 0xFFFFFFFFu;
+  int32_t clip_ = 0;
+  int32_t clipValid_ = 0;
+  float clipRect_[4] = {0, 0, 0, 0};
+  float absX_ = 0, absY_ = 0;
+  float relX_ = 0, relY_ = 0;
+  float width_ = 0, height_ = 0;
 
 private:
   friend class GuiManager;
+  friend class GuiObject;
+  void ReleaseLinks();
   bool GrowInterfaces();
   int RunNamedHandler(const ScriptArgList& message, bool* handled);
   bool ApplyBuiltin(const ScriptArgList& message);

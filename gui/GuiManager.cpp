@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "gui/GuiComponent.h"
 #include "gui/GuiNatives.h"
+#include "render/GraphicCommand.h"
 #include "script/ComponentMessages.h"
 
 namespace {
@@ -42,6 +43,7 @@ GuiManager::~GuiManager() {
     g_messageReceiver = nullptr;
   }
   FreeFrom(&block_, currentStack_);
+  FreeFrom(&block_, rootRecord_);
   FreeFrom(&block_, loopList_);
   FreeFrom(&block_, deleteQueue_);
 }
@@ -100,6 +102,29 @@ void GuiManager::Update() {
     frameStopwatch_.Reset();
   }
   FlushDeleteQueue();
+}
+
+void GuiManager::SetRootComponent(GuiComponent* component) {
+  root_ = component;
+  if (rootRecord_ == nullptr) {
+    void* p = AllocFrom(&block_, sizeof(GraphicCommand));
+    if (p == nullptr) return;
+    rootRecord_ = new (p) GraphicCommand();
+  }
+  // No root, nothing to run.
+  rootRecord_->op = component != nullptr ? GC_Call : 0;
+  rootRecord_->data = component != nullptr ? component->DisplayRecord() : nullptr;
+  rootRecord_->next = nullptr;
+}
+
+void GuiManager::SetScreenSize(float width, float height) {
+  screenRect_[0] = screenRect_[1] = 0;
+  screenRect_[2] = width;
+  screenRect_[3] = height;
+}
+
+void GuiManager::GetScreenRect(float rect[4]) const {
+  for (int i = 0; i < 4; ++i) rect[i] = screenRect_[i];
 }
 
 int GuiManager::SendToRoot(const ScriptArgList& message) {
@@ -200,7 +225,7 @@ void GuiManager::ForgetComponent(GuiComponent* component) {
   component->liveNext_ = component->livePrev_ = nullptr;
   --liveCount_;
   UnregisterLoop(component);
-  if (root_ == component) root_ = nullptr;
+  if (root_ == component) SetRootComponent(nullptr);
   // A component deleted by its parent while it also waits in the queue.
   for (int32_t i = 0; i < deleteCount_; ++i)
     if (deleteQueue_[i] == component) deleteQueue_[i] = nullptr;

@@ -16,6 +16,7 @@
 #include "gui/GuiEvent.h"
 #include "script/ScriptArgList.h"
 
+struct GraphicCommand;
 class GuiComponent;
 class ScriptVM;
 
@@ -65,7 +66,45 @@ public:
   void QueueDelete(GuiComponent* component);
   int32_t DeleteQueueCount() const { return deleteCount_; }
 
-  void SetRootComponent(GuiComponent* component) { root_ = component; }
+  // The root display record becomes {92, the root's display record}.
+  void SetRootComponent(GuiComponent* component);
+  // What the renderer executes each frame to draw the whole tree; null
+  // until a root is set.
+  GraphicCommand* RootDisplayRecord() const { return rootRecord_; }
+
+  // The GUI's screen in screen units: 0, 0, width, height.
+  void SetScreenSize(float width, float height);
+  void GetScreenRect(float rect[4]) const;
+  // Screen units per client pixel.
+  void SetScale(float x, float y) {
+    scaleX_ = x;
+    scaleY_ = y;
+  }
+  float ScaleX() const { return scaleX_; }
+  float ScaleY() const { return scaleY_; }
+
+  // --- window input ---
+  // Turns a window message (numbers and parameters packed as the window
+  // code reads them) into GUI events sent to the root component. 0 without
+  // a root; 1 for WM_SETCURSOR; else 0. Mouse positions come from the
+  // messages' client coordinates, scaled to screen units.
+  int HandleWindowMessage(uint32_t message, uint64_t wparam, int64_t lparam);
+  // Whether a key is down; the base has no keyboard and says 0.
+  virtual int GetKeyState(int32_t key);
+  // Moves the system cursor to a point in screen units; the base has no
+  // cursor and does nothing but swallow the next mouse move, as a moved
+  // cursor would cause one.
+  virtual void SetCursorPos(int32_t x, int32_t y);
+  int32_t MouseX() const { return mouseX_; }
+  int32_t MouseY() const { return mouseY_; }
+  // A hook the display side installs: the cursor's client position (for
+  // the renderer's mouse cursor) and WM_SETCURSOR's cursor showing.
+  struct CursorHooks {
+    void (*setPosition)(void* context, int32_t x, int32_t y) = nullptr;
+    void (*show)(void* context) = nullptr;
+    void* context = nullptr;
+  };
+  void SetCursorHooks(const CursorHooks& hooks) { cursorHooks_ = hooks; }
   GuiComponent* RootComponent() const { return root_; }
 
   ScriptArgList& HandlerTemplate(int32_t e) { return handlerTemplates_[ClampEvent(e)]; }
@@ -102,6 +141,14 @@ private:
   int32_t deleteCount_ = 0;
   int32_t deleteCapacity_ = 0;
   bool flushing_ = false;
+  GraphicCommand* rootRecord_ = nullptr;
+  float screenRect_[4] = {0, 0, 0, 0};
+  float scaleX_ = 1.0f, scaleY_ = 1.0f;
+  int32_t mouseMoveArmed_ = 1;
+  int32_t mouseX_ = 0, mouseY_ = 0;
+  CursorHooks cursorHooks_;
+  void SendEvent(int32_t e, const int32_t* values, int32_t count);
+  void NavigateByArrow(uint32_t key);
   GuiComponent* liveHead_ = nullptr;
   int32_t liveCount_ = 0;
   ScriptArgList handlerTemplates_[kGuiEventCount];

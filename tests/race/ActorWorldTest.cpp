@@ -12,6 +12,7 @@
 #include "race/ActorWorld.h"
 #include "race/HorseSoundEmitters.h"
 #include "race/RaceActor.h"
+#include "race/RaceViewState.h"
 #include "render/RecordingGraphic.h"
 #include "scene/SceneAlloc.h"
 #include "scene/SceneData.h"
@@ -240,4 +241,64 @@ TEST(HorseSoundEmitterTest, GaitDelayFollowsSpeedWithAFloor) {
   struct Case { int32_t type; float reference, speed, delay; };
   for (Case c : {Case{3, 12, 14, 1.0f}, Case{4, 12, 2, 1.8f}, Case{1, 14, 18, 0.46f}, Case{1, 14, 2, 1.05f}})
     EXPECT_NEAR(GaitSoundEmitter::GaitDelay(c.type, c.reference, c.speed), c.delay, 1e-5f);
+}
+
+namespace {
+
+struct FakeView : RaceViewState {
+  int32_t type = 1;
+  float time = 0.0f;
+  FollowedHorse horse;
+  int32_t RaceType() const override { return type; }
+  Vector3 Wind() const override { return {}; }
+  bool GetFollowedHorse(FollowedHorse* out) const override {
+    *out = horse;
+    return true;
+  }
+  Vector3 FieldCentre() const override { return {}; }
+  Vector3 FieldVelocity() const override { return {1, 0, 0}; }
+  float FieldSpread() const override { return 0.0f; }
+  float RaceTime() const override { return time; }
+  Vector3 StartPoint() const override { return {}; }
+  Vector3 CameraEye() const override { return {0, 30, 0}; }
+};
+
+}  // namespace
+
+TEST_F(ActorWorldFixture, GaitEmitterPlaysHoofBeatsAtTheGaitDelay) {
+  ActorWorld world(&renderer, &sounds, &scene, &databases);
+  world.InitFromScene();
+  FakeView view;
+  view.horse.speed = 18.0f;
+  view.horse.gaitReferenceSpeed = 14.0f;
+  auto* gait = new (sounds.Block()) GaitSoundEmitter(&api, &view);
+  gait->SetGroup(sounds.FindGroup("SND_HORSE"));
+  int32_t place = world.ActorEmitterCount();
+  sounds.SetEmitter(place, gait);
+  sounds.ActivateEmitters(place + 1);
+  gait->Activate();
+  gait->Update(0.02f, 1);
+  ASSERT_GE(gait->GaitCategory(), 0);
+  ASSERT_EQ(api.plays.size(), 1u);
+  EXPECT_TRUE(api.plays[0] == 100 || api.plays[0] == 101);  // a "cheval galop" sample
+  EXPECT_NEAR(gait->Timer(gait->GaitCategory()), 0.46f - 0.02f, 1e-5f);
+  gait->Update(0.02f, 1);
+  EXPECT_EQ(api.plays.size(), 1u);
+}
+
+TEST_F(ActorWorldFixture, StartEmitterPlaysOneShotsOnceWhenTheRaceReachesTenSeconds) {
+  ActorWorld world(&renderer, &sounds, &scene, &databases);
+  world.InitFromScene();
+  FakeView view;
+  auto* start = new (sounds.Block()) StartSoundEmitter(&api, &view);
+  start->SetGroup(sounds.FindGroup("SND_HORSE"));  // two one-shot categories
+  int32_t place = world.ActorEmitterCount();
+  sounds.SetEmitter(place, start);
+  sounds.ActivateEmitters(place + 1);
+  start->Activate();
+  for (float t : {9.98f, 10.0f, 10.02f, 11.0f}) {
+    view.time = t;
+    start->Update(0.02f, 1);
+  }
+  EXPECT_EQ(api.plays.size(), 2u);
 }

@@ -292,3 +292,46 @@ TEST(Dx7Renderer, DifferencesFromTheOtherDeviceRenderer) {
     EXPECT_EQ(d.StateCalls() != before, c.sent) << c.what;
   }
 }
+
+TEST(Dx7Renderer, NestedChainsAreFilteredAndTheFrameBracketHoldsTheSemaphore) {
+  SKIP_WITHOUT_GL();
+  ScratchDir dir;
+  Dx7Rig rig(16, 16);
+  ASSERT_TRUE(rig->HasDevice());
+  // A nested chain: its ignored op sends nothing, its video query answers at once.
+  VideoRequest video;
+  TextureDesc target;
+  std::vector<GraphicCommand> inner = {{GC_BeginRenderToTexture, &target, nullptr},
+                                       {GC_IsVideoEnded, &video, nullptr},
+                                       {GC_GetFillMode, nullptr, nullptr}};
+  Link(inner);
+  int32_t fill = 0;
+  inner[2].data = &fill;
+  const uint64_t before = rig->Device().StateCalls();
+  rig->Command(GC_Call, inner.data());
+  EXPECT_EQ(rig->Device().StateCalls(), before);
+  EXPECT_EQ(video.ended, 1);
+  EXPECT_EQ(fill, 1);
+
+  // A texture released inside the frame does not wait for the semaphore the
+  // frame holds; the next frame can begin after the end.
+  const std::string file = WritePicture(dir, "a.tga", 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFFu));
+  const char* names[] = {file.c_str()};
+  TextureDesc texture;
+  texture.SetNames(names, 1);
+  rig->Command(GC_LoadTexture, &texture);
+  ASSERT_NE(texture.slot, -1);
+  rig->Command(GC_BeginFrame);
+  rig->Command(GC_ReleaseTexture, &texture);
+  rig->Command(GC_EndFrame);
+  rig->Command(GC_BeginFrame);
+  EXPECT_TRUE(rig->FrameOpen());
+  rig->Command(GC_EndFrame);
+  EXPECT_EQ(rig->TexturesInUse(), 0);
+
+  // A second Init keeps the device and gives a fresh semaphore.
+  EXPECT_EQ(rig->Init(0, 0, rig.window.handle, 16, 0, 16, 0, 1, 16, 16, 0), 1);
+  rig->Command(GC_BeginFrame);
+  EXPECT_TRUE(rig->FrameOpen());
+  rig->Command(GC_EndFrame);
+}

@@ -301,6 +301,48 @@ TEST(VideoPlayer, FilesThatCannotPlayAreReportedAndDamagedOnesEnd) {
   }
 }
 
+TEST(VideoPlayer, DamagedCopiesAreRefusedOrPlayToTheirEnd) {
+  SKIP_WITHOUT_FFMPEG();
+  ScratchDir dir;
+  const std::string good = MakeColours(dir);
+  ASSERT_FALSE(good.empty());
+  const std::string bytes = ReadWholeFile(good);
+  // Copies with bytes changed all over, the header included (a fixed
+  // generator, so every run sees the same files): whatever the decoder makes
+  // of them, the player either refuses the file or plays it and ends.
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  int opened = 0;
+  for (int copy = 0; copy < 64; ++copy) {
+    SCOPED_TRACE(copy);
+    std::string damaged = bytes;
+    const int changes = 1 + int(next() % 40);
+    for (int i = 0; i < changes; ++i) damaged[next() % damaged.size()] = char(next());
+    const std::string path = dir / ("damaged" + std::to_string(copy) + ".avi");
+    WriteWholeFile(path, damaged);
+    LogCapture log;
+    VideoRequest request;
+    request.fileName = path.c_str();
+    VideoTexture player;
+    if (!player.Open(request, copy % 2 ? 16 : 0, copy % 2 ? 16 : 0)) {
+      EXPECT_NE(log.text.find("not opened"), std::string::npos);
+      continue;
+    }
+    ++opened;
+    player.Play(0);
+    // It ends, unless the damage timed its frames past the 600 s played
+    // here: a header turned into a frame rate of one frame in years, or
+    // frames whose own times lie far beyond the file's length (then none
+    // is on screen yet).
+    if (!CompletesAt(player, 600000))
+      EXPECT_TRUE(player.Duration() > 600.0 || player.ShownTime() < 0.0) << player.ShownTime();
+  }
+  EXPECT_GT(opened, 0);
+}
+
 namespace {
 
 std::string WritePicture(ScratchDir& dir, const char* name, int w, int h, uint32_t colour) {

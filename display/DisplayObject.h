@@ -15,7 +15,7 @@
 
 #include "render/GraphicCommand.h"
 
-class GuiContainer;
+class SpriteContainer;
 class MemoryBlock;
 class MenuEngine;
 
@@ -49,8 +49,10 @@ public:
 
   MenuEngine* Engine() const { return engine_; }
   int32_t Slot() const { return slot_; }
-  GuiContainer* Container() const { return container_; }
-  void SetContainer(GuiContainer* container) { container_ = container; }
+  // The GUI container that holds the sprite (it sets itself when the sprite
+  // is attached); null for a free sprite.
+  SpriteContainer* Container() const { return container_; }
+  void SetContainer(SpriteContainer* container) { container_ = container; }
   bool IndicesStale() const { return indicesStale_ != 0; }
   GraphicCommand* CreationChain() const { return creationChain_; }
   GraphicCommand* ReleaseChain() const { return releaseChain_; }
@@ -72,7 +74,7 @@ protected:
 
   int32_t slot_;
   MenuEngine* engine_;
-  GuiContainer* container_ = nullptr;
+  SpriteContainer* container_ = nullptr;
   int32_t dirty_ = 0;
   int32_t indicesStale_ = 0;
   GraphicCommand* creationChain_ = nullptr;

@@ -76,6 +76,10 @@ public:
   // Only DisplayObject::Invalidate calls it.
   int32_t QueueDirty(int32_t slot);
   DisplayObject* SpriteAt(int32_t slot) const;
+  // A new 2D sprite in the lowest free slot, its creation chain sent at
+  // once; null when the pool is full.
+  Sprite2D* NewSprite2D();
+  Sprite2DUT* NewSprite2DUT();
 
   // Kit pool. The lowest free slot, or -1 when every slot is taken.
   int32_t FindFreeKitSlot() const;

@@ -1,5 +1,6 @@
 #include "app/WinMain.h"
 
+#include "app/SetupRunner.h"
 #include "app/StartupOptions.h"
 #include "core/MemoryBlock.h"
 
@@ -18,11 +19,14 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
   // The registry "GAME" of the live memory blocks is the process's own; it
   // exists from here on.
   GetMemoryBlockRegistry();
-  // Later: the setup runner shows the dialog when forced or when the local
-  // settings call for it, before any window of the game exists, and tells
-  // whether it was shown.
-  (void)forceSetup;
-  const int32_t shown = 0;
+  // The setup runner shows the dialog when forced or when the local
+  // settings call for it, before any window of the game exists. A bounded
+  // run bounds the dialog too. Cancel ends the program here.
+  SetupRunOptions setup;
+  if (limit != nullptr) setup.limit = {limit->frames, limit->seconds};
+  SetupOutcome outcome = SetupOutcome::kNotShown;
+  const int32_t shown = RunSetupDialog(instance, previousInstance, forceSetup ? 1 : 0, &setup, &outcome);
+  if (outcome == SetupOutcome::kCancelled) return 0;
 
   MemoryBlock* previousValues = ScriptValueBlock();
   int result;

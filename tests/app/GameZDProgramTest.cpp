@@ -65,7 +65,9 @@ TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
   EXPECT_TRUE(r.Has("ZDConstructor: network 0, host 1, join \"\", login \"Joueur\", mode 0")) << r.output;
   EXPECT_TRUE(r.Has("Welcome to Zandrel (English)"));
   EXPECT_TRUE(r.Has("Zandrel: 4 stables in the game database"));
-  EXPECT_TRUE(r.Has("GameZD: drawing 800 x 600 in 32 bits on "));
+  // The sample's display device is not this machine's: the setup runs first
+  // and preselects 800 x 600 in 16 bits.
+  EXPECT_TRUE(r.Has("GameZD: drawing 800 x 600 in 16 bits on "));
   EXPECT_TRUE(r.Has("GameZD: run limit reached after 5 frames"));
   EXPECT_TRUE(r.Has("ZandrelDestructor: Goodbye"));
   // The password is masked in the output and in the log file.

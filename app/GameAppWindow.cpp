@@ -4,6 +4,7 @@
 #include "app/GameApp.h"
 #include "app/VideoConfig.h"
 #include "core/Log.h"
+#include "gui/GuiManager.h"
 #include "platform/sdl/SdlVideo.h"
 #include "platform/sdl/SdlWindow.h"
 
@@ -65,9 +66,10 @@ int64_t GameApp::WndProc(platform::SdlWindow*, const WindowMessage& message) {
       if (appState != nullptr) appState->QueueQuit();
       return 0;
     default:
-      // Later: the GUI manager of the window's input gets every other
-      // message first and its non-zero result is returned; during start-up,
-      // and until then, the result is 0.
-      return 0;
+      // The GUI manager gets every other message (as GUI events for the
+      // scripts' root component); before it exists the result is 0.
+      return gui != nullptr
+                 ? gui->HandleWindowMessage(message.message, message.wparam, message.lparam)
+                 : 0;
   }
 }

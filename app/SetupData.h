@@ -132,6 +132,8 @@ private:
   bool CheckTables();
   void EnumerateVideo();
   void EnumerateAdapters(int32_t count);
+  // The DirectX 7 build's choice when the previous device is gone.
+  int32_t DirectX7DefaultDevice() const;
   void EnumerateSound();
   void ChooseConnection();
   void FreeDeviceRecords();

@@ -135,16 +135,32 @@ void SetupData::EnumerateAdapters(int32_t count) {
   if (count <= 0) return;
 
   if (!previousDeviceFound_) {
-    for (int32_t i = 0; i < videoCount_; ++i) {
-      if (IsDeviceUsable(i)) {
-        SelectVideoDevice(i);
-        break;
+    if (dxVersion_ == 1) {
+      SelectVideoDevice(DirectX7DefaultDevice());
+    } else {
+      for (int32_t i = 0; i < videoCount_; ++i) {
+        if (IsDeviceUsable(i)) {
+          SelectVideoDevice(i);
+          break;
+        }
       }
     }
     // A new or missing display device: the dialog shows.
     optGraphicInit_.SetInt(0, ROW_INDEX, 0);
   }
   BuildModeList();
+}
+
+int32_t SetupData::DirectX7DefaultDevice() const {
+  // The first device with hardware transform and lighting, else the last
+  // hardware rasteriser, else the first device.
+  for (int32_t i = 0; i < videoCount_; ++i) {
+    if (std::strcmp(descriptions_[i]->deviceName, "DX7 TnL HAL") == 0) return i;
+  }
+  for (int32_t i = videoCount_ - 1; i >= 0; --i) {
+    if (std::strcmp(descriptions_[i]->deviceName, "DX7 HAL") == 0) return i;
+  }
+  return 0;
 }
 
 void SetupData::BuildModeList() {

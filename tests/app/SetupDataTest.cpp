@@ -10,6 +10,7 @@
 #include "AppTestSupport.h"
 #include "SetupTestSupport.h"
 #include "app/SetupData.h"
+#include "app/SetupDialog.h"
 #include "app/SetupLanguage.h"
 
 using apptest::GameFolder;
@@ -184,6 +185,33 @@ TEST_F(SetupDataTest, TheDialogShowsWhenForcedAFlagIsZeroOrTheDisplayDeviceChang
     }
     // Enumerating writes nothing to the file.
     EXPECT_EQ(apptest::ReadFile(folder_ / "Database/Local.bdb"), before);
+  }
+}
+
+TEST_F(SetupDataTest, TheDirectX7BuildChoosesANewDeviceByItsName) {
+  struct Case {
+    std::vector<const char*> names;
+    int32_t device;
+  };
+  const std::vector<Case> cases = {
+      {{"DX7 HAL", "DX7 TnL HAL", "DX7 TnL HAL"}, 1},
+      {{"DX7 HAL", "Software Renderer", "DX7 HAL"}, 2},
+      {{"Software Renderer", "Software Renderer"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    std::vector<FakeAdapter> adapters;
+    for (size_t i = 0; i < c.names.size(); ++i)
+      adapters.push_back(FakeAdapter{"Card", c.names[i], uint8_t(i + 1), 0x5});
+    SetupEnvironment environment = FakeEnvironment(adapters, {"Out"});
+    environment.dxVersion = 1;
+    SetupData data(environment, 0);
+    ASSERT_EQ(data.Enumerate(), 1);
+    EXPECT_EQ(data.DxVersion(), 1);
+    EXPECT_EQ(data.CurrentDevice(), c.device);
+    SetupDialog dialog(data);
+    dialog.InitDialog();
+    EXPECT_STREQ(dialog.ControlText(kSetupDirectXText), "DirectX 7");
   }
 }
 

@@ -124,9 +124,9 @@ void SetupDialog::PaintDropList(PixelCanvas& canvas, const SetupControl& control
   DrawArrow(canvas, button);
   const SetupListBox* list = List(control.id);
   if (list == nullptr || list->selected < 0 || list->selected >= list->Count()) return;
+  // Without a keyboard focus no closed list shows the selection colour.
   const PixelRect field{inside.left + 1, inside.top + 1, button.left - 1, inside.bottom - 1};
-  canvas.FillRect(field, kSelection);
-  DrawLeft(canvas, field, 2, list->texts[size_t(list->selected)].c_str(), kSelectionText);
+  DrawLeft(canvas, field, 2, list->texts[size_t(list->selected)].c_str(), kText);
 }
 
 void SetupDialog::PaintOpenList(PixelCanvas& canvas) const {

@@ -323,12 +323,16 @@ TEST_F(SetupWindowTest, TheWindowShowsTheDialogAndAClickChoosesFromAList) {
   const PixelRect modes = SetupControlRect(kSetupModes);
   EXPECT_EQ(canvas.At(5, 5), 0xFFC0C0C0u);                 // the dialog's face
   EXPECT_EQ(canvas.At(ok.left, ok.top + 5), 0xFF000000u);  // the default button's frame
-  EXPECT_EQ(canvas.At(modes.left + 5, modes.top + 5), 0xFF000080u);  // the chosen mode's field
-  // Some text is drawn in the OK button.
-  int32_t dark = 0;
-  for (int32_t y = ok.top + 3; y < ok.bottom - 3; ++y)
-    for (int32_t x = ok.left + 3; x < ok.right - 3; ++x) dark += canvas.At(x, y) == 0xFF000000u ? 1 : 0;
-  EXPECT_GT(dark, 10);
+  EXPECT_EQ(canvas.At(modes.left + 3, modes.top + 3), 0xFFFFFFFFu);  // the mode list's field
+  // Text is drawn in the OK button and in the mode list's field.
+  const auto darkPixels = [&canvas](const PixelRect& r) {
+    int32_t dark = 0;
+    for (int32_t y = r.top + 3; y < r.bottom - 3; ++y)
+      for (int32_t x = r.left + 3; x < r.right - kDropArrowWidth - 3; ++x) dark += canvas.At(x, y) == 0xFF000000u ? 1 : 0;
+    return dark;
+  };
+  EXPECT_GT(darkPixels(ok), 10);
+  EXPECT_GT(darkPixels(modes), 40);
 
   // A click on the mode list opens it over the dialog.
   Click(window.Window(), modes.left + 10, modes.top + 8);

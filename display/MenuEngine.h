@@ -29,6 +29,9 @@ class MaterialKit;
 class MeshKit;
 class Sprite2D;
 class Sprite2DUT;
+class Sprite3D;
+class SpriteGraph;
+class SpriteViewport;
 class MultiApiGraphic;
 struct TextureDesc;
 
@@ -80,6 +83,12 @@ public:
   // once; null when the pool is full.
   Sprite2D* NewSprite2D();
   Sprite2DUT* NewSprite2DUT();
+  // A graph (its creation chain sent at once), a 3D sprite and a viewport
+  // (their chains are empty until a mesh or scene is set); null when the
+  // pool is full.
+  SpriteGraph* NewSpriteGraph();
+  Sprite3D* NewSprite3D();
+  SpriteViewport* NewSpriteViewport();
 
   // Kit pool. The lowest free slot, or -1 when every slot is taken.
   int32_t FindFreeKitSlot() const;

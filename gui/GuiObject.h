@@ -19,6 +19,11 @@ public:
   ~GuiObject() override;
 
   int IsObject() const override { return 1; }
+  // Routes an event to the right child (the one under the pointer, the
+  // captured one, the focused one, or every child for Destroy), then runs
+  // this object's own handler when no child handled it or the handler is
+  // forced.
+  int FireEvent(const ScriptArgList& message) override;
   void UpdateVisibility() override;
   GuiComponent* GetFocusComponent() override;
   void StretchToPixX(float width) override;
@@ -80,6 +85,10 @@ private:
     return child != nullptr ? SlotRecord(child->Slot()) : nullptr;
   }
   void LinkAsHead(GuiComponent* child);
+  // Event routing helpers.
+  bool OwnsChild(const GuiComponent* child) const;
+  int SendPointerNotice(GuiComponent* child, int32_t e, float x, float y, int32_t button);
+  int RouteToHit(const ScriptArgList& message, float x, float y, bool press);
   void Unlink(GuiComponent* child);
 
   int32_t slotCount_ = 0;

@@ -206,7 +206,8 @@ TEST_F(GuiManagerTest, TheManagersEndDestroysTheRootAndEveryComponentLeft) {
   uint32_t handles[] = {root->Handle(), child->Handle(), orphan->Handle()};
   uint32_t live = Handles().LiveCount();
   manager_.reset();
-  EXPECT_EQ(TakeNotes(), "destroy()");
+  // The root passes Destroy to its child before its own handler runs.
+  EXPECT_EQ(TakeNotes(), "destroy() destroy()");
   for (uint32_t h : handles) EXPECT_EQ(GuiManager::ResolveComponent(h), nullptr);
   EXPECT_EQ(Handles().LiveCount(), live - 3);
 }

@@ -268,7 +268,9 @@ TEST_F(GuiTreeTest, GiveFocusFocusesThePathAndRespectsTheLock) {
   ASSERT_EQ(panel->MountFirstFree(a), 0);
   ASSERT_EQ(panel->MountFirstFree(b), 1);
   panel->GiveFocus(0);
-  EXPECT_EQ(TakeNotes(), "gain() gain()");  // the panel, then a
+  // The panel answers GainFocus itself (it has a focused child), so only
+  // a's handler runs.
+  EXPECT_EQ(TakeNotes(), "gain()");
   EXPECT_EQ(root->GetFocusComponent(), a);
   EXPECT_TRUE(a->Flags() & GuiComponent::kFlagFocused);
   panel->GiveFocus(0);

@@ -1,5 +1,6 @@
 #include "app/WinMain.h"
 
+#include "app/GameBuild.h"
 #include "app/SetupRunner.h"
 #include "app/StartupOptions.h"
 #include "core/MemoryBlock.h"
@@ -12,7 +13,8 @@ constexpr int32_t kScriptValueBlockSize = 0x800000;
 }  // namespace
 
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
-            const RunLimit* limit) {
+            const RunLimit* limit, const GameBuild* build) {
+  const GameBuild& chosen = build != nullptr ? *build : GetGameBuild(GameBuildKind::kGame);
   // Exactly "-setupalone" or "-apisetup": show the setup dialog whatever the
   // settings say. The words are otherwise ignored: the game then starts.
   const bool forceSetup = IsSetupRequest(commandLine);
@@ -23,6 +25,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
   // settings call for it, before any window of the game exists. A bounded
   // run bounds the dialog too. Cancel ends the program here.
   SetupRunOptions setup;
+  if (chosen.setupEnvironment != nullptr) setup.environment = chosen.setupEnvironment();
   if (limit != nullptr) setup.limit = {limit->frames, limit->seconds};
   SetupOutcome outcome = SetupOutcome::kNotShown;
   const int32_t shown = RunSetupDialog(instance, previousInstance, forceSetup ? 1 : 0, &setup, &outcome);
@@ -35,6 +38,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     SetScriptValueBlock(&values);
     GameApp* app = new GameApp();
     app->setupShown = shown;
+    app->SetRendererMaker(chosen.makeRenderer);
     if (limit != nullptr) app->SetRunLimit(*limit);
     result = app->Run(instance, previousInstance, commandLine, showCommand);
     delete app;

@@ -1,4 +1,5 @@
-// GameZD: the game.
+// GameZD: the game. Built a second time as GameZD7 (ZD_DIRECTX7_BUILD
+// defined), the same game drawing through the DirectX 7 build's renderer.
 //
 //   GameZD [game options] [--frames N] [--seconds S]
 //
@@ -21,10 +22,17 @@
 #include <cstring>
 #include <string>
 
+#include "app/GameBuild.h"
 #include "app/WinMain.h"
 #include "core/Log.h"
 
 namespace {
+
+#ifdef ZD_DIRECTX7_BUILD
+constexpr GameBuildKind kBuild = GameBuildKind::kDirectX7;
+#else
+constexpr GameBuildKind kBuild = GameBuildKind::kGame;
+#endif
 
 // SW_SHOWNORMAL: the window is shown as made.
 constexpr int kShowNormal = 1;
@@ -84,5 +92,5 @@ int main(int argc, char** argv) {
     }
   }
   SetDebugOutputToStderr(true);
-  return WinMain(nullptr, nullptr, commandLine.c_str(), kShowNormal, &limit);
+  return WinMain(nullptr, nullptr, commandLine.c_str(), kShowNormal, &limit, &GetGameBuild(kBuild));
 }

@@ -1,0 +1,113 @@
+// The DirectX 7 build of the game: its builds' table (renderer and setup
+// sources), and the GameZD7 program headless on a copy of the sample data.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <typeinfo>
+
+#include "app/BlockObject.h"
+#include "app/GameBuild.h"
+#include "render/d3d7/DirectX7Graphic.h"
+#include "render/gl/DirectXGraphic.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+
+using apptest::GameFolder;
+
+TEST(GameBuildTest, EachBuildMakesItsOwnRendererAndSetupSources) {
+  struct Case {
+    GameBuildKind kind;
+    const char* program;
+    bool directX7;
+    int32_t dxVersion;
+  };
+  const Case cases[] = {
+      {GameBuildKind::kGame, "GameZD", false, 0},
+      {GameBuildKind::kDirectX7, "GameZD7", true, 1},
+      {static_cast<GameBuildKind>(7), "GameZD", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    const GameBuild& build = GetGameBuild(c.kind);
+    EXPECT_STREQ(build.programName, c.program);
+    ASSERT_NE(build.makeRenderer, nullptr);
+    ASSERT_NE(build.setupEnvironment, nullptr);
+    MemoryBlock block(MEMBLOCK_MANAGED, 0x100000, "build test");
+    MultiApiGraphic* renderer = build.makeRenderer(block);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(dynamic_cast<DirectX7Graphic*>(renderer) != nullptr, c.directX7);
+    EXPECT_EQ(dynamic_cast<DirectXGraphic*>(renderer) != nullptr, !c.directX7);
+    DeleteInBlock(block, renderer);
+    const SetupEnvironment environment = build.setupEnvironment();
+    EXPECT_EQ(environment.dxVersion, c.dxVersion);
+    ASSERT_TRUE(environment.makeRenderer);
+    ASSERT_TRUE(environment.makeSound);
+    ASSERT_TRUE(environment.userLanguage);
+  }
+}
+
+TEST(GameBuildTest, TheDirectX7SetupEnumeratesWithTheDirectX7Renderer) {
+  SKIP_WITHOUT_OPENGL();
+  apptest::UseHeadlessDrivers();
+  std::unique_ptr<MultiApiGraphic> renderer = DirectX7SetupEnvironment().makeRenderer();
+  ASSERT_NE(dynamic_cast<DirectX7Graphic*>(renderer.get()), nullptr);
+  ASSERT_GE(renderer->GetAdapterCount(), 1);
+  DeviceInfo info;
+  info.adapter = 0;
+  renderer->GetDeviceInfo(&info);
+  const std::string name = info.deviceName;
+  EXPECT_TRUE(name == "DX7 HAL" || name == "DX7 TnL HAL") << name;
+  // The DirectX 7 renderer offers 640 x 480 only.
+  EXPECT_EQ(renderer->GetDisplayModes(0), uint32_t(MODE_640x480));
+}
+
+class GameZD7ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (apptest::SourceDir().empty() || apptest::BinaryDir().empty())
+      GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
+    program_ = apptest::BinaryDir() + "/bin/GameZD7";
+    if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD7 is not built";
+    SKIP_WITHOUT_OPENGL();
+    ASSERT_FALSE(folder_.path.empty());
+    namespace fs = std::filesystem;
+    const std::string data = apptest::SourceDir() + "/data";
+    for (const char* part : {"Database", "scripts", "game"})
+      fs::copy(data + "/" + part, folder_ / part, fs::copy_options::recursive);
+  }
+
+  int Run(const std::string& arguments, std::string* output) {
+    const std::string command = "cd '" + folder_.path + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" +
+                                program_ + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  GameFolder folder_;
+  std::string program_;
+};
+
+TEST_F(GameZD7ProgramTest, ABoundedRunDrawsThroughTheDirectX7RendererAndExitsCleanly) {
+  std::string out;
+  EXPECT_EQ(Run("--frames 6", &out), 0) << out;
+  EXPECT_NE(out.find("Welcome to Zandrel (English)"), std::string::npos) << out;
+  // The sample's device is not this machine's: the setup lists the DirectX 7
+  // renderer's devices, which offer 640 x 480 in 16 bits only.
+  EXPECT_NE(out.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << out;
+  EXPECT_NE(out.find("GameZD: run limit reached after 6 frames"), std::string::npos) << out;
+  EXPECT_NE(out.find("ZandrelDestructor: Goodbye"), std::string::npos) << out;
+  // A second start keeps the device and mode the first one chose.
+  std::string second;
+  EXPECT_EQ(Run("--frames 2", &second), 0) << second;
+  EXPECT_NE(second.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << second;
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "gui/GuiComponent.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiObject.h"
+#include "gui/GuiTreeNatives.h"
 #include "script/ScriptArgList.h"
 #include "script/ScriptArray.h"
 #include "script/ScriptVM.h"
@@ -233,4 +234,5 @@ const NativeEntry kNatives[] = {
 
 void RegisterGuiNatives(ScriptVM& program, GuiManager& manager) {
   for (const NativeEntry& n : kNatives) program.RegisterNative(&manager, n.name, n.callback);
+  RegisterGuiTreeNatives(program, manager);
 }

@@ -78,6 +78,11 @@ extern func i32x SetCursorPos(i32x x, i32x y);
 extern func i32x CatchEvent(Gui_Component c, i32x e);
 func i32x OnClick(i32x x, i32x y, i32x b) { return 0; }
 interface Plain { OnClick MouseClick; }
+extern func i32x Gui_Post(Gui_Component target, ..);
+func i32x OnParentKey(i32x k, i32x r) { FOO 100 + k; return 1; }
+func i32x OnChildKey(i32x k, i32x r) { FOO k; return 1; }
+interface ParentKeys { OnParentKey KeyDown; }
+interface ChildKeys { OnChildKey KeyDown; }
 )";
 
 class GuiTreeNativesTest : public ValuePoolFixture {
@@ -342,6 +347,28 @@ export func void Main() {
   EXPECT_TRUE(a->EventFlags(8) & GuiComponent::kEventForced);
   EXPECT_TRUE(a->EventFlags(9) & GuiComponent::kEventCaught);
   EXPECT_FALSE(b->EventFlags(8) & GuiComponent::kEventForced) << "a flag other than 1 clears";
+}
+
+TEST_F(GuiTreeNativesTest, AForcedHandlerRunsAfterTheChildHandledTheEvent) {
+  ASSERT_TRUE(Start(R"(
+export func void Main() {
+  var Gui_Component root;
+  var Gui_Component a;
+  root = NewObject(ParentKeys);
+  a = NewObject(ChildKeys);
+  ManagerComponent(root);
+  MountComponent(root, a);
+  GiveFocus(a);
+  Gui_Post(root, 9, 1, 0);
+  ForceCallback(root, 9, 1);
+  Gui_Post(root, 9, 2, 0);
+  ForceCallback(root, 9, 0);
+  Gui_Post(root, 9, 3, 0);
+}
+)")) << report_;
+  // Key 1: the focused child only; key 2: child then the forced parent;
+  // key 3: the bit cleared again.
+  ExpectPrinted(Run("Main"), {{"child", "1"}, {"child", "2"}, {"forced parent", "102"}, {"child", "3"}});
 }
 
 TEST_F(GuiTreeNativesTest, AStaleHandleGivesNeutralResults) {

@@ -1,0 +1,267 @@
+// Compiled scripts driving the menu engine through its natives: kits loaded,
+// materials found, 2D sprites made and set up, the engine's defaults, and
+// handles that are stale, null or of the wrong kind giving neutral results.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KitSceneFiles.h"
+#include "core/Log.h"
+#include "core/MemoryBlock.h"
+#include "display/Material.h"
+#include "display/MaterialKit.h"
+#include "display/MenuEngine.h"
+#include "display/MenuEngineNatives.h"
+#include "display/Sprite2D.h"
+#include "render/RecordingGraphic.h"
+#include "script/Compiler.h"
+#include "script/ScriptVM.h"
+#include "script/ScriptVMError.h"
+#include "tests/core/LogCapture.h"
+#include "tests/core/ScratchDir.h"
+#include "tests/script/ValuePoolFixture.h"
+
+namespace {
+
+const char* const kDeclarations = R"(
+class Obj;
+extern func Obj LoadMaterialKit(szx file);
+extern func i32x DeleteKit(Obj kit);
+extern func i32x LoadKit(Obj kit);
+extern func i32x ReleaseKit(Obj kit);
+extern func Obj FindMaterial(Obj kit, szx name);
+extern func Obj GetTexture(Obj kit, i32x index);
+extern func i32x GetNumArea(Obj m);
+extern func i32x SetMapSize(Obj m, f32x w, f32x h);
+extern func f32x GetAreaWidthPix(Obj m, i32x code);
+extern func f32x GetAreaHeight(Obj m, i32x code);
+extern func Obj NewSprite2D(Obj m);
+extern func Obj NewSprite2DUT(Obj m);
+extern func i32x SetArea(Obj s, i32x a);
+extern func i32x GetArea(Obj s);
+extern func i32x SetText(Obj s, szx t);
+extern func szx GetText(Obj s);
+extern func i32x SetZBufferMode(Obj s, i32x rw, i32x cmp);
+extern func i32x GetZBufferRWMode(Obj s);
+extern func i32x GetZBufferCompare(Obj s);
+extern func i32x SetZBufferValue(Obj s, f32x z);
+extern func f32x GetZBufferValue(Obj s);
+extern func i32x SetBlendingMode(Obj s, i32x mode);
+extern func f32x PrecalcTextWidth(Obj s, szx t);
+extern func f32x PrecalcMaxTextWidth(Obj s, szx t);
+extern func f32x PrecalcTextHeight(Obj s, szx t);
+extern func i32x GetViewportWidth();
+extern func i32x GetViewportHeight();
+extern func i32x SetDefaultShadingMode(i32x c, i32x a);
+extern func i32x GetDefaultColorShadingMode();
+extern func i32x GetDefaultAlphaShadingMode();
+extern func i32x SetDefaultBlendingMode(i32x m);
+extern func i32x GetDefaultBlendingMode();
+extern func i32x IsVideoEnded();
+)";
+
+class MenuNativesTest : public ValuePoolFixture {
+protected:
+  void SetUp() override {
+    ValuePoolFixture::SetUp();
+    // Made after the fixture chose managed blocks, so that its block frees
+    // in the mode it allocated in.
+    engine_ = std::make_unique<MenuEngine>();
+    ViewportDesc viewport;
+    viewport.width = 800;
+    viewport.height = 600;
+    ASSERT_TRUE(engine_->Init(&renderer_, viewport, 8, 64, 32, 10.0f, 3000.0f, 1));
+    block_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x4000000, "Parser");
+    previousHook_ = SetScriptErrorHook(
+        [](const char* message, void* self) { static_cast<MenuNativesTest*>(self)->faults_.push_back(message); },
+        this, &previousContext_);
+    // font.tga for material "font" with four quarter areas, icons.tga for "icons".
+    WriteWholeFile(dir_ / "font.tga", TgaBytes(4, 4));
+    WriteWholeFile(dir_ / "icons.tga", TgaBytes(2, 2));
+    WriteWholeFile(dir_ / "menu.msh", WriteSheetScene({dir_ / "font.tga", dir_ / "icons.tga"},
+                                                      {{"font", QuarterUvs(), 0},
+                                                       {"icons", {{0.0f, 0.0f}, {1.0f, 1.0f}}, 1}}));
+  }
+  void TearDown() override {
+    delete natives_;
+    delete program_;
+    engine_.reset();
+    SetScriptErrorHook(previousHook_, previousContext_);
+    EXPECT_TRUE(faults_.empty()) << faults_.front();
+    EXPECT_EQ(block_->UsedChunkCount(), 0);
+    delete block_;
+    ValuePoolFixture::TearDown();
+  }
+
+  // Compiles the declarations and source with the kit file's name as the
+  // constant KIT, loads the program and binds the natives.
+  bool Start(const std::string& source) {
+    std::string text = std::string(kDeclarations) + source;
+    ScriptVM image(block_, 0x4000, 0x400);
+    ScriptCompiler compiler(block_, &image);
+    if (!compiler.CompileText("menu.bnd", text.data(), text.size())) {
+      report_ = compiler.Report();
+      return false;
+    }
+    void* bytes = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(image.SaveToMemory(&bytes, &size), 0);
+    program_ = new ScriptVM(block_, 0x1000);
+    EXPECT_EQ(program_->LoadFromMemory(bytes, size, "menu.bxe"), 0);
+    std::free(bytes);
+    natives_ = CreateMenuEngineNatives(*engine_, *program_);
+    return true;
+  }
+
+  // Runs an exported entry with the kit file's name; returns what it printed.
+  std::string Run(const char* entry) {
+    LogCapture log;
+    ScriptValue arg;
+    const std::string file = dir_ / "menu.msh";
+    arg.SetString(file.c_str());
+    program_->Call(entry, 1, &arg, nullptr);
+    arg.Clear();
+    std::string out;
+    size_t at = 0;
+    while ((at = log.text.find("Sortie: ", at)) != std::string::npos) {
+      size_t end = log.text.find('\n', at);
+      out += log.text.substr(at + 8, end - at - 8) + " ";
+      at = end;
+    }
+    other_ = log.text;
+    return out;
+  }
+
+  RecordingGraphic renderer_;
+  std::unique_ptr<MenuEngine> engine_;
+  ScratchDir dir_;
+  MemoryBlock* block_ = nullptr;
+  ScriptVM* program_ = nullptr;
+  MenuEngineNatives* natives_ = nullptr;
+  std::string report_;
+  std::string other_;
+  std::vector<std::string> faults_;
+  ScriptErrorHook previousHook_ = nullptr;
+  void* previousContext_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MenuNativesTest, AScriptLoadsAKitAndSetsUpASprite) {
+  ASSERT_TRUE(Start(R"(
+var Obj kit; var Obj font; var Obj s;
+export func void Main(szx file) {
+  kit = LoadMaterialKit(file);
+  font = FindMaterial(kit, "font");
+  FOO GetNumArea(font);
+  FOO GetNumArea(FindMaterial(kit, "icons"));
+  SetMapSize(font, 256.0, 128.0);
+  FOO GetAreaWidthPix(font, 3) == 128.0;
+  FOO GetAreaHeight(font, 259) == 64.0;
+  s = NewSprite2D(font);
+  SetArea(s, 2);
+  FOO GetArea(s);
+  SetZBufferMode(s, 2, 5);
+  FOO GetZBufferRWMode(s);
+  FOO GetZBufferCompare(s);
+  SetZBufferValue(s, 0.5);
+  FOO GetZBufferValue(s) == 0.5;
+  FOO GetText(s) == "";
+  SetText(s, "ab");
+  FOO GetText(s);
+  FOO PrecalcTextWidth(s, "ab\ncd") == 256.0;
+  FOO PrecalcTextWidth(s, "ab\n") == 0.0;
+  FOO PrecalcMaxTextWidth(s, "a\nbcd") == 512.0;
+  FOO PrecalcTextHeight(s, "a\n\nb") == 192.0;
+  FOO FindMaterial(kit, "Font") == 0;
+  FOO GetViewportWidth();
+  FOO GetViewportHeight();
+}
+)")) << report_;
+  EXPECT_EQ(Run("Main"), "4 1 1 1 2 2 5 1 1 ab 1 1 1 1 1 800 600 ") << other_;
+
+  // The script's kit and sprite are the ones in the engine's pools.
+  ASSERT_EQ(engine_->KitCount(), 1);
+  auto* kit = dynamic_cast<MaterialKit*>(engine_->KitAt(0));
+  ASSERT_NE(kit, nullptr);
+  ASSERT_EQ(engine_->SpriteCount(), 1);
+  auto* sprite = dynamic_cast<Sprite2D*>(engine_->SpriteAt(0));
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->GetMaterial(), kit->FindMaterial("font"));
+  EXPECT_EQ(sprite->GetZBufferRWMode(), 2);
+  EXPECT_EQ(sprite->GetZBufferCompare(), 5);
+  EXPECT_STREQ(sprite->GetText(), "ab");
+
+  // The next frame rebuilds the sprite; drawing it sends its quads.
+  engine_->Update();
+  renderer_.ClearCalls();
+  renderer_.Command(GC_Call, sprite->DisplayList());
+  bool drew = false;
+  for (const std::string& line : renderer_.Calls()) drew = drew || line.find("Draw") != std::string::npos;
+  EXPECT_TRUE(drew);
+}
+
+TEST_F(MenuNativesTest, EngineDefaultsAndVideo) {
+  ASSERT_TRUE(Start(R"(
+export func void Main(szx file) {
+  FOO GetDefaultColorShadingMode();
+  FOO GetDefaultAlphaShadingMode();
+  FOO GetDefaultBlendingMode();
+  SetDefaultShadingMode(3, 5);
+  SetDefaultBlendingMode(8);
+  FOO GetDefaultColorShadingMode();
+  FOO GetDefaultAlphaShadingMode();
+  FOO GetDefaultBlendingMode();
+  FOO IsVideoEnded();
+}
+)")) << report_;
+  EXPECT_EQ(Run("Main"), "17 17 4 3 5 8 1 ") << other_;
+  EXPECT_EQ(engine_->DefaultColourShadingMode(), 3u);
+  EXPECT_EQ(engine_->DefaultBlendingMode(), 8);
+}
+
+TEST_F(MenuNativesTest, BadHandlesGiveNeutralResults) {
+  ASSERT_TRUE(Start(R"(
+var Obj none;
+export func void Main(szx file) {
+  var Obj kit; var Obj font; var Obj s; var Obj tex;
+  kit = LoadMaterialKit(file);
+  font = FindMaterial(kit, "font");
+  tex = GetTexture(kit, 0);
+  s = NewSprite2DUT(font);
+  SetArea(s, 1);
+  // Null and wrong-kind objects.
+  FOO GetNumArea(none);
+  FOO GetNumArea(kit);
+  FOO GetArea(font);
+  FOO GetText(kit) == "";
+  FOO NewSprite2D(kit) == 0;
+  FOO FindMaterial(font, "font") == 0;
+  FOO GetTexture(kit, 99) == 0;
+  FOO GetNumArea(tex);
+  // Only 2D sprites of the screen class keep a depth value.
+  FOO GetZBufferValue(s) == 0.0;
+  FOO GetArea(s);
+  // A deleted kit takes its materials and textures with it.
+  DeleteKit(kit);
+  FOO GetNumArea(font);
+  FOO FindMaterial(kit, "font") == 0;
+  LoadKit(kit);
+  ReleaseKit(kit);
+  // A file that cannot be read still gives a kit, one without materials.
+  kit = LoadMaterialKit("no such kit");
+  FOO FindMaterial(kit, "font") == 0;
+}
+)")) << report_;
+  EXPECT_EQ(Run("Main"), "0 0 0 1 1 1 1 0 1 1 0 1 1 ") << other_;
+  EXPECT_NE(other_.find("is not a kit"), std::string::npos);
+  EXPECT_NE(other_.find("is not a material"), std::string::npos);
+  EXPECT_EQ(engine_->KitCount(), 1);
+  // The sprite's and the new kit's handles are left; no sprite was made
+  // from the kit.
+  EXPECT_EQ(engine_->SpriteCount(), 1);
+  EXPECT_EQ(natives_->LiveHandles(), 2);
+}

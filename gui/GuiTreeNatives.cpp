@@ -2,7 +2,9 @@
 
 #include "core/Log.h"
 #include "gui/GuiComponent.h"
+#include "gui/GuiContainerNatives.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiNativeArgs.h"
 #include "gui/GuiObject.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptValue.h"
@@ -16,61 +18,16 @@ constexpr float kUnit = 1.0f;
 #define GUI_NATIVE(fn) \
   int fn(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result)
 
-const ScriptValue& Arg(const ScriptValue* args, int32_t argc, int32_t i) {
-  static const ScriptValue kNone;
-  return i < argc ? args[i] : kNone;
-}
-
 GuiManager& ManagerOf(void* holder) { return *static_cast<GuiManager*>(holder); }
-
-// The component argument i names; null with a log line for a stale or
-// unknown handle.
-GuiComponent* ComponentArg(const char* native, const ScriptValue* args, int32_t argc, int32_t i) {
-  uint32_t handle = Arg(args, argc, i).Handle();
-  GuiComponent* c = GuiManager::ResolveComponent(handle);
-  if (c == nullptr) Log("Gui: %s: component %u does not exist\n", native, handle);
-  return c;
-}
-
-// A GUI object argument; null with a log line for anything else.
-GuiObject* ObjectArg(const char* native, const ScriptValue* args, int32_t argc, int32_t i) {
-  GuiComponent* c = ComponentArg(native, args, argc, i);
-  if (c == nullptr) return nullptr;
-  if (!c->IsObject()) {
-    Log("Gui: %s: component %u is not a GUI object\n", native, c->Handle());
-    return nullptr;
-  }
-  return static_cast<GuiObject*>(c);
-}
 
 // An optional component argument: handle 0 is none (accepted), a stale
 // handle is refused with a log line.
 bool OptionalComponentArg(const char* native, const ScriptValue* args, int32_t argc, int32_t i,
                           GuiComponent** out) {
   *out = nullptr;
-  if (Arg(args, argc, i).Handle() == 0) return true;
-  *out = ComponentArg(native, args, argc, i);
+  if (GuiNativeArg(args, argc, i).Handle() == 0) return true;
+  *out = GuiComponentArg(native, args, argc, i);
   return *out != nullptr;
-}
-
-// A number argument as a float (an int is converted).
-float FloatArg(const ScriptValue* args, int32_t argc, int32_t i) {
-  const ScriptValue& v = Arg(args, argc, i);
-  if (v.Type() == SVT_FLOAT) return v.Float();
-  if (v.Type() == SVT_INT) return static_cast<float>(v.Int());
-  return 0.0f;
-}
-
-// A number argument as an int (a float is truncated toward zero).
-int32_t IntArg(const ScriptValue* args, int32_t argc, int32_t i) {
-  const ScriptValue& v = Arg(args, argc, i);
-  if (v.Type() == SVT_FLOAT) return static_cast<int32_t>(v.Float());
-  if (v.Type() == SVT_INT) return v.Int();
-  return 0;
-}
-
-void SetComponentResult(ScriptValue* result, const GuiComponent* c) {
-  result->SetObjectHandle(c != nullptr ? c->Handle() : 0);
 }
 
 // --- shared shapes ---
@@ -78,7 +35,7 @@ void SetComponentResult(ScriptValue* result, const GuiComponent* c) {
 // A float read from a component, divided by the unit; 0 for a stale one.
 int FloatOf(const char* native, float (GuiComponent::*get)() const, int32_t argc,
             ScriptValue* args, ScriptValue* result) {
-  GuiComponent* c = ComponentArg(native, args, argc, 0);
+  GuiComponent* c = GuiComponentArg(native, args, argc, 0);
   result->SetFloat(c != nullptr ? (c->*get)() / kUnit : 0.0f);
   return 0;
 }
@@ -86,7 +43,7 @@ int FloatOf(const char* native, float (GuiComponent::*get)() const, int32_t argc
 // A flag word read from a component, masked; 0 for a stale one.
 int FlagOf(const char* native, uint32_t mask, int32_t argc, ScriptValue* args,
            ScriptValue* result) {
-  GuiComponent* c = ComponentArg(native, args, argc, 0);
+  GuiComponent* c = GuiComponentArg(native, args, argc, 0);
   result->SetInt(c != nullptr ? static_cast<int32_t>(c->Flags() & mask) : 0);
   return 0;
 }
@@ -95,14 +52,14 @@ int FlagOf(const char* native, uint32_t mask, int32_t argc, ScriptValue* args,
 int Apply(const char* native, void (GuiComponent::*op)(), int32_t argc, ScriptValue* args,
           ScriptValue* result) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg(native, args, argc, 0)) (c->*op)();
+  if (GuiComponent* c = GuiComponentArg(native, args, argc, 0)) (c->*op)();
   return 0;
 }
 
 int SetLink(const char* native, void (GuiComponent::*set)(GuiComponent*), int32_t argc,
             ScriptValue* args, ScriptValue* result) {
   result->SetInt(0);
-  GuiComponent* c = ComponentArg(native, args, argc, 0);
+  GuiComponent* c = GuiComponentArg(native, args, argc, 0);
   GuiComponent* target = nullptr;
   if (c == nullptr || !OptionalComponentArg(native, args, argc, 1, &target)) return 0;
   (c->*set)(target);
@@ -111,16 +68,16 @@ int SetLink(const char* native, void (GuiComponent::*set)(GuiComponent*), int32_
 
 int GetLink(const char* native, GuiComponent* (GuiComponent::*get)() const, int32_t argc,
             ScriptValue* args, ScriptValue* result) {
-  GuiComponent* c = ComponentArg(native, args, argc, 0);
-  SetComponentResult(result, c != nullptr ? (c->*get)() : nullptr);
+  GuiComponent* c = GuiComponentArg(native, args, argc, 0);
+  SetGuiComponentResult(result, c != nullptr ? (c->*get)() : nullptr);
   return 0;
 }
 
 int SetColour(const char* native, void (GuiComponent::*set)(uint32_t), int32_t argc,
               ScriptValue* args, ScriptValue* result) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg(native, args, argc, 0))
-    (c->*set)(static_cast<uint32_t>(IntArg(args, argc, 1)));
+  if (GuiComponent* c = GuiComponentArg(native, args, argc, 0))
+    (c->*set)(static_cast<uint32_t>(GuiIntArg(args, argc, 1)));
   return 0;
 }
 
@@ -128,9 +85,9 @@ int SetColour(const char* native, void (GuiComponent::*set)(uint32_t), int32_t a
 int EventBit(const char* native, uint32_t bit, bool on, int32_t argc, ScriptValue* args,
              ScriptValue* result) {
   result->SetInt(0);
-  GuiComponent* c = ComponentArg(native, args, argc, 0);
+  GuiComponent* c = GuiComponentArg(native, args, argc, 0);
   if (c == nullptr) return 0;
-  int32_t e = IntArg(args, argc, 1);
+  int32_t e = GuiIntArg(args, argc, 1);
   if (e < 0 || e >= kGuiEventCount) {
     Log("Gui: %s: there is no event %d\n", native, e);
     return 0;
@@ -143,7 +100,7 @@ int EventBit(const char* native, uint32_t bit, bool on, int32_t argc, ScriptValu
 int SlotOp(const char* native, void (GuiObject::*op)(int32_t), int32_t argc, ScriptValue* args,
            ScriptValue* result) {
   result->SetInt(0);
-  if (GuiObject* o = ObjectArg(native, args, argc, 0)) (o->*op)(IntArg(args, argc, 1));
+  if (GuiObject* o = GuiObjectArg(native, args, argc, 0)) (o->*op)(GuiIntArg(args, argc, 1));
   return 0;
 }
 
@@ -151,8 +108,8 @@ int SlotOp(const char* native, void (GuiObject::*op)(int32_t), int32_t argc, Scr
 
 GUI_NATIVE(SetComponentNumber) {
   result->SetInt(0);
-  GuiObject* o = ObjectArg("SetComponentNumber", args, argc, 0);
-  if (o != nullptr && !o->SetComponentNumber(IntArg(args, argc, 1)))
+  GuiObject* o = GuiObjectArg("SetComponentNumber", args, argc, 0);
+  if (o != nullptr && !o->SetComponentNumber(GuiIntArg(args, argc, 1)))
     Log("Gui: SetComponentNumber: no memory for the slots\n");
   return 0;
 }
@@ -160,56 +117,56 @@ GUI_NATIVE(SetComponentNumber) {
 GUI_NATIVE(MountComponent) {
   // -1: refused (as a mount into a full block or of a mounted child).
   result->SetInt(-1);
-  GuiObject* o = ObjectArg("MountComponent", args, argc, 0);
+  GuiObject* o = GuiObjectArg("MountComponent", args, argc, 0);
   if (o == nullptr) return 0;
-  if (GuiComponent* c = ComponentArg("MountComponent", args, argc, 1))
+  if (GuiComponent* c = GuiComponentArg("MountComponent", args, argc, 1))
     result->SetInt(o->MountFirstFree(c));
   return 0;
 }
 
 GUI_NATIVE(MountComponentWithId) {
   result->SetInt(0);
-  GuiObject* o = ObjectArg("MountComponentWithId", args, argc, 0);
+  GuiObject* o = GuiObjectArg("MountComponentWithId", args, argc, 0);
   if (o == nullptr) return 0;
-  if (GuiComponent* c = ComponentArg("MountComponentWithId", args, argc, 1))
-    o->MountAt(c, IntArg(args, argc, 2));
+  if (GuiComponent* c = GuiComponentArg("MountComponentWithId", args, argc, 1))
+    o->MountAt(c, GuiIntArg(args, argc, 2));
   return 0;
 }
 
 GUI_NATIVE(UnmountComponent) {
-  GuiObject* o = ObjectArg("UnmountComponent", args, argc, 0);
-  SetComponentResult(result, o != nullptr ? o->Unmount(IntArg(args, argc, 1)) : nullptr);
+  GuiObject* o = GuiObjectArg("UnmountComponent", args, argc, 0);
+  SetGuiComponentResult(result, o != nullptr ? o->Unmount(GuiIntArg(args, argc, 1)) : nullptr);
   return 0;
 }
 
 GUI_NATIVE(GetComponentNumber) {
-  GuiObject* o = ObjectArg("GetComponentNumber", args, argc, 0);
+  GuiObject* o = GuiObjectArg("GetComponentNumber", args, argc, 0);
   result->SetInt(o != nullptr ? o->SlotCount() : 0);
   return 0;
 }
 
 GUI_NATIVE(GetComponent) {
-  GuiObject* o = ObjectArg("GetComponent", args, argc, 0);
-  SetComponentResult(result, o != nullptr ? o->GetComponent(IntArg(args, argc, 1)) : nullptr);
+  GuiObject* o = GuiObjectArg("GetComponent", args, argc, 0);
+  SetGuiComponentResult(result, o != nullptr ? o->GetComponent(GuiIntArg(args, argc, 1)) : nullptr);
   return 0;
 }
 
 GUI_NATIVE(GetId) {
-  GuiComponent* c = ComponentArg("GetId", args, argc, 0);
+  GuiComponent* c = GuiComponentArg("GetId", args, argc, 0);
   result->SetInt(c != nullptr && c->Parent() != nullptr ? c->Slot() : -1);
   return 0;
 }
 
 GUI_NATIVE(GetParent) {
-  GuiComponent* c = ComponentArg("GetParent", args, argc, 0);
-  SetComponentResult(result, c != nullptr ? c->Parent() : nullptr);
+  GuiComponent* c = GuiComponentArg("GetParent", args, argc, 0);
+  SetGuiComponentResult(result, c != nullptr ? c->Parent() : nullptr);
   return 0;
 }
 
 GUI_NATIVE(IsAncestor) {
   result->SetInt(0);
-  GuiComponent* c = ComponentArg("IsAncestor", args, argc, 0);
-  GuiComponent* other = ComponentArg("IsAncestor", args, argc, 1);
+  GuiComponent* c = GuiComponentArg("IsAncestor", args, argc, 0);
+  GuiComponent* other = GuiComponentArg("IsAncestor", args, argc, 1);
   if (c == nullptr || other == nullptr) return 0;
   for (GuiComponent* p = c->Parent(); p != nullptr; p = p->Parent()) {
     if (p == other) {
@@ -228,13 +185,13 @@ GUI_NATIVE(GoToForeground) {
 }
 
 GUI_NATIVE(IsObject) {
-  GuiComponent* c = ComponentArg("IsObject", args, argc, 0);
+  GuiComponent* c = GuiComponentArg("IsObject", args, argc, 0);
   result->SetInt(c != nullptr ? c->IsObject() : 0);
   return 0;
 }
 
 GUI_NATIVE(IsContainer) {
-  GuiComponent* c = ComponentArg("IsContainer", args, argc, 0);
+  GuiComponent* c = GuiComponentArg("IsContainer", args, argc, 0);
   result->SetInt(c != nullptr ? c->IsContainer() : 0);
   return 0;
 }
@@ -243,7 +200,7 @@ GUI_NATIVE(IsContainer) {
 
 GUI_NATIVE(GiveFocus) {
   result->SetInt(0);
-  GuiComponent* c = ComponentArg("GiveFocus", args, argc, 0);
+  GuiComponent* c = GuiComponentArg("GiveFocus", args, argc, 0);
   if (c == nullptr) return 0;
   GuiComponent* parent = c->Parent();
   if (parent == nullptr || !parent->IsObject()) {
@@ -256,13 +213,13 @@ GUI_NATIVE(GiveFocus) {
 
 GUI_NATIVE(LockFocus) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg("LockFocus", args, argc, 0)) c->SetFocusLock(1);
+  if (GuiComponent* c = GuiComponentArg("LockFocus", args, argc, 0)) c->SetFocusLock(1);
   return 0;
 }
 
 GUI_NATIVE(UnlockFocus) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg("UnlockFocus", args, argc, 0)) c->SetFocusLock(0);
+  if (GuiComponent* c = GuiComponentArg("UnlockFocus", args, argc, 0)) c->SetFocusLock(0);
   return 0;
 }
 
@@ -272,14 +229,14 @@ GUI_NATIVE(GetFocusComponent) {
   // Without any focused component the root is its own focus component,
   // which scripts must not take for a focused one.
   if (f != nullptr && !(f->Flags() & GuiComponent::kFlagFocused)) f = nullptr;
-  SetComponentResult(result, f);
+  SetGuiComponentResult(result, f);
   return 0;
 }
 
 GUI_NATIVE(IsFocused) { return FlagOf("IsFocused", GuiComponent::kFlagFocused, argc, args, result); }
 
 GUI_NATIVE(ForceCallback) {
-  return EventBit("ForceCallback", GuiComponent::kEventForced, IntArg(args, argc, 2) == 1, argc,
+  return EventBit("ForceCallback", GuiComponent::kEventForced, GuiIntArg(args, argc, 2) == 1, argc,
                   args, result);
 }
 
@@ -322,7 +279,7 @@ GUI_NATIVE(SetModulateColor) {
 }
 
 GUI_NATIVE(GetModulateColor) {
-  GuiComponent* c = ComponentArg("GetModulateColor", args, argc, 0);
+  GuiComponent* c = GuiComponentArg("GetModulateColor", args, argc, 0);
   result->SetInt(c != nullptr ? static_cast<int32_t>(c->Modulation()) : 0);
   return 0;
 }
@@ -331,13 +288,13 @@ GUI_NATIVE(Clip) { return Apply("Clip", &GuiComponent::Clip, argc, args, result)
 GUI_NATIVE(Unclip) { return Apply("Unclip", &GuiComponent::Unclip, argc, args, result); }
 
 GUI_NATIVE(IsClipped) {
-  GuiComponent* c = ComponentArg("IsClipped", args, argc, 0);
+  GuiComponent* c = GuiComponentArg("IsClipped", args, argc, 0);
   result->SetInt(c != nullptr ? c->IsClipping() : 0);
   return 0;
 }
 
 GUI_NATIVE(IsTransparent) {
-  GuiComponent* c = ComponentArg("IsTransparent", args, argc, 0);
+  GuiComponent* c = GuiComponentArg("IsTransparent", args, argc, 0);
   result->SetInt(c != nullptr ? c->Transparent() : 0);
   return 0;
 }
@@ -346,47 +303,47 @@ GUI_NATIVE(IsTransparent) {
 
 GUI_NATIVE(MoveTo) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg("MoveTo", args, argc, 0))
-    c->MoveTo(FloatArg(args, argc, 1) * kUnit, FloatArg(args, argc, 2) * kUnit);
+  if (GuiComponent* c = GuiComponentArg("MoveTo", args, argc, 0))
+    c->MoveTo(GuiFloatArg(args, argc, 1) * kUnit, GuiFloatArg(args, argc, 2) * kUnit);
   return 0;
 }
 
 GUI_NATIVE(Move) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg("Move", args, argc, 0))
-    c->MoveTo(c->RelX() + FloatArg(args, argc, 1) * kUnit,
-              c->RelY() + FloatArg(args, argc, 2) * kUnit);
+  if (GuiComponent* c = GuiComponentArg("Move", args, argc, 0))
+    c->MoveTo(c->RelX() + GuiFloatArg(args, argc, 1) * kUnit,
+              c->RelY() + GuiFloatArg(args, argc, 2) * kUnit);
   return 0;
 }
 
 GUI_NATIVE(StretchTo) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg("StretchTo", args, argc, 0)) {
-    c->StretchToPixX(FloatArg(args, argc, 1) * kUnit);
-    c->StretchToPixY(FloatArg(args, argc, 2) * kUnit);
+  if (GuiComponent* c = GuiComponentArg("StretchTo", args, argc, 0)) {
+    c->StretchToPixX(GuiFloatArg(args, argc, 1) * kUnit);
+    c->StretchToPixY(GuiFloatArg(args, argc, 2) * kUnit);
   }
   return 0;
 }
 
 GUI_NATIVE(StretchToPixX) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg("StretchToPixX", args, argc, 0))
-    c->StretchToPixX(FloatArg(args, argc, 1));
+  if (GuiComponent* c = GuiComponentArg("StretchToPixX", args, argc, 0))
+    c->StretchToPixX(GuiFloatArg(args, argc, 1));
   return 0;
 }
 
 GUI_NATIVE(StretchToPixY) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg("StretchToPixY", args, argc, 0))
-    c->StretchToPixY(FloatArg(args, argc, 1));
+  if (GuiComponent* c = GuiComponentArg("StretchToPixY", args, argc, 0))
+    c->StretchToPixY(GuiFloatArg(args, argc, 1));
   return 0;
 }
 
 GUI_NATIVE(Stretch) {
   result->SetInt(0);
-  if (GuiComponent* c = ComponentArg("Stretch", args, argc, 0)) {
-    c->StretchToPixX(c->Width() + FloatArg(args, argc, 1) * kUnit);
-    c->StretchToPixY(c->Height() + FloatArg(args, argc, 2) * kUnit);
+  if (GuiComponent* c = GuiComponentArg("Stretch", args, argc, 0)) {
+    c->StretchToPixX(c->Width() + GuiFloatArg(args, argc, 1) * kUnit);
+    c->StretchToPixY(c->Height() + GuiFloatArg(args, argc, 2) * kUnit);
   }
   return 0;
 }
@@ -401,13 +358,13 @@ GUI_NATIVE(SizeY) { return FloatOf("SizeY", &GuiComponent::Height, argc, args, r
 // --- keyboard and cursor ---
 
 GUI_NATIVE(GetKeyState) {
-  result->SetInt(ManagerOf(holder).GetKeyState(IntArg(args, argc, 0)));
+  result->SetInt(ManagerOf(holder).GetKeyState(GuiIntArg(args, argc, 0)));
   return 0;
 }
 
 GUI_NATIVE(SetCursorPos) {
   result->SetInt(0);
-  ManagerOf(holder).SetCursorPos(IntArg(args, argc, 0), IntArg(args, argc, 1));
+  ManagerOf(holder).SetCursorPos(GuiIntArg(args, argc, 0), GuiIntArg(args, argc, 1));
   return 0;
 }
 
@@ -475,4 +432,5 @@ const NativeEntry kNatives[] = {
 
 void RegisterGuiTreeNatives(ScriptVM& program, GuiManager& manager) {
   for (const NativeEntry& n : kNatives) program.RegisterNative(&manager, n.name, n.callback);
+  RegisterGuiContainerNatives(program, manager);
 }

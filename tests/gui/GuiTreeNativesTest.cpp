@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
 #include "gui/GuiComponent.h"
+#include "gui/GuiContainer.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiObject.h"
 #include "script/Compiler.h"
@@ -76,6 +77,19 @@ extern func i32x GetId(Gui_Component c);
 extern func i32x GetKeyState(i32x key);
 extern func i32x SetCursorPos(i32x x, i32x y);
 extern func i32x CatchEvent(Gui_Component c, i32x e);
+extern func Gui_Component NewContainer(Interface i);
+extern func i32x SetAlign(Gui_Component c, i32x h, i32x v);
+extern func i32x SetScale(Gui_Component c, f32x s);
+extern func i32x SetHotspot(Gui_Component c, f32x x, f32x y);
+extern func i32x SetXHotspot(Gui_Component c, f32x x);
+extern func i32x SetYHotspot(Gui_Component c, f32x y);
+extern func f32x GetXHotspot(Gui_Component c);
+extern func f32x GetYHotspot(Gui_Component c);
+extern func i32x SetOffset(Gui_Component c, f32x x, f32x y);
+extern func i32x VAlign(Gui_Component c);
+extern func i32x HAlign(Gui_Component c);
+extern func i32x GetColor(Gui_Component c);
+extern func f32x GetScale(Gui_Component c);
 func i32x OnClick(i32x x, i32x y, i32x b) { return 0; }
 interface Plain { OnClick MouseClick; }
 extern func i32x Gui_Post(Gui_Component target, ..);
@@ -371,6 +385,67 @@ export func void Main() {
   ExpectPrinted(Run("Main"), {{"child", "1"}, {"child", "2"}, {"forced parent", "102"}, {"child", "3"}});
 }
 
+TEST_F(GuiTreeNativesTest, ContainersKeepTheirPlacementAndColour) {
+  ASSERT_TRUE(Start(R"(
+var Gui_Component root;
+export func void Main() {
+  var Gui_Component c;
+  root = NewObject(Plain);
+  ManagerComponent(root);
+  c = NewContainer(Plain);
+  FOO IsContainer(c);
+  FOO IsObject(c);
+  FOO GetColor(c);
+  FOO GetScale(c);
+  SetAlign(c, 1, 2);
+  FOO HAlign(c);
+  FOO VAlign(c);
+  SetScale(c, 2.5);
+  FOO GetScale(c);
+  SetHotspot(c, 3.0, 4.0);
+  FOO GetXHotspot(c);
+  FOO GetYHotspot(c);
+  SetXHotspot(c, 5.0);
+  SetYHotspot(c, 6.0);
+  FOO GetXHotspot(c);
+  FOO GetYHotspot(c);
+  SetColor(c, 255);
+  FOO GetColor(c);
+  SetOffset(c, 7.0, 8.0);
+  MoveTo(root, 10.0, 0.0);
+  FOO MountComponent(root, c);
+  FOO AbsPosX(c);
+  FOO MountComponent(c, root);
+  FOO HAlign(root);
+  FOO GetScale(root);
+}
+)")) << report_;
+  ExpectPrinted(Run("Main"), {{"IsContainer", "1"},
+                              {"IsObject", "0"},
+                              {"colour starts white", "-1"},
+                              {"scale starts at one", "1.000000"},
+                              {"HAlign", "1"},
+                              {"VAlign", "2"},
+                              {"SetScale", "2.500000"},
+                              {"SetHotspot x", "3.000000"},
+                              {"SetHotspot y", "4.000000"},
+                              {"SetXHotspot", "5.000000"},
+                              {"SetYHotspot", "6.000000"},
+                              {"SetColor", "255"},
+                              {"mounted in the object", "0"},
+                              {"moved with it", "10.000000"},
+                              {"a container holds no children", "-1"},
+                              {"HAlign of an object", "0"},
+                              {"GetScale of an object", "0.000000"}});
+  EXPECT_NE(log_.find("MountComponent: component"), std::string::npos);
+  EXPECT_NE(log_.find("is not a container"), std::string::npos);
+  ASSERT_NE(Root(), nullptr);
+  auto* c = static_cast<GuiContainer*>(Root()->GetComponent(0));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->OffsetX(), 7.0f);
+  EXPECT_EQ(c->OffsetY(), 8.0f);
+}
+
 TEST_F(GuiTreeNativesTest, AStaleHandleGivesNeutralResults) {
   ASSERT_TRUE(Start(R"(
 var Gui_Component c;
@@ -415,6 +490,9 @@ export func void Use() {
   StretchToPixX(c, 1.0);
   GoToForeground(c, 0);
   FOO GetId(GetRightComponent(live));
+  FOO GetScale(c);
+  FOO VAlign(c);
+  SetHotspot(c, 1.0, 1.0);
   DeleteComponent(live);
 }
 )")) << report_;
@@ -436,7 +514,9 @@ export func void Use() {
                              {"GetParent", "-1"},
                              {"GetUpComponent", "-1"},
                              {"UnmountComponent", "-1"},
-                             {"a stale target sets no link", "-1"}});
+                             {"a stale target sets no link", "-1"},
+                             {"GetScale", "0.000000"},
+                             {"VAlign", "0"}});
   EXPECT_NE(log_.find("Gui: SetRightComponent: component"), std::string::npos);
   EXPECT_NE(log_.find("Gui: StretchTo: component"), std::string::npos);
   manager_->Update();

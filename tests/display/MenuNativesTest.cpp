@@ -22,6 +22,9 @@
 #include "script/ScriptVMError.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
+#include "tests/scene/SceneObjectFixtures.h"
+#include "display/MeshInstance.h"
+#include "display/MeshKit.h"
 #include "tests/script/ValuePoolFixture.h"
 
 namespace {
@@ -35,6 +38,16 @@ extern func i32x ReleaseKit(Obj kit);
 extern func Obj FindMaterial(Obj kit, szx name);
 extern func Obj GetTexture(Obj kit, i32x index);
 extern func i32x GetNumArea(Obj m);
+extern func Obj LoadMeshKit(szx file);
+extern func Obj FindMesh(Obj kit, szx name);
+extern func i32x GetNumMeshes(Obj kit);
+extern func Obj GetMeshIndex(Obj kit, i32x i);
+extern func szx GetMeshName(Obj m);
+extern func i32x GetMeshNumLod(Obj m);
+extern func i32x SetMeshLod(Obj m, i32x level);
+extern func f32x GetMeshWidth(Obj m);
+extern func f32x GetMeshHeight(Obj m);
+extern func f32x GetMeshDepth(Obj m);
 extern func i32x SetMapSize(Obj m, f32x w, f32x h);
 extern func f32x GetAreaWidthPix(Obj m, i32x code);
 extern func f32x GetAreaHeight(Obj m, i32x code);
@@ -117,10 +130,9 @@ protected:
   }
 
   // Runs an exported entry with the kit file's name; returns what it printed.
-  std::string Run(const char* entry) {
+  std::string Run(const char* entry, const std::string& file = "") {
     LogCapture log;
     ScriptValue arg;
-    const std::string file = dir_ / "menu.msh";
     arg.SetString(file.c_str());
     program_->Call(entry, 1, &arg, nullptr);
     arg.Clear();
@@ -181,7 +193,7 @@ export func void Main(szx file) {
   FOO GetViewportHeight();
 }
 )")) << report_;
-  EXPECT_EQ(Run("Main"), "4 1 1 1 2 2 5 1 1 ab 1 1 1 1 1 800 600 ") << other_;
+  EXPECT_EQ(Run("Main", dir_ / "menu.msh"), "4 1 1 1 2 2 5 1 1 ab 1 1 1 1 1 800 600 ") << other_;
 
   // The script's kit and sprite are the ones in the engine's pools.
   ASSERT_EQ(engine_->KitCount(), 1);
@@ -256,7 +268,7 @@ export func void Main(szx file) {
   FOO FindMaterial(kit, "font") == 0;
 }
 )")) << report_;
-  EXPECT_EQ(Run("Main"), "0 0 0 1 1 1 1 0 1 1 0 1 1 ") << other_;
+  EXPECT_EQ(Run("Main", dir_ / "menu.msh"), "0 0 0 1 1 1 1 0 1 1 0 1 1 ") << other_;
   EXPECT_NE(other_.find("is not a kit"), std::string::npos);
   EXPECT_NE(other_.find("is not a material"), std::string::npos);
   EXPECT_EQ(engine_->KitCount(), 1);
@@ -264,4 +276,73 @@ export func void Main(szx file) {
   // from the kit.
   EXPECT_EQ(engine_->SpriteCount(), 1);
   EXPECT_EQ(natives_->LiveHandles(), 2);
+}
+
+namespace {
+
+// A level of one module drawing one triangle, within the given box.
+LevelSpec OneTriangleLevel(Vector3 boxMin, Vector3 boxMax) {
+  ModuleSpec module;
+  ItemGeometry item;
+  for (const Vector3& p : Triangle(0.0f).positions) item.positions.push_back(p);
+  module.frames.push_back({item});
+  module.materials = {0};
+  LevelSpec level;
+  level.boxMin = boxMin;
+  level.boxMax = boxMax;
+  level.frameVectors.assign(1, Vector3());
+  level.modules = {module};
+  return level;
+}
+
+}  // namespace
+
+TEST_F(MenuNativesTest, MeshKitsThroughTheNatives) {
+  SceneSpec spec;
+  spec.textures = {dir_ / "skin.tga"};
+  spec.materials = {MaterialSpec{"m0", 0, {StageSpec()}}};
+  const Vector3 lo(-1, -2, -3), hi(3, 2, 1);
+  spec.animations = {AnimationSpec{"horse", 1.0f,
+                                   {OneTriangleLevel(lo, hi), OneTriangleLevel(lo, hi),
+                                    OneTriangleLevel(lo, hi)},
+                                   {}},
+                     AnimationSpec{"cart", 1.0f, {OneTriangleLevel(lo, hi)}, {}}};
+  WriteWholeFile(dir_ / "skin.tga", TgaBytes(2, 2));
+  WriteWholeFile(dir_ / "horse.msh", WriteScene(spec));
+  ASSERT_TRUE(Start(R"(
+var Obj kit; var Obj m;
+export func void Main(szx file) {
+  kit = LoadMeshKit(file);
+  FOO GetNumMeshes(kit);
+  m = FindMesh(kit, "horse");
+  FOO GetMeshName(m);
+  FOO GetMeshName(GetMeshIndex(kit, 1));
+  FOO GetMeshNumLod(m);
+  FOO GetMeshWidth(m);
+  FOO GetMeshHeight(m);
+  FOO GetMeshDepth(m);
+  SetMeshLod(m, 99);
+  FOO FindMesh(kit, "Horse") == 0;
+  FOO GetMeshIndex(kit, 2) == 0;
+  FOO GetMeshName(kit) == "";
+  LoadKit(kit);
+  LoadKit(kit);
+  ReleaseKit(kit);
+}
+export func void Lower(szx file) { SetMeshLod(m, -1); ReleaseKit(kit); }
+)")) << report_;
+  EXPECT_EQ(Run("Main", dir_ / "horse.msh"), "2 horse cart 3 4.000000 4.000000 4.000000 1 1 1 ") << other_;
+  auto* kit = dynamic_cast<MeshKit*>(engine_->KitAt(0));
+  ASSERT_NE(kit, nullptr);
+  MeshInstance* horse = kit->FindMesh("horse");
+  EXPECT_EQ(horse->Level(), 99);
+  EXPECT_EQ(horse->DrawnLevel(), 2);
+  // Two loads and one release leave the kit on the device.
+  EXPECT_EQ(kit->UseCount(), 1);
+  renderer_.ClearCalls();
+  Run("Lower");
+  EXPECT_EQ(horse->DrawnLevel(), 0);
+  EXPECT_EQ(kit->UseCount(), 0);
+  // The last release runs the kit's release chain.
+  EXPECT_FALSE(renderer_.Calls().empty());
 }

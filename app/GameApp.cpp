@@ -77,6 +77,7 @@ GameApp::~GameApp() {
     Trace("ZandrelDestructor");
   }
 
+  ReleaseRaceView();
   DeleteInBlock(block, frameTimer);
   Trace("delete frame timer");
   DeleteInBlock(block, appState);

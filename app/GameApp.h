@@ -121,6 +121,17 @@ public:
   void RaceFrame(int32_t steps);
   void ServerTick(int32_t ticks);
 
+  // The race and its view (GameAppRace.cpp). StartRace makes the server's
+  // race (isServer 1: this machine simulates it) and this machine's race
+  // view; StopRace destroys both. StepRaceView advances and culls the view
+  // by the frame's dt and steps, DrawRaceView draws it; ReleaseRaceView
+  // deletes a view that is still alive (the loop's end, the shutdown).
+  void StartRace(int32_t isServer);
+  void StopRace();
+  void StepRaceView(int32_t steps);
+  void DrawRaceView();
+  void ReleaseRaceView();
+
   // After a start that showed the setup dialog: the renderer evaluates the
   // machine and the automatic display quality goes into the local settings.
   void EvaluatePcDefaults();

@@ -59,7 +59,7 @@ int GameApp::RunLoop() {
     CheckRunLimit(loopStart);
     if (paceFrames_) PaceFrame();
   }
-  // Later: a race world still alive is deleted here, before the shutdown.
+  ReleaseRaceView();
   return 0;
 }
 
@@ -103,15 +103,15 @@ void GameApp::MenuFrame(int32_t) {
 
 // The race frame presents at its start: the frame drawn before it, whichever
 // kind that was.
-void GameApp::RaceFrame(int32_t) {
+void GameApp::RaceFrame(int32_t steps) {
   if (gui != nullptr) gui->Update();
   if (menuEngine != nullptr) menuEngine->Update();
-  // Later: the race world stepped by dt and the steps, then culled.
+  StepRaceView(steps);
   if (renderer != nullptr) {
     renderer->Command(GC_Present);
     renderer->Command(GC_ClearZ);
     renderer->Command(GC_BeginFrame);
-    // Later: the race world's render; the 2D layer goes over it.
+    DrawRaceView();
     DrawMenuLayer();
     renderer->Command(GC_EndFrame);
   }

@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/GameApp.h"
+#include "app/GameNativesRace.h"
 #include "app/GameNativesServer.h"
 #include "core/HandleRegistry.h"
 #include "core/Log.h"
@@ -137,10 +138,27 @@ int DebugNothingNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) { 
 // places between these as the client race world arrives.
 const GameNatives::Entry kNatives[] = {
     {"QuitGame", &QuitGameNative},
+    {"StartRace", &gamenatives::StartRace},
     {"ConnectWorldRace", &ConnectWorldRaceNative},
+    {"ForceStopRace", &gamenatives::ForceStopRace},
+    {"GetClientRaceSpeed", &gamenatives::GetClientRaceSpeed},
     {"GetHandshakeNumTries", &GetHandshakeNumTriesNative},
     {"GetHandshakeTimeBetweenTry", &GetHandshakeTimeBetweenTryNative},
     {"SetHandshakeTimeBetweenTry", &SetHandshakeTimeBetweenTryNative},
+    {"MouseMoveCamera", &gamenatives::MouseMoveCamera},
+    {"GetRaceTime", &gamenatives::GetRaceTime},
+    {"GetRaceDistanceDone", &gamenatives::GetRaceDistanceDone},
+    {"GetRaceDistanceTotal", &gamenatives::GetRaceDistanceTotal},
+    {"GetNextObstacleDistance", &gamenatives::GetNextObstacleDistance},
+    {"GetCravacheReserve", &gamenatives::GetCravacheReserve},
+    {"Pick", &gamenatives::Pick},
+    {"UpdateChevalInfo", &gamenatives::UpdateChevalInfo},
+    {"CameraChangeFocus", &gamenatives::CameraChangeFocus},
+    {"GetCameraFocus", &gamenatives::GetCameraFocus},
+    {"SetCameraFocus", &gamenatives::SetCameraFocus},
+    {"SetInfluenceClient", &gamenatives::SetInfluenceClient},
+    {"GetPreRaceCourseInfo", &gamenatives::GetPreRaceCourseInfo},
+    {"GetRaceCourseInfo", &gamenatives::GetRaceCourseInfo},
     {"TakeScreenshot", &TakeScreenshotNative},
     {"ValidateConfigGFX", &NothingNative},
     {"Ecurie_NextWeek", &gamenatives::NextWeek},
@@ -160,6 +178,7 @@ const GameNatives::Entry kNatives[] = {
     {"Ecurie_UpdateEtalonsExt", &gamenatives::UpdateEtalonsExt},
     {"ProgressLoop", &ProgressLoopNative},
     {"SetLanguage", &SetLanguageNative},
+    {"GetChevalMinimapPosition", &gamenatives::GetChevalMinimapPosition},
     {"InitEnchere", &gamenatives::InitEnchere},
     {"InitEnchereMontant", &gamenatives::InitEnchereMontant},
     {"GetPasFromMontant", &gamenatives::GetPasFromMontant},

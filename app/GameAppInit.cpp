@@ -3,6 +3,7 @@
 #include "app/BlockObject.h"
 #include "app/DeviceInitFlags.h"
 #include "app/GameApp.h"
+#include "app/GameGuiManager.h"
 #include "app/GameNatives.h"
 #include "app/VideoConfig.h"
 #include "core/CommandLineArgs.h"
@@ -132,9 +133,9 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   if (!CreateMenuEngine()) return -1;
   Trace("menu engine");
 
-  // The GUI manager of the window's input joins with the window input;
-  // until then the plain manager delivers the scripts' messages.
-  gui = NewInBlock<GuiManager>(block);
+  // The GUI manager of the main window: window input, keys and cursor.
+  GameGuiManager* windowGui = NewInBlock<GameGuiManager>(block);
+  gui = windowGui;
   if (gui == nullptr) return -1;
   Trace("GUI manager");
 
@@ -147,8 +148,8 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   if (!InitMenuEngine()) return -1;
   Trace("menu engine set-up");
 
-  // Later: the binding also receives the menu engine and the main window.
   gui->Bind(vm);
+  windowGui->AttachDisplay(menuEngine, window);
   Trace("GUI binding");
 
   gameNatives = NewInBlock<GameNatives>(block, script, this);

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "database/Database.h"
 #include "display/MenuEngine.h"
+#include "gui/GuiManager.h"
 #include "render/MultiApiGraphic.h"
 
 namespace {
@@ -47,5 +48,6 @@ bool GameApp::InitMenuEngine() {
 void GameApp::DrawMenuLayer() {
   if (menuEngine == nullptr || menuEngine->HeadChain() == nullptr) return;
   renderer->Execute(menuEngine->HeadChain());
-  // Later: the GUI manager's display chain follows, over the head's state.
+  // The GUI's whole tree, over the head's 2D state.
+  if (gui != nullptr && gui->RootDisplayRecord() != nullptr) renderer->Execute(gui->RootDisplayRecord());
 }

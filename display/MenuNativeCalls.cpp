@@ -21,6 +21,7 @@
 #include "scene/MaterialSet.h"
 #include "scene/SceneObject.h"
 #include "script/NativeFunction.h"
+#include "script/ScriptArray.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptValue.h"
 
@@ -289,6 +290,41 @@ NATIVE(GetTexturePixel) {
   r->SetInt(m != nullptr ? static_cast<int32_t>(m->GetTexturePixel(IntArg(vm, 1), IntArg(vm, 2))) : 0);
   return 0;
 }
+// Argument 1 is a script record of 25 values: the picture's file name, six
+// layer names and three groups of six floats (hues, saturations, lightness
+// offsets). The texture takes the colourize values; the names are used for
+// this one load only, so that the record never keeps pointers to script
+// texts or to storage of this call.
+int UpdateTexture(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  auto* t = ObjectArg<TextureDesc>(h, vm, 0, Kind::Texture, "UpdateTexture");
+  if (t == nullptr) return 0;
+  auto* values = static_cast<const ScriptValue*>(vm->Arg(1)->VmObject());
+  if (values == nullptr || !ScriptArrayIsStart(values) || ScriptArrayTable::Count(values) < 25) {
+    Log("MenuEngine: UpdateTexture: the second argument is not a record of 25 values\n");
+    return 0;
+  }
+  MenuEngine* e = EngineOf(h, "UpdateTexture");
+  MultiApiGraphic* g = e != nullptr ? e->Renderer() : nullptr;
+  if (g == nullptr) return 0;
+  const char* file = values[0].Text() != nullptr ? values[0].Text() : "";
+  const char* list[1] = {file};
+  const char** savedList = t->nameList;
+  const char* savedNames[kTextureLayerCount];
+  for (int k = 0; k < kTextureLayerCount; ++k) {
+    savedNames[k] = t->names[k];
+    const char* name = values[1 + k].Text();
+    t->names[k] = name != nullptr ? name : "";
+    t->colourize[k][0] = values[7 + k].Float();
+    t->colourize[k][1] = values[13 + k].Float();
+    t->colourize[k][2] = values[19 + k].Float();
+  }
+  t->nameList = list;
+  g->Command(GC_LoadTexture, t);
+  t->nameList = savedList;
+  for (int k = 0; k < kTextureLayerCount; ++k) t->names[k] = savedNames[k];
+  return 0;
+}
+
 NATIVE(SetMouseMaterial) {
   r->SetInt(0);
   auto* m = ObjectArg<Material>(h, vm, 0, Kind::Material, "SetMouseMaterial");
@@ -495,6 +531,7 @@ const NativeEntry kNatives[] = {
     {"LoadTexture", LoadTexture},
     {"LoadTextureTemp", LoadTextureTemp},
     {"GetTexturePixel", GetTexturePixel},
+    {"UpdateTexture", UpdateTexture},
     {"SetMouseMaterial", SetMouseMaterial},
     {"NewSprite2D", NewSprite2D},
     {"NewSprite2DUT", NewSprite2DUT},

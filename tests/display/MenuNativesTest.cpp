@@ -17,6 +17,9 @@
 #include "display/MenuEngineNatives.h"
 #include "display/Sprite2D.h"
 #include "render/RecordingGraphic.h"
+#include "render/TextureDesc.h"
+#include "scene/MaterialSet.h"
+#include "scene/SceneObject.h"
 #include "script/Compiler.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
@@ -38,6 +41,13 @@ extern func i32x ReleaseKit(Obj kit);
 extern func Obj FindMaterial(Obj kit, szx name);
 extern func Obj GetTexture(Obj kit, i32x index);
 extern func i32x GetNumArea(Obj m);
+class Tex {
+  var szx file; var szx n1; var szx n2; var szx n3; var szx n4; var szx n5; var szx n6;
+  var f32x h1; var f32x h2; var f32x h3; var f32x h4; var f32x h5; var f32x h6;
+  var f32x s1; var f32x s2; var f32x s3; var f32x s4; var f32x s5; var f32x s6;
+  var f32x l1; var f32x l2; var f32x l3; var f32x l4; var f32x l5; var f32x l6;
+};
+extern func void UpdateTexture(Obj t, Tex values);
 extern func Obj LoadMeshKit(szx file);
 extern func Obj FindMesh(Obj kit, szx name);
 extern func i32x GetNumMeshes(Obj kit);
@@ -75,6 +85,20 @@ extern func i32x SetDefaultBlendingMode(i32x m);
 extern func i32x GetDefaultBlendingMode();
 extern func i32x IsVideoEnded();
 )";
+
+// Keeps what the last texture load was asked for.
+class LoadCapturingGraphic : public RecordingGraphic {
+public:
+  void DeviceLoadTexture(TextureDesc& texture) override {
+    loads.push_back(texture.nameList != nullptr ? texture.nameList[0] : "(none)");
+    for (int k = 0; k < kTextureLayerCount; ++k) {
+      loads.back() += std::string(" ") + (texture.names[k] != nullptr ? texture.names[k] : "(null)");
+      for (float v : texture.colourize[k]) loads.back() += " " + std::to_string(static_cast<int>(v));
+    }
+    RecordingGraphic::DeviceLoadTexture(texture);
+  }
+  std::vector<std::string> loads;
+};
 
 class MenuNativesTest : public ValuePoolFixture {
 protected:
@@ -147,7 +171,7 @@ protected:
     return out;
   }
 
-  RecordingGraphic renderer_;
+  LoadCapturingGraphic renderer_;
   std::unique_ptr<MenuEngine> engine_;
   ScratchDir dir_;
   MemoryBlock* block_ = nullptr;
@@ -345,4 +369,31 @@ export func void Lower(szx file) { SetMeshLod(m, -1); ReleaseKit(kit); }
   EXPECT_EQ(kit->UseCount(), 0);
   // The last release runs the kit's release chain.
   EXPECT_FALSE(renderer_.Calls().empty());
+}
+
+TEST_F(MenuNativesTest, UpdateTextureLoadsTheNamedPictureWithItsColours) {
+  WriteWholeFile(dir_ / "coat.tga", TgaBytes(2, 2));
+  ASSERT_TRUE(Start(R"(
+var Tex none;
+export func void Main(szx file) {
+  var Obj kit; var Tex t;
+  kit = LoadMaterialKit(file);
+  t = new Tex;
+  t.file = ")" + dir_ / "coat.tga" + R"("; t.n1 = "a"; t.n3 = "c";
+  t.h1 = 10.0; t.h2 = 20.0; t.s1 = 2.0; t.l1 = 3.0; t.l6 = 7.0;
+  UpdateTexture(GetTexture(kit, 1), t);
+  UpdateTexture(kit, t);
+  UpdateTexture(GetTexture(kit, 0), none);
+}
+)")) << report_;
+  Run("Main", dir_ / "menu.msh");
+  ASSERT_EQ(renderer_.loads.size(), 1u) << other_;
+  EXPECT_EQ(renderer_.loads[0], dir_ / "coat.tga" + " a 10 2 3  20 0 0 c 0 0 0  0 0 0  0 0 0  0 0 7");
+  EXPECT_NE(other_.find("is not a texture"), std::string::npos) << other_;
+  EXPECT_NE(other_.find("not a record of 25 values"), std::string::npos) << other_;
+  // The record keeps the colours but not the call's names.
+  TextureDesc* texture = engine_->KitAt(0)->Scene()->Materials()->Texture(1);
+  EXPECT_EQ(texture->colourize[5][2], 7.0f);
+  EXPECT_NE(texture->nameList, nullptr);
+  EXPECT_STRNE(texture->nameList[0], "coat.tga");
 }

@@ -134,8 +134,7 @@ int NothingNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) { retur
 // "SetBreakpoint", "SetDEBUGDisplay" (any): nothing.
 int DebugNothingNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) { return 0; }
 
-// In the game's registration order; the race-view natives take their
-// places between these as the client race world arrives.
+// In the game's registration order.
 const GameNatives::Entry kNatives[] = {
     {"QuitGame", &QuitGameNative},
     {"StartRace", &gamenatives::StartRace},

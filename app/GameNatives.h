@@ -28,9 +28,9 @@
 // game server, does nothing (its result stays as it was) and logs a line.
 // Extra arguments are ignored.
 //
-// The race natives that work on the race view (start and stop a race, its
-// cameras, picking, the runners' information) join this table with the
-// client race world.
+// The race natives ("StartRace", "ForceStopRace" and those of the race
+// view's cameras, picking and runners' information) are in
+// GameNativesRace.h.
 #include <cstdint>
 
 #include "script/NativeFunction.h"

@@ -1,6 +1,8 @@
 #include "gui/GuiContainerNatives.h"
 
 #include "core/Log.h"
+#include "display/DisplayObject.h"
+#include "display/MenuEngineNatives.h"
 #include "gui/GuiContainer.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiNativeArgs.h"
@@ -114,6 +116,40 @@ GUI_NATIVE(GetScale) {
   return 0;
 }
 
+// The holder that names sprites; null with a log line when none was given.
+MenuEngineNatives* SpriteNames(void* holder, const char* native) {
+  MenuEngineNatives* names = static_cast<GuiManager*>(holder)->SpriteNames();
+  if (names == nullptr) Log("Gui: %s: no menu engine names the sprites\n", native);
+  return names;
+}
+
+GUI_NATIVE(AttachSprite) {
+  result->SetInt(0);
+  GuiContainer* c = GuiContainerArg("AttachSprite", args, argc, 0);
+  if (c == nullptr) return 0;
+  uint32_t handle = GuiNativeArg(args, argc, 1).Handle();
+  // Sprite 0 only deletes the sprite shown so far.
+  if (handle == 0) {
+    c->AttachSprite(nullptr);
+    return 0;
+  }
+  MenuEngineNatives* names = SpriteNames(holder, "AttachSprite");
+  if (names == nullptr) return 0;
+  auto* sprite = static_cast<DisplayObject*>(
+      names->Resolve(handle, MenuEngineNatives::Kind::Sprite, "AttachSprite"));
+  if (sprite != nullptr) c->AttachSprite(sprite);
+  return 0;
+}
+
+GUI_NATIVE(GetSprite) {
+  result->SetObjectHandle(0);
+  GuiContainer* c = GuiContainerArg("GetSprite", args, argc, 0);
+  if (c == nullptr || c->Sprite() == nullptr) return 0;
+  if (MenuEngineNatives* names = SpriteNames(holder, "GetSprite"))
+    result->SetObjectHandle(names->HandleFor(c->Sprite(), MenuEngineNatives::Kind::Sprite, nullptr));
+  return 0;
+}
+
 #undef GUI_NATIVE
 
 struct NativeEntry {
@@ -126,7 +162,7 @@ const NativeEntry kNatives[] = {
     {"SetHotspot", SetHotspot},     {"SetXHotspot", SetXHotspot}, {"SetYHotspot", SetYHotspot},
     {"GetXHotspot", GetXHotspot},   {"GetYHotspot", GetYHotspot}, {"SetOffset", SetOffset},
     {"VAlign", VAlign},             {"HAlign", HAlign},           {"GetColor", GetColor},
-    {"GetScale", GetScale},
+    {"GetScale", GetScale},         {"AttachSprite", AttachSprite}, {"GetSprite", GetSprite},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 struct GraphicCommand;
 class GuiComponent;
+class MenuEngineNatives;
 class ScriptVM;
 
 class GuiManager {
@@ -106,6 +107,11 @@ public:
   };
   void SetCursorHooks(const CursorHooks& hooks) { cursorHooks_ = hooks; }
   GuiComponent* RootComponent() const { return root_; }
+  // The menu natives' holder, which names sprites to the scripts: the
+  // container natives resolve and give out sprite handles through it. It
+  // must stay alive while the scripts run, or be cleared first.
+  void SetSpriteNames(MenuEngineNatives* names) { spriteNames_ = names; }
+  MenuEngineNatives* SpriteNames() const { return spriteNames_; }
 
   ScriptArgList& HandlerTemplate(int32_t e) { return handlerTemplates_[ClampEvent(e)]; }
   ScriptArgList& EventMessage(int32_t e) { return eventMessages_[ClampEvent(e)]; }
@@ -129,6 +135,7 @@ private:
 
   MemoryBlock block_;
   ScriptVM* program_ = nullptr;
+  MenuEngineNatives* spriteNames_ = nullptr;
   bool nativesRegistered_ = false;
   GuiComponent* root_ = nullptr;
   GuiComponent** currentStack_ = nullptr;

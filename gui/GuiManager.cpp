@@ -35,6 +35,13 @@ GuiManager::~GuiManager() {
     QueueDelete(root);
   }
   FlushDeleteQueue();
+  // The debug component gets no events from the engine, only its end.
+  if (debug_ != nullptr) {
+    GuiComponent* debug = debug_;
+    debug->SendMessage(eventMessages_[GUIEVENT_DESTROY]);
+    QueueDelete(debug);
+  }
+  FlushDeleteQueue();
   // Components the scripts never deleted: their handles must not outlive the
   // block that holds them.
   while (liveHead_ != nullptr) GuiComponent::Delete(liveHead_);
@@ -226,6 +233,7 @@ void GuiManager::ForgetComponent(GuiComponent* component) {
   --liveCount_;
   UnregisterLoop(component);
   if (root_ == component) SetRootComponent(nullptr);
+  if (debug_ == component) debug_ = nullptr;
   // A component deleted by its parent while it also waits in the queue.
   for (int32_t i = 0; i < deleteCount_; ++i)
     if (deleteQueue_[i] == component) deleteQueue_[i] = nullptr;

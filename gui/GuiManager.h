@@ -107,6 +107,10 @@ public:
   };
   void SetCursorHooks(const CursorHooks& hooks) { cursorHooks_ = hooks; }
   GuiComponent* RootComponent() const { return root_; }
+  // A component the scripts keep for debugging: it receives no events, and
+  // gets Destroy when the manager ends.
+  void SetDebugComponent(GuiComponent* component) { debug_ = component; }
+  GuiComponent* DebugComponent() const { return debug_; }
   // The menu natives' holder, which names sprites to the scripts: the
   // container natives resolve and give out sprite handles through it. It
   // must stay alive while the scripts run, or be cleared first.
@@ -136,6 +140,7 @@ private:
   MemoryBlock block_;
   ScriptVM* program_ = nullptr;
   MenuEngineNatives* spriteNames_ = nullptr;
+  GuiComponent* debug_ = nullptr;
   bool nativesRegistered_ = false;
   GuiComponent* root_ = nullptr;
   GuiComponent** currentStack_ = nullptr;

@@ -355,6 +355,18 @@ GUI_NATIVE(RelPosY) { return FloatOf("RelPosY", &GuiComponent::RelY, argc, args,
 GUI_NATIVE(SizeX) { return FloatOf("SizeX", &GuiComponent::Width, argc, args, result); }
 GUI_NATIVE(SizeY) { return FloatOf("SizeY", &GuiComponent::Height, argc, args, result); }
 
+GUI_NATIVE(DebugComponent) {
+  result->SetInt(0);
+  // A null component clears it.
+  if (GuiNativeArg(args, argc, 0).Handle() == 0) {
+    ManagerOf(holder).SetDebugComponent(nullptr);
+    return 0;
+  }
+  if (GuiComponent* c = GuiComponentArg("DebugComponent", args, argc, 0))
+    ManagerOf(holder).SetDebugComponent(c);
+  return 0;
+}
+
 // --- keyboard and cursor ---
 
 GUI_NATIVE(GetKeyState) {
@@ -395,6 +407,7 @@ const NativeEntry kNatives[] = {
     {"MountComponent", MountComponent},
     {"MountComponentWithId", MountComponentWithId},
     {"UnmountComponent", UnmountComponent},
+    {"DebugComponent", DebugComponent},
     {"SetColor", SetColor},
     {"SetModulateColor", SetModulateColor},
     {"Clip", Clip},

@@ -77,6 +77,7 @@ extern func i32x GetId(Gui_Component c);
 extern func i32x GetKeyState(i32x key);
 extern func i32x SetCursorPos(i32x x, i32x y);
 extern func i32x CatchEvent(Gui_Component c, i32x e);
+extern func i32x DebugComponent(Gui_Component c);
 extern func Gui_Component NewContainer(Interface i);
 extern func i32x SetAlign(Gui_Component c, i32x h, i32x v);
 extern func i32x SetScale(Gui_Component c, f32x s);
@@ -446,6 +447,29 @@ export func void Main() {
   EXPECT_EQ(c->OffsetY(), 8.0f);
 }
 
+TEST_F(GuiTreeNativesTest, TheDebugComponentIsDestroyedWithTheManager) {
+  ASSERT_TRUE(Start(R"(
+func i32x OnDestroy() { FOO 77; return 0; }
+interface Ending { OnDestroy Destroy; }
+var Gui_Component gone;
+export func void Main() {
+  gone = NewObject(Ending);
+  DebugComponent(gone);
+  DeleteComponent(gone);
+}
+export func void Second() { DebugComponent(NewObject(Ending)); }
+)")) << report_;
+  ExpectPrinted(Run("Main"), {{"the deleted one's Destroy", "77"}});
+  manager_->Update();
+  EXPECT_EQ(manager_->DebugComponent(), nullptr) << "a deleted debug component is forgotten";
+  Run("Second");
+  ASSERT_NE(manager_->DebugComponent(), nullptr);
+  LogCapture log;
+  delete manager_;
+  manager_ = nullptr;
+  EXPECT_NE(log.text.find("Sortie: 77"), std::string::npos) << log.text;
+}
+
 TEST_F(GuiTreeNativesTest, AStaleHandleGivesNeutralResults) {
   ASSERT_TRUE(Start(R"(
 var Gui_Component c;
@@ -495,6 +519,7 @@ export func void Use() {
   SetHotspot(c, 1.0, 1.0);
   DeleteComponent(live);
 }
+export func void Debug() { DebugComponent(c); }
 )")) << report_;
   Run("Make");
   manager_->Update();
@@ -519,6 +544,12 @@ export func void Use() {
                              {"VAlign", "0"}});
   EXPECT_NE(log_.find("Gui: SetRightComponent: component"), std::string::npos);
   EXPECT_NE(log_.find("Gui: StretchTo: component"), std::string::npos);
+  {
+    LogCapture log;
+    program_->Call("Debug", 0, nullptr, nullptr);
+    EXPECT_NE(log.text.find("Gui: DebugComponent: component"), std::string::npos);
+  }
+  EXPECT_EQ(manager_->DebugComponent(), nullptr);
   manager_->Update();
   EXPECT_EQ(manager_->LiveCount(), 0);
 }

@@ -31,6 +31,8 @@ public:
   // this holder. The engine is set afterwards with SetEngine.
   void Register(ScriptVM& program);
   void SetEngine(MenuEngine* engine) { engine_ = engine; }
+  // The graph and 3D sprite natives (Register binds them too).
+  void RegisterSpriteNatives(ScriptVM& program);
   MenuEngine* Engine() const { return engine_; }
 
   // The handle that names object (the same one every time while it lives);

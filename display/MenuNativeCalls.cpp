@@ -565,4 +565,5 @@ const NativeEntry kNatives[] = {
 void MenuEngineNatives::Register(ScriptVM& program) {
   engine_ = nullptr;
   for (const NativeEntry& n : kNatives) program.RegisterNative(this, n.name, n.callback);
+  RegisterSpriteNatives(program);
 }

@@ -16,6 +16,8 @@
 #include "display/MenuEngine.h"
 #include "display/MenuEngineNatives.h"
 #include "display/Sprite2D.h"
+#include "display/Sprite3D.h"
+#include "display/SpriteGraph.h"
 #include "render/RecordingGraphic.h"
 #include "render/TextureDesc.h"
 #include "scene/MaterialSet.h"
@@ -48,6 +50,19 @@ class Tex {
   var f32x l1; var f32x l2; var f32x l3; var f32x l4; var f32x l5; var f32x l6;
 };
 extern func void UpdateTexture(Obj t, Tex values);
+extern func Obj NewSpriteGraph(Obj m);
+extern func Obj NewSprite3D(Obj mesh);
+extern func i32x GraphAddData(Obj g, f32x x, f32x y);
+extern func i32x GraphClearData(Obj g);
+extern func i32x GraphSetRange(Obj g, f32x x0, f32x y0, f32x x1, f32x y1);
+extern func i32x GraphSetWidth(Obj g, f32x w);
+extern func i32x SetMesh(Obj s, Obj m);
+extern func Obj GetMesh(Obj s);
+extern func i32x MoveXY(Obj s, f32x dx, f32x dy);
+extern func i32x MoveZ(Obj s, f32x dz);
+extern func f32x GetZ(Obj s);
+extern func i32x ScaleZ(Obj s, f32x z);
+extern func f32x GetZScale(Obj s);
 extern func Obj LoadMeshKit(szx file);
 extern func Obj FindMesh(Obj kit, szx name);
 extern func i32x GetNumMeshes(Obj kit);
@@ -396,4 +411,61 @@ export func void Main(szx file) {
   EXPECT_EQ(texture->colourize[5][2], 7.0f);
   EXPECT_NE(texture->nameList, nullptr);
   EXPECT_STRNE(texture->nameList[0], "coat.tga");
+}
+
+TEST_F(MenuNativesTest, GraphsAndMeshSpritesThroughTheNatives) {
+  SceneSpec spec;
+  spec.textures = {dir_ / "skin.tga"};
+  spec.materials = {MaterialSpec{"m0", 0, {StageSpec()}}};
+  spec.animations = {AnimationSpec{"horse", 1.0f, {OneTriangleLevel(Vector3(-1, -1, -1), Vector3(1, 1, 1))}, {}}};
+  WriteWholeFile(dir_ / "skin.tga", TgaBytes(2, 2));
+  WriteWholeFile(dir_ / "horse.msh", WriteScene(spec));
+  ASSERT_TRUE(Start(R"(
+var Obj nothing;
+export func void Main(szx file) {
+  var Obj kit; var Obj meshes; var Obj g; var Obj s; var Obj bare;
+  kit = LoadMaterialKit(file);
+  meshes = LoadMeshKit(")" + dir_ / "horse.msh" + R"(");
+  g = NewSpriteGraph(FindMaterial(kit, "icons"));
+  GraphAddData(g, 1.0, 2.0);
+  GraphAddData(g, 3.0, 4.0);
+  GraphSetRange(g, 0.0, 1.0, 10.0, 5.0);
+  GraphSetWidth(g, 2.5);
+  s = NewSprite3D(FindMesh(meshes, "horse"));
+  MoveZ(s, 4.0);
+  FOO GetZ(s);
+  ScaleZ(s, 2.0);
+  FOO GetZScale(s);
+  MoveXY(s, 1.0, 3.0);
+  FOO GetMesh(s) == FindMesh(meshes, "horse");
+  bare = NewSprite3D(nothing);
+  FOO GetMesh(bare) == 0;
+  SetMesh(bare, FindMesh(meshes, "horse"));
+  // Natives of one class on a sprite of the other do nothing.
+  GraphAddData(s, 7.0, 7.0);
+  MoveZ(g, 1.0);
+  FOO GetZ(g);
+  FOO NewSprite3D(kit) == 0;
+}
+)")) << report_;
+  EXPECT_EQ(Run("Main", dir_ / "menu.msh"), "4.000000 2.000000 1 1 0.000000 1 ") << other_;
+  ASSERT_EQ(engine_->SpriteCount(), 3);
+  auto* graph = dynamic_cast<SpriteGraph*>(engine_->SpriteAt(0));
+  auto* sprite = dynamic_cast<Sprite3D*>(engine_->SpriteAt(1));
+  auto* bare = dynamic_cast<Sprite3D*>(engine_->SpriteAt(2));
+  ASSERT_TRUE(graph != nullptr && sprite != nullptr && bare != nullptr);
+  EXPECT_EQ(graph->PointCount(), 2);
+  EXPECT_FLOAT_EQ(graph->LineWidth(), 2.5f);
+  EXPECT_FLOAT_EQ(graph->Range()[0], 0.0f);
+  EXPECT_FLOAT_EQ(graph->Range()[1], 1.0f);
+  EXPECT_FLOAT_EQ(graph->Range()[2], 10.0f);
+  EXPECT_FLOAT_EQ(graph->Range()[3], 5.0f);
+  MeshInstance* horse = dynamic_cast<MeshKit*>(engine_->KitAt(1))->FindMesh("horse");
+  EXPECT_EQ(sprite->GetMesh(), horse);
+  EXPECT_EQ(bare->GetMesh(), horse);
+  // x moves right, y down the screen, z as given.
+  EXPECT_FLOAT_EQ(sprite->LocalTranslation().m[3][0], 1.0f);
+  EXPECT_FLOAT_EQ(sprite->LocalTranslation().m[3][1], -3.0f);
+  EXPECT_FLOAT_EQ(sprite->GetZ(), 4.0f);
+  EXPECT_FLOAT_EQ(sprite->GetZScale(), 2.0f);
 }

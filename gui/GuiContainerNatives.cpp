@@ -146,7 +146,8 @@ GUI_NATIVE(GetSprite) {
   GuiContainer* c = GuiContainerArg("GetSprite", args, argc, 0);
   if (c == nullptr || c->Sprite() == nullptr) return 0;
   if (MenuEngineNatives* names = SpriteNames(holder, "GetSprite"))
-    result->SetObjectHandle(names->HandleFor(c->Sprite(), MenuEngineNatives::Kind::Sprite, nullptr));
+    result->SetObjectHandle(
+        names->HandleFor(c->Sprite(), MenuEngineNatives::Kind::Sprite, nullptr));
   return 0;
 }
 

@@ -12,14 +12,16 @@ const ScriptValue& GuiNativeArg(const ScriptValue* args, int32_t argc, int32_t i
   return i < argc ? args[i] : kNone;
 }
 
-GuiComponent* GuiComponentArg(const char* native, const ScriptValue* args, int32_t argc, int32_t i) {
+GuiComponent* GuiComponentArg(const char* native, const ScriptValue* args, int32_t argc,
+                              int32_t i) {
   uint32_t handle = GuiNativeArg(args, argc, i).Handle();
   GuiComponent* c = GuiManager::ResolveComponent(handle);
   if (c == nullptr) Log("Gui: %s: component %u does not exist\n", native, handle);
   return c;
 }
 
-GuiObject* GuiObjectArg(const char* native, const ScriptValue* args, int32_t argc, int32_t i) {
+GuiObject* GuiObjectArg(const char* native, const ScriptValue* args, int32_t argc,
+                        int32_t i) {
   GuiComponent* c = GuiComponentArg(native, args, argc, i);
   if (c == nullptr) return nullptr;
   if (!c->IsObject()) {
@@ -29,7 +31,8 @@ GuiObject* GuiObjectArg(const char* native, const ScriptValue* args, int32_t arg
   return static_cast<GuiObject*>(c);
 }
 
-GuiContainer* GuiContainerArg(const char* native, const ScriptValue* args, int32_t argc, int32_t i) {
+GuiContainer* GuiContainerArg(const char* native, const ScriptValue* args, int32_t argc,
+                              int32_t i) {
   GuiComponent* c = GuiComponentArg(native, args, argc, i);
   if (c == nullptr) return nullptr;
   if (!c->IsContainer()) {

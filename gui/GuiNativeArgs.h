@@ -12,9 +12,12 @@ class ScriptValue;
 
 // Argument i, or an empty value when the call passed fewer.
 const ScriptValue& GuiNativeArg(const ScriptValue* args, int32_t argc, int32_t i);
-GuiComponent* GuiComponentArg(const char* native, const ScriptValue* args, int32_t argc, int32_t i);
-GuiObject* GuiObjectArg(const char* native, const ScriptValue* args, int32_t argc, int32_t i);
-GuiContainer* GuiContainerArg(const char* native, const ScriptValue* args, int32_t argc, int32_t i);
+GuiComponent* GuiComponentArg(const char* native, const ScriptValue* args, int32_t argc,
+                              int32_t i);
+GuiObject* GuiObjectArg(const char* native, const ScriptValue* args, int32_t argc,
+                        int32_t i);
+GuiContainer* GuiContainerArg(const char* native, const ScriptValue* args, int32_t argc,
+                              int32_t i);
 // A number argument as a float (an int is converted); 0 for anything else.
 float GuiFloatArg(const ScriptValue* args, int32_t argc, int32_t i);
 // A number argument as an int (a float is truncated toward zero).

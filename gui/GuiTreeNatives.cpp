@@ -233,7 +233,9 @@ GUI_NATIVE(GetFocusComponent) {
   return 0;
 }
 
-GUI_NATIVE(IsFocused) { return FlagOf("IsFocused", GuiComponent::kFlagFocused, argc, args, result); }
+GUI_NATIVE(IsFocused) {
+  return FlagOf("IsFocused", GuiComponent::kFlagFocused, argc, args, result);
+}
 
 GUI_NATIVE(ForceCallback) {
   return EventBit("ForceCallback", GuiComponent::kEventForced, GuiIntArg(args, argc, 2) == 1, argc,

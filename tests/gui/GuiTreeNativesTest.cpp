@@ -383,7 +383,8 @@ export func void Main() {
 )")) << report_;
   // Key 1: the focused child only; key 2: child then the forced parent;
   // key 3: the bit cleared again.
-  ExpectPrinted(Run("Main"), {{"child", "1"}, {"child", "2"}, {"forced parent", "102"}, {"child", "3"}});
+  ExpectPrinted(Run("Main"),
+                {{"child", "1"}, {"child", "2"}, {"forced parent", "102"}, {"child", "3"}});
 }
 
 TEST_F(GuiTreeNativesTest, ContainersKeepTheirPlacementAndColour) {

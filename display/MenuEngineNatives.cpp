@@ -15,6 +15,7 @@ const char* KindName(MenuEngineNatives::Kind kind) {
     case MenuEngineNatives::Kind::Mesh: return "mesh";
     case MenuEngineNatives::Kind::Texture: return "texture";
     case MenuEngineNatives::Kind::Sprite: return "sprite";
+    case MenuEngineNatives::Kind::DisplayList: return "display list";
   }
   return "object";
 }
@@ -33,6 +34,7 @@ bool MenuEngineNatives::Alive(const Entry& e) const {
   if (engine_ == nullptr) return false;
   // Only the pool slots are read: a deleted object is never touched.
   if (e.kind == Kind::Sprite) return engine_->SpriteAt(e.slot) == e.object;
+  if (e.kind == Kind::DisplayList) return engine_->SpriteAt(e.slot) == e.owner;
   return engine_->KitAt(e.slot) == e.owner;
 }
 
@@ -45,18 +47,23 @@ void MenuEngineNatives::Drop(uint32_t handle) {
   Handles().Release(handle);
 }
 
-uint32_t MenuEngineNatives::HandleFor(void* object, Kind kind, Kit* owner) {
+uint32_t MenuEngineNatives::HandleFor(void* object, Kind kind, const void* owner) {
   if (object == nullptr) return 0;
   Entry entry{object, kind, owner, -1};
   if (kind == Kind::Sprite)
     entry.slot = static_cast<DisplayObject*>(object)->Slot();
+  else if (kind == Kind::DisplayList)
+    entry.slot = owner != nullptr ? static_cast<const DisplayObject*>(owner)->Slot() : -1;
   else if (owner != nullptr)
-    entry.slot = owner->Slot();
+    entry.slot = static_cast<const Kit*>(owner)->Slot();
   auto found = byObject_.find(object);
   if (found != byObject_.end()) {
     const Entry& old = entries_[found->second];
     if (old.kind == kind && old.owner == entry.owner && old.slot == entry.slot && Alive(old))
       return found->second;
+    // A list shown by several viewports keeps the handle of the first one
+    // while that viewport lives.
+    if (kind == Kind::DisplayList && old.kind == kind && Alive(old)) return found->second;
     Drop(found->second);
   }
   uint32_t handle = Handles().Register(object, RegistryKind(kind));

@@ -19,7 +19,7 @@ class ScriptVM;
 
 class MenuEngineNatives {
 public:
-  enum class Kind : uint8_t { Kit, Material, Mesh, Texture, Sprite };
+  enum class Kind : uint8_t { Kit, Material, Mesh, Texture, Sprite, DisplayList };
 
   MenuEngineNatives() = default;
   // Releases every handle it gave out.
@@ -37,21 +37,25 @@ public:
 
   // The handle that names object (the same one every time while it lives);
   // 0 for null. owner is the kit whose pool slot keeps the object alive (the
-  // kit itself for a kit, null for a sprite).
-  uint32_t HandleFor(void* object, Kind kind, Kit* owner);
+  // kit itself for a kit, null for a sprite); for a display list it is the
+  // viewport sprite the list was read from, and the handle lives as long as
+  // that sprite.
+  uint32_t HandleFor(void* object, Kind kind, const void* owner);
   // The live object a handle of that kind names, or null with a log line
   // naming the native.
   void* Resolve(uint32_t handle, Kind kind, const char* native);
   // Releases the handles of a kit and of everything it owns.
   void ForgetKit(const Kit* kit);
+  // Binds the viewport natives (Register binds them too).
+  void RegisterViewportNatives(ScriptVM& program);
   int32_t LiveHandles() const { return static_cast<int32_t>(entries_.size()); }
 
 private:
   struct Entry {
     void* object;
     Kind kind;
-    const Kit* owner;
-    int32_t slot;  // the sprite's or the owning kit's pool slot
+    const void* owner;
+    int32_t slot;  // the sprite's or the owning kit's or viewport's pool slot
   };
   bool Alive(const Entry& e) const;
   void Drop(uint32_t handle);

@@ -566,4 +566,5 @@ void MenuEngineNatives::Register(ScriptVM& program) {
   engine_ = nullptr;
   for (const NativeEntry& n : kNatives) program.RegisterNative(this, n.name, n.callback);
   RegisterSpriteNatives(program);
+  RegisterViewportNatives(program);
 }

@@ -18,6 +18,7 @@
 #include "display/Sprite2D.h"
 #include "display/Sprite3D.h"
 #include "display/SpriteGraph.h"
+#include "display/SpriteViewport.h"
 #include "render/RecordingGraphic.h"
 #include "render/TextureDesc.h"
 #include "scene/MaterialSet.h"
@@ -63,6 +64,9 @@ extern func i32x MoveZ(Obj s, f32x dz);
 extern func f32x GetZ(Obj s);
 extern func i32x ScaleZ(Obj s, f32x z);
 extern func f32x GetZScale(Obj s);
+extern func Obj NewSpriteViewport(Obj list);
+extern func i32x SetSceneDL(Obj v, Obj list);
+extern func Obj GetSceneDL(Obj v);
 extern func Obj LoadMeshKit(szx file);
 extern func Obj FindMesh(Obj kit, szx name);
 extern func i32x GetNumMeshes(Obj kit);
@@ -468,4 +472,42 @@ export func void Main(szx file) {
   EXPECT_FLOAT_EQ(sprite->LocalTranslation().m[3][1], -3.0f);
   EXPECT_FLOAT_EQ(sprite->GetZ(), 4.0f);
   EXPECT_FLOAT_EQ(sprite->GetZScale(), 2.0f);
+}
+
+TEST_F(MenuNativesTest, ViewportsShareTheDisplayListsTheyShow) {
+  ASSERT_TRUE(Start(R"(
+var Obj a; var Obj b; var Obj list; var Obj nothing;
+export func void First(szx file) {
+  a = NewSpriteViewport(nothing);
+  FOO GetSceneDL(a) == 0;
+}
+export func void Second(szx file) {
+  list = GetSceneDL(a);
+  FOO list == 0;
+  b = NewSpriteViewport(list);
+  FOO GetSceneDL(b) == list;
+  FOO GetSceneDL(list) == 0;
+}
+export func void Third(szx file) {
+  SetSceneDL(b, list);
+  FOO GetSceneDL(b) == 0;
+  FOO NewSpriteViewport(list) == 0;
+}
+)")) << report_;
+  EXPECT_EQ(Run("First"), "1 ") << other_;
+  auto* a = dynamic_cast<SpriteViewport*>(engine_->SpriteAt(0));
+  ASSERT_NE(a, nullptr);
+  // A scene's list, as the race view would hand it over.
+  GraphicCommand scene{GC_SetFillMode, nullptr, nullptr};
+  a->SetSceneDL(&scene);
+  EXPECT_EQ(Run("Second"), "0 1 1 ") << other_;
+  auto* b = dynamic_cast<SpriteViewport*>(engine_->SpriteAt(1));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetSceneDL(), &scene);
+  // The list's handle lives as long as the viewport it was read from.
+  engine_->DeleteSprite(a);
+  EXPECT_EQ(Run("Third"), "0 1 ") << other_;
+  EXPECT_EQ(b->GetSceneDL(), &scene);
+  EXPECT_NE(other_.find("SetSceneDL: the display list"), std::string::npos) << other_;
+  EXPECT_EQ(engine_->SpriteCount(), 1);
 }

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Schell.h"
 #include "display/MenuEngine.h"
+#include "display/MenuEngineNatives.h"
 #include "render/MultiApiGraphic.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
@@ -128,6 +129,9 @@ GameApp::~GameApp() {
   }
   // Before the renderer: the scene objects of its kits make the renderer
   // forget what it keeps for them.
+  // The GUI manager that read sprite names through it is gone already.
+  delete menuNatives;
+  menuNatives = nullptr;
   if (menuEngine != nullptr) {
     DeleteInBlock(block, menuEngine);
     Trace("delete menu engine");

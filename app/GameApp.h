@@ -38,6 +38,7 @@ class FrameTimer;
 class GameNatives;
 class GuiManager;
 class MenuEngine;
+class MenuEngineNatives;
 class MultiApiGraphic;
 class NetManager;
 class NetNatives;
@@ -175,6 +176,8 @@ public:
   VideoConfig* video = nullptr;
   MultiApiGraphic* renderer = nullptr;
   MenuEngine* menuEngine = nullptr;
+  // The menu natives' holder: names sprites, kits and materials to scripts.
+  MenuEngineNatives* menuNatives = nullptr;
   int32_t soundOn = 0;
   DXSound* sound = nullptr;
   ScriptFileLib* fileNatives = nullptr;

@@ -12,6 +12,7 @@
 #include "core/Schell.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
+#include "display/MenuEngineNatives.h"
 #include "game/ZDServer.h"
 #include "game/ZDServerNatives.h"
 #include "gui/GuiManager.h"
@@ -144,7 +145,10 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   Trace("standard natives");
   RegisterShellNatives(*vm, *shell);
   Trace("shell natives");
-  // Later: the menu engine's natives.
+  if (menuEngine != nullptr) {
+    menuNatives = CreateMenuEngineNatives(*menuEngine, *vm);
+    gui->SetSpriteNames(menuNatives);
+  }
   if (!InitMenuEngine()) return -1;
   Trace("menu engine set-up");
 

@@ -1,5 +1,7 @@
 #include "app/SetupDialogWindow.h"
 
+#include <cstring>
+
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "platform/sdl/SdlEventPump.h"
@@ -68,6 +70,17 @@ bool SetupDialogWindow::RunModal(const SetupDialogLimit& limit) {
     return false;
   }
   const bool bounded = limit.maxTurns > 0 || limit.maxSeconds > 0.0;
+  // With no display (the offscreen or dummy driver) nobody can answer the
+  // dialog: an unbounded run would wait for ever, so it closes at once with
+  // the choices it filled in, as a run's limit closes it.
+  const char* driver = platform::VideoDriverName();
+  if (!bounded && driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    Log("Setup: no display to answer the setup dialog; it closes with the choices it made\n");
+    dialog_.Close();
+    Destroy();
+    return true;
+  }
   const uint32_t start = platform::Milliseconds();
   for (int32_t turn = 0;; ++turn) {
     if (bounded) {

@@ -374,6 +374,20 @@ TEST_F(SetupWindowTest, ABoundedModalRunEndsAsTheCloseBox) {
   EXPECT_FALSE(window.Window().Exists());
 }
 
+// Tests run on the offscreen driver, where nobody can answer the dialog: an
+// unbounded run must not wait for ever.
+TEST_F(SetupWindowTest, AnUnboundedRunWithNoDisplayClosesAtOnce) {
+  SetupData data(FakeEnvironment({kCardA}, {"Out"}), 1);
+  ASSERT_EQ(data.Enumerate(), 1);
+  SetupDialog dialog(data);
+  SetupDialogWindow window(dialog);
+  apptest::LogLines log;
+  SetLogMask(0xFFFFFFFFu);
+  ASSERT_TRUE(window.RunModal({0, 0.0}));
+  EXPECT_EQ(dialog.GetEnding(), SetupDialog::Ending::kClosed);
+  EXPECT_TRUE(log.Has("no display to answer the setup dialog"));
+}
+
 TEST_F(SetupWindowTest, TheMachinesOwnDevicesFillTheTables) {
   SKIP_WITHOUT_OPENGL();
   SetupData data(DefaultSetupEnvironment(), 0);

@@ -5,69 +5,12 @@
 
 #include "core/Log.h"
 #include "render/gl/DirectXGraphic.h"
-
-namespace {
-
-gl::Compare CompareOf(int32_t compare) {
-  switch (compare) {
-    case ZCMP_LESS: return gl::Compare::kLess;
-    case ZCMP_LESS_EQUAL: return gl::Compare::kLessEqual;
-    case ZCMP_EQUAL: return gl::Compare::kEqual;
-    case ZCMP_GREATER_EQUAL: return gl::Compare::kGreaterEqual;
-    case ZCMP_GREATER: return gl::Compare::kGreater;
-    case ZCMP_ALWAYS: return gl::Compare::kAlways;
-    case ZCMP_NEVER: return gl::Compare::kNever;
-    default: return gl::Compare::kAlways;
-  }
-}
-
-bool KnownCompare(int32_t compare) {
-  switch (compare) {
-    case ZCMP_LESS: case ZCMP_LESS_EQUAL: case ZCMP_EQUAL: case ZCMP_GREATER_EQUAL:
-    case ZCMP_GREATER: case ZCMP_ALWAYS: case ZCMP_NEVER: return true;
-    default: return false;
-  }
-}
-
-// The operation bits of a stage's colour or alpha flags; false when the
-// flags name none (the operation is then left as it was).
-bool OperationOf(uint32_t flags, gl::StageOp* op) {
-  if (flags & STAGEOP_SELECT) *op = (flags & STAGEARG_TEXTURE) ? gl::StageOp::kSelectArg1 : gl::StageOp::kSelectArg2;
-  else if (flags & STAGEOP_ADD) *op = gl::StageOp::kAdd;
-  else if (flags & STAGEOP_ADD_SMOOTH) *op = gl::StageOp::kAddSmooth;
-  else if (flags & STAGEOP_MODULATE) *op = gl::StageOp::kModulate;
-  else if (flags & STAGEOP_MODULATE2X) *op = gl::StageOp::kModulate2x;
-  else if (flags & STAGEOP_BLEND_TEXTURE_ALPHA) *op = gl::StageOp::kBlendTextureAlpha;
-  else if (flags & STAGEOP_BLEND_DIFFUSE_ALPHA) *op = gl::StageOp::kBlendDiffuseAlpha;
-  else if (flags & STAGEOP_BLEND_FACTOR_ALPHA) *op = gl::StageOp::kBlendFactorAlpha;
-  else if (flags & STAGEOP_BLEND_CURRENT_ALPHA) *op = gl::StageOp::kBlendCurrentAlpha;
-  else if (flags & STAGEOP_DISABLE) *op = gl::StageOp::kDisable;
-  else return false;
-  return true;
-}
-
-// The combiner a stage's flags describe, over what was set before.
-gl::StageCombiner CombinerOf(uint32_t flags, bool alpha, gl::StageCombiner c) {
-  OperationOf(flags, &c.op);
-  c.arg1 = gl::StageArg::kTexture;
-  if (flags & STAGEARG_FACTOR) c.arg2 = gl::StageArg::kFactor;
-  else if (flags & STAGEARG_DIFFUSE) c.arg2 = gl::StageArg::kDiffuse;
-  else if (flags & STAGEARG_CURRENT) c.arg2 = gl::StageArg::kCurrent;
-  const bool complement = alpha && (flags & STAGEARG_COMPLEMENT) != 0;
-  c.complementArg1 = complement;
-  c.complementArg2 = complement && c.arg2 == gl::StageArg::kCurrent;
-  return c;
-}
-
-}  // namespace
+#include "render/glstate/GlStateApply.h"
 
 void DirectXGraphic::DeviceSetTransform(TransformKind kind, const Matrix4& matrix) {
   constantsStale_[1] = true;
   if (kind == TransformKind::kWorld) constantsStale_[3] = constantsStale_[6] = true;
-  const gl::Transform t = kind == TransformKind::kWorld  ? gl::Transform::kWorld
-                          : kind == TransformKind::kView ? gl::Transform::kView
-                                                         : gl::Transform::kProjection;
-  device_.SetTransform(t, &matrix.m[0][0]);
+  device_.SetTransform(glstate::TransformOf(kind), &matrix.m[0][0]);
 }
 
 void DirectXGraphic::DeviceSetViewport(const ViewportDesc& v) {
@@ -77,9 +20,7 @@ void DirectXGraphic::DeviceSetViewport(const ViewportDesc& v) {
 void DirectXGraphic::DeviceSetFillMode(int32_t mode) { device_.SetWireframe(mode == 2); }
 
 void DirectXGraphic::DeviceSetCullMode(int32_t mode) {
-  device_.SetCull(mode == CULL_CCW ? gl::CullFaces::kCounterClockwise
-                  : mode == CULL_CW ? gl::CullFaces::kClockwise
-                                    : gl::CullFaces::kNone);
+  device_.SetCull(glstate::CullOf(mode));
 }
 
 void DirectXGraphic::DeviceSetZBias(int32_t bias) { device_.SetDepthBias(bias); }
@@ -91,20 +32,8 @@ void DirectXGraphic::DeviceSetAlphaRef(uint8_t ref) {
 void DirectXGraphic::DeviceSetTextureFactor(uint32_t colour) { device_.SetTextureFactor(colour); }
 
 void DirectXGraphic::DeviceSetBlendMode(int32_t mode) {
-  using F = gl::BlendFactor;
-  F s = F::kOne, d = F::kZero;
-  switch (mode) {
-    case BLEND_MODULATE: s = F::kDestColour; d = F::kZero; break;
-    case BLEND_ADD: s = F::kOne; d = F::kOne; break;
-    case BLEND_OPAQUE: s = F::kOne; d = F::kZero; break;
-    case BLEND_ALPHA: s = F::kSrcAlpha; d = F::kInvSrcAlpha; break;
-    case BLEND_ALPHA_ADD: s = F::kSrcAlpha; d = F::kOne; break;
-    case BLEND_MODULATE2X: s = F::kDestColour; d = F::kSrcColour; break;
-    case BLEND_INVERSE: s = F::kInvDestColour; d = F::kInvSrcColour; break;
-    case BLEND_INVERSE_ADD: s = F::kInvDestColour; d = F::kOne; break;
-    default: return;
-  }
-  device_.SetBlendFactors(s, d);
+  gl::BlendFactor s, d;
+  if (glstate::BlendFactorsOf(mode, &s, &d)) device_.SetBlendFactors(s, d);
 }
 
 void DirectXGraphic::DeviceSetClipping(bool on) { device_.SetClipping(on); }
@@ -112,106 +41,22 @@ void DirectXGraphic::DeviceSetFogEnabled(bool on) { device_.SetFogEnabled(on); }
 void DirectXGraphic::DeviceSetLighting(bool on) { device_.SetLighting(on); }
 void DirectXGraphic::DeviceEnableLight(int index, bool on) { device_.EnableLight(index, on); }
 
-void DirectXGraphic::DeviceDefineLights(const LightSet& set) {
-  for (int i = 0; i < set.UsedCount(); ++i) {
-    const Light& l = set.lights[i];
-    if (l.type != LIGHT_POINT && l.type != LIGHT_DIRECTIONAL) continue;  // not a valid light
-    gl::LightDesc d;
-    d.directional = l.type == LIGHT_DIRECTIONAL;
-    for (int c = 0; c < 3; ++c) {
-      d.diffuse[c] = l.diffuse[c];
-      d.ambient[c] = l.ambient[c];
-      d.specular[c] = l.specular[c];
-      d.position[c] = l.position[c];
-      d.direction[c] = l.direction[c];
-      d.attenuation[c] = l.attenuation[c];
-    }
-    d.diffuse[3] = d.ambient[3] = d.specular[3] = 0.0f;
-    d.range = l.range;
-    device_.SetLight(i, d);
-  }
-}
+void DirectXGraphic::DeviceDefineLights(const LightSet& set) { glstate::DefineLights(device_, set); }
 
 void DirectXGraphic::ApplyZMode(const ZModeDesc& z, bool applyMode, bool applyCompare) {
-  MaterialDesc& cache = appliedMaterial_;
-  if (applyMode && z.mode != cache.depth.mode) {
-    cache.depth.mode = z.mode;
-    bool test = false, write = false, known = true;
-    switch (z.mode) {
-      case ZMODE_TEST_WRITE: test = true; write = true; break;
-      case ZMODE_TEST_ONLY: test = true; write = false; break;
-      case ZMODE_WRITE_ONLY: test = false; write = true; break;
-      case ZMODE_OFF: test = false; write = false; break;
-      default: known = false; break;
-    }
-    if (known) {
-      if (test != depthTest_) {
-        depthTest_ = test;
-        device_.SetDepthTest(test);
-      }
-      if (write != depthWrite_) {
-        depthWrite_ = write;
-        device_.SetDepthWrite(write);
-      }
-    }
-  }
-  if (applyCompare && z.compare != cache.depth.compare) {
-    cache.depth.compare = z.compare;
-    if (KnownCompare(z.compare)) device_.SetDepthCompare(CompareOf(z.compare));
-  }
+  glstate::ApplyZMode(device_, {appliedMaterial_.depth, depthTest_, depthWrite_}, z, applyMode, applyCompare, true);
 }
 
 void DirectXGraphic::DeviceSetZMode(const ZModeDesc& z) {
   ApplyZMode(z, (z.apply & ZAPPLY_MODE) != 0, (z.apply & ZAPPLY_COMPARE) != 0);
 }
 
-void DirectXGraphic::ApplyFog(const FogDesc& fog, bool force) {
-  FogDesc& cache = fog_;
-  if (force || (fog.mode & 0xF) != (cache.mode & 0xF)) {
-    const gl::FogFormula formula = (fog.mode & FOGMODE_LINEAR)        ? gl::FogFormula::kLinear
-                                   : (fog.mode & FOGMODE_EXPONENTIAL) ? gl::FogFormula::kExponential
-                                                                      : gl::FogFormula::kNone;
-    const bool rangeChanged = ((fog.mode ^ cache.mode) & FOGMODE_RANGE) != 0;
-    if (fog.mode & FOGMODE_PIXEL)
-      device_.SetFogMode(formula, true, (cache.mode & FOGMODE_RANGE) != 0);
-    else if (fog.mode & FOGMODE_VERTEX)
-      device_.SetFogMode(formula, false, (rangeChanged || force) ? (fog.mode & FOGMODE_RANGE) != 0
-                                                                  : (cache.mode & FOGMODE_RANGE) != 0);
-    cache.mode = fog.mode;
-  }
-  if (force || fog.colour != cache.colour) {
-    cache.colour = fog.colour;
-    device_.SetFogColour(fog.colour);
-  }
-  if (force || (fog.mode & FOGMODE_LINEAR)) {
-    if (force || fog.start != cache.start) {
-      cache.start = fog.start;
-      device_.SetFogStart(fog.start);
-    }
-    if (force || fog.end != cache.end) {
-      cache.end = fog.end;
-      device_.SetFogEnd(fog.end);
-    }
-  }
-  if (force || (fog.mode & FOGMODE_EXPONENTIAL)) {
-    if (force || fog.density != cache.density) {
-      cache.density = fog.density;
-      device_.SetFogDensity(fog.density);
-    }
-  }
-}
+void DirectXGraphic::ApplyFog(const FogDesc& fog, bool force) { glstate::ApplyFog(device_, fog_, fog, force); }
 
 void DirectXGraphic::DeviceSetFog(const FogDesc& fog) { ApplyFog(fog, false); }
 
 void DirectXGraphic::SetStageCombiners(const TextureStageDesc& stage, int32_t target, bool colour, bool alpha) {
-  if (colour) {
-    colourCombiner_[target] = CombinerOf(stage.colourFlags, false, colourCombiner_[target]);
-    device_.SetStageColour(target, colourCombiner_[target]);
-  }
-  if (alpha) {
-    alphaCombiner_[target] = CombinerOf(stage.alphaFlags, true, alphaCombiner_[target]);
-    device_.SetStageAlpha(target, alphaCombiner_[target]);
-  }
+  glstate::SetStageCombiners(device_, stage, target, colour, alpha, colourCombiner_, alphaCombiner_);
 }
 
 void DirectXGraphic::SetStageSampling(const TextureStageDesc& stage, int32_t target, bool force) {

@@ -11,12 +11,6 @@
 
 namespace {
 
-// Script units per screen unit (see the tree natives).
-constexpr float kUnit = 1.0f;
-
-#define GUI_NATIVE(fn) \
-  int fn(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result)
-
 GUI_NATIVE(NewContainer) {
   result->SetObjectHandle(0);
   const ScriptValue& interface = GuiNativeArg(args, argc, 0);
@@ -53,8 +47,8 @@ GUI_NATIVE(SetScale) {
 GUI_NATIVE(SetHotspot) {
   result->SetInt(0);
   if (GuiContainer* c = GuiContainerArg("SetHotspot", args, argc, 0)) {
-    c->SetXHotspot(GuiFloatArg(args, argc, 1) * kUnit);
-    c->SetYHotspot(GuiFloatArg(args, argc, 2) * kUnit);
+    c->SetXHotspot(GuiUnitArg(args, argc, 1));
+    c->SetYHotspot(GuiUnitArg(args, argc, 2));
   }
   return 0;
 }
@@ -62,33 +56,33 @@ GUI_NATIVE(SetHotspot) {
 GUI_NATIVE(SetXHotspot) {
   result->SetInt(0);
   if (GuiContainer* c = GuiContainerArg("SetXHotspot", args, argc, 0))
-    c->SetXHotspot(GuiFloatArg(args, argc, 1) * kUnit);
+    c->SetXHotspot(GuiUnitArg(args, argc, 1));
   return 0;
 }
 
 GUI_NATIVE(SetYHotspot) {
   result->SetInt(0);
   if (GuiContainer* c = GuiContainerArg("SetYHotspot", args, argc, 0))
-    c->SetYHotspot(GuiFloatArg(args, argc, 1) * kUnit);
+    c->SetYHotspot(GuiUnitArg(args, argc, 1));
   return 0;
 }
 
 GUI_NATIVE(GetXHotspot) {
   GuiContainer* c = GuiContainerArg("GetXHotspot", args, argc, 0);
-  result->SetFloat(c != nullptr ? c->XHotspot() / kUnit : 0.0f);
+  result->SetFloat(c != nullptr ? c->XHotspot() / kGuiUnit : 0.0f);
   return 0;
 }
 
 GUI_NATIVE(GetYHotspot) {
   GuiContainer* c = GuiContainerArg("GetYHotspot", args, argc, 0);
-  result->SetFloat(c != nullptr ? c->YHotspot() / kUnit : 0.0f);
+  result->SetFloat(c != nullptr ? c->YHotspot() / kGuiUnit : 0.0f);
   return 0;
 }
 
 GUI_NATIVE(SetOffset) {
   result->SetInt(0);
   if (GuiContainer* c = GuiContainerArg("SetOffset", args, argc, 0))
-    c->SetOffset(GuiFloatArg(args, argc, 1) * kUnit, GuiFloatArg(args, argc, 2) * kUnit);
+    c->SetOffset(GuiUnitArg(args, argc, 1), GuiUnitArg(args, argc, 2));
   return 0;
 }
 
@@ -150,8 +144,6 @@ GUI_NATIVE(GetSprite) {
         names->HandleFor(c->Sprite(), MenuEngineNatives::Kind::Sprite, nullptr));
   return 0;
 }
-
-#undef GUI_NATIVE
 
 struct NativeEntry {
   const char* name;

@@ -49,6 +49,10 @@ float GuiFloatArg(const ScriptValue* args, int32_t argc, int32_t i) {
   return 0.0f;
 }
 
+float GuiUnitArg(const ScriptValue* args, int32_t argc, int32_t i) {
+  return GuiFloatArg(args, argc, i) * kGuiUnit;
+}
+
 int32_t GuiIntArg(const ScriptValue* args, int32_t argc, int32_t i) {
   const ScriptValue& v = GuiNativeArg(args, argc, i);
   if (v.Type() == SVT_FLOAT) return static_cast<int32_t>(v.Float());

@@ -11,13 +11,6 @@
 
 namespace {
 
-// Script units per screen unit: the GUI's screen units are the script's.
-// Positions and sizes taken are multiplied by it, those given back divided.
-constexpr float kUnit = 1.0f;
-
-#define GUI_NATIVE(fn) \
-  int fn(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result)
-
 GuiManager& ManagerOf(void* holder) { return *static_cast<GuiManager*>(holder); }
 
 // An optional component argument: handle 0 is none (accepted), a stale
@@ -36,7 +29,7 @@ bool OptionalComponentArg(const char* native, const ScriptValue* args, int32_t a
 int FloatOf(const char* native, float (GuiComponent::*get)() const, int32_t argc,
             ScriptValue* args, ScriptValue* result) {
   GuiComponent* c = GuiComponentArg(native, args, argc, 0);
-  result->SetFloat(c != nullptr ? (c->*get)() / kUnit : 0.0f);
+  result->SetFloat(c != nullptr ? (c->*get)() / kGuiUnit : 0.0f);
   return 0;
 }
 
@@ -306,23 +299,23 @@ GUI_NATIVE(IsTransparent) {
 GUI_NATIVE(MoveTo) {
   result->SetInt(0);
   if (GuiComponent* c = GuiComponentArg("MoveTo", args, argc, 0))
-    c->MoveTo(GuiFloatArg(args, argc, 1) * kUnit, GuiFloatArg(args, argc, 2) * kUnit);
+    c->MoveTo(GuiUnitArg(args, argc, 1), GuiUnitArg(args, argc, 2));
   return 0;
 }
 
 GUI_NATIVE(Move) {
   result->SetInt(0);
   if (GuiComponent* c = GuiComponentArg("Move", args, argc, 0))
-    c->MoveTo(c->RelX() + GuiFloatArg(args, argc, 1) * kUnit,
-              c->RelY() + GuiFloatArg(args, argc, 2) * kUnit);
+    c->MoveTo(c->RelX() + GuiUnitArg(args, argc, 1),
+              c->RelY() + GuiUnitArg(args, argc, 2));
   return 0;
 }
 
 GUI_NATIVE(StretchTo) {
   result->SetInt(0);
   if (GuiComponent* c = GuiComponentArg("StretchTo", args, argc, 0)) {
-    c->StretchToPixX(GuiFloatArg(args, argc, 1) * kUnit);
-    c->StretchToPixY(GuiFloatArg(args, argc, 2) * kUnit);
+    c->StretchToPixX(GuiUnitArg(args, argc, 1));
+    c->StretchToPixY(GuiUnitArg(args, argc, 2));
   }
   return 0;
 }
@@ -344,8 +337,8 @@ GUI_NATIVE(StretchToPixY) {
 GUI_NATIVE(Stretch) {
   result->SetInt(0);
   if (GuiComponent* c = GuiComponentArg("Stretch", args, argc, 0)) {
-    c->StretchToPixX(c->Width() + GuiFloatArg(args, argc, 1) * kUnit);
-    c->StretchToPixY(c->Height() + GuiFloatArg(args, argc, 2) * kUnit);
+    c->StretchToPixX(c->Width() + GuiUnitArg(args, argc, 1));
+    c->StretchToPixY(c->Height() + GuiUnitArg(args, argc, 2));
   }
   return 0;
 }
@@ -381,8 +374,6 @@ GUI_NATIVE(SetCursorPos) {
   ManagerOf(holder).SetCursorPos(GuiIntArg(args, argc, 0), GuiIntArg(args, argc, 1));
   return 0;
 }
-
-#undef GUI_NATIVE
 
 struct NativeEntry {
   const char* name;

@@ -121,6 +121,40 @@ bool SceneFileReader::RawText(char* buffer) {
   return true;
 }
 
+template <class Resize>
+bool SceneFileReader::SizedCount(uint32_t* out, size_t elemSize, const char* what, Resize resize) {
+  if (!Count(out, elemSize, what)) return false;
+  if (!resize(static_cast<int32_t>(*out))) return NoMemory();
+  return true;
+}
+
+template <class T, class ReadOne>
+bool SceneFileReader::ReadRecords(SceneList<T>& list, const char* what, ReadOne readOne) {
+  MemoryBlock* block = staging_->block;
+  uint32_t n = 0;
+  if (!SizedCount(&n, kMinChunkSize, what,
+      [&](int32_t count) { return list.Reserve(block, count); })) return false;
+  for (uint32_t i = 0; i < n && Ok(); ++i) {
+    T* record = nullptr;
+    if (!AppendNew(block, list, &record)) return NoMemory();
+    reader_.EnterChunk();
+    readOne(record);
+    reader_.LeaveChunk();
+  }
+  return Ok();
+}
+
+bool SceneFileReader::LightIndices(int32_t* lights, int32_t* lightCount, uint32_t maxLights, const char* what) {
+  uint32_t k = 0;
+  if (!Count(&k, 4, what)) return false;
+  for (uint32_t j = 0; j < k; ++j) {
+    const int32_t light = reader_.ReadI32();
+    if (j < maxLights) lights[j] = light;
+  }
+  *lightCount = static_cast<int32_t>(k < maxLights ? k : maxLights);
+  return true;
+}
+
 int SceneFileReader::Load(const char* fileName, const char* directory, int pathMode, const void* data,
                           size_t size) {
   MemoryBlock* block = target_.block;
@@ -207,18 +241,9 @@ bool SceneFileReader::ReadTopLevel(uint32_t id) {
 // ---------------------------------------------------------------- meshes
 
 bool SceneFileReader::ReadMeshes() {
-  MemoryBlock* block = staging_->block;
-  uint32_t n = 0;
-  if (!Count(&n, kMinChunkSize, "meshes")) return false;
-  if (!staging_->meshes.Reserve(block, static_cast<int32_t>(n))) return NoMemory();
-  for (uint32_t i = 0; i < n && Ok(); ++i) {
-    SceneMesh* mesh = nullptr;
-    if (!AppendNew(block, staging_->meshes, &mesh)) return NoMemory();
-    reader_.EnterChunk();
+  return ReadRecords(staging_->meshes, "meshes", [&](SceneMesh* mesh) {
     if (Ok()) ReadMesh(*mesh);
-    reader_.LeaveChunk();
-  }
-  return Ok();
+  });
 }
 
 bool SceneFileReader::ReadMesh(SceneMesh& mesh) {
@@ -230,16 +255,7 @@ bool SceneFileReader::ReadMesh(SceneMesh& mesh) {
       case 18: reader_.ReadBytes(&mesh.boxMin, 12); break;
       case 19: reader_.ReadBytes(&mesh.boxMax, 12); break;
       case 20: ReadElements(mesh); break;
-      case 21: {
-        uint32_t k = 0;
-        if (!Count(&k, 4, "mesh light indices")) break;
-        for (uint32_t j = 0; j < k; ++j) {
-          const int32_t light = reader_.ReadI32();
-          if (j < SceneMesh::kMaxLights) mesh.lights[j] = light;
-        }
-        mesh.lightCount = static_cast<int32_t>(k < SceneMesh::kMaxLights ? k : SceneMesh::kMaxLights);
-        break;
-      }
+      case 21: LightIndices(mesh.lights, &mesh.lightCount, SceneMesh::kMaxLights, "mesh light indices"); break;
       default: break;
     }
     reader_.LeaveChunk();
@@ -261,21 +277,14 @@ bool SceneFileReader::ReadElements(SceneMesh& mesh) {
         case 35: element->materialIndex = reader_.ReadI32(); break;
         case 34: {
           uint32_t v = 0;
-          if (!Count(&v, static_cast<size_t>(element->Stride()), "vertices")) break;
-          if (!element->SetVertexCount(static_cast<int32_t>(v))) {
-            NoMemory();
-            break;
-          }
+          if (!SizedCount(&v, static_cast<size_t>(element->Stride()), "vertices",
+              [&](int32_t count) { return element->SetVertexCount(count); })) break;
           reader_.ReadBytes(element->vertices, static_cast<size_t>(v) * static_cast<size_t>(element->Stride()));
           break;
         }
         case 33: {
           uint32_t f = 0;
-          if (!Count(&f, 6, "faces")) break;
-          if (!element->SetFaceCount(static_cast<int32_t>(f))) {
-            NoMemory();
-            break;
-          }
+          if (!SizedCount(&f, 6, "faces", [&](int32_t count) { return element->SetFaceCount(count); })) break;
           reader_.ReadBytes(element->faces, static_cast<size_t>(f) * 6);
           break;
         }
@@ -298,15 +307,8 @@ bool SceneFileReader::ReadElements(SceneMesh& mesh) {
 // ---------------------------------------------------------------- textures, materials
 
 bool SceneFileReader::ReadTextures() {
-  MemoryBlock* block = staging_->block;
-  uint32_t n = 0;
-  if (!Count(&n, kMinChunkSize, "textures")) return false;
-  if (!staging_->textures.Reserve(block, static_cast<int32_t>(n))) return NoMemory();
   char text[kMaxText];
-  for (uint32_t i = 0; i < n && Ok(); ++i) {
-    SceneTexture* texture = nullptr;
-    if (!AppendNew(block, staging_->textures, &texture)) return NoMemory();
-    reader_.EnterChunk();
+  return ReadRecords(staging_->textures, "textures", [&](SceneTexture* texture) {
     const uint32_t id = reader_.GetChunkId();
     if (id == 65) {
       if (!texture->SetName(reader_.GetChunkName())) NoMemory();
@@ -333,20 +335,11 @@ bool SceneFileReader::ReadTextures() {
     } else if (id == 64) {
       if (CountedText(text) && (!texture->SetFrameCount(1) || !texture->SetFrame(0, text))) NoMemory();
     }
-    reader_.LeaveChunk();
-  }
-  return Ok();
+  });
 }
 
 bool SceneFileReader::ReadMaterials() {
-  MemoryBlock* block = staging_->block;
-  uint32_t n = 0;
-  if (!Count(&n, kMinChunkSize, "materials")) return false;
-  if (!staging_->materials.Reserve(block, static_cast<int32_t>(n))) return NoMemory();
-  for (uint32_t i = 0; i < n && Ok(); ++i) {
-    SceneMaterial* material = nullptr;
-    if (!AppendNew(block, staging_->materials, &material)) return NoMemory();
-    reader_.EnterChunk();
+  return ReadRecords(staging_->materials, "materials", [&](SceneMaterial* material) {
     if (!material->SetName(reader_.GetChunkName())) NoMemory();
     while (Ok() && !reader_.AtEnd()) {
       reader_.EnterChunk();
@@ -402,9 +395,7 @@ bool SceneFileReader::ReadMaterials() {
       }
       reader_.LeaveChunk();
     }
-    reader_.LeaveChunk();
-  }
-  return Ok();
+  });
 }
 
 // ---------------------------------------------------------------- spline
@@ -419,31 +410,22 @@ bool SceneFileReader::ReadSpline() {
       case 84: case 85: case 86: case 87: case 88: case 89: {
         if (staging_->skipSplineGeometry) break;
         uint32_t p = 0;
-        if (!Count(&p, 12, "spline points")) break;
-        if (!spline.SetPointCount(static_cast<int32_t>(p))) {
-          NoMemory();
-          break;
-        }
+        if (!SizedCount(&p, 12, "spline points",
+            [&](int32_t count) { return spline.SetPointCount(count); })) break;
         reader_.ReadBytes(spline.CoefficientsOfChunk(id), static_cast<size_t>(p) * 12);
         break;
       }
       case 90: {
         uint32_t k = 0;
-        if (!Count(&k, 4, "spline marks")) break;
-        if (!spline.SetMarkCount(static_cast<int32_t>(k))) {
-          NoMemory();
-          break;
-        }
+        if (!SizedCount(&k, 4, "spline marks",
+            [&](int32_t count) { return spline.SetMarkCount(count); })) break;
         for (uint32_t j = 0; j < k; ++j) spline.AppendMark(reader_.ReadFloat());
         break;
       }
       case 96: {
         uint32_t m = 0;
-        if (!Count(&m, kMinChunkSize, "spline markers")) break;
-        if (!spline.SetMarkerCount(static_cast<int32_t>(m))) {
-          NoMemory();
-          break;
-        }
+        if (!SizedCount(&m, kMinChunkSize, "spline markers",
+            [&](int32_t count) { return spline.SetMarkerCount(count); })) break;
         for (uint32_t j = 0; j < m && Ok(); ++j) {
           reader_.EnterChunk();
           const char* name = RequiredName("spline marker");
@@ -504,11 +486,8 @@ bool SceneFileReader::ReadActorSectors() {
         case 98: sector->value = reader_.ReadFloat(); break;
         case 99: {
           uint32_t k = 0;
-          if (!Count(&k, kMinChunkSize, "sector objects")) break;
-          if (!sector->SetObjectCount(static_cast<int32_t>(k))) {
-            NoMemory();
-            break;
-          }
+          if (!SizedCount(&k, kMinChunkSize, "sector objects",
+              [&](int32_t count) { return sector->SetObjectCount(count); })) break;
           for (uint32_t j = 0; j < k && Ok(); ++j) {
             reader_.EnterChunk();
             SectorObject* object = nullptr;
@@ -568,18 +547,9 @@ bool SceneFileReader::ReadLights() {
 // ---------------------------------------------------------------- animations
 
 bool SceneFileReader::ReadAnimations() {
-  MemoryBlock* block = staging_->block;
-  uint32_t n = 0;
-  if (!Count(&n, kMinChunkSize, "animations")) return false;
-  if (!staging_->animations.Reserve(block, static_cast<int32_t>(n))) return NoMemory();
-  for (uint32_t i = 0; i < n && Ok(); ++i) {
-    SceneAnimation* animation = nullptr;
-    if (!AppendNew(block, staging_->animations, &animation)) return NoMemory();
-    reader_.EnterChunk();
+  return ReadRecords(staging_->animations, "animations", [&](SceneAnimation* animation) {
     if (Ok()) ReadAnimation(*animation);
-    reader_.LeaveChunk();
-  }
-  return Ok();
+  });
 }
 
 bool SceneFileReader::ReadProperties(SceneList<SceneProperty>& list) {
@@ -621,11 +591,8 @@ bool SceneFileReader::ReadAnimation(SceneAnimation& animation) {
       case 178: ReadProperties(animation.properties); break;
       case 177: {
         uint32_t levels = 0;
-        if (!Count(&levels, kMinChunkSize, "levels")) break;
-        if (!animation.SetLevelCount(static_cast<int32_t>(levels))) {
-          NoMemory();
-          break;
-        }
+        if (!SizedCount(&levels, kMinChunkSize, "levels",
+            [&](int32_t count) { return animation.SetLevelCount(count); })) break;
         for (uint32_t l = 0; l < levels && Ok(); ++l) {
           reader_.EnterChunk();
           if (Ok()) ReadLevel(*animation.Level(static_cast<int32_t>(l)));
@@ -652,21 +619,15 @@ bool SceneFileReader::ReadLevel(SceneLod& level) {
         break;
       case 196: {
         uint32_t f = 0;
-        if (!Count(&f, 12, "frame vectors")) break;
-        if (!level.SetFrameCount(static_cast<int32_t>(f))) {
-          NoMemory();
-          break;
-        }
+        if (!SizedCount(&f, 12, "frame vectors",
+            [&](int32_t count) { return level.SetFrameCount(count); })) break;
         reader_.ReadBytes(level.frames, static_cast<size_t>(f) * 12);
         break;
       }
       case 197: {
         uint32_t q = 0;
-        if (!Count(&q, kMinChunkSize, "modules")) break;
-        if (!level.SetModuleCount(static_cast<int32_t>(q))) {
-          NoMemory();
-          break;
-        }
+        if (!SizedCount(&q, kMinChunkSize, "modules",
+            [&](int32_t count) { return level.SetModuleCount(count); })) break;
         for (uint32_t m = 0; m < q && Ok(); ++m) {
           reader_.EnterChunk();
           if (Ok()) ReadModule(*level.Module(static_cast<int32_t>(m)));
@@ -716,31 +677,22 @@ bool SceneFileReader::ReadModule(SceneModule& module) {
       }
       case 213: {
         uint32_t c = 0;
-        if (!Count(&c, 6, "module faces")) break;
-        if (!module.SetFaceCount(static_cast<int32_t>(c))) {
-          NoMemory();
-          break;
-        }
+        if (!SizedCount(&c, 6, "module faces",
+            [&](int32_t count) { return module.SetFaceCount(count); })) break;
         reader_.ReadBytes(module.faces, static_cast<size_t>(c) * 6);
         break;
       }
       case 212: {
         uint32_t b = 0;
-        if (!Count(&b, 1, "module vertex bytes")) break;
-        if (!module.SetVertexByteCount(static_cast<int32_t>(b))) {
-          NoMemory();
-          break;
-        }
+        if (!SizedCount(&b, 1, "module vertex bytes",
+            [&](int32_t count) { return module.SetVertexByteCount(count); })) break;
         reader_.ReadBytes(module.vertexData, b);
         break;
       }
       case 209: {
         uint32_t t = 0;
-        if (!Count(&t, kMinChunkSize, "module items")) break;
-        if (!module.SetItemCount(static_cast<int32_t>(t))) {
-          NoMemory();
-          break;
-        }
+        if (!SizedCount(&t, kMinChunkSize, "module items",
+            [&](int32_t count) { return module.SetItemCount(count); })) break;
         for (uint32_t j = 0; j < t && Ok(); ++j) {
           reader_.EnterChunk();
           while (Ok() && !reader_.AtEnd()) {
@@ -759,16 +711,7 @@ bool SceneFileReader::ReadModule(SceneModule& module) {
       }
       case 211: ReadCountTable(module, true); break;
       case 210: ReadCountTable(module, false); break;
-      case 215: {
-        uint32_t k = 0;
-        if (!Count(&k, 4, "module light indices")) break;
-        for (uint32_t j = 0; j < k; ++j) {
-          const int32_t light = reader_.ReadI32();
-          if (j < SceneModule::kMaxLights) module.lights[j] = light;
-        }
-        module.lightCount = static_cast<int32_t>(k < SceneModule::kMaxLights ? k : SceneModule::kMaxLights);
-        break;
-      }
+      case 215: LightIndices(module.lights, &module.lightCount, SceneModule::kMaxLights, "module light indices"); break;
       default: break;
     }
     reader_.LeaveChunk();
@@ -795,14 +738,7 @@ bool SceneFileReader::ReadModule(SceneModule& module) {
 // ---------------------------------------------------------------- placements, names, paths, table
 
 bool SceneFileReader::ReadPlacementSets() {
-  MemoryBlock* block = staging_->block;
-  uint32_t n = 0;
-  if (!Count(&n, kMinChunkSize, "placement sets")) return false;
-  if (!staging_->placementSets.Reserve(block, static_cast<int32_t>(n))) return NoMemory();
-  for (uint32_t i = 0; i < n && Ok(); ++i) {
-    PlacementSet* set = nullptr;
-    if (!AppendNew(block, staging_->placementSets, &set)) return NoMemory();
-    reader_.EnterChunk();
+  return ReadRecords(staging_->placementSets, "placement sets", [&](PlacementSet* set) {
     const char* source = RequiredName("placement set");
     if (source && !set->SetSourceName(source)) NoMemory();
     while (Ok() && !reader_.AtEnd()) {
@@ -871,20 +807,11 @@ bool SceneFileReader::ReadPlacementSets() {
       }
       reader_.LeaveChunk();
     }
-    reader_.LeaveChunk();
-  }
-  return Ok();
+  });
 }
 
 bool SceneFileReader::ReadNameLists() {
-  MemoryBlock* block = staging_->block;
-  uint32_t n = 0;
-  if (!Count(&n, kMinChunkSize, "name lists")) return false;
-  if (!staging_->nameLists.Reserve(block, static_cast<int32_t>(n))) return NoMemory();
-  for (uint32_t i = 0; i < n && Ok(); ++i) {
-    NameList* list = nullptr;
-    if (!AppendNew(block, staging_->nameLists, &list)) return NoMemory();
-    reader_.EnterChunk();
+  return ReadRecords(staging_->nameLists, "name lists", [&](NameList* list) {
     const char* name = RequiredName("name list");
     uint32_t k = 0;
     if (name && (!list->SetName(name))) NoMemory();
@@ -895,20 +822,11 @@ bool SceneFileReader::ReadNameLists() {
         if (!list->Add(entry)) NoMemory();
       reader_.LeaveChunk();
     }
-    reader_.LeaveChunk();
-  }
-  return Ok();
+  });
 }
 
 bool SceneFileReader::ReadPaths() {
-  MemoryBlock* block = staging_->block;
-  uint32_t n = 0;
-  if (!Count(&n, kMinChunkSize, "paths")) return false;
-  if (!staging_->paths.Reserve(block, static_cast<int32_t>(n))) return NoMemory();
-  for (uint32_t i = 0; i < n && Ok(); ++i) {
-    ScenePath* path = nullptr;
-    if (!AppendNew(block, staging_->paths, &path)) return NoMemory();
-    reader_.EnterChunk();
+  return ReadRecords(staging_->paths, "paths", [&](ScenePath* path) {
     if (!path->SetName(reader_.GetChunkName())) NoMemory();
     while (Ok() && !reader_.AtEnd()) {
       reader_.EnterChunk();
@@ -920,11 +838,8 @@ bool SceneFileReader::ReadPaths() {
         case 65: path->intValue = reader_.ReadI32(); break;
         case 66: {
           uint32_t p = 0;
-          if (!Count(&p, 12, "path points")) break;
-          if (!path->SetPointCount(static_cast<int32_t>(p))) {
-            NoMemory();
-            break;
-          }
+          if (!SizedCount(&p, 12, "path points",
+              [&](int32_t count) { return path->SetPointCount(count); })) break;
           reader_.ReadBytes(path->points, static_cast<size_t>(p) * 12);
           break;
         }
@@ -933,9 +848,7 @@ bool SceneFileReader::ReadPaths() {
       }
       reader_.LeaveChunk();
     }
-    reader_.LeaveChunk();
-  }
-  return Ok();
+  });
 }
 
 bool SceneFileReader::ReadTable() {

@@ -65,6 +65,16 @@ private:
   bool Count(uint32_t* out, size_t elemSize, const char* what);
   // The current chunk's name; fails the read when it has none.
   const char* RequiredName(const char* what);
+  // A count as Count reads it, then resize(count) for the room to hold it;
+  // false when either fails.
+  template <class Resize>
+  bool SizedCount(uint32_t* out, size_t elemSize, const char* what, Resize resize);
+  // A counted list of records, each a chunk: each record is appended to list
+  // and readOne(record) called inside its chunk.
+  template <class T, class ReadOne>
+  bool ReadRecords(SceneList<T>& list, const char* what, ReadOne readOne);
+  // A count and that many light indices; the first maxLights are kept.
+  bool LightIndices(int32_t* lights, int32_t* lightCount, uint32_t maxLights, const char* what);
   bool CountedText(char* buffer);
   bool RawText(char* buffer);
   bool NoMemory();

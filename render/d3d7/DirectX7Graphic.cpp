@@ -7,24 +7,9 @@
 
 #include "core/Log.h"
 #include "platform/gl/GlPlatform.h"
+#include "render/glstate/GlAdapterInfo.h"
 
 namespace {
-
-// A 16-byte identifier of a device from its vendor and renderer names (two
-// 64-bit FNV-1a hashes), the same on every run.
-void IdentifierOf(const std::string& vendor, const std::string& renderer, uint8_t out[16]) {
-  uint64_t h[2] = {1469598103934665603ull, 1099511628211ull * 31};
-  const std::string text[2] = {vendor + "\n" + renderer, renderer + "\n" + vendor};
-  for (int k = 0; k < 2; ++k) {
-    for (unsigned char c : text[k]) {
-      h[k] ^= c;
-      h[k] *= 1099511628211ull;
-    }
-    for (int i = 0; i < 8; ++i) out[k * 8 + i] = uint8_t(h[k] >> (8 * i));
-  }
-}
-
-void Copy(char* out, size_t size, const std::string& text) { std::snprintf(out, size, "%s", text.c_str()); }
 
 gl::PixelFormat BackBufferFormat(int32_t colourBits, int32_t alphaBits) {
   if (colourBits == 16) {
@@ -150,52 +135,30 @@ void DirectX7Graphic::GetDeviceInfo(DeviceInfo* info) {
   const gl::AdapterProperties& p = properties_;
   // Version numbers of the context and of the driver, as the version text
   // gives them ("4.5 (Compatibility Profile) Mesa 22.3.6" -> 4, 5, 22, 3).
-  int numbers[4] = {};
-  int found = 0;
-  const char* s = p.version.c_str();
-  while (*s && found < 4) {
-    if (*s >= '0' && *s <= '9') {
-      char* end = nullptr;
-      numbers[found++] = int(std::strtol(s, &end, 10));
-      s = end;
-    } else {
-      ++s;
-    }
-  }
-  for (int i = 0; i < 4; ++i) info->driverVersion[i] = uint16_t(numbers[i]);
-  IdentifierOf(p.vendor, p.renderer, info->deviceIdentifier);
-  Copy(info->driver, sizeof info->driver, p.version);
+  glstate::VersionNumbersOf(p.version, info->driverVersion);
+  glstate::IdentifierOf(p.vendor, p.renderer, info->deviceIdentifier);
+  glstate::CopyText(info->driver, sizeof info->driver, p.version);
   // Every context rasterises; one that is not a software renderer also
   // transforms and lights.
   std::string description = p.vendor + " " + p.renderer;
   if (p.software) {
     info->deviceKinds = 1;
-    Copy(info->deviceName, sizeof info->deviceName, "DX7 HAL");
+    glstate::CopyText(info->deviceName, sizeof info->deviceName, "DX7 HAL");
     description += " HAL";
   } else {
     info->deviceKinds = 2;
-    Copy(info->deviceName, sizeof info->deviceName, "DX7 TnL HAL");
+    glstate::CopyText(info->deviceName, sizeof info->deviceName, "DX7 TnL HAL");
     description += " TnL HAL";
   }
-  Copy(info->description, sizeof info->description, description);
+  glstate::CopyText(info->description, sizeof info->description, description);
 }
 
 void DirectX7Graphic::FillCaps(DeviceCaps* caps) const {
   const gl::AdapterProperties& p = properties_;
-  caps->transformAndLighting = p.software ? 0 : 2;
-  caps->textureStages = p.textureUnits < 8 ? p.textureUnits : 8;
-  caps->textureFormats = TEXFMT_ARGB8888 | TEXFMT_RGB565 | TEXFMT_ARGB1555 | TEXFMT_ARGB4444;
+  glstate::FillCommonCaps(caps, p);
   // No cube textures and no anisotropic filtering.
   caps->textureFeatures = 0x1 | 0x8 | 0x10 | 0x40 | 0xC00 | 0x1000000 | 0x7000;
   caps->anisotropy = 0;
-  caps->blendModes = 0xFF;
-  caps->stageOperations = 0x2000 | 0x10 | 0x20 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000;
-  if (p.modulateAdd) caps->stageOperations |= 0x40;
-  caps->cullModes = 1 | 2 | 4;
-  caps->fillModes = 3;
-  caps->zModes = 15;
-  caps->compareFunctions = 1 | 2 | 4 | 8 | 16;
-  caps->fixed = 64;
   caps->renderTarget16 = 0;
 }
 

@@ -5,53 +5,7 @@
 
 #include "core/Log.h"
 #include "render/d3d7/DirectX7Graphic.h"
-
-namespace {
-
-// The texture formats this device makes; any other code is made as 32-bit ARGB.
-gl::PixelFormat DeviceFormatOf(int32_t format) {
-  switch (format) {
-    case TEXFMT_RGB565: return gl::PixelFormat::kRGB565;
-    case TEXFMT_ARGB1555: return gl::PixelFormat::kARGB1555;
-    case TEXFMT_ARGB4444: return gl::PixelFormat::kARGB4444;
-    default: return gl::PixelFormat::kARGB8888;
-  }
-}
-
-int32_t FormatCodeOf(gl::PixelFormat format) {
-  switch (format) {
-    case gl::PixelFormat::kRGB565: return TEXFMT_RGB565;
-    case gl::PixelFormat::kARGB1555: return TEXFMT_ARGB1555;
-    case gl::PixelFormat::kARGB4444: return TEXFMT_ARGB4444;
-    default: return TEXFMT_ARGB8888;
-  }
-}
-
-// Scales a picture of sw x sh words to dw x dh with a linear (box) filter.
-void BoxScale(const uint32_t* source, int32_t sw, int32_t sh, uint32_t* destination, int32_t dw, int32_t dh) {
-  for (int32_t y = 0; y < dh; ++y) {
-    const int32_t y0 = int32_t(int64_t(y) * sh / dh);
-    int32_t y1 = int32_t(int64_t(y + 1) * sh / dh);
-    if (y1 <= y0) y1 = y0 + 1;
-    for (int32_t x = 0; x < dw; ++x) {
-      const int32_t x0 = int32_t(int64_t(x) * sw / dw);
-      int32_t x1 = int32_t(int64_t(x + 1) * sw / dw);
-      if (x1 <= x0) x1 = x0 + 1;
-      uint64_t sum[4] = {};
-      for (int32_t sy = y0; sy < y1; ++sy)
-        for (int32_t sx = x0; sx < x1; ++sx) {
-          const uint32_t p = source[size_t(sy) * size_t(sw) + size_t(sx)];
-          for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
-        }
-      const uint64_t n = uint64_t(y1 - y0) * uint64_t(x1 - x0);
-      uint32_t out = 0;
-      for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
-      destination[size_t(y) * size_t(dw) + size_t(x)] = out;
-    }
-  }
-}
-
-}  // namespace
+#include "render/glstate/GlTextureFormats.h"
 
 bool DirectX7Graphic::CreateDeviceTexture(TextureDesc& texture) {
   const int32_t skip = texture.MipSkip();
@@ -64,7 +18,7 @@ bool DirectX7Graphic::CreateDeviceTexture(TextureDesc& texture) {
     width = std::max(width >> 1, 1);
     height = std::max(height >> 1, 1);
   }
-  const gl::PixelFormat format = DeviceFormatOf(texture.format);
+  const gl::PixelFormat format = glstate::DeviceFormatOf(texture.format, false);
   const int32_t slot = TakeTextureSlot();
   if (slot < 0) {
     Log("DX7 : all %d texture slots are in use; texture not made\n", int32_t(textures_.size()));
@@ -83,7 +37,7 @@ bool DirectX7Graphic::CreateDeviceTexture(TextureDesc& texture) {
   // The mip flag says whether levels were made.
   if (texture.mipCount > 1) texture.flags |= TEXFLAG_BUILD_MIPS;
   else texture.flags &= ~TEXFLAG_BUILD_MIPS;
-  texture.format = FormatCodeOf(format);
+  texture.format = glstate::FormatCodeOf(format);
   texture.slot = slot;
   return true;
 }
@@ -105,7 +59,7 @@ void DirectX7Graphic::UploadDeviceTexture(TextureDesc& texture) {
     h /= 2;
   }
   std::vector<uint32_t> level(size_t(dw) * size_t(dh));
-  BoxScale(texture.pixels, w, h, level.data(), dw, dh);
+  glstate::BoxScale(texture.pixels, w, h, level.data(), dw, dh);
   device_.UploadTexture(made, 0, level.data(), dw, dh);
   if (device_.TextureLevels(made) > 1) device_.GenerateMipLevels(made, 0);
 }

@@ -6,64 +6,13 @@
 
 #include "core/Log.h"
 #include "render/gl/DirectXGraphic.h"
-
-namespace {
-
-gl::PixelFormat DeviceFormatOf(int32_t format) {
-  switch (format) {
-    case TEXFMT_RGB565: return gl::PixelFormat::kRGB565;
-    case TEXFMT_ARGB1555: return gl::PixelFormat::kARGB1555;
-    case TEXFMT_ARGB4444: return gl::PixelFormat::kARGB4444;
-    case TEXFMT_DXT1:
-    case TEXFMT_DXT1_ALT: return gl::PixelFormat::kDXT1;
-    case TEXFMT_DXT5: return gl::PixelFormat::kDXT5;
-    default: return gl::PixelFormat::kARGB8888;
-  }
-}
-
-int32_t FormatCodeOf(gl::PixelFormat format) {
-  switch (format) {
-    case gl::PixelFormat::kRGB565: return TEXFMT_RGB565;
-    case gl::PixelFormat::kARGB1555: return TEXFMT_ARGB1555;
-    case gl::PixelFormat::kARGB4444: return TEXFMT_ARGB4444;
-    case gl::PixelFormat::kDXT1: return TEXFMT_DXT1_ALT;
-    case gl::PixelFormat::kDXT5: return TEXFMT_DXT5;
-    default: return TEXFMT_ARGB8888;
-  }
-}
-
-// Scales a picture of sw x sh words (pitch sw) to dw x dh by averaging the
-// source pixels under each destination pixel (a box filter).
-void BoxScale(const uint32_t* source, int32_t sw, int32_t sh, uint32_t* destination, int32_t dw, int32_t dh) {
-  for (int32_t y = 0; y < dh; ++y) {
-    const int32_t y0 = int32_t(int64_t(y) * sh / dh);
-    int32_t y1 = int32_t(int64_t(y + 1) * sh / dh);
-    if (y1 <= y0) y1 = y0 + 1;
-    for (int32_t x = 0; x < dw; ++x) {
-      const int32_t x0 = int32_t(int64_t(x) * sw / dw);
-      int32_t x1 = int32_t(int64_t(x + 1) * sw / dw);
-      if (x1 <= x0) x1 = x0 + 1;
-      uint64_t sum[4] = {};
-      for (int32_t sy = y0; sy < y1; ++sy)
-        for (int32_t sx = x0; sx < x1; ++sx) {
-          const uint32_t p = source[size_t(sy) * size_t(sw) + size_t(sx)];
-          for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
-        }
-      const uint64_t n = uint64_t(y1 - y0) * uint64_t(x1 - x0);
-      uint32_t out = 0;
-      for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
-      destination[size_t(y) * size_t(dw) + size_t(x)] = out;
-    }
-  }
-}
-
-}  // namespace
+#include "render/glstate/GlTextureFormats.h"
 
 bool DirectXGraphic::CreateCubeTexture(TextureDesc& texture) {
   const int32_t skip = texture.MipSkip();
   const int32_t edge = std::max(texture.pictureWidth >> skip, 8);
   const int32_t levels = (texture.flags & TEXFLAG_BUILD_MIPS) ? 0 : 1;
-  gl::PixelFormat format = DeviceFormatOf(texture.format);
+  gl::PixelFormat format = glstate::DeviceFormatOf(texture.format, true);
   if ((format == gl::PixelFormat::kDXT1 || format == gl::PixelFormat::kDXT5) && !properties_.compressedTextures)
     format = gl::PixelFormat::kARGB8888;
   std::string error;
@@ -79,7 +28,7 @@ bool DirectXGraphic::CreateCubeTexture(TextureDesc& texture) {
   texture.deviceWidth = edge;
   texture.deviceHeight = std::max(texture.pictureHeight >> skip, 8);
   texture.mipCount = device_.TextureLevels(made);
-  texture.format = FormatCodeOf(format);
+  texture.format = glstate::FormatCodeOf(format);
   texture.slot = slot;
   return true;
 }
@@ -105,7 +54,7 @@ bool DirectXGraphic::CreateDeviceTexture(TextureDesc& texture) {
     width = std::max(width >> 1, 1);
     height = std::max(height >> 1, 1);
   }
-  gl::PixelFormat format = DeviceFormatOf(texture.format);
+  gl::PixelFormat format = glstate::DeviceFormatOf(texture.format, true);
   if ((format == gl::PixelFormat::kDXT1 || format == gl::PixelFormat::kDXT5) && !properties_.compressedTextures)
     format = gl::PixelFormat::kARGB8888;
   const bool renderTarget = (texture.flags & TEXFLAG_RENDER_TARGET) != 0;
@@ -126,7 +75,7 @@ bool DirectXGraphic::CreateDeviceTexture(TextureDesc& texture) {
   texture.deviceWidth = width;
   texture.deviceHeight = height;
   texture.mipCount = device_.TextureLevels(made);
-  texture.format = FormatCodeOf(format);
+  texture.format = glstate::FormatCodeOf(format);
   texture.slot = slot;
   return true;
 }
@@ -148,7 +97,7 @@ void DirectXGraphic::UploadCubeFaces(TextureDesc& texture, uint32_t made) {
     if (!Picture().Load(name, 0, StagingPixels(0), kStagingPixels, &info, &level)) continue;
     if (level == 0 && texture.MipSkip() > 0) texture.SetMipSkip(0);
     if (info.width <= 0 || info.height <= 0 || int64_t(info.width) * info.height > int64_t(kStagingPixels)) continue;
-    BoxScale(StagingPixels(0), info.width, info.height, face.data(), edge, edge);
+    glstate::BoxScale(StagingPixels(0), info.width, info.height, face.data(), edge, edge);
     device_.UploadTexture(made, 0, face.data(), edge, edge, i);
   }
   if (texture.flags & TEXFLAG_BUILD_MIPS) device_.GenerateMipLevels(made, 0);
@@ -165,7 +114,7 @@ void DirectXGraphic::UploadDeviceTexture(TextureDesc& texture) {
   if (pw <= 0 || ph <= 0 || int64_t(pw) * ph > int64_t(kStagingPixels)) return;
   const int32_t dw = texture.deviceWidth, dh = texture.deviceHeight;
   std::vector<uint32_t> level(size_t(dw) * size_t(dh));
-  BoxScale(texture.pixels, pw, ph, level.data(), dw, dh);
+  glstate::BoxScale(texture.pixels, pw, ph, level.data(), dw, dh);
   device_.UploadTexture(made, 0, level.data(), dw, dh);
   const int32_t levels = device_.TextureLevels(made);
   if (!(texture.flags & TEXFLAG_BUILD_MIPS) || levels <= 1) return;
@@ -181,7 +130,7 @@ void DirectXGraphic::UploadDeviceTexture(TextureDesc& texture) {
       const int32_t sw = std::max(pw >> i, 1), sh = std::max(ph >> i, 1);
       const int32_t lw = std::max(dw >> i, 1), lh = std::max(dh >> i, 1);
       std::vector<uint32_t> mip(size_t(lw) * size_t(lh));
-      BoxScale(StagingPixels(0), sw, sh, mip.data(), lw, lh);
+      glstate::BoxScale(StagingPixels(0), sw, sh, mip.data(), lw, lh);
       device_.UploadTexture(made, i, mip.data(), lw, lh);
       lastFilled = i;
     }

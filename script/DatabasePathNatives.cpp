@@ -27,111 +27,108 @@ bool PathCell(DbCall& c, CellRef& cell) {
   return true;
 }
 
+// One call of a path native: its cell resolved from (db, path, mode, row).
+struct PathCall {
+  PathCall(void* h, ScriptVM* vm, int32_t argc, const char* native)
+      : c(h, vm, argc, native), found(PathCell(c, cell)) {}
+  // The cell, once the native read its other arguments; null when the call
+  // failed.
+  CellRef* Cell() { return found && c.Ok() ? &cell : nullptr; }
+
+  DbCall c;
+  CellRef cell;
+  bool found;
+};
+
 }  // namespace
 
 int DatabaseGetFloatData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_GetFloatData");
-  CellRef cell;
-  SetFloatResult(result, PathCell(c, cell) ? cell.GetFloat() : 0.0f);
+  PathCall p(h, vm, argc, "Database_GetFloatData");
+  CellRef* cell = p.Cell();
+  SetFloatResult(result, cell ? cell->GetFloat() : 0.0f);
   return 0;
 }
 
 int DatabaseGetIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_GetIntData");
-  CellRef cell;
-  SetIntResult(result, PathCell(c, cell) ? cell.GetInt() : 0);
+  PathCall p(h, vm, argc, "Database_GetIntData");
+  CellRef* cell = p.Cell();
+  SetIntResult(result, cell ? cell->GetInt() : 0);
   return 0;
 }
 
 int DatabaseGetStringData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_GetStringData");
-  CellRef cell;
-  SetTextResult(result, PathCell(c, cell) && cell.Exists() ? cell.GetString() : "");
+  PathCall p(h, vm, argc, "Database_GetStringData");
+  CellRef* cell = p.Cell();
+  SetTextResult(result, cell && cell->Exists() ? cell->GetString() : "");
   return 0;
 }
 
 int DatabaseGetListSizeData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_GetListSizeData");
-  CellRef cell;
-  SetIntResult(result, PathCell(c, cell) ? cell.GetListSize() : 0);
+  PathCall p(h, vm, argc, "Database_GetListSizeData");
+  CellRef* cell = p.Cell();
+  SetIntResult(result, cell ? cell->GetListSize() : 0);
   return 0;
 }
 
 int DatabaseGetListFloatData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_GetListFloatData");
-  CellRef cell;
-  bool ok = PathCell(c, cell);
-  int32_t i = c.Int(4);
-  SetFloatResult(result, ok && c.Ok() ? cell.GetListFloat(i) : 0.0f);  // the column checks i
+  PathCall p(h, vm, argc, "Database_GetListFloatData");
+  int32_t i = p.c.Int(4);
+  SetFloatResult(result, p.Cell() ? p.cell.GetListFloat(i) : 0.0f);  // the column checks i
   return 0;
 }
 
 int DatabaseGetListIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_GetListIntData");
-  CellRef cell;
-  bool ok = PathCell(c, cell);
-  int32_t i = c.Int(4);
-  SetIntResult(result, ok && c.Ok() ? cell.GetListInt(i) : 0);
+  PathCall p(h, vm, argc, "Database_GetListIntData");
+  int32_t i = p.c.Int(4);
+  SetIntResult(result, p.Cell() ? p.cell.GetListInt(i) : 0);
   return 0;
 }
 
 int DatabaseSetFloatData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_SetFloatData");
-  CellRef cell;
-  bool ok = PathCell(c, cell);
-  float value = c.Float(4);
-  if (ok && c.Ok()) cell.SetFloat(value);
+  PathCall p(h, vm, argc, "Database_SetFloatData");
+  float value = p.c.Float(4);
+  if (CellRef* cell = p.Cell()) cell->SetFloat(value);
   SetIntResult(result, 0);
   return 0;
 }
 
 int DatabaseSetIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_SetIntData");
-  CellRef cell;
-  bool ok = PathCell(c, cell);
-  int32_t value = c.Int(4);
-  if (ok && c.Ok()) cell.SetInt(value);
+  PathCall p(h, vm, argc, "Database_SetIntData");
+  int32_t value = p.c.Int(4);
+  if (CellRef* cell = p.Cell()) cell->SetInt(value);
   SetIntResult(result, 0);
   return 0;
 }
 
 int DatabaseSetStringData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_SetStringData");
-  CellRef cell;
-  bool ok = PathCell(c, cell);
-  const char* text = c.Text(4);
-  if (ok && c.Ok()) cell.SetString(text);
+  PathCall p(h, vm, argc, "Database_SetStringData");
+  const char* text = p.c.Text(4);
+  if (CellRef* cell = p.Cell()) cell->SetString(text);
   SetIntResult(result, 0);
   return 0;
 }
 
 int DatabaseSetListSize(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_SetListSize");
-  CellRef cell;
-  bool ok = PathCell(c, cell);
-  int32_t n = c.Int(4);
-  if (ok && c.Ok()) cell.SetListSize(n);  // the column refuses a bad size
+  PathCall p(h, vm, argc, "Database_SetListSize");
+  int32_t n = p.c.Int(4);
+  if (CellRef* cell = p.Cell()) cell->SetListSize(n);  // the column refuses a bad size
   SetIntResult(result, 0);
   return 0;
 }
 
 int DatabaseSetListIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_SetListIntData");
-  CellRef cell;
-  bool ok = PathCell(c, cell);
-  int32_t i = c.Int(4), value = c.Int(5);
-  if (ok && c.Ok()) cell.SetListInt(i, value);
+  PathCall p(h, vm, argc, "Database_SetListIntData");
+  int32_t i = p.c.Int(4), value = p.c.Int(5);
+  if (CellRef* cell = p.Cell()) cell->SetListInt(i, value);
   SetIntResult(result, 0);
   return 0;
 }
 
 int DatabaseSetListFloatData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  DbCall c(h, vm, argc, "Database_SetListFloatData");
-  CellRef cell;
-  bool ok = PathCell(c, cell);
-  int32_t i = c.Int(4);
-  float value = c.Float(5);
-  if (ok && c.Ok()) cell.SetListFloat(i, value);
+  PathCall p(h, vm, argc, "Database_SetListFloatData");
+  int32_t i = p.c.Int(4);
+  float value = p.c.Float(5);
+  if (CellRef* cell = p.Cell()) cell->SetListFloat(i, value);
   SetIntResult(result, 0);
   return 0;
 }

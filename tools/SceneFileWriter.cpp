@@ -50,13 +50,20 @@ private:
     out_.BeginChunk(id, name);
     out_.EndChunk();
   }
-  // A chunk holding a count, count x size bytes and an end.
-  void Block(uint32_t id, int32_t count, const void* data, size_t size) {
-    out_.BeginChunk(id);
+  // A chunk opening with a count of entries; EndList closes it after them.
+  void BeginList(uint32_t id, int32_t count, const char* name = nullptr) {
+    out_.BeginChunk(id, name);
     out_.WriteInt(count);
-    if (count > 0 && data) Raw(data, static_cast<size_t>(count) * size);
+  }
+  void EndList() {
     out_.WriteEnd();
     out_.EndChunk();
+  }
+  // A chunk holding a count, count x size bytes and an end.
+  void Block(uint32_t id, int32_t count, const void* data, size_t size) {
+    BeginList(id, count);
+    if (count > 0 && data) Raw(data, static_cast<size_t>(count) * size);
+    EndList();
   }
 
   void Properties(uint32_t id, const SceneList<SceneProperty>& list);
@@ -102,8 +109,7 @@ void Writer::Properties(uint32_t id, const SceneList<SceneProperty>& list) {
   for (int32_t i = 0; i < list.Count(); ++i)
     if (list.At(i)->kind != SceneProperty::kUnset) ++count;
   if (count == 0) return;
-  out_.BeginChunk(id);
-  out_.WriteInt(count);
+  BeginList(id, count);
   for (int32_t i = 0; i < list.Count(); ++i) {
     const SceneProperty* p = list.At(i);
     switch (p->kind) {
@@ -129,14 +135,12 @@ void Writer::Properties(uint32_t id, const SceneList<SceneProperty>& list) {
       default: break;
     }
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::Paths(SceneData& scene) {
   if (scene.paths.Count() == 0) return;
-  out_.BeginChunk(11);
-  out_.WriteInt(scene.paths.Count());
+  BeginList(11, scene.paths.Count());
   for (int32_t i = 0; i < scene.paths.Count(); ++i) {
     const ScenePath* path = scene.paths.At(i);
     out_.BeginChunk(64, path->name);
@@ -146,35 +150,28 @@ void Writer::Paths(SceneData& scene) {
     Properties(67, path->properties);
     out_.EndChunk();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::NameLists(SceneData& scene) {
-  out_.BeginChunk(10);
-  out_.WriteInt(scene.nameLists.Count());
+  BeginList(10, scene.nameLists.Count());
   for (int32_t i = 0; i < scene.nameLists.Count(); ++i) {
     const NameList* list = scene.nameLists.At(i);
-    out_.BeginChunk(48, Required(list->name));
-    out_.WriteInt(list->count);
+    BeginList(48, list->count, Required(list->name));
     for (int32_t j = 0; j < list->count; ++j) Empty(49, Required(list->Name(j)));
-    out_.WriteEnd();
-    out_.EndChunk();
+    EndList();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::Textures(SceneData& scene) {
-  out_.BeginChunk(2);
-  out_.WriteInt(scene.textures.Count());
+  BeginList(2, scene.textures.Count());
   for (int32_t i = 0; i < scene.textures.Count(); ++i) {
     SceneTexture* texture = scene.textures.At(i);
     // A texture without frames is written, and from now on held, with the
     // one frame "Null.tga".
     texture->FrameName(0);
-    out_.BeginChunk(65, texture->name);
-    out_.WriteInt(texture->frameCount);
+    BeginList(65, texture->frameCount, texture->name);
     for (int32_t f = 0; f < texture->frameCount; ++f) {
       const char* frame = texture->FrameName(f);
       const char* file = frame ? WithoutDirectory(frame) : "Null.tga";
@@ -183,22 +180,18 @@ void Writer::Textures(SceneData& scene) {
       if (texture->flag) Empty(68, nullptr);
       out_.EndChunk();
     }
-    out_.WriteEnd();
-    out_.EndChunk();
+    EndList();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::Materials(SceneData& scene) {
-  out_.BeginChunk(3);
-  out_.WriteInt(scene.materials.Count());
+  BeginList(3, scene.materials.Count());
   for (int32_t i = 0; i < scene.materials.Count(); ++i) {
     const SceneMaterial* material = scene.materials.At(i);
     out_.BeginChunk(48, material->name);
     IntChunk(49, material->kind);
-    out_.BeginChunk(53);
-    out_.WriteInt(material->stageCount);
+    BeginList(53, material->stageCount);
     for (int32_t s = 0; s < material->stageCount; ++s) {
       const MaterialStage& stage = material->stages[s];
       out_.BeginChunk(144);
@@ -211,32 +204,26 @@ void Writer::Materials(SceneData& scene) {
       IntChunk(147, static_cast<int32_t>(packed));
       out_.EndChunk();
     }
-    out_.WriteEnd();
-    out_.EndChunk();
+    EndList();
     out_.EndChunk();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::Animations(SceneData& scene) {
-  out_.BeginChunk(8);
-  out_.WriteInt(scene.animations.Count());
+  BeginList(8, scene.animations.Count());
   for (int32_t i = 0; i < scene.animations.Count(); ++i) {
     const SceneAnimation* animation = scene.animations.At(i);
     out_.BeginChunk(176, animation->name);
     Empty(180, animation->secondName);
     FloatChunk(179, animation->duration);
     Properties(178, animation->properties);
-    out_.BeginChunk(177);
-    out_.WriteInt(animation->LevelCount());
+    BeginList(177, animation->LevelCount());
     for (int32_t l = 0; l < animation->LevelCount(); ++l) Level(*animation->Level(l));
-    out_.WriteEnd();
-    out_.EndChunk();
+    EndList();
     out_.EndChunk();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::Level(const SceneLod& level) {
@@ -248,11 +235,9 @@ void Writer::Level(const SceneLod& level) {
   Vec(level.boxMax);
   out_.EndChunk();
   Block(196, level.frameCount, level.frames, 12);
-  out_.BeginChunk(197);
-  out_.WriteInt(level.ModuleCount());
+  BeginList(197, level.ModuleCount());
   for (int32_t m = 0; m < level.ModuleCount(); ++m) Module(*level.Module(m));
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
   out_.EndChunk();
 }
 
@@ -269,16 +254,14 @@ void Writer::Module(SceneModule& module) {
   }
   Block(213, module.faces ? module.faceCount : 0, module.faces, 6);
   Block(212, module.vertexData ? module.vertexByteCount : 0, module.vertexData, 1);
-  out_.BeginChunk(209);
-  out_.WriteInt(module.itemCount);
+  BeginList(209, module.itemCount);
   for (int32_t item = 0; item < module.itemCount; ++item) {
     out_.BeginChunk(32);
     IntChunk(35, module.itemMaterials[item]);
     IntChunk(37, module.itemLayouts[item]);
     out_.EndChunk();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
   // itemCount x words-per-item counts, frame-major: the front of the tables.
   const size_t words = static_cast<size_t>(module.itemCount) * static_cast<size_t>(module.WordsPerItem());
   const int32_t* faceCounts = module.FaceCounts();
@@ -294,18 +277,14 @@ void Writer::Module(SceneModule& module) {
 }
 
 void Writer::PlacementSets(SceneData& scene) {
-  out_.BeginChunk(9);
-  out_.WriteInt(scene.placementSets.Count());
+  BeginList(9, scene.placementSets.Count());
   for (int32_t i = 0; i < scene.placementSets.Count(); ++i) {
     const PlacementSet* set = scene.placementSets.At(i);
     out_.BeginChunk(16, Required(set->sourceName));
-    out_.BeginChunk(18);
-    out_.WriteInt(set->references.Count());
+    BeginList(18, set->references.Count());
     for (int32_t r = 0; r < set->references.Count(); ++r) Empty(48, Required(set->references.At(r)->name));
-    out_.WriteEnd();
-    out_.EndChunk();
-    out_.BeginChunk(17);
-    out_.WriteInt(set->placements.Count());
+    EndList();
+    BeginList(17, set->placements.Count());
     for (int32_t p = 0; p < set->placements.Count(); ++p) {
       const Placement* placement = set->placements.At(p);
       out_.BeginChunk(32);
@@ -327,17 +306,14 @@ void Writer::PlacementSets(SceneData& scene) {
       IntChunk(35, placement->referenceIndex);
       out_.EndChunk();
     }
-    out_.WriteEnd();
-    out_.EndChunk();
+    EndList();
     out_.EndChunk();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::Meshes(SceneData& scene) {
-  out_.BeginChunk(1);
-  out_.WriteInt(scene.meshes.Count());
+  BeginList(1, scene.meshes.Count());
   for (int32_t i = 0; i < scene.meshes.Count(); ++i) {
     const SceneMesh* mesh = scene.meshes.At(i);
     out_.BeginChunk(16, mesh->name);
@@ -345,8 +321,7 @@ void Writer::Meshes(SceneData& scene) {
     VecChunk(18, mesh->boxMin);
     VecChunk(19, mesh->boxMax);
     if (mesh->lightCount > 0) Block(21, mesh->lightCount, mesh->lights, 4);
-    out_.BeginChunk(20);
-    out_.WriteInt(mesh->ElementCount());
+    BeginList(20, mesh->ElementCount());
     for (int32_t e = 0; e < mesh->ElementCount(); ++e) {
       const SceneElement* element = mesh->Element(e);
       out_.BeginChunk(32);
@@ -357,12 +332,10 @@ void Writer::Meshes(SceneData& scene) {
       Block(33, element->faces ? element->faceCount : 0, element->faces, 6);
       out_.EndChunk();
     }
-    out_.WriteEnd();
-    out_.EndChunk();
+    EndList();
     out_.EndChunk();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 // A file holds an element's vertices as position, [normal,] colour and
@@ -378,8 +351,7 @@ void Writer::ElementVertices(const SceneElement& element) {
   const int32_t layout = element.layout;
   const int32_t colourAt = layout & kVertexNormal ? 24 : 12;
   const int32_t texAt = colourAt + (layout & kVertexColor ? 4 : 0);
-  out_.BeginChunk(34);
-  out_.WriteInt(count);
+  BeginList(34, count);
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t* v = element.Vertex(i);
     Raw(v, 12);
@@ -389,13 +361,11 @@ void Writer::ElementVertices(const SceneElement& element) {
     const float none[2] = {0.0f, 0.0f};
     Raw(layout & kVertexTexCoords ? v + texAt : reinterpret_cast<const uint8_t*>(none), 8);
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::Lights(SceneData& scene) {
-  out_.BeginChunk(7);
-  out_.WriteInt(scene.lights.Count());
+  BeginList(7, scene.lights.Count());
   for (int32_t i = 0; i < scene.lights.Count(); ++i) {
     const SceneLight* light = scene.lights.At(i);
     out_.BeginChunk(160, light->name);
@@ -407,28 +377,23 @@ void Writer::Lights(SceneData& scene) {
     VecChunk(166, light->specular);
     out_.EndChunk();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::ActorSamples(SceneData& scene) {
-  out_.BeginChunk(5);
-  out_.WriteInt(scene.actorSamples.Count());
+  BeginList(5, scene.actorSamples.Count());
   for (int32_t i = 0; i < scene.actorSamples.Count(); ++i) Empty(128, Required(scene.actorSamples.At(i)->name));
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::ActorSectors(SceneData& scene) {
-  out_.BeginChunk(6);
-  out_.WriteInt(scene.actorSectors.Count());
+  BeginList(6, scene.actorSectors.Count());
   for (int32_t i = 0; i < scene.actorSectors.Count(); ++i) {
     const ActorSector* sector = scene.actorSectors.At(i);
     out_.BeginChunk(96, Required(sector->name));
     VecChunk(97, sector->position);
     if (sector->value > 0.0f) FloatChunk(98, sector->value);
-    out_.BeginChunk(99);
-    out_.WriteInt(sector->ObjectCount());
+    BeginList(99, sector->ObjectCount());
     for (int32_t j = 0; j < sector->ObjectCount(); ++j) {
       const SectorObject* object = sector->Object(j);
       out_.BeginChunk(112, Required(object->name));
@@ -437,12 +402,10 @@ void Writer::ActorSectors(SceneData& scene) {
       FloatChunk(115, object->floatValue);
       out_.EndChunk();
     }
-    out_.WriteEnd();
-    out_.EndChunk();
+    EndList();
     out_.EndChunk();
   }
-  out_.WriteEnd();
-  out_.EndChunk();
+  EndList();
 }
 
 void Writer::Spline(SceneData& scene) {
@@ -452,15 +415,13 @@ void Writer::Spline(SceneData& scene) {
   FloatChunk(81, spline->length);
   if (spline->markCount > 0) Block(90, spline->markCount, spline->marks, 4);
   if (spline->markerCount > 0) {
-    out_.BeginChunk(96);
-    out_.WriteInt(spline->markerCount);
+    BeginList(96, spline->markerCount);
     for (int32_t i = 0; i < spline->markerCount; ++i) {
       out_.BeginChunk(224, Required(spline->markers[i].name));
       Float(spline->markers[i].position);
       out_.EndChunk();
     }
-    out_.WriteEnd();
-    out_.EndChunk();
+    EndList();
   }
   for (uint32_t id : {84u, 86u, 88u, 85u, 87u, 89u})
     Block(id, spline->pointCount, spline->CoefficientsOfChunk(id), 12);

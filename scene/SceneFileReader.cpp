@@ -91,6 +91,15 @@ const char* SceneFileReader::RequiredName(const char* what) {
   return name;
 }
 
+bool SceneFileReader::TextBytes(char* buffer, size_t n) {
+  if (!reader_.ReadBytes(buffer, n)) return false;
+  if (buffer[n - 1] != 0) {
+    reader_.Fail("text is not NUL-terminated");
+    return false;
+  }
+  return true;
+}
+
 bool SceneFileReader::CountedText(char* buffer) {
   uint32_t n = 0;
   if (!Count(&n, 1, "text bytes")) return false;
@@ -98,12 +107,7 @@ bool SceneFileReader::CountedText(char* buffer) {
     reader_.Fail("text of %u bytes (1 to %u allowed)", n, kMaxText);
     return false;
   }
-  if (!reader_.ReadBytes(buffer, n)) return false;
-  if (buffer[n - 1] != 0) {
-    reader_.Fail("text is not NUL-terminated");
-    return false;
-  }
-  return true;
+  return TextBytes(buffer, n);
 }
 
 bool SceneFileReader::RawText(char* buffer) {
@@ -113,12 +117,7 @@ bool SceneFileReader::RawText(char* buffer) {
     reader_.Fail("text of %d bytes (1 to %u allowed)", n, kMaxText);
     return false;
   }
-  if (!reader_.ReadBytes(buffer, static_cast<size_t>(n))) return false;
-  if (buffer[n - 1] != 0) {
-    reader_.Fail("text is not NUL-terminated");
-    return false;
-  }
-  return true;
+  return TextBytes(buffer, static_cast<size_t>(n));
 }
 
 template <class Resize>

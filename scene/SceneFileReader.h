@@ -76,6 +76,8 @@ private:
   // A count and that many light indices; the first maxLights are kept.
   bool LightIndices(int32_t* lights, int32_t* lightCount, uint32_t maxLights, const char* what);
   bool CountedText(char* buffer);
+  // n bytes of text (n at least 1) that must end with a NUL.
+  bool TextBytes(char* buffer, size_t n);
   bool RawText(char* buffer);
   bool NoMemory();
   bool Ok() const { return !reader_.Failed(); }

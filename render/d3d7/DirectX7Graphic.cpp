@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "platform/gl/GlPlatform.h"
 #include "render/glstate/GlAdapterInfo.h"
+#include "render/glstate/GlStateApply.h"
 
 namespace {
 
@@ -239,17 +240,7 @@ void DirectX7Graphic::ApplyStartStates() {
   // The start material applied whole.
   {
     MaterialDesc& m = appliedMaterial_;
-    d.SetTextureFactor(m.textureFactor);
-    d.SetAlphaTestFunction(gl::Compare::kGreater, uint8_t(m.alphaRef & 0xFF));
-    DeviceSetBlendMode(m.blendMode);
-    depthTest_ = !depthTest_;  // force both depth states out
-    depthWrite_ = !depthWrite_;
-    const ZModeDesc z = m.depth;
-    m.depth.mode = 0;
-    m.depth.compare = 0;
-    ApplyZMode(z, true, true);
-    appliedFlags_ = m.flags;
-    d.SetAlphaTest((m.flags & MATFLAG_ALPHA_TEST) != 0);
+    glstate::ApplyStartMaterial(d, m, {m.depth, depthTest_, depthWrite_}, false, &appliedFlags_);
     ApplyMaterialStages(m, true);
   }
   d.SetClipping(true);

@@ -11,6 +11,7 @@
 #include "platform/gl/GlPlatform.h"
 #include "render/gl/VideoTexture.h"
 #include "render/glstate/GlAdapterInfo.h"
+#include "render/glstate/GlStateApply.h"
 
 DirectXGraphic::DirectXGraphic(int32_t textureCapacity, int32_t bufferCapacity)
     : textureSlots_(textureCapacity),
@@ -236,17 +237,7 @@ void DirectXGraphic::ApplyStartStates() {
   reflection_ = false;
   {
     MaterialDesc& m = appliedMaterial_;
-    d.SetTextureFactor(m.textureFactor);
-    d.SetAlphaTestFunction(gl::Compare::kGreater, uint8_t(m.alphaRef & 0xFF));
-    DeviceSetBlendMode(m.blendMode);
-    depthTest_ = !depthTest_;  // force both depth states out
-    depthWrite_ = !depthWrite_;
-    const ZModeDesc z = m.depth;
-    m.depth.mode = 0;
-    m.depth.compare = 0;
-    ApplyZMode(z, true, true);
-    appliedFlags_ = m.flags;
-    d.SetAlphaTest((m.flags & MATFLAG_ALPHA_TEST) != 0);
+    glstate::ApplyStartMaterial(d, m, {m.depth, depthTest_, depthWrite_}, true, &appliedFlags_);
     ApplyMaterialStages(m, true);
   }
   currentPixelShader_ = 0;

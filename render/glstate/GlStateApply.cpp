@@ -131,6 +131,22 @@ void ApplyZMode(gl::Device& device, DepthCache cache, const ZModeDesc& z, bool a
   }
 }
 
+void ApplyStartMaterial(gl::Device& device, MaterialDesc& m, DepthCache depth, bool withAlwaysNever,
+                        uint32_t* appliedFlags) {
+  device.SetTextureFactor(m.textureFactor);
+  device.SetAlphaTestFunction(gl::Compare::kGreater, uint8_t(m.alphaRef & 0xFF));
+  gl::BlendFactor s, d;
+  if (BlendFactorsOf(m.blendMode, &s, &d)) device.SetBlendFactors(s, d);
+  depth.test = !depth.test;  // force both depth states out
+  depth.write = !depth.write;
+  const ZModeDesc z = m.depth;
+  m.depth.mode = 0;
+  m.depth.compare = 0;
+  ApplyZMode(device, depth, z, true, true, withAlwaysNever);
+  *appliedFlags = m.flags;
+  device.SetAlphaTest((m.flags & MATFLAG_ALPHA_TEST) != 0);
+}
+
 void ApplyFog(gl::Device& device, FogDesc& cache, const FogDesc& fog, bool force) {
   if (force || (fog.mode & 0xF) != (cache.mode & 0xF)) {
     const gl::FogFormula formula = (fog.mode & FOGMODE_LINEAR)        ? gl::FogFormula::kLinear

@@ -33,6 +33,12 @@ struct DepthCache {
 void ApplyZMode(gl::Device& device, DepthCache cache, const ZModeDesc& z, bool applyMode, bool applyCompare,
                 bool withAlwaysNever);
 
+// The start material's own states sent whole (texture factor, alpha
+// reference, blend, depth, alpha test); its texture stages are each
+// renderer's own.
+void ApplyStartMaterial(gl::Device& device, MaterialDesc& material, DepthCache depth, bool withAlwaysNever,
+                        uint32_t* appliedFlags);
+
 // The fog record against the applied one (cache); force sends every part.
 void ApplyFog(gl::Device& device, FogDesc& cache, const FogDesc& fog, bool force);
 

@@ -117,6 +117,12 @@ Subset* DbCall::AsSubset(int32_t handle) {
   return static_cast<Subset*>(o);
 }
 
+TableBase* DbCall::TableArgs(int32_t i) {
+  int32_t handle = Int(i);
+  int32_t index = Int(i + 1);
+  return Table(handle, index);
+}
+
 TableBase* DbCall::Table(int32_t handle, int32_t i) {
   DatabaseObject* o = Object(handle);
   if (!o) return nullptr;

@@ -46,6 +46,9 @@ public:
   Subset* AsSubset(int32_t handle);
   // Table i of the object (databases and subsets alike).
   TableBase* Table(int32_t handle, int32_t i);
+  // The table named by arguments i (database handle) and i + 1 (table
+  // index), read in that order.
+  TableBase* TableArgs(int32_t i);
   // Table i only when the handle names a Database.
   TableBase* DatabaseTable(int32_t handle, int32_t i);
   TableSubset* SubsetTable(int32_t handle, int32_t i);

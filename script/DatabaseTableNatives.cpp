@@ -14,8 +14,7 @@ namespace dbnatives {
 
 int TableGetName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_GetName");
-  int32_t db = c.Int(0);
-  TableBase* t = c.Table(db, c.Int(1));
+  TableBase* t = c.TableArgs(0);
   SetTextResult(result, t ? t->GetName() : "");
   return 0;
 }
@@ -34,16 +33,14 @@ int TableSetName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*
 
 int TableGetNumRows(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_GetNumRows");
-  int32_t db = c.Int(0);
-  TableBase* t = c.Table(db, c.Int(1));
+  TableBase* t = c.TableArgs(0);
   SetIntResult(result, t ? t->GetNumRows() : 0);
   return 0;
 }
 
 int TableAddRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_AddRow");
-  int32_t db = c.Int(0);
-  TableBase* t = c.Table(db, c.Int(1));
+  TableBase* t = c.TableArgs(0);
   SetIntResult(result, t ? t->AddRow(0) : 0);
   return 0;
 }
@@ -51,8 +48,7 @@ int TableAddRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* 
 // The result value is left as it was.
 int TableDeleteAllRows(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
   DbCall c(h, vm, argc, "Table_DeleteAllRows");
-  int32_t db = c.Int(0);
-  if (TableBase* t = c.Table(db, c.Int(1))) t->DeleteAllRows();
+  if (TableBase* t = c.TableArgs(0)) t->DeleteAllRows();
   return 0;
 }
 
@@ -109,8 +105,7 @@ int TableSort(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* re
 
 int TableGetSortDirection(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_GetSortDirection");
-  int32_t db = c.Int(0);
-  TableBase* t = c.Table(db, c.Int(1));
+  TableBase* t = c.TableArgs(0);
   SetIntResult(result, t ? t->GetSortDirection() : 0);
   return 0;
 }

@@ -96,20 +96,8 @@ void DirectX7Graphic::Execute(GraphicCommand* chain) {
 }
 
 bool DirectX7Graphic::ProbeProperties() {
-  if (device_.Exists()) {
-    properties_ = device_.Properties();
-    propertiesKnown_ = true;
-    return true;
-  }
-  if (propertiesKnown_) return true;
-  if (!videoStarted_) return false;
-  std::string error;
-  if (!gl::ProbeAdapter(&properties_, &error)) {
-    Log("DX7 : no device can be made (%s)\n", error.c_str());
-    return false;
-  }
-  propertiesKnown_ = true;
-  return true;
+  return glstate::ProbeProperties(device_, videoStarted_, &propertiesKnown_, &properties_,
+                                  "DX7 : no device can be made");
 }
 
 int32_t DirectX7Graphic::GetAdapterCount() { return videoStarted_ ? gl::DisplayCount() : 0; }

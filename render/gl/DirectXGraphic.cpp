@@ -44,20 +44,8 @@ DirectXGraphic::~DirectXGraphic() {
 }
 
 bool DirectXGraphic::ProbeProperties() {
-  if (device_.Exists()) {
-    properties_ = device_.Properties();
-    propertiesKnown_ = true;
-    return true;
-  }
-  if (propertiesKnown_) return true;
-  if (!videoStarted_) return false;
-  std::string error;
-  if (!gl::ProbeAdapter(&properties_, &error)) {
-    Log("DirectXGraphic : no OpenGL context can be made (%s)\n", error.c_str());
-    return false;
-  }
-  propertiesKnown_ = true;
-  return true;
+  return glstate::ProbeProperties(device_, videoStarted_, &propertiesKnown_, &properties_,
+                                  "DirectXGraphic : no OpenGL context can be made");
 }
 
 int32_t DirectXGraphic::GetAdapterCount() { return videoStarted_ ? gl::DisplayCount() : 0; }

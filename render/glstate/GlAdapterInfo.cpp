@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/Log.h"
+#include "platform/gl/GlPlatform.h"
+
 namespace glstate {
 
 void IdentifierOf(const std::string& vendor, const std::string& renderer, uint8_t out[16]) {
@@ -34,6 +37,24 @@ void VersionNumbersOf(const std::string& version, uint16_t out[4]) {
     }
   }
   for (int i = 0; i < 4; ++i) out[i] = uint16_t(numbers[i]);
+}
+
+bool ProbeProperties(const gl::Device& device, bool videoStarted, bool* known, gl::AdapterProperties* properties,
+                     const char* failure) {
+  if (device.Exists()) {
+    *properties = device.Properties();
+    *known = true;
+    return true;
+  }
+  if (*known) return true;
+  if (!videoStarted) return false;
+  std::string error;
+  if (!gl::ProbeAdapter(properties, &error)) {
+    Log("%s (%s)\n", failure, error.c_str());
+    return false;
+  }
+  *known = true;
+  return true;
 }
 
 void FillCommonCaps(DeviceCaps* caps, const gl::AdapterProperties& p) {

@@ -19,6 +19,11 @@ void CopyText(char* out, size_t size, const std::string& text);
 // The first four numbers of a version text ("4.5 (Compatibility Profile)
 // Mesa 22.3.6" -> 4, 5, 22, 3), 0 for those missing.
 void VersionNumbersOf(const std::string& version, uint16_t out[4]);
+// The adapter's properties into *properties: from the device when there is
+// one, else once from a probe (when the display layer started); false when
+// there are none, with failure and the probe's reason in the log.
+bool ProbeProperties(const gl::Device& device, bool videoStarted, bool* known, gl::AdapterProperties* properties,
+                     const char* failure);
 // The capabilities both renderers report alike; texture features,
 // anisotropy and the 16-bit render target are each renderer's own.
 void FillCommonCaps(DeviceCaps* caps, const gl::AdapterProperties& p);

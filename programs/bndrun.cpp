@@ -34,7 +34,7 @@
 #include "net/NetManager.h"
 #include "net/NetNatives.h"
 #include "platform/Clock.h"
-#include "script/DatabaseNatives.h"
+#include "database/DatabaseNatives.h"
 #include "script/FileNatives.h"
 #include "script/Parser.h"
 #include "script/ScriptVM.h"

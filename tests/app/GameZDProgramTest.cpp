@@ -25,8 +25,6 @@ struct ProgramRun {
 class GameZDProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (apptest::SourceDir().empty() || apptest::BinaryDir().empty())
-      GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
     program_ = apptest::BinaryDir() + "/bin/GameZD";
     if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
     SKIP_WITHOUT_OPENGL();
@@ -123,7 +121,6 @@ TEST_F(GameZDProgramTest, BadRunOptionsAreRefused) {
 }
 
 TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
-  if (apptest::SourceDir().empty()) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
   GameFolder folder;
   const std::string made = folder / "Local.bdb";
   const std::string command =

@@ -37,6 +37,7 @@
 #include "script/DatabaseNatives.h"
 #include "script/FileNatives.h"
 #include "script/Parser.h"
+#include "script/ScriptLimits.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "script/ScriptValue.h"
@@ -138,7 +139,8 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   {
-    Parser parser(source ? file.c_str() : "", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, source);
+    Parser parser(source ? file.c_str() : "", compiled.c_str(), kGameScriptSizes.codeCapacity,
+                  kGameScriptSizes.globals, kGameScriptSizes.stackSlots, nullptr, source);
     if (source) std::remove(compiled.c_str());
     if (!parser.Ok()) {
       if (!source) std::printf("bndrun: %s is not a loadable compiled script\n", file.c_str());

@@ -58,6 +58,7 @@ bool Parser::Compile() {
     ScriptCompiler compiler(block_, &image);
     compiler.SetProgressBar(progress_);
     compiler.SetAssertions(assertions_ != 0);
+    compiler.SetStackSlots(program_->StackCount());
     if (!compiler.Compile(sourcePath_.c_str())) {
       report_ = compiler.Report();
       return false;

@@ -185,6 +185,7 @@ private:
   ScriptInstruction* EmitInt(int32_t op, int32_t value);
   ScriptInstruction* EmitFloat(int32_t op, float value);
   void CheckCapacity();
+  void CheckLoadLimits();
   uint32_t Pc() const;
   // Writes the target into a jump emitted earlier (nothing while emission
   // was off).

@@ -40,9 +40,11 @@ public:
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
-  // Compiles the source into a compile-time program, writes the compiled
-  // file and loads the program into the running one. False after the first
-  // error (Report() has it); the running program is then left as it was.
+  // Compiles the source into a compile-time program, loads it into the
+  // running one and writes the compiled file. The program must load back
+  // and pass the code check first: false after the first error or a program
+  // that fails either (Report() has it); nothing is written then and the
+  // running program is left as it was.
   bool Compile();
 
   // True when a program is loaded and ready to run.
@@ -78,6 +80,9 @@ public:
   int Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result);
 
 private:
+  // Keeps and logs the report of a failed compilation; returns false.
+  bool Refuse(const std::string& report);
+
   int32_t compileRequested_ = 0;
   int32_t assertions_ = 0;
   MemoryBlock* block_ = nullptr;

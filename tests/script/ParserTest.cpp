@@ -115,6 +115,36 @@ TEST_F(ParserTest, CompileErrorIsOneReportLineAndNoProgram) {
   EXPECT_EQ(faults_, 1);
 }
 
+// A program that compiles but fails the code check of the stack it will run
+// on (a native call with more arguments than the stack holds) is a compile
+// failure: no compiled file is written, an older one stays as it was, and a
+// program already running keeps running.
+TEST_F(ParserTest, ProgramFailingTheCodeCheckWritesNothing) {
+  std::string call = "extern func i32x Sum(i32x first, ..);\nexport func i32x Main() { return Sum(1";
+  for (int i = 0; i < 300; ++i) call += ", 1";
+  call += "); }\n";
+  WriteWholeFile(dir_ / "wide.bnd", call);
+  LogCapture log;
+  {
+    Parser parser((dir_ / "wide.bnd").c_str(), (dir_ / "wide.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+    EXPECT_FALSE(parser.Ok());
+    EXPECT_NE(std::string(parser.Report()).find("failed its code check"), std::string::npos)
+        << parser.Report();
+    struct stat st;
+    EXPECT_NE(::stat((dir_ / "wide.bxe").c_str(), &st), 0) << "a compiled file was written";
+  }
+  WriteWholeFile(dir_ / "game.bnd", kProgram);
+  WriteWholeFile(dir_ / "game.bxe", "older bytes");
+  Parser parser((dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+  ASSERT_TRUE(parser.Ok()) << parser.Report();
+  const std::string good = ReadWholeFile(dir_ / "game.bxe");
+  WriteWholeFile(dir_ / "game.bnd", call);
+  EXPECT_FALSE(parser.Compile());
+  EXPECT_EQ(ReadWholeFile(dir_ / "game.bxe"), good);
+  EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
+  EXPECT_EQ(RunMain(parser), 42);
+}
+
 TEST_F(ParserTest, LexerErrorsAreCompileReports) {
   WriteWholeFile(dir_ / "lex.bnd", "export func void Main() {\n  FOO \"open\n");
   Parser parser((dir_ / "lex.bnd").c_str(), (dir_ / "lex.bxe").c_str(), 0x1000, 64, 256, nullptr, true);

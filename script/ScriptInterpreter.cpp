@@ -3,7 +3,7 @@
 // depths, jump targets and constant indices, so the handlers check only what
 // depends on values met at run time: division by zero and overflow, indices
 // into arrays and variable areas, pointers, the stack room a call needs,
-// unbound natives and the length of joined texts.
+// and unbound natives. Joined texts are cut at their length limit.
 #include <cinttypes>
 #include <climits>
 #include <cstdarg>
@@ -134,24 +134,32 @@ void PrintValue(const ScriptValue& v) {
   }
 }
 
-// Joins below's text and top's text into below; false when the result would
-// pass the length limit.
+// Joins below's text and top's text into below, cut at the length limit;
+// false when it was cut (*length is then the length the join would have).
 bool Concat(ScriptValue* below, const ScriptValue* top, size_t* length) {
   const char* a = below->Text();
   const char* b = top->Text();
   size_t la = std::strlen(a), lb = std::strlen(b);
   *length = la + lb;
-  if (la + lb > kMaxConcat) return false;
+  const bool cut = la + lb > kMaxConcat;
+  if (cut) {
+    // A text longer than the limit can come from a native or a peer.
+    if (la > kMaxConcat) la = kMaxConcat;
+    lb = kMaxConcat - la < lb ? kMaxConcat - la : lb;
+  }
   if (below->Type() == SVT_STRING && below->Bits() != 0 && below->Count() >= la + lb + 1) {
     // The storage below holds is big enough: append in place.
-    std::memcpy(const_cast<char*>(a) + la, b, lb + 1);
-    return true;
+    char* text = const_cast<char*>(a);
+    std::memcpy(text + la, b, lb);
+    text[la + lb] = '\0';
+    return !cut;
   }
   char joined[kMaxConcat + 1];
   std::memcpy(joined, a, la);
-  std::memcpy(joined + la, b, lb + 1);
+  std::memcpy(joined + la, b, lb);
+  joined[la + lb] = '\0';
   below->SetString(joined);
-  return true;
+  return !cut;
 }
 
 // The dispatch loop. With table set it only hands out its handler table.
@@ -553,8 +561,11 @@ L_LoadThrough: {
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp - 1, &length))
-    FAULT("joined text of %zu characters passes the limit of %zu", length, kMaxConcat);
+  if (!Concat(sp - 2, sp - 1, &length)) {
+    char where[256];
+    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
+    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
+  }
   (--sp)->Clear();
   DISPATCH();
 }

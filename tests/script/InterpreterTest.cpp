@@ -279,6 +279,44 @@ TEST_F(InterpreterTest, ReturnsAndNativeResults) {
   EXPECT_EQ(vm->Sp(), 0u);
 }
 
+// A joined text is cut at 2,047 characters with one log line, whichever
+// side is long (a text from a native or a peer may pass the limit itself).
+TEST_F(InterpreterTest, JoinedTextIsCutAtItsLimit) {
+  ScriptAssembler a(block_);
+  a.Function("Join", 2, 0);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpConcat);
+  a.Op(OpReturnValue, 2);
+  auto vm = a.Load(block_);
+  struct {
+    size_t below, top, cutFrom;
+  } const cases[] = {
+      {1024, 1023, 0},     // 2,047 in all: fits
+      {1024, 1024, 2048},  // one past
+      {2047, 5, 2052},
+      {3000, 2, 3002},     // below alone is too long
+      {10, 16384, 16394},  // a peer's long argument
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    ScriptValue args[2], r;
+    args[0].SetString(std::string(c.below, 'x').c_str());
+    args[1].SetString(std::string(c.top, 'y').c_str());
+    ASSERT_EQ(vm->Call("Join", 2, args, &r), 0);
+    const size_t keep = c.below + c.top < 2047 ? c.below + c.top : 2047;
+    const size_t xs = c.below < keep ? c.below : keep;
+    EXPECT_EQ(std::string(r.Text()), std::string(xs, 'x') + std::string(keep - xs, 'y'));
+    const std::string line = "a joined text of " + std::to_string(c.cutFrom) + " characters was cut to 2047";
+    if (c.cutFrom == 0) {
+      EXPECT_EQ(log.text.find("was cut"), std::string::npos) << log.text;
+    } else {
+      EXPECT_NE(log.text.find(line), std::string::npos) << log.text;
+      EXPECT_EQ(log.text.find("was cut"), log.text.rfind("was cut")) << "one log line";
+    }
+  }
+}
+
 TEST_F(InterpreterTest, VariablesCopiesAndArrays) {
   ScriptAssembler a(block_);
   ScriptValue text;

@@ -200,27 +200,6 @@ TEST_F(VmFaultTest, NativesAndCallsByName) {
   EXPECT_NE(TakeError().find("no function starts"), std::string::npos);
 }
 
-TEST_F(VmFaultTest, ConcatenationPastItsLimit) {
-  ScriptAssembler a(block_);
-  Good(a);
-  ScriptValue text;
-  std::string long_text(1024, 'x');
-  text.SetString(long_text.c_str());
-  int32_t g = a.Global(text);
-  a.Function("Join", 1, 0);
-  a.Ref(OpPushVar, g, REF_GLOBAL);
-  a.Ref(OpPushVar, 0, REF_FRAME);
-  a.Op(OpConcat);
-  a.Op(OpReturnValue, 1);
-  auto vm = a.Load(block_);
-  ScriptValue tail, r;
-  tail.SetString(std::string(1023, 'y').c_str());  // 2,047 in all: fits
-  ASSERT_EQ(vm->Call("Join", 1, &tail, &r), 0);
-  EXPECT_EQ(std::string(r.Text()).size(), 2047u);
-  tail.SetString(std::string(1024, 'y').c_str());
-  ExpectFault(*vm, "Join", 1, &tail, "joined text of 2048 characters passes the limit of 2047");
-}
-
 // A fault inside a call that a native made abandons the whole run: one
 // report, the native's further calls refused, the outer call failed.
 TEST_F(VmFaultTest, FaultInsideANestedCallAbandonsTheRun) {

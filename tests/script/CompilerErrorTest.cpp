@@ -207,6 +207,28 @@ TEST_F(CompilerLimitTest, DeepNestingIsAnError) {
   EXPECT_EQ(ErrorOf(InMain(std::string(5000, '{'))), "The source is nested too deeply (more than 200 levels).");
   std::string deep = std::string(150, '(') + "1" + std::string(150, ')');
   EXPECT_TRUE(Compile(InMain("FOO " + deep + ";"))) << report_;
+  // Nested ifs count every level.
+  std::string nested;
+  for (int i = 0; i < 250; ++i) nested += "if (i == " + std::to_string(i) + ") ";
+  EXPECT_EQ(ErrorOf(InMain(nested + "FOO 1;")), "The source is nested too deeply (more than 200 levels).");
+}
+
+// An else-if chain is one level however many arms it has; each arm runs
+// exactly when its condition is the first to hold, and a name declared in
+// an arm stays visible to the arms after it, as when the chain is nested.
+TEST_F(CompilerLimitTest, ElseIfChainIsOneLevel) {
+  std::string chain = "export func void Pick(i32x i) {\n";
+  for (int k = 0; k < 1000; ++k)
+    chain += (k == 0 ? "  if (i == " : "  else if (i == ") + std::to_string(k) + ") { FOO " +
+             std::to_string(k * 10) + "; }\n";
+  chain += "  else { FOO -1; }\n  FOO 7;\n}\n";
+  ASSERT_TRUE(Compile(chain)) << report_;
+  EXPECT_EQ(Run("Pick", {Int(0)}), "0\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(249)}), "2490\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(999)}), "9990\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(1000)}), "-1\n7\n");
+  EXPECT_EQ(ErrorOf("export func void Main() { var i32x i; if (i == 0) var i32x a; else if (i == 1) var i32x a; }"),
+            "a function or variable already defined with that name.");
 }
 
 // What the compiler finishes, the loader takes: each of the loader's limits

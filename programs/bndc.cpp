@@ -2,26 +2,30 @@
 //
 //   bndc [--code N] [--globals N] SOURCE.bnd OUT.bxe
 //
-// Always compiles (the compiled file is rewritten). Defaults: the game's
-// program sizes, 0x40000 instructions and 0x10000 globals; the code check
-// runs with the game's stack. --code and --globals go up to what a compiled
-// file may hold (the loader's limits). The log (the
-// compile report of the first error, warnings, the included files) goes to
-// stderr. Exits 0 when OUT.bxe was written, 1 on a compile error (nothing is
-// written) or when the file cannot be written, 2 on a bad command line.
+// --help prints the usage on stdout. Always compiles (the compiled file is
+// rewritten). Defaults: the game's program sizes, 0x40000 instructions and
+// 0x10000 globals; the code check runs with the game's stack. --code and
+// --globals go up to what a compiled file may hold (the loader's limits).
+// The log (the compile report of the first error, warnings, the included
+// files) goes to stderr. Exits 0 when OUT.bxe was written, 1 on a missing
+// source, a compile error (nothing is written) or when the file cannot be
+// written, 2 on a bad command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "script/Parser.h"
 #include "script/ScriptLimits.h"
 #include "script/ScriptVM.h"
 
 namespace {
 
+constexpr const char* kUsage = "usage: bndc [--code N] [--globals N] SOURCE.bnd OUT.bxe\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: bndc [--code N] [--globals N] SOURCE.bnd OUT.bxe\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -36,6 +40,10 @@ bool ReadCount(const char* text, uint32_t most, uint32_t* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   SetDebugOutputToStderr(true);
   SetLogMask(0xFFFFFFFFu);
   const ScriptLoadLimits limits;
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
   }
   if (argc - i != 2) return Usage();
 
+  if (!CheckInputFile("bndc", argv[i])) return 1;
   Parser parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr, true);
   if (!parser.Ok()) return 1;
   if (parser.SaveFailed()) {

@@ -25,7 +25,7 @@ Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCa
       progress_(progress) {
   block_ = new MemoryBlock(MEMBLOCK_MANAGED, kParserBlockSize, "Parser");
   program_ = new ScriptVM(block_, stackSlots);
-  if (!forceCompile && program_->Load(compiledPath_.c_str()) == 0) {
+  if (!forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str()) == 0) {
     if (program_->Verify()) {
       origin_ = ORIGIN_LOADED;
     } else {
@@ -37,7 +37,8 @@ Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCa
       program_ = new ScriptVM(block_, stackSlots);
     }
   }
-  if (origin_ == ORIGIN_NONE) Compile();
+  // Without a source there is nothing to fall back on.
+  if (origin_ == ORIGIN_NONE && !sourcePath_.empty()) Compile();
   progress_ = nullptr;
 }
 
@@ -73,16 +74,17 @@ bool Parser::Compile() {
     std::free(bytes);
     return Refuse(sourcePath_ + ": the compiled program cannot be stored");
   }
+  const char* label = compiledPath_.empty() ? sourcePath_.c_str() : compiledPath_.c_str();
   std::string failure;
   {
     ScriptVM check(block_, program_->StackCount());
-    if (check.LoadFromMemory(bytes, size, compiledPath_.c_str()) != 0)
-      failure = compiledPath_ + ": the compiled program could not be loaded";
+    if (check.LoadFromMemory(bytes, size, label) != 0)
+      failure = std::string(label) + ": the compiled program could not be loaded";
     else if (!check.Verify())
       failure = sourcePath_ + ": the compiled program failed its code check: " + check.RunState().Failure();
   }
-  if (failure.empty() && program_->LoadFromMemory(bytes, size, compiledPath_.c_str()) != 0) {
-    failure = compiledPath_ + ": the compiled program could not be loaded";
+  if (failure.empty() && program_->LoadFromMemory(bytes, size, label) != 0) {
+    failure = std::string(label) + ": the compiled program could not be loaded";
     origin_ = ORIGIN_NONE;
   } else if (failure.empty() && !program_->Verify()) {
     failure = sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
@@ -91,8 +93,9 @@ bool Parser::Compile() {
   std::free(bytes);
   if (!failure.empty()) return Refuse(failure);
   // The program runs whether or not the file can be written: a read-only
-  // folder costs a compilation at the next start, not the program.
-  if (image.Save(compiledPath_.c_str()) != 0) {
+  // folder costs a compilation at the next start, not the program. Without
+  // a compiled-file path it stays in memory only.
+  if (!compiledPath_.empty() && image.Save(compiledPath_.c_str()) != 0) {
     saveFailed_ = true;
     Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
   }

@@ -33,7 +33,10 @@ public:
 
   // codeCapacity instructions and globalCount globals bound a compilation;
   // stackSlots sizes the running program's stack. progress (may be null) is
-  // stepped for each included file while the constructor runs.
+  // stepped for each included file while the constructor runs. An empty (or
+  // null) compiledPath keeps the compiled program in memory only: the source
+  // is always compiled and no file is read or written. An empty sourcePath
+  // only loads the compiled file: when that fails there is no program.
   Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
          uint32_t stackSlots, ProgressBar* progress, bool forceCompile);
   ~Parser();

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/ProgressBar.h"
@@ -143,6 +145,32 @@ TEST_F(ParserTest, ProgramFailingTheCodeCheckWritesNothing) {
   EXPECT_EQ(ReadWholeFile(dir_ / "game.bxe"), good);
   EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
   EXPECT_EQ(RunMain(parser), 42);
+}
+
+// Without a compiled-file path the program is compiled in memory: it runs,
+// and no file appears anywhere.
+TEST_F(ParserTest, ProgramWithoutACompiledFileStaysInMemory) {
+  WriteWholeFile(dir_ / "game.bnd", kProgram);
+  const std::string here = dir_ / "";
+  char* before = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+  {
+    Parser parser("game.bnd", "", 0x1000, 64, 256, nullptr, true);
+    ASSERT_TRUE(parser.Ok()) << parser.Report();
+    EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
+    EXPECT_FALSE(parser.SaveFailed());
+    EXPECT_EQ(RunMain(parser), 42);
+    Parser unforced("game.bnd", nullptr, 0x1000, 64, 256, nullptr, false);
+    EXPECT_EQ(unforced.GetOrigin(), Parser::ORIGIN_COMPILED);
+  }
+  ASSERT_EQ(::chdir(before), 0);
+  std::free(before);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(here)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1) << "only the source is there";
 }
 
 TEST_F(ParserTest, LexerErrorsAreCompileReports) {

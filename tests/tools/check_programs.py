@@ -28,6 +28,36 @@ def run(args, folder):
     return proc.returncode, proc.stdout.decode("latin-1"), proc.stderr.decode("latin-1")
 
 
+def bndrun_writes_nothing(program):
+    """bndrun compiles a source in memory: neither $TMPDIR nor the source's
+    folder gains a file, and links planted in $TMPDIR under the names a
+    compiled temporary could take (from the process id) are left alone."""
+    with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(folder, "main.bnd"), "w") as f:
+            f.write("export func void Main() { FOO 7; }\n")
+        precious = os.path.join(folder, "precious")
+        with open(precious, "w") as f:
+            f.write("keep")
+
+        def plant():
+            for suffix in (".bxe", ".bxe.zdtmp"):
+                os.symlink(precious, os.path.join(tmp, "bndrun-%d%s" % (os.getpid(), suffix)))
+
+        env = dict(os.environ, TMPDIR=tmp)
+        proc = subprocess.run([program, "main.bnd"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                              preexec_fn=plant)
+        out = proc.stdout.decode("latin-1")
+        written = [f for f in os.listdir(tmp) if not os.path.islink(os.path.join(tmp, f))]
+        written += [f for f in os.listdir(folder) if f not in ("main.bnd", "precious")]
+        with open(precious) as f:
+            kept = f.read() == "keep"
+        if proc.returncode != 0 or "Sortie: 7" not in out or written or not kept:
+            return ["bndrun main.bnd: status %d, wrote %r, link target kept %s, output %r" %
+                    (proc.returncode, written, kept, out[-300:])]
+    return []
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -55,6 +85,9 @@ def main():
                 left = [f for f in os.listdir(folder)]
                 if left:
                     problems.append("%s %s: wrote %r" % (name, " ".join(args), left))
+        if name == "bndrun":
+            checks += 1
+            problems += bndrun_writes_nothing(program)
     for p in problems:
         print(p)
     print("%d passed, %d failed" % (checks - len(problems), len(problems)))

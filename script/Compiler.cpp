@@ -24,7 +24,7 @@ void ScriptCompiler::TypeDeleter::operator()(ScriptType* type) const { ScriptTyp
 void ScriptCompiler::LexerDeleter::operator()(ScriptLexer* lexer) const { delete lexer; }
 
 ScriptCompiler::ScriptCompiler(MemoryBlock* block, ScriptVM* image)
-    : block_(block), image_(image), token_(block) {}
+    : block_(block), image_(image), token_(block), maxSource_(ScriptLexer::kDefaultMaxSourceSize) {}
 
 ScriptCompiler::~ScriptCompiler() { Reset(); }
 
@@ -67,6 +67,7 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     const char* registered = image_->FileName(static_cast<uint32_t>(fileIndex));
     lexers_.emplace_back(new ScriptLexer(block_));
     lexer_ = lexers_.back().get();
+    lexer_->SetMaxSourceSize(maxSource_);
     const bool opened = text != nullptr
                             ? lexer_->OpenText(fileIndex, registered, text, length)
                             : lexer_->Open(fileIndex, registered);

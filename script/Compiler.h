@@ -65,6 +65,9 @@ public:
   // and locals need more is refused here rather than by the code check of
   // the running program. 0 leaves only the compiler's own bound.
   void SetStackSlots(uint32_t slots) { stackSlots_ = slots; }
+  // The largest source file, the main one or an include, in bytes; larger
+  // ones (and devices or pipes) are refused before they are read.
+  void SetMaxSourceSize(size_t bytes) { maxSource_ = bytes; }
 
   // Registers the path in the image's file table, compiles it and its
   // includes, logs "*** Compiling ok.\n" and fixes the image up. False after
@@ -305,6 +308,7 @@ private:
   int32_t* frameCounter_ = nullptr;
   int depth_ = 0;
   uint32_t stackSlots_ = 0;
+  size_t maxSource_;
   std::vector<PendingBody> pending_;
   std::vector<PendingPointer> pointers_;
   uint64_t linesCompiled_ = 0;

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/MemoryBlock.h"
 #include "core/ProgressBar.h"
+#include "script/Compiler.h"
 #include "script/Parser.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
@@ -248,7 +250,47 @@ TEST_F(ParserTest, IncludesAreReadFromTheCurrentFolder) {
               std::string::npos)
         << parser.Report();
   }
+  {
+    // A device or a pipe is refused before anything is read from it.
+    WriteWholeFile("zero.bnd", "include \"/dev/zero\"\n");
+    Parser parser("zero.bnd", "", 0x1000, 64, 256, nullptr, true);
+    EXPECT_FALSE(parser.Ok());
+    EXPECT_NE(std::string(parser.Report()).find("/dev/zero is not a plain file"), std::string::npos)
+        << parser.Report();
+  }
   ASSERT_EQ(::chdir(saved), 0);
+}
+
+// Sources past the size setting, the main file or an include, are refused
+// before they are read; one at the setting compiles.
+TEST_F(ParserTest, SourcesPastTheSizeSettingAreRefused) {
+  const std::string body = "// " + std::string(300, '-') + "\nfunc i32x Seven() { return 7; }\n";
+  const std::string main = "include \"" + (dir_ / "lib.bnd") + "\"\nexport func i32x Main() { return Seven(); }\n";
+  ASSERT_LT(main.size(), body.size());
+  WriteWholeFile(dir_ / "lib.bnd", body);
+  WriteWholeFile(dir_ / "main.bnd", main);
+  struct {
+    size_t limit;
+    const char* refused;  // what the report says, null when it compiles
+  } const cases[] = {
+      {body.size(), nullptr},
+      {body.size() - 1, "lib.bnd is too large to compile"},
+      {main.size() - 1, "main.bnd is too large to compile"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    MemoryBlock block(MEMBLOCK_SYSTEM, 0, "Parser");
+    ScriptVM image(&block, 0x1000, 64);
+    ScriptCompiler compiler(&block, &image);
+    compiler.SetMaxSourceSize(c.limit);
+    const bool ok = compiler.Compile((dir_ / "main.bnd").c_str());
+    if (c.refused == nullptr) {
+      EXPECT_TRUE(ok) << compiler.Report();
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(std::string(compiler.Report()).find(c.refused), std::string::npos) << compiler.Report();
+    }
+  }
 }
 
 TEST_F(ParserTest, RequestCompileOnlyRaisesTheFlag) {

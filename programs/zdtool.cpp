@@ -17,6 +17,7 @@
 //                                              and mesh from DIR/NAME and its
 //                                              sprite map DIR/Spritemap/NAME
 //
+// --help prints the usage on stdout. A missing input is named as such.
 // Files are written in the current folder or where named. Exits 0 on
 // success, 1 on a bad command line, 2 when an input cannot be read, 3 when an
 // output cannot be written. Log lines (what is wrong with a file) go to
@@ -28,6 +29,7 @@
 #include "core/DbgConsole.h"
 #include "core/Directory.h"
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "core/MemoryBlock.h"
 #include "database/Database.h"
 #include "scene/SceneData.h"
@@ -44,8 +46,7 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+constexpr const char* kUsage =
                "usage: zdtool codes FILE.bdb CONST.bnd VAR.bnd\n"
                "       zdtool table FILE.bdb TABLE\n"
                "       zdtool symbols SOURCE.bnd\n"
@@ -54,11 +55,15 @@ int Usage() {
                "       zdtool scene-dump IN.msh OUT.txt\n"
                "       zdtool scene-meshes IN.msh OUT.txt\n"
                "       zdtool scene-stats IN.msh\n"
-               "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n");
+               "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n";
+
+int Usage() {
+  std::fputs(kUsage, stderr);
   return 1;
 }
 
 bool LoadDatabase(Database& db, const char* file) {
+  if (!CheckInputFile("zdtool", file)) return false;
   db.SetName(file);
   if (db.Load(file)) return true;
   std::fprintf(stderr, "zdtool: %s is not a readable database file\n", file);
@@ -90,6 +95,7 @@ int TableDump(int argc, char** argv) {
 
 int Symbols(int argc, char** argv) {
   if (argc != 3) return Usage();
+  if (!CheckInputFile("zdtool", argv[2])) return 2;
   MemoryBlock block(MEMBLOCK_MANAGED, 0x4000000, "zdtool compiler");
   ScriptVM image(&block, 0x100000, 0x10000);
   ScriptCompiler compiler(&block, &image);
@@ -107,36 +113,32 @@ int Symbols(int argc, char** argv) {
   return written ? 0 : 3;
 }
 
+bool LoadScene(SceneData& scene, const char* file) {
+  if (!CheckInputFile("zdtool", file)) return false;
+  if (scene.Load(file, nullptr, 1) == 0) return true;
+  std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", file);
+  return false;
+}
+
 int SceneCopy(int argc, char** argv) {
   if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "pack") == 0)) return Usage();
   SceneData scene(nullptr);
-  if (scene.Load(argv[2], nullptr, 1) != 0) {
-    std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", argv[2]);
-    return 2;
-  }
+  if (!LoadScene(scene, argv[2])) return 2;
   return SceneFileWriter::Save(scene, argv[3], argc == 5 ? 1 : 0) == 0 ? 0 : 3;
 }
 
 int MergeScenes(int argc, char** argv) {
   if (argc < 5) return Usage();
   SceneData scene(nullptr);
-  if (scene.Load(argv[3], nullptr, 1) != 0) {
-    std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", argv[3]);
-    return 2;
-  }
+  if (!LoadScene(scene, argv[3])) return 2;
   for (int i = 4; i < argc; ++i) {
+    if (!CheckInputFile("zdtool", argv[i])) return 2;
     if (MergeSceneFile(scene, argv[i]) != 0) {
       std::fprintf(stderr, "zdtool: %s could not be merged\n", argv[i]);
       return 2;
     }
   }
   return SceneFileWriter::Save(scene, argv[2], 0) == 0 ? 0 : 3;
-}
-
-bool LoadScene(SceneData& scene, const char* file) {
-  if (scene.Load(file, nullptr, 1) == 0) return true;
-  std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", file);
-  return false;
 }
 
 int DumpSceneText(int argc, char** argv, bool meshTable) {
@@ -164,6 +166,9 @@ int SceneStatistics(int argc, char** argv) {
 int SpriteImport(int argc, char** argv) {
   if (argc != 5 && argc != 6) return Usage();
   const char* name = argv[4];
+  // The sprite map is what is imported; without it there is nothing to do.
+  const std::string folder = argv[3][0] != '\0' ? argv[3] : ".";
+  if (!CheckInputFile("zdtool", (folder + "/Spritemap/" + name).c_str())) return 2;
   SceneData scene(nullptr);
   scene.AddTexture(name, 0);
   scene.AddMaterial(name);
@@ -175,6 +180,10 @@ int SpriteImport(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   SetDebugOutputToStderr(true);
   if (argc < 2) return Usage();
   const std::string command = argv[1];

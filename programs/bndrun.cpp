@@ -15,6 +15,9 @@
 // connections included, work on one database manager; --db loads a database
 // file into it before the entry runs, as the manager's first database (handle
 // 1), named by the file's name without its folder ("Database_Find").
+// --game loads a game database the same way and binds a game server with its
+// natives on the program (BndrunGame.h), so that a script with no window can
+// play a career game.
 // --help prints the usage on stdout. Exits 0 when the entry ran, 1 on a
 // missing file, a compile or load error (the database's too), 2 on a
 // run-time error, 3 on a bad command line.
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <string>
 
+#include "BndrunGame.h"
 #include "core/Log.h"
 #include "core/ProgramArgs.h"
 #include "core/Schell.h"
@@ -93,7 +97,7 @@ void RunFrames(NetManager& net, GuiManager& gui, TimerLib& timers, double second
 
 }  // namespace
 
-constexpr const char* kUsage = "usage: bndrun FILE.bxe|FILE.bnd [ENTRY] [--seconds S] [--db FILE.bdb]\n";
+constexpr const char* kUsage = "usage: bndrun FILE.bxe|FILE.bnd [ENTRY] [--seconds S] [--db FILE.bdb] [--game FILE.bdb]\n";
 
 int main(int argc, char** argv) {
   if (AsksForHelp(argc, argv)) {
@@ -127,11 +131,14 @@ int main(int argc, char** argv) {
     argc -= 2;
     break;
   }
+  const char* gameFile = nullptr;
+  if (!BndrunGame::TakeOption(argc, argv, &gameFile)) return 3;
   if (argc < 2 || argc > 3) {
     std::fputs(kUsage, stderr);
     return 3;
   }
-  if (!CheckInputFile("bndrun", argv[1]) || (databaseFile != nullptr && !CheckInputFile("bndrun", databaseFile)))
+  if (!CheckInputFile("bndrun", argv[1]) || (databaseFile != nullptr && !CheckInputFile("bndrun", databaseFile)) ||
+      (gameFile != nullptr && !CheckInputFile("bndrun", gameFile)))
     return 1;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   SetLogMask(0xFFFFFFFFu);
@@ -178,6 +185,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 1;
       }
+    }
+    // Ends before the managers, the GUI and the program it binds on.
+    BndrunGame game;
+    if (gameFile != nullptr && !game.Open(gameFile, parser, databases, net, gui, shell)) {
+      std::fflush(stdout);
+      return 1;
     }
     ScriptValue result;
     if (parser.Call(entry, 0, nullptr, &result) != 0 || g_faulted) status = 2;

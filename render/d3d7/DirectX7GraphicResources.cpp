@@ -114,3 +114,5 @@ void DirectX7Graphic::DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed)
   indices.data = mesh.indices;
   device_.Draw(primitive, source, mesh.vertexCount, mesh.faceCount, &indices, 0);
 }
+
+void DirectX7Graphic::DeviceDrawText(const TextDesc& text) { textFont_.Draw(device_, text, false); }

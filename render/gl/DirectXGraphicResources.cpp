@@ -363,3 +363,5 @@ void DirectXGraphic::DeviceSaveTextureImage(const ImageFileDesc& image) {
   if (!device_.ReadTexture(made, &w, &h, &pixels)) return;
   Picture().SaveBottomUp(image.fileName, image.origin, pixels.data(), w, h, 0);
 }
+
+void DirectXGraphic::DeviceDrawText(const TextDesc& text) { textFont_.Draw(device_, text, true); }

@@ -16,6 +16,13 @@
 //                                              a scene of one texture, material
 //                                              and mesh from DIR/NAME and its
 //                                              sprite map DIR/Spritemap/NAME
+//   zdtool font FONT.ttf DIR NAME HEIGHT [WIDTH]
+//                                              DIR/NAME.tga, NAME.def and
+//                                              NAME.msh: the font's glyph
+//                                              sheet, character map and
+//                                              material kit, lines HEIGHT
+//                                              pixels high (average width
+//                                              WIDTH pixels when given)
 //
 // --help prints the usage on stdout. A missing input is named as such.
 // Files are written in the current folder or where named. Exits 0 on
@@ -23,6 +30,7 @@
 // output cannot be written. Log lines (what is wrong with a file) go to
 // stderr.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,6 +45,7 @@
 #include "script/ScriptVM.h"
 #include "tools/CompilerTableDump.h"
 #include "tools/DatabaseCodeExport.h"
+#include "tools/FontKitBuilder.h"
 #include "tools/SceneBuilder.h"
 #include "tools/SceneFileWriter.h"
 #include "tools/SceneDump.h"
@@ -55,7 +64,8 @@ constexpr const char* kUsage =
                "       zdtool scene-dump IN.msh OUT.txt\n"
                "       zdtool scene-meshes IN.msh OUT.txt\n"
                "       zdtool scene-stats IN.msh\n"
-               "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n";
+               "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n"
+               "       zdtool font FONT.ttf DIR NAME HEIGHT [WIDTH]\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -177,6 +187,28 @@ int SpriteImport(int argc, char** argv) {
   return SceneFileWriter::Save(scene, argv[2], 0) == 0 ? 0 : 3;
 }
 
+// A whole number of pixels from 1 to 255, or -1.
+int32_t PixelArgument(const char* text) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && v >= 1 && v <= 255 ? static_cast<int32_t>(v) : -1;
+}
+
+int MakeFont(int argc, char** argv) {
+  if (argc != 6 && argc != 7) return Usage();
+  FontKitRequest request;
+  request.fontFile = argv[2];
+  request.folder = argv[3];
+  request.name = argv[4];
+  request.cellHeight = PixelArgument(argv[5]);
+  request.averageWidth = argc == 7 ? PixelArgument(argv[6]) : 0;
+  if (request.cellHeight < 0 || request.averageWidth < 0 || request.name.empty()) return Usage();
+  std::string error;
+  if (BuildFontKit(request, &error)) return 0;
+  std::fprintf(stderr, "zdtool: font %s: %s\n", request.name.c_str(), error.c_str());
+  return error.rfind("cannot write", 0) == 0 ? 3 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,5 +228,6 @@ int main(int argc, char** argv) {
   if (command == "scene-meshes") return DumpSceneText(argc, argv, true);
   if (command == "scene-stats") return SceneStatistics(argc, argv);
   if (command == "sprite-import") return SpriteImport(argc, argv);
+  if (command == "font") return MakeFont(argc, argv);
   return Usage();
 }

@@ -16,6 +16,9 @@
 //                                              a scene of one texture, material
 //                                              and mesh from DIR/NAME and its
 //                                              sprite map DIR/Spritemap/NAME
+//   zdtool race-content DATA                   the sample race content (worlds,
+//                                              sky, placed objects, horses,
+//                                              pictures, sounds) under DATA
 //
 // Files are written in the current folder or where named. Exits 0 on
 // success, 1 on a bad command line, 2 when an input cannot be read, 3 when an
@@ -39,6 +42,7 @@
 #include "tools/SceneFileWriter.h"
 #include "tools/SceneDump.h"
 #include "tools/SceneMerge.h"
+#include "tools/RaceContent.h"
 #include "tools/SpriteMapImport.h"
 #include "tools/TableTextDump.h"
 
@@ -54,7 +58,8 @@ int Usage() {
                "       zdtool scene-dump IN.msh OUT.txt\n"
                "       zdtool scene-meshes IN.msh OUT.txt\n"
                "       zdtool scene-stats IN.msh\n"
-               "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n");
+               "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n"
+               "       zdtool race-content DATA\n");
   return 1;
 }
 
@@ -187,5 +192,6 @@ int main(int argc, char** argv) {
   if (command == "scene-meshes") return DumpSceneText(argc, argv, true);
   if (command == "scene-stats") return SceneStatistics(argc, argv);
   if (command == "sprite-import") return SpriteImport(argc, argv);
+  if (command == "race-content") return argc == 3 ? (race_content::MakeAll(argv[2]) == 0 ? 0 : 3) : Usage();
   return Usage();
 }

@@ -225,28 +225,42 @@ int RiderPictures(const std::string& data) {
   Picture shared(kLayer, kLayer, Argb(255, 240, 240, 235));
   shared.Fill(0.5f, 0.9f, 1.0f, 1.0f, Argb(255, 25, 20, 20));
   out.emplace_back(jockey + "jockey_commun.tga", shared);
-  // Jacket patterns 1 plain, 2 stripes, 3 hoops, 4 a diamond.
-  for (int k = 1; k <= 4; ++k) {
+  // Jacket patterns: 1 plain, 2 stripes, 3 hoops, 4 a diamond, 5 a cross
+  // belt, 6 halves, 7 quarters, 8 a yoke.
+  for (int k = 1; k <= 8; ++k) {
     Picture p(kLayer, kLayer, kClear);
     for (int i = 0; i < 8 && k == 2; i += 2) p.Fill(i / 8.0f, 0.0f, (i + 1) / 8.0f, 0.5f, kSilkGrey);
     for (int i = 0; i < 4 && k == 3; i += 2) p.Fill(0.0f, i / 8.0f, 1.0f, (i + 1) / 8.0f, kSilkGrey);
     if (k == 4) p.Fill(0.35f, 0.1f, 0.65f, 0.4f, kSilkGrey);
+    if (k == 5)
+      for (int i = 0; i < 16; ++i) p.Fill(i / 16.0f, i / 32.0f, (i + 2) / 16.0f, (i + 2) / 32.0f, kSilkGrey);
+    if (k == 6) p.Fill(0.5f, 0.0f, 1.0f, 0.5f, kSilkGrey);
+    if (k == 7) {
+      p.Fill(0.0f, 0.0f, 0.5f, 0.25f, kSilkGrey);
+      p.Fill(0.5f, 0.25f, 1.0f, 0.5f, kSilkGrey);
+    }
+    if (k == 8) p.Fill(0.0f, 0.0f, 1.0f, 0.12f, kSilkGrey);
     out.emplace_back(jockey + "casaque" + std::to_string(k) + ".tga", p);
   }
-  // Sleeve patterns 1 plain, 2 hoops, 3 armbands; cap patterns 1 plain,
-  // 2 quartered, 3 a peak.
-  for (int k = 1; k <= 3; ++k) {
+  // Sleeve patterns: 1 plain, 2 hoops, 3 an armband, 4 cuffs, 5 halves.
+  for (int k = 1; k <= 5; ++k) {
     Picture p(kLayer, kLayer, kClear);
     if (k == 2)
       for (int i = 0; i < 4; ++i) p.Fill(0.0f, 0.5f + i / 8.0f, 0.25f, 0.5f + i / 8.0f + 1.0f / 16.0f, kSilkGrey);
     if (k == 3) p.Fill(0.0f, 0.7f, 0.25f, 0.8f, kSilkGrey);
+    if (k == 4) p.Fill(0.0f, 0.9f, 0.25f, 1.0f, kSilkGrey);
+    if (k == 5) p.Fill(0.0f, 0.5f, 0.125f, 1.0f, kSilkGrey);
     out.emplace_back(jockey + "manche" + std::to_string(k) + ".tga", p);
+  }
+  // Cap patterns: 1 plain, 2 quartered, 3 a peak, 4 a band.
+  for (int k = 1; k <= 4; ++k) {
     Picture c(kLayer, kLayer, kClear);
     if (k == 2) {
       c.Fill(0.25f, 0.5f, 0.375f, 0.75f, kSilkGrey);
       c.Fill(0.375f, 0.75f, 0.5f, 1.0f, kSilkGrey);
     }
     if (k == 3) c.Fill(0.25f, 0.9f, 0.5f, 1.0f, kSilkGrey);
+    if (k == 4) c.Fill(0.25f, 0.7f, 0.5f, 0.8f, kSilkGrey);
     out.emplace_back(jockey + "toque" + std::to_string(k) + ".tga", c);
   }
   out.emplace_back(data + "/Textures/sulky/sulky.tga", Plain(kLayer, 200, 40, 30, 3, 6));

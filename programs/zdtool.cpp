@@ -23,6 +23,9 @@
 //                                              material kit, lines HEIGHT
 //                                              pixels high (average width
 //                                              WIDTH pixels when given)
+//   zdtool race-content DATA                   the sample race content (worlds,
+//                                              sky, placed objects, horses,
+//                                              pictures, sounds) under DATA
 //
 // --help prints the usage on stdout. A missing input is named as such.
 // Files are written in the current folder or where named. Exits 0 on
@@ -50,6 +53,7 @@
 #include "tools/SceneFileWriter.h"
 #include "tools/SceneDump.h"
 #include "tools/SceneMerge.h"
+#include "tools/RaceContent.h"
 #include "tools/SpriteMapImport.h"
 #include "tools/TableTextDump.h"
 
@@ -65,7 +69,8 @@ constexpr const char* kUsage =
                "       zdtool scene-meshes IN.msh OUT.txt\n"
                "       zdtool scene-stats IN.msh\n"
                "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n"
-               "       zdtool font FONT.ttf DIR NAME HEIGHT [WIDTH]\n";
+               "       zdtool font FONT.ttf DIR NAME HEIGHT [WIDTH]\n"
+               "       zdtool race-content DATA\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -229,5 +234,6 @@ int main(int argc, char** argv) {
   if (command == "scene-stats") return SceneStatistics(argc, argv);
   if (command == "sprite-import") return SpriteImport(argc, argv);
   if (command == "font") return MakeFont(argc, argv);
+  if (command == "race-content") return argc == 3 ? (race_content::MakeAll(argv[2]) == 0 ? 0 : 3) : Usage();
   return Usage();
 }

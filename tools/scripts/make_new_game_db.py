@@ -274,9 +274,6 @@ def new_game_data():
                                  for k, (n, s, l, c) in enumerate(HORSE_PARTS)]),
         'Chevaux_Names': rows(*[(k + 1, dict(bUsed=0, Name=n, Sexe=s, Race=r, Age=a))
                                 for k, (n, s, r, a) in enumerate(READY_NAMES)]),
-        'TGA_Jockey_Casaque': rows(*[(k, dict(Nom='casaque%d.tga' % k)) for k in range(1, 9)]),
-        'TGA_Jockey_Manche': rows(*[(k, dict(Nom='manche%d.tga' % k)) for k in range(1, 6)]),
-        'TGA_Jockey_Toque': rows(*[(k, dict(Nom='toque%d.tga' % k)) for k in range(1, 5)]),
     })
     return data
 
@@ -284,7 +281,9 @@ def new_game_data():
 def main(argv):
     args = [a for a in argv[1:] if not a.startswith('--')]
     out = args[0] if args else os.path.join(mg.ROOT, 'data', 'game', 'NewGame.bdb')
-    max_table, tables = mg.build_tables(mg.read_schema(), new_game_data())
+    schema = mg.read_schema()
+    data = mg.add_race_view(schema, new_game_data(), sample=False)
+    max_table, tables = mg.build_tables(schema, data)
     data = bdb.database_bytes(max_table, tables, False)
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     tmp = out + '.tmp'

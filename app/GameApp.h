@@ -55,6 +55,8 @@ class ZDServer;
 class ZDServerNatives;
 
 namespace platform {
+class InputRecorder;
+class InputReplay;
 class SdlWindow;
 struct WindowMessage;
 }  // namespace platform
@@ -65,6 +67,11 @@ struct WindowMessage;
 struct RunLimit {
   int32_t frames = 0;
   double seconds = 0.0;
+  // A loaded input replay whose messages the loop posts at their frames
+  // (not owned; null for none), and a recorder that writes the input as it
+  // arrives (not owned; null for none).
+  platform::InputReplay* replay = nullptr;
+  platform::InputRecorder* recorder = nullptr;
 };
 
 class GameApp {

@@ -52,6 +52,11 @@ inline float NumberFloat(const ScriptValue& v) {
   std::memcpy(&f, &w, 4);
   return f;
 }
+// The common case, tested first: ints (or empty values), whose payloads are
+// numbers as they stand.
+inline bool IntsOnly(const ScriptValue& a, const ScriptValue& b) {
+  return (a.Type() | b.Type() | SVT_INT) == SVT_INT;
+}
 
 inline uint32_t FloatBits(float f) {
   uint32_t w;
@@ -227,7 +232,11 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   do {                                 \
     ScriptValue* t = sp - 1;           \
     ScriptValue* b = sp - 2;           \
-    uint32_t x = NumberWord(*b), y = NumberWord(*t); \
+    uint32_t x = b->Word(), y = t->Word(); \
+    if (__builtin_expect(!IntsOnly(*b, *t), 0)) { \
+      x = NumberWord(*b);                \
+      y = NumberWord(*t);                \
+    }                                    \
     b->SetWord(expr);                  \
     t->Clear();                        \
     --sp;                              \
@@ -250,7 +259,9 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     t->Clear();              \
     --sp;                    \
   } while (0)
-#define CMP_INT(rel) COMPARE(NumberInt(*b) rel NumberInt(*t) ? 1 : 0)
+#define CMP_INT(rel)                                                                  \
+  COMPARE((__builtin_expect(IntsOnly(*b, *t), 1) ? b->Int() rel t->Int()               \
+                                                 : NumberInt(*b) rel NumberInt(*t)) ? 1 : 0)
 // Equality looks at the whole payload: numbers keep the upper half zero,
 // and two objects are equal only when they are the same.
 #define CMP_BITS(rel) COMPARE(b->Bits() rel t->Bits() ? 1 : 0)
@@ -747,22 +758,20 @@ L_Print: {
 
 L_FusedCmpJump: {
   // PushVar x; PushConst c or PushVar y; <int comparison>; JumpIfZero.
+  // Anything but ints takes the instructions one by one.
   const ScriptDecodedOp& d = OP;
   const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
-  // Equality compares whole payloads (objects by identity), ordering numbers.
+  if (!IntsOnly(*x, *x)) goto fused_fallback;
   uint64_t yBits;
-  int32_t y;
   if (d.b & kFusedYVar) {
     const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
+    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
     yBits = yv->Bits();
-    y = NumberInt(*yv);
   } else {
     yBits = d.c;
-    y = static_cast<int32_t>(d.c);
   }
-  int32_t xv = NumberInt(*x);
+  int32_t xv = x->Int();
+  int32_t y = static_cast<int32_t>(static_cast<uint32_t>(yBits));
   bool holds;
   switch (static_cast<int32_t>(d.b >> kFusedOpShift)) {
     case OpLtInt: holds = xv < y; break;
@@ -779,17 +788,17 @@ L_FusedArithStore: {
   // PushVar x; PushConst c or PushVar y; AddInt or SubInt; Store z.
   const ScriptDecodedOp& d = OP;
   const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
+  if (!IntsOnly(*x, *x)) goto fused_fallback;
   uint32_t y;
   if (d.b & kFusedYVar) {
     const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
-    y = NumberWord(*yv);
+    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
+    y = yv->Word();
   } else {
     y = d.c;
   }
-  uint32_t r = static_cast<int32_t>(d.b >> kFusedOpShift) == OpAddInt ? NumberWord(*x) + y
-                                                                        : NumberWord(*x) - y;
+  uint32_t r = static_cast<int32_t>(d.b >> kFusedOpShift) == OpAddInt ? x->Word() + y
+                                                                        : x->Word() - y;
   ScriptValue* z = (d.b & kFusedZLocal) ? &bp[d.d] : &G[d.d];
   // What the four instructions leave: a copy of x carrying the new payload.
   z->Assign(*x);

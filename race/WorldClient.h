@@ -147,6 +147,7 @@ public:
   RainEmitter* Rain() const { return rain_; }
   bool StartCarVisible() const { return carVisible_; }
   float StartCarPosition() const { return carPosition_; }
+  const Matrix4& StartCarTransform() const { return carTransform_; }
   float GateAngle() const { return gateAngle_; }
   float WheelAngle() const { return wheelAngle_; }
   const Matrix4& MarkerTransform(int32_t k) const { return markers_[k]; }

@@ -18,7 +18,6 @@
 #include "race/HorseModels.h"
 #include "race/HorseSoundEmitters.h"
 #include "race/RaceActor.h"
-#include "race/Runner.h"
 #include "race/TrackSpline.h"
 #include "race/WorldClient.h"
 #include "render/MultiApiGraphic.h"
@@ -165,9 +164,14 @@ void WorldClient::NameHorseTextures() {
     out[2] = static_cast<float>(game->GetIntData("DefaultColors.Lum", ROW_KEY, id)) / 100.0f;
   };
   const int32_t type = raceType_;
+  Join& entries = server_->Col(GameColumn::CurrentRace_Inscriptions_CurrentRace_Inscriptions_ID);
   for (int32_t i = 0; i < horses_->RunnerCount() && i < runnerCount_; ++i) {
-    const Runner* runner = runners_[i];
-    int32_t stable = game->GetIntData("Chevaux.fkIDEcurie", ROW_KEY, runner->horseId);
+    // The runner's horse, from its entry (in grid order) as the runners
+    // take it.
+    int32_t horse = server_->Col(GameColumn::CurrentRace_Inscriptions_fkIDCheval).GetInt(
+        entries.GetInt(i, ROW_SORTED), ROW_KEY);
+    if (horse == 0) horse = i + 1;
+    int32_t stable = game->GetIntData("Chevaux.fkIDEcurie", ROW_KEY, horse);
     if (stable == 0) stable = 37;
     float background[3][3];
     float drawing[3][3];
@@ -184,7 +188,7 @@ void WorldClient::NameHorseTextures() {
     // The coat: coat picture, markings, number, harness, then extras.
     const char* names[kTextureLayerCount] = {};
     int32_t count = 0;
-    const int32_t coat = game->GetIntData("Chevaux.Robe", ROW_KEY, runner->horseId);
+    const int32_t coat = game->GetIntData("Chevaux.Robe", ROW_KEY, horse);
     names[count++] = text("TGA_Cheval.Nom", game->GetIntData("TGA_Robe.fkIDTGA_Robe", ROW_KEY, coat));
     const int32_t markings = game->GetIntData("TGA_Robe.fkIDTGA_Tache", ROW_KEY, coat);
     if (markings != 0) names[count++] = text("TGA_Cheval.Nom", markings);
@@ -234,6 +238,7 @@ void WorldClient::SetUpSounds() {
                                      {kEmitterStart, "SND_START", 1.5f, 500.0f},
                                      {kEmitterRain, "SND_RAIN", 0.5f, 50.0f}};
   int32_t place = actors_->ActorEmitterCount();
+  soundWorld_->ReserveEmitters(place + kEmitterCount);
   actors_->ReserveFreeActors(kEmitterCount);
   // The race's own emitters take the places after the actors' emitters.
   soundWorld_->ReserveEmitters(place + kEmitterCount);
@@ -250,6 +255,10 @@ void WorldClient::SetUpSounds() {
       default: emitter = new (block) RainSoundEmitter(sound_, this); break;
     }
     if (emitter == nullptr) continue;
+    if (place >= soundWorld_->EmitterCount()) {
+      delete emitter;
+      break;
+    }
     emitter->SetGroup(soundWorld_->FindGroup(spec.group));
     emitter->SetMinDistance(spec.minimum);
     emitter->SetMaxDistance(spec.maximum);

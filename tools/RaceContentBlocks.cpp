@@ -42,8 +42,9 @@ ContentMesh WheelPair(int32_t material, float halfTrack, float radius) {
 }
 
 int MakeCar(const std::string& blocks) {
-  // Animations: 0 body, 1 cab, 2 a wheel pair, 3 left and 4 right gate wing
-  // (each hinged at its own origin).
+  // Animations: 0 body, 1 cab (with a tall camera stand that shows over the
+  // gate wings), 2 a wheel pair, 3 left and 4 right gate wing (each hinged
+  // at its own origin).
   ContentScene scene;
   scene.Sun(Vector3(-0.4f, -1.0f, 0.3f));
   const int32_t paint = scene.Material("voiture", scene.Texture("voiture.tga"));
@@ -53,6 +54,7 @@ int MakeCar(const std::string& blocks) {
   body.Box(paint, kIdentity, Vector3(-0.9f, 0.3f, -2.2f), Vector3(0.9f, 1.0f, 2.2f), UvRect{});
   ContentMesh cab;
   cab.Box(paint, kIdentity, Vector3(-0.8f, 1.0f, -0.8f), Vector3(0.8f, 1.6f, 1.0f), UvRect{});
+  cab.Box(paint, kIdentity, Vector3(-0.5f, 1.6f, -1.6f), Vector3(0.5f, 2.4f, -0.6f), UvRect{});
   ContentMesh left;
   left.Box(gate, kIdentity, Vector3(-12.0f, -0.5f, -0.05f), Vector3(0.0f, 0.7f, 0.05f), UvRect{0, 0, 6, 1});
   ContentMesh right;

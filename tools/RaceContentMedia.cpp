@@ -310,7 +310,15 @@ int PlacePictures(const std::string& data) {
   out.emplace_back(blocks + "distance.tga", distance);
   out.emplace_back(blocks + "haie_01.tga", Plain(16, 50, 95, 35, 7, 20));
   out.emplace_back(blocks + "haie_02.tga", Plain(16, 35, 75, 30, 8, 20));
-  out.emplace_back(data + "/msh/actors/cheval/ombres/ombre.tga", Blob(32, 0, 0, 0, 160));
+  // The shadow blob darkens what lies beneath (it is drawn modulating the
+  // colour behind it): white at its edge, dark grey in its middle.
+  Picture shade(32, 32, 0);
+  const Picture blob = Blob(32, 0, 0, 0, 170);
+  for (size_t i = 0; i < shade.px.size(); ++i) {
+    const int v = 255 - static_cast<int>(blob.px[i] >> 24);
+    shade.px[i] = Argb(255, v, v, v);
+  }
+  out.emplace_back(data + "/msh/actors/cheval/ombres/ombre.tga", shade);
   // Effects: a rain streak and a dust puff.
   Picture rain(8, 32, 0);
   rain.Fill(0.375f, 0.0f, 0.625f, 1.0f, Argb(170, 220, 225, 235));

@@ -26,8 +26,11 @@
 //   O_Z           local = below O top, pop both O; Store
 //   O_LLZ, O_LKZ  local = L O S                 PushVar; PushVar|PushConst; O; Store
 //   O_TLZ, O_TKZ  local = top O S, pop          PushVar|PushConst; O; Store
+//   O_ACCL, O_ACCK  z = z P (L O S), P an add, subtract or multiply:
+//                 PushVar z; PushVar; PushVar|PushConst; O; P; Store z
 #define SCRIPT_FUSED_ARITH_FORMS_OF(X, O)                                                       \
-  X(O##_LL) X(O##_LK) X(O##_TL) X(O##_TK) X(O##_Z) X(O##_LLZ) X(O##_LKZ) X(O##_TLZ) X(O##_TKZ)
+  X(O##_LL) X(O##_LK) X(O##_TL) X(O##_TK) X(O##_Z) X(O##_LLZ) X(O##_LKZ) X(O##_TLZ) X(O##_TKZ)  \
+  X(O##_ACCL) X(O##_ACCK)
 // The fused forms of one comparison C: jump unless (L C S), from
 // PushVar; PushVar|PushConst; C; JumpIfZero.
 #define SCRIPT_FUSED_CMP_FORMS_OF(X, C) X(C##_LLJ) X(C##_LKJ)

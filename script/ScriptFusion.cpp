@@ -17,11 +17,11 @@ namespace {
 
 struct ArithKinds {
   int32_t op;
-  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz;
+  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck;
 };
 #define SCRIPT_ARITH_ROW(X, O)                                                                 \
   {Op##O, EK_##O##_LL, EK_##O##_LK, EK_##O##_TL, EK_##O##_TK, EK_##O##_Z, EK_##O##_LLZ,          \
-   EK_##O##_LKZ, EK_##O##_TLZ, EK_##O##_TKZ},
+   EK_##O##_LKZ, EK_##O##_TLZ, EK_##O##_TKZ, EK_##O##_ACCL, EK_##O##_ACCK},
 const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _)};
 #undef SCRIPT_ARITH_ROW
 
@@ -48,6 +48,12 @@ const CmpKinds* CmpOf(int32_t op) {
 bool IsIntCompare(int32_t op) {
   return op == OpLtInt || op == OpLeInt || op == OpGtInt || op == OpGeInt || op == OpEqInt ||
          op == OpNeInt;
+}
+
+// The outer operations of an accumulation, which cannot fault.
+bool IsAccumulation(int32_t op) {
+  return op == OpAddInt || op == OpSubInt || op == OpMulInt || op == OpAddFloat ||
+         op == OpSubFloat || op == OpMulFloat;
 }
 
 bool IsLocal(const ScriptValue& v) {
@@ -131,6 +137,16 @@ private:
     bool yLocal = false;
     uint32_t y = 0;
     const ScriptInstruction& i0 = At(pc);
+    // PushVar z; PushVar x; PushVar|PushConst y; <arith>; <add|sub|mul>; Store z
+    if (IsLocalPush(i0) && Free(pc, 6) && IsLocalPush(At(pc + 1)) &&
+        IsSource(At(pc + 2), &yLocal, &y) && IsAccumulation(At(pc + 4).op) &&
+        IsLocalStore(At(pc + 5)) && At(pc + 5).operand.Word() == i0.operand.Word()) {
+      if (const ArithKinds* k = ArithOf(At(pc + 3).op)) {
+        Put(pc, yLocal ? k->accl : k->acck, i0.operand.Word(),
+            static_cast<uint32_t>(At(pc + 4).op), At(pc + 1).operand.Word(), y);
+        return 6;
+      }
+    }
     // PushVar x; PushVar|PushConst y; <arith|compare>; Store z|JumpIfZero
     if (IsLocalPush(i0) && Free(pc, 3) && IsSource(At(pc + 1), &yLocal, &y)) {
       uint32_t x = i0.operand.Word();

@@ -53,6 +53,30 @@ inline float WordFloat(uint32_t w) {
   return f;
 }
 
+// What "b->SetWord(word); z->Assign(*b); b->Clear()" does, for the stack
+// value b and a variable z, without the round trip through b for numbers.
+inline void StoreResult(ScriptValue* z, ScriptValue* b, uint32_t word) {
+  if (b->IsNumber()) {
+    z->SetWordOf(*b, word);
+  } else {
+    b->SetWord(word);
+    z->Assign(*b);
+  }
+  b->Clear();
+}
+
+// z P r for the outer operation P (an opcode) of an accumulation.
+inline uint32_t Accumulate(uint32_t op, uint32_t z, uint32_t r) {
+  switch (op) {
+    case OpAddInt: return z + r;
+    case OpSubInt: return z - r;
+    case OpMulInt: return z * r;
+    case OpAddFloat: return FloatBits(WordFloat(z) + WordFloat(r));
+    case OpSubFloat: return FloatBits(WordFloat(z) - WordFloat(r));
+    default: return FloatBits(WordFloat(z) * WordFloat(r));
+  }
+}
+
 // Names the function that holds pc for a fault report: its entry name when
 // a module exports it, else its address.
 void DescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size) {
@@ -878,10 +902,8 @@ fused_fallback:
     ScriptValue* b = sp - 2;                                     \
     uint32_t r;                                                  \
     ARITH_##O(r, b->Word(), t->Word(), 0);                       \
-    b->SetWord(r);                                               \
+    StoreResult(&bp[OP.a], b, r);                                \
     t->Clear();                                                  \
-    bp[OP.a].Assign(*b);                                         \
-    b->Clear();                                                  \
     sp -= 2;                                                     \
     ip += 1;                                                     \
     DISPATCH();                                                  \
@@ -911,9 +933,7 @@ fused_fallback:
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
     ARITH_##O(r, b->Word(), yv.Word(), 1);                       \
-    b->SetWord(r);                                               \
-    bp[OP.d].Assign(*b);                                         \
-    b->Clear();                                                  \
+    StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
     ip += 2;                                                     \
     DISPATCH();                                                  \
@@ -922,11 +942,31 @@ fused_fallback:
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
     ARITH_##O(r, b->Word(), OP.c, 1);                            \
-    b->SetWord(r);                                               \
-    bp[OP.d].Assign(*b);                                         \
-    b->Clear();                                                  \
+    StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
     ip += 2;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_ACCL: {                                                \
+    ScriptValue& zv = bp[OP.a];                                  \
+    const ScriptValue& xv = bp[OP.c];                            \
+    const ScriptValue& yv = bp[OP.d];                            \
+    if (!zv.IsNumber() || !xv.IsNumber() || !yv.IsNumber())      \
+      goto L_PushLocal;                                          \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
+    zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
+    ip += 5;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_ACCK: {                                                \
+    ScriptValue& zv = bp[OP.a];                                  \
+    const ScriptValue& xv = bp[OP.c];                            \
+    if (!zv.IsNumber() || !xv.IsNumber()) goto L_PushLocal;      \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), OP.d, 3);                            \
+    zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
+    ip += 5;                                                     \
     DISPATCH();                                                  \
   }
   SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _)

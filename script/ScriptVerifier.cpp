@@ -174,7 +174,7 @@ void ScriptVerifier::Run() {
   for (ScriptFunctionInfo& f : rs_.functions_)
     if (!f.broken && !CheckFunction(f)) MarkBroken(f);
   for (ScriptFunctionInfo& f : rs_.functions_)
-    if (!f.broken) ScriptFuseFunction(code_, f, depth_.data(), target_.data(), rs_.ops_.data());
+    if (!f.broken && rs_.fusion_) ScriptFuseFunction(code_, f, depth_.data(), target_.data(), rs_.ops_.data());
   ScriptInterpreterLink(rs_.ops_.data(), count_);
 }
 

@@ -155,6 +155,12 @@ void ZDServer::DestroyRaceObjects() {
 }
 
 void ZDServer::Tick(float seconds, int32_t ticks) {
+  // A stand-alone server's own script timers run on the server's tick.
+  if (ownTimers_ != nullptr) ownTimers_->Tick();
+  StepRace(seconds, ticks);
+}
+
+void ZDServer::StepRace(float seconds, int32_t ticks) {
   if (raceServer_ != 0) {
     if (raceSimulation_ != nullptr) raceSimulation_->Step(seconds, ticks);
   } else if (raceActor_ != nullptr) {

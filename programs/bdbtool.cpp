@@ -3,9 +3,10 @@
 //   bdbtool dump FILE.bdb        every table as "# name" and its text dump
 //   bdbtool html FILE.bdb DIR    the browsable HTML dump into DIR
 //
-// Exits 0 on success, 1 on a bad command line, 2 when the file cannot be
-// loaded, 3 when the output cannot be written. The database reader's own log
-// lines (the offset and what is wrong with a damaged file) go to stderr.
+// --help prints the usage on stdout. Exits 0 on success, 1 on a bad command
+// line, 2 when the file cannot be loaded, 3 when the output cannot be
+// written. The database reader's own log lines (the offset and what is wrong
+// with a damaged file) go to stderr.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,22 +15,29 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "database/Database.h"
 #include "database/TableText.h"
 #include "platform/PathResolver.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: bdbtool dump FILE.bdb\n"
+    "       bdbtool html FILE.bdb DIR\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: bdbtool dump FILE.bdb\n"
-               "       bdbtool html FILE.bdb DIR\n");
+  std::fputs(kUsage, stderr);
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   SetDebugOutputToStderr(true);
   // The reader's own lines say what is wrong with a file (offset and fault).
   SetLogMask(1);

@@ -23,7 +23,11 @@
 //                                              material kit, lines HEIGHT
 //                                              pixels high (average width
 //                                              WIDTH pixels when given)
+//   zdtool race-content DATA                   the sample race content (worlds,
+//                                              sky, placed objects, horses,
+//                                              pictures, sounds) under DATA
 //
+// --help prints the usage on stdout. A missing input is named as such.
 // Files are written in the current folder or where named. Exits 0 on
 // success, 1 on a bad command line, 2 when an input cannot be read, 3 when an
 // output cannot be written. Log lines (what is wrong with a file) go to
@@ -36,6 +40,7 @@
 #include "core/DbgConsole.h"
 #include "core/Directory.h"
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "core/MemoryBlock.h"
 #include "database/Database.h"
 #include "scene/SceneData.h"
@@ -48,13 +53,13 @@
 #include "tools/SceneFileWriter.h"
 #include "tools/SceneDump.h"
 #include "tools/SceneMerge.h"
+#include "tools/RaceContent.h"
 #include "tools/SpriteMapImport.h"
 #include "tools/TableTextDump.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+constexpr const char* kUsage =
                "usage: zdtool codes FILE.bdb CONST.bnd VAR.bnd\n"
                "       zdtool table FILE.bdb TABLE\n"
                "       zdtool symbols SOURCE.bnd\n"
@@ -64,11 +69,16 @@ int Usage() {
                "       zdtool scene-meshes IN.msh OUT.txt\n"
                "       zdtool scene-stats IN.msh\n"
                "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n"
-               "       zdtool font FONT.ttf DIR NAME HEIGHT [WIDTH]\n");
+               "       zdtool font FONT.ttf DIR NAME HEIGHT [WIDTH]\n"
+               "       zdtool race-content DATA\n";
+
+int Usage() {
+  std::fputs(kUsage, stderr);
   return 1;
 }
 
 bool LoadDatabase(Database& db, const char* file) {
+  if (!CheckInputFile("zdtool", file)) return false;
   db.SetName(file);
   if (db.Load(file)) return true;
   std::fprintf(stderr, "zdtool: %s is not a readable database file\n", file);
@@ -100,6 +110,7 @@ int TableDump(int argc, char** argv) {
 
 int Symbols(int argc, char** argv) {
   if (argc != 3) return Usage();
+  if (!CheckInputFile("zdtool", argv[2])) return 2;
   MemoryBlock block(MEMBLOCK_MANAGED, 0x4000000, "zdtool compiler");
   ScriptVM image(&block, 0x100000, 0x10000);
   ScriptCompiler compiler(&block, &image);
@@ -117,36 +128,32 @@ int Symbols(int argc, char** argv) {
   return written ? 0 : 3;
 }
 
+bool LoadScene(SceneData& scene, const char* file) {
+  if (!CheckInputFile("zdtool", file)) return false;
+  if (scene.Load(file, nullptr, 1) == 0) return true;
+  std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", file);
+  return false;
+}
+
 int SceneCopy(int argc, char** argv) {
   if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "pack") == 0)) return Usage();
   SceneData scene(nullptr);
-  if (scene.Load(argv[2], nullptr, 1) != 0) {
-    std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", argv[2]);
-    return 2;
-  }
+  if (!LoadScene(scene, argv[2])) return 2;
   return SceneFileWriter::Save(scene, argv[3], argc == 5 ? 1 : 0) == 0 ? 0 : 3;
 }
 
 int MergeScenes(int argc, char** argv) {
   if (argc < 5) return Usage();
   SceneData scene(nullptr);
-  if (scene.Load(argv[3], nullptr, 1) != 0) {
-    std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", argv[3]);
-    return 2;
-  }
+  if (!LoadScene(scene, argv[3])) return 2;
   for (int i = 4; i < argc; ++i) {
+    if (!CheckInputFile("zdtool", argv[i])) return 2;
     if (MergeSceneFile(scene, argv[i]) != 0) {
       std::fprintf(stderr, "zdtool: %s could not be merged\n", argv[i]);
       return 2;
     }
   }
   return SceneFileWriter::Save(scene, argv[2], 0) == 0 ? 0 : 3;
-}
-
-bool LoadScene(SceneData& scene, const char* file) {
-  if (scene.Load(file, nullptr, 1) == 0) return true;
-  std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", file);
-  return false;
 }
 
 int DumpSceneText(int argc, char** argv, bool meshTable) {
@@ -174,6 +181,9 @@ int SceneStatistics(int argc, char** argv) {
 int SpriteImport(int argc, char** argv) {
   if (argc != 5 && argc != 6) return Usage();
   const char* name = argv[4];
+  // The sprite map is what is imported; without it there is nothing to do.
+  const std::string folder = argv[3][0] != '\0' ? argv[3] : ".";
+  if (!CheckInputFile("zdtool", (folder + "/Spritemap/" + name).c_str())) return 2;
   SceneData scene(nullptr);
   scene.AddTexture(name, 0);
   scene.AddMaterial(name);
@@ -207,6 +217,10 @@ int MakeFont(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   SetDebugOutputToStderr(true);
   if (argc < 2) return Usage();
   const std::string command = argv[1];
@@ -220,5 +234,6 @@ int main(int argc, char** argv) {
   if (command == "scene-stats") return SceneStatistics(argc, argv);
   if (command == "sprite-import") return SpriteImport(argc, argv);
   if (command == "font") return MakeFont(argc, argv);
+  if (command == "race-content") return argc == 3 ? (race_content::MakeAll(argv[2]) == 0 ? 0 : 3) : Usage();
   return Usage();
 }

@@ -3,7 +3,7 @@
 // depths, jump targets and constant indices, so the handlers check only what
 // depends on values met at run time: division by zero and overflow, indices
 // into arrays and variable areas, pointers, the stack room a call needs,
-// unbound natives and the length of joined texts.
+// and unbound natives. Joined texts are cut at their length limit.
 #include <cinttypes>
 #include <climits>
 #include <cstdarg>
@@ -39,6 +39,18 @@ constexpr size_t kMaxConcat = 2047;
 inline int32_t TruncateToInt(float f) {
   if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
   return static_cast<int32_t>(f);
+}
+
+// The number a value holds for arithmetic and ordering: a text, a buffer or
+// an array counts as 0, since its payload is an address that no script may
+// read (the compiler never emits such code; a crafted program may).
+inline uint32_t NumberWord(const ScriptValue& v) { return v.ExportWord(); }
+inline int32_t NumberInt(const ScriptValue& v) { return static_cast<int32_t>(v.ExportWord()); }
+inline float NumberFloat(const ScriptValue& v) {
+  const uint32_t w = v.ExportWord();
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
 }
 
 inline uint32_t FloatBits(float f) {
@@ -134,24 +146,32 @@ void PrintValue(const ScriptValue& v) {
   }
 }
 
-// Joins below's text and top's text into below; false when the result would
-// pass the length limit.
+// Joins below's text and top's text into below, cut at the length limit;
+// false when it was cut (*length is then the length the join would have).
 bool Concat(ScriptValue* below, const ScriptValue* top, size_t* length) {
   const char* a = below->Text();
   const char* b = top->Text();
   size_t la = std::strlen(a), lb = std::strlen(b);
   *length = la + lb;
-  if (la + lb > kMaxConcat) return false;
+  const bool cut = la + lb > kMaxConcat;
+  if (cut) {
+    // A text longer than the limit can come from a native or a peer.
+    if (la > kMaxConcat) la = kMaxConcat;
+    lb = kMaxConcat - la < lb ? kMaxConcat - la : lb;
+  }
   if (below->Type() == SVT_STRING && below->Bits() != 0 && below->Count() >= la + lb + 1) {
     // The storage below holds is big enough: append in place.
-    std::memcpy(const_cast<char*>(a) + la, b, lb + 1);
-    return true;
+    char* text = const_cast<char*>(a);
+    std::memcpy(text + la, b, lb);
+    text[la + lb] = '\0';
+    return !cut;
   }
   char joined[kMaxConcat + 1];
   std::memcpy(joined, a, la);
-  std::memcpy(joined + la, b, lb + 1);
+  std::memcpy(joined + la, b, lb);
+  joined[la + lb] = '\0';
   below->SetString(joined);
-  return true;
+  return !cut;
 }
 
 // The dispatch loop. With table set it only hands out its handler table.
@@ -207,7 +227,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   do {                                 \
     ScriptValue* t = sp - 1;           \
     ScriptValue* b = sp - 2;           \
-    uint32_t x = b->Word(), y = t->Word(); \
+    uint32_t x = NumberWord(*b), y = NumberWord(*t); \
     b->SetWord(expr);                  \
     t->Clear();                        \
     --sp;                              \
@@ -216,7 +236,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   do {                                     \
     ScriptValue* t = sp - 1;               \
     ScriptValue* b = sp - 2;               \
-    float x = b->Float(), y = t->Float();  \
+    float x = NumberFloat(*b), y = NumberFloat(*t); \
     b->SetWord(FloatBits(expr));           \
     t->Clear();                            \
     --sp;                                  \
@@ -230,11 +250,11 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     t->Clear();              \
     --sp;                    \
   } while (0)
-#define CMP_INT(rel) COMPARE(b->Int() rel t->Int() ? 1 : 0)
+#define CMP_INT(rel) COMPARE(NumberInt(*b) rel NumberInt(*t) ? 1 : 0)
 // Equality looks at the whole payload: numbers keep the upper half zero,
 // and two objects are equal only when they are the same.
 #define CMP_BITS(rel) COMPARE(b->Bits() rel t->Bits() ? 1 : 0)
-#define CMP_FLOAT(rel) COMPARE(b->Float() rel t->Float() ? 1 : 0)
+#define CMP_FLOAT(rel) COMPARE(NumberFloat(*b) rel NumberFloat(*t) ? 1 : 0)
 #define CMP_STRING(rel) COMPARE(std::strcmp(b->Text(), t->Text()) rel 0 ? 1 : 0)
 
   DISPATCH();
@@ -553,8 +573,11 @@ L_LoadThrough: {
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp - 1, &length))
-    FAULT("joined text of %zu characters passes the limit of %zu", length, kMaxConcat);
+  if (!Concat(sp - 2, sp - 1, &length)) {
+    char where[256];
+    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
+    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
+  }
   (--sp)->Clear();
   DISPATCH();
 }
@@ -577,7 +600,7 @@ L_MulFloat:
   BINARY_FLOAT(x * y);
   DISPATCH();
 L_DivInt: {
-  int32_t d = sp[-1].Int(), n = sp[-2].Int();
+  int32_t d = NumberInt(sp[-1]), n = NumberInt(sp[-2]);
   if (d == 0) FAULT("integer division by zero (%d / 0)", n);
   if (d == -1 && n == INT32_MIN) FAULT("integer division overflow (%d / -1)", n);
   BINARY_WORD(static_cast<uint32_t>(static_cast<int32_t>(x) / static_cast<int32_t>(y)));
@@ -587,7 +610,7 @@ L_DivFloat:
   BINARY_FLOAT(x / y);
   DISPATCH();
 L_ModInt: {
-  int32_t d = sp[-1].Int(), n = sp[-2].Int();
+  int32_t d = NumberInt(sp[-1]), n = NumberInt(sp[-2]);
   if (d == 0) FAULT("integer remainder by zero (%d %% 0)", n);
   // The remainder of the smallest int by -1 is 0; the processor would trap.
   BINARY_WORD(y == 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(static_cast<int32_t>(x) % static_cast<int32_t>(y)));
@@ -652,13 +675,13 @@ L_NotFloat:
   sp[-1].SetInt(sp[-1].Float() == 0.0f ? 1 : 0);
   DISPATCH();
 L_BitNot:
-  sp[-1].SetInt(static_cast<int32_t>(~sp[-1].Word()));
+  sp[-1].SetInt(static_cast<int32_t>(~NumberWord(sp[-1])));
   DISPATCH();
 L_NegInt:
-  sp[-1].SetWord(0u - sp[-1].Word());
+  sp[-1].SetWord(0u - NumberWord(sp[-1]));
   DISPATCH();
 L_NegFloat:
-  sp[-1].SetWord(FloatBits(-sp[-1].Float()));
+  sp[-1].SetWord(FloatBits(-NumberFloat(sp[-1])));
   DISPATCH();
 L_BitOr: BINARY_WORD(x | y); DISPATCH();
 L_BitAnd: BINARY_WORD(x & y); DISPATCH();
@@ -727,16 +750,19 @@ L_FusedCmpJump: {
   const ScriptDecodedOp& d = OP;
   const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
   if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
+  // Equality compares whole payloads (objects by identity), ordering numbers.
   uint64_t yBits;
+  int32_t y;
   if (d.b & kFusedYVar) {
     const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
     if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
     yBits = yv->Bits();
+    y = NumberInt(*yv);
   } else {
     yBits = d.c;
+    y = static_cast<int32_t>(d.c);
   }
-  int32_t xv = x->Int();
-  int32_t y = static_cast<int32_t>(static_cast<uint32_t>(yBits));
+  int32_t xv = NumberInt(*x);
   bool holds;
   switch (static_cast<int32_t>(d.b >> kFusedOpShift)) {
     case OpLtInt: holds = xv < y; break;
@@ -758,12 +784,12 @@ L_FusedArithStore: {
   if (d.b & kFusedYVar) {
     const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
     if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
-    y = yv->Word();
+    y = NumberWord(*yv);
   } else {
     y = d.c;
   }
-  uint32_t r = static_cast<int32_t>(d.b >> kFusedOpShift) == OpAddInt ? x->Word() + y
-                                                                        : x->Word() - y;
+  uint32_t r = static_cast<int32_t>(d.b >> kFusedOpShift) == OpAddInt ? NumberWord(*x) + y
+                                                                        : NumberWord(*x) - y;
   ScriptValue* z = (d.b & kFusedZLocal) ? &bp[d.d] : &G[d.d];
   // What the four instructions leave: a copy of x carrying the new payload.
   z->Assign(*x);

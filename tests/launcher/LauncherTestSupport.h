@@ -29,6 +29,7 @@ inline std::string BinaryDir() {
 }
 
 inline std::string SampleCaptions() { return SourceDir() + "/data/launcher/Local.bdb"; }
+inline std::string SampleFonts() { return SourceDir() + "/data/launcher/fonts"; }
 
 // No window on a screen, whatever the machine has.
 inline void UseHeadlessDriver() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }

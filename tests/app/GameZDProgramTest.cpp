@@ -25,8 +25,6 @@ struct ProgramRun {
 class GameZDProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (apptest::SourceDir().empty() || apptest::BinaryDir().empty())
-      GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
     program_ = apptest::BinaryDir() + "/bin/GameZD";
     if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
     SKIP_WITHOUT_OPENGL();
@@ -103,6 +101,32 @@ TEST_F(GameZDProgramTest, AMissingScriptEndsTheProgramWithAFailure) {
   EXPECT_TRUE(r.Has("GameZD: no game script")) << r.output;
 }
 
+// The game cannot run on an empty game database: one that is damaged or
+// missing stops the start with a failure that names it, and a damaged file is
+// left as it is. (Damaged local settings only give defaults, see above.)
+TEST_F(GameZDProgramTest, AGameDatabaseThatDoesNotLoadEndsTheProgramWithAFailure) {
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "damaged" : "missing");
+    for (const char* part : {"Database", "scripts", "game"}) std::filesystem::remove_all(folder_ / part);
+    CopySampleData();
+    const std::string file = folder_ / "game/Game.bdb";
+    std::string bytes;
+    if (damaged) {
+      bytes = apptest::ReadFile(file);
+      bytes.resize(bytes.size() / 2);
+      apptest::WriteFile(file, bytes);
+    } else {
+      std::filesystem::remove(file);
+    }
+    const ProgramRun r = Run("--frames 2");
+    EXPECT_EQ(r.status, 255) << r.output;  // -1
+    EXPECT_TRUE(r.Has("GameZD: the game database \"game/Game.bdb\" did not load; the game cannot run without it"))
+        << r.output;
+    EXPECT_FALSE(r.Has("GameZD: run limit reached"));
+    if (damaged) EXPECT_EQ(apptest::ReadFile(file), bytes);
+  }
+}
+
 // A video driver that cannot give the game an OpenGL window ends the start
 // with a failure that says so.
 TEST_F(GameZDProgramTest, WithoutOpenGLTheProgramEndsWithAFailure) {
@@ -123,7 +147,6 @@ TEST_F(GameZDProgramTest, BadRunOptionsAreRefused) {
 }
 
 TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
-  if (apptest::SourceDir().empty()) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
   GameFolder folder;
   const std::string made = folder / "Local.bdb";
   const std::string command =

@@ -88,6 +88,13 @@ NetClient* NetServer::Accept(int) {
     if (!platform::IsWouldBlock(platform::SocketLastError())) LogSocketError("Accept failed");
     return nullptr;
   }
+  if (manager_ && manager_->AcceptedConnections() >= manager_->Limits().maxConnections) {
+    // The newest connection goes at once; no script hears of it.
+    Log("(NET) connection refused: %u connections are open, the most allowed\n",
+        manager_->AcceptedConnections());
+    if (!platform::CloseSocket(s)) LogSocketError("Close socket failed");
+    return nullptr;
+  }
   auto* client = new NetClient(manager_, holder_, component_);
   // Listed before its "Connect" runs, so the handler finds it among the
   // server's clients, and a close from that handler unlists it again.

@@ -262,6 +262,9 @@ TEST_F(Tcp, BurstOfConnectionsIsServedWhole) {
     if (std::fscanf(f, "%d", &most) == 1 && most > 0 && most < kClients) kClients = most;
     std::fclose(f);
   }
+  NetLimits limits;
+  limits.maxConnections = static_cast<uint32_t>(kClients);
+  manager.SetLimits(limits);
   recorder.reaction = [&](uint32_t comp, ScriptArgList& msg) {
     if (comp != kServerComp || std::string(msg.At(0)->Text()) != "Connect") return;
     auto* client = static_cast<NetComponent*>(Handles().Resolve(msg.At(1)->Handle(), HandleKind::Connection));

@@ -43,13 +43,41 @@ const char* kScript =
 
 using racetest::Shot;
 
+// The debug record of "UpdateChevalInfoDEBUG": 57 slots, texts at 1, 2, 9
+// to 11 and 54, the runner index an int, the rest floats; and functions
+// that return slot k of a runner's record.
+std::string DebugRecordScript() {
+  std::string s = "typedef struct Dbg {";
+  for (int k = 0; k < 57; ++k) {
+    const bool text = k == 1 || k == 2 || (k >= 9 && k <= 11) || k == 54;
+    s += std::string(k == 0 ? " i32x" : text ? " szx" : " f32x") + " s" + std::to_string(k) + ";";
+  }
+  s += " } Dbg;\n"
+       "extern func void UpdateChevalInfoDEBUG(i32x runner, Dbg d);\n"
+       "typedef struct Info { i32x index; i32x horse; i32x jockey; i32x controller; f32x energy; f32x initial;\n"
+       "  f32x speed; f32x target; f32x adjust; f32x sx; f32x sy; f32x exposure; f32x breakTendency;\n"
+       "  i32x disqualified; f32x gait; f32x recovery; f32x shelter; f32x whipFactor; f32x whip; i32x rank;\n"
+       "  f32x windAngle; f32x windStrength; } Info;\n"
+       "extern func void UpdateChevalInfo(i32x runner, Info i);\n"
+       "export func f32x WindAngle(i32x r) { var Info i; UpdateChevalInfo(r, i); return i.windAngle; }\n"
+       "export func szx DbgName(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s1; }\n"
+       "export func szx DbgJockey(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s2; }\n"
+       "export func szx DbgAction(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s11; }\n"
+       "export func szx DbgLane(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s54; }\n"
+       "export func f32x DbgEnergy(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s3; }\n"
+       "export func f32x DbgWhip(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s20; }\n"
+       "export func f32x DbgRail(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s44; }\n"
+       "export func f32x DbgJump(i32x r) { var Dbg d; d.s56 = -7.0; UpdateChevalInfoDEBUG(r, d); return d.s56; }\n";
+  return s;
+}
+
 class RaceViewRenderTest : public gamenativestest::GameNativesFixture {
 protected:
   // The game on a copy of the sample content, its current race of that
   // type on that course in that weather, started and connected.
   std::unique_ptr<GameApp> StartRace(int32_t type, int32_t track, float weather) {
     if (!racetest::CopyRaceContent(folder_.path)) return nullptr;
-    auto app = Start(kScript, gamenativestest::kNativeDeclarations,
+    auto app = Start(std::string(kScript) + DebugRecordScript(), gamenativestest::kNativeDeclarations,
                      "  root = NewObject(Root);\n"
                      "  ManagerComponent(root);\n");
     if (app == nullptr) return nullptr;
@@ -148,6 +176,52 @@ TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
   ASSERT_NE(picked, WorldClient::kNoRunner);
   const Vector3 at = view.DisplayRunner(picked)->worldTransform.Row(3);
   EXPECT_LT((at - focus.worldTransform.Row(3)).Length(), 4.0f);
+
+  // The debug record of a runner, as the script reads it.
+  const int32_t runnerIndex = view.GetCameraFocus(0);
+  const Runner& received = *view.RunnerAt(runnerIndex);
+  ScriptValue arg;
+  arg.SetInt(runnerIndex);
+  const auto slot = [&](const char* name) {
+    ScriptValue out;
+    EXPECT_EQ(app->script->Call(name, 1, &arg, &out), 0) << name;
+    return out;
+  };
+  EXPECT_STREQ(slot("DbgName").Text(), received.stats.name.c_str());
+  EXPECT_STREQ(slot("DbgJockey").Text(), "PATCH NOM DE JOCKEY");
+  EXPECT_EQ(std::string(slot("DbgAction").Text()).rfind("JA_", 0), 0u);
+  const std::string lane = slot("DbgLane").Text();
+  EXPECT_TRUE(lane.rfind("CORDE ", 0) == 0 || lane.rfind("EXTERIEUR ", 0) == 0 || lane.rfind("NEUTRE 0", 0) == 0)
+      << lane;
+  EXPECT_FLOAT_EQ(slot("DbgEnergy").Float(), received.stats.energy);
+  EXPECT_FLOAT_EQ(slot("DbgWhip").Float(), received.stats.whipReserve);
+  EXPECT_FLOAT_EQ(slot("DbgRail").Float(), received.GetDistanceToRail());
+  EXPECT_FLOAT_EQ(slot("DbgJump").Float(), received.jumpStrength);
+  // The wind direction is measured along the main camera's own line of
+  // sight: the same for every runner.
+  const float wind = slot("WindAngle").Float();
+  EXPECT_GE(wind, 0.339f);
+  EXPECT_LE(wind, 6.2832f + 0.339f);
+  arg.SetInt(runnerIndex == 0 ? 1 : 0);
+  EXPECT_FLOAT_EQ(slot("WindAngle").Float(), wind);
+  arg.SetInt(runnerIndex);
+
+  // The script switches the main view to the track cameras and back.
+  ScriptValue on;
+  on.SetInt(1);
+  ScriptValue result;
+  ASSERT_EQ(app->script->Call("Track", 1, &on, &result), 0);
+  EXPECT_TRUE(view.CameraMode(WorldClient::kModeTrackView0));
+  Frames(*app, 5);
+  EXPECT_TRUE(view.GetView(0).trackCameraMode);
+  const int32_t active = view.GetView(0).activeTrackCamera;
+  EXPECT_EQ(&view.ActiveCamera(0), &view.TrackCamera(active));
+  EXPECT_GT((view.ActiveCamera(0).eye - view.GetView(0).followCamera.eye).Length(), 1.0f);
+  on.SetInt(0);
+  ASSERT_EQ(app->script->Call("Track", 1, &on, &result), 0);
+  Frames(*app, 1);
+  EXPECT_FALSE(view.GetView(0).trackCameraMode);
+  EXPECT_EQ(&view.ActiveCamera(0), &view.GetView(0).followCamera);
 }
 
 TEST_F(RaceViewRenderTest, HeavyRainFallsInFrontOfTheCamera) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/GameApp.h"
+#include "app/GameBuild.h"
+#include "app/VideoConfig.h"
 #include "core/Directory.h"
 #include "database/Table.h"
 #include "game/RaceSimulation.h"
@@ -20,6 +22,7 @@
 #include "race/Runner.h"
 #include "race/TrackSpline.h"
 #include "race/WorldClient.h"
+#include "render/d3d7/DirectX7Graphic.h"
 #include "tests/app/GameNativesFixture.h"
 #include "tests/app/RaceViewShot.h"
 
@@ -75,11 +78,13 @@ class RaceViewRenderTest : public gamenativestest::GameNativesFixture {
 protected:
   // The game on a copy of the sample content, its current race of that
   // type on that course in that weather, started and connected.
-  std::unique_ptr<GameApp> StartRace(int32_t type, int32_t track, float weather) {
+  std::unique_ptr<GameApp> StartRace(int32_t type, int32_t track, float weather,
+                                     GameApp::RendererMaker maker = nullptr) {
     if (!racetest::CopyRaceContent(folder_.path)) return nullptr;
     auto app = Start(std::string(kScript) + DebugRecordScript(), gamenativestest::kNativeDeclarations,
                      "  root = NewObject(Root);\n"
-                     "  ManagerComponent(root);\n");
+                     "  ManagerComponent(root);\n",
+                     maker);
     if (app == nullptr) return nullptr;
     Database& game = Game(*app);
     Table* players = game.GetDatabaseTableByName("Joueurs");
@@ -121,6 +126,45 @@ protected:
     return shot;
   }
 
+  // The sky across the top, the sand course under the focused runner and
+  // its red silks where the race view projects its rider.
+  static void CheckSkyCourseAndSilks(WorldClient& view, const Shot& shot) {
+    const racetest::Screen screen(view.GetView(0).projection, shot);
+
+    // The sky: blue across the top of the picture.
+    int32_t sky = 0;
+    for (int32_t x = 10; x < shot.width; x += 40) sky += racetest::IsSky(shot.At(x, shot.height / 20)) ? 1 : 0;
+    EXPECT_GE(sky, (shot.width / 40) * 3 / 4);
+
+    // The sand course under the focused runner, just behind it.
+    const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
+    const TrackSpline& track = view.Track();
+    int32_t sand = 0;
+    int32_t probes = 0;
+    for (float back : {2.5f, 3.0f, 3.5f}) {
+      for (float side : {-3.0f, -1.5f}) {
+        const Vector3 ground = track.PositionAt(focus.distance - back, focus.lateral + side);
+        int32_t px = 0;
+        int32_t py = 0;
+        if (!screen.ToPixel(ground, &px, &py)) continue;
+        ++probes;
+        sand += racetest::Near(shot, px, py, 1, racetest::IsSand) ? 1 : 0;
+      }
+    }
+    EXPECT_GE(probes, 3);
+    EXPECT_GE(sand * 3, probes * 2) << sand << " of " << probes;
+
+    // The focused runner's silks (its stable's colours are red) where the
+    // race view projects its rider's back.
+    Vector3 label;
+    view.ProjectRunner(focus.worldTransform.Row(3) + Vector3(0.0f, 1.95f, 0.0f), &label);
+    int32_t px = 0;
+    int32_t py = 0;
+    ASSERT_TRUE(screen.FromProjected(label, &px, &py));
+    EXPECT_TRUE(racetest::Near(shot, px, py, 3, racetest::IsRed))
+        << "no red silk near (" << px << ", " << py << ")";
+  }
+
   int32_t shots_ = 0;
 };
 
@@ -132,40 +176,8 @@ TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
   Frames(*app, 150);
   const Shot shot = Screenshot(*app);
   ASSERT_TRUE(shot.Valid());
-  const racetest::Screen screen(view.GetView(0).projection, shot);
-
-  // The sky: blue across the top of the picture.
-  int32_t sky = 0;
-  for (int32_t x = 10; x < shot.width; x += 40) sky += racetest::IsSky(shot.At(x, shot.height / 20)) ? 1 : 0;
-  EXPECT_GE(sky, (shot.width / 40) * 3 / 4);
-
-  // The sand course under the focused runner, just behind it.
+  CheckSkyCourseAndSilks(view, shot);
   const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
-  const TrackSpline& track = view.Track();
-  int32_t sand = 0;
-  int32_t probes = 0;
-  for (float back : {2.5f, 3.0f, 3.5f}) {
-    for (float side : {-3.0f, -1.5f}) {
-      const Vector3 ground = track.PositionAt(focus.distance - back, focus.lateral + side);
-      int32_t px = 0;
-      int32_t py = 0;
-      if (!screen.ToPixel(ground, &px, &py)) continue;
-      ++probes;
-      sand += racetest::Near(shot, px, py, 1, racetest::IsSand) ? 1 : 0;
-    }
-  }
-  EXPECT_GE(probes, 3);
-  EXPECT_GE(sand * 3, probes * 2) << sand << " of " << probes;
-
-  // The focused runner's silks (its stable's colours are red) where the
-  // race view projects its rider's back.
-  Vector3 label;
-  view.ProjectRunner(focus.worldTransform.Row(3) + Vector3(0.0f, 1.95f, 0.0f), &label);
-  int32_t px = 0;
-  int32_t py = 0;
-  ASSERT_TRUE(screen.FromProjected(label, &px, &py));
-  EXPECT_TRUE(racetest::Near(shot, px, py, 3, racetest::IsRed))
-      << "no red silk near (" << px << ", " << py << ")";
 
   // Picking at the runner's projected middle finds a runner there.
   Vector3 middle;
@@ -222,6 +234,26 @@ TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
   Frames(*app, 1);
   EXPECT_FALSE(view.GetView(0).trackCameraMode);
   EXPECT_EQ(&view.ActiveCamera(0), &view.GetView(0).followCamera);
+}
+
+// The DirectX 7 build's renderer (one texture stage, 16-bit colour) draws the
+// same race: its back buffer is read where the screenshot command is not
+// there.
+TEST_F(RaceViewRenderTest, TheDirectX7BuildDrawsTheSameRace) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceGallop, 2, 0.2f, &MakeDirectX7Renderer);
+  ASSERT_NE(app, nullptr) << log.text;
+  auto* renderer = dynamic_cast<DirectX7Graphic*>(app->renderer);
+  ASSERT_NE(renderer, nullptr);
+  WorldClient& view = *app->raceWorld;
+  Frames(*app, 150);
+  Shot shot;
+  shot.width = static_cast<int32_t>(app->video->width);
+  shot.height = static_cast<int32_t>(app->video->height);
+  shot.pixels.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
+  ASSERT_TRUE(renderer->ReadBackBuffer(0, 0, shot.width, shot.height, shot.pixels.data()));
+  racetest::KeepPixelsForViewing(shot, "DirectX7.tga");
+  CheckSkyCourseAndSilks(view, shot);
 }
 
 TEST_F(RaceViewRenderTest, HeavyRainFallsInFrontOfTheCamera) {

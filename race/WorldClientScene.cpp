@@ -240,6 +240,8 @@ void WorldClient::SetUpSounds() {
   int32_t place = actors_->ActorEmitterCount();
   soundWorld_->ReserveEmitters(place + kEmitterCount);
   actors_->ReserveFreeActors(kEmitterCount);
+  // The race's own emitters take the places after the actors' emitters.
+  soundWorld_->ReserveEmitters(place + kEmitterCount);
   int32_t free = 0;
   for (const Spec& spec : specs) {
     if (spec.which == kEmitterStart && IsTrotRace(raceType_)) continue;
@@ -260,7 +262,13 @@ void WorldClient::SetUpSounds() {
     emitter->SetGroup(soundWorld_->FindGroup(spec.group));
     emitter->SetMinDistance(spec.minimum);
     emitter->SetMaxDistance(spec.maximum);
-    soundWorld_->SetEmitter(place++, emitter);
+    soundWorld_->SetEmitter(place, emitter);
+    if (soundWorld_->GetEmitter(place) != emitter) {
+      // No place for it: the sound world would never free it.
+      delete emitter;
+      continue;
+    }
+    ++place;
     emitters_[spec.which] = emitter;
     if (Actor* actor = actors_->CreateFreeActor(free++)) actor->SetEmitter(emitter);
   }

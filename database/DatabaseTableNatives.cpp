@@ -7,7 +7,7 @@
 #include "database/Subset.h"
 #include "database/Table.h"
 #include "database/TableSubset.h"
-#include "script/DatabaseNativeCall.h"
+#include "database/DatabaseNativeCall.h"
 #include "script/ScriptVM.h"
 
 namespace dbnatives {

@@ -12,7 +12,7 @@
 #include "database/DatabaseObject.h"
 #include "database/Join.h"
 #include "database/TableBase.h"
-#include "script/DatabaseNativeCall.h"
+#include "database/DatabaseNativeCall.h"
 #include "script/ScriptVM.h"
 
 namespace dbnatives {

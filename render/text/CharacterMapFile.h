@@ -42,7 +42,8 @@ bool IsCharacterMapTextName(const char* fileName);
 bool ParseCharacterMap(const uint8_t* data, size_t size, bool textForm, const char* label,
                        CharacterMap* out);
 
-// Reads the file, relative to the program's start directory, in text mode
-// and parses it in the form its name gives. False, with a log line, when it
-// cannot be opened or read or does not parse.
-bool ReadCharacterMapFile(const char* fileName, CharacterMap* out);
+// Reads the file, relative to the program's start directory (openKind 1, the
+// file layer's kinds) or as named (0), in text mode and parses it in the form
+// its name gives. False, with a log line, when it cannot be opened or read or
+// does not parse.
+bool ReadCharacterMapFile(const char* fileName, CharacterMap* out, int openKind = 1);

@@ -4,7 +4,7 @@
 #include "database/Query.h"
 #include "database/Subset.h"
 #include "database/TableSubset.h"
-#include "script/DatabaseNativeCall.h"
+#include "database/DatabaseNativeCall.h"
 #include "script/ScriptVM.h"
 
 namespace dbnatives {

@@ -10,10 +10,10 @@
 #include "database/Query.h"
 #include "database/Subset.h"
 #include "database/TableSubset.h"
-#include "script/DatabaseNatives.h"
+#include "database/DatabaseNatives.h"
 #include "tests/database/DatabaseFixture.h"
-#include "NativeHarness.h"
-#include "ValuePoolFixture.h"
+#include "tests/script/NativeHarness.h"
+#include "tests/script/ValuePoolFixture.h"
 
 namespace {
 

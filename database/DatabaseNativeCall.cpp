@@ -1,4 +1,4 @@
-#include "script/DatabaseNativeCall.h"
+#include "database/DatabaseNativeCall.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "script/DatabaseNatives.h"
+#include "database/DatabaseNatives.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
 #include "database/Subset.h"
-#include "script/DatabaseNativeCall.h"
+#include "database/DatabaseNativeCall.h"
 #include "script/ScriptVM.h"
 
 using namespace dbnatives;

@@ -9,7 +9,7 @@
 //   SetInt(result, t ? t->GetNumRows() : 0);
 #include <cstdint>
 
-#include "script/DatabaseNatives.h"
+#include "database/DatabaseNatives.h"
 
 class Database;
 class DatabaseManager;

@@ -1,4 +1,4 @@
-#include "display/CharacterMapFile.h"
+#include "render/text/CharacterMapFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -163,10 +163,10 @@ bool ParseCharacterMap(const uint8_t* data, size_t size, bool textForm, const ch
   return textForm ? ParseText(data, size, label, out) : ParseBytes(data, size, label, out);
 }
 
-bool ReadCharacterMapFile(const char* fileName, CharacterMap* out) {
+bool ReadCharacterMapFile(const char* fileName, CharacterMap* out, int openKind) {
   const char* name = fileName ? fileName : "";
   FileStream stream;
-  if (stream.Open(name, 3, FileStream::kStartRelative) != 0) {
+  if (stream.Open(name, 3, openKind == 0 ? FileStream::kPlainPath : FileStream::kStartRelative) != 0) {
     Log("CharacterMap : cannot open %s\n", name);
     return false;
   }

@@ -6,7 +6,7 @@
 // writes nothing.
 #include "database/CellRef.h"
 #include "database/DatabaseObject.h"
-#include "script/DatabaseNativeCall.h"
+#include "database/DatabaseNativeCall.h"
 #include "script/ScriptVM.h"
 
 namespace dbnatives {

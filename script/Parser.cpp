@@ -1,6 +1,7 @@
 #include "script/Parser.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
@@ -53,8 +54,8 @@ bool Parser::Compile() {
   saveFailed_ = false;
   void* bytes = nullptr;
   size_t size = 0;
+  ScriptVM image(block_, codeCapacity_, globalCount_);
   {
-    ScriptVM image(block_, codeCapacity_, globalCount_);
     ScriptCompiler compiler(block_, &image);
     compiler.SetProgressBar(progress_);
     compiler.SetAssertions(assertions_ != 0);
@@ -62,30 +63,42 @@ bool Parser::Compile() {
       report_ = compiler.Report();
       return false;
     }
-    if (image.SaveToMemory(&bytes, &size) != 0) {
-      report_ = sourcePath_ + ": the compiled program cannot be stored";
-      Log("%s\n", report_.c_str());
-      std::free(bytes);
-      return false;
-    }
-    // The program runs from these bytes whether or not the file can be
-    // written: a read-only folder costs a compilation at the next start,
-    // not the program.
-    if (image.Save(compiledPath_.c_str()) != 0) {
-      saveFailed_ = true;
-      Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
-    }
   }
+  // The program runs from the container as it is; only the file is
+  // compressed, once.
+  if (image.SaveToMemory(&bytes, &size, false) != 0) {
+    report_ = sourcePath_ + ": the compiled program cannot be stored";
+    Log("%s\n", report_.c_str());
+    std::free(bytes);
+    return false;
+  }
+  // The file is compressed and written on a second thread (its buffers from
+  // the system heap) while the program is loaded and checked here; nothing
+  // changes the compile-time image meanwhile. The program runs from these
+  // bytes whether or not the file can be written: a read-only folder costs a
+  // compilation at the next start, not the program.
+  int saved = 0;
+  std::thread writer([&] { saved = image.Save(compiledPath_.c_str(), nullptr); });
+  // The compiler's own output may use the whole code capacity it was given.
+  ScriptLoadLimits limits = program_->LoadLimits();
+  if (limits.maxCode < codeCapacity_) limits.maxCode = codeCapacity_;
+  program_->SetLoadLimits(limits);
   const int loaded = program_->LoadFromMemory(bytes, size, compiledPath_.c_str());
   std::free(bytes);
+  // The code check runs before the first call anyway; running it now makes a
+  // program this compiler should never produce a compile failure.
+  const bool checked = loaded == 0 && program_->Verify();
+  writer.join();
+  if (saved != 0) {
+    saveFailed_ = true;
+    Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
+  }
   if (loaded != 0) {
     report_ = compiledPath_ + ": the compiled program could not be loaded";
     Log("%s\n", report_.c_str());
     return false;
   }
-  // The code check runs before the first call anyway; running it now makes a
-  // program this compiler should never produce a compile failure.
-  if (!program_->Verify()) {
+  if (!checked) {
     report_ = sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
     Log("%s\n", report_.c_str());
     origin_ = ORIGIN_NONE;

@@ -23,6 +23,7 @@ using zdtest::BinaryDir;
 using zdtest::SourceDir;
 
 inline std::string SampleCaptions() { return SourceDir() + "/data/launcher/Local.bdb"; }
+inline std::string SampleFonts() { return SourceDir() + "/data/launcher/fonts"; }
 
 // No window on a screen, whatever the machine has.
 inline void UseHeadlessDriver() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }

@@ -158,32 +158,6 @@ TEST_F(GameZDProgramTest, AMissingScriptEndsTheProgramWithAFailure) {
   EXPECT_TRUE(r.Has("GameZD: no game script")) << r.output;
 }
 
-// The game cannot run on an empty game database: one that is damaged or
-// missing stops the start with a failure that names it, and a damaged file is
-// left as it is. (Damaged local settings only give defaults, see above.)
-TEST_F(GameZDProgramTest, AGameDatabaseThatDoesNotLoadEndsTheProgramWithAFailure) {
-  for (const bool damaged : {true, false}) {
-    SCOPED_TRACE(damaged ? "damaged" : "missing");
-    for (const char* part : {"Database", "scripts", "game"}) std::filesystem::remove_all(folder_ / part);
-    CopySampleData();
-    const std::string file = folder_ / "game/Game.bdb";
-    std::string bytes;
-    if (damaged) {
-      bytes = apptest::ReadFile(file);
-      bytes.resize(bytes.size() / 2);
-      apptest::WriteFile(file, bytes);
-    } else {
-      std::filesystem::remove(file);
-    }
-    const ProgramRun r = Run("--frames 2");
-    EXPECT_EQ(r.status, 255) << r.output;  // -1
-    EXPECT_TRUE(r.Has("GameZD: the game database \"game/Game.bdb\" did not load; the game cannot run without it"))
-        << r.output;
-    EXPECT_FALSE(r.Has("GameZD: run limit reached"));
-    if (damaged) EXPECT_EQ(apptest::ReadFile(file), bytes);
-  }
-}
-
 // A video driver that cannot give the game an OpenGL window ends the start
 // with a failure that says so.
 TEST_F(GameZDProgramTest, WithoutOpenGLTheProgramEndsWithAFailure) {

@@ -41,7 +41,8 @@ protected:
     namespace fs = std::filesystem;
     const std::string data = apptest::SourceDir() + "/data";
     for (const char* part : {"Database", "scripts", "game", "msh", "fonts"})
-      if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part, fs::copy_options::recursive);
+      if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
   ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen") {
@@ -166,6 +167,16 @@ TEST_F(GameZDProgramTest, AGameDatabaseThatDoesNotLoadEndsTheProgramWithAFailure
     SCOPED_TRACE(damaged ? "damaged" : "missing");
     for (const char* part : {"Database", "scripts", "game"}) std::filesystem::remove_all(folder_ / part);
     CopySampleData();
+    // A start-up script that runs on the game database, as a game that
+    // loads its database in "ZDConstructor" does.
+    apptest::WriteFile(folder_ / "scripts/game.bnd",
+                       "extern func i32x Database_Constructor(szx name);\n"
+                       "extern func i32x Database_Load(i32x db, szx file);\n"
+                       "export func void ZDConstructor(i32x isNetwork, i32x isHost, szx joinAddress, szx login,\n"
+                       "                               szx password, i32x mode) {\n"
+                       "  Database_Load(Database_Constructor(\"Game\"), \"game/Game.bdb\");\n"
+                       "}\n"
+                       "export func void ZandrelDestructor() {}\n");
     const std::string file = folder_ / "game/Game.bdb";
     std::string bytes;
     if (damaged) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/MemoryBlock.h"
-#include "tests/core/TestPaths.h"
 #include "core/ProgressBar.h"
 #include "script/Compiler.h"
 #include "script/Parser.h"
@@ -19,6 +18,7 @@
 #include "script/StandardNatives.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
+#include "tests/core/TestPaths.h"
 #include "tests/script/ValuePoolFixture.h"
 
 namespace {

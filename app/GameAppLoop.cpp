@@ -11,12 +11,16 @@
 #include "gui/GuiManager.h"
 #include "net/NetManager.h"
 #include "platform/Clock.h"
+#include "platform/CrtRandom.h"
+#include "platform/sdl/InputReplay.h"
 #include "platform/sdl/SdlEventPump.h"
 #include "render/MultiApiGraphic.h"
 #include "script/TimerLib.h"
 #include "sound/DXSound.h"
 
 namespace {
+
+uint32_t ReplayClock(void* context) { return *static_cast<uint32_t*>(context); }
 
 // Without a screen to wait for at the present (no renderer, or a headless
 // video driver), a frame lasts at least this long, so the loop does not spin
@@ -33,9 +37,21 @@ int GameApp::Run(void* instanceHandle, void* previousInstance, const char* comma
 }
 
 int GameApp::RunLoop() {
+  if (runLimit_.replay != nullptr) {
+    replayClock_ = platform::Milliseconds();
+    platform::SetClockSource(&ReplayClock, &replayClock_);
+    platform::CrtSrand(kReplaySeed);
+    frameTimer->Reset();
+  }
   const uint32_t loopStart = platform::Milliseconds();
   lastFrameEnd_ = loopStart;
   for (;;) {
+    // A replayed session hands its input to the window at the frames it
+    // was recorded in, before the frame's messages are taken.
+    if (runLimit_.replay != nullptr) {
+      replayClock_ += kReplayFrameMs;
+      runLimit_.replay->PostDue(framesDrawn_);
+    }
     PumpMessages();
     if (inactive != 0) {
       // Asleep until something happens, but the network is served at least
@@ -60,12 +76,16 @@ int GameApp::RunLoop() {
     if (paceFrames_) PaceFrame();
   }
   ReleaseRaceView();
+  if (runLimit_.replay != nullptr) platform::SetClockSource(nullptr, nullptr);
   return 0;
 }
 
 void GameApp::PumpMessages() {
   platform::WindowMessage message;
-  while (platform::PeekWindowMessage(message)) platform::DispatchWindowMessage(message);
+  while (platform::PeekWindowMessage(message)) {
+    if (runLimit_.recorder != nullptr) runLimit_.recorder->Record(framesDrawn_, message);
+    platform::DispatchWindowMessage(message);
+  }
 }
 
 void GameApp::CheckRunLimit(uint32_t loopStart) {

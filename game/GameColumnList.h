@@ -638,7 +638,7 @@ ZD_GAME_COLUMN(ScoreAlimentation_HumeurNervo, Database, Int, "ScoreAlimentation.
 ZD_GAME_COLUMN(ScoreAlimentation_Metabolisme, Database, Int, "ScoreAlimentation.Metabolisme")
 
 // STA_soundgroups
-ZD_GAME_COLUMN(STA_soundgroups_soundgroup_sz_description, Database, Int, "STA_soundgroups.soundgroup_sz_description")
+ZD_GAME_COLUMN(STA_soundgroups_soundgroup_sz_description, Database, String, "STA_soundgroups.soundgroup_sz_description")
 
 // SemaineParMois (row index k: the month k; "Cumul" is its first week)
 ZD_GAME_COLUMN(SemaineParMois_Cumul, Database, Int, "SemaineParMois.Cumul")

@@ -14,7 +14,7 @@
 #include "net/DatabaseSyncNatives.h"
 #include "net/NetManager.h"
 #include "net/NetNatives.h"
-#include "script/DatabaseNatives.h"
+#include "database/DatabaseNatives.h"
 #include "script/Parser.h"
 #include "script/ScriptArgList.h"
 #include "script/StandardNatives.h"

@@ -54,6 +54,14 @@ SALE_WEEKS = [6, 17, 29, 38, 47]
 FIRST_SALE_KEY = len(TEMPLATES) + 1
 
 
+# The shipped course splines (make_course_splines.py) by surface.
+COURSE_OF_SURFACE = {
+    1: dict(MshName='piste_gazon.msh'),
+    2: dict(MshName='piste_sable.msh'),
+    3: dict(MshName='piste_cendree.msh'),
+}
+
+
 def calendar():
     out = []
     for k, (week, typ, surface, dist, rate, var, gtrack, ttrack) in enumerate(TEMPLATES, start=1):
@@ -244,9 +252,12 @@ def new_game_data():
             (i + 1, dict(eHippo_Race=(1 if i >= 10 else 3 if i == 9 else 2), fkIDCorde=1 + i % 2,
                          fkIDPiste1=i + 1, MshName='hippo%d' % (i + 1), Record=70.0 + i))
             for i in range(12)]),
+        # Each course runs on the shipped spline of its surface (grass, sand,
+        # cinder).
         'Pistes': rows(*[
             (i + 1, dict(fkIDHippodrome=i + 1, eSurface=(3 if i >= 10 else 1 + i % 2),
-                         MshName='piste%d' % (i + 1), Distance_Camera=30.0 + i))
+                         Distance_Camera=30.0 + i,
+                         **COURSE_OF_SURFACE[3 if i >= 10 else 1 + i % 2]))
             for i in range(12)]),
         'Gain_Course': rows(
             (1, dict(GainMin=4000, GainMax=15000)), (2, dict(GainMin=10000, GainMax=40000)),
@@ -274,9 +285,6 @@ def new_game_data():
                                  for k, (n, s, l, c) in enumerate(HORSE_PARTS)]),
         'Chevaux_Names': rows(*[(k + 1, dict(bUsed=0, Name=n, Sexe=s, Race=r, Age=a))
                                 for k, (n, s, r, a) in enumerate(READY_NAMES)]),
-        'TGA_Jockey_Casaque': rows(*[(k, dict(Nom='casaque%d.tga' % k)) for k in range(1, 9)]),
-        'TGA_Jockey_Manche': rows(*[(k, dict(Nom='manche%d.tga' % k)) for k in range(1, 6)]),
-        'TGA_Jockey_Toque': rows(*[(k, dict(Nom='toque%d.tga' % k)) for k in range(1, 5)]),
     })
     return data
 
@@ -284,7 +292,9 @@ def new_game_data():
 def main(argv):
     args = [a for a in argv[1:] if not a.startswith('--')]
     out = args[0] if args else os.path.join(mg.ROOT, 'data', 'game', 'NewGame.bdb')
-    max_table, tables = mg.build_tables(mg.read_schema(), new_game_data())
+    schema = mg.read_schema()
+    data = mg.add_race_view(schema, new_game_data(), sample=False)
+    max_table, tables = mg.build_tables(schema, data)
     data = bdb.database_bytes(max_table, tables, False)
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     tmp = out + '.tmp'

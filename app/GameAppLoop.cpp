@@ -11,6 +11,7 @@
 #include "gui/GuiManager.h"
 #include "net/NetManager.h"
 #include "platform/Clock.h"
+#include "platform/CrtRandom.h"
 #include "platform/sdl/InputReplay.h"
 #include "platform/sdl/SdlEventPump.h"
 #include "render/MultiApiGraphic.h"
@@ -18,6 +19,8 @@
 #include "sound/DXSound.h"
 
 namespace {
+
+uint32_t ReplayClock(void* context) { return *static_cast<uint32_t*>(context); }
 
 // Without a screen to wait for at the present (no renderer, or a headless
 // video driver), a frame lasts at least this long, so the loop does not spin
@@ -34,12 +37,21 @@ int GameApp::Run(void* instanceHandle, void* previousInstance, const char* comma
 }
 
 int GameApp::RunLoop() {
+  if (runLimit_.replay != nullptr) {
+    replayClock_ = platform::Milliseconds();
+    platform::SetClockSource(&ReplayClock, &replayClock_);
+    platform::CrtSrand(kReplaySeed);
+    frameTimer->Reset();
+  }
   const uint32_t loopStart = platform::Milliseconds();
   lastFrameEnd_ = loopStart;
   for (;;) {
     // A replayed session hands its input to the window at the frames it
     // was recorded in, before the frame's messages are taken.
-    if (runLimit_.replay != nullptr) runLimit_.replay->PostDue(framesDrawn_);
+    if (runLimit_.replay != nullptr) {
+      replayClock_ += kReplayFrameMs;
+      runLimit_.replay->PostDue(framesDrawn_);
+    }
     PumpMessages();
     if (inactive != 0) {
       // Asleep until something happens, but the network is served at least
@@ -64,6 +76,7 @@ int GameApp::RunLoop() {
     if (paceFrames_) PaceFrame();
   }
   ReleaseRaceView();
+  if (runLimit_.replay != nullptr) platform::SetClockSource(nullptr, nullptr);
   return 0;
 }
 

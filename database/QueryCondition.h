@@ -9,7 +9,9 @@
 
 #include "database/Join.h"
 
+class Column;
 class DatabaseObject;
+class Table;
 
 class QueryCondition {
 public:
@@ -33,6 +35,7 @@ public:
 
 private:
   bool Test(int32_t row) const;
+  bool Judge(const CellRef& cell, bool hasCell) const;
 
   std::unique_ptr<QueryCondition> next_;
   std::unique_ptr<Join> join_;
@@ -42,4 +45,11 @@ private:
   float floatValue_ = 0.0f;
   std::string text_;
   bool hasText_ = false;
+  // The join ends in a column (else no row has a cell).
+  bool hasColumn_ = false;
+  // A one-step join on a database table reads its column at the row itself,
+  // without the row's round trip through its key (queries test every row of
+  // a table, so this is their hot path).
+  Table* directTable_ = nullptr;
+  int32_t directColumn_ = -1;
 };

@@ -161,6 +161,10 @@ public:
   // Writes the image as a compressed compiled file. Returns 0, or nonzero
   // when the file cannot be written or the image cannot be saved.
   int Save(const char* path);
+  // The same with the writer's buffers and zlib's memory taken from
+  // workBlock (null: the system heap) instead of the image's block, so that
+  // the save may run on a thread of its own while nothing changes the image.
+  int Save(const char* path, MemoryBlock* workBlock);
   // The same into memory: fills *out with a malloc'd copy of the file's
   // bytes (free with std::free). Returns 0 or nonzero as Save.
   int SaveToMemory(void** out, size_t* size, bool compress = true);
@@ -225,6 +229,9 @@ private:
   int SaveTo(class ChunkWriter& writer);
 
   uint32_t codeCount_ = 0;
+  // Leading code slots that may hold more than zero bytes; a compile-time
+  // image's slots past them are untouched zeroed memory.
+  uint32_t codeLive_ = 0;
   uint32_t globalCount_ = 0;
   uint32_t stackCount_ = 0;
   uint32_t globalsUsed_ = 0;

@@ -71,12 +71,14 @@ bool NamesSlot(int32_t op) {
 
 // --- saving ---
 
-int ScriptVM::Save(const char* path) {
+int ScriptVM::Save(const char* path) { return Save(path, block_); }
+
+int ScriptVM::Save(const char* path, MemoryBlock* workBlock) {
   if (emitOverflow_) {
     Log("ScriptVM: %s not written, the program did not fit its image\n", path ? path : "");
     return ChunkWriter::kWriteFailed;
   }
-  ChunkWriter writer(block_);
+  ChunkWriter writer(workBlock);
   int rc = writer.Open(path, 1, 0);
   if (rc != 0) return rc;
   SaveTo(writer);
@@ -392,6 +394,7 @@ bool ScriptVM::ReadCode(ChunkReader& reader) {
     }
   }
   codeCount_ = n;
+  codeLive_ = n;
   reader.ReadEnd();
   return !reader.Failed();
 }
@@ -608,6 +611,7 @@ bool ScriptVM::Apply(ScriptVM& staged) {
   if (staged.hasCode_) {
     std::swap(code_, staged.code_);
     std::swap(codeCount_, staged.codeCount_);
+    std::swap(codeLive_, staged.codeLive_);
     last_ = nullptr;
   }
   if (staged.hasModules_) {

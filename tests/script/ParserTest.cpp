@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/MemoryBlock.h"
+#include "tests/core/TestPaths.h"
 #include "core/ProgressBar.h"
 #include "script/Compiler.h"
 #include "script/Parser.h"
@@ -305,11 +306,10 @@ TEST_F(ParserTest, RequestCompileOnlyRaisesTheFlag) {
 // The sample program uses every kind of declaration and an include; saved
 // and loaded back it prints what it printed when freshly compiled.
 TEST_F(ParserTest, DemoProgramRunsTheSameFromItsCompiledFile) {
-  const char* root = std::getenv("ZD_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
+  const std::string root = zdtest::SourceDir();
   char saved[PATH_MAX];
   ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(root), 0);
+  ASSERT_EQ(::chdir(root.c_str()), 0);
   const std::string compiled = dir_ / "demo.bxe";
   std::string first, second;
   {

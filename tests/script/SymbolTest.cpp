@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 #include "core/MemoryBlock.h"
 #include "script/ScriptSymbol.h"
@@ -90,6 +92,38 @@ TEST(TypeTableTest, NewIdsAliasesAndRepeatedNames) {
     EXPECT_EQ(t->Id(), 15 + i);
     EXPECT_EQ(types.FindById(-(15 + i)), t);
   }
+}
+
+TEST(TypeTableTest, TheFirstOfANameOrIdStaysFoundAsTheTableGrows) {
+  // Thousands of types (a large program declares one per function), each
+  // name twice and each id shared with an alias added later: lookups by name
+  // and by id keep finding the first, before and after the index widens.
+  TypeTable types(nullptr, nullptr);
+  std::vector<ScriptType*> first;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 3000; ++i) {
+      ScriptType* t = types.NewType();
+      t->SetName(("F" + std::to_string(i)).c_str());
+      ASSERT_TRUE(types.Add(t, true));
+      if (round == 0) first.push_back(t);
+      ScriptType* alias = types.NewType();
+      alias->SetName(("A" + std::to_string(round) + "_" + std::to_string(i)).c_str());
+      alias->SetId(first[i]->Id());
+      ASSERT_TRUE(types.Add(alias, false));
+      if (i % 500 == 0) {
+        EXPECT_EQ(types.FindByName(("F" + std::to_string(i)).c_str()), first[i]);
+        EXPECT_EQ(types.FindById(first[i]->Id()), first[i]);
+      }
+    }
+  }
+  for (int i = 0; i < 3000; ++i) {
+    EXPECT_EQ(types.FindByName(("F" + std::to_string(i)).c_str()), first[i]);
+    EXPECT_EQ(types.FindById(first[i]->Id()), first[i]);
+    EXPECT_EQ(types.FindById(-first[i]->Id()), first[i]);
+  }
+  EXPECT_EQ(types.FindById(types.NextUserId()), nullptr);
+  EXPECT_EQ(types.FindById(INT32_MIN), nullptr);
+  EXPECT_EQ(types.FindById(0x7FFFFFFF), nullptr);
 }
 
 TEST(SymbolTableTest, ScopesChainAndNoNameHidesAnother) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/core/TestPaths.h"
 #include "database/Database.h"
 #include "scene/SceneData.h"
 #include "tests/database/DatabaseFixture.h"
@@ -16,9 +17,7 @@ namespace {
 class Zdtool : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* binary = std::getenv("ZD_BINARY_DIR");
-    if (!binary) GTEST_SKIP() << "ZD_BINARY_DIR is not set";
-    program_ = std::string(binary) + "/bin/zdtool";
+    program_ = zdtest::ProgramPath("zdtool");
   }
   // The exit status of the program run with the arguments in dir.
   int Run(const std::string& dir, const std::string& arguments) {

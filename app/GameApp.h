@@ -26,6 +26,7 @@
 
 #include "app/StartupOptions.h"
 #include "core/MemoryBlock.h"
+#include "script/ScriptLimits.h"
 
 class AppState;
 class Database;
@@ -54,6 +55,8 @@ class ZDServer;
 class ZDServerNatives;
 
 namespace platform {
+class InputRecorder;
+class InputReplay;
 class SdlWindow;
 struct WindowMessage;
 }  // namespace platform
@@ -64,6 +67,11 @@ struct WindowMessage;
 struct RunLimit {
   int32_t frames = 0;
   double seconds = 0.0;
+  // A loaded input replay whose messages the loop posts at their frames
+  // (not owned; null for none), and a recorder that writes the input as it
+  // arrives (not owned; null for none).
+  platform::InputReplay* replay = nullptr;
+  platform::InputRecorder* recorder = nullptr;
 };
 
 class GameApp {
@@ -76,9 +84,9 @@ public:
   static constexpr const char* kTitle = "Zandrel";
   static constexpr const char* kScriptSource = "scripts/game.bnd";
   static constexpr const char* kScriptCompiled = "Zandrel.bxe";
-  static constexpr uint32_t kScriptCodeCapacity = 0x40000;
-  static constexpr uint32_t kScriptGlobals = 0x10000;
-  static constexpr uint32_t kScriptStackSlots = 0x10000;
+  static constexpr uint32_t kScriptCodeCapacity = kGameScriptSizes.codeCapacity;
+  static constexpr uint32_t kScriptGlobals = kGameScriptSizes.globals;
+  static constexpr uint32_t kScriptStackSlots = kGameScriptSizes.stackSlots;
   static constexpr int32_t kConsoleTextSize = 0x4000;
   static constexpr int32_t kQuerySlots = 40;
   static constexpr int32_t kTimerSlots = 16;

@@ -21,7 +21,7 @@
 #include "net/NetNatives.h"
 #include "platform/sdl/SdlWindow.h"
 #include "race/RaceWorldRegistration.h"
-#include "script/DatabaseNatives.h"
+#include "database/DatabaseNatives.h"
 #include "script/FileNatives.h"
 #include "script/Parser.h"
 #include "script/RandomSeeder.h"

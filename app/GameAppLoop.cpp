@@ -11,6 +11,7 @@
 #include "gui/GuiManager.h"
 #include "net/NetManager.h"
 #include "platform/Clock.h"
+#include "platform/sdl/InputReplay.h"
 #include "platform/sdl/SdlEventPump.h"
 #include "render/MultiApiGraphic.h"
 #include "script/TimerLib.h"
@@ -36,6 +37,9 @@ int GameApp::RunLoop() {
   const uint32_t loopStart = platform::Milliseconds();
   lastFrameEnd_ = loopStart;
   for (;;) {
+    // A replayed session hands its input to the window at the frames it
+    // was recorded in, before the frame's messages are taken.
+    if (runLimit_.replay != nullptr) runLimit_.replay->PostDue(framesDrawn_);
     PumpMessages();
     if (inactive != 0) {
       // Asleep until something happens, but the network is served at least
@@ -65,7 +69,10 @@ int GameApp::RunLoop() {
 
 void GameApp::PumpMessages() {
   platform::WindowMessage message;
-  while (platform::PeekWindowMessage(message)) platform::DispatchWindowMessage(message);
+  while (platform::PeekWindowMessage(message)) {
+    if (runLimit_.recorder != nullptr) runLimit_.recorder->Record(framesDrawn_, message);
+    platform::DispatchWindowMessage(message);
+  }
 }
 
 void GameApp::CheckRunLimit(uint32_t loopStart) {

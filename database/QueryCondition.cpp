@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/Log.h"
+
 void QueryCondition::Set(DatabaseObject* database, const char* path, int32_t op, int32_t type, int32_t intValue,
                          float floatValue, const char* text) {
   join_ = std::make_unique<Join>(database, path);
@@ -11,6 +13,10 @@ void QueryCondition::Set(DatabaseObject* database, const char* path, int32_t op,
   floatValue_ = floatValue;
   hasText_ = text != nullptr;
   text_ = text ? text : "";
+  // A path that names no column can never hold: comparing with 0 would
+  // select rows by a value that is not there.
+  if (!join_->IsValid())
+    Log("Query: the condition on \"%s\" reaches no cell and selects nothing\n", path ? path : "");
 }
 
 QueryCondition& QueryCondition::NextOrNew() {
@@ -35,6 +41,7 @@ bool Compare(int32_t op, T cell, T value) {
 
 bool QueryCondition::Test(int32_t row) const {
   if (!join_) return true;
+  if (!join_->IsValid()) return false;
   CellRef cell;
   join_->Resolve(row, ROW_INDEX, cell);
   bool hasCell = cell.Exists() && join_->GetDataDesc() != nullptr;

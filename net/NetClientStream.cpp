@@ -42,7 +42,7 @@ void NetClient::ReportProgress(float ratio) {
 
 void NetClient::DispatchMessage(ScriptArgList& message) {
   if (holder_) holder_->SetCurrentClient(this);
-  if (component_) SendComponentMessage(component_, message);
+  DeliverPeerMessage(component_, message);
 }
 
 void NetClient::SendRawBlock(const void* data, uint32_t size) {

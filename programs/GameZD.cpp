@@ -1,7 +1,7 @@
 // GameZD: the game. Built a second time as GameZD7 (ZD_DIRECTX7_BUILD
 // defined), the same game drawing through the DirectX 7 build's renderer.
 //
-//   GameZD [game options] [--frames N] [--seconds S]
+//   GameZD [game options] [--frames N] [--seconds S] [--replay FILE] [--record FILE]
 //
 // Runs in the game's folder (the current directory): "Database/Local.bdb",
 // "scripts/game.bnd" or "Zandrel.bxe", and the game's data beside them; the
@@ -11,11 +11,14 @@
 // TEXT", "-mode N", "-world NAME", "-spline NAME", "-setupalone") reach the
 // game as its command line. --frames and --seconds bound the run (tests,
 // scripted runs): after N frames, or S seconds, the game quits as if its
-// window had been closed. With no display (no DISPLAY or WAYLAND_DISPLAY)
-// the window is made by SDL's offscreen driver.
+// window had been closed. --replay plays the mouse and key messages of a
+// replay file at their frames; --record writes the session's input into
+// one (the file format is in platform/sdl/InputReplay.h). With no display
+// (no DISPLAY or WAYLAND_DISPLAY) the window is made by SDL's offscreen
+// driver. --help prints the usage.
 //
 // Exit status: 0 after a normal quit; 255 (-1) when the start-up failed;
-// 1 on a script run-time error; 2 on a bad command line.
+// 1 on a script run-time error; 2 on a bad command line or replay file.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,8 @@
 #include "app/GameBuild.h"
 #include "app/WinMain.h"
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
+#include "platform/sdl/InputReplay.h"
 
 namespace {
 
@@ -65,10 +70,24 @@ void AppendWord(std::string& line, const char* word) {
   if (quote) line += '"';
 }
 
+constexpr const char* kUsage =
+    "usage: %s [-host | -join ADDRESS] [-login NAME] [-password TEXT] [-mode N]\n"
+    "       [-world NAME] [-spline NAME] [-setupalone] [--frames N] [--seconds S]\n"
+    "       [--replay FILE] [--record FILE]\n"
+    "Runs in the game's folder: Database/Local.bdb, scripts/game.bnd or Zandrel.bxe\n"
+    "and the game's data; the log goes to Zandrel.log there and to stderr.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    const char* slash = std::strrchr(argv[0], '/');
+    std::printf(kUsage, slash != nullptr ? slash + 1 : argv[0]);
+    return 0;
+  }
   RunLimit limit;
+  platform::InputReplay replay;
+  platform::InputRecorder recorder;
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) {
@@ -82,6 +101,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "GameZD: --seconds needs a number of seconds\n");
         return 2;
       }
+      ++i;
+    } else if (std::strcmp(argv[i], "--replay") == 0) {
+      if (i + 1 >= argc || !replay.Load(argv[i + 1])) {
+        std::fprintf(stderr, "GameZD: --replay needs a replay file: %s\n",
+                     i + 1 < argc ? replay.error().c_str() : "none given");
+        return 2;
+      }
+      limit.replay = &replay;
+      ++i;
+    } else if (std::strcmp(argv[i], "--record") == 0) {
+      if (i + 1 >= argc || !recorder.Open(argv[i + 1])) {
+        std::fprintf(stderr, "GameZD: --record needs a file it can write\n");
+        return 2;
+      }
+      limit.recorder = &recorder;
       ++i;
     } else if (std::strchr(argv[i], '"') != nullptr) {
       // The command line cannot carry a double quote inside a word.

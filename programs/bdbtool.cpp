@@ -3,29 +3,37 @@
 //   bdbtool dump FILE.bdb        every table as "# name" and its text dump
 //   bdbtool html FILE.bdb DIR    the browsable HTML dump into DIR
 //
-// Exits 0 on success, 1 on a bad command line, 2 when the file cannot be
-// loaded, 3 when the output cannot be written. The database's own log lines
-// (what is wrong with a damaged file) go to stderr.
+// --help prints the usage on stdout. Exits 0 on success, 1 on a bad command
+// line, 2 when the file cannot be loaded, 3 when the output cannot be
+// written. The database's own log lines (what is wrong with a damaged file)
+// go to stderr.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "database/Database.h"
 #include "database/TableText.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: bdbtool dump FILE.bdb\n"
+    "       bdbtool html FILE.bdb DIR\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: bdbtool dump FILE.bdb\n"
-               "       bdbtool html FILE.bdb DIR\n");
+  std::fputs(kUsage, stderr);
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   SetDebugOutputToStderr(true);
   if (argc < 3) return Usage();
   const char* command = argv[1];

@@ -3,7 +3,7 @@
 // depths, jump targets and constant indices, so the handlers check only what
 // depends on values met at run time: division by zero and overflow, indices
 // into arrays and variable areas, pointers, the stack room a call needs,
-// unbound natives and the length of joined texts.
+// and unbound natives. Joined texts are cut at their length limit.
 #include <cinttypes>
 #include <climits>
 #include <cstdarg>
@@ -39,6 +39,23 @@ constexpr size_t kMaxConcat = 2047;
 inline int32_t TruncateToInt(float f) {
   if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
   return static_cast<int32_t>(f);
+}
+
+// The number a value holds for arithmetic and ordering: a text, a buffer or
+// an array counts as 0, since its payload is an address that no script may
+// read (the compiler never emits such code; a crafted program may).
+inline uint32_t NumberWord(const ScriptValue& v) { return v.ExportWord(); }
+inline int32_t NumberInt(const ScriptValue& v) { return static_cast<int32_t>(v.ExportWord()); }
+inline float NumberFloat(const ScriptValue& v) {
+  const uint32_t w = v.ExportWord();
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+// The common case, tested first: ints (or empty values), whose payloads are
+// numbers as they stand.
+inline bool IntsOnly(const ScriptValue& a, const ScriptValue& b) {
+  return (a.Type() | b.Type() | SVT_INT) == SVT_INT;
 }
 
 inline uint32_t FloatBits(float f) {
@@ -164,23 +181,31 @@ void PrintValue(const ScriptValue& v) {
   }
 }
 
-// Joins below's text and the text b into below; false when the result would
-// pass the length limit.
+// Joins below's text and the text b into below, cut at the length limit;
+// false when it was cut (*length is then the length the join would have).
 bool Concat(ScriptValue* below, const char* b, size_t* length) {
   const char* a = below->Text();
   size_t la = std::strlen(a), lb = std::strlen(b);
   *length = la + lb;
-  if (la + lb > kMaxConcat) return false;
+  const bool cut = la + lb > kMaxConcat;
+  if (cut) {
+    // A text longer than the limit can come from a native or a peer.
+    if (la > kMaxConcat) la = kMaxConcat;
+    lb = kMaxConcat - la < lb ? kMaxConcat - la : lb;
+  }
   if (below->Type() == SVT_STRING && below->Bits() != 0 && below->Count() >= la + lb + 1) {
     // The storage below holds is big enough: append in place.
-    std::memcpy(const_cast<char*>(a) + la, b, lb + 1);
-    return true;
+    char* text = const_cast<char*>(a);
+    std::memcpy(text + la, b, lb);
+    text[la + lb] = '\0';
+    return !cut;
   }
   char joined[kMaxConcat + 1];
   std::memcpy(joined, a, la);
-  std::memcpy(joined + la, b, lb + 1);
+  std::memcpy(joined + la, b, lb);
+  joined[la + lb] = '\0';
   below->SetString(joined);
-  return true;
+  return !cut;
 }
 
 // The dispatch loop. With table set it only hands out its handler table.
@@ -238,6 +263,10 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ScriptValue* t = sp - 1;           \
     ScriptValue* b = sp - 2;           \
     uint32_t x = b->Word(), y = t->Word(); \
+    if (__builtin_expect(!IntsOnly(*b, *t), 0)) { \
+      x = NumberWord(*b);                \
+      y = NumberWord(*t);                \
+    }                                    \
     b->SetWord(expr);                  \
     t->Clear();                        \
     --sp;                              \
@@ -246,7 +275,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   do {                                     \
     ScriptValue* t = sp - 1;               \
     ScriptValue* b = sp - 2;               \
-    float x = b->Float(), y = t->Float();  \
+    float x = NumberFloat(*b), y = NumberFloat(*t); \
     b->SetWord(FloatBits(expr));           \
     t->Clear();                            \
     --sp;                                  \
@@ -294,6 +323,23 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   (static_cast<int32_t>(static_cast<uint32_t>(xb)) rel static_cast<int32_t>(static_cast<uint32_t>(yb)))
 #define REL_FLOAT(xb, yb, rel) \
   (WordFloat(static_cast<uint32_t>(xb)) rel WordFloat(static_cast<uint32_t>(yb)))
+// Which values the fused loop tests read in place: equality compares whole
+// payloads (objects by identity); ordering reads numbers, and an array's
+// address counts as 0 there, so arrays take the plain instructions.
+#define CMP_READS_EQ(v) ScriptValue::IsPlainCopyType((v).Type())
+#define CMP_READS_ORDER(v) (ScriptValue::IsPlainCopyType((v).Type()) && !(v).IsVmObject())
+#define CMP_READS_LtInt CMP_READS_ORDER
+#define CMP_READS_LeInt CMP_READS_ORDER
+#define CMP_READS_GtInt CMP_READS_ORDER
+#define CMP_READS_GeInt CMP_READS_ORDER
+#define CMP_READS_EqInt CMP_READS_EQ
+#define CMP_READS_NeInt CMP_READS_EQ
+#define CMP_READS_LtFloat CMP_READS_ORDER
+#define CMP_READS_LeFloat CMP_READS_ORDER
+#define CMP_READS_GtFloat CMP_READS_ORDER
+#define CMP_READS_GeFloat CMP_READS_ORDER
+#define CMP_READS_EqFloat CMP_READS_ORDER
+#define CMP_READS_NeFloat CMP_READS_ORDER
 #define CMP_LtInt(xb, yb) REL_INT(xb, yb, <)
 #define CMP_LeInt(xb, yb) REL_INT(xb, yb, <=)
 #define CMP_GtInt(xb, yb) REL_INT(xb, yb, >)
@@ -306,11 +352,13 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 #define CMP_GeFloat(xb, yb) REL_FLOAT(xb, yb, >=)
 #define CMP_EqFloat(xb, yb) REL_FLOAT(xb, yb, ==)
 #define CMP_NeFloat(xb, yb) REL_FLOAT(xb, yb, !=)
-#define CMP_INT(rel) COMPARE(b->Int() rel t->Int() ? 1 : 0)
+#define CMP_INT(rel)                                                                  \
+  COMPARE((__builtin_expect(IntsOnly(*b, *t), 1) ? b->Int() rel t->Int()               \
+                                                 : NumberInt(*b) rel NumberInt(*t)) ? 1 : 0)
 // Equality looks at the whole payload: numbers keep the upper half zero,
 // and two objects are equal only when they are the same.
 #define CMP_BITS(rel) COMPARE(b->Bits() rel t->Bits() ? 1 : 0)
-#define CMP_FLOAT(rel) COMPARE(b->Float() rel t->Float() ? 1 : 0)
+#define CMP_FLOAT(rel) COMPARE(NumberFloat(*b) rel NumberFloat(*t) ? 1 : 0)
 #define CMP_STRING(rel) COMPARE(std::strcmp(b->Text(), t->Text()) rel 0 ? 1 : 0)
 
   DISPATCH();
@@ -629,8 +677,11 @@ L_LoadThrough: {
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp[-1].Text(), &length))
-    FAULT("joined text of %zu characters passes the limit of %zu", length, kMaxConcat);
+  if (!Concat(sp - 2, sp[-1].Text(), &length)) {
+    char where[256];
+    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
+    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
+  }
   (--sp)->Clear();
   DISPATCH();
 }
@@ -653,7 +704,7 @@ L_MulFloat:
   BINARY_FLOAT(x * y);
   DISPATCH();
 L_DivInt: {
-  int32_t d = sp[-1].Int(), n = sp[-2].Int();
+  int32_t d = NumberInt(sp[-1]), n = NumberInt(sp[-2]);
   if (d == 0) FAULT("integer division by zero (%d / 0)", n);
   if (d == -1 && n == INT32_MIN) FAULT("integer division overflow (%d / -1)", n);
   BINARY_WORD(static_cast<uint32_t>(static_cast<int32_t>(x) / static_cast<int32_t>(y)));
@@ -663,7 +714,7 @@ L_DivFloat:
   BINARY_FLOAT(x / y);
   DISPATCH();
 L_ModInt: {
-  int32_t d = sp[-1].Int(), n = sp[-2].Int();
+  int32_t d = NumberInt(sp[-1]), n = NumberInt(sp[-2]);
   if (d == 0) FAULT("integer remainder by zero (%d %% 0)", n);
   // The remainder of the smallest int by -1 is 0; the processor would trap.
   BINARY_WORD(y == 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(static_cast<int32_t>(x) % static_cast<int32_t>(y)));
@@ -728,13 +779,13 @@ L_NotFloat:
   sp[-1].SetInt(sp[-1].Float() == 0.0f ? 1 : 0);
   DISPATCH();
 L_BitNot:
-  sp[-1].SetInt(static_cast<int32_t>(~sp[-1].Word()));
+  sp[-1].SetInt(static_cast<int32_t>(~NumberWord(sp[-1])));
   DISPATCH();
 L_NegInt:
-  sp[-1].SetWord(0u - sp[-1].Word());
+  sp[-1].SetWord(0u - NumberWord(sp[-1]));
   DISPATCH();
 L_NegFloat:
-  sp[-1].SetWord(FloatBits(-sp[-1].Float()));
+  sp[-1].SetWord(FloatBits(-NumberFloat(sp[-1])));
   DISPATCH();
 L_BitOr: BINARY_WORD(x | y); DISPATCH();
 L_BitAnd: BINARY_WORD(x & y); DISPATCH();
@@ -800,13 +851,14 @@ L_Print: {
 
 L_FusedCmpJump: {
   // PushVar x; PushConst c or PushVar y; <int comparison>; JumpIfZero.
+  // Anything but ints takes the instructions one by one.
   const ScriptDecodedOp& d = OP;
   const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
+  if (!IntsOnly(*x, *x)) goto fused_fallback;
   uint64_t yBits;
   if (d.b & kFusedYVar) {
     const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
+    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
     yBits = yv->Bits();
   } else {
     yBits = d.c;
@@ -829,11 +881,11 @@ L_FusedArithStore: {
   // PushVar x; PushConst c or PushVar y; AddInt or SubInt; Store z.
   const ScriptDecodedOp& d = OP;
   const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
+  if (!IntsOnly(*x, *x)) goto fused_fallback;
   uint32_t y;
   if (d.b & kFusedYVar) {
     const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
+    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
     y = yv->Word();
   } else {
     y = d.c;
@@ -884,7 +936,7 @@ fused_fallback:
     if (!yv.IsNumber()) goto L_PushLocal;                        \
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, b->Word(), yv.Word(), 1);                       \
+    ARITH_##O(r, NumberWord(*b), yv.Word(), 1);                       \
     b->SetWord(r);                                               \
     ip += 1;                                                     \
     DISPATCH();                                                  \
@@ -892,7 +944,7 @@ fused_fallback:
   L_##O##_TK: {                                                  \
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, b->Word(), OP.c, 1);                            \
+    ARITH_##O(r, NumberWord(*b), OP.c, 1);                            \
     b->SetWord(r);                                               \
     ip += 1;                                                     \
     DISPATCH();                                                  \
@@ -901,7 +953,7 @@ fused_fallback:
     ScriptValue* t = sp - 1;                                     \
     ScriptValue* b = sp - 2;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, b->Word(), t->Word(), 0);                       \
+    ARITH_##O(r, NumberWord(*b), NumberWord(*t), 0);                       \
     StoreResult(&bp[OP.a], b, r);                                \
     t->Clear();                                                  \
     sp -= 2;                                                     \
@@ -932,7 +984,7 @@ fused_fallback:
     if (!yv.IsNumber()) goto L_PushLocal;                        \
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, b->Word(), yv.Word(), 1);                       \
+    ARITH_##O(r, NumberWord(*b), yv.Word(), 1);                       \
     StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
     ip += 2;                                                     \
@@ -941,7 +993,7 @@ fused_fallback:
   L_##O##_TKZ: {                                                 \
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, b->Word(), OP.c, 1);                            \
+    ARITH_##O(r, NumberWord(*b), OP.c, 1);                            \
     StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
     ip += 2;                                                     \
@@ -978,15 +1030,13 @@ fused_fallback:
   L_##C##_LLJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
-    if (!ScriptValue::IsPlainCopyType(xv.Type()) ||                              \
-        !ScriptValue::IsPlainCopyType(yv.Type()))                                \
-      goto loop_test_fallback;                                                   \
+    if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto loop_test_fallback;      \
     ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + 4 : base + OP.d;          \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_LKJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
-    if (!ScriptValue::IsPlainCopyType(xv.Type())) goto loop_test_fallback;       \
+    if (!CMP_READS_##C(xv)) goto loop_test_fallback;                            \
     ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + 4       \
                                                           : base + OP.d;         \
     DISPATCH();                                                                  \
@@ -1026,8 +1076,11 @@ L_AppendText: {
   ScriptValue* text = &bp[OP.a];
   if (text->Type() != SVT_STRING) goto L_PushLocal;
   size_t length;
-  if (!Concat(text, pool->Get(OP.c), &length))
-    FAULT_AT(2, "joined text of %zu characters passes the limit of %zu", length, kMaxConcat);
+  if (!Concat(text, pool->Get(OP.c), &length)) {
+    char where[256];
+    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
+    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
+  }
   ip += 3;
   DISPATCH();
 }

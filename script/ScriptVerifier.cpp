@@ -23,6 +23,23 @@ int32_t SignedWord(const ScriptValue& v) { return static_cast<int32_t>(v.Word())
 // The trace and step instructions, which leave the stack alone.
 bool IsTraceOp(int32_t op) { return op >= OpStepLine && op <= OpStepOff; }
 
+// What an operand may be: a number, an index, a count, an address or a
+// reference to a variable or to code. A text, buffer, object or unknown
+// kind would hand the script storage the program does not own (its bits
+// are an address), so no instruction takes one.
+bool OperandKindOk(const ScriptValue& v) {
+  switch (v.Type()) {
+    case SVT_NONE:
+    case SVT_INT:
+    case SVT_FLOAT:
+      return true;
+    case SVT_REFERENCE:
+      return v.Mode() <= REF_CODE;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 class ScriptVerifier {
@@ -127,6 +144,9 @@ void ScriptVerifier::FindFunctions() {
 // The frame of a function: its locals from the OpEnter, its frame size from
 // its returns (all alike), its parameters the difference.
 bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
+  if (!OperandKindOk(At(f.start).operand))
+    return Fail(f.start, "operand of type %u, mode %u is not a number, index or reference",
+                At(f.start).operand.Type(), At(f.start).operand.Mode());
   int32_t locals = SignedWord(At(f.start).operand);
   if (locals < 0 || static_cast<uint32_t>(locals) > vm_.StackCount())
     return Fail(f.start, "a function reserving %d locals", locals);
@@ -180,6 +200,8 @@ void ScriptVerifier::Run() {
 
 bool ScriptVerifier::DecodeTrace(uint32_t pc) {
   const ScriptValue& v = At(pc).operand;
+  if (!OperandKindOk(v))
+    return Fail(pc, "operand of type %u, mode %u is not a number, index or reference", v.Type(), v.Mode());
   switch (At(pc).op) {
     case OpStepLine: Set(pc, EK_StepLine, v.Word()); break;
     case OpEnterLine:
@@ -230,6 +252,9 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     int32_t depth = depth_[pc];
     const ScriptInstruction& in = At(pc);
     const ScriptValue& v = in.operand;
+    if (!OperandKindOk(v))
+      return Fail(pc, "operand of type %u, mode %u is not a number, index or reference", v.Type(),
+                  v.Mode());
     int32_t pops = 0, pushes = 0, peakExtra = 0;
     bool fallsThrough = true;
     uint32_t jumpTo = 0;

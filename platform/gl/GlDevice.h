@@ -142,6 +142,12 @@ public:
   // from the first; else baseVertex is added to every index.
   void Draw(Primitive primitive, const VertexSource& vertices, int32_t vertexCount,
             int32_t primitiveCount, const IndexSource* indices, int32_t baseVertex);
+  // Screen text and other overlays: a triangle list of pre-transformed
+  // vertices (format 0x144) drawn with texture (its colour and alpha times
+  // the vertices'), blended over the target by its alpha, with no depth
+  // test, culling, fog, alpha test or programs. Every device state is as it
+  // was afterwards.
+  void DrawOverlay(uint32_t texture, const void* vertices, int32_t vertexCount);
   // Vertex processing only (no pixels written): points through the
   // current transforms, for the machine's evaluation.
   void ProcessVertices(const VertexSource& vertices, int32_t vertexCount);

@@ -17,6 +17,7 @@
 
 #include "platform/gl/GlDevice.h"
 #include "render/MultiApiGraphic.h"
+#include "render/glstate/GlTextFont.h"
 #include "render/gl/SlotMap.h"
 
 class VideoTexture;
@@ -104,6 +105,7 @@ protected:
   void DeviceUploadMesh(MeshBuffer& mesh, bool indexed) override;
   void DeviceReleaseMesh(MeshBuffer& mesh, bool indexed) override;
   void DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) override;
+  void DeviceDrawText(const TextDesc& text) override;
   void DeviceScreenshot(const ImageFileDesc& image) override;
   void DeviceSaveTextureImage(const ImageFileDesc& image) override;
   void DeviceOpenVideo(VideoRequest& request) override;
@@ -212,4 +214,5 @@ private:
   bool pixelShaderWarned_ = false;
   LightSelection startLights_;
   std::unique_ptr<VideoTexture> video_;
+  GlTextFont textFont_;
 };

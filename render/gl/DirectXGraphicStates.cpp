@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "platform/gl/GlPlatform.h"
 #include "render/gl/DirectXGraphic.h"
 #include "render/glstate/GlStateApply.h"
 
@@ -310,6 +311,6 @@ void DirectXGraphic::DeviceCreatePixelShader(PixelShaderDesc& shader) {
 }
 
 void DirectXGraphic::DeviceShowCursor(bool show) {
-  // The cursor is the quad the frame end draws; the system pointer stays
-  // the application window's business.
+  // The device's hardware cursor is the system's mouse pointer.
+  gl::ShowSystemCursor(show);
 }

@@ -220,6 +220,35 @@ TEST_F(Tcp, SendingToAVanishedPeerRaisesNoSignal) {
   sigaction(SIGPIPE, &old, nullptr);
 }
 
+// A peer's messages that would run the handlers of the connection's own
+// events, or that name no handler, are refused with a log line; the
+// connection stays and its next message is served.
+TEST_F(Tcp, PeerCannotFakeTheConnectionEvents) {
+  int peer = RawConnect(port);
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 1; }));
+  NetClient* end = Accepted();
+  Bytes fakeDisconnect;
+  fakeDisconnect.U16(0).Str("Disconnect").U8(6).U32(end->GetHandle()).SealMessage();
+  Bytes fakeConnect;
+  fakeConnect.U16(0).Str("Connect").U8(6).U32(end->GetHandle()).SealMessage();
+  Bytes eventNumber;  // an int first value would select a GUI event by number
+  eventNumber.U16(0).U8(2).U32(3).U8(2).U32(0).SealMessage();
+  Bytes stream;
+  stream.Append(fakeDisconnect.b).Append(fakeConnect.b).Append(eventNumber.b).Append(Message("Hello", {1}));
+  LogCapture log;
+  ASSERT_TRUE(SendAll(peer, stream.b.data(), stream.b.size()));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Messages(kServerComp, "s:Hello") == 1; }));
+  EXPECT_EQ(recorder.For(kServerComp),
+            (std::vector<std::string>{"s:Connect o:" + std::to_string(end->GetHandle()), "s:Hello i:1"}));
+  EXPECT_NE(log.text.find("\"Disconnect\" refused"), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("\"Connect\" refused"), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("does not name a handler"), std::string::npos) << log.text;
+  EXPECT_TRUE(end->IsOpen());
+  close(peer);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Messages(kServerComp, "s:Disconnect") == 1; }));
+}
+
 TEST(TcpDescriptorZero, ServerOnDescriptorZeroWorks) {
   Recorder recorder;
   NetManager manager;

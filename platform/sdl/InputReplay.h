@@ -1,0 +1,70 @@
+#pragma once
+// A recorded stream of the player's input: the mouse and key messages of the
+// window, each with the number of the frame in which it arrived. A replay
+// hands the same messages back to the game at the same frames, so a session
+// can be played again without anybody at the keyboard (tests, demos).
+//
+// The file is text, one message a line, '#' starts a comment:
+//   FRAME NAME A B
+// NAME is one of mousemove, lbuttondown, lbuttonup, rbuttondown, rbuttonup,
+// mousewheel (A, B: the client position; for mousewheel a third number C,
+// the notches), keydown, keyup (A: the virtual-key number), char (A: the
+// character's Windows-1252 code). B and C are 0 when absent. Frames never go
+// backwards in a valid file.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/WindowMessage.h"
+
+namespace platform {
+
+struct ReplayEvent {
+  int32_t frame = 0;
+  WindowMessage message;
+};
+
+class InputReplay {
+public:
+  // Reads a replay file; false (and error() says why, with the line) when
+  // it cannot be read or a line is not understood. Nothing is kept then.
+  bool Load(const std::string& path);
+  // The same from text already in memory; name is used in the error.
+  bool Parse(const std::string& text, const std::string& name);
+  const std::string& error() const { return error_; }
+
+  // Posts every message due by this frame (PostWindowMessage); returns how
+  // many were posted.
+  int32_t PostDue(int32_t frame);
+  // The messages of this frame and earlier not posted yet, taken out.
+  std::vector<WindowMessage> TakeDue(int32_t frame);
+  bool Finished() const { return next_ >= events_.size(); }
+  const std::vector<ReplayEvent>& Events() const { return events_; }
+
+private:
+  std::vector<ReplayEvent> events_;
+  size_t next_ = 0;
+  std::string error_;
+};
+
+// True for the messages a replay carries (mouse, wheel, key and character).
+bool IsReplayedMessage(uint32_t message);
+// One line of a replay file for a message of that frame ("" when the
+// message is not one a replay carries).
+std::string FormatReplayLine(int32_t frame, const WindowMessage& message);
+
+// Writes the player's input as it arrives into a replay file.
+class InputRecorder {
+public:
+  ~InputRecorder();
+  bool Open(const std::string& path);
+  // Appends the message when it is one a replay carries.
+  void Record(int32_t frame, const WindowMessage& message);
+  void Close();
+
+private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// Input replays: a file of mouse and key messages with their frames, read
+// back into the messages the window would have had, written again by the
+// recorder, and refused with the line that is wrong.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/sdl/InputReplay.h"
+#include "tests/core/ScratchDir.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(InputReplayTest, LinesBecomeTheWindowsMessagesAtTheirFrames) {
+  InputReplay replay;
+  ASSERT_TRUE(replay.Parse("# a session\n"
+                           "0 mousemove 120 -4\n"
+                           "3 lbuttondown 120 60   # press\n"
+                           "3 lbuttonup 120 60\n"
+                           "\n"
+                           "7 keydown 13\n"
+                           "7 char 233\n"
+                           "8 keyup 13\n"
+                           "9 mousewheel 10 20 -2\n",
+                           "session.txt"))
+      << replay.error();
+  ASSERT_EQ(replay.Events().size(), 7u);
+
+  EXPECT_TRUE(replay.TakeDue(-1).empty());
+  std::vector<WindowMessage> due = replay.TakeDue(2);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0].message, WM_MOUSEMOVE);
+  EXPECT_EQ(SignedLowWord(due[0].lparam), 120);
+  EXPECT_EQ(SignedHighWord(due[0].lparam), -4);
+
+  due = replay.TakeDue(7);
+  ASSERT_EQ(due.size(), 4u);
+  EXPECT_EQ(due[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(due[0].wparam, MK_LBUTTON);
+  EXPECT_EQ(due[1].message, WM_LBUTTONUP);
+  EXPECT_EQ(due[2].message, WM_KEYDOWN);
+  EXPECT_EQ(due[2].wparam, 13u);
+  EXPECT_EQ(due[3].message, WM_CHAR);
+  EXPECT_EQ(due[3].wparam, 233u);
+  EXPECT_FALSE(replay.Finished());
+
+  // A frame that was skipped still delivers what was due in it.
+  due = replay.TakeDue(20);
+  ASSERT_EQ(due.size(), 2u);
+  EXPECT_EQ(due[0].message, WM_KEYUP);
+  EXPECT_NE(static_cast<uint64_t>(due[0].lparam) & kKeyReleased, 0u);
+  EXPECT_EQ(due[1].message, WM_MOUSEWHEEL);
+  EXPECT_EQ(static_cast<int16_t>(HighWord(due[1].wparam)), -2 * kWheelDelta);
+  EXPECT_TRUE(replay.Finished());
+}
+
+TEST(InputReplayTest, BadLinesAreRefusedWithTheirLineNumber) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"1 keydown 13\nx keyup 13\n", "(2): the frame is not a number"},
+      {"5 keydown 13\n4 keyup 13\n", "(2): the frame goes backwards"},
+      {"1 wiggle 3 4\n", "(1): unknown message name"},
+      {"1 keydown\n", "(1): a message needs"},
+      {"1 mousemove 1 2 3 4\n", "(1): a message needs"},
+      {"1 mousemove 70000 2\n", "(1): a value is not a number in range"},
+      {"-1 keydown 13\n", "(1): the frame is not a number"},
+  };
+  for (const auto& c : cases) {
+    InputReplay replay;
+    ASSERT_TRUE(replay.Parse("0 keydown 65\n", "good"));
+    EXPECT_FALSE(replay.Parse(c.text, "bad.txt")) << c.text;
+    EXPECT_NE(replay.error().find(std::string("bad.txt") + c.why), std::string::npos) << replay.error();
+    EXPECT_TRUE(replay.Events().empty()) << c.text;
+  }
+  InputReplay missing;
+  EXPECT_FALSE(missing.Load("/nonexistent/replay.txt"));
+  EXPECT_NE(missing.error().find("cannot be read"), std::string::npos);
+}
+
+TEST(InputReplayTest, ARecordingReadsBackAsTheSameMessages) {
+  ScratchDir dir;
+  const std::string path = dir.path + "/recorded.txt";
+  InputReplay original;
+  ASSERT_TRUE(original.Parse("0 mousemove 5 6\n2 rbuttondown 5 6\n2 rbuttonup 5 6\n4 keydown 27\n"
+                             "4 keyup 27\n6 char 65\n9 mousewheel 1 2 3\n",
+                             "original"));
+  {
+    InputRecorder recorder;
+    ASSERT_TRUE(recorder.Open(path));
+    for (const ReplayEvent& e : original.Events()) recorder.Record(e.frame, e.message);
+    // Messages a replay does not carry are left out.
+    WindowMessage paint;
+    paint.message = WM_PAINT;
+    recorder.Record(5, paint);
+  }
+  InputReplay again;
+  ASSERT_TRUE(again.Load(path)) << again.error();
+  ASSERT_EQ(again.Events().size(), original.Events().size());
+  for (size_t i = 0; i < again.Events().size(); ++i) {
+    EXPECT_EQ(again.Events()[i].frame, original.Events()[i].frame) << i;
+    EXPECT_EQ(again.Events()[i].message.message, original.Events()[i].message.message) << i;
+    EXPECT_EQ(again.Events()[i].message.wparam, original.Events()[i].message.wparam) << i;
+    EXPECT_EQ(again.Events()[i].message.lparam, original.Events()[i].message.lparam) << i;
+  }
+}
+
+}  // namespace

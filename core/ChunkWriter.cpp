@@ -201,6 +201,10 @@ int ChunkWriter::Compress() {
   return failed_ ? 1 : 0;
 }
 
+void ChunkWriter::Reserve(size_t bytes) {
+  if (isOpen_) collect_.Reserve(bytes);
+}
+
 int ChunkWriter::PutFinished(const void* bytes, size_t size) {
   if (!isOpen_ || inMemory_ || compress_ || topLevelDone_ || !open_.empty()) {
     Fail("a finished container goes alone into an uncompressed file");

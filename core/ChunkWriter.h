@@ -46,6 +46,9 @@ public:
   // Compresses the finished container into the target (only when compress
   // was asked; Close does it otherwise). Returns 0 on success.
   int Compress();
+  // A hint: about bytes more bytes will be written, so the container is
+  // grown once rather than step by step.
+  void Reserve(size_t bytes);
   // Takes the bytes of a finished container (plain or compressed, made by
   // another writer in memory) as the whole content of a file writer opened
   // without compression. 0, or nonzero on misuse or a failed write.

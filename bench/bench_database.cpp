@@ -565,28 +565,47 @@ struct JoinBench {
 #endif
 };
 
-// Nanoseconds per call of op, the best of a few rounds of n calls.
-double NanosPerOp(const std::function<void()>& op, int n) {
-  double best = 1e300;
-  for (int round = 0; round < 3; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) op();
-    std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    best = std::min(best, elapsed.count() / n);
-  }
-  return best;
-}
 
-template <typename Loop>
-void RunAgainstSqlite(benchmark::State& state, Loop&& loop, const std::function<void()>& sqliteOp, int sqliteN) {
-  auto start = std::chrono::steady_clock::now();
-  loop();
-  std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-  double ours = elapsed.count() / static_cast<double>(state.iterations());
-  if (sqliteOp) {
-    double theirs = NanosPerOp(sqliteOp, sqliteN);
-    state.counters["sqlite_ns"] = theirs;
-    state.counters["x_vs_sqlite"] = theirs / ours;
+// Rounds of n calls of the database's operation and then n of SQLite's, on
+// the same clock, as many rounds as the benchmark runs iterations. prepare
+// (may be null) runs untimed before each of the database's calls. The main
+// time is the database's; counters: "sqlite_ns" (SQLite's median per call),
+// "vs_sqlite" (the ratio of the medians, below 1 the database is faster) and
+// "x_vs_sqlite" (its inverse, how many times faster).
+template <typename Op>
+void RunAgainstSqlite(benchmark::State& state, const std::function<void()>& prepare, Op ourOp,
+                      const std::function<void()>& sqliteOp, int n) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    double ns = 0;
+    if (prepare) {
+      for (int i = 0; i < n; ++i) {
+        prepare();
+        auto t0 = Clock::now();
+        ourOp();
+        ns += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      }
+    } else {
+      auto t0 = Clock::now();
+      for (int i = 0; i < n; ++i) ourOp();
+      ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    }
+    state.SetIterationTime(ns * 1e-9);
+    ours.push_back(ns / n);
+    if (sqliteOp) {
+      auto t0 = Clock::now();
+      for (int i = 0; i < n; ++i) sqliteOp();
+      theirs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n);
+    }
+  }
+  double mine = MedianOf(ours);
+  state.counters["ns_per_op"] = mine;
+  if (!theirs.empty()) {
+    double peer = MedianOf(theirs);
+    state.counters["sqlite_ns"] = peer;
+    state.counters["vs_sqlite"] = mine / peer;
+    state.counters["x_vs_sqlite"] = peer / mine;
   }
 }
 
@@ -610,17 +629,14 @@ void BM_JoinReadByKey(benchmark::State& state) {
   };
 #endif
   RunAgainstSqlite(
-      state,
-      [&] {
-        for (auto _ : state) benchmark::DoNotOptimize(join.GetFloat(bench.keys[i++ & 4095], ROW_KEY));
-      },
-      sqliteOp, 200000);
+      state, nullptr, [&] { benchmark::DoNotOptimize(join.GetFloat(bench.keys[i++ & 4095], ROW_KEY)); },
+      sqliteOp, 20000);
 #if ZD_HAVE_SQLITE
   sqlite3_finalize(st);
 #endif
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * 20000);
 }
-BENCHMARK(BM_JoinReadByKey)->Arg(1)->Arg(2);
+BENCHMARK(BM_JoinReadByKey)->Arg(1)->Arg(2)->Iterations(15)->UseManualTime();
 
 // All 1,800 horses sorted by their stable's budget, then read in order.
 void BM_JoinSort(benchmark::State& state) {
@@ -637,23 +653,18 @@ void BM_JoinSort(benchmark::State& state) {
   };
 #endif
   RunAgainstSqlite(
-      state,
+      state, [&] { age.Sort(1); },  // start from another order each time
       [&] {
-        for (auto _ : state) {
-          state.PauseTiming();
-          age.Sort(1);  // start from another order each time
-          state.ResumeTiming();
-          budget.Sort(1);
-          for (int32_t p = 0; p < 1800; ++p) benchmark::DoNotOptimize(budget.GetRow(p, ROW_SORTED, ROW_KEY));
-        }
+        budget.Sort(1);
+        for (int32_t p = 0; p < 1800; ++p) benchmark::DoNotOptimize(budget.GetRow(p, ROW_SORTED, ROW_KEY));
       },
-      sqliteOp, 200);
+      sqliteOp, 50);
 #if ZD_HAVE_SQLITE
   sqlite3_finalize(st);
 #endif
-  state.SetItemsProcessed(state.iterations() * 1800);
+  state.SetItemsProcessed(state.iterations() * 50 * 1800);
 }
-BENCHMARK(BM_JoinSort)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JoinSort)->Iterations(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A query over 100,000 entries: the horse through a foreign key older than
 // 7 and odds below 10.
@@ -674,27 +685,25 @@ void BM_Query100k(benchmark::State& state) {
   };
 #endif
   RunAgainstSqlite(
-      state,
+      state, nullptr,
       [&] {
-        for (auto _ : state) {
-          subset.ResetAll();
-          Query query(&subset);
-          query.SelectTable("Inscriptions");
-          query.SelectTable("Inscriptions.fkIDCheval.Chevaux");
-          query.SelectWhereIntGreaterThan("Inscriptions.fkIDCheval.Chevaux.Age", 7);
-          query.SelectWhereFloatLessThan("Inscriptions.Cote", 10.0f);
-          query.Execute(false);
-          selected = entries->GetNumRows();
-        }
+        subset.ResetAll();
+        Query query(&subset);
+        query.SelectTable("Inscriptions");
+        query.SelectTable("Inscriptions.fkIDCheval.Chevaux");
+        query.SelectWhereIntGreaterThan("Inscriptions.fkIDCheval.Chevaux.Age", 7);
+        query.SelectWhereFloatLessThan("Inscriptions.Cote", 10.0f);
+        query.Execute(false);
+        selected = entries->GetNumRows();
       },
-      sqliteOp, 5);
+      sqliteOp, 2);
 #if ZD_HAVE_SQLITE
   sqlite3_finalize(st);
 #endif
   state.counters["selected"] = selected;
-  state.SetItemsProcessed(state.iterations() * 100000);
+  state.SetItemsProcessed(state.iterations() * 2 * 100000);
 }
-BENCHMARK(BM_Query100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query100k)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "database/QueryCondition.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Log.h"
@@ -79,6 +80,49 @@ bool QueryCondition::Judge(const CellRef& cell, bool hasCell) const {
     }
     default: return false;
   }
+}
+
+namespace {
+
+// keep[r] &= (values[r] op value) for r below count.
+void NarrowInts(std::vector<uint8_t>& keep, const int32_t* values, size_t count, int32_t op, int32_t value) {
+  uint8_t* k = keep.data();
+  switch (op) {
+    case QueryCondition::kEqual:
+      for (size_t r = 0; r < count; ++r) k[r] &= static_cast<uint8_t>(values[r] == value);
+      break;
+    case QueryCondition::kDifferent:
+      for (size_t r = 0; r < count; ++r) k[r] &= static_cast<uint8_t>(values[r] != value);
+      break;
+    case QueryCondition::kLessThan:
+      for (size_t r = 0; r < count; ++r) k[r] &= static_cast<uint8_t>(values[r] < value);
+      break;
+    case QueryCondition::kGreaterThan:
+      for (size_t r = 0; r < count; ++r) k[r] &= static_cast<uint8_t>(values[r] > value);
+      break;
+    default:
+      for (size_t r = 0; r < count; ++r) k[r] = 0;
+      break;
+  }
+}
+
+}  // namespace
+
+void QueryCondition::Narrow(std::vector<uint8_t>& keep, const TableBase* driving) const {
+  if (!join_) return;
+  size_t from = 0;
+  // The driving table's own int column: the rows still kept are live rows of
+  // it, so every one of them holds its cell.
+  if (directTable_ != nullptr && directTable_ == driving && type_ == kInt) {
+    const Column* column = directTable_->GetColumn(directColumn_);
+    const int32_t* ints = column != nullptr ? column->IntValues() : nullptr;
+    if (ints != nullptr) {
+      from = std::min(keep.size(), static_cast<size_t>(std::max(column->GetNumRows(), 0)));
+      NarrowInts(keep, ints, from, op_, intValue_);
+    }
+  }
+  for (size_t r = from; r < keep.size(); ++r)
+    if (keep[r] != 0 && !Test(static_cast<int32_t>(r))) keep[r] = 0;
 }
 
 bool QueryCondition::Holds(int32_t row) const {

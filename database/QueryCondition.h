@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/Join.h"
 
 class Column;
 class DatabaseObject;
 class Table;
+class TableBase;
 
 class QueryCondition {
 public:
@@ -32,6 +34,13 @@ public:
   // This node and every one after it hold for row (a row index of the
   // driving table of the database).
   bool Holds(int32_t row) const;
+  // The same test for every row at once: keep[r] (r a row index of the
+  // driving table, 1 for a row still selected) is cleared where this node
+  // alone does not hold; rows already cleared are not tested. An int
+  // compared with an int column of the driving table itself runs as one
+  // pass over the column (queries test every row of a table, and this is
+  // their hot path).
+  void Narrow(std::vector<uint8_t>& keep, const TableBase* driving) const;
 
 private:
   bool Test(int32_t row) const;

@@ -21,6 +21,7 @@
 //
 // The fields are public in the order of the design: the natives and the
 // frame code reach the objects through the application.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -223,6 +224,7 @@ private:
   void PumpMessages();
   void CheckRunLimit(uint32_t loopStart);
   void PaceFrame();
+  void PaceReplayFrame();
   bool CreateRenderer();
   bool InitRendererDevice();
   void RunStartupRenderStates();
@@ -240,8 +242,11 @@ private:
   bool limitReached_ = false;
   uint32_t lastFrameEnd_ = 0;
   RendererMaker rendererMaker_ = nullptr;
-  // The game's time while a replay plays: 20 ms a turn.
+  // The game's time while a replay plays: 20 ms a turn; in a network game
+  // the turns keep pace with the wall clock from the first one on.
   uint32_t replayClock_ = 0;
+  std::chrono::steady_clock::time_point replayWallStart_{};
+  int64_t replayTurns_ = 0;
   // True while no screen paces the frames (no renderer, or a headless video
   // driver whose present does not wait): a frame then lasts a floor time.
   bool paceFrames_ = true;

@@ -1,6 +1,9 @@
 // The main loop and its frames.
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/AppState.h"
 #include "app/FrameTimer.h"
 #include "app/GameApp.h"
@@ -73,7 +76,11 @@ int GameApp::RunLoop() {
     }
     if (state == AppState::kQuit) break;
     CheckRunLimit(loopStart);
-    if (paceFrames_) PaceFrame();
+    if (runLimit_.replay != nullptr) {
+      if (options_.isNetwork != 0) PaceReplayFrame();
+    } else if (paceFrames_) {
+      PaceFrame();
+    }
   }
   ReleaseRaceView();
   if (runLimit_.replay != nullptr) platform::SetClockSource(nullptr, nullptr);
@@ -105,6 +112,17 @@ void GameApp::PaceFrame() {
   const uint32_t spent = now - lastFrameEnd_;
   if (spent < kFrameFloorMs) usleep((kFrameFloorMs - spent) * 1000u);
   lastFrameEnd_ = platform::Milliseconds();
+}
+
+// A replayed network game keeps to the other machines' time: each turn of
+// the loop (20 ms of game time) lasts at least 20 ms of the wall clock.
+void GameApp::PaceReplayFrame() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now = Clock::now();
+  if (replayWallStart_.time_since_epoch().count() == 0) replayWallStart_ = now;
+  const Clock::time_point due =
+      replayWallStart_ + std::chrono::milliseconds(static_cast<int64_t>(kReplayFrameMs) * replayTurns_++);
+  if (due > now) std::this_thread::sleep_until(due);
 }
 
 // The menu frame presents at its end.

@@ -198,6 +198,21 @@ int ChunkWriter::Compress() {
   return failed_ ? 1 : 0;
 }
 
+void ChunkWriter::Reserve(size_t bytes) {
+  if (isOpen_) collect_.Reserve(bytes);
+}
+
+int ChunkWriter::PutFinished(const void* bytes, size_t size) {
+  if (!isOpen_ || inMemory_ || compress_ || topLevelDone_ || !open_.empty()) {
+    Fail("a finished container goes alone into an uncompressed file");
+    return 1;
+  }
+  Append(bytes, size);
+  size_ = size;
+  topLevelDone_ = true;
+  return failed_ ? 1 : 0;
+}
+
 const uint8_t* ChunkWriter::GetBuffer() const {
   if (!inMemory_) return nullptr;
   return compress_ ? target_.Data() : collect_.Data();

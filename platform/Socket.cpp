@@ -78,7 +78,7 @@ bool ListenSocket(int s, int backlog) {
   return true;
 }
 
-int LargestBacklog() { return SOMAXCONN; }
+int LargestBacklog() { return 65535; }
 
 int AcceptSocket(int s) {
   int c = accept4(s, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

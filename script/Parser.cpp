@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
 #include "script/Compiler.h"
@@ -75,30 +76,63 @@ bool Parser::Compile() {
     return Refuse(sourcePath_ + ": the compiled program cannot be stored");
   }
   const char* label = compiledPath_.empty() ? sourcePath_.c_str() : compiledPath_.c_str();
+  // The compiler's own output may use the whole code capacity it was given.
+  ScriptLoadLimits limits = program_->LoadLimits();
+  if (limits.maxCode < codeCapacity_) limits.maxCode = codeCapacity_;
+  // The file's compressed bytes are made on a second thread (its buffers
+  // from the system heap; nothing changes the compile-time image meanwhile)
+  // while the program is loaded and checked here.
+  void* packed = nullptr;
+  size_t packedSize = 0;
+  int packing = -1;
+  std::thread packer;
+  if (!compiledPath_.empty())
+    packer = std::thread([&] { packing = image.SaveToMemory(&packed, &packedSize, true, nullptr); });
   std::string failure;
-  {
+  // A machine that never held code has nothing to lose: the program is
+  // checked in place, and a failure leaves a fresh machine again.
+  const bool fresh = program_->CodeCount() == 0;
+  if (!fresh) {
     ScriptVM check(block_, program_->StackCount());
+    check.SetLoadLimits(limits);
     if (check.LoadFromMemory(bytes, size, label) != 0)
       failure = std::string(label) + ": the compiled program could not be loaded";
     else if (!check.Verify())
       failure = sourcePath_ + ": the compiled program failed its code check: " + check.RunState().Failure();
   }
+  program_->SetLoadLimits(limits);
   if (failure.empty() && program_->LoadFromMemory(bytes, size, label) != 0) {
     failure = std::string(label) + ": the compiled program could not be loaded";
     origin_ = ORIGIN_NONE;
   } else if (failure.empty() && !program_->Verify()) {
     failure = sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
     origin_ = ORIGIN_NONE;
+    if (fresh) {
+      uint32_t stackSlots = program_->StackCount();
+      delete program_;
+      program_ = new ScriptVM(block_, stackSlots);
+    }
   }
+  if (packer.joinable()) packer.join();
   std::free(bytes);
-  if (!failure.empty()) return Refuse(failure);
+  if (!failure.empty()) {
+    std::free(packed);
+    return Refuse(failure);
+  }
   // The program runs whether or not the file can be written: a read-only
   // folder costs a compilation at the next start, not the program. Without
   // a compiled-file path it stays in memory only.
-  if (!compiledPath_.empty() && image.Save(compiledPath_.c_str()) != 0) {
-    saveFailed_ = true;
-    Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
+  if (!compiledPath_.empty()) {
+    ChunkWriter file(block_);
+    bool written = packing == 0 && file.Open(compiledPath_.c_str(), 0, 0) == 0 &&
+                   file.PutFinished(packed, packedSize) == 0;
+    if (file.Close() != 0) written = false;
+    if (!written) {
+      saveFailed_ = true;
+      Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
+    }
   }
+  std::free(packed);
   origin_ = ORIGIN_COMPILED;
   return true;
 }

@@ -323,6 +323,23 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   (static_cast<int32_t>(static_cast<uint32_t>(xb)) rel static_cast<int32_t>(static_cast<uint32_t>(yb)))
 #define REL_FLOAT(xb, yb, rel) \
   (WordFloat(static_cast<uint32_t>(xb)) rel WordFloat(static_cast<uint32_t>(yb)))
+// Which values the fused loop tests read in place: equality compares whole
+// payloads (objects by identity); ordering reads numbers, and an array's
+// address counts as 0 there, so arrays take the plain instructions.
+#define CMP_READS_EQ(v) ScriptValue::IsPlainCopyType((v).Type())
+#define CMP_READS_ORDER(v) (ScriptValue::IsPlainCopyType((v).Type()) && !(v).IsVmObject())
+#define CMP_READS_LtInt CMP_READS_ORDER
+#define CMP_READS_LeInt CMP_READS_ORDER
+#define CMP_READS_GtInt CMP_READS_ORDER
+#define CMP_READS_GeInt CMP_READS_ORDER
+#define CMP_READS_EqInt CMP_READS_EQ
+#define CMP_READS_NeInt CMP_READS_EQ
+#define CMP_READS_LtFloat CMP_READS_ORDER
+#define CMP_READS_LeFloat CMP_READS_ORDER
+#define CMP_READS_GtFloat CMP_READS_ORDER
+#define CMP_READS_GeFloat CMP_READS_ORDER
+#define CMP_READS_EqFloat CMP_READS_ORDER
+#define CMP_READS_NeFloat CMP_READS_ORDER
 #define CMP_LtInt(xb, yb) REL_INT(xb, yb, <)
 #define CMP_LeInt(xb, yb) REL_INT(xb, yb, <=)
 #define CMP_GtInt(xb, yb) REL_INT(xb, yb, >)
@@ -1013,15 +1030,13 @@ fused_fallback:
   L_##C##_LLJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
-    if (!ScriptValue::IsPlainCopyType(xv.Type()) ||                              \
-        !ScriptValue::IsPlainCopyType(yv.Type()))                                \
-      goto loop_test_fallback;                                                   \
+    if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto loop_test_fallback;      \
     ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + 4 : base + OP.d;          \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_LKJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
-    if (!ScriptValue::IsPlainCopyType(xv.Type())) goto loop_test_fallback;       \
+    if (!CMP_READS_##C(xv)) goto loop_test_fallback;                            \
     ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + 4       \
                                                           : base + OP.d;         \
     DISPATCH();                                                                  \

@@ -161,13 +161,13 @@ public:
   // Writes the image as a compressed compiled file. Returns 0, or nonzero
   // when the file cannot be written or the image cannot be saved.
   int Save(const char* path);
-  // The same with the writer's buffers and zlib's memory taken from
-  // workBlock (null: the system heap) instead of the image's block, so that
-  // the save may run on a thread of its own while nothing changes the image.
-  int Save(const char* path, MemoryBlock* workBlock);
   // The same into memory: fills *out with a malloc'd copy of the file's
   // bytes (free with std::free). Returns 0 or nonzero as Save.
   int SaveToMemory(void** out, size_t* size, bool compress = true);
+  // The same with the writer's buffers and zlib's memory taken from
+  // workBlock (null: the system heap) instead of the image's block, so that
+  // it may run on a thread of its own while nothing changes the image.
+  int SaveToMemory(void** out, size_t* size, bool compress, MemoryBlock* workBlock);
 
   // --- interpreter (ScriptInterpreter.cpp, ScriptCalls.cpp) ---
   // Runs the function starting at start with argc copies of args and copies

@@ -71,14 +71,12 @@ bool NamesSlot(int32_t op) {
 
 // --- saving ---
 
-int ScriptVM::Save(const char* path) { return Save(path, block_); }
-
-int ScriptVM::Save(const char* path, MemoryBlock* workBlock) {
+int ScriptVM::Save(const char* path) {
   if (emitOverflow_) {
     Log("ScriptVM: %s not written, the program did not fit its image\n", path ? path : "");
     return ChunkWriter::kWriteFailed;
   }
-  ChunkWriter writer(workBlock);
+  ChunkWriter writer(block_);
   int rc = writer.Open(path, 1, 0);
   if (rc != 0) return rc;
   SaveTo(writer);
@@ -86,13 +84,17 @@ int ScriptVM::Save(const char* path, MemoryBlock* workBlock) {
 }
 
 int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress) {
+  return SaveToMemory(out, size, compress, block_);
+}
+
+int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress, MemoryBlock* workBlock) {
   *out = nullptr;
   *size = 0;
   if (emitOverflow_) {
     Log("ScriptVM: image not saved, the program did not fit its image\n");
     return ChunkWriter::kWriteFailed;
   }
-  ChunkWriter writer(block_);
+  ChunkWriter writer(workBlock);
   int rc = writer.Open("memory.bxe", compress ? 1 : 0, 1);
   if (rc != 0) return rc;
   SaveTo(writer);

@@ -3,9 +3,12 @@
 same number of lines, for timing the compiler against luac as whole
 processes:  make_compile_input.py LINES OUT.bnd OUT.lua
 
-The shape is the compiler benchmark's (bench_script_compiler.cpp): about 20
-lines per function with declarations, structures, classes, loops,
-conditions, calls and expressions."""
+The shape is the compiler benchmark's (bench_script_compiler.cpp) with
+shorter names: about 20 lines per function with declarations, structures,
+classes, loops, conditions, calls and expressions, each function after a
+record of 18 fields (a structure in the script, a table constructor in
+Lua), so that a million lines stay within the source size and the
+instructions a compiled file may hold."""
 import sys
 
 
@@ -18,26 +21,29 @@ def script(lines):
     i = 0
     while len(out) < lines:
         n = str(i)
+        out += ["typedef struct Rec" + n + " {"]
+        out += ["  i32x f%d;" % k for k in range(18)]
+        out += ["};"]
         out += ["// function " + n,
-                "func i32x Work" + n + "(i32x count, f32x scale, szx label) {",
-                "  var i32x index, total;",
-                "  var Pair pair;",
-                "  var Item item;",
-                "  index = 0; total = " + n + ";",
-                "  pair.a = count * 2; pair.b = scale + 1.5;",
-                "  item = new Item;",
-                "  while (index < count) {",
-                "    total = total + index * 3 - (index % 7);",
-                "    if ((total > 1000) && (index != 5)) {",
-                "      total = total / 2;",
+                "func i32x W" + n + "(i32x c, f32x s, szx l) {",
+                "  var i32x i, t;",
+                "  var Pair p;",
+                "  var Item m;",
+                "  i = 0; t = " + n + ";",
+                "  p.a = c * 2; p.b = s + 1.5;",
+                "  m = new Item;",
+                "  while (i < c) {",
+                "    t = t + i * 3 - (i % 7);",
+                "    if ((t > 1000) && (i != 5)) {",
+                "      t = t / 2;",
                 "    } else {",
-                "      item.slots[index % 4] = total;",
+                "      m.slots[i % 4] = t;",
                 "    }",
-                "    index = index + 1;",
+                "    i = i + 1;",
                 "  }",
-                '  if (label == "x' + n + '") FOO label + itoa(total);',
-                "  delete item;",
-                "  return total + pair.a;",
+                '  if (l == "x' + n + '") FOO l + itoa(t);',
+                "  delete m;",
+                "  return t + p.a;",
                 "}"]
         i += 1
     return "\n".join(out) + "\n"
@@ -48,26 +54,29 @@ def lua(lines):
     i = 0
     while len(out) < lines:
         n = str(i)
+        out += ["Rec" + n + " = {"]
+        out += ["  f%d = 0," % k for k in range(18)]
+        out += ["}"]
         out += ["-- function " + n,
-                "function Work" + n + "(count, scale, label)",
-                "  local index, total",
-                "  local pair = {}",
-                "  local item",
-                "  index = 0; total = " + n,
-                "  pair.a = count * 2; pair.b = scale + 1.5",
-                "  item = { value = 0, next = nil, slots = {} }",
-                "  while index < count do",
-                "    total = total + index * 3 - (index % 7)",
-                "    if (total > 1000) and (index ~= 5) then",
-                "      total = total // 2",
+                "function W" + n + "(c, s, l)",
+                "  local i, t",
+                "  local p = {}",
+                "  local m",
+                "  i = 0; t = " + n,
+                "  p.a = c * 2; p.b = s + 1.5",
+                "  m = { value = 0, slots = {} }",
+                "  while i < c do",
+                "    t = t + i * 3 - (i % 7)",
+                "    if (t > 1000) and (i ~= 5) then",
+                "      t = t // 2",
                 "    else",
-                "      item.slots[index % 4] = total",
+                "      m.slots[i % 4] = t",
                 "    end",
-                "    index = index + 1",
+                "    i = i + 1",
                 "  end",
-                '  if label == "x' + n + '" then print(label .. tostring(total)) end',
-                "  item = nil",
-                "  return total + pair.a",
+                '  if l == "x' + n + '" then print(l .. tostring(t)) end',
+                "  m = nil",
+                "  return t + p.a",
                 "end"]
         i += 1
     return "\n".join(out) + "\n"

@@ -41,7 +41,8 @@ protected:
     namespace fs = std::filesystem;
     const std::string data = apptest::SourceDir() + "/data";
     for (const char* part : {"Database", "scripts", "game", "msh", "fonts"})
-      if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part, fs::copy_options::recursive);
+      if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
   ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen") {
@@ -141,6 +142,63 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), stake);
 }
 
+// The screen lines of a log from a screen's header up to its end.
+std::string ScreenLines(const std::string& log, const std::string& header) {
+  const size_t start = log.find(header);
+  if (start == std::string::npos) return "";
+  const size_t end = log.find("[Enter]", start);
+  return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Two machines share a game on 127.0.0.1: the joiner receives the host's
+// game, is given a stable, enters a horse in the host's race and steers it
+// from his machine; the race runs on the host and is replicated to him. Both
+// end with the same results and the same saved database, byte for byte.
+TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
+  CopySampleData();
+  GameFolder joinFolder;
+  ASSERT_FALSE(joinFolder.path.empty());
+  {
+    namespace fs = std::filesystem;
+    for (const char* part : {"Database", "scripts", "game", "msh", "fonts"})
+      if (fs::exists(folder_ / part)) fs::copy(folder_ / part, joinFolder / part, fs::copy_options::recursive);
+  }
+  const std::string replays = apptest::SourceDir() + "/tests/app/replays/";
+  const auto start = [&](const std::string& folder, const std::string& arguments, const std::string& name) {
+    return "(cd '" + folder + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ + "' " + arguments +
+           " > " + name + ".log 2>&1; echo $? > " + name + ".rc)";
+  };
+  const std::string command =
+      start(folder_.path, "-host --replay '" + replays + "host_race.txt' --seconds 400", "host") + " & " +
+      start(joinFolder.path, "-join 127.0.0.1 -login Ami --replay '" + replays + "join_race.txt' --seconds 400",
+            "join") +
+      " & wait";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string host = apptest::ReadFile(folder_ / "host.log");
+  const std::string join = apptest::ReadFile(joinFolder / "join.log");
+  EXPECT_EQ(apptest::ReadFile(folder_ / "host.rc"), "0\n") << host;
+  EXPECT_EQ(apptest::ReadFile(joinFolder / "join.rc"), "0\n") << join;
+
+  EXPECT_NE(host.find("Zandrel: player \"Ami\" is player 2"), std::string::npos) << host;
+  EXPECT_NE(join.find("Zandrel: game received from the host"), std::string::npos) << join;
+  EXPECT_NE(join.find("Zandrel: playing as player 2"), std::string::npos) << join;
+  // One entry for the joiner however often he asks; his runner is his.
+  EXPECT_NE(host.find("Zandrel: player 2 enters "), std::string::npos) << host;
+  EXPECT_EQ(host.find("Zandrel: player 2 enters ", host.find("Zandrel: player 2 enters ") + 1), std::string::npos);
+  EXPECT_NE(host.find("Player 2 take control of horse "), std::string::npos) << host;
+  EXPECT_NE(host.find("Zandrel: order 32 of player 2"), std::string::npos) << host;
+  EXPECT_NE(join.find("Zandrel: race 1 starts on the host"), std::string::npos) << join;
+
+  const std::string hostResults = ScreenLines(host, "== [results] Results");
+  ASSERT_FALSE(hostResults.empty()) << host;
+  EXPECT_EQ(ScreenLines(join, "== [results] Results"), hostResults) << join;
+  const std::string hostSave = apptest::ReadFile(folder_ / "game/Save.bdb");
+  ASSERT_FALSE(hostSave.empty());
+  EXPECT_TRUE(apptest::ReadFile(joinFolder / "game/Save.bdb") == hostSave)
+      << "the two machines saved different games";
+  EXPECT_NE(join.find("Zandrel: the host left"), std::string::npos) << join;
+}
+
 TEST_F(GameZDProgramTest, MissingSettingsAreReportedAndTheGameStillRuns) {
   CopySampleData();
   std::filesystem::remove_all(folder_ / "Database");
@@ -166,6 +224,16 @@ TEST_F(GameZDProgramTest, AGameDatabaseThatDoesNotLoadEndsTheProgramWithAFailure
     SCOPED_TRACE(damaged ? "damaged" : "missing");
     for (const char* part : {"Database", "scripts", "game"}) std::filesystem::remove_all(folder_ / part);
     CopySampleData();
+    // A start-up script that runs on the game database, as a game that
+    // loads its database in "ZDConstructor" does.
+    apptest::WriteFile(folder_ / "scripts/game.bnd",
+                       "extern func i32x Database_Constructor(szx name);\n"
+                       "extern func i32x Database_Load(i32x db, szx file);\n"
+                       "export func void ZDConstructor(i32x isNetwork, i32x isHost, szx joinAddress, szx login,\n"
+                       "                               szx password, i32x mode) {\n"
+                       "  Database_Load(Database_Constructor(\"Game\"), \"game/Game.bdb\");\n"
+                       "}\n"
+                       "export func void ZandrelDestructor() {}\n");
     const std::string file = folder_ / "game/Game.bdb";
     std::string bytes;
     if (damaged) {

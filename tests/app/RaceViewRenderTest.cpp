@@ -173,7 +173,7 @@ TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
   auto app = StartRace(kRaceGallop, 2, 0.2f);
   ASSERT_NE(app, nullptr) << log.text;
   WorldClient& view = *app->raceWorld;
-  Frames(*app, 150);
+  Frames(*app, 650);  // the gate has opened, the field is away
   const Shot shot = Screenshot(*app);
   ASSERT_TRUE(shot.Valid());
   CheckSkyCourseAndSilks(view, shot);
@@ -246,7 +246,7 @@ TEST_F(RaceViewRenderTest, TheDirectX7BuildDrawsTheSameRace) {
   auto* renderer = dynamic_cast<DirectX7Graphic*>(app->renderer);
   ASSERT_NE(renderer, nullptr);
   WorldClient& view = *app->raceWorld;
-  Frames(*app, 150);
+  Frames(*app, 650);  // the gate has opened, the field is away
   Shot shot;
   shot.width = static_cast<int32_t>(app->video->width);
   shot.height = static_cast<int32_t>(app->video->height);

@@ -21,7 +21,7 @@ namespace racetest {
 // The race content folders of the sample data, copied below folder.
 inline bool CopyRaceContent(const std::string& folder) {
   std::error_code e;
-  for (const char* sub : {"msh", "Textures", "textures", "Sounds"}) {
+  for (const char* sub : {"msh", "Textures", "Sounds"}) {
     const std::string from = apptest::SourceDir() + "/data/" + sub;
     if (!std::filesystem::exists(from)) continue;
     std::filesystem::copy(from, folder + "/" + sub,

@@ -22,6 +22,7 @@
 #include "render/d3d7/DirectX7Graphic.h"
 #include "render/glstate/GlTextFont.h"
 #include "render/text/GlyphSheetFont.h"
+#include "tests/core/TestPaths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct DataDirectory {
   DataDirectory() {
     char buffer[4096];
     if (getcwd(buffer, sizeof buffer)) old = buffer;
-    if (chdir(ZD_SOURCE_ROOT "/data") == 0) SaveStartDirectory();
+    if (chdir((zdtest::SourceDir() + "/data").c_str()) == 0) SaveStartDirectory();
   }
   ~DataDirectory() {
     if (!old.empty() && chdir(old.c_str()) == 0) SaveStartDirectory();

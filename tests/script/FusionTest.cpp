@@ -68,8 +68,7 @@ ScriptValue Odd() {
   return s;
 }
 
-// Operands whose plain results do not depend on where storage lies (a text
-// in arithmetic would compute with its address).
+// Operands of every kind but texts and arrays (AllOperands adds them).
 std::vector<ScriptValue> Operands() {
   return {Int(7),        Int(-3),      Int(0),    Int(INT_MIN), Int(-1), Int(2),
           Float(2.5f),   Float(-0.0f), Float(3.0f), Handle(5),  ScriptValue(), Odd()};
@@ -96,6 +95,17 @@ protected:
     fused_.reset();
     plain_.reset();
     ScriptVmFixture::TearDown();
+  }
+
+  // Operands() with a text and an array of the fused machine (both
+  // machines see the same address; nothing here reads through it).
+  std::vector<ScriptValue> AllOperands() {
+    std::vector<ScriptValue> all = Operands();
+    all.push_back(Text("12"));
+    ScriptValue array;
+    array.SetVmObject(fused_->NewArray(2));
+    all.push_back(array);
+    return all;
   }
 
   Outcome Run(ScriptVM& vm, const std::string& name, const ScriptValue* args) {
@@ -187,7 +197,7 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
     }
   }
   Load(a);
-  for (const std::string& name : names) Compare(name, Operands(), Operands(), Text("old"));
+  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Text("old"));
   EXPECT_GT(runs_, 0);
 }
 
@@ -219,7 +229,7 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
   Load(a);
   const ScriptValue zs[] = {Int(10), Float(1.5f), Handle(3), Odd()};
   for (const std::string& name : names)
-    for (const ScriptValue& z : zs) Compare(name, Operands(), Operands(), z);
+    for (const ScriptValue& z : zs) Compare(name, AllOperands(), AllOperands(), z);
 }
 
 TEST_F(FusionTest, LoopTestsMatchThePlainInstructions) {
@@ -271,7 +281,7 @@ TEST_F(FusionTest, LoopTestsMatchThePlainInstructions) {
     }
   }
   Load(a);
-  for (const std::string& name : names) Compare(name, Operands(), Operands(), Int(0));
+  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Int(0));
 }
 
 TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {

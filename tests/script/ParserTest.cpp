@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/MemoryBlock.h"
-#include "tests/core/TestPaths.h"
 #include "core/ProgressBar.h"
 #include "script/Compiler.h"
 #include "script/Parser.h"
@@ -19,6 +18,7 @@
 #include "script/StandardNatives.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
+#include "tests/core/TestPaths.h"
 #include "tests/script/ValuePoolFixture.h"
 
 namespace {
@@ -309,12 +309,12 @@ TEST_F(ParserTest, DemoProgramRunsTheSameFromItsCompiledFile) {
   const std::string root = zdtest::SourceDir();
   char saved[PATH_MAX];
   ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(root.c_str()), 0);
+  ASSERT_EQ(::chdir((root + "/data").c_str()), 0);
   const std::string compiled = dir_ / "demo.bxe";
   std::string first, second;
   {
     LogCapture log;
-    Parser parser("data/scripts/demo.bnd", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, true);
+    Parser parser("scripts/demo.bnd", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, true);
     ASSERT_TRUE(parser.Ok()) << parser.Report();
     RegisterStandardNatives(*parser.Program());
     log.Clear();

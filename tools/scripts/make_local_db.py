@@ -82,6 +82,7 @@ LOCAL_STRINGS = [
     (3036, 'Pari plac\xe9', 'Bet placed'),
     (3037, 'Retour', 'Back'),
     (3038, 'Aucune course cette semaine', 'No race this week'),
+    (3039, 'Engager un cheval', 'Enter a horse'),
     (3040, 'Course', 'Race'),
     (3041, 'Cam\xe9ra', 'Camera'),
     (3042, 'Cravache', 'Whip'),

@@ -85,9 +85,10 @@ TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
 }
 
 // The first weeks of a newcomer, replayed: a new game, the stable, two weeks
-// ended, the meeting, a bet on the fifth runner (the tip), the race watched
-// to its end, the results, a save and the quit. The screens are followed in
-// the log; the saved game is read back.
+// ended, a horse bought, the meeting, the horse entered, a bet on the fifth
+// runner, the race ridden (orders and the whip) to its end, the results, a
+// save and the quit. The screens are followed in the log; the saved game is
+// read back.
 TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   CopySampleData();
   const std::string replay = apptest::SourceDir() + "/tests/app/replays/first_season.txt";
@@ -96,9 +97,11 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   const char* steps[] = {
       "== [menu] Welcome to Zandrel",  "Zandrel: new game, stable \"Ecurie du Joueur\"",
       "== [stable] Ecurie du Joueur",  "Zandrel: week 1, treasury ",
-      "Zandrel: week 2, treasury ",    "Zandrel: treasury at the meeting ",
-      "== [meeting] Race meeting",     "Zandrel: bet 1000 on number 5 at ",
-      "Zandrel: race 1 starts, ",      "Zandrel: race finished",
+      "Zandrel: week 2, treasury ",    "Zandrel: bought ",
+      "Zandrel: treasury at the meeting ", "== [meeting] Race meeting",
+      "Zandrel: player 1 enters ",     "Zandrel: bet 1000 on number 5 at ",
+      "Player 1 take control of horse ", "Zandrel: race 1 starts, ",
+      "Zandrel: the whip for runner ", "Zandrel: race finished",
       "== [results] Results",          "Zandrel: Game saved (game/Save.bdb)",
       "ZandrelDestructor: Goodbye",
   };

@@ -22,7 +22,7 @@
 #include "net/NetNatives.h"
 #include "platform/sdl/SdlVideo.h"
 #include "platform/sdl/SdlWindow.h"
-#include "script/DatabaseNatives.h"
+#include "database/DatabaseNatives.h"
 #include "script/FileNatives.h"
 #include "script/Parser.h"
 #include "script/RandomSeeder.h"

@@ -27,6 +27,7 @@
 
 #include "app/StartupOptions.h"
 #include "core/MemoryBlock.h"
+#include "script/ScriptLimits.h"
 
 class AppState;
 class Database;
@@ -87,9 +88,9 @@ public:
   static constexpr const char* kTitle = "Zandrel";
   static constexpr const char* kScriptSource = "scripts/game.bnd";
   static constexpr const char* kScriptCompiled = "Zandrel.bxe";
-  static constexpr uint32_t kScriptCodeCapacity = 0x40000;
-  static constexpr uint32_t kScriptGlobals = 0x10000;
-  static constexpr uint32_t kScriptStackSlots = 0x10000;
+  static constexpr uint32_t kScriptCodeCapacity = kGameScriptSizes.codeCapacity;
+  static constexpr uint32_t kScriptGlobals = kGameScriptSizes.globals;
+  static constexpr uint32_t kScriptStackSlots = kGameScriptSizes.stackSlots;
   static constexpr int32_t kConsoleTextSize = 0x4000;
   static constexpr int32_t kQuerySlots = 40;
   static constexpr int32_t kTimerSlots = 16;

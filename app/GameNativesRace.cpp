@@ -190,11 +190,24 @@ int UpdateChevalInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Scr
   out[17].SetFloat(s.whipRecoveryFactor);
   out[18].SetFloat(s.whipReserve);
   out[19].SetInt(runner->rank);
-  Vector3 target = view->CameraEye();
-  if (Runner* focus = view->DisplayRunner(view->GetCameraFocus(0))) target = focus->worldTransform.Row(3);
+  // The wind as seen along the main camera's own line of sight.
+  const Camera& camera = view->ActiveCamera(0);
   const Vector3 wind = view->Track().GetWind();
-  out[20].SetFloat(WindDirection(view->CameraEye(), target, wind));
+  out[20].SetFloat(WindDirection(camera.eye, camera.target, wind));
   out[21].SetFloat(wind.Length());
+  return 0;
+}
+
+// "SetCameraMode" (mode, on): a camera-mode flag of the race view.
+int SetCameraMode(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  WorldClient* view = ViewOf(holder);
+  if (view == nullptr || !HasArguments("SetCameraMode", argc, 2)) return 0;
+  const int32_t mode = NativeInt(vm, 0);
+  if (mode < 0 || mode >= WorldClient::kCameraModeCount) {
+    Log("SetCameraMode: no camera mode %d\n", mode);
+    return 0;
+  }
+  view->SetCameraMode(mode, NativeInt(vm, 1) != 0);
   return 0;
 }
 

@@ -25,6 +25,8 @@ int GetNextObstacleDistance(void* holder, ScriptVM* vm, int32_t argc, ScriptValu
 int GetCravacheReserve(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int Pick(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int UpdateChevalInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int UpdateChevalInfoDebug(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int SetCameraMode(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int CameraChangeFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int GetCameraFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int SetCameraFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);

@@ -2,15 +2,7 @@
 
 #include "app/GameNatives.h"
 #include "game/AuctionNatives.h"
-#include "game/Adverts.h"
-#include "game/Breeding.h"
-#include "game/Budget.h"
-#include "game/Buildings.h"
-#include "game/HorseTransfers.h"
-#include "game/OwnerPlanning.h"
-#include "game/RaceEntries.h"
-#include "game/StaffManagement.h"
-#include "game/WeekSimulation.h"
+#include "game/ManagementNatives.h"
 #include "game/ZDServer.h"
 #include "script/NativeArgs.h"
 #include "script/ScriptValue.h"
@@ -26,9 +18,9 @@ ZDServer* Ready(void* holder, const char* native, int32_t argc, int32_t count) {
   return ServerOf(holder, native);
 }
 
-// The horse-sale natives of the game library take the server as their
-// holder: they run with the application's server once the arguments are
-// there.
+// The management and horse-sale natives of the game library take the
+// server as their holder: they run with the application's server once the
+// arguments are there.
 int OnServer(NativeCallback sale, void* holder, const char* native, int32_t count, ScriptVM* vm, int32_t argc,
              ScriptValue* args, ScriptValue* result) {
   ZDServer* server = Ready(holder, native, argc, count);
@@ -38,87 +30,62 @@ int OnServer(NativeCallback sale, void* holder, const char* native, int32_t coun
 
 }  // namespace
 
-int NextWeek(void* holder, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_NextWeek", argc, 0)) Ecurie_NextWeek(*server);
-  return 0;
+int NextWeek(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&NextWeekNative, holder, "Ecurie_NextWeek", 0, vm, argc, args, result);
 }
 
-int ClearBudget(void* holder, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_ClearBudget", argc, 0)) Ecurie_ClearBudget(*server);
-  return 0;
+int ClearBudget(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&ClearBudgetNative, holder, "Ecurie_ClearBudget", 0, vm, argc, args, result);
 }
 
-int UpdatePlanningJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_UpdatePlanningJoueur", argc, 1))
-    Ecurie_UpdatePlanningJoueur(*server, NativeInt(vm, 0));
-  return 0;
+int UpdatePlanningJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&UpdatePlanningJoueurNative, holder, "Ecurie_UpdatePlanningJoueur", 1, vm, argc, args, result);
 }
 
-int UpdateOccupationEtMoralPersonnel(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_UpdateOccupationEtMoralPersonnel", argc, 2))
-    Ecurie_UpdateOccupationEtMoralPersonnel(*server, NativeInt(vm, 0), NativeInt(vm, 1));
-  return 0;
+int UpdateOccupationEtMoralPersonnel(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+                                     ScriptValue* result) {
+  return OnServer(&UpdateOccupationEtMoralPersonnelNative, holder, "Ecurie_UpdateOccupationEtMoralPersonnel", 2, vm,
+                  argc, args, result);
 }
 
-int CreePoulain(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  if (ZDServer* server = Ready(holder, "Ecurie_CreePoulain", argc, 2))
-    result->SetInt(Ecurie_CreePoulain(*server, NativeInt(vm, 0), NativeInt(vm, 1)));
-  return 0;
+int CreePoulain(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&CreePoulainNative, holder, "Ecurie_CreePoulain", 2, vm, argc, args, result);
 }
 
-int PurgeAgendaDuSuperflu(void* holder, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_PurgeAgendaDuSuperflu", argc, 0))
-    Ecurie_PurgeAgendaDuSuperflu(*server);
-  return 0;
+int PurgeAgendaDuSuperflu(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&PurgeAgendaDuSuperfluNative, holder, "Ecurie_PurgeAgendaDuSuperflu", 0, vm, argc, args, result);
 }
 
-int SimuleCoursesNonJouees(void* holder, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_SimuleCoursesNonJouees", argc, 0))
-    Ecurie_SimuleCoursesNonJouees(*server);
-  return 0;
+int SimuleCoursesNonJouees(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&SimuleCoursesNonJoueesNative, holder, "Ecurie_SimuleCoursesNonJouees", 0, vm, argc, args, result);
 }
 
-// The scripts always fill a meeting with stand-ins when its fields are short.
-int CreeListeInscriptions(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_CreeListeInscriptions", argc, 3))
-    Ecurie_CreeListeInscriptions(*server, NativeInt(vm, 0), NativeInt(vm, 1), NativeInt(vm, 2), 1);
-  return 0;
+int CreeListeInscriptions(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&CreeListeInscriptionsNative, holder, "Ecurie_CreeListeInscriptions", 3, vm, argc, args, result);
 }
 
-int PurgeListeInscriptions(void* holder, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_PurgeListeInscriptions", argc, 0))
-    Ecurie_PurgeListeInscriptions(*server);
-  return 0;
+int PurgeListeInscriptions(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&PurgeListeInscriptionsNative, holder, "Ecurie_PurgeListeInscriptions", 0, vm, argc, args, result);
 }
 
-int ReponseALAnnonce(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_ReponseALAnnonce", argc, 1))
-    Ecurie_ReponseALAnnonce(*server, NativeInt(vm, 0));
-  return 0;
+int ReponseALAnnonce(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&ReponseALAnnonceNative, holder, "Ecurie_ReponseALAnnonce", 1, vm, argc, args, result);
 }
 
-int AcheteChevalJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_AcheteChevalJoueur", argc, 1))
-    Ecurie_AcheteChevalJoueur(*server, NativeInt(vm, 0));
-  return 0;
+int AcheteChevalJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&AcheteChevalJoueurNative, holder, "Ecurie_AcheteChevalJoueur", 1, vm, argc, args, result);
 }
 
-int VendChevalJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_VendChevalJoueur", argc, 1))
-    Ecurie_VendChevalJoueur(*server, NativeInt(vm, 0));
-  return 0;
+int VendChevalJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&VendChevalJoueurNative, holder, "Ecurie_VendChevalJoueur", 1, vm, argc, args, result);
 }
 
-int GetPlacesDsBox(void* holder, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue* result) {
-  if (ZDServer* server = Ready(holder, "Ecurie_GetPlacesDsBox", argc, 0))
-    result->SetInt(Ecurie_GetPlacesDsBox(*server));
-  return 0;
+int GetPlacesDsBox(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&GetPlacesDsBoxNative, holder, "Ecurie_GetPlacesDsBox", 0, vm, argc, args, result);
 }
 
-int UpdateEtalonsExt(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
-  if (ZDServer* server = Ready(holder, "Ecurie_UpdateEtalonsExt", argc, 1))
-    Ecurie_UpdateEtalonsExt(*server, NativeInt(vm, 0));
-  return 0;
+int UpdateEtalonsExt(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&UpdateEtalonsExtNative, holder, "Ecurie_UpdateEtalonsExt", 1, vm, argc, args, result);
 }
 
 int InitEnchere(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {

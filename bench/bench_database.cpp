@@ -1,12 +1,16 @@
 // Speed of the table database: adding rows, keyed reads and writes, sorting
 // through the row order (against std::stable_sort of the same values in a
-// plain vector), compaction after deleting rows, and loading and saving a
-// database image of game size (against zlib alone).
+// plain vector), compaction after deleting rows, loading and saving a
+// database image of game size (against zlib alone), and loading and saving
+// a file of a million rows next to SQLite doing the same with its own file.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -318,6 +322,160 @@ void BM_ZlibDeflateGameImage(benchmark::State& state) {
 BENCHMARK(BM_ZlibDeflateGameImage)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
+// A million rows in a file: Database::Load and DatabaseObject::Save (plain
+// file) next to SQLite copying its own file into an in-memory database and
+// back with the backup interface. Each iteration times the database and then
+// SQLite on the same clock; the counters are each side's median and
+// "vs_sqlite", their ratio (below 1 the database is faster).
+
+constexpr int32_t kMillionRows = 1000000;
+
+struct MillionRows {
+  std::string ours, theirs;
+  Database db;
+#if ZD_HAVE_SQLITE
+  sqlite3* memory = nullptr;
+#endif
+  MillionRows() {
+    std::string base = "/tmp/zd_bench_million_" + std::to_string(static_cast<long>(getpid()));
+    ours = base + ".bdb";
+    theirs = base + ".sqlite";
+    Table* t = db.AddTable("Chevaux", 1);
+    const char* names[] = {"ID", "Age", "Gains", "Forme", "Nom"};
+    const int32_t types[] = {COLUMN_INT, COLUMN_INT, COLUMN_INT, COLUMN_FLOAT, COLUMN_STRING};
+    t->CreateColumns(5);
+    t->SetMaxColumnId(4);
+    for (int32_t c = 0; c < 5; ++c) {
+      t->SetColumnName(c, names[c]);
+      t->SetColumnType(c, types[c]);
+      t->SetColumnId(c, c);
+    }
+    platform::CrtRandom random(41);
+    char text[16];
+    for (int32_t i = 0; i < kMillionRows; ++i) {
+      int32_t row = t->AddRow(0);
+      t->GetColumn(1)->SetInt(row, 2 + random.Next() % 12);
+      t->GetColumn(2)->SetInt(row, (random.Next() << 15) ^ random.Next());
+      t->GetColumn(3)->SetFloat(row, static_cast<float>(random.Next() % 1000) * 0.1f);
+      int n = 8 + random.Next() % 5;
+      for (int k = 0; k < n; ++k) text[k] = static_cast<char>('a' + random.Next() % 26);
+      text[n] = 0;
+      t->GetColumn(4)->SetString(row, text);
+    }
+    db.Save(ours.c_str(), 0);
+#if ZD_HAVE_SQLITE
+    sqlite3_open(":memory:", &memory);
+    sqlite3_exec(memory, "CREATE TABLE Chevaux (ID INTEGER PRIMARY KEY, Age INTEGER, Gains INTEGER, "
+                 "Forme REAL, Nom TEXT); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(memory, "INSERT INTO Chevaux VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
+    for (int32_t r = 0; r < t->GetNumRows(); ++r) {
+      for (int32_t c = 0; c < 3; ++c) sqlite3_bind_int(st, c + 1, t->GetColumn(c)->GetInt(r));
+      sqlite3_bind_double(st, 4, t->GetColumn(3)->GetFloat(r));
+      sqlite3_bind_text(st, 5, t->GetColumn(4)->GetString(r), -1, SQLITE_STATIC);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(memory, "COMMIT", nullptr, nullptr, nullptr);
+    SaveSqlite();
+#endif
+  }
+  ~MillionRows() {
+    std::remove(ours.c_str());
+    std::remove(theirs.c_str());
+#if ZD_HAVE_SQLITE
+    sqlite3_close(memory);
+#endif
+  }
+#if ZD_HAVE_SQLITE
+  // Copies every page of from into to.
+  static void Copy(sqlite3* to, sqlite3* from) {
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+  }
+  void SaveSqlite() {
+    std::remove(theirs.c_str());
+    sqlite3* file = nullptr;
+    sqlite3_open(theirs.c_str(), &file);
+    Copy(file, memory);
+    sqlite3_close(file);
+  }
+  // The file read into a fresh in-memory database, left open in *out.
+  void LoadSqlite(sqlite3** out) {
+    sqlite3* file = nullptr;
+    sqlite3_open(theirs.c_str(), &file);
+    sqlite3_open(":memory:", out);
+    Copy(*out, file);
+    sqlite3_close(file);
+  }
+#endif
+};
+
+MillionRows& Million() {
+  static MillionRows rows;
+  return rows;
+}
+
+double SecondsOf(const std::function<void()>& op) {
+  auto start = std::chrono::steady_clock::now();
+  op();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void ReportAgainstSqlite(benchmark::State& state, const std::vector<double>& ours,
+                         const std::vector<double>& theirs) {
+  state.counters["ms_database"] = MedianOf(ours) * 1e3;
+  if (theirs.empty()) return;
+  state.counters["ms_sqlite"] = MedianOf(theirs) * 1e3;
+  state.counters["vs_sqlite"] = MedianOf(ours) / MedianOf(theirs);
+}
+
+void BM_LoadMillionRows(benchmark::State& state) {
+  MillionRows& m = Million();
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    auto db = std::make_unique<Database>();
+    double t = SecondsOf([&] {
+      if (!db->Load(m.ours.c_str())) state.SkipWithError("load failed");
+    });
+    state.SetIterationTime(t);
+    ours.push_back(t);
+    db.reset();
+#if ZD_HAVE_SQLITE
+    sqlite3* loaded = nullptr;
+    theirs.push_back(SecondsOf([&] { m.LoadSqlite(&loaded); }));
+    sqlite3_close(loaded);
+#endif
+  }
+  ReportAgainstSqlite(state, ours, theirs);
+}
+BENCHMARK(BM_LoadMillionRows)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SaveMillionRows(benchmark::State& state) {
+  MillionRows& m = Million();
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    double t = SecondsOf([&] {
+      if (!m.db.Save(m.ours.c_str(), 0)) state.SkipWithError("save failed");
+    });
+    state.SetIterationTime(t);
+    ours.push_back(t);
+#if ZD_HAVE_SQLITE
+    theirs.push_back(SecondsOf([&] { m.SaveSqlite(); }));
+#endif
+  }
+  ReportAgainstSqlite(state, ours, theirs);
+}
+BENCHMARK(BM_SaveMillionRows)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
 // Joins, join sorts and queries, each next to the same work in SQLite (in
 // memory, prepared statements). The counter "sqlite_ns" is SQLite's time for
 // one operation and "x_vs_sqlite" how many times faster the database is.
@@ -407,28 +565,47 @@ struct JoinBench {
 #endif
 };
 
-// Nanoseconds per call of op, the best of a few rounds of n calls.
-double NanosPerOp(const std::function<void()>& op, int n) {
-  double best = 1e300;
-  for (int round = 0; round < 3; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) op();
-    std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    best = std::min(best, elapsed.count() / n);
-  }
-  return best;
-}
 
-template <typename Loop>
-void RunAgainstSqlite(benchmark::State& state, Loop&& loop, const std::function<void()>& sqliteOp, int sqliteN) {
-  auto start = std::chrono::steady_clock::now();
-  loop();
-  std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-  double ours = elapsed.count() / static_cast<double>(state.iterations());
-  if (sqliteOp) {
-    double theirs = NanosPerOp(sqliteOp, sqliteN);
-    state.counters["sqlite_ns"] = theirs;
-    state.counters["x_vs_sqlite"] = theirs / ours;
+// Rounds of n calls of the database's operation and then n of SQLite's, on
+// the same clock, as many rounds as the benchmark runs iterations. prepare
+// (may be null) runs untimed before each of the database's calls. The main
+// time is the database's; counters: "sqlite_ns" (SQLite's median per call),
+// "vs_sqlite" (the ratio of the medians, below 1 the database is faster) and
+// "x_vs_sqlite" (its inverse, how many times faster).
+template <typename Op>
+void RunAgainstSqlite(benchmark::State& state, const std::function<void()>& prepare, Op ourOp,
+                      const std::function<void()>& sqliteOp, int n) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    double ns = 0;
+    if (prepare) {
+      for (int i = 0; i < n; ++i) {
+        prepare();
+        auto t0 = Clock::now();
+        ourOp();
+        ns += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      }
+    } else {
+      auto t0 = Clock::now();
+      for (int i = 0; i < n; ++i) ourOp();
+      ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    }
+    state.SetIterationTime(ns * 1e-9);
+    ours.push_back(ns / n);
+    if (sqliteOp) {
+      auto t0 = Clock::now();
+      for (int i = 0; i < n; ++i) sqliteOp();
+      theirs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n);
+    }
+  }
+  double mine = MedianOf(ours);
+  state.counters["ns_per_op"] = mine;
+  if (!theirs.empty()) {
+    double peer = MedianOf(theirs);
+    state.counters["sqlite_ns"] = peer;
+    state.counters["vs_sqlite"] = mine / peer;
+    state.counters["x_vs_sqlite"] = peer / mine;
   }
 }
 
@@ -452,17 +629,14 @@ void BM_JoinReadByKey(benchmark::State& state) {
   };
 #endif
   RunAgainstSqlite(
-      state,
-      [&] {
-        for (auto _ : state) benchmark::DoNotOptimize(join.GetFloat(bench.keys[i++ & 4095], ROW_KEY));
-      },
-      sqliteOp, 200000);
+      state, nullptr, [&] { benchmark::DoNotOptimize(join.GetFloat(bench.keys[i++ & 4095], ROW_KEY)); },
+      sqliteOp, 20000);
 #if ZD_HAVE_SQLITE
   sqlite3_finalize(st);
 #endif
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * 20000);
 }
-BENCHMARK(BM_JoinReadByKey)->Arg(1)->Arg(2);
+BENCHMARK(BM_JoinReadByKey)->Arg(1)->Arg(2)->Iterations(15)->UseManualTime();
 
 // All 1,800 horses sorted by their stable's budget, then read in order.
 void BM_JoinSort(benchmark::State& state) {
@@ -479,23 +653,18 @@ void BM_JoinSort(benchmark::State& state) {
   };
 #endif
   RunAgainstSqlite(
-      state,
+      state, [&] { age.Sort(1); },  // start from another order each time
       [&] {
-        for (auto _ : state) {
-          state.PauseTiming();
-          age.Sort(1);  // start from another order each time
-          state.ResumeTiming();
-          budget.Sort(1);
-          for (int32_t p = 0; p < 1800; ++p) benchmark::DoNotOptimize(budget.GetRow(p, ROW_SORTED, ROW_KEY));
-        }
+        budget.Sort(1);
+        for (int32_t p = 0; p < 1800; ++p) benchmark::DoNotOptimize(budget.GetRow(p, ROW_SORTED, ROW_KEY));
       },
-      sqliteOp, 200);
+      sqliteOp, 50);
 #if ZD_HAVE_SQLITE
   sqlite3_finalize(st);
 #endif
-  state.SetItemsProcessed(state.iterations() * 1800);
+  state.SetItemsProcessed(state.iterations() * 50 * 1800);
 }
-BENCHMARK(BM_JoinSort)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JoinSort)->Iterations(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A query over 100,000 entries: the horse through a foreign key older than
 // 7 and odds below 10.
@@ -516,27 +685,25 @@ void BM_Query100k(benchmark::State& state) {
   };
 #endif
   RunAgainstSqlite(
-      state,
+      state, nullptr,
       [&] {
-        for (auto _ : state) {
-          subset.ResetAll();
-          Query query(&subset);
-          query.SelectTable("Inscriptions");
-          query.SelectTable("Inscriptions.fkIDCheval.Chevaux");
-          query.SelectWhereIntGreaterThan("Inscriptions.fkIDCheval.Chevaux.Age", 7);
-          query.SelectWhereFloatLessThan("Inscriptions.Cote", 10.0f);
-          query.Execute(false);
-          selected = entries->GetNumRows();
-        }
+        subset.ResetAll();
+        Query query(&subset);
+        query.SelectTable("Inscriptions");
+        query.SelectTable("Inscriptions.fkIDCheval.Chevaux");
+        query.SelectWhereIntGreaterThan("Inscriptions.fkIDCheval.Chevaux.Age", 7);
+        query.SelectWhereFloatLessThan("Inscriptions.Cote", 10.0f);
+        query.Execute(false);
+        selected = entries->GetNumRows();
       },
-      sqliteOp, 5);
+      sqliteOp, 2);
 #if ZD_HAVE_SQLITE
   sqlite3_finalize(st);
 #endif
   state.counters["selected"] = selected;
-  state.SetItemsProcessed(state.iterations() * 100000);
+  state.SetItemsProcessed(state.iterations() * 2 * 100000);
 }
-BENCHMARK(BM_Query100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query100k)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 // Network message speed: encoding and decoding script argument lists, and
 // 1 MB of small messages parsed from one receive (which must cost linear
-// time), beside msgpack-c packing the same values when it is installed.
+// time), beside msgpack-c packing the same values when it is installed: as
+// constants of known length (its floor) and taken from the same argument
+// list, timed in turn with the writer.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +82,59 @@ void BM_MsgpackPackSameValues(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MsgpackPackSameValues);
+
+// msgpack-c encoding the same argument list as NetMessage::Write does:
+// taken from the values, each by its type, texts by their length.
+size_t MsgpackPackList(msgpack_packer* pk, msgpack_sbuffer* sbuf, const ScriptArgList& list) {
+  sbuf->size = 0;
+  msgpack_pack_array(pk, static_cast<size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) {
+    const ScriptValue& v = *list.At(i);
+    switch (v.Type()) {
+      case SVT_STRING: {
+        size_t n = std::strlen(v.Text());
+        msgpack_pack_str(pk, n);
+        msgpack_pack_str_body(pk, v.Text(), n);
+        break;
+      }
+      case SVT_FLOAT: msgpack_pack_float(pk, v.Float()); break;
+      default: msgpack_pack_int32(pk, v.Int()); break;
+    }
+  }
+  return sbuf->size;
+}
+
+// The message writer and msgpack-c on the same list, timed in turn in
+// rounds of 4096 calls; counters: each side's median ns per message and
+// "vs_msgpack", their ratio (below 1 the writer is faster).
+void BM_MessageWriteVsMsgpack(benchmark::State& state) {
+  ScriptArgList list;
+  FillTypical(list);
+  uint8_t buffer[2048];
+  msgpack_sbuffer sbuf;
+  msgpack_sbuffer_init(&sbuf);
+  msgpack_packer pk;
+  msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
+  constexpr int kRound = 4096;
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRound; ++i) benchmark::DoNotOptimize(NetMessage::Write(list, buffer, sizeof buffer));
+    auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRound; ++i) benchmark::DoNotOptimize(MsgpackPackList(&pk, &sbuf, list));
+    auto t2 = std::chrono::steady_clock::now();
+    ours.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kRound);
+    theirs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / kRound);
+  }
+  msgpack_sbuffer_destroy(&sbuf);
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
+  state.counters["ns_writer"] = a;
+  state.counters["ns_msgpack"] = b;
+  state.counters["vs_msgpack"] = a / b;
+}
+BENCHMARK(BM_MessageWriteVsMsgpack)->Iterations(201);
 
 void BM_MsgpackUnpackSameValues(benchmark::State& state) {
   msgpack_sbuffer sbuf;

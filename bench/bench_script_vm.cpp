@@ -1,17 +1,35 @@
-// Speed of the script interpreter on four small programs, each next to the
-// same program in Lua 5.4 (when the lua5.4 program is installed): a counting
-// loop, recursive fib(27), native calls and string building. Each program
-// runs twice: assembled by hand, and compiled from its script source (the
-// "Source" rows). Counters: ns per executed instruction or per call, and the
-// ratio to Lua (below 1 is faster).
+// Speed of the script interpreter next to Lua 5.4 on the same programs.
+//
+// Two groups: four small programs assembled by hand and compiled from source
+// (the "source" argument), and the seven workloads of
+// programs/vm_workloads.bnd and programs/vm_workloads.lua. Each iteration
+// runs the project's program and then Lua's, both inside this process and on
+// the same clock, so the ratio always compares two runs made side by side.
+// The main time is the project's (manual time); counters: the median of each
+// side over the iterations ("ms_project", "ms_lua") and their ratio
+// "vs_lua" (below 1 the project is faster). Compile time is excluded on both
+// sides. A workload whose two results differ is reported as an error.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#ifdef ZD_HAVE_LUA
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+#endif
 
 #include "core/Log.h"
 #include "script/Compiler.h"
@@ -20,6 +38,7 @@
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptVM.h"
+#include "script/StandardNatives.h"
 
 namespace {
 
@@ -27,6 +46,248 @@ constexpr int32_t kLoopN = 10000000;
 constexpr int32_t kFibN = 27;
 constexpr int32_t kNativeN = 10000000;
 constexpr int32_t kStringN = 1000000;
+constexpr int kPairs = 5;  // project/Lua pairs per benchmark run
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::abort();
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What a program returned, in a form both languages' results compare in.
+struct Result {
+  enum Kind { kNone, kInt, kFloat, kText } kind = kNone;
+  long long i = 0;
+  double f = 0;
+  std::string text;
+  bool operator==(const Result& o) const {
+    return kind == o.kind && i == o.i && f == o.f && text == o.text;
+  }
+  std::string Show() const {
+    switch (kind) {
+      case kInt: return std::to_string(i);
+      case kFloat: return std::to_string(f);
+      case kText: return "\"" + text + "\"";
+      default: return "nothing";
+    }
+  }
+};
+
+Result FromScript(const ScriptValue& v) {
+  Result r;
+  if (v.Type() == SVT_INT) {
+    r.kind = Result::kInt;
+    r.i = v.Int();
+  } else if (v.Type() == SVT_FLOAT) {
+    r.kind = Result::kFloat;
+    r.f = v.Float();
+  } else if (v.Type() == SVT_STRING) {
+    r.kind = Result::kText;
+    r.text = v.Text();
+  }
+  return r;
+}
+
+// Lua 5.4 inside this process: a chunk that returns a function of n (or a
+// table of such functions) is loaded once; each Run calls one of them.
+class LuaPeer {
+public:
+#ifdef ZD_HAVE_LUA
+  LuaPeer() : L_(luaL_newstate()) { luaL_openlibs(L_); }
+  ~LuaPeer() { lua_close(L_); }
+  static bool Available() { return true; }
+  // Loads a chunk and keeps what it returns under key.
+  void Load(const std::string& key, const std::string& chunk, const std::string& label) {
+    if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), label.c_str()) != LUA_OK ||
+        lua_pcall(L_, 0, 1, 0) != LUA_OK) {
+      std::fprintf(stderr, "%s: %s\n", label.c_str(), lua_tostring(L_, -1));
+      std::abort();
+    }
+    lua_setfield(L_, LUA_REGISTRYINDEX, key.c_str());
+  }
+  // Calls key(n), or key[field](n) when field is given; seconds taken.
+  double Run(const std::string& key, const char* field, long long n, Result* out) {
+    lua_getfield(L_, LUA_REGISTRYINDEX, key.c_str());
+    if (field != nullptr) {
+      lua_getfield(L_, -1, field);
+      lua_remove(L_, -2);
+    }
+    lua_pushinteger(L_, n);
+    auto t0 = Clock::now();
+    int status = lua_pcall(L_, 1, 1, 0);
+    double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (status != LUA_OK) {
+      std::fprintf(stderr, "lua: %s\n", lua_tostring(L_, -1));
+      std::abort();
+    }
+    if (out != nullptr) {
+      *out = Result{};
+      if (lua_isinteger(L_, -1)) {
+        out->kind = Result::kInt;
+        out->i = lua_tointeger(L_, -1);
+      } else if (lua_type(L_, -1) == LUA_TNUMBER) {
+        out->kind = Result::kFloat;
+        out->f = lua_tonumber(L_, -1);
+      } else if (lua_type(L_, -1) == LUA_TSTRING) {
+        out->kind = Result::kText;
+        out->text = lua_tostring(L_, -1);
+      }
+    }
+    lua_pop(L_, 1);
+    return seconds;
+  }
+
+private:
+  lua_State* L_;
+#else
+  static bool Available() { return false; }
+  void Load(const std::string&, const std::string&, const std::string&) {}
+  double Run(const std::string&, const char*, long long, Result*) { return 0; }
+#endif
+};
+
+LuaPeer& Lua() {
+  static LuaPeer lua;
+  return lua;
+}
+
+// Runs the project's side and Lua's side in turn kPairs times per run (the
+// benchmark's iterations) and sets the counters. project(result) returns
+// its seconds; lua(result) too (not called when Lua is missing).
+template <class Project, class Peer>
+void Alternate(benchmark::State& state, Project project, Peer peer, double units,
+               const char* unitName, bool compare) {
+  std::vector<double> ours, theirs;
+  bool checked = false;
+  for (auto _ : state) {
+    Result a, b;
+    double t = project(&a);
+    state.SetIterationTime(t);
+    ours.push_back(t);
+    if (LuaPeer::Available()) {
+      theirs.push_back(peer(&b));
+      if (compare && !checked) {
+        checked = true;
+        if (!(a == b)) {
+          state.SkipWithError(("results differ: project " + a.Show() + ", Lua " + b.Show()).c_str());
+          break;
+        }
+      }
+    }
+  }
+  double mine = Median(ours);
+  state.counters["ms_project"] = mine * 1e3;
+  if (units > 0) state.counters[unitName] = mine * 1e9 / units;
+  if (!theirs.empty()) {
+    double peerSeconds = Median(theirs);
+    state.counters["ms_lua"] = peerSeconds * 1e3;
+    if (peerSeconds > 0) state.counters["vs_lua"] = mine / peerSeconds;
+  }
+}
+
+double TimeCall(ScriptVM& vm, const char* name, int32_t n, Result* out) {
+  ScriptValue arg, result;
+  arg.SetInt(n);
+  auto t0 = Clock::now();
+  int status = vm.Call(name, 1, &arg, &result);
+  double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (status != 0) {
+    std::fprintf(stderr, "%s faulted\n", name);
+    std::abort();
+  }
+  if (out != nullptr) *out = FromScript(result);
+  return seconds;
+}
+
+// ---------------------------------------------------------------------------
+// The seven workloads.
+
+std::unique_ptr<ScriptVM> CompileToImage(const char* label, const std::string& source) {
+  void* data = nullptr;
+  size_t size = 0;
+  {
+    ScriptVM image(nullptr, 65536, 256);
+    ScriptCompiler compiler(nullptr, &image);
+    if (!compiler.CompileText(label, source.data(), source.size())) {
+      std::fprintf(stderr, "%s: %s\n", label, compiler.Report());
+      std::abort();
+    }
+    if (image.SaveToMemory(&data, &size, false) != 0) std::abort();
+  }
+  auto vm = std::make_unique<ScriptVM>(nullptr, 65536);
+  if (vm->LoadFromMemory(data, size, label) != 0) std::abort();
+  std::free(data);
+  return vm;
+}
+
+ScriptVM& Workloads() {
+  static std::unique_ptr<ScriptVM> vm = [] {
+    auto image = CompileToImage(
+        "vm_workloads.bnd", ReadFile(std::string(ZD_BENCH_PROGRAMS) + "/vm_workloads.bnd"));
+    RegisterStandardNatives(*image);
+    Lua().Load("workloads", ReadFile(std::string(ZD_BENCH_PROGRAMS) + "/vm_workloads.lua"),
+               "vm_workloads.lua");
+    return image;
+  }();
+  return *vm;
+}
+
+void RunWorkload(benchmark::State& state, const char* name, int32_t n, double units,
+                 const char* unitName) {
+  ScriptVM& vm = Workloads();
+  Alternate(
+      state, [&](Result* r) { return TimeCall(vm, name, n, r); },
+      [&](Result* r) { return Lua().Run("workloads", name, n, r); }, units, unitName, true);
+}
+
+void BM_Workload_IntLoop(benchmark::State& state) {
+  RunWorkload(state, "IntLoop", 10000000, 10000000, "ns_per_turn");
+}
+void BM_Workload_Fib(benchmark::State& state) {
+  RunWorkload(state, "Fib", 34, 18454929, "ns_per_call");
+}
+void BM_Workload_Calls4(benchmark::State& state) {
+  RunWorkload(state, "Calls4", 5000000, 5000000, "ns_per_call");
+}
+void BM_Workload_StringGrow(benchmark::State& state) {
+  RunWorkload(state, "StringGrow", 2000, 2000 * 500.0, "ns_per_join");
+}
+void BM_Workload_ShortConcat(benchmark::State& state) {
+  RunWorkload(state, "ShortConcat", 2000000, 2000000, "ns_per_join");
+}
+void BM_Workload_ArrayFill(benchmark::State& state) {
+  RunWorkload(state, "ArrayFill", 4000, 4000 * 2000.0, "ns_per_element");
+}
+void BM_Workload_FloatLoop(benchmark::State& state) {
+  RunWorkload(state, "FloatLoop", 5000000, 5000000, "ns_per_turn");
+}
+#define WORKLOAD(fn) \
+  BENCHMARK(fn)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond)
+WORKLOAD(BM_Workload_IntLoop);
+WORKLOAD(BM_Workload_Fib);
+WORKLOAD(BM_Workload_Calls4);
+WORKLOAD(BM_Workload_StringGrow);
+WORKLOAD(BM_Workload_ShortConcat);
+WORKLOAD(BM_Workload_ArrayFill);
+WORKLOAD(BM_Workload_FloatLoop);
+#undef WORKLOAD
+
+// ---------------------------------------------------------------------------
+// The four small programs, assembled by hand and compiled from source.
 
 class Assembler {
 public:
@@ -199,75 +460,49 @@ export func szx Strings(i32x n) {
 }
 )";
 
-std::unique_ptr<ScriptVM> CompilePrograms() {
-  void* data = nullptr;
-  size_t size = 0;
-  {
-    ScriptVM image(nullptr, 4096, 64);
-    ScriptCompiler compiler(nullptr, &image);
-    if (!compiler.CompileText("bench.bnd", kSource, sizeof kSource - 1)) {
-      std::fprintf(stderr, "bench.bnd: %s\n", compiler.Report());
-      std::abort();
-    }
-    if (image.SaveToMemory(&data, &size, false) != 0) std::abort();
-  }
-  auto vm = std::make_unique<ScriptVM>(nullptr, 65536);
-  if (vm->LoadFromMemory(data, size, "bench.bxe") != 0) std::abort();
-  std::free(data);
-  vm->RegisterNative(nullptr, "Identity", Identity);
-  return vm;
-}
+// The same four in Lua, each a chunk returning a function of n.
+const char* const kLuaCount =
+    "return function(n) local s, i = 0, 0 while i < n do s = s + i; i = i + 1 end return s end";
+const char* const kLuaFib =
+    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+    "return fib";
+const char* const kLuaNatives =
+    "local function identity(x) return x end return function(n) local s, i = 0, 0 "
+    "while i < n do s = s + identity(i); i = i + 1 end return s end";
+const char* const kLuaStrings =
+    "return function(n) local s, i, name = \"\", 0, \"name\" "
+    "while i < n do s = \"item \" .. name; i = i + 1 end return s end";
 
 ScriptVM& Programs(bool source) {
-  static std::unique_ptr<ScriptVM> assembled = BuildPrograms();
-  static std::unique_ptr<ScriptVM> compiled = CompilePrograms();
+  static std::unique_ptr<ScriptVM> assembled = [] {
+    Lua().Load("Count", kLuaCount, "count");
+    Lua().Load("Fib", kLuaFib, "fib");
+    Lua().Load("Natives", kLuaNatives, "natives");
+    Lua().Load("Strings", kLuaStrings, "strings");
+    return BuildPrograms();
+  }();
+  static std::unique_ptr<ScriptVM> compiled = [] {
+    auto vm = CompileToImage("bench.bnd", std::string(kSource, sizeof kSource - 1));
+    vm->RegisterNative(nullptr, "Identity", Identity);
+    return vm;
+  }();
   return source ? *compiled : *assembled;
 }
 
-// Seconds Lua 5.4 takes for the same program, timed inside Lua; 0 when
-// lua5.4 is not installed.
-double LuaSeconds(const std::string& body) {
-  static std::map<std::string, double> cache;
-  auto it = cache.find(body);
-  if (it != cache.end()) return it->second;
-  std::string script = "local t0 = os.clock() " + body + " io.write(os.clock() - t0)";
-  std::string command = "lua5.4 -e '" + script + "' 2>/dev/null";
-  double seconds = 0;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    if (std::fscanf(p, "%lf", &seconds) != 1) seconds = 0;
-    pclose(p);
-  }
-  cache[body] = seconds;
-  return seconds;
-}
-
 // state.range(0): 1 runs the compiled source, 0 the hand-assembled code.
-void RunEntry(benchmark::State& state, const char* name, int32_t n, const std::string& lua,
-              double units, const char* unitName) {
+void RunEntry(benchmark::State& state, const char* name, int32_t n, double units,
+              const char* unitName) {
   ScriptVM& vm = Programs(state.range(0) != 0);
-  ScriptValue arg, result;
-  arg.SetInt(n);
-  double total = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    vm.Call(name, 1, &arg, &result);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(result.Word());
-  }
-  double perRun = total / static_cast<double>(state.iterations());
-  state.counters[unitName] = perRun * 1e9 / units;
-  double luaSeconds = LuaSeconds(lua);
-  if (luaSeconds > 0) state.counters["vs_lua"] = perRun / luaSeconds;
+  Alternate(
+      state, [&](Result* r) { return TimeCall(vm, name, n, r); },
+      [&](Result* r) { return Lua().Run(name, nullptr, n, r); }, units, unitName, false);
 }
 
 void BM_CountingLoop(benchmark::State& state) {
   // 13 instructions per turn.
-  RunEntry(state, "Count", kLoopN,
-           "local s, i, n = 0, 0, " + std::to_string(kLoopN) +
-               " while i < n do s = s + i; i = i + 1 end",
-           13.0 * kLoopN, "ns_per_instruction");
+  RunEntry(state, "Count", kLoopN, 13.0 * kLoopN, "ns_per_instruction");
 }
-BENCHMARK(BM_CountingLoop)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountingLoop)->ArgName("source")->Arg(0)->Arg(1)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Fib(benchmark::State& state) {
   // calls(n) = 1 + calls(n - 1) + calls(n - 2), calls(0) = calls(1) = 1.
@@ -277,28 +512,19 @@ void BM_Fib(benchmark::State& state) {
     before = calls;
     calls = next;
   }
-  RunEntry(state, "Fib", kFibN,
-           "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
-           "local r = fib(" + std::to_string(kFibN) + ")",
-           calls, "ns_per_call");
+  RunEntry(state, "Fib", kFibN, calls, "ns_per_call");
 }
-BENCHMARK(BM_Fib)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fib)->ArgName("source")->Arg(0)->Arg(1)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_NativeCalls(benchmark::State& state) {
-  RunEntry(state, "Natives", kNativeN,
-           "local function identity(x) return x end local s, i, n = 0, 0, " +
-               std::to_string(kNativeN) + " while i < n do s = s + identity(i); i = i + 1 end",
-           kNativeN, "ns_per_call");
+  RunEntry(state, "Natives", kNativeN, kNativeN, "ns_per_call");
 }
-BENCHMARK(BM_NativeCalls)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeCalls)->ArgName("source")->Arg(0)->Arg(1)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StringBuilding(benchmark::State& state) {
-  RunEntry(state, "Strings", kStringN,
-           "local s, i, n, name = \"\", 0, " + std::to_string(kStringN) +
-               ", \"name\" while i < n do s = \"item \" .. name; i = i + 1 end",
-           kStringN, "ns_per_concat");
+  RunEntry(state, "Strings", kStringN, kStringN, "ns_per_concat");
 }
-BENCHMARK(BM_StringBuilding)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringBuilding)->ArgName("source")->Arg(0)->Arg(1)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,11 @@ inline void* AllocFrom(MemoryBlock* block, size_t size) {
   return block ? block->Alloc(size) : std::malloc(size ? size : 1);
 }
 
+// size zero bytes; see MemoryBlock::AllocZeroed.
+inline void* AllocZeroedFrom(MemoryBlock* block, size_t size) {
+  return block ? block->AllocZeroed(size) : std::calloc(size ? size : 1, 1);
+}
+
 inline void FreeFrom(MemoryBlock* block, void* p) {
   if (!p) return;
   if (block)

@@ -10,8 +10,12 @@
 #include "core/ChunkFormat.h"
 #include "core/FileStream.h"
 #include "core/Log.h"
+#include "platform/PageAdvice.h"
 
 namespace {
+
+// Files from this size on are mapped instead of read into a buffer.
+constexpr size_t kMapFromSize = size_t{4} << 20;
 
 voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
   return AllocFrom(static_cast<MemoryBlock*>(opaque), static_cast<size_t>(items) * size);
@@ -28,6 +32,7 @@ ChunkReader::~ChunkReader() { Close(); }
 void ChunkReader::FreeBuffers() {
   FreeFrom(block_, fileData_);
   fileData_ = nullptr;
+  mapped_.Unmap();
   FreeFrom(block_, inflated_);
   inflated_ = nullptr;
 }
@@ -62,6 +67,12 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
     return true;
   }
   size_t size = static_cast<size_t>(length);
+  // A large file is mapped rather than copied, so that what a loader copies
+  // out of it can be given back as it goes (ReadBytesOnce).
+  if (size >= kMapFromSize && mapped_.Map(file.Handle(), size)) {
+    reader_.Reset(mapped_.Data(), size, label_.c_str());
+    return true;
+  }
   fileData_ = static_cast<uint8_t*>(AllocFrom(block_, size));
   if (!fileData_) {
     Log("(%s) offset 0: no memory for %zu bytes\n", label_.c_str(), size);
@@ -336,6 +347,21 @@ uint32_t ChunkReader::ReadU32() { return Failed() ? 0 : reader_.ReadU32(); }
 float ChunkReader::ReadFloat() { return Failed() ? 0.0f : reader_.ReadFloat(); }
 
 const uint8_t* ChunkReader::ReadInPlace(size_t n) { return Failed() ? nullptr : reader_.Take(n); }
+
+bool ChunkReader::ReadBytesOnce(void* destination, size_t n) {
+  // From a mapped file the bytes go straight from the file to destination,
+  // leaving their pages of the mapping untouched.
+  if (!Failed() && mapped_.Data() != nullptr && reader_.Data() == mapped_.Data() &&
+      n <= reader_.Remaining()) {
+    const size_t offset = reader_.Offset();
+    platform::PrefaultForWrite(destination, n);
+    if (mapped_.ReadAt(destination, n, offset)) {
+      reader_.Take(n);
+      return true;
+    }
+  }
+  return ReadBytes(destination, n);
+}
 
 int ChunkReader::AtEnd() {
   uint32_t word;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/ByteReader.h"
+#include "platform/MappedFile.h"
 
 class MemoryBlock;
 
@@ -66,6 +67,9 @@ public:
   float ReadFloat();
   // n raw bytes in place (valid until Close), or null.
   const uint8_t* ReadInPlace(size_t n);
+  // ReadBytes for a large payload the caller will not ask for again: from a
+  // mapped file it is read straight into destination.
+  bool ReadBytesOnce(void* destination, size_t n);
 
   // 1 when the next word is not a chunk start marker (or nothing is left, or
   // the reader failed); consumes nothing.
@@ -106,6 +110,7 @@ private:
   std::string label_;
   std::string inflatedLabel_;
   uint8_t* fileData_ = nullptr;
+  platform::MappedFile mapped_;  // a large file is mapped rather than copied
   uint8_t* inflated_ = nullptr;
   bool compressed_ = false;
   bool open_ = false;

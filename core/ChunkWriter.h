@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/FileStream.h"
+#include "platform/ReplacingFile.h"
 
 class MemoryBlock;
 
@@ -46,6 +47,13 @@ public:
   // Compresses the finished container into the target (only when compress
   // was asked; Close does it otherwise). Returns 0 on success.
   int Compress();
+  // A hint: about bytes more bytes will be written, so the container is
+  // grown once rather than step by step.
+  void Reserve(size_t bytes);
+  // Takes the bytes of a finished container (plain or compressed, made by
+  // another writer in memory) as the whole content of a file writer opened
+  // without compression. 0, or nonzero on misuse or a failed write.
+  int PutFinished(const void* bytes, size_t size);
   // An in-memory target's data and the length of the finished data: the
   // compressed file's length after Compress, else the top-level chunk's
   // size. Valid until Close.
@@ -68,11 +76,9 @@ private:
   MemoryBlock* block_;
   FileStream collect_;  // the container as it is built
   FileStream target_;   // the compressed form of an in-memory target
-  FileStream file_;     // the temporary file of a file target
+  platform::ReplacingFile file_;  // a file target's own temporary file
   std::vector<size_t> open_;  // start offsets of the open chunks
   std::string label_;
-  std::string targetPath_;
-  std::string tempPath_;
   size_t size_ = 0;
   bool compress_ = false;
   bool compressed_ = false;

@@ -96,6 +96,11 @@ void FileStream::AttachBuffer(const void* data, size_t size) {
   capacity_ = dataSize_;
 }
 
+bool FileStream::Reserve(size_t bytes) {
+  if (!memoryOpen_ || bytes > SIZE_MAX - position_) return false;
+  return GrowTo(position_ + bytes);
+}
+
 bool FileStream::GrowTo(size_t needed) {
   // An attached buffer is copied into an owned one before the first write.
   if (needed <= capacity_ && owned_ && data_ == owned_) return true;

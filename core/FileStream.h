@@ -63,6 +63,11 @@ public:
   const char* Path() const { return path_; }
   MemoryBlock* Block() const { return block_; }
 
+  // Memory streams: makes room for bytes more bytes after the position, so
+  // that writing them copies nothing already written; false when the block
+  // cannot supply it (nothing changes then).
+  bool Reserve(size_t bytes);
+
   // Memory streams: the data, its size, the capacity of the owned buffer and
   // the position.
   uint8_t* Data() const { return const_cast<uint8_t*>(data_); }

@@ -249,6 +249,14 @@ void* MemoryBlock::AllocAligned(size_t size, int32_t align, int32_t tag) {
   }
 }
 
+void* MemoryBlock::AllocZeroed(size_t size) {
+  if (mode_ != MEMBLOCK_MANAGED && mode_ != MEMBLOCK_TEMPORARY && plainHeap_)
+    return std::calloc(size ? size : 1, 1);
+  void* p = Alloc(size);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+
 void MemoryBlock::Free(void* p) {
   if (!p) return;
   switch (mode_) {

@@ -30,6 +30,9 @@ public:
 
   void* AllocAligned(size_t size, int32_t align, int32_t tag);
   void* Alloc(size_t size) { return AllocAligned(size, 0, 1); }
+  // size zero bytes. From the plain system heap a large request gets fresh
+  // pages that are only touched (and faulted in) when first written.
+  void* AllocZeroed(size_t size);
   void Free(void* p);
   void* Realloc(void* p, size_t size);
 

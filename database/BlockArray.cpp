@@ -23,13 +23,18 @@ bool BlockArray::Resize(size_t count) {
     Log("Database: refused an array of %zu elements\n", count);
     return false;
   }
-  void* p = data_ ? ReallocFrom(block_, data_, count * elementSize_) : AllocFrom(block_, count * elementSize_);
+  // A fresh array comes zeroed from the allocator (large ones as untouched
+  // pages), so only a grown one is cleared here.
+  const bool fresh = data_ == nullptr;
+  void* p = fresh ? AllocZeroedFrom(block_, count * elementSize_)
+                  : ReallocFrom(block_, data_, count * elementSize_);
   if (!p) {
     Log("Database: out of memory for %zu bytes\n", count * elementSize_);
     return false;
   }
   data_ = p;
-  if (count > count_) std::memset(static_cast<char*>(data_) + count_ * elementSize_, 0, (count - count_) * elementSize_);
+  if (!fresh && count > count_)
+    std::memset(static_cast<char*>(data_) + count_ * elementSize_, 0, (count - count_) * elementSize_);
   count_ = count;
   return true;
 }

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "database/CellRef.h"
 #include "database/Table.h"
+#include "platform/PageAdvice.h"
 
 namespace {
 
@@ -88,10 +89,13 @@ bool Column::SetNumRows(int32_t n) {
     return false;
   }
   if (type_ == COLUMN_NONE || n == rowCount_) return true;
+  // Rows past the old capacity come zeroed with the arrays; only the ones
+  // between the row count and the old capacity may hold old values.
+  const int32_t reused = n < capacity_ ? n : capacity_;
   if (!EnsureRowCapacity(n, true)) return false;
-  if (n > rowCount_) {
-    values_.Zero(static_cast<size_t>(rowCount_), static_cast<size_t>(n - rowCount_));
-    offsets_.Zero(static_cast<size_t>(rowCount_), static_cast<size_t>(n - rowCount_));
+  if (reused > rowCount_) {
+    values_.Zero(static_cast<size_t>(rowCount_), static_cast<size_t>(reused - rowCount_));
+    offsets_.Zero(static_cast<size_t>(rowCount_), static_cast<size_t>(reused - rowCount_));
   }
   rowCount_ = n;
   return true;
@@ -129,6 +133,7 @@ bool Column::ComputeOffsets() {
   if (!IsSlotType(type_)) return true;
   uint32_t* sizes = values_.Words();
   uint32_t* offsets = offsets_.Words();
+  platform::PrefaultForWrite(offsets, static_cast<size_t>(rowCount_) * 4);
   int64_t at = 0;
   bool ok = true;
   for (int32_t row = 0; row < rowCount_; ++row) {

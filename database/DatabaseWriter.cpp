@@ -6,9 +6,59 @@
 
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
+#include "database/Column.h"
 #include "database/DatabaseObject.h"
+#include "database/Table.h"
 
 namespace {
+
+// The column of a plain table that holds every row of col with the type
+// the table states, whose arrays can be written as they are; null for a
+// subset's column or any other case.
+const Column* StoredColumn(TableBase& table, int32_t col) {
+  Table* source = table.GetSourceTable();
+  if (source == nullptr || static_cast<TableBase*>(source) != &table) return nullptr;
+  const Column* column = source->GetColumn(col);
+  if (column == nullptr || column->GetType() != table.GetColumnType(col) ||
+      column->GetNumRows() != table.GetNumRows())
+    return nullptr;
+  return column;
+}
+
+// The values of a stored column: ints and floats are their own words; texts
+// are their lengths with the terminator and then their bytes one after the
+// other. True when written here.
+bool WriteStoredValues(ChunkWriter& writer, const Column& column, int32_t type, int32_t rows) {
+  if (type == COLUMN_INT || type == COLUMN_FLOAT) {
+    writer.BeginChunk(34);
+    if (rows > 0) writer.WriteBytes(column.GetValueArray(), static_cast<size_t>(rows) * 4);
+    writer.EndChunk();
+    return true;
+  }
+  if (type != COLUMN_STRING) return false;
+  std::vector<uint32_t> words(static_cast<size_t>(rows));
+  size_t total = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    words[r] = static_cast<uint32_t>(std::strlen(column.GetString(r)) + 1);
+    total += words[r];
+  }
+  std::vector<char> data(total);
+  size_t at = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    std::memcpy(data.data() + at, column.GetString(r), words[r]);
+    at += words[r];
+  }
+  writer.BeginChunk(34);
+  if (rows > 0) writer.WriteBytes(words.data(), words.size() * 4);
+  writer.EndChunk();
+  if (total > 0) {
+    writer.BeginChunk(35);
+    writer.WriteU32(static_cast<uint32_t>(total));
+    writer.WriteBytes(data.data(), total);
+    writer.EndChunk();
+  }
+  return true;
+}
 
 void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col) {
   const char* name = table.GetColumnName(col);
@@ -21,6 +71,12 @@ void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col) {
   writer.BeginChunk(33, name);
   writer.WriteU32(static_cast<uint32_t>(type));
   writer.EndChunk();
+  if (const Column* column = StoredColumn(table, col)) {
+    if (WriteStoredValues(writer, *column, type, rows)) {
+      writer.EndChunk();
+      return;
+    }
+  }
 
   std::vector<uint32_t> words;
   std::vector<uint8_t> data;
@@ -111,8 +167,17 @@ bool DatabaseObject::WriteChunks(ChunkWriter& writer) {
     return table && table->GetSourceTable() ? table : nullptr;
   };
   int32_t count = 0;
-  for (int32_t i = 0; i < GetNumTables(); ++i)
-    if (present(i)) ++count;
+  size_t bytes = 0;  // about what the values take
+  for (int32_t i = 0; i < GetNumTables(); ++i) {
+    TableBase* table = present(i);
+    if (!table) continue;
+    ++count;
+    for (int32_t c = 0; c < table->GetNumColumns(); ++c) {
+      bytes += static_cast<size_t>(table->GetNumRows()) * 4 + 64;
+      if (const Column* column = StoredColumn(*table, c)) bytes += static_cast<size_t>(column->GetBlobUsed());
+    }
+  }
+  writer.Reserve(bytes);
   writer.WriteInt(count);
   for (int32_t i = 0; i < GetNumTables(); ++i)
     if (TableBase* table = present(i)) WriteTable(writer, *table);

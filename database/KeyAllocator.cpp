@@ -27,6 +27,23 @@ bool KeyAllocator::MarkUsed(int32_t key) {
   return true;
 }
 
+bool KeyAllocator::Rebuild(const int32_t* keys, int32_t count, int32_t highest) {
+  KeyAllocator fresh(bits_.Block());
+  if (highest < 0 || !fresh.Reserve(highest)) return false;
+  uint64_t* bits = fresh.bits_.Quads();
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t key = keys[i];
+    if (key > 0) bits[static_cast<uint32_t>(key) >> 6] |= uint64_t(1) << (key & 63);
+  }
+  uint64_t* full = fresh.full_.Quads();
+  for (size_t word = 0; word < fresh.bits_.Count(); ++word)
+    if (bits[word] == ~uint64_t(0)) full[word >> 6] |= uint64_t(1) << (word & 63);
+  bits_.Swap(fresh.bits_);
+  full_.Swap(fresh.full_);
+  freeHint_ = 0;
+  return true;
+}
+
 void KeyAllocator::MarkFree(int32_t key) {
   if (key <= 0) return;
   size_t word = static_cast<size_t>(key) >> 6;

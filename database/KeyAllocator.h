@@ -15,6 +15,9 @@ public:
   // Marks a key used or free; grows for keys beyond the current range.
   bool MarkUsed(int32_t key);
   void MarkFree(int32_t key);
+  // Becomes the set of the given keys (those above 0; each at most
+  // highest) in one pass; false, changing nothing, when memory runs out.
+  bool Rebuild(const int32_t* keys, int32_t count, int32_t highest);
   bool IsUsed(int32_t key) const;
   // The smallest free key in 1..limit, or 0 when all of them are used.
   int32_t SmallestFree(int32_t limit) const;

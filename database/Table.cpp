@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "database/CellRef.h"
+#include "platform/PageAdvice.h"
 
 Table::Table(StorageContext* context)
     : TableBase(context),
@@ -23,11 +24,6 @@ void Table::DeleteColumns() {
   columns_.Release();
   indexToId_.Release();
   columnCount_ = 0;
-}
-
-Column* Table::GetColumn(int32_t i) const {
-  if (i < 0 || i >= columnCount_) return nullptr;
-  return static_cast<Column* const*>(columns_.Data())[i];
 }
 
 Column* Table::GetColumnByName(const char* name) const { return GetColumn(GetColumnIndex(name)); }
@@ -122,25 +118,12 @@ int32_t Table::GetColumnIndexFromId(int32_t id) const {
 // ---------------------------------------------------------------------------
 // Rows, keys and cells
 
-int32_t Table::KeyCell(int32_t row) const {
-  Column* keyColumn = GetColumn(0);
-  if (!keyColumn || keyColumn->GetType() != COLUMN_INT || row < 0 || row >= keyColumn->GetNumRows()) return 0;
-  return static_cast<const int32_t*>(keyColumn->GetValueArray())[row];
-}
-
 bool Table::IsKey(int32_t key) const { return KeyToRow(key) >= 0; }
 
 int32_t Table::KeyToRow(int32_t key) const {
   if (key < 1 || key > highestKey_ || static_cast<size_t>(key) >= keyMap_.Count()) return -1;
   return keyMap_.Ints()[key] - 1;
 }
-
-int32_t Table::RowToKey(int32_t row) const {
-  if (row < 0 || row >= rowCount_) return -1;
-  return KeyCell(row);
-}
-
-bool Table::IsRowDeleted(int32_t row) const { return row >= 0 && row < rowCount_ && KeyCell(row) == -1; }
 
 int32_t Table::RowFromMode(int32_t value, int32_t mode) const {
   if (mode == ROW_KEY) return KeyToRow(value);
@@ -346,34 +329,37 @@ bool Table::RebuildKeys() {
     Log("Table %s: the key column is missing or not an int column\n", GetName());
     return false;
   }
+  // One pass checks the keys and fills the key -> row map, sized for keys
+  // 1..rows and grown when a higher key turns up.
   const int32_t* keys = static_cast<const int32_t*>(keyColumn->GetValueArray());
   int32_t highest = 0, deleted = 0;
+  BlockArray map(Block(), 4);
+  if (!map.Reset(static_cast<size_t>(rowCount_) + 1)) return false;
+  int32_t* rowOf = map.Ints();
+  platform::PrefaultForWrite(rowOf, map.Count() * 4);
   for (int32_t row = 0; row < rowCount_; ++row) {
     int32_t key = keys[row];
     if (key == -1) {
       ++deleted;
-    } else if (key < 1 || key > kMaxKey) {
+      continue;
+    }
+    if (key < 1 || key > kMaxKey) {
       Log("Table %s: row %d holds the invalid key %d\n", GetName(), row, key);
       return false;
-    } else if (key > highest) {
-      highest = key;
     }
-  }
-  BlockArray map(Block(), 4);
-  if (!map.Reset(static_cast<size_t>(highest) + 1)) return false;
-  for (int32_t row = 0; row < rowCount_; ++row) {
-    int32_t key = keys[row];
-    if (key <= 0) continue;
-    if (map.Ints()[key] != 0) {
-      Log("Table %s: key %d is used by rows %d and %d\n", GetName(), key, map.Ints()[key] - 1, row);
+    if (static_cast<size_t>(key) >= map.Count()) {
+      if (!map.Grow(static_cast<size_t>(key) + 1)) return false;
+      rowOf = map.Ints();
+    }
+    if (rowOf[key] != 0) {
+      Log("Table %s: key %d is used by rows %d and %d\n", GetName(), key, rowOf[key] - 1, row);
       return false;
     }
-    map.Ints()[key] = row + 1;
+    rowOf[key] = row + 1;
+    if (key > highest) highest = key;
   }
+  if (!keys_.Rebuild(keys, rowCount_, highest)) return false;
   keyMap_.Swap(map);
-  keys_.Clear();
-  for (int32_t row = 0; row < rowCount_; ++row)
-    if (keys[row] > 0) keys_.MarkUsed(keys[row]);
   highestKey_ = highest;
   usedKeys_ = rowCount_ - deleted;
   pendingDeletions_ = deleted;

@@ -15,6 +15,7 @@
 
 #include "render/GraphicCommand.h"
 
+class Kit;
 class SpriteContainer;
 class MemoryBlock;
 class MenuEngine;
@@ -42,6 +43,10 @@ public:
   // sprite. Only the menu engine's update calls it.
   virtual void Rebuild() = 0;
   virtual int32_t IsDirty() { return dirty_; }
+  // The kit is about to be deleted: a sprite that shows one of its
+  // materials or meshes lets go of it and shows nothing until it is given
+  // another. Nothing may keep pointing into a deleted kit.
+  virtual void ForgetKit(const Kit* kit) { (void)kit; }
 
   // Marks the sprite dirty and queues its slot with the engine, once until
   // the next rebuild.

@@ -68,3 +68,13 @@ static void SetDepthMode(SceneObject* scene, int32_t mode) {
 
 void Kit::DisableZBuffer() { SetDepthMode(sceneObject_, ZMODE_OFF); }
 void Kit::EnableZBuffer() { SetDepthMode(sceneObject_, ZMODE_TEST_WRITE); }
+
+bool Kit::HoldsRecord(const void* record) const {
+  MaterialSet* set = sceneObject_ && record ? sceneObject_->Materials() : nullptr;
+  if (!set) return false;
+  for (int32_t i = 0; i < set->TextureCount(); ++i)
+    if (set->Texture(i) == record) return true;
+  for (int32_t i = 0; i < set->MaterialCount(); ++i)
+    if (set->Material(i) == record) return true;
+  return false;
+}

@@ -42,6 +42,10 @@ public:
   // Every material of the scene draws without (with) the depth buffer.
   void DisableZBuffer();
   void EnableZBuffer();
+  // True when record is one of the texture or material records of the
+  // kit's scene: the cursor and the video in a texture point at them, and
+  // must let go before the kit is deleted.
+  bool HoldsRecord(const void* record) const;
 
   MenuEngine* Engine() const { return engine_; }
   int32_t Slot() const { return slot_; }

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/Log.h"
-#include "display/CharacterMapFile.h"
+#include "render/text/CharacterMapFile.h"
 #include "display/Material.h"
 
 bool Material::ReadMapIndex(const char* fileName) {

@@ -52,6 +52,7 @@ MenuEngine::MenuEngine() : block_(MEMBLOCK_MANAGED, kBlockSize, kBlockName) {}
 
 MenuEngine::~MenuEngine() {
   DeleteRecord(block_, cursor_);
+  DeleteRecord(block_, cursorBlank_);
   FreeArray(videoName_);
   DeleteRecord(block_, video_);
   // Sprites still in the pool are deleted without releasing their device
@@ -122,12 +123,13 @@ bool MenuEngine::Init(MultiApiGraphic* renderer, const ViewportDesc& viewport,
   viewport_ = viewport;
 
   cursor_ = NewRecord<CursorDesc>(block_);
+  cursorBlank_ = NewRecord<MaterialDesc>(block_);
   cullWord_ = NewArray<int32_t>(1);
   clippingWord_ = NewArray<int32_t>(1);
   projection_ = NewRecord<Projection>(block_);
   camera_ = NewRecord<Camera>(block_);
   head_ = NewArray<GraphicCommand>(kHeadChainLength);
-  if (!cursor_ || !cullWord_ || !clippingWord_ || !projection_ || !camera_ || !head_) return false;
+  if (!cursor_ || !cursorBlank_ || !cullWord_ || !clippingWord_ || !projection_ || !camera_ || !head_) return false;
   *cullWord_ = 4;
   *clippingWord_ = 64;
 
@@ -279,10 +281,28 @@ void MenuEngine::DeleteKit(Kit* kit) {
     Log("MenuEngine::DeleteKit : the kit is not in slot %d\n", slot);
     return;
   }
+  ForgetKitLinks(kit);
   delete kit;
   kits_[slot] = nullptr;
   kitBitmap_->Clear(slot);
   --kitCount_;
+}
+
+void MenuEngine::ForgetKitLinks(const Kit* kit) {
+  // Sprites that show the kit's materials or meshes let go of them.
+  if (sprites_) {
+    for (int32_t i = 0; i < spriteCapacity_; ++i)
+      if (sprites_[i]) sprites_[i]->ForgetKit(kit);
+  }
+  // The renderer keeps a copy of the cursor's record, which names the kit's
+  // texture: the cursor goes back to the blank record it started with.
+  if (cursor_ && cursor_->material && kit->HoldsRecord(cursor_->material)) {
+    *cursorBlank_ = MaterialDesc();
+    cursor_->material = cursorBlank_;
+    if (renderer_) renderer_->Command(GC_SetCursorMaterial, cursor_);
+  }
+  // A video playing into one of the kit's textures stops.
+  if (video_ && video_->texture && kit->HoldsRecord(video_->texture)) CloseVideo();
 }
 
 Kit* MenuEngine::KitAt(int32_t slot) const {

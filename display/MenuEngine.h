@@ -98,6 +98,10 @@ public:
   Kit* StoreKit(Kit* kit, const char* fileName);
   // Deletes the kit whatever its use count and empties its slot. A kit that
   // is not the one its slot holds is refused (log line).
+  // Before the kit goes, every sprite showing one of its materials or
+  // meshes forgets it, the cursor drawn with one of its materials goes back
+  // to a blank record and a video playing into one of its textures stops:
+  // nothing keeps pointing into the deleted kit.
   void DeleteKit(Kit* kit);
   Kit* KitAt(int32_t slot) const;
   // A new kit in the lowest free slot with the file loaded into it; null
@@ -166,6 +170,7 @@ private:
   template <class T>
   T* NewArray(int32_t count);
   void FreeArray(void* p);
+  void ForgetKitLinks(const Kit* kit);
 
   // Constructed first and destroyed last: every object of the display
   // layer comes from it.
@@ -186,6 +191,8 @@ private:
   int32_t** currentDirty_ = &dirtyListA_;
   int32_t** otherDirty_ = &dirtyListB_;
   CursorDesc* cursor_ = nullptr;
+  // What the cursor draws with after its material's kit was deleted.
+  MaterialDesc* cursorBlank_ = nullptr;
   VideoRequest* video_ = nullptr;
   char* videoName_ = nullptr;
   int32_t surfaceFormat_ = 32;

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "display/Area.h"
 #include "display/Material.h"
+#include "display/MaterialKit.h"
 #include "display/MenuEngine.h"
 
 namespace {
@@ -44,6 +45,19 @@ void Sprite2DBase::SetMaterial(Material* material) {
   }
   SetShadingMode(engine_->DefaultColourShadingMode(), engine_->DefaultAlphaShadingMode(), 0);
   SetBlendingMode(engine_->DefaultBlendingMode());
+  Invalidate();
+}
+
+void Sprite2DBase::ForgetKit(const Kit* kit) {
+  if (!material_ || static_cast<const Kit*>(material_->Kit()) != kit) return;
+  material_ = nullptr;
+  materialRecord_.owner = nullptr;
+  materialRecord_.pixelShader = nullptr;
+  for (TextureStageDesc& stage : materialRecord_.stages) stage.texture = nullptr;
+  if (GraphicCommand* head = DisplayList()) {
+    head->op = 0;
+    head->data = nullptr;
+  }
   Invalidate();
 }
 

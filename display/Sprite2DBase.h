@@ -31,6 +31,11 @@ public:
   virtual void SetArea(uint8_t area) = 0;
   virtual void SetText(const char* text) = 0;
   virtual uint8_t GetArea() = 0;
+  // A material of the kit is forgotten: the head record no longer applies
+  // the copy of its render record, whose links into the kit are cleared, and
+  // the sprite lays itself out again without areas (it draws nothing of the
+  // kit and its text measures nothing) until a new material is set.
+  void ForgetKit(const Kit* kit) override;
 
   // Depth mode of the sprite's own record (set it after the material, which
   // overwrites it); no rebuild is queued.

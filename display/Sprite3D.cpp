@@ -5,6 +5,7 @@
 
 #include "display/MenuEngine.h"
 #include "display/MeshInstance.h"
+#include "display/MeshKit.h"
 #include "display/SpriteContainer.h"
 #include "render/MultiApiGraphic.h"
 #include "scene/AnimationInstance.h"
@@ -47,6 +48,10 @@ void Sprite3D::SetMesh(MeshInstance* mesh) {
     mesh->SetLoaded(1);
   }
   Invalidate();
+}
+
+void Sprite3D::ForgetKit(const Kit* kit) {
+  if (mesh_ && static_cast<const Kit*>(mesh_->Kit()) == kit) SetMesh(nullptr);
 }
 
 void Sprite3D::MoveXY(float dx, float dy) {

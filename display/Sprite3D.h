@@ -27,6 +27,9 @@ public:
   // sprite takes it.
   void SetMesh(MeshInstance* mesh);
   MeshInstance* GetMesh() const { return mesh_; }
+  // A mesh of the kit is forgotten: the sprite shows no mesh (as after
+  // SetMesh (null)) until it is given another.
+  void ForgetKit(const Kit* kit) override;
 
   // dy counts down the screen (the local y goes up).
   void MoveXY(float dx, float dy);

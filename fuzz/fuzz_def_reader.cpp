@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "core/Log.h"
-#include "display/CharacterMapFile.h"
+#include "render/text/CharacterMapFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogMask(0);  // the reader's log lines would only slow the run

@@ -204,14 +204,19 @@ void SaleOffers(ZDServer& server, int32_t newGame) {
 
 void BuildingOffers(ZDServer& server) {
   const int32_t offers = OfferCount(0.75f, 0.9f);
+  int32_t offered = 0;
   for (int32_t i = 0; i < offers; ++i) {
     const int32_t slot = PickBuildableBuilding(server);
     if (slot <= 0) return;
+    // One advert a slot: a second draw of the same slot makes no advert.
+    if (slot == offered) continue;
+    offered = slot;
+    const int32_t offset = sim::RandomInt(0, slot == kTwoLevelSlot ? 1 : 2);
+    const int32_t base = server.Col(GameColumn::Batiments_fkIDBatimentBase).GetInt(slot, ROW_KEY);
+    if (!CatalogueRowFitsSlot(server, slot, base + offset, "RenewAnnonces")) continue;
     const int32_t row = AddAnnonce(server, kAdvertBuilding, kBuildingText);
     if (row < 0) return;
     const Advert advert{server, row};
-    const int32_t offset = sim::RandomInt(0, slot == kTwoLevelSlot ? 1 : 2);
-    const int32_t base = server.Col(GameColumn::Batiments_fkIDBatimentBase).GetInt(slot, ROW_KEY);
     const int32_t list = server.Col(GameColumn::Batiments_DB_PrixAchat).GetInt(base + offset, ROW_KEY);
     advert.Set(GameColumn::Annonces_DataInt1,
                sim::TruncateToInt(list * static_cast<double>(0.85f + sim::Uniform(0.0f, 0.2f))));
@@ -301,6 +306,17 @@ void Ecurie_ReponseALAnnonce(ZDServer& server, int32_t advertKey) {
       break;
     case kAdvertBuilding: {
       const GameRow slot(server, advert.Int(GameColumn::Annonces_DataInt2));
+      if (slot.Int(GameColumn::Batiments_fkIDBatiment) != 0 || slot.Int(GameColumn::Batiments_fkIDBatenConstr) != 0) {
+        // The slot was built or taken by another answer meanwhile: building
+        // it again would charge twice.
+        Log("Ecurie_ReponseALAnnonce: slot %d of advert %d is already built or under construction\n",
+            advert.Int(GameColumn::Annonces_DataInt2), advertKey);
+        return;
+      }
+      if (!CatalogueRowFitsSlot(server, advert.Int(GameColumn::Annonces_DataInt2),
+                                slot.Int(GameColumn::Batiments_fkIDBatimentBase) + advert.Int(GameColumn::Annonces_DataInt4),
+                                "Ecurie_ReponseALAnnonce"))
+        return;
       slot.Set(GameColumn::Batiments_fkIDBatenConstr,
                static_cast<double>(slot.Int(GameColumn::Batiments_fkIDBatimentBase)) +
                    advert.Int(GameColumn::Annonces_DataInt4));

@@ -1,6 +1,7 @@
 // Horse sales: the sale's horses, its bidders and the auction of each horse.
 #include "game/Auctions.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ constexpr int32_t kFirstBidText = 167;    // the text of a horse's first bid
 constexpr int32_t kFirstBidderText = 163;
 constexpr int32_t kLastBidderText = 166;
 constexpr int32_t kStableBidders = 10;    // bidders 0 to 9 bid for computer stables
+constexpr int32_t kMinBidStep = 10;       // the smallest bid step: one rounding unit
 constexpr int32_t kPriceRoundingLimit = 100000;
 
 using State = AuctionState;
@@ -176,16 +178,39 @@ void AddBidderName(ZDServer& server, const char* name) {
   if (row >= 0) names.SetString(row, ROW_INDEX, name);
 }
 
-// The names of the stables (rows marked deleted left out).
-std::vector<std::string> StableNames(ZDServer& server) {
-  std::vector<std::string> names;
+// The keys of the computer stables: those no player owns (rows marked
+// deleted left out).
+std::vector<int32_t> ComputerStables(ZDServer& server) {
+  std::vector<int32_t> keys;
   Join& ids = server.Col(GameColumn::Ecurie_Ecurie_ID);
+  Join& player = server.Col(GameColumn::Ecurie_fkIDPlayer);
   const int32_t n = ids.GetNumRows();
   for (int32_t i = 0; i < n; ++i) {
     const int32_t key = ids.GetInt(i, ROW_INDEX);
-    if (key > 0) names.emplace_back(server.Col(GameColumn::Ecurie_Nom).GetString(key, ROW_KEY));
+    if (key > 0 && player.GetInt(i, ROW_INDEX) == 0) keys.push_back(key);
   }
+  return keys;
+}
+
+// The names of the computer stables.
+std::vector<std::string> StableNames(ZDServer& server) {
+  std::vector<std::string> names;
+  for (int32_t key : ComputerStables(server)) names.emplace_back(server.Col(GameColumn::Ecurie_Nom).GetString(key, ROW_KEY));
   return names;
+}
+
+// The stable a horse won by computer bidder b joins: the computer stable
+// whose name the bidder carries (bidders 0 to 9), else one drawn at random
+// (the bidders with a person's name); 0 when there is no computer stable.
+int32_t WinnerStable(ZDServer& server, int32_t bidder) {
+  const std::vector<int32_t> stables = ComputerStables(server);
+  if (stables.empty()) return 0;
+  if (bidder < kStableBidders) {
+    const std::string name = server.Col(GameColumn::AcheteursEnchere_Name).GetString(bidder, ROW_INDEX);
+    for (int32_t key : stables)
+      if (!name.empty() && name == server.Col(GameColumn::Ecurie_Nom).GetString(key, ROW_KEY)) return key;
+  }
+  return stables[static_cast<size_t>(sim::RandomInt(0, static_cast<int32_t>(stables.size()) - 1))];
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& s) {
@@ -213,14 +238,24 @@ void PostBid(ZDServer& server, int32_t bid, int32_t bidder, int32_t text) {
   server.PostNotice(notice);
 }
 
-// A bidder pays price out of its budget.
-void Pay(State& a, int32_t bidder, int32_t price) {
-  a.budgets[bidder] = ClampInt(static_cast<int64_t>(a.budgets[bidder]) - price);
+// A bidder pays price out of its budget, never more than it holds; the
+// amount paid.
+int32_t Pay(State& a, int32_t bidder, int32_t price) {
+  const int32_t paid = std::max(0, std::min(price, a.budgets[bidder]));
+  a.budgets[bidder] -= paid;
+  return paid;
 }
 
-void MarkSold(ZDServer& server, int32_t horse) {
+// A horse sold to computer bidder b leaves the sale for a computer stable.
+void SellToComputer(ZDServer& server, int32_t horse, int32_t bidder) {
+  const int32_t stable = WinnerStable(server, bidder);
   FilterAllHorses(server, 4);
-  GameRow(server, horse).Set(GameColumn::Chevaux_fkIDVente_Type, kNotForSale);
+  const GameRow h(server, horse);
+  h.Set(GameColumn::Chevaux_fkIDVente_Type, kNotForSale);
+  if (stable != 0)
+    h.Set(GameColumn::Chevaux_fkIDEcurie, stable);
+  else
+    Log("Auction: no computer stable takes horse %d\n", horse);
 }
 
 }  // namespace
@@ -310,7 +345,9 @@ int32_t InitEnchereMontant(ZDServer& server, int32_t horse) {
 
 int32_t GetPasFromMontant(ZDServer& server) {
   State& a = server.auction;
-  a.step = RoundDownPrice(sim::TruncateToInt(0.07 * a.startAmount), a.startAmount);
+  // A cheap horse's step would round down to 0 and its bidding never end:
+  // the step is at least the rounding unit.
+  a.step = std::max(RoundDownPrice(sim::TruncateToInt(0.07 * a.startAmount), a.startAmount), kMinBidStep);
   return a.step;
 }
 
@@ -364,7 +401,7 @@ int32_t FinEnchere(ZDServer& server, int32_t horse) {
     Ecurie_AcheteChevalJoueur(server, horse);
   } else if (ValidComputerBidder(a.lastBidder)) {
     Pay(a, a.lastBidder, sim::TruncateToInt(1.05 * a.currentBid));
-    MarkSold(server, horse);
+    SellToComputer(server, horse, a.lastBidder);
   }
   return a.lastBidder;
 }
@@ -374,9 +411,8 @@ void FinAnticipeeEnchere(ZDServer& server, int32_t horse, int32_t* winner, int32
   int32_t w = 0;
   for (int32_t i = 1; i < State::kComputerBidders; ++i)
     if (a.limits[i] >= a.limits[w]) w = i;
-  const int32_t paid = sim::TruncateToInt(1.05 * a.limits[w]);
-  Pay(a, w, paid);
-  MarkSold(server, horse);
+  const int32_t paid = Pay(a, w, sim::TruncateToInt(1.05 * a.limits[w]));
+  SellToComputer(server, horse, w);
   if (winner != nullptr) *winner = w;
   if (price != nullptr) *price = paid;
 }

@@ -93,12 +93,11 @@ void AddToInt(Join& column, int32_t key, int64_t amount) {
 
 int32_t Reunions_CalculeGains(ZDServer& server) {
   ZDServer& s = server;
-  s.FilterEntries(s.CurrentRaceId());
+  // Sorted position i is start number i + 1.
+  s.SortEntriesByGrid(s.CurrentRaceId());
   Join& grid = s.Col(GameColumn::CurrentRace_Inscriptions_ClassementGrille);
   Join& place = s.Col(GameColumn::CurrentRace_Inscriptions_Classement);
   Join& finalOdds = s.Col(GameColumn::CurrentRace_Inscriptions_Cote_Finale);
-  // Sorted position i is start number i + 1.
-  grid.Sort(1);
   const int32_t runners = grid.GetNumRows();
 
   Join& lastRaceNet = s.Col(GameColumn::Joueurs_Paris_RapportEnjeuxGains_UneCourse);
@@ -110,7 +109,13 @@ int32_t Reunions_CalculeGains(ZDServer& server) {
 
   Join& stake = s.Col(GameColumn::Paris_Montant);
   Join& numbers = s.Col(GameColumn::Paris_Numeros_ilist);
+  Join& settled = s.Col(GameColumn::Paris_bRegle);
   for (int32_t bet = 0; bet < stake.GetNumRows(); ++bet) {
+    // A bet is paid once, by the first race settled after it was placed; it
+    // stays in the table with its gains for the result screens, marked
+    // settled so that the meeting's further races leave it alone.
+    if (settled.GetInt(bet, ROW_INDEX) != 0) continue;
+    settled.SetInt(bet, ROW_INDEX, 1);
     const int32_t m = stake.GetInt(bet, ROW_INDEX);
     const int32_t type = s.Col(GameColumn::Paris_TypeParis).GetInt(bet, ROW_INDEX);
     const bool pool = s.Col(GameColumn::Paris_Paris).GetInt(bet, ROW_INDEX) == kPoolBet;

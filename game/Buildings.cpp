@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
 #include "game/GameRow.h"
+#include "game/StableData.h"
 
 namespace {
 
@@ -29,6 +31,15 @@ int32_t BuiltIn(ZDServer& server, int32_t slot) {
 }
 
 }  // namespace
+
+bool CatalogueRowFitsSlot(ZDServer& server, int32_t slot, int32_t catalogueKey, const char* what) {
+  const int32_t base = server.Col(GameColumn::Batiments_fkIDBatimentBase).GetInt(slot, ROW_KEY);
+  const bool exists = catalogueKey > 0 && stable::RowExists(server, GameColumn::Batiments_DB_Type, catalogueKey);
+  const int32_t type = CatalogueType(server, base);
+  if (exists && base > 0 && CatalogueType(server, catalogueKey) == type) return true;
+  Log("%s: building %d does not fit slot %d (base building %d of type %d)\n", what, catalogueKey, slot, base, type);
+  return false;
+}
 
 int32_t IsBuildingUsable(ZDServer& server, int32_t slot) {
   const bool badWeather = server.Col(GameColumn::GameInfo_bGele).GetInt(0, ROW_INDEX) != 0 ||

@@ -44,3 +44,9 @@ int32_t Ecurie_GetPlacesDsBox(ZDServer& server);
 // or being built, not of the never-proposed type, prerequisite slot built)
 // and returns the key of one of them drawn at random; 0 when there is none.
 int32_t PickBuildableBuilding(ZDServer& server);
+
+// Whether catalogue row catalogueKey may be built in slot: the row exists
+// and has the building type of the slot's base row. A level reached by base
+// + offset past the type's levels would build something of another type (or
+// of none, for free); that is refused with a log line naming what.
+bool CatalogueRowFitsSlot(ZDServer& server, int32_t slot, int32_t catalogueKey, const char* what);

@@ -468,6 +468,7 @@ ZD_GAME_COLUMN(Paris_TypeParis, Database, Int, "Paris.TypeParis")
 ZD_GAME_COLUMN(Paris_Numeros_ilist, Database, IntList, "Paris.Numeros_ilist")
 ZD_GAME_COLUMN(Paris_Gains, Database, Int, "Paris.Gains")
 ZD_GAME_COLUMN(Paris_RapportGains, Database, Int, "Paris.RapportGains")
+ZD_GAME_COLUMN(Paris_bRegle, Database, Int, "Paris.bRegle")
 ZD_GAME_COLUMN(Paris_Cote_Bookmaker, Database, Float, "Paris.Cote_Bookmaker")
 ZD_GAME_COLUMN(Paris_Cote_Bookmaker2, Database, Float, "Paris.Cote_Bookmaker2")
 ZD_GAME_COLUMN(Paris_Cote_Bookmaker3, Database, Float, "Paris.Cote_Bookmaker3")
@@ -637,7 +638,7 @@ ZD_GAME_COLUMN(ScoreAlimentation_HumeurNervo, Database, Int, "ScoreAlimentation.
 ZD_GAME_COLUMN(ScoreAlimentation_Metabolisme, Database, Int, "ScoreAlimentation.Metabolisme")
 
 // STA_soundgroups
-ZD_GAME_COLUMN(STA_soundgroups_soundgroup_sz_description, Database, Int, "STA_soundgroups.soundgroup_sz_description")
+ZD_GAME_COLUMN(STA_soundgroups_soundgroup_sz_description, Database, String, "STA_soundgroups.soundgroup_sz_description")
 
 // SemaineParMois (row index k: the month k; "Cumul" is its first week)
 ZD_GAME_COLUMN(SemaineParMois_Cumul, Database, Int, "SemaineParMois.Cumul")

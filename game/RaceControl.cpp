@@ -63,10 +63,14 @@ void ZDServer::CreateRaceServer(int32_t flag) {
   raceSimulation_->SetupStart();
 }
 
-void ZDServer::DestroyRace() { DestroyRaceObjects(); }
+void ZDServer::DestroyRace() {
+  DestroyRaceObjects();
+  localRacePlayer_ = 0;
+}
 
 void ZDServer::ConnectWorldRace(int32_t player, NetClient* client) {
   if (raceSimulation_ != nullptr) {
+    localRacePlayer_ = player;
     raceSimulation_->SetLocalClient(raceView_);
     if (auto* actor = dynamic_cast<RaceServerActor*>(raceActor_)) actor->OnClientConnected(player);
     return;
@@ -102,7 +106,7 @@ int32_t ZDServer::SimulateGame(int32_t finish, float step, int32_t resultFlag) {
     double stepped = 0.0;
     while (simulation->GetRaceState() != RaceSimulation::kFinished && simulation->GetRaceTime() < kMaxRaceSeconds &&
            stepped < kMaxRaceSeconds) {
-      Tick(step, 1);
+      StepRace(step, 1);
       stepped += step;
     }
   }

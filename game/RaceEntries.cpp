@@ -268,6 +268,36 @@ void EnterDummies(ZDServer& s, int32_t raceKey, const RaceData& race, int32_t du
   }
 }
 
+// Withdraws the entries of a race past the 20 a race can hold: computer
+// entries first, the latest entered first, then whatever is left over; each
+// withdrawn entry's jockey is free again.
+void WithdrawSurplusEntries(ZDServer& s, int32_t raceKey) {
+  s.FilterEntries(raceKey);
+  Join& id = s.Col(GameColumn::CurrentRace_Inscriptions_CurrentRace_Inscriptions_ID);
+  Join& player = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur);
+  int32_t surplus = id.GetNumRows() - kMaxRunners;
+  if (surplus <= 0) return;
+  Log("FillRace: race %d has %d entries, %d of them withdrawn\n", raceKey, id.GetNumRows(), surplus);
+  std::vector<int32_t> withdrawn;
+  for (int32_t pass = 0; pass < 2 && surplus > 0; ++pass) {
+    for (int32_t i = id.GetNumRows() - 1; i >= 0 && surplus > 0; --i) {
+      const int32_t key = id.GetInt(i, ROW_INDEX);
+      if (std::find(withdrawn.begin(), withdrawn.end(), key) != withdrawn.end()) continue;
+      if (pass == 0 && player.GetInt(i, ROW_INDEX) != 0) continue;
+      withdrawn.push_back(key);
+      --surplus;
+    }
+  }
+  Table* entries = stable::SourceTable(s, GameColumn::CurrentRace_Inscriptions_fkIDCourse);
+  if (entries == nullptr) return;
+  for (int32_t key : withdrawn) {
+    const int32_t jockey = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDJockey).GetInt(key, ROW_KEY);
+    s.Col(GameColumn::Jockeys_bLibre).SetInt(jockey, ROW_KEY, 1);
+    entries->DeleteRow(key, ROW_KEY);
+  }
+  entries->DeleteNow();
+}
+
 }  // namespace
 
 void FillRace(ZDServer& server, int32_t raceKey, int32_t raceRow, int32_t dummies, int32_t level) {
@@ -301,19 +331,20 @@ void FillRace(ZDServer& server, int32_t raceKey, int32_t raceRow, int32_t dummie
   EnterChosenHorses(s, raceKey, chosen);
 
   const int32_t computer = static_cast<int32_t>(chosen.size());
-  if (dummies != 0) {
-    s.Col(GameColumn::CurrentRace_Desc_NbInsc).SetInt(raceRow, ROW_KEY, runners);
-    EnterDummies(s, raceKey, race, runners - computer - players);
-  } else {
-    s.Col(GameColumn::CurrentRace_Desc_NbInsc).SetInt(raceRow, ROW_KEY, computer + players);
-  }
+  if (dummies != 0) EnterDummies(s, raceKey, race, runners - computer - players);
 
-  // Times, handicaps and the start grid, drawn at random; in harness trot
-  // the handicapped horses start behind.
+  // "NbInsc" is the number of the race's entries, whatever brought them: the
+  // player's entries can outnumber the field drawn. A race holds at most 20
+  // runners.
+  WithdrawSurplusEntries(s, raceKey);
   s.FilterEntries(raceKey);
   Join& grid = s.Col(GameColumn::CurrentRace_Inscriptions_ClassementGrille);
   Join& horse = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDCheval);
   const int32_t entries = grid.GetNumRows();
+  s.Col(GameColumn::CurrentRace_Desc_NbInsc).SetInt(raceRow, ROW_KEY, entries);
+
+  // Times, handicaps and the start grid, drawn at random; in harness trot
+  // the handicapped horses start behind.
   for (int32_t i = 0; i < entries; ++i) {
     s.Col(GameColumn::CurrentRace_Inscriptions_Temps).SetFloat(i, ROW_INDEX, kNoTime);
     s.Col(GameColumn::CurrentRace_Inscriptions_AuKm).SetFloat(i, ROW_INDEX, kNoTime);

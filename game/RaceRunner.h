@@ -1,8 +1,9 @@
 #pragma once
 // One runner of the race simulation as the game server reaches it: the
 // player who controls it and the orders the server natives give it. The
-// race world's runner implements it; runner index i of a race is entry row
-// i of the current race's entries.
+// race world's runner implements it; runner index i of a race is the entry
+// at sorted index i of the race's entries in start-grid order
+// (ZDServer::SortEntriesByGrid), and each runner knows its entry's key.
 #include <cstdint>
 
 class RaceRunner {
@@ -12,6 +13,8 @@ public:
   // The controlling player's key; 0 for the computer.
   virtual void SetController(int32_t player) = 0;
   virtual int32_t GetController() const = 0;
+  // Key of the runner's "CurrentRace_Inscriptions" row.
+  virtual int32_t GetEntryKey() const = 0;
   // One whip stroke (nothing once the runner has finished).
   virtual void Whip() = 0;
   // One jump order; the runner keeps the strength within [0.6, 1].

@@ -52,10 +52,7 @@ void RaceServerActor::OnClientRemoved(int32_t playerId) {
   if (runner == nullptr) return;
   runner->SetController(0);
   Log("Player %i lose control of horse %i.\n", playerId, index);
-  // The runner's entry is row index of the current race's entries; the
-  // entries are filtered to that race again first, since other work may
-  // have filtered them to another race meanwhile.
-  server_->FilterEntries(server_->CurrentRaceId());
-  Join& controller = server_->Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur);
-  if (index < controller.GetNumRows()) controller.SetInt(index, ROW_INDEX, 0);
+  // The entry is the runner's own, by key: neither the subset's current
+  // filter nor its row order can make it another player's.
+  server_->Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).SetInt(runner->GetEntryKey(), ROW_KEY, 0);
 }

@@ -155,6 +155,11 @@ void ZDServer::FilterEntries(int32_t raceKey) {
   EndFilter(q);
 }
 
+void ZDServer::SortEntriesByGrid(int32_t raceKey) {
+  FilterEntries(raceKey);
+  Col(GameColumn::CurrentRace_Inscriptions_ClassementGrille).Sort(1);
+}
+
 void ZDServer::FilterCalendar(int32_t eventType, int32_t week, int32_t breed, int32_t group,
                               int32_t meetingIndex) {
   Query* q = BeginFilter(WorkingSubset::SubsetPlanningAnnee, true);

@@ -14,7 +14,7 @@
 #include "net/DatabaseSyncNatives.h"
 #include "net/NetManager.h"
 #include "net/NetNatives.h"
-#include "script/DatabaseNatives.h"
+#include "database/DatabaseNatives.h"
 #include "script/Parser.h"
 #include "script/ScriptArgList.h"
 #include "script/StandardNatives.h"
@@ -155,6 +155,12 @@ void ZDServer::DestroyRaceObjects() {
 }
 
 void ZDServer::Tick(float seconds, int32_t ticks) {
+  // A stand-alone server's own script timers run on the server's tick.
+  if (ownTimers_ != nullptr) ownTimers_->Tick();
+  StepRace(seconds, ticks);
+}
+
+void ZDServer::StepRace(float seconds, int32_t ticks) {
   if (raceServer_ != 0) {
     if (raceSimulation_ != nullptr) raceSimulation_->Step(seconds, ticks);
   } else if (raceActor_ != nullptr) {

@@ -116,7 +116,10 @@ public:
 
   // On the race server, steps the race simulation; on a client, ticks the
   // race actor; nothing when the one needed is missing.
+  // Also ticks the stand-alone server's own timer library.
   void Tick(float seconds, int32_t ticks);
+  // The race part of Tick alone (the whole-race simulation steps with it).
+  void StepRace(float seconds, int32_t ticks);
   void SetGameSpeed(float factor);
   // The race simulation's time scale; 0.0 without one.
   float GetGameSpeed() const;
@@ -174,6 +177,14 @@ public:
   int32_t GetPlayerMapping() const { return playerMapping_; }
   void SetNetConnectionBauds(int32_t rate) { flowRate_ = rate; }
   int32_t GetNetConnectionBauds() const { return flowRate_; }
+  // How long a played race waits for the remote players to identify before
+  // it starts without those still missing (their jockeys ride for them).
+  static constexpr float kDefaultPlayerWaitSeconds = 30.0f;
+  void SetPlayerWaitSeconds(float seconds) { playerWaitSeconds_ = seconds; }
+  float GetPlayerWaitSeconds() const { return playerWaitSeconds_; }
+  // The host's own player in the race it serves (set by ConnectWorldRace);
+  // 0 when none.
+  int32_t GetLocalRacePlayer() const { return localRacePlayer_; }
 
   // --- notices to the scripts ---
   // Delivers message to the root component of the GUI manager in use; 0
@@ -239,6 +250,11 @@ public:
   void FilterHorses();
   // "CurrentRace_Inscriptions.fkIDCourse" equal, unless 0.
   void FilterEntries(int32_t raceKey);
+  // The race's entries in start-grid order ("ClassementGrille" ascending):
+  // sorted index i is runner index i and start number i + 1. The race world,
+  // the server natives, the bets and the race actor all map runners to
+  // entries through this one order.
+  void SortEntriesByGrid(int32_t raceKey);
   // Each argument adds its condition unless it is kNoCondition.
   void FilterCalendar(int32_t eventType, int32_t week, int32_t breed, int32_t group, int32_t meetingIndex);
   // Name parts not of the other sex, of the language (unless 2), of the
@@ -316,6 +332,8 @@ private:
   ScriptArgList* noticeArguments_ = nullptr;
   int32_t joinsBound_ = 0;
   int32_t flowRate_ = 0;
+  float playerWaitSeconds_ = kDefaultPlayerWaitSeconds;
+  int32_t localRacePlayer_ = 0;
   WorkingSubsetRecord subsets_[kWorkingSubsetCount];
   // The objects the accessors were bound on (game database, then the nine
   // subsets), to tell when one has been deleted since.

@@ -196,8 +196,7 @@ int GetChevalIndexFromPlayerNative(void* holder, ScriptVM* vm, int32_t, ScriptVa
   const int32_t player = NativeInt(vm, 0);
   int32_t index = -1;
   if (server.GetPlayerMapping() != 0) {
-    server.FilterEntries(server.CurrentRaceId());
-    server.Col(GameColumn::CurrentRace_Inscriptions_ClassementGrille).Sort(1);
+    server.SortEntriesByGrid(server.CurrentRaceId());
     index = server.Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).FindIndexFromIntData(player, 2);
   }
   result->SetInt(index);

@@ -78,8 +78,16 @@ public:
   virtual GuiComponent* GetFocusComponent() { return this; }
   virtual void StretchToPixX(float width);
   virtual void StretchToPixY(float height);
-  virtual void Clip() { clip_ = 1; }
-  virtual void Unclip() { clip_ = 0; }
+  // Clipping on or off changes the rectangle of everything below: the
+  // cached rectangles of the component and its descendants are dropped.
+  virtual void Clip() {
+    clip_ = 1;
+    InvalidateGeometry();
+  }
+  virtual void Unclip() {
+    clip_ = 0;
+    InvalidateGeometry();
+  }
   virtual void SetColor(uint32_t) {}
   virtual void SetModulateColor(uint32_t) {}
   virtual void UpdateColor(uint32_t) {}
@@ -87,6 +95,8 @@ public:
   virtual void SetDownComponent(GuiComponent* target) { SetLink(down_, target); }
   virtual void SetLeftComponent(GuiComponent* target) { SetLink(left_, target); }
   virtual void SetRightComponent(GuiComponent* target) { SetLink(right_, target); }
+  // Drops the cached clip rectangle; an object passes it on to every
+  // descendant, since any of them may clip inside this one's rectangle.
   virtual void InvalidateGeometry() { clipValid_ = 0; }
   virtual void ResetPosition();
   virtual void MoveTo(float x, float y);

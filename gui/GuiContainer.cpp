@@ -49,16 +49,6 @@ void GuiContainer::StretchToPixY(float height) {
   RefreshSprite();
 }
 
-void GuiContainer::Clip() {
-  GuiComponent::Clip();
-  RefreshSprite();
-}
-
-void GuiContainer::Unclip() {
-  GuiComponent::Unclip();
-  RefreshSprite();
-}
-
 void GuiContainer::SetColor(uint32_t argb) {
   colour_ = argb;
   RefreshSprite();

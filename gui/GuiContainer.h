@@ -22,8 +22,6 @@ public:
   void UpdateVisibility() override;
   void StretchToPixX(float width) override;
   void StretchToPixY(float height) override;
-  void Clip() override;
-  void Unclip() override;
   void SetColor(uint32_t argb) override;
   void SetModulateColor(uint32_t argb) override;
   void UpdateColor(uint32_t argb) override;

@@ -233,14 +233,19 @@ void GuiObject::UpdateColor(uint32_t argb) {
 }
 
 void GuiObject::InvalidateGeometry() {
-  if (clip_)
-    for (int32_t i = slotCount_; i-- > 0;)
-      if (children_[i] != nullptr) children_[i]->InvalidateGeometry();
+  // Every child, clipping or not: a descendant that clips below one that
+  // does not still takes this object's rectangle into its own.
+  for (int32_t i = slotCount_; i-- > 0;)
+    if (children_[i] != nullptr) children_[i]->InvalidateGeometry();
   GuiComponent::InvalidateGeometry();
 }
 
 void GuiObject::MoveBy(float dx, float dy) {
-  GuiComponent::MoveBy(dx, dy);
+  // The children's own moves invalidate them: only this object's rectangle
+  // is dropped here, so that a move costs one visit per descendant.
+  absX_ += dx;
+  absY_ += dy;
+  clipValid_ = 0;
   for (int32_t i = slotCount_; i-- > 0;)
     if (children_[i] != nullptr) children_[i]->MoveBy(dx, dy);
 }

@@ -46,6 +46,10 @@ void ActorServer::OnClientRemoved(int32_t) {}
 
 int ActorServer::GetPlayerCount() const { return players_->GetCount(); }
 
+bool ActorServer::IsIdentified(int32_t playerId) const {
+  return std::find(identified_.begin(), identified_.end(), playerId) != identified_.end();
+}
+
 NetUDPClient* ActorServer::FindPlayer(int32_t playerId) const {
   return static_cast<NetUDPClient*>(players_->FindById(playerId));
 }

@@ -50,6 +50,7 @@ public:
   // Distinct players identified since the server started (a removed player
   // who comes back is not counted twice).
   int32_t GetIdentifiedCount() const { return static_cast<int32_t>(identified_.size()); }
+  bool IsIdentified(int32_t playerId) const;
   int GetPlayerCount() const;
   // The client of a player, or null.
   NetUDPClient* FindPlayer(int32_t playerId) const;

@@ -56,25 +56,38 @@ bool SendBlockAndMessage(NetClient* client, const uint8_t* data, size_t size, co
   return IsLive(client);
 }
 
-// The keys each table of a server had changed (added or modified, or to be
-// sent whole) when a client's delta arrived: the server's rows win there.
-using ServerRound = std::map<const Table*, std::set<int32_t>>;
+// What a server was about to send of one table when a client's delta
+// arrived: the keys it had changed (added or modified, or to be sent whole)
+// and the columns its delta carries for them. In those cells the server's
+// values win; the client's other columns of the same rows are taken, so
+// that both copies end with the same bytes.
+struct ServerTableRound {
+  std::set<int32_t> rows;
+  std::set<const Column*> columns;
+  bool whole = false;  // every column travels (rows sent whole)
+};
+using ServerRound = std::map<const Table*, ServerTableRound>;
 
 ServerRound PendingRows(Database& db, SyncState* state) {
   ServerRound round;
   for (int32_t i = 0; i < db.GetNumTables(); ++i) {
     Table* table = db.GetDatabaseTable(i);
-    std::set<int32_t>& keys = round[table];
+    ServerTableRound& pending = round[table];
     if (table->HasChanges()) {
       for (int32_t key = 1; key < table->GetStateCount(); ++key) {
         int32_t s = table->GetRowState(key);
-        if (s == ROW_STATE_ADDED || s == ROW_STATE_MODIFIED) keys.insert(key);
+        if (s == ROW_STATE_ADDED || s == ROW_STATE_MODIFIED) pending.rows.insert(key);
       }
     }
     if (state) {
       auto it = state->resend.find(table->GetName());
-      if (it != state->resend.end()) keys.insert(it->second.begin(), it->second.end());
+      if (it != state->resend.end()) {
+        pending.rows.insert(it->second.begin(), it->second.end());
+        pending.whole = pending.whole || !it->second.empty();
+      }
     }
+    for (int32_t c = 1; c < table->GetNumColumns(); ++c)
+      if (table->GetColumn(c)->IsModified()) pending.columns.insert(table->GetColumn(c));
   }
   return round;
 }
@@ -114,8 +127,11 @@ void WriteCell(Column& column, const DeltaColumn& values, size_t r, int32_t row,
   }
 }
 
-void WriteRow(const DeltaTable& delta, size_t r, int32_t row, bool mark) {
-  for (const DeltaColumn& values : delta.columns) WriteCell(*values.column, values, r, row, mark);
+// skip: columns left as they are (null: none).
+void WriteRow(const DeltaTable& delta, size_t r, int32_t row, bool mark,
+              const std::set<const Column*>* skip = nullptr) {
+  for (const DeltaColumn& values : delta.columns)
+    if (!skip || !skip->count(values.column)) WriteCell(*values.column, values, r, row, mark);
 }
 
 // A client (or a database that does not synchronise) takes the delta of its
@@ -140,13 +156,15 @@ void ApplyFromServer(Database& db, const DatabaseDelta& delta) {
 }
 
 // A server takes a client's delta as its own changes (marked, so they reach
-// every client), except where its own changes of this round win.
+// every client), except in the cells where its own changes of this round
+// win.
 void ApplyFromClient(Database& db, const DatabaseDelta& delta, const ServerRound& round, SyncState& state) {
   for (const DeltaTable& t : delta.Tables()) {
     Table& table = *t.table;
-    static const std::set<int32_t> kNone;
+    static const ServerTableRound kNone;
     auto found = round.find(&table);
-    const std::set<int32_t>& serverRows = found == round.end() ? kNone : found->second;
+    const ServerTableRound& pending = found == round.end() ? kNone : found->second;
+    const std::set<int32_t>& serverRows = pending.rows;
     std::set<int32_t>& resend = state.resend[table.GetName()];
     for (int32_t key : t.deleted) {
       if (table.KeyToRow(key) < 0) continue;
@@ -163,9 +181,11 @@ void ApplyFromClient(Database& db, const DatabaseDelta& delta, const ServerRound
     }
     for (size_t r = 0; r < t.keys.size(); ++r) {
       int32_t key = t.keys[r];
-      if (serverRows.count(key) || resend.count(key)) continue;
+      if (resend.count(key)) continue;
+      const bool conflict = serverRows.count(key) != 0;
+      if (conflict && pending.whole) continue;
       int32_t row = table.KeyToRow(key);
-      if (row >= 0) WriteRow(t, r, row, true);
+      if (row >= 0) WriteRow(t, r, row, true, conflict ? &pending.columns : nullptr);
     }
     if (resend.empty()) state.resend.erase(table.GetName());
   }

@@ -1,5 +1,7 @@
 #include "net/NetComponent.h"
 
+#include <cstring>
+
 #include "core/HandleRegistry.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
@@ -7,6 +9,8 @@
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
 #include "net/NetPool.h"
+#include "script/ComponentMessages.h"
+#include "script/ScriptArgList.h"
 
 NetComponent::NetComponent(NetManager* manager) : manager_(manager) {
   handle_ = Handles().Register(this, HandleKind::Connection);
@@ -85,4 +89,23 @@ int NetComponent::RemoveBackReference(ComponentList* list) {
     }
   }
   return i;
+}
+
+bool NetComponent::IsConnectionEventName(const char* name) {
+  return name && (std::strcmp(name, "Connect") == 0 || std::strcmp(name, "Disconnect") == 0);
+}
+
+bool NetComponent::DeliverPeerMessage(uint32_t component, ScriptArgList& message) {
+  if (!component) return false;
+  const ScriptValue* selector = message.Count() > 0 ? message.At(0) : nullptr;
+  if (!selector || selector->Type() != SVT_STRING || !selector->Text()) {
+    Log("(NET) message refused: its first value does not name a handler\n");
+    return false;
+  }
+  if (IsConnectionEventName(selector->Text())) {
+    Log("(NET) message \"%s\" refused: only the connection posts that event\n", selector->Text());
+    return false;
+  }
+  SendComponentMessage(component, message);
+  return true;
 }

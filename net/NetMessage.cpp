@@ -32,8 +32,50 @@ const char* HandlerName(const ScriptArgList& list) {
 
 namespace NetMessage {
 
+namespace {
+
+// The common case in one pass: every argument a number, a text or an
+// object, written straight into the buffer. Returns the length, or 0 when
+// an argument needs the general writer (another type, or no room left).
+uint16_t WriteDirect(const ScriptArgList& list, uint8_t* buffer, uint32_t capacity) {
+  // The message must stay below capacity and within kMaxLength.
+  const uint32_t limit = capacity - 1 < kMaxLength ? capacity - 1 : kMaxLength;
+  uint8_t* p = buffer + 2;
+  uint8_t* const end = buffer + limit;
+  const int count = list.Count();
+  for (int i = 0; i < count; ++i) {
+    const ScriptValue& v = *list.At(i);
+    const uint8_t type = v.Type();
+    if (type == SVT_INT || type == SVT_FLOAT || type == SVT_OBJECT) {
+      if (end - p < 5) return 0;
+      const uint32_t word = type == SVT_OBJECT ? v.ExportWord() : v.Word();
+      p[0] = type == SVT_OBJECT ? NET_ARG_OBJECT : type;
+      std::memcpy(p + 1, &word, 4);
+      p += 5;
+    } else if (type == SVT_STRING) {
+      const char* text = v.Text();
+      const size_t n = std::strlen(text) + 1;
+      if (n > 0xFFFF || static_cast<size_t>(end - p) < n + 3) return 0;
+      const uint16_t n16 = static_cast<uint16_t>(n);
+      p[0] = NET_ARG_STRING;
+      std::memcpy(p + 1, &n16, 2);
+      std::memcpy(p + 3, text, n);
+      p += 3 + n;
+    } else {
+      return 0;
+    }
+  }
+  const uint16_t length = static_cast<uint16_t>(p - buffer);
+  std::memcpy(buffer, &length, 2);
+  return length;
+}
+
+}  // namespace
+
 uint16_t Write(const ScriptArgList& list, uint8_t* buffer, uint32_t capacity) {
   if (!buffer) return 0;
+  if (capacity >= 3)
+    if (uint16_t length = WriteDirect(list, buffer, capacity)) return length;
   MessageWriter w{buffer, capacity};
   if (capacity >= 2) std::memset(buffer, 0, 2);  // provisional length 0
   for (int i = 0; i < list.Count(); ++i) {

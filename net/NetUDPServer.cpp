@@ -8,7 +8,6 @@
 #include "net/NetNatives.h"
 #include "net/NetPool.h"
 #include "platform/Socket.h"
-#include "script/ComponentMessages.h"
 
 NetUDPServer::NetUDPServer(NetManager* manager, NetNatives* holder, uint32_t component)
     : NetComponent(manager), component_(component), holder_(holder) {
@@ -121,6 +120,4 @@ bool NetUDPServer::OnDatagram(const char* address, uint16_t port, const uint8_t*
   return taken;
 }
 
-void NetUDPServer::DispatchMessage(ScriptArgList& message) {
-  if (component_) SendComponentMessage(component_, message);
-}
+void NetUDPServer::DispatchMessage(ScriptArgList& message) { DeliverPeerMessage(component_, message); }

@@ -13,8 +13,9 @@
 // scripted runs): after N frames, or S seconds, the game quits as if its
 // window had been closed. --replay plays the mouse and key messages of a
 // replay file at their frames; --record writes the session's input into
-// one (the file format is in platform/sdl/InputReplay.h). With no display (no DISPLAY or WAYLAND_DISPLAY)
-// the window is made by SDL's offscreen driver.
+// one (the file format is in platform/sdl/InputReplay.h). With no display
+// (no DISPLAY or WAYLAND_DISPLAY) the window is made by SDL's offscreen
+// driver. --help prints the usage.
 //
 // Exit status: 0 after a normal quit; 255 (-1) when the start-up failed;
 // 1 on a script run-time error; 2 on a bad command line or replay file.
@@ -27,6 +28,7 @@
 #include "app/GameBuild.h"
 #include "app/WinMain.h"
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "platform/sdl/InputReplay.h"
 
 namespace {
@@ -68,9 +70,21 @@ void AppendWord(std::string& line, const char* word) {
   if (quote) line += '"';
 }
 
+constexpr const char* kUsage =
+    "usage: %s [-host | -join ADDRESS] [-login NAME] [-password TEXT] [-mode N]\n"
+    "       [-world NAME] [-spline NAME] [-setupalone] [--frames N] [--seconds S]\n"
+    "       [--replay FILE] [--record FILE]\n"
+    "Runs in the game's folder: Database/Local.bdb, scripts/game.bnd or Zandrel.bxe\n"
+    "and the game's data; the log goes to Zandrel.log there and to stderr.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    const char* slash = std::strrchr(argv[0], '/');
+    std::printf(kUsage, slash != nullptr ? slash + 1 : argv[0]);
+    return 0;
+  }
   RunLimit limit;
   platform::InputReplay replay;
   platform::InputRecorder recorder;

@@ -11,7 +11,8 @@
 // the file Software/Brimlox/Zandrel/1.00.000 (lines "Gamedir=/folder")
 // below $XDG_CONFIG_HOME, else ~/.config, or below --registry DIR. The
 // user's language is that of the locale (LC_ALL, LC_MESSAGES, LANG).
-// --frames N ends the launcher after N turns of its message loop (tests).
+// --frames N ends the launcher after N turns of its message loop (tests);
+// --help prints the usage on stdout.
 // With no display (no DISPLAY or WAYLAND_DISPLAY) the window is made by
 // SDL's offscreen driver.
 //
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "launcher/LanguageColumn.h"
 #include "launcher/LauncherSettings.h"
 #include "launcher/RegistryKey.h"
@@ -41,15 +43,20 @@ bool ReadCount(const char* text, int32_t* out) {
   return true;
 }
 
+constexpr const char* kUsage = "usage: ZDAutorun [--registry DIR] [--installer PATH] [--frames N]\n";
+
 int Usage(const char* problem) {
-  std::fprintf(stderr, "ZDAutorun: %s\nusage: ZDAutorun [--registry DIR] [--installer PATH] [--frames N]\n",
-               problem);
+  std::fprintf(stderr, "ZDAutorun: %s\n%s", problem, kUsage);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   SetDebugOutputToStderr(true);
   LauncherSettings settings;
   settings.registryRoot = DefaultRegistryRoot();

@@ -2,29 +2,37 @@
 //
 //   bndc [--code N] [--globals N] SOURCE.bnd OUT.bxe
 //
-// Always compiles (the compiled file is rewritten). Defaults: the game's
-// program limits, 0x40000 instructions and 0x10000 globals. The log (the
-// compile report of the first error, warnings, the included files) goes to
-// stderr. Exits 0 when OUT.bxe was written, 1 on a compile error (nothing is
-// written) or when the file cannot be written, 2 on a bad command line.
+// --help prints the usage on stdout. Always compiles (the compiled file is
+// rewritten). Defaults: the game's program sizes, 0x40000 instructions and
+// 0x10000 globals; the code check runs with the game's stack. --code and
+// --globals go up to what a compiled file may hold (the loader's limits).
+// The log (the compile report of the first error, warnings, the included
+// files) goes to stderr. Exits 0 when OUT.bxe was written, 1 on a missing
+// source, a compile error (nothing is written) or when the file cannot be
+// written, 2 on a bad command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "script/Parser.h"
+#include "script/ScriptLimits.h"
+#include "script/ScriptVM.h"
 
 namespace {
 
+constexpr const char* kUsage = "usage: bndc [--code N] [--globals N] SOURCE.bnd OUT.bxe\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: bndc [--code N] [--globals N] SOURCE.bnd OUT.bxe\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
-bool ReadCount(const char* text, uint32_t* out) {
+bool ReadCount(const char* text, uint32_t most, uint32_t* out) {
   char* end = nullptr;
   unsigned long value = std::strtoul(text, &end, 0);
-  if (end == text || *end != '\0' || value == 0 || value > 0x1000000ul) return false;
+  if (end == text || *end != '\0' || value == 0 || value > most) return false;
   *out = static_cast<uint32_t>(value);
   return true;
 }
@@ -32,23 +40,29 @@ bool ReadCount(const char* text, uint32_t* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   SetDebugOutputToStderr(true);
   SetLogMask(0xFFFFFFFFu);
-  uint32_t code = 0x40000;
-  uint32_t globals = 0x10000;
+  const ScriptLoadLimits limits;
+  uint32_t code = kGameScriptSizes.codeCapacity;
+  uint32_t globals = kGameScriptSizes.globals;
   int i = 1;
   for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
     if (std::strcmp(argv[i], "--code") == 0) {
-      if (!ReadCount(argv[i + 1], &code)) return Usage();
+      if (!ReadCount(argv[i + 1], limits.maxCode, &code)) return Usage();
     } else if (std::strcmp(argv[i], "--globals") == 0) {
-      if (!ReadCount(argv[i + 1], &globals)) return Usage();
+      if (!ReadCount(argv[i + 1], limits.maxGlobals, &globals)) return Usage();
     } else {
       return Usage();
     }
   }
   if (argc - i != 2) return Usage();
 
-  Parser parser(argv[i], argv[i + 1], code, globals, 16, nullptr, true);
+  if (!CheckInputFile("bndc", argv[i])) return 1;
+  Parser parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr, true);
   if (!parser.Ok()) return 1;
   if (parser.SaveFailed()) {
     std::fprintf(stderr, "bndc: cannot write %s\n", argv[i + 1]);

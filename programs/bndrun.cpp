@@ -3,7 +3,7 @@
 //   bndrun FILE [ENTRY] [--seconds S] [--db FILE.bdb]
 //
 // FILE is a compiled script (".bxe") or a source (".bnd"), which is compiled
-// first (into a temporary file that is removed again). The natives of the
+// first, in memory (nothing is written). The natives of the
 // standard, timer, shell, file, GUI and network libraries are bound, then
 // the exported entry ENTRY (default "Main", no arguments) runs. After it
 // returns, frames of 20 ms run (the network manager's update, the GUI
@@ -15,8 +15,12 @@
 // connections included, work on one database manager; --db loads a database
 // file into it before the entry runs, as the manager's first database (handle
 // 1), named by the file's name without its folder ("Database_Find").
-// Exits 0 when the entry ran, 1 on a compile or load error (the database's
-// too), 2 on a run-time error, 3 on a bad command line.
+// --game loads a game database the same way and binds a game server with its
+// natives on the program (BndrunGame.h), so that a script with no window can
+// play a career game.
+// --help prints the usage on stdout. Exits 0 when the entry ran, 1 on a
+// missing file, a compile or load error (the database's too), 2 on a
+// run-time error, 3 on a bad command line.
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +29,9 @@
 #include <cstring>
 #include <string>
 
+#include "BndrunGame.h"
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "core/Schell.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
@@ -34,9 +40,10 @@
 #include "net/NetManager.h"
 #include "net/NetNatives.h"
 #include "platform/Clock.h"
-#include "script/DatabaseNatives.h"
+#include "database/DatabaseNatives.h"
 #include "script/FileNatives.h"
 #include "script/Parser.h"
+#include "script/ScriptLimits.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "script/ScriptValue.h"
@@ -90,7 +97,13 @@ void RunFrames(NetManager& net, GuiManager& gui, TimerLib& timers, double second
 
 }  // namespace
 
+constexpr const char* kUsage = "usage: bndrun FILE.bxe|FILE.bnd [ENTRY] [--seconds S] [--db FILE.bdb] [--game FILE.bdb]\n";
+
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   double seconds = -1.0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") != 0) continue;
@@ -118,10 +131,15 @@ int main(int argc, char** argv) {
     argc -= 2;
     break;
   }
+  const char* gameFile = nullptr;
+  if (!BndrunGame::TakeOption(argc, argv, &gameFile)) return 3;
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: bndrun FILE.bxe|FILE.bnd [ENTRY] [--seconds S] [--db FILE.bdb]\n");
+    std::fputs(kUsage, stderr);
     return 3;
   }
+  if (!CheckInputFile("bndrun", argv[1]) || (databaseFile != nullptr && !CheckInputFile("bndrun", databaseFile)) ||
+      (gameFile != nullptr && !CheckInputFile("bndrun", gameFile)))
+    return 1;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   SetLogMask(0xFFFFFFFFu);
   SetDebugOutputObserver(WriteStdout, nullptr);
@@ -129,17 +147,12 @@ int main(int argc, char** argv) {
   const std::string file = argv[1];
   const char* entry = argc > 2 ? argv[2] : "Main";
 
+  // A source is compiled in memory: no compiled file is written anywhere.
   const bool source = EndsWith(file, ".bnd");
-  std::string compiled = file;
-  if (source) {
-    const char* dir = std::getenv("TMPDIR");
-    compiled = std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/bndrun-" +
-               std::to_string(static_cast<long>(getpid())) + ".bxe";
-  }
   int status = 0;
   {
-    Parser parser(source ? file.c_str() : "", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, source);
-    if (source) std::remove(compiled.c_str());
+    Parser parser(source ? file.c_str() : "", source ? "" : file.c_str(), kGameScriptSizes.codeCapacity,
+                  kGameScriptSizes.globals, kGameScriptSizes.stackSlots, nullptr, source);
     if (!parser.Ok()) {
       if (!source) std::printf("bndrun: %s is not a loadable compiled script\n", file.c_str());
       std::fflush(stdout);
@@ -172,6 +185,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 1;
       }
+    }
+    // Ends before the managers, the GUI and the program it binds on.
+    BndrunGame game;
+    if (gameFile != nullptr && !game.Open(gameFile, parser, databases, net, gui, shell)) {
+      std::fflush(stdout);
+      return 1;
     }
     ScriptValue result;
     if (parser.Call(entry, 0, nullptr, &result) != 0 || g_faulted) status = 2;

@@ -16,18 +16,31 @@
 //                                              a scene of one texture, material
 //                                              and mesh from DIR/NAME and its
 //                                              sprite map DIR/Spritemap/NAME
+//   zdtool font FONT.ttf DIR NAME HEIGHT [WIDTH]
+//                                              DIR/NAME.tga, NAME.def and
+//                                              NAME.msh: the font's glyph
+//                                              sheet, character map and
+//                                              material kit, lines HEIGHT
+//                                              pixels high (average width
+//                                              WIDTH pixels when given)
+//   zdtool race-content DATA                   the sample race content (worlds,
+//                                              sky, placed objects, horses,
+//                                              pictures, sounds) under DATA
 //
+// --help prints the usage on stdout. A missing input is named as such.
 // Files are written in the current folder or where named. Exits 0 on
 // success, 1 on a bad command line, 2 when an input cannot be read, 3 when an
 // output cannot be written. Log lines (what is wrong with a file) go to
 // stderr.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/DbgConsole.h"
 #include "core/Directory.h"
 #include "core/Log.h"
+#include "core/ProgramArgs.h"
 #include "core/MemoryBlock.h"
 #include "database/Database.h"
 #include "scene/SceneData.h"
@@ -35,17 +48,18 @@
 #include "script/ScriptVM.h"
 #include "tools/CompilerTableDump.h"
 #include "tools/DatabaseCodeExport.h"
+#include "tools/FontKitBuilder.h"
 #include "tools/SceneBuilder.h"
 #include "tools/SceneFileWriter.h"
 #include "tools/SceneDump.h"
 #include "tools/SceneMerge.h"
+#include "tools/RaceContent.h"
 #include "tools/SpriteMapImport.h"
 #include "tools/TableTextDump.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+constexpr const char* kUsage =
                "usage: zdtool codes FILE.bdb CONST.bnd VAR.bnd\n"
                "       zdtool table FILE.bdb TABLE\n"
                "       zdtool symbols SOURCE.bnd\n"
@@ -54,11 +68,17 @@ int Usage() {
                "       zdtool scene-dump IN.msh OUT.txt\n"
                "       zdtool scene-meshes IN.msh OUT.txt\n"
                "       zdtool scene-stats IN.msh\n"
-               "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n");
+               "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n"
+               "       zdtool font FONT.ttf DIR NAME HEIGHT [WIDTH]\n"
+               "       zdtool race-content DATA\n";
+
+int Usage() {
+  std::fputs(kUsage, stderr);
   return 1;
 }
 
 bool LoadDatabase(Database& db, const char* file) {
+  if (!CheckInputFile("zdtool", file)) return false;
   db.SetName(file);
   if (db.Load(file)) return true;
   std::fprintf(stderr, "zdtool: %s is not a readable database file\n", file);
@@ -90,6 +110,7 @@ int TableDump(int argc, char** argv) {
 
 int Symbols(int argc, char** argv) {
   if (argc != 3) return Usage();
+  if (!CheckInputFile("zdtool", argv[2])) return 2;
   MemoryBlock block(MEMBLOCK_MANAGED, 0x4000000, "zdtool compiler");
   ScriptVM image(&block, 0x100000, 0x10000);
   ScriptCompiler compiler(&block, &image);
@@ -107,36 +128,32 @@ int Symbols(int argc, char** argv) {
   return written ? 0 : 3;
 }
 
+bool LoadScene(SceneData& scene, const char* file) {
+  if (!CheckInputFile("zdtool", file)) return false;
+  if (scene.Load(file, nullptr, 1) == 0) return true;
+  std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", file);
+  return false;
+}
+
 int SceneCopy(int argc, char** argv) {
   if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "pack") == 0)) return Usage();
   SceneData scene(nullptr);
-  if (scene.Load(argv[2], nullptr, 1) != 0) {
-    std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", argv[2]);
-    return 2;
-  }
+  if (!LoadScene(scene, argv[2])) return 2;
   return SceneFileWriter::Save(scene, argv[3], argc == 5 ? 1 : 0) == 0 ? 0 : 3;
 }
 
 int MergeScenes(int argc, char** argv) {
   if (argc < 5) return Usage();
   SceneData scene(nullptr);
-  if (scene.Load(argv[3], nullptr, 1) != 0) {
-    std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", argv[3]);
-    return 2;
-  }
+  if (!LoadScene(scene, argv[3])) return 2;
   for (int i = 4; i < argc; ++i) {
+    if (!CheckInputFile("zdtool", argv[i])) return 2;
     if (MergeSceneFile(scene, argv[i]) != 0) {
       std::fprintf(stderr, "zdtool: %s could not be merged\n", argv[i]);
       return 2;
     }
   }
   return SceneFileWriter::Save(scene, argv[2], 0) == 0 ? 0 : 3;
-}
-
-bool LoadScene(SceneData& scene, const char* file) {
-  if (scene.Load(file, nullptr, 1) == 0) return true;
-  std::fprintf(stderr, "zdtool: %s is not a readable scene file\n", file);
-  return false;
 }
 
 int DumpSceneText(int argc, char** argv, bool meshTable) {
@@ -164,6 +181,9 @@ int SceneStatistics(int argc, char** argv) {
 int SpriteImport(int argc, char** argv) {
   if (argc != 5 && argc != 6) return Usage();
   const char* name = argv[4];
+  // The sprite map is what is imported; without it there is nothing to do.
+  const std::string folder = argv[3][0] != '\0' ? argv[3] : ".";
+  if (!CheckInputFile("zdtool", (folder + "/Spritemap/" + name).c_str())) return 2;
   SceneData scene(nullptr);
   scene.AddTexture(name, 0);
   scene.AddMaterial(name);
@@ -172,9 +192,35 @@ int SpriteImport(int argc, char** argv) {
   return SceneFileWriter::Save(scene, argv[2], 0) == 0 ? 0 : 3;
 }
 
+// A whole number of pixels from 1 to 255, or -1.
+int32_t PixelArgument(const char* text) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && v >= 1 && v <= 255 ? static_cast<int32_t>(v) : -1;
+}
+
+int MakeFont(int argc, char** argv) {
+  if (argc != 6 && argc != 7) return Usage();
+  FontKitRequest request;
+  request.fontFile = argv[2];
+  request.folder = argv[3];
+  request.name = argv[4];
+  request.cellHeight = PixelArgument(argv[5]);
+  request.averageWidth = argc == 7 ? PixelArgument(argv[6]) : 0;
+  if (request.cellHeight < 0 || request.averageWidth < 0 || request.name.empty()) return Usage();
+  std::string error;
+  if (BuildFontKit(request, &error)) return 0;
+  std::fprintf(stderr, "zdtool: font %s: %s\n", request.name.c_str(), error.c_str());
+  return error.rfind("cannot write", 0) == 0 ? 3 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   SetDebugOutputToStderr(true);
   if (argc < 2) return Usage();
   const std::string command = argv[1];
@@ -187,5 +233,7 @@ int main(int argc, char** argv) {
   if (command == "scene-meshes") return DumpSceneText(argc, argv, true);
   if (command == "scene-stats") return SceneStatistics(argc, argv);
   if (command == "sprite-import") return SpriteImport(argc, argv);
+  if (command == "font") return MakeFont(argc, argv);
+  if (command == "race-content") return argc == 3 ? (race_content::MakeAll(argv[2]) == 0 ? 0 : 3) : Usage();
   return Usage();
 }

@@ -119,6 +119,13 @@ MaterialDesc* HorseModel::Material(int32_t which) const {
   return which >= 0 && which < HorseModels::kMaterialsPerRunner ? materials_[which] : nullptr;
 }
 
+void HorseModel::SetMaterial(int32_t which, MaterialDesc* material) {
+  if (which < 0 || which >= HorseModels::kMaterialsPerRunner || material == nullptr) return;
+  for (int32_t i = 0; i < drawLength_; ++i)
+    if (draw_[i].op == GC_SetMaterial && draw_[i].data == materials_[which]) draw_[i].data = material;
+  materials_[which] = material;
+}
+
 void HorseModel::SetDustColour(uint32_t colour) {
   dustColour_ = colour;
   if (dust_) dust_->SetDustColour(colour);

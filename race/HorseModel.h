@@ -73,6 +73,9 @@ public:
   TextureDesc* ShadowTexture() const { return shadowTexture_; }
   MaterialDesc& ShadowMaterial() { return shadowMaterial_; }
   MaterialDesc* Material(int32_t which) const;
+  // Draws the part of material which (coat, rider, shared rider, sulky)
+  // with another material.
+  void SetMaterial(int32_t which, MaterialDesc* material);
   // Null when the race has no dust.
   SmokeEmitter* Dust() const { return dust_; }
   void SetDustColour(uint32_t colour);

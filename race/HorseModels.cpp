@@ -319,6 +319,19 @@ bool HorseModels::SetTextureLayers(TextureDesc* texture, const char* const* name
   return true;
 }
 
+void HorseModels::Highlight(int32_t runner) {
+  MaterialDesc* rider = Material(runner, kMaterialRider);
+  HorseModel* model = Model(runner);
+  if (rider == nullptr || model == nullptr) return;
+  // One runner at a time: the one highlighted before gets its own back.
+  if (highlighted_ >= 0 && Model(highlighted_) != nullptr)
+    Model(highlighted_)->SetMaterial(kMaterialRider, Material(highlighted_, kMaterialRider));
+  highlight_ = *rider;
+  highlight_.stages[0].colourFlags = (highlight_.stages[0].colourFlags & ~STAGEOP_MODULATE) | STAGEOP_MODULATE2X;
+  highlighted_ = runner;
+  model->SetMaterial(kMaterialRider, &highlight_);
+}
+
 MaterialDesc* HorseModels::Material(int32_t runner, int32_t which) const {
   if (!materials_ || runner < 0 || runner >= runnerCount_ || which < 0 || which >= kMaterialsPerRunner)
     return nullptr;
@@ -386,4 +399,5 @@ void HorseModels::ForgetRendererState() {
   MaterialDesc* material = renderer_->CurrentMaterial();
   for (int32_t i = 0; material && i < MaterialCount(); ++i)
     if (material == &materials_[i]) renderer_->Command(GC_SetMaterial, nullptr);
+  if (material == &highlight_) renderer_->Command(GC_SetMaterial, nullptr);
 }

@@ -26,12 +26,12 @@
 #include "race/HorseMeshFiles.h"
 #include "render/GraphicCommand.h"
 #include "render/LightSet.h"
+#include "render/MaterialDesc.h"
 
 class HorseModel;
 class MeshBuffer;
 class MultiApiGraphic;
 class SceneObject;
-struct MaterialDesc;
 struct TextureDesc;
 
 class HorseModels {
@@ -107,6 +107,11 @@ public:
                         const float (*colourize)[3] = nullptr);
 
   MaterialDesc* Material(int32_t runner, int32_t which) const;
+  // The player's own runner stands out: its silks are drawn with the
+  // highlight material, a copy of its rider material twice as bright.
+  void Highlight(int32_t runner);
+  MaterialDesc* HighlightMaterial() { return highlighted_ >= 0 ? &highlight_ : nullptr; }
+  int32_t HighlightedRunner() const { return highlighted_; }
   int32_t MaterialCount() const { return runnerCount_ * kMaterialsPerRunner; }
 
   LightSelection& Lights(int32_t which) { return lights_[which]; }
@@ -175,6 +180,8 @@ private:
   int32_t viewRunners_[kViewCount] = {};
   GraphicCommand projectedShadow_[3];
 
+  MaterialDesc highlight_;
+  int32_t highlighted_ = -1;
   HorseModel** models_ = nullptr;
   HorseModel** ghosts_ = nullptr;
   SceneObject* meshes_[kHorseMeshCount] = {};

@@ -113,6 +113,11 @@ void RaceManager::Update(float dt) {
     r.jockey->lowerPowerFactor = 1.0f - 0.02f * (1.0f - (p + 2.0f * q + e) / count * 0.25f);
   }
 
+  // The race is over once every runner still in it has finished, whatever
+  // brought the count there: the last one crossing the line, or the last
+  // runner still racing being disqualified after the others finished.
+  if (finishedCount_ >= live) world_->SetFinishedFlag();
+
   const size_t size = list_.size();
   leader_ = size > 0 ? list_[0] : nullptr;
   headReference_ = third_ < size ? list_[third_] : nullptr;

@@ -123,7 +123,7 @@ void RaceWorld::UpdateFinished(float dt) {
 
 void RaceWorld::SetupStart() {
   openingDistance_ = raceType_ == kRaceTrotHarness ? 70.0f : 35.0f;
-  server_->Col(GameColumn::CurrentRace_Inscriptions_ClassementGrille).Sort(1);
+  server_->SortEntriesByGrid(server_->CurrentRaceId());
   LayOutGrid();
   for (Runner* r : runners_) r->jockey->SetBaseEffort();
 

@@ -66,6 +66,7 @@ public:
   // --- orders ---
   void SetController(int32_t player) override;
   int32_t GetController() const override { return controller; }
+  int32_t GetEntryKey() const override { return entryRow; }
   // One whip stroke; nothing while jumping.
   void Whip() override;
   // The jump order of strength s, kept within [0.6, 1]; nothing while one
@@ -122,6 +123,11 @@ public:
   // Composes the display transforms and fills the model's matrices, meshes
   // and dust.
   void PlaceModel(float dt);
+  // A client runner with a model once set up from its entry: the dust takes
+  // the course surface's colour and the three animation channels start.
+  void StartModel();
+  // The dust colour of a course surface (1 turf, 2 sand, 3 cinder; 0 others).
+  static uint32_t DustColour(int32_t surface);
 
   RaceWorld* GetWorld() const { return world; }
   JockeyAI* GetJockey() const { return jockey; }

@@ -116,3 +116,20 @@ void Runner::PlaceModel(float dt) {
     dust->Update(dt);
   }
 }
+
+uint32_t Runner::DustColour(int32_t surface) {
+  switch (surface) {
+    case 1: return 0x444D31;
+    case 2: return 0x7C725A;
+    case 3: return 0x72727E;
+    default: return 0;
+  }
+}
+
+void Runner::StartModel() {
+  HorseModel* horse = static_cast<HorseModel*>(model);
+  if (horse == nullptr) return;
+  horse->SetDustColour(DustColour(world->Track().GetSurface()));
+  if (gaitTables == nullptr) return;
+  for (int32_t part = 0; part < kHorsePartCount; ++part) PickAnimation(part, gaitTables[part]);
+}

@@ -4,22 +4,32 @@
 #include <cmath>
 
 #include "core/Log.h"
-#include "platform/CrtRandom.h"
+#include "database/DatabaseManager.h"
+#include "database/DatabaseObject.h"
 #include "game/RaceDescriptor.h"
 #include "game/ZDServer.h"
+#include "gui/GuiManager.h"
+#include "platform/CrtRandom.h"
+#include "race/ActorWorld.h"
 #include "race/HorseGaits.h"
 #include "race/HorseModel.h"
 #include "race/HorseModels.h"
+#include "race/HorseShadows.h"
+#include "race/RaceActor.h"
 #include "race/RaceManager.h"
+#include "race/RainEmitter.h"
 #include "race/Runner.h"
 #include "race/RunnerFlow.h"
 #include "race/RunnerSmoother.h"
+#include "race/SmokeEmitter.h"
 #include "race/TrackSpline.h"
 #include "render/MultiApiGraphic.h"
-#include "scene/AnimationInstance.h"
-#include "scene/LodInstance.h"
+#include "scene/MaterialSet.h"
 #include "scene/SceneObject.h"
 #include "scene/SplineCurve.h"
+#include "script/ScriptValue.h"
+#include "sound/SoundWorld.h"
+#include "sound/WorldSoundEmitter.h"
 
 namespace {
 
@@ -28,18 +38,13 @@ constexpr float kPi = 3.14159265358979f;
 // follow in the render pass.
 GraphicCommand gEmptyChain;
 
-GraphicCommand Command(int32_t op, void* data) {
-  GraphicCommand c;
-  c.op = op;
-  c.data = data;
-  return c;
-}
-
-// Links a vector of commands into one chain; null when empty.
-GraphicCommand* LinkChain(std::vector<GraphicCommand>& commands) {
-  for (size_t i = 0; i < commands.size(); ++i) commands[i].next = i + 1 < commands.size() ? &commands[i + 1] : nullptr;
-  return commands.empty() ? nullptr : commands.data();
-}
+// The start car: its speed at the start, its gain per second, how far ahead
+// of the first runner it drives while the field lines up, and where it
+// leaves the course.
+constexpr float kCarStartSpeed = 9.0f;
+constexpr float kCarAcceleration = 2.0f;
+constexpr float kCarLead = 8.0f;
+constexpr float kCarExit = 800.0f;
 
 }  // namespace
 
@@ -49,52 +54,89 @@ WorldClient::WorldClient(RaceDescriptor* descriptor, MultiApiGraphic* renderer, 
   weather_ = server != nullptr ? server->Col(GameColumn::CurrentRace_Desc_Meteo).GetFloat(server->CurrentRaceRow(), ROW_KEY)
                                : 0.0f;
   descriptor->weather = weather_;
+  SendLoading(1, 0.25f);
   viewCount_ = descriptor->viewSetting != 0 ? 2 : 1;
   char folder[260] = {0};
   if (GetWorldFolder(folder, sizeof folder, descriptor->worldDetail))
     Log("------------------------- ZD : Chargement du world %s ---------------------------------------\n", folder);
   LoadWorldScene();
+  SendLoading(4, 0.27f);
   SetUpViews();
-  SetUpTrackCameras();
 
-  // The horse set, lit by the world's first light set.
+  // The sound world and the actor world over the world scene.
+  if (sound_ != nullptr) soundWorld_ = new SoundWorld(sound_);
+  actors_ = new RaceActorWorld(this, renderer_, soundWorld_, worldScene_ != nullptr ? worldScene_->Scene() : nullptr,
+                               descriptor->databases);
+  actors_->InitFromScene();
+  if (worldScene_ != nullptr) actors_->ShareLights(worldScene_);
+
+  SetUpTrackCameras();
+  LoadSky();
+  SendLoading(2, 0.6f);
+
+  // The horse set, lit by the world's first light set, its texture layers
+  // named from the runners' stables and loaded at once.
   horses_ = new HorseModels(descriptor, renderer_, false,
                             worldScene_ != nullptr ? worldScene_->Lights().First() : nullptr, nullptr);
+  NameHorseTextures();
   if (renderer_ != nullptr) renderer_->Execute(horses_->LoadChain());
   horses_->UseHorseLights();
+  SendLoading(3, 0.95f);
 
   // The received flow over the race's runners, and the smoother.
   flow_ = new RunnerFlow(nullptr, false);
   flow_->SetRunners(runners_.data(), runnerCount_);
   smoother_ = new RunnerSmoother();
+  SetUpSounds();
 
   // Display runners, each set up from its entry like the received runner
-  // of the same index (entries in grid order).
+  // of the same index (entries in grid order), bound to its horse.
   display_.assign(runnerCount_, nullptr);
   visible_.assign(runnerCount_, 0);
   Join* ids = server != nullptr ? &server->Col(GameColumn::CurrentRace_Inscriptions_CurrentRace_Inscriptions_ID) : nullptr;
   for (int32_t i = 0; i < runnerCount_; ++i) {
     display_[i] = new Runner(this);
+    if (i < horses_->RunnerCount()) {
+      display_[i]->model = horses_->Model(i);
+      display_[i]->gaitTables = reinterpret_cast<GaitTable*>(horses_->Gaits(0));
+    }
     if (ids != nullptr) {
       const int32_t entry = ids->GetInt(i, ROW_SORTED);
       runners_[i]->InitFromEntry(entry, i);
       display_[i]->InitFromEntry(entry, i);
     }
-    if (i < horses_->RunnerCount()) {
-      display_[i]->model = horses_->Model(i);
-      display_[i]->gaitTables = reinterpret_cast<GaitTable*>(horses_->Gaits(0));
-    }
+    display_[i]->StartModel();
+    if (display_[i]->controller != 0) horses_->Highlight(i);
   }
   smoother_->SetRunners(runners_.data(), display_.data(), runnerCount_);
   manager_->SetRunners(display_.data(), runnerCount_);
+
+  SendLoading(5, 1.0f);
+  shadows_ = new HorseShadows(descriptor, renderer_);
   ApplyTextureFilter(descriptor->textureFilter);
+
+  if (weather_ > kRainWeather && renderer_ != nullptr) {
+    rain_ = new RainEmitter(&block_, kRainTexture, renderer_);
+    rain_->SetRate((weather_ - kRainWeather) * 2.5f);
+    rain_->SetCamera(&rainCamera_);
+    rain_->SetWind(&rainWind_);
+  }
+
   BuildStartTransform();
+  LoadPlacedObjects();
 
   fog_.colour = 0xAAAAAA;
   fog_.mode = 25;
   fog_.start = 0.0f;
   fog_.end = weather_ > 0.5f ? 800.0f / weather_ : 0.0f;
+  placed_.reserve(256);
   Log("------------------------- ZD : fin de chargement du world ---------------------------------------\n");
+  if (gui_ != nullptr) {
+    ScriptArgList end;
+    end.At(0)->SetString("EndLoading");
+    end.SetCount(1);
+    gui_->SendToRoot(end);
+  }
 }
 
 WorldClient::~WorldClient() {
@@ -102,6 +144,17 @@ WorldClient::~WorldClient() {
   // The race manager goes on pointing at the display runners until the
   // base part is destroyed: give it the received runners back first.
   manager_->SetRunners(runners_.data(), runnerCount_);
+  delete rain_;
+  // The actor world's objects and the emitters it was handed go before the
+  // sound world that owns the emitters.
+  delete actors_;
+  delete soundWorld_;
+  delete shadows_;
+  if (sky_ != nullptr && renderer_ != nullptr) {
+    renderer_->Execute(sky_->ReleaseChain());
+    if (sky_->Materials() != nullptr) renderer_->Execute(sky_->Materials()->ReleaseChain());
+  }
+  for (SceneObject* object : {sky_, car_, gate_, flag_, distance_, cameraVehicle_, hurdle_, debug_}) delete object;
   delete smoother_;
   delete flow_;
   for (Runner* r : display_) delete r;
@@ -110,22 +163,19 @@ WorldClient::~WorldClient() {
   delete worldScene_;
 }
 
-void WorldClient::LoadWorldScene() {
-  char folder[260] = {0};
-  if (!GetWorldFolder(folder, sizeof folder, descriptor_->worldDetail) || folder[0] == 0) return;
-  SceneObjectOptions options;
-  options.textureFormat = descriptor_->textureDepth;
-  options.textureDetail = descriptor_->worldTextureDetail;
-  options.executeNow = renderer_ != nullptr;
-  worldScene_ = new SceneObject(&block_, renderer_, folder, options);
-  // The first level of every animation is lowered a quarter unit.
-  for (int32_t a = 0; a < worldScene_->AnimationCount(); ++a) {
-    AnimationInstance* animation = worldScene_->Animation(a);
-    LodInstance* level = animation != nullptr && animation->LevelCount() > 0 ? animation->Level(0) : nullptr;
-    if (level == nullptr) continue;
-    level->centre.y -= 0.25f;
-    level->levelMatrix.m[3][1] -= 0.25f;
-  }
+void WorldClient::SendLoading(int32_t row, float fraction) {
+  if (gui_ == nullptr || server_ == nullptr) return;
+  DatabaseManager* databases = server_->GetDatabaseManager();
+  DatabaseObject* game = databases != nullptr ? databases->GetDatabase(server_->GetGameDatabase()) : nullptr;
+  const int32_t text = game != nullptr ? game->GetIntData("Chargements.fkszIDNom", ROW_KEY, row) : 0;
+  Join* strings = server_->LocalStrings();
+  const char* localised = strings != nullptr ? strings->GetString(text, ROW_KEY) : nullptr;
+  ScriptArgList message;
+  message.At(0)->SetString("Loading");
+  message.At(1)->SetString(localised != nullptr ? localised : "");
+  message.At(2)->SetFloat(fraction);
+  message.SetCount(3);
+  gui_->SendToRoot(message);
 }
 
 void WorldClient::SetUpViews() {
@@ -139,10 +189,13 @@ void WorldClient::SetUpViews() {
     const float far = descriptor_->farClip > kNearPlane ? descriptor_->farClip : 1000.0f;
     view.projection.Set(kFieldOfView, aspect, kNearPlane, far);
     view.projection.SetSceneChain(&gEmptyChain);
+    view.skyProjection.Set(kFieldOfView, aspect, kNearPlane, 10000.0f);
+    view.skyProjection.SetSceneChain(&gEmptyChain);
     view.followCamera.distance = setting == 1 ? 5.0f : 8.0f;
     view.followCamera.height = setting == 2 ? 1.0f : 2.0f;
     view.culled.reserve(256);
   }
+  rainCamera_.Set(kFieldOfView, 4.0f / 3.0f, kNearPlane, 1000.0f);
   SetScreenViewport(ViewportDesc());
 }
 
@@ -187,9 +240,8 @@ void WorldClient::SetUpTrackCameras() {
   }
 }
 
-void WorldClient::BuildStartTransform() {
+Matrix4 WorldClient::CourseFrame(float s) const {
   SplineCurve* curve = track_->GetCurve();
-  const float s = track_->GetStartMark();
   const Vector3 t = track_->Heading(s);
   const Vector3 u(0.0f, 1.0f, 0.0f);
   const Vector3 c = u.Cross(t) * railClearance_;
@@ -200,7 +252,16 @@ void WorldClient::BuildStartTransform() {
   const Matrix4 frame = Matrix4FromRows(c, u, t, origin);
   Matrix4 turn;
   turn.SetRotation(1, kPi);
-  startTransform_.MultiplyAffine(frame, turn);
+  Matrix4 out;
+  out.MultiplyAffine(frame, turn);
+  return out;
+}
+
+void WorldClient::BuildStartTransform() {
+  startTransform_ = CourseFrame(track_->GetStartMark());
+  // Markers 100 to 500 before the finishing post.
+  const float finish = track_->GetStartMark() + track_->GetRaceLength();
+  for (int32_t k = 0; k < kMarkerCount; ++k) markers_[k] = CourseFrame(finish - 100.0f * static_cast<float>(k + 1));
 }
 
 void WorldClient::PlaceRunner(int32_t index, float distance, float lateral, float forwardSpeed, float lateralSpeed) {
@@ -229,11 +290,11 @@ void WorldClient::ClientUpdate(float dt) {
 
   if (smoother_->GetAdvance() != 0.0f) {
     stateTime_ += dt;
-    const int32_t leader = manager_ != nullptr && runnerCount_ > 0 ? 0 : -1;
-    if (leader >= 0) {
-      wheelAngle_ += display_[leader]->stepDistance;
-      wheelAngle_ = std::fmod(wheelAngle_, 2.0f * kPi);
-    }
+    // The camera vehicle's wheels turn with the leader's progress.
+    Runner* leader = manager_ != nullptr ? manager_->GetLeader() : nullptr;
+    if (leader == nullptr && runnerCount_ > 0) leader = display_[0];
+    if (leader != nullptr) wheelAngle_ = std::fmod(wheelAngle_ + leader->stepDistance, 2.0f * kPi);
+    UpdateStartCar(dt);
   }
 
   if (runnerCount_ > 0) {
@@ -241,13 +302,49 @@ void WorldClient::ClientUpdate(float dt) {
     manager_->SetRanks();
   }
   const Vector3 previous = centroid_;
-  UpdateField(dt);
   for (int32_t i = 0; i < runnerCount_; ++i) {
+    if (HorseModel* model = static_cast<HorseModel*>(display_[i]->model)) {
+      if (model->Dust() != nullptr) model->Dust()->SetCamera(&views_[0].projection);
+    }
     display_[i]->Animate(dt);
     display_[i]->PlaceModel(dt);
   }
+  UpdateField(dt);
   centroidVelocity_ = first || dt <= 0.0f ? Vector3() : (centroid_ - previous) * (1.0f / dt);
+
   UpdateCameras(dt);
+  const CameraBase& camera = ActiveCamera(0);
+  if (rain_ != nullptr) {
+    rainWind_ = track_->GetWind();
+    rainCamera_.SetCamera(camera);
+    rain_->Update(dt);
+  }
+  // The listener follows the active camera of the first view.
+  actors_->SetListenerPosition(camera.camera.Row(3));
+  actors_->SetListenerVelocity(Vector3());
+  actors_->SetListenerOrientation(camera.camera.Row(2) * -1.0f, camera.camera.Row(1));
+  actors_->Update(dt, 1);
+  if (soundWorld_ != nullptr) soundWorld_->Update(dt, 1);
+}
+
+void WorldClient::UpdateStartCar(float dt) {
+  if (!IsTrotRace(raceType_) || !carVisible_ || runnerCount_ == 0) return;
+  const Runner* first = runners_[0];
+  if (first->phase == kPhaseStart) {
+    carPosition_ = first->distance + kCarLead;
+  } else {
+    carSpeed_ += kCarAcceleration * dt;
+    carPosition_ += carSpeed_ * dt;
+    if (carPosition_ > track_->GetStartMark() + kCarExit) carVisible_ = false;
+  }
+  SplineCurve* curve = track_->GetCurve();
+  Vector3 p1;
+  Vector3 p0;
+  if (curve != nullptr) curve->GetPoints(carPosition_, &p1, &p0);
+  Vector3 across;
+  across.Normalize(p0 - p1);
+  carTransform_ = Matrix4FromRows(across, Vector3(0.0f, 1.0f, 0.0f), track_->Heading(carPosition_), (p0 + p1) * 0.5f);
+  gateAngle_ = std::clamp((raceTime_ - 10.0f) * 0.2f, 0.0f, kPi * 0.5f);
 }
 
 void WorldClient::UpdateField(float) {
@@ -272,6 +369,7 @@ void WorldClient::UpdateField(float) {
 void WorldClient::UpdateCameras(float dt) {
   for (int32_t v = 0; v < viewCount_; ++v) {
     View& view = views_[v];
+    view.trackCameraMode = cameraModes_[v == 0 ? kModeTrackView0 : kModeTrackView1] != 0;
     Runner* focus = DisplayRunner(view.focus);
     if (focus == nullptr) continue;
     const Vector3 aim = focus->worldTransform.Row(3) + Vector3(0.0f, 1.0f, 0.0f);
@@ -299,83 +397,19 @@ void WorldClient::UpdateCameras(float dt) {
   cameraReset_ = false;
 }
 
-const CameraBase& WorldClient::ActiveCamera(int32_t v) const {
+const Camera& WorldClient::ActiveCamera(int32_t v) const {
   const View& view = views_[v];
   if (view.trackCameraMode) return trackCameras_[std::clamp(view.activeTrackCamera, 0, kTrackCameraCount - 1)];
   return view.followCamera;
 }
 
-void WorldClient::CullObjects() {
-  for (int32_t v = 0; v < viewCount_; ++v) {
-    View& view = views_[v];
-    view.projection.SetCamera(ActiveCamera(v));
-    view.culled.clear();
-    if (worldScene_ != nullptr) {
-      for (int32_t a = 0; a < worldScene_->AnimationCount(); ++a) {
-        AnimationInstance* animation = worldScene_->Animation(a);
-        LodInstance* level = animation != nullptr && animation->LevelCount() > 0 ? animation->Level(0) : nullptr;
-        if (level == nullptr || !view.projection.TestSphere(level->centre, level->radius)) continue;
-        view.culled.push_back(Command(GC_Call, level->DrawBlock()));
-      }
-    }
-    view.chain = LinkChain(view.culled);
-    horses_->ClearView(v);
-    if (!hadSnapshot_) continue;
-    for (int32_t i = 0; i < runnerCount_; ++i) {
-      const bool seen = view.projection.TestSphere(display_[i]->worldTransform.Row(3), 2.0f);
-      if (v == 0) visible_[i] = seen ? 1 : 0;
-      else if (seen) visible_[i] = 1;
-      if (seen && i < horses_->RunnerCount()) horses_->AddToView(v, i);
-    }
-  }
-}
-
-void WorldClient::Render() {
-  pass_.clear();
-  pass_.push_back(Command(GC_SetFog, &fog_));
-  pass_.push_back(Command(GC_SortTransparentOn, nullptr));
-  for (int32_t v = 0; v < viewCount_; ++v) {
-    View& view = views_[v];
-    if (fog_.end != 0.0f) pass_.push_back(Command(GC_FogOn, nullptr));
-    pass_.push_back(Command(GC_SetViewport, &view.viewport));
-    pass_.push_back(Command(GC_Call, view.projection.Chain()));
-    if (hadSnapshot_) pass_.push_back(Command(GC_Call, horses_->ViewChain(v)));
-    if (view.chain != nullptr) pass_.push_back(Command(GC_Call, view.chain));
-    pass_.push_back(Command(GC_FlushTransparent, nullptr));
-    pass_.push_back(Command(GC_FlushTransparent, nullptr));
-    pass_.push_back(Command(GC_FogOff, nullptr));
-  }
-  GraphicCommand* chain = LinkChain(pass_);
-  if (renderer_ != nullptr && chain != nullptr) renderer_->Execute(chain);
-}
-
-uint8_t WorldClient::Pick(float x, float y) const {
-  const CameraBase& camera = ActiveCamera(0);
-  const Projection& projection = views_[0].projection;
-  const float a = projection.cot;
-  const float b = projection.aspect;
-  Vector3 ray = camera.camera.Row(2) + camera.camera.Row(0) * (x / a) - camera.camera.Row(1) * (y / (a * b));
-  ray.Normalize(ray);
-  const Vector3 eye = camera.camera.Row(3);
-  uint8_t best = kNoRunner;
-  float bestDistance = 4.0f;
-  for (int32_t i = 0; i < runnerCount_; ++i) {
-    const Vector3 w = ray.Cross(display_[i]->worldTransform.Row(3) - eye);
-    const float d = w.x * w.x + w.y * w.y + w.z * w.z;
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = static_cast<uint8_t>(i);
-    }
-  }
-  return best;
-}
-
-void WorldClient::ProjectRunner(const Vector3& position, Vector3* out) const {
-  Vector3 v;
-  if (views_[0].projection.TestSphere(position, 0.01f, &v) && v.z != 0.0f) {
-    *out = Vector3(v.x / v.z, -v.y / v.z, 0.0f);
-  } else {
-    *out = Vector3(5000.0f, 5000.0f, 0.0f);
+void WorldClient::SetCameraMode(int32_t mode, bool on) {
+  if (mode < 0 || mode >= kCameraModeCount) return;
+  cameraModes_[mode] = on ? 1 : 0;
+  if (mode == kModeTrackView0 || mode == kModeTrackView1) {
+    View& view = views_[mode];
+    view.trackCameraMode = on;
+    view.projection.SetCamera(ActiveCamera(mode));
   }
 }
 
@@ -393,8 +427,6 @@ float WorldClient::GetRaceSpeed() const { return flow_->GetHeader().timeScale; }
 
 float WorldClient::GetClientRaceTime() const { return flow_->GetHeader().timeStamp; }
 
-void WorldClient::ApplyTextureFilter(int32_t) {}
-
 ReplicatedActor* WorldClient::Flow() const { return flow_; }
 
 Runner* WorldClient::DisplayRunner(int32_t i) const {
@@ -410,7 +442,9 @@ bool WorldClient::GetFollowedHorse(FollowedHorse* out) const {
   out->heading = r->heading;
   out->speed = r->speed;
   out->phase = r->phase;
-  out->gaitReferenceSpeed = 0.0f;
+  const GaitEntry* body = horses_ != nullptr ? horses_->Gaits(kHorsePartHorse) : nullptr;
+  const int32_t gait = r->channels[kHorsePartHorse].current;
+  out->gaitReferenceSpeed = body != nullptr && gait >= 0 && gait < kGaitCount ? body[gait].referenceSpeed : 0.0f;
   return true;
 }
 

@@ -1,13 +1,21 @@
 #pragma once
 // The race as a playing machine shows it: a race world whose runners take
 // the snapshots the race server sends (the received runners), a second set
-// of display runners moved smoothly towards them every frame, the 3D course
-// and horses, one or two views with their cameras, the culling that fills
-// each view's command chain and the render pass that draws the views.
+// of display runners moved smoothly towards them every frame, the 3D course,
+// sky and clouds, the horses in their stable colours with shadows and dust,
+// the start car or gate, distance markers, hurdles, the fault flag and the
+// camera vehicle, rain, the actor world (flags, crowd) and the sound world
+// with the race's own four emitters, one or two views with their cameras,
+// the culling that fills each view's command chain and the render pass that
+// draws the views.
+//
+// Loading reports its progress to the GUI root as ("Loading", text,
+// fraction) messages and ends with ("EndLoading").
 #include <cstdint>
 #include <vector>
 
 #include "core/Matrix4.h"
+#include "core/MemoryBlock.h"
 #include "core/Vector3.h"
 #include "race/RaceViewState.h"
 #include "race/RaceWorld.h"
@@ -18,12 +26,18 @@
 #include "scene/ZoomCamera.h"
 
 class HorseModels;
+class HorseShadows;
+class LodInstance;
 class MultiApiGraphic;
+class RaceActorWorld;
+class RainEmitter;
 class ReplicatedActor;
 class RunnerFlow;
 class RunnerSmoother;
 class SceneObject;
 class SoundMultiAPI;
+class SoundWorld;
+class WorldSoundEmitter;
 
 class WorldClient : public RaceWorld, public RaceViewState {
 public:
@@ -35,6 +49,27 @@ public:
   static constexpr float kNearPlane = 2.0f;
   // Weather above this brings clouds, rain and the rain sound.
   static constexpr float kRainWeather = 0.6f;
+  static constexpr int32_t kCameraModeCount = 4;
+  // Camera-mode flags: track cameras for view 0 and view 1, the debug mesh
+  // over the focused runner, and a spare one the scripts may keep.
+  enum CameraMode : int32_t {
+    kModeTrackView0 = 0,
+    kModeTrackView1 = 1,
+    kModeDebug = 2,
+    kModeSpare = 3,
+  };
+  enum Emitter : int32_t { kEmitterGait = 0, kEmitterAmbiance = 1, kEmitterStart = 2, kEmitterRain = 3, kEmitterCount = 4 };
+  static constexpr int32_t kMarkerCount = 5;
+  // The scene files the loader reads besides the world.
+  static constexpr const char* kSkyFile = "msh/sky_z01_vg.MSH";
+  static constexpr const char* kCarFile = "msh/hippo/blocks/car.msh";
+  static constexpr const char* kGateRightFile = "msh/hippo/blocks/start_droite.msh";
+  static constexpr const char* kGateLeftFile = "msh/hippo/blocks/start_gauche.msh";
+  static constexpr const char* kFaultFlagFile = "msh/hippo/Blocks/flag_fault.msh";
+  static constexpr const char* kDistanceFile = "msh/hippo/blocks/distance.msh";
+  static constexpr const char* kCameraVehicleFile = "msh/hippo/blocks/betacam.msh";
+  static constexpr const char* kDebugFile = "msh/Debug.msh";
+  static constexpr const char* kRainTexture = "Textures/FX/rain.tga";
 
   // One view of the race: what its camera looks at and what it draws.
   struct View {
@@ -48,6 +83,8 @@ public:
     bool trackCameraMode = false;
     int32_t activeTrackCamera = 1;
     FollowCamera followCamera;
+    // The same camera with the sky's far plane.
+    Projection skyProjection;
   };
 
   // Loads the race of the server's current race row for the descriptor.
@@ -76,6 +113,11 @@ public:
   float GetRaceSpeed() const;
   float GetClientRaceTime() const;
   void ApplyTextureFilter(int32_t setting);
+  // Camera-mode flag mode (0 to 3) on or off; others are ignored.
+  void SetCameraMode(int32_t mode, bool on);
+  bool CameraMode(int32_t mode) const { return mode >= 0 && mode < kCameraModeCount && cameraModes_[mode] != 0; }
+  // The active camera of a view (its track camera or its follow camera).
+  const Camera& ActiveCamera(int32_t view) const;
 
   // The viewport of the whole screen (split between the views); set before
   // the first render.
@@ -91,6 +133,28 @@ public:
   ZoomCamera& TrackCamera(int32_t i) { return trackCameras_[i]; }
   HorseModels* Horses() const { return horses_; }
   SceneObject* WorldScene() const { return worldScene_; }
+  SceneObject* Sky() const { return sky_; }
+  SceneObject* StartCar() const { return car_; }
+  SceneObject* StartGate() const { return gate_; }
+  SceneObject* HurdleMesh() const { return hurdle_; }
+  SceneObject* CameraVehicle() const { return cameraVehicle_; }
+  SceneObject* DebugMesh() const { return debug_; }
+  HorseShadows* Shadows() const { return shadows_; }
+  SoundWorld* Sounds() const { return soundWorld_; }
+  RaceActorWorld* Actors() const { return actors_; }
+  WorldSoundEmitter* SoundEmitter(int32_t which) const {
+    return which >= 0 && which < kEmitterCount ? emitters_[which] : nullptr;
+  }
+  RainEmitter* Rain() const { return rain_; }
+  bool StartCarVisible() const { return carVisible_; }
+  float StartCarPosition() const { return carPosition_; }
+  const Matrix4& StartCarTransform() const { return carTransform_; }
+  float GateAngle() const { return gateAngle_; }
+  float WheelAngle() const { return wheelAngle_; }
+  const Matrix4& MarkerTransform(int32_t k) const { return markers_[k]; }
+  // Runs the display-object draws of the last render (placed objects,
+  // shadows, dust): the number of placed draws in the last pass.
+  int32_t PlacedDrawCount() const { return placedCount_; }
   bool RunnerVisible(int32_t i) const { return i >= 0 && i < runnerCount_ && visible_[i] != 0; }
   const Matrix4& StartTransform() const { return startTransform_; }
   float Weather() const { return weather_; }
@@ -108,14 +172,32 @@ public:
   Vector3 CameraEye() const override;
 
 private:
+  void SendLoading(int32_t row, float fraction);
   void SetUpViews();
   void SetUpTrackCameras();
   void BuildStartTransform();
+  Matrix4 CourseFrame(float distance) const;
   void LoadWorldScene();
+  void LoadSky();
+  void LightWorld();
+  void NameHorseTextures();
+  void SetUpSounds();
+  void LoadPlacedObjects();
+  SceneObject* LoadObject(const char* fileName, int32_t cullMode);
+  void UpdateStartCar(float dt);
   void UpdateField(float dt);
-  const CameraBase& ActiveCamera(int32_t view) const;
   bool WaitingForFirstSnapshot() const;
-
+  // Render helpers: a level drawn by a transform of its own, and the placed
+  // objects of one view.
+  void DrawLevel(LodInstance* level, const Matrix4& transform);
+  bool LevelInView(const View& view, LodInstance* level, const Vector3& centre) const;
+  void DrawStartObjects(const View& view);
+  void DrawFaultFlag(const View& view);
+  void DrawMarkers(const View& view);
+  void DrawCameraVehicle(const View& view);
+  void DrawHurdles(const View& view);
+  void DrawShadowsAndDust();
+  void DrawDebug(const View& view);
   MultiApiGraphic* renderer_;
   SoundMultiAPI* sound_;
   SceneObject* worldScene_ = nullptr;
@@ -137,9 +219,44 @@ private:
   Matrix4 startTransform_;
   FogDesc fog_;
   float wheelAngle_ = 0.0f;
-  // Commands of the render pass, rebuilt every frame.
+  // Commands of the render pass, rebuilt every frame, and the transforms of
+  // its placed draws (reserved once, so the commands may point into them).
   std::vector<GraphicCommand> pass_;
+  std::vector<Matrix4> placed_;
+  int32_t placedCount_ = 0;
   ViewportDesc screen_;
+
+  int32_t cameraModes_[kCameraModeCount] = {0, 0, 0, 0};
+  // The world scene and the sky have blocks of their own.
+  static constexpr int32_t kWorldBlockSize = 0x1E00000;
+  static constexpr int32_t kSkyBlockSize = 0x100000;
+  MemoryBlock worldBlock_{MEMBLOCK_MANAGED, kWorldBlockSize, "World Scene"};
+  MemoryBlock skyBlock_{MEMBLOCK_MANAGED, kSkyBlockSize, "Sky"};
+  SceneObject* sky_ = nullptr;
+  GraphicCommand skyEmpty_;
+  HorseShadows* shadows_ = nullptr;
+  SoundWorld* soundWorld_ = nullptr;
+  RaceActorWorld* actors_ = nullptr;
+  WorldSoundEmitter* emitters_[kEmitterCount] = {};
+  RainEmitter* rain_ = nullptr;
+  SceneObject* car_ = nullptr;
+  SceneObject* gate_ = nullptr;
+  SceneObject* flag_ = nullptr;
+  SceneObject* distance_ = nullptr;
+  SceneObject* cameraVehicle_ = nullptr;
+  SceneObject* hurdle_ = nullptr;
+  SceneObject* debug_ = nullptr;
+  Vector3 hurdleCentre_;
+  Matrix4 carTransform_;
+  float carSpeed_ = 9.0f;
+  float carPosition_ = 0.0f;
+  bool carVisible_ = true;
+  float gateAngle_ = 0.0f;
+  Matrix4 markers_[kMarkerCount];
+  float cameraDistance_ = 0.0f;
+  // The wind the rain follows, and the camera it falls round.
+  Vector3 rainWind_;
+  Projection rainCamera_;
 };
 
 // The received runner state of a race view (the server's viewFlow hook).

@@ -37,20 +37,16 @@ void WorldServer::Tick(float dt, int32_t steps) {
   sentLastTick_ = false;
   bool send = stepCounter_ == 0 && steps > 0;
 
-  if (!simulation_) {
-    // The race waits for every remote player.
-    const int32_t players = server_->GetPlayerCount();
-    const int32_t required = localClient_ != nullptr ? players - 1 : players;
-    const int32_t identified = actorServer_ != nullptr ? actorServer_->GetIdentifiedCount() : 0;
-    if (identified < required) return;
-  }
+  if (!simulation_ && WaitForPlayers(dt * static_cast<float>(std::max(steps, 0)))) return;
 
   for (int32_t i = 0; i < steps; ++i) {
     ++stepCounter_;
     if (sendPeriod_ > 0 && stepCounter_ % sendPeriod_ == 0) {
       send = true;
+      // The rate is shared by the clients: computed again only when the
+      // number of players has changed since it was last computed.
       const int32_t players = server_->GetPlayerCount();
-      if (players != rateClients_ && players > 0) {
+      if (players != ratePlayers_ && players > 0) {
         SetFlowRate(flowRate_, std::max(1, players - 1));
         Log("[WorldServer] UDP flow update : %f msec\n", static_cast<double>(sendPeriod_ * 20));
       }
@@ -74,6 +70,33 @@ void WorldServer::Tick(float dt, int32_t steps) {
   }
 }
 
+bool WorldServer::WaitForPlayers(float seconds) {
+  if (waitOver_) return false;
+  const int32_t players = server_->GetPlayerCount();
+  const int32_t required = localClient_ != nullptr ? players - 1 : players;
+  const int32_t identified = actorServer_ != nullptr ? actorServer_->GetIdentifiedCount() : 0;
+  if (identified >= required) return false;
+  waited_ += seconds;
+  const float limit = server_->GetPlayerWaitSeconds();
+  // (a little slack for the sum of many 0.02 s steps)
+  if (waited_ + 1.0e-6 < limit) return true;
+  // A player who never identified must not hold the race for ever: the race
+  // starts, and the runner such a player would have controlled is ridden by
+  // its jockey.
+  waitOver_ = true;
+  Log("[WorldServer] %i of %i remote players identified after %f s; the race starts without the others\n",
+      identified, std::max(required, 0), static_cast<double>(limit));
+  const int32_t local = localClient_ != nullptr ? server_->GetLocalRacePlayer() : 0;
+  for (int32_t i = 0; i < runnerCount_; ++i) {
+    Runner& r = *runners_[i];
+    if (r.controller == 0 || r.controller == local) continue;
+    if (actorServer_ != nullptr && actorServer_->IsIdentified(r.controller)) continue;
+    Log("[WorldServer] player %i never identified; the jockey rides horse %i\n", r.controller, i);
+    r.controller = 0;
+  }
+  return false;
+}
+
 void WorldServer::SetTimeScale(float scale) {
   // A scale that is not a number, negative or beyond any sensible speed-up
   // would step nothing or for ever.
@@ -92,6 +115,7 @@ void WorldServer::SetFlowRate(int32_t rate, int32_t clients) {
   if (rate <= 0) rate = kFallbackFlowRate;
   flowRate_ = rate;
   rateClients_ = clients;
+  ratePlayers_ = server_->GetPlayerCount();
   const int32_t bits =
       flow_ != nullptr ? static_cast<int32_t>(flow_->GetDescriptor()->GetDirtyBitCount()) : kRunnerBits;
   const float bytes = static_cast<float>(bits / 8) * kBitsFactor;

@@ -60,8 +60,14 @@ public:
   WorldClient* GetLocalClient() const { return localClient_; }
   // Whether the last tick handed a snapshot to the actor server.
   bool SentLastTick() const { return sentLastTick_; }
+  // Whether the race gave up waiting for a player who never identified.
+  bool PlayerWaitOver() const { return waitOver_; }
 
 private:
+  // True while the race still waits for remote players; after the server's
+  // wait it stops waiting and the jockeys ride for the missing players.
+  bool WaitForPlayers(float seconds);
+
   ActorServer* actorServer_ = nullptr;
   WorldClient* localClient_ = nullptr;
   float timeScale_ = 1.0f;
@@ -71,6 +77,12 @@ private:
   int32_t stepCounter_ = 0;
   int32_t flowRate_ = kDefaultFlowRate;
   int32_t rateClients_ = 0;
+  // The game's player count when the rate was last computed.
+  int32_t ratePlayers_ = -1;
+  // Seconds waited for the remote players; once the wait is over the race
+  // runs without those still missing.
+  double waited_ = 0.0;
+  bool waitOver_ = false;
   ReplicatedActor* flow_ = nullptr;
   bool sentLastTick_ = false;
 };

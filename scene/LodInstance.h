@@ -48,6 +48,8 @@ public:
   Vector3 boxMax;
   Vector3 centre;
   float radius = 0.0f;
+  // The size on screen the last culling pass found (0 until culled).
+  float projectedSize = 0.0f;
   int32_t frameCount = 0;
   Matrix4 levelMatrix;
 

@@ -49,6 +49,11 @@ void Projection::SetLensFromCamera(const CameraBase& source) {
 }
 
 bool Projection::TestSphere(const Vector3& centre, float radius, Vector3* viewCentre) const {
+  return TestSphere(centre, radius, nullptr, nullptr, nullptr, viewCentre);
+}
+
+bool Projection::TestSphere(const Vector3& centre, float radius, float* size, float* squaredDistance,
+                            const float* limit, Vector3* viewCentre) const {
   const Vector3 v = view.TransformPoint(centre);
   if (viewCentre) *viewCentre = v;
   const float r = -radius;
@@ -58,7 +63,10 @@ bool Projection::TestSphere(const Vector3& centre, float radius, Vector3* viewCe
   if (v.z * sz - v.x * sx < r) return false;
   if (v.z - nearZ < r) return false;
   if (farZ - v.z < r) return false;
+  if (limit && *limit - v.z < r) return false;
   if (v.y * tx + v.z * ty < r) return false;
   if (v.z * ty - v.y * tx < r) return false;
+  if (squaredDistance) *squaredDistance = v.x * v.x + v.y * v.y + v.z * v.z;
+  if (size) *size = std::fabs(v.z) < 1.0f ? cot * radius : cot * radius / std::fabs(v.z);
   return true;
 }

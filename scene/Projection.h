@@ -41,6 +41,12 @@ struct Projection {
   // view when it lies wholly beyond one of the six planes (a sphere that
   // just touches a plane is in view).
   bool TestSphere(const Vector3& centre, float radius, Vector3* viewCentre = nullptr) const;
+  // The same test with a further plane at the view depth *limit (when
+  // given), and for a sphere in view: its projected size (cot x radius /
+  // |depth|, cot x radius within one unit of the eye plane) and its squared
+  // distance from the eye. Outputs may be null.
+  bool TestSphere(const Vector3& centre, float radius, float* size, float* squaredDistance, const float* limit,
+                  Vector3* viewCentre = nullptr) const;
   // The head of the view's display list.
   GraphicCommand* Chain() { return &commands[0]; }
   void SetSceneChain(GraphicCommand* chain) { commands[2].data = chain; }

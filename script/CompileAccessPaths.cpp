@@ -68,6 +68,7 @@ ScriptInstruction* ScriptCompiler::EmitSlot(int32_t op, int32_t address, int32_t
 int32_t ScriptCompiler::HiddenLocal() {
   if (frameCounter_ == nullptr || function_ == nullptr)
     Error(kSyntaxError, "A structure can only be passed inside a function.");
+  if (*frameCounter_ >= FrameLimit()) Error(kSyntaxError, "too many variables.");
   const int32_t slot = (*frameCounter_)++;
   function_->frameSize = *frameCounter_;
   return slot;

@@ -34,6 +34,10 @@ enum FunctionMode { FUNCTION_PLAIN = 0, FUNCTION_EXPORT = 1, FUNCTION_NATIVE = 2
 
 }  // namespace
 
+int64_t ScriptCompiler::FrameLimit() const {
+  return stackSlots_ != 0 && stackSlots_ < kMaxSlots ? stackSlots_ : kMaxSlots;
+}
+
 // --- numbers ---
 
 // An integer text is read exactly: its leading decimal digits, wrapping to
@@ -134,7 +138,7 @@ void ScriptCompiler::DeclareVariables(SymbolTable* scope, int32_t& counter, bool
     } else {
       symbol->kind = SYMBOL_LOCAL;
       symbol->address = counter;
-      if (static_cast<int64_t>(counter) + size > kMaxSlots)
+      if (static_cast<int64_t>(counter) + size > FrameLimit())
         Error(kSyntaxError, "'%s' : too many variables.", symbol->name);
       counter += size;
     }
@@ -163,7 +167,7 @@ void ScriptCompiler::DeclareVariables(SymbolTable* scope, int32_t& counter, bool
             Error(kSyntaxError, "'%s' : the global table is full (%u slots).", symbol->name,
                   image_->GlobalCount());
         } else {
-          if (counter + more > kMaxSlots) Error(kSyntaxError, "'%s' : too many variables.", symbol->name);
+          if (counter + more > FrameLimit()) Error(kSyntaxError, "'%s' : too many variables.", symbol->name);
           counter += static_cast<int32_t>(more);
         }
         NextToken();
@@ -307,7 +311,7 @@ void ScriptCompiler::ParseParameters(SymbolTable* scope, int32_t& counter, Scrip
     symbol->address = counter;
     // A structure is passed by reference: the slot holds the caller's box.
     symbol->byReference = type->Kind() == TYPE_STRUCT;
-    if (counter >= kMaxSlots) Error(kSyntaxError, "too many parameters.");
+    if (counter >= FrameLimit()) Error(kSyntaxError, "too many parameters.");
     ++counter;
     if (type->Kind() == TYPE_FUNCTION && type->Members() != nullptr) {
       if (!symbol->CopyParameters(*type->Members())) Error(kTypeError, "Out of memory while compiling.");
@@ -443,6 +447,7 @@ void ScriptCompiler::Include(int32_t globalCounter) {
   const int32_t fileIndex = image_->AddFile(Text());
   if (fileIndex < 0) Error(kSyntaxError, "'%s' : the file name cannot be stored.", Text());
   LexerPtr lexer(new ScriptLexer(block_));
+  lexer->SetMaxSourceSize(maxSource_);
   if (!lexer->Open(fileIndex, image_->FileName(static_cast<uint32_t>(fileIndex))))
     Error(kSyntaxError, "%s", lexer->ErrorText());
   if (progress_ != nullptr) progress_->Step(1);

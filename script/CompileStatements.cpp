@@ -1,6 +1,7 @@
 // Statements and blocks of a function body: assignments (with `new`),
 // calls, sends, delete, print, if/else, while, return and assert.
 #include <cstdint>
+#include <vector>
 
 #include "script/Compiler.h"
 #include "script/ScriptInstruction.h"
@@ -221,26 +222,41 @@ void ScriptCompiler::ParsePrint(SymbolTable* scope) {
 
 // --- control flow ---
 
+// An `else if` chain is read here in a loop, not by recursion: however many
+// arms it has, it is one level of nesting. Each further `if` still opens its
+// scope inside the arm before it and every arm's exit jump lands after the
+// last arm, as if the chain were nested.
 void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t returnType) {
-  ScopePtr inner = NewScope(scope);
-  NextToken();
-  if (!Is(TOK_LPAREN)) Error(kSyntaxError, "Expecting '(', got '%s'.", Text());
-  // The condition starts at the parenthesis: operators may follow it.
-  ParseExpression(inner.get());
-  ScriptInstruction* skip = Emit(OpJumpIfZero);
-  bool more = true;
-  if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
-  ParseStatement(inner.get(), counter, returnType, more);
-  if (Is(TOK_ELSE)) {
-    ScriptInstruction* over = Emit(OpJump);
+  std::vector<ScopePtr> scopes;
+  std::vector<ScriptInstruction*> exits;
+  SymbolTable* outer = scope;
+  for (;;) {
+    scopes.push_back(NewScope(outer));
+    SymbolTable* inner = scopes.back().get();
+    NextToken();
+    if (!Is(TOK_LPAREN)) Error(kSyntaxError, "Expecting '(', got '%s'.", Text());
+    // The condition starts at the parenthesis: operators may follow it.
+    ParseExpression(inner);
+    ScriptInstruction* skip = Emit(OpJumpIfZero);
+    bool more = true;
+    if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
+    ParseStatement(inner, counter, returnType, more);
+    if (!Is(TOK_ELSE)) {
+      Patch(skip, Pc());
+      break;
+    }
+    exits.push_back(Emit(OpJump));
     Patch(skip, Pc());
     NextToken();
     if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
-    ParseStatement(inner.get(), counter, returnType, more);
-    Patch(over, Pc());
-  } else {
-    Patch(skip, Pc());
+    if (Is(TOK_IF)) {
+      outer = inner;
+      continue;
+    }
+    ParseStatement(inner, counter, returnType, more);
+    break;
   }
+  for (ScriptInstruction* exit : exits) Patch(exit, Pc());
 }
 
 void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t returnType) {

@@ -7,11 +7,14 @@
 
 #include "core/Log.h"
 #include "script/ScriptInstruction.h"
+#include "script/ModuleEntry.h"
 #include "script/ScriptLexer.h"
+#include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptType.h"
 #include "script/ScriptVM.h"
+#include "script/StringPool.h"
 #include "script/SymbolTable.h"
 #include "script/TypeTable.h"
 
@@ -21,7 +24,7 @@ void ScriptCompiler::TypeDeleter::operator()(ScriptType* type) const { ScriptTyp
 void ScriptCompiler::LexerDeleter::operator()(ScriptLexer* lexer) const { delete lexer; }
 
 ScriptCompiler::ScriptCompiler(MemoryBlock* block, ScriptVM* image)
-    : block_(block), image_(image), token_(block) {}
+    : block_(block), image_(image), token_(block), maxSource_(ScriptLexer::kDefaultMaxSourceSize) {}
 
 ScriptCompiler::~ScriptCompiler() { Reset(); }
 
@@ -64,6 +67,7 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     const char* registered = image_->FileName(static_cast<uint32_t>(fileIndex));
     lexers_.emplace_back(new ScriptLexer(block_));
     lexer_ = lexers_.back().get();
+    lexer_->SetMaxSourceSize(maxSource_);
     const bool opened = text != nullptr
                             ? lexer_->OpenText(fileIndex, registered, text, length)
                             : lexer_->Open(fileIndex, registered);
@@ -78,6 +82,7 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     CheckBodies();
     ResolvePointers();
     CheckCapacity();
+    CheckLoadLimits();
     linesCompiled_ += lexer_->Line();
     Log("*** Compiling ok.\n");
     image_->FixUp();
@@ -184,6 +189,45 @@ ScriptInstruction* ScriptCompiler::EmitFloat(int32_t op, float value) {
 void ScriptCompiler::CheckCapacity() {
   if (image_->EmitOverflowed())
     Error(kSyntaxError, "The program does not fit in its %u instructions.", image_->CodeCount());
+}
+
+// A compiled file past the loader's limits would be refused when it is
+// loaded: the program is refused here instead.
+void ScriptCompiler::CheckLoadLimits() {
+  const ScriptLoadLimits& limits = image_->LoadLimits();
+  auto refuse = [this](const char* what, uint64_t count, uint32_t most) {
+    Error(kSyntaxError, "The program has %llu %s; a compiled program holds at most %u.",
+          static_cast<unsigned long long>(count), what, most);
+  };
+  if (image_->Pc() > limits.maxCode) refuse("instructions", image_->Pc(), limits.maxCode);
+  if (image_->GlobalsUsed() > limits.maxGlobals)
+    refuse("global slots", image_->GlobalsUsed(), limits.maxGlobals);
+  for (uint32_t i = 0; i < image_->GlobalsUsed(); ++i) {
+    const ScriptValue* global = image_->Global(i);
+    if (global != nullptr && global->Type() == SVT_STRING &&
+        std::strlen(global->Text()) + 1 > limits.maxTextGlobal)
+      refuse("bytes in the text of a global", std::strlen(global->Text()) + 1, limits.maxTextGlobal);
+  }
+  if (image_->ModuleCount() > limits.maxModules)
+    refuse("interfaces and exports", image_->ModuleCount(), limits.maxModules);
+  for (uint32_t m = 0; m < image_->ModuleCount(); ++m) {
+    const ScriptModule* module = image_->GetModule(m);
+    if (module == nullptr) continue;
+    if (module->EntryCount() > limits.maxEntries)
+      refuse(m == 0 ? "exported functions" : "entries in one interface", module->EntryCount(),
+             limits.maxEntries);
+    for (uint32_t e = 0; e < module->EntryCount(); ++e) {
+      const ModuleEntry* entry = module->Entry(e);
+      if (entry != nullptr && static_cast<uint32_t>(entry->ParamCount()) > limits.maxParams)
+        refuse("parameters in an entry", static_cast<uint32_t>(entry->ParamCount()), limits.maxParams);
+    }
+  }
+  if (image_->NativeCount() > limits.maxNatives) refuse("natives", image_->NativeCount(), limits.maxNatives);
+  const StringPool* strings = image_->Strings();
+  if (strings != nullptr && strings->Count() > limits.maxStrings)
+    refuse("strings", strings->Count(), limits.maxStrings);
+  if (strings != nullptr && strings->BytesUsed() > limits.maxStringBytes)
+    refuse("bytes of strings", strings->BytesUsed(), limits.maxStringBytes);
 }
 
 uint32_t ScriptCompiler::Pc() const { return image_->Pc(); }

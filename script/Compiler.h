@@ -61,6 +61,13 @@ public:
   void SetProgressBar(ProgressBar* bar) { progress_ = bar; }
   // When off (the default) assert statements are checked but emit nothing.
   void SetAssertions(bool on) { assertions_ = on; }
+  // The stack slots the program will run with: a function whose parameters
+  // and locals need more is refused here rather than by the code check of
+  // the running program. 0 leaves only the compiler's own bound.
+  void SetStackSlots(uint32_t slots) { stackSlots_ = slots; }
+  // The largest source file, the main one or an include, in bytes; larger
+  // ones (and devices or pipes) are refused before they are read.
+  void SetMaxSourceSize(size_t bytes) { maxSource_ = bytes; }
 
   // Registers the path in the image's file table, compiles it and its
   // includes, logs "*** Compiling ok.\n" and fixes the image up. False after
@@ -181,6 +188,7 @@ private:
   ScriptInstruction* EmitInt(int32_t op, int32_t value);
   ScriptInstruction* EmitFloat(int32_t op, float value);
   void CheckCapacity();
+  void CheckLoadLimits();
   uint32_t Pc() const;
   // Writes the target into a jump emitted earlier (nothing while emission
   // was off).
@@ -197,6 +205,8 @@ private:
   void UseFunction(ScriptSymbol* symbol);
   void CheckBodies();
   void ResolvePointers();
+  // Most slots a function's frame (parameters and locals) may take.
+  int64_t FrameLimit() const;
   // Guards the native stack against sources nested without end.
   void Enter();
   void Leave() { --depth_; }
@@ -297,6 +307,8 @@ private:
   // Frame counter of the function being compiled (hidden locals grow it).
   int32_t* frameCounter_ = nullptr;
   int depth_ = 0;
+  uint32_t stackSlots_ = 0;
+  size_t maxSource_;
   std::vector<PendingBody> pending_;
   std::vector<PendingPointer> pointers_;
   uint64_t linesCompiled_ = 0;

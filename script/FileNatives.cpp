@@ -1,5 +1,7 @@
 #include "script/FileNatives.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,7 +202,8 @@ int NativeFclose(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*
 int NativeFdelete(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
   std::string path = std::string(GetStartDirectory()) + "/" + NativeText(vm, 0);
   std::string resolved = platform::ResolvePath(path.c_str());
-  result->SetInt(std::remove(resolved.c_str()) == 0 ? 1 : 0);
+  // Files only: std::remove would take an empty folder too.
+  result->SetInt(::unlink(resolved.c_str()) == 0 ? 1 : 0);
   return 0;
 }
 

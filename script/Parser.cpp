@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
 #include "script/Compiler.h"
@@ -25,7 +26,7 @@ Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCa
       progress_(progress) {
   block_ = new MemoryBlock(MEMBLOCK_MANAGED, kParserBlockSize, "Parser");
   program_ = new ScriptVM(block_, stackSlots);
-  if (!forceCompile && program_->Load(compiledPath_.c_str()) == 0) {
+  if (!forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str()) == 0) {
     if (program_->Verify()) {
       origin_ = ORIGIN_LOADED;
     } else {
@@ -37,7 +38,8 @@ Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCa
       program_ = new ScriptVM(block_, stackSlots);
     }
   }
-  if (origin_ == ORIGIN_NONE) Compile();
+  // Without a source there is nothing to fall back on.
+  if (origin_ == ORIGIN_NONE && !sourcePath_.empty()) Compile();
   progress_ = nullptr;
 }
 
@@ -51,48 +53,94 @@ Parser::~Parser() {
 bool Parser::Compile() {
   report_.clear();
   saveFailed_ = false;
-  void* bytes = nullptr;
-  size_t size = 0;
+  ScriptVM image(block_, codeCapacity_, globalCount_);
   {
-    ScriptVM image(block_, codeCapacity_, globalCount_);
     ScriptCompiler compiler(block_, &image);
     compiler.SetProgressBar(progress_);
     compiler.SetAssertions(assertions_ != 0);
+    compiler.SetStackSlots(program_->StackCount());
     if (!compiler.Compile(sourcePath_.c_str())) {
       report_ = compiler.Report();
       return false;
     }
-    if (image.SaveToMemory(&bytes, &size) != 0) {
-      report_ = sourcePath_ + ": the compiled program cannot be stored";
-      Log("%s\n", report_.c_str());
-      std::free(bytes);
-      return false;
+  }
+  // The program goes through the bytes of its compiled file (uncompressed
+  // here; the loader reads both forms) and must load back and pass the code
+  // check before it replaces the running one or reaches the disk: a program
+  // this compiler should never produce is a compile failure that writes
+  // nothing.
+  void* bytes = nullptr;
+  size_t size = 0;
+  if (image.SaveToMemory(&bytes, &size, false) != 0) {
+    std::free(bytes);
+    return Refuse(sourcePath_ + ": the compiled program cannot be stored");
+  }
+  const char* label = compiledPath_.empty() ? sourcePath_.c_str() : compiledPath_.c_str();
+  // The compiler's own output may use the whole code capacity it was given.
+  ScriptLoadLimits limits = program_->LoadLimits();
+  if (limits.maxCode < codeCapacity_) limits.maxCode = codeCapacity_;
+  // The file's compressed bytes are made on a second thread (its buffers
+  // from the system heap; nothing changes the compile-time image meanwhile)
+  // while the program is loaded and checked here.
+  void* packed = nullptr;
+  size_t packedSize = 0;
+  int packing = -1;
+  std::thread packer;
+  if (!compiledPath_.empty())
+    packer = std::thread([&] { packing = image.SaveToMemory(&packed, &packedSize, true, nullptr); });
+  std::string failure;
+  // A machine that never held code has nothing to lose: the program is
+  // checked in place, and a failure leaves a fresh machine again.
+  const bool fresh = program_->CodeCount() == 0;
+  if (!fresh) {
+    ScriptVM check(block_, program_->StackCount());
+    check.SetLoadLimits(limits);
+    if (check.LoadFromMemory(bytes, size, label) != 0)
+      failure = std::string(label) + ": the compiled program could not be loaded";
+    else if (!check.Verify())
+      failure = sourcePath_ + ": the compiled program failed its code check: " + check.RunState().Failure();
+  }
+  program_->SetLoadLimits(limits);
+  if (failure.empty() && program_->LoadFromMemory(bytes, size, label) != 0) {
+    failure = std::string(label) + ": the compiled program could not be loaded";
+    origin_ = ORIGIN_NONE;
+  } else if (failure.empty() && !program_->Verify()) {
+    failure = sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
+    origin_ = ORIGIN_NONE;
+    if (fresh) {
+      uint32_t stackSlots = program_->StackCount();
+      delete program_;
+      program_ = new ScriptVM(block_, stackSlots);
     }
-    // The program runs from these bytes whether or not the file can be
-    // written: a read-only folder costs a compilation at the next start,
-    // not the program.
-    if (image.Save(compiledPath_.c_str()) != 0) {
+  }
+  if (packer.joinable()) packer.join();
+  std::free(bytes);
+  if (!failure.empty()) {
+    std::free(packed);
+    return Refuse(failure);
+  }
+  // The program runs whether or not the file can be written: a read-only
+  // folder costs a compilation at the next start, not the program. Without
+  // a compiled-file path it stays in memory only.
+  if (!compiledPath_.empty()) {
+    ChunkWriter file(block_);
+    bool written = packing == 0 && file.Open(compiledPath_.c_str(), 0, 0) == 0 &&
+                   file.PutFinished(packed, packedSize) == 0;
+    if (file.Close() != 0) written = false;
+    if (!written) {
       saveFailed_ = true;
       Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
     }
   }
-  const int loaded = program_->LoadFromMemory(bytes, size, compiledPath_.c_str());
-  std::free(bytes);
-  if (loaded != 0) {
-    report_ = compiledPath_ + ": the compiled program could not be loaded";
-    Log("%s\n", report_.c_str());
-    return false;
-  }
-  // The code check runs before the first call anyway; running it now makes a
-  // program this compiler should never produce a compile failure.
-  if (!program_->Verify()) {
-    report_ = sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
-    Log("%s\n", report_.c_str());
-    origin_ = ORIGIN_NONE;
-    return false;
-  }
+  std::free(packed);
   origin_ = ORIGIN_COMPILED;
   return true;
+}
+
+bool Parser::Refuse(const std::string& report) {
+  report_ = report;
+  Log("%s\n", report_.c_str());
+  return false;
 }
 
 void Parser::RegisterNative(void* holder, const char* name, NativeCallback callback) {

@@ -33,16 +33,21 @@ public:
 
   // codeCapacity instructions and globalCount globals bound a compilation;
   // stackSlots sizes the running program's stack. progress (may be null) is
-  // stepped for each included file while the constructor runs.
+  // stepped for each included file while the constructor runs. An empty (or
+  // null) compiledPath keeps the compiled program in memory only: the source
+  // is always compiled and no file is read or written. An empty sourcePath
+  // only loads the compiled file: when that fails there is no program.
   Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
          uint32_t stackSlots, ProgressBar* progress, bool forceCompile);
   ~Parser();
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
-  // Compiles the source into a compile-time program, writes the compiled
-  // file and loads the program into the running one. False after the first
-  // error (Report() has it); the running program is then left as it was.
+  // Compiles the source into a compile-time program, loads it into the
+  // running one and writes the compiled file. The program must load back
+  // and pass the code check first: false after the first error or a program
+  // that fails either (Report() has it); nothing is written then and the
+  // running program is left as it was.
   bool Compile();
 
   // True when a program is loaded and ready to run.
@@ -78,6 +83,9 @@ public:
   int Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result);
 
 private:
+  // Keeps and logs the report of a failed compilation; returns false.
+  bool Refuse(const std::string& report);
+
   int32_t compileRequested_ = 0;
   int32_t assertions_ = 0;
   MemoryBlock* block_ = nullptr;

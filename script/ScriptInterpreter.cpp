@@ -3,7 +3,7 @@
 // depths, jump targets and constant indices, so the handlers check only what
 // depends on values met at run time: division by zero and overflow, indices
 // into arrays and variable areas, pointers, the stack room a call needs,
-// unbound natives and the length of joined texts.
+// and unbound natives. Joined texts are cut at their length limit.
 #include <cinttypes>
 #include <climits>
 #include <cstdarg>
@@ -41,10 +41,57 @@ inline int32_t TruncateToInt(float f) {
   return static_cast<int32_t>(f);
 }
 
+// The number a value holds for arithmetic and ordering: a text, a buffer or
+// an array counts as 0, since its payload is an address that no script may
+// read (the compiler never emits such code; a crafted program may).
+inline uint32_t NumberWord(const ScriptValue& v) { return v.ExportWord(); }
+inline int32_t NumberInt(const ScriptValue& v) { return static_cast<int32_t>(v.ExportWord()); }
+inline float NumberFloat(const ScriptValue& v) {
+  const uint32_t w = v.ExportWord();
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+// The common case, tested first: ints (or empty values), whose payloads are
+// numbers as they stand.
+inline bool IntsOnly(const ScriptValue& a, const ScriptValue& b) {
+  return (a.Type() | b.Type() | SVT_INT) == SVT_INT;
+}
+
 inline uint32_t FloatBits(float f) {
   uint32_t w;
   std::memcpy(&w, &f, 4);
   return w;
+}
+
+inline float WordFloat(uint32_t w) {
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+
+// What "b->SetWord(word); z->Assign(*b); b->Clear()" does, for the stack
+// value b and a variable z, without the round trip through b for numbers.
+inline void StoreResult(ScriptValue* z, ScriptValue* b, uint32_t word) {
+  if (b->IsNumber()) {
+    z->SetWordOf(*b, word);
+  } else {
+    b->SetWord(word);
+    z->Assign(*b);
+  }
+  b->Clear();
+}
+
+// z P r for the outer operation P (an opcode) of an accumulation.
+inline uint32_t Accumulate(uint32_t op, uint32_t z, uint32_t r) {
+  switch (op) {
+    case OpAddInt: return z + r;
+    case OpSubInt: return z - r;
+    case OpMulInt: return z * r;
+    case OpAddFloat: return FloatBits(WordFloat(z) + WordFloat(r));
+    case OpSubFloat: return FloatBits(WordFloat(z) - WordFloat(r));
+    default: return FloatBits(WordFloat(z) * WordFloat(r));
+  }
 }
 
 // Names the function that holds pc for a fault report: its entry name when
@@ -134,24 +181,31 @@ void PrintValue(const ScriptValue& v) {
   }
 }
 
-// Joins below's text and top's text into below; false when the result would
-// pass the length limit.
-bool Concat(ScriptValue* below, const ScriptValue* top, size_t* length) {
+// Joins below's text and the text b into below, cut at the length limit;
+// false when it was cut (*length is then the length the join would have).
+bool Concat(ScriptValue* below, const char* b, size_t* length) {
   const char* a = below->Text();
-  const char* b = top->Text();
   size_t la = std::strlen(a), lb = std::strlen(b);
   *length = la + lb;
-  if (la + lb > kMaxConcat) return false;
+  const bool cut = la + lb > kMaxConcat;
+  if (cut) {
+    // A text longer than the limit can come from a native or a peer.
+    if (la > kMaxConcat) la = kMaxConcat;
+    lb = kMaxConcat - la < lb ? kMaxConcat - la : lb;
+  }
   if (below->Type() == SVT_STRING && below->Bits() != 0 && below->Count() >= la + lb + 1) {
     // The storage below holds is big enough: append in place.
-    std::memcpy(const_cast<char*>(a) + la, b, lb + 1);
-    return true;
+    char* text = const_cast<char*>(a);
+    std::memcpy(text + la, b, lb);
+    text[la + lb] = '\0';
+    return !cut;
   }
   char joined[kMaxConcat + 1];
   std::memcpy(joined, a, la);
-  std::memcpy(joined + la, b, lb + 1);
+  std::memcpy(joined + la, b, lb);
+  joined[la + lb] = '\0';
   below->SetString(joined);
-  return true;
+  return !cut;
 }
 
 // The dispatch loop. With table set it only hands out its handler table.
@@ -183,6 +237,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   const ScriptValue* arrayVar;
   const ScriptValue* callee;
   bool returnValue;
+  bool loadElement;
   // A native's result and a returning function's result pass through this
   // one value, empty between uses (declared here: a computed goto may not
   // leave the scope of a value with a destructor).
@@ -208,6 +263,10 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ScriptValue* t = sp - 1;           \
     ScriptValue* b = sp - 2;           \
     uint32_t x = b->Word(), y = t->Word(); \
+    if (__builtin_expect(!IntsOnly(*b, *t), 0)) { \
+      x = NumberWord(*b);                \
+      y = NumberWord(*t);                \
+    }                                    \
     b->SetWord(expr);                  \
     t->Clear();                        \
     --sp;                              \
@@ -216,7 +275,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   do {                                     \
     ScriptValue* t = sp - 1;               \
     ScriptValue* b = sp - 2;               \
-    float x = b->Float(), y = t->Float();  \
+    float x = NumberFloat(*b), y = NumberFloat(*t); \
     b->SetWord(FloatBits(expr));           \
     t->Clear();                            \
     --sp;                                  \
@@ -230,11 +289,76 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     t->Clear();              \
     --sp;                    \
   } while (0)
-#define CMP_INT(rel) COMPARE(b->Int() rel t->Int() ? 1 : 0)
+// A fault of the instruction at offset at inside a fused run.
+#define FAULT_AT(at, ...)   \
+  do {                      \
+    ip += (at);             \
+    FAULT(__VA_ARGS__);     \
+  } while (0)
+// The arithmetic of the fused forms on payload words: r = x O y, faulting
+// as the instruction at offset at of the run would.
+#define ARITH_AddInt(r, x, y, at) r = (x) + (y)
+#define ARITH_SubInt(r, x, y, at) r = (x) - (y)
+#define ARITH_MulInt(r, x, y, at) r = (x) * (y)
+#define ARITH_DivInt(r, x, y, at)                                                      \
+  do {                                                                                 \
+    int32_t n_ = static_cast<int32_t>(x), d_ = static_cast<int32_t>(y);                \
+    if (d_ == 0) FAULT_AT(at, "integer division by zero (%d / 0)", n_);               \
+    if (d_ == -1 && n_ == INT32_MIN) FAULT_AT(at, "integer division overflow (%d / -1)", n_); \
+    r = static_cast<uint32_t>(n_ / d_);                                                \
+  } while (0)
+#define ARITH_ModInt(r, x, y, at)                                                      \
+  do {                                                                                 \
+    int32_t n_ = static_cast<int32_t>(x), d_ = static_cast<int32_t>(y);                \
+    if (d_ == 0) FAULT_AT(at, "integer remainder by zero (%d %% 0)", n_);             \
+    r = d_ == -1 ? 0u : static_cast<uint32_t>(n_ % d_);                                \
+  } while (0)
+#define ARITH_AddFloat(r, x, y, at) r = FloatBits(WordFloat(x) + WordFloat(y))
+#define ARITH_SubFloat(r, x, y, at) r = FloatBits(WordFloat(x) - WordFloat(y))
+#define ARITH_MulFloat(r, x, y, at) r = FloatBits(WordFloat(x) * WordFloat(y))
+#define ARITH_DivFloat(r, x, y, at) r = FloatBits(WordFloat(x) / WordFloat(y))
+// The comparisons of the fused loop tests on the whole payloads xb and yb,
+// as the plain comparison instructions make them.
+#define REL_INT(xb, yb, rel) \
+  (static_cast<int32_t>(static_cast<uint32_t>(xb)) rel static_cast<int32_t>(static_cast<uint32_t>(yb)))
+#define REL_FLOAT(xb, yb, rel) \
+  (WordFloat(static_cast<uint32_t>(xb)) rel WordFloat(static_cast<uint32_t>(yb)))
+// Which values the fused loop tests read in place: equality compares whole
+// payloads (objects by identity); ordering reads numbers, and an array's
+// address counts as 0 there, so arrays take the plain instructions.
+#define CMP_READS_EQ(v) ScriptValue::IsPlainCopyType((v).Type())
+#define CMP_READS_ORDER(v) (ScriptValue::IsPlainCopyType((v).Type()) && !(v).IsVmObject())
+#define CMP_READS_LtInt CMP_READS_ORDER
+#define CMP_READS_LeInt CMP_READS_ORDER
+#define CMP_READS_GtInt CMP_READS_ORDER
+#define CMP_READS_GeInt CMP_READS_ORDER
+#define CMP_READS_EqInt CMP_READS_EQ
+#define CMP_READS_NeInt CMP_READS_EQ
+#define CMP_READS_LtFloat CMP_READS_ORDER
+#define CMP_READS_LeFloat CMP_READS_ORDER
+#define CMP_READS_GtFloat CMP_READS_ORDER
+#define CMP_READS_GeFloat CMP_READS_ORDER
+#define CMP_READS_EqFloat CMP_READS_ORDER
+#define CMP_READS_NeFloat CMP_READS_ORDER
+#define CMP_LtInt(xb, yb) REL_INT(xb, yb, <)
+#define CMP_LeInt(xb, yb) REL_INT(xb, yb, <=)
+#define CMP_GtInt(xb, yb) REL_INT(xb, yb, >)
+#define CMP_GeInt(xb, yb) REL_INT(xb, yb, >=)
+#define CMP_EqInt(xb, yb) ((xb) == (yb))
+#define CMP_NeInt(xb, yb) ((xb) != (yb))
+#define CMP_LtFloat(xb, yb) REL_FLOAT(xb, yb, <)
+#define CMP_LeFloat(xb, yb) REL_FLOAT(xb, yb, <=)
+#define CMP_GtFloat(xb, yb) REL_FLOAT(xb, yb, >)
+#define CMP_GeFloat(xb, yb) REL_FLOAT(xb, yb, >=)
+#define CMP_EqFloat(xb, yb) REL_FLOAT(xb, yb, ==)
+#define CMP_NeFloat(xb, yb) REL_FLOAT(xb, yb, !=)
+#define CMP_INT(rel)                                                                  \
+  COMPARE((__builtin_expect(IntsOnly(*b, *t), 1) ? b->Int() rel t->Int()               \
+                                                 : NumberInt(*b) rel NumberInt(*t)) ? 1 : 0)
 // Equality looks at the whole payload: numbers keep the upper half zero,
 // and two objects are equal only when they are the same.
 #define CMP_BITS(rel) COMPARE(b->Bits() rel t->Bits() ? 1 : 0)
-#define CMP_FLOAT(rel) COMPARE(b->Float() rel t->Float() ? 1 : 0)
+#define CMP_FLOAT(rel) COMPARE(NumberFloat(*b) rel NumberFloat(*t) ? 1 : 0)
 #define CMP_STRING(rel) COMPARE(std::strcmp(b->Text(), t->Text()) rel 0 ? 1 : 0)
 
   DISPATCH();
@@ -553,8 +677,11 @@ L_LoadThrough: {
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp - 1, &length))
-    FAULT("joined text of %zu characters passes the limit of %zu", length, kMaxConcat);
+  if (!Concat(sp - 2, sp[-1].Text(), &length)) {
+    char where[256];
+    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
+    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
+  }
   (--sp)->Clear();
   DISPATCH();
 }
@@ -577,7 +704,7 @@ L_MulFloat:
   BINARY_FLOAT(x * y);
   DISPATCH();
 L_DivInt: {
-  int32_t d = sp[-1].Int(), n = sp[-2].Int();
+  int32_t d = NumberInt(sp[-1]), n = NumberInt(sp[-2]);
   if (d == 0) FAULT("integer division by zero (%d / 0)", n);
   if (d == -1 && n == INT32_MIN) FAULT("integer division overflow (%d / -1)", n);
   BINARY_WORD(static_cast<uint32_t>(static_cast<int32_t>(x) / static_cast<int32_t>(y)));
@@ -587,7 +714,7 @@ L_DivFloat:
   BINARY_FLOAT(x / y);
   DISPATCH();
 L_ModInt: {
-  int32_t d = sp[-1].Int(), n = sp[-2].Int();
+  int32_t d = NumberInt(sp[-1]), n = NumberInt(sp[-2]);
   if (d == 0) FAULT("integer remainder by zero (%d %% 0)", n);
   // The remainder of the smallest int by -1 is 0; the processor would trap.
   BINARY_WORD(y == 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(static_cast<int32_t>(x) % static_cast<int32_t>(y)));
@@ -652,13 +779,13 @@ L_NotFloat:
   sp[-1].SetInt(sp[-1].Float() == 0.0f ? 1 : 0);
   DISPATCH();
 L_BitNot:
-  sp[-1].SetInt(static_cast<int32_t>(~sp[-1].Word()));
+  sp[-1].SetInt(static_cast<int32_t>(~NumberWord(sp[-1])));
   DISPATCH();
 L_NegInt:
-  sp[-1].SetWord(0u - sp[-1].Word());
+  sp[-1].SetWord(0u - NumberWord(sp[-1]));
   DISPATCH();
 L_NegFloat:
-  sp[-1].SetWord(FloatBits(-sp[-1].Float()));
+  sp[-1].SetWord(FloatBits(-NumberFloat(sp[-1])));
   DISPATCH();
 L_BitOr: BINARY_WORD(x | y); DISPATCH();
 L_BitAnd: BINARY_WORD(x & y); DISPATCH();
@@ -724,13 +851,14 @@ L_Print: {
 
 L_FusedCmpJump: {
   // PushVar x; PushConst c or PushVar y; <int comparison>; JumpIfZero.
+  // Anything but ints takes the instructions one by one.
   const ScriptDecodedOp& d = OP;
   const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
+  if (!IntsOnly(*x, *x)) goto fused_fallback;
   uint64_t yBits;
   if (d.b & kFusedYVar) {
     const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
+    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
     yBits = yv->Bits();
   } else {
     yBits = d.c;
@@ -753,11 +881,11 @@ L_FusedArithStore: {
   // PushVar x; PushConst c or PushVar y; AddInt or SubInt; Store z.
   const ScriptDecodedOp& d = OP;
   const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (ScriptValue::IsOwningType(x->Type())) goto fused_fallback;
+  if (!IntsOnly(*x, *x)) goto fused_fallback;
   uint32_t y;
   if (d.b & kFusedYVar) {
     const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (ScriptValue::IsOwningType(yv->Type())) goto fused_fallback;
+    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
     y = yv->Word();
   } else {
     y = d.c;
@@ -777,6 +905,186 @@ fused_fallback:
   if (OP.b & kFusedXLocal) goto L_PushLocal;
   goto L_PushGlobal;
 
+  // The fused forms on locals and number constants (ScriptExecKinds.h). The
+  // operands are read in place; a local that holds anything but a number
+  // (for the comparisons: anything a plain copy would change) sends the run
+  // back to its first instruction, run alone.
+#define FUSED_ARITH_HANDLERS(X, O)                               \
+  L_##O##_LL: {                                                  \
+    const ScriptValue& xv = bp[OP.a];                            \
+    const ScriptValue& yv = bp[OP.c];                            \
+    if (!xv.IsNumber() || !yv.IsNumber()) goto L_PushLocal;      \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
+    sp->SetWordOf(xv, r);                                        \
+    ++sp;                                                        \
+    ip += 2;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_LK: {                                                  \
+    const ScriptValue& xv = bp[OP.a];                            \
+    if (!xv.IsNumber()) goto L_PushLocal;                        \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), OP.c, 2);                            \
+    sp->SetWordOf(xv, r);                                        \
+    ++sp;                                                        \
+    ip += 2;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_TL: {                                                  \
+    const ScriptValue& yv = bp[OP.a];                            \
+    if (!yv.IsNumber()) goto L_PushLocal;                        \
+    ScriptValue* b = sp - 1;                                     \
+    uint32_t r;                                                  \
+    ARITH_##O(r, NumberWord(*b), yv.Word(), 1);                       \
+    b->SetWord(r);                                               \
+    ip += 1;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_TK: {                                                  \
+    ScriptValue* b = sp - 1;                                     \
+    uint32_t r;                                                  \
+    ARITH_##O(r, NumberWord(*b), OP.c, 1);                            \
+    b->SetWord(r);                                               \
+    ip += 1;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_Z: {                                                   \
+    ScriptValue* t = sp - 1;                                     \
+    ScriptValue* b = sp - 2;                                     \
+    uint32_t r;                                                  \
+    ARITH_##O(r, NumberWord(*b), NumberWord(*t), 0);                       \
+    StoreResult(&bp[OP.a], b, r);                                \
+    t->Clear();                                                  \
+    sp -= 2;                                                     \
+    ip += 1;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_LLZ: {                                                 \
+    const ScriptValue& xv = bp[OP.a];                            \
+    const ScriptValue& yv = bp[OP.c];                            \
+    if (!xv.IsNumber() || !yv.IsNumber()) goto L_PushLocal;      \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
+    bp[OP.d].SetWordOf(xv, r);                                   \
+    ip += 3;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_LKZ: {                                                 \
+    const ScriptValue& xv = bp[OP.a];                            \
+    if (!xv.IsNumber()) goto L_PushLocal;                        \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), OP.c, 2);                            \
+    bp[OP.d].SetWordOf(xv, r);                                   \
+    ip += 3;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_TLZ: {                                                 \
+    const ScriptValue& yv = bp[OP.a];                            \
+    if (!yv.IsNumber()) goto L_PushLocal;                        \
+    ScriptValue* b = sp - 1;                                     \
+    uint32_t r;                                                  \
+    ARITH_##O(r, NumberWord(*b), yv.Word(), 1);                       \
+    StoreResult(&bp[OP.d], b, r);                                \
+    --sp;                                                        \
+    ip += 2;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_TKZ: {                                                 \
+    ScriptValue* b = sp - 1;                                     \
+    uint32_t r;                                                  \
+    ARITH_##O(r, NumberWord(*b), OP.c, 1);                            \
+    StoreResult(&bp[OP.d], b, r);                                \
+    --sp;                                                        \
+    ip += 2;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_ACCL: {                                                \
+    ScriptValue& zv = bp[OP.a];                                  \
+    const ScriptValue& xv = bp[OP.c];                            \
+    const ScriptValue& yv = bp[OP.d];                            \
+    if (!zv.IsNumber() || !xv.IsNumber() || !yv.IsNumber())      \
+      goto L_PushLocal;                                          \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
+    zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
+    ip += 5;                                                     \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_ACCK: {                                                \
+    ScriptValue& zv = bp[OP.a];                                  \
+    const ScriptValue& xv = bp[OP.c];                            \
+    if (!zv.IsNumber() || !xv.IsNumber()) goto L_PushLocal;      \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), OP.d, 3);                            \
+    zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
+    ip += 5;                                                     \
+    DISPATCH();                                                  \
+  }
+  SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _)
+#undef FUSED_ARITH_HANDLERS
+
+  // Loop tests: b holds the pc of the run (a jump back to the test carries
+  // a copy of the entry), d where the loop exits.
+#define FUSED_CMP_HANDLERS(X, C)                                                 \
+  L_##C##_LLJ: {                                                                 \
+    const ScriptValue& xv = bp[OP.a];                                            \
+    const ScriptValue& yv = bp[OP.c];                                            \
+    if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto loop_test_fallback;      \
+    ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + 4 : base + OP.d;          \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  L_##C##_LKJ: {                                                                 \
+    const ScriptValue& xv = bp[OP.a];                                            \
+    if (!CMP_READS_##C(xv)) goto loop_test_fallback;                            \
+    ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + 4       \
+                                                          : base + OP.d;         \
+    DISPATCH();                                                                  \
+  }
+  SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _)
+#undef FUSED_CMP_HANDLERS
+loop_test_fallback:
+  ip = base + OP.b + 1;
+  goto L_PushLocal;
+
+L_IndexAddr:
+  loadElement = false;
+  goto index_local;
+L_IndexLoad:
+  loadElement = true;
+index_local: {
+  // PushArray a; PushVar i; AddIndex [; LoadThrough], a and i locals.
+  const ScriptValue& av = bp[OP.a];
+  const ScriptValue& iv = bp[OP.c];
+  ScriptValue* first = static_cast<ScriptValue*>(av.VmObject());
+  if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;
+  if (!arrays.IsLive(first)) FAULT_AT(2, "index into an object or array that no longer exists");
+  int32_t i = iv.Int();
+  int32_t n = ScriptArrayTable::Count(first);
+  if (i < 0 || i >= n) FAULT_AT(2, "array index %d out of range (%d elements)", i, n);
+  sp->SetVmObject(first + i);
+  if (loadElement) {
+    sp->Assign(first[i]);
+    ip += 1;
+  }
+  ++sp;
+  ip += 2;
+  DISPATCH();
+}
+L_AppendText: {
+  // PushVar s; PushString k; Concat; Store s: s grows in place.
+  ScriptValue* text = &bp[OP.a];
+  if (text->Type() != SVT_STRING) goto L_PushLocal;
+  size_t length;
+  if (!Concat(text, pool->Get(OP.c), &length)) {
+    char where[256];
+    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
+    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
+  }
+  ip += 3;
+  DISPATCH();
+}
+
 #undef DISPATCH
 #undef OP
 #undef PC_NOW
@@ -789,6 +1097,9 @@ fused_fallback:
 #undef CMP_BITS
 #undef CMP_FLOAT
 #undef CMP_STRING
+#undef FAULT_AT
+#undef REL_INT
+#undef REL_FLOAT
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "script/ScriptLexer.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +23,7 @@ constexpr const char* kEofInChar = "Unexpected end of file found while looking f
 constexpr const char* kEofInComment = "Unexpected end of file found while looking for the end of a comment.";
 constexpr const char* kCannotOpen = "%s cannot be read";
 constexpr const char* kTooLarge = "%s is too large to compile";
+constexpr const char* kNotAFile = "%s is not a plain file";
 constexpr const char* kOutOfMemory = "Out of memory while reading %s";
 constexpr const char* kDirectiveNote =
     "These preprocessor instructions are not implemented in this version. They are treated like line comments.\n";
@@ -127,7 +131,7 @@ bool ScriptLexer::Start(int32_t fileIndex, const char* name) {
 bool ScriptLexer::OpenText(int32_t fileIndex, const char* name, const char* text, size_t length) {
   Close();
   failed_ = false;
-  if (length >= kMaxSourceSize) return Fail(kTooLarge, name);
+  if (length > maxSource_) return Fail(kTooLarge, name);
   buffer_ = static_cast<char*>(AllocFrom(block_, length + 1));
   if (!buffer_) return Fail(kOutOfMemory, name);
   if (length) std::memcpy(buffer_, text, length);
@@ -140,8 +144,22 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   failed_ = false;
   FILE* file = platform::OpenFile(path, "rb");
   if (!file) return Fail(kCannotOpen, path);
-  // Read in growing steps rather than trusting a size taken beforehand.
+  // A device or a pipe has no size to check and may never end; a plain file
+  // past the setting is refused before it is read.
+  struct stat st;
   const char* error = nullptr;
+  if (::fstat(::fileno(file), &st) != 0)
+    error = kCannotOpen;
+  else if (!S_ISREG(st.st_mode))
+    error = kNotAFile;
+  else if (static_cast<uint64_t>(st.st_size) > maxSource_)
+    error = kTooLarge;
+  if (error) {
+    std::fclose(file);
+    return Fail(error, path);
+  }
+  // Read in growing steps rather than trusting the size taken beforehand
+  // (the file may grow meanwhile).
   size_t capacity = size_t{1} << 16;
   size_t used = 0;
   buffer_ = static_cast<char*>(AllocFrom(block_, capacity + 1));
@@ -152,7 +170,7 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
       if (std::ferror(file)) error = kCannotOpen;
       break;
     }
-    if (capacity >= kMaxSourceSize) {
+    if (capacity > maxSource_) {
       error = kTooLarge;
       break;
     }
@@ -165,6 +183,7 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
     buffer_ = grown;
   }
   std::fclose(file);
+  if (!error && used > maxSource_) error = kTooLarge;
   if (error) {
     Close();
     return Fail(error, path);

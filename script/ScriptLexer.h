@@ -29,8 +29,9 @@ class MemoryBlock;
 
 class ScriptLexer {
 public:
-  // Sources larger than this are refused when opened.
-  static constexpr size_t kMaxSourceSize = size_t{1} << 30;
+  // The largest source file a compilation takes unless told otherwise: far
+  // above any script the game has, far below what would strain the memory.
+  static constexpr size_t kDefaultMaxSourceSize = size_t{16} << 20;
 
   // The buffer comes from block; without one it comes from the system heap.
   explicit ScriptLexer(MemoryBlock* block = nullptr);
@@ -38,9 +39,15 @@ public:
   ScriptLexer(const ScriptLexer&) = delete;
   ScriptLexer& operator=(const ScriptLexer&) = delete;
 
+  // Sources of more bytes than this are refused when opened (a setting of
+  // the compilation; kDefaultMaxSourceSize until set).
+  void SetMaxSourceSize(size_t bytes) { maxSource_ = bytes; }
+
   // Reads the file (backslashes and letter case resolved) and the first
   // character. fileIndex is where the compiler registered the file's name.
-  // False with ErrorText() set when the file cannot be read or is empty.
+  // False with ErrorText() set when the file cannot be read, is empty, is
+  // not a plain file (a device or a pipe) or is larger than the setting;
+  // the last two are refused before anything is read.
   bool Open(int32_t fileIndex, const char* path);
   // The same over a source held in memory; name stands in for the path in
   // messages. The text is copied.
@@ -105,6 +112,7 @@ private:
   MemoryBlock* block_;
   char* buffer_ = nullptr;  // the source, NUL behind its last byte
   size_t length_ = 0;
+  size_t maxSource_ = kDefaultMaxSourceSize;
   size_t next_ = 0;         // index of the next byte to read
   int current_ = 0;         // the lookahead, 0 at the end
   bool atEnd_ = true;

@@ -54,6 +54,12 @@ public:
 
   // Forgets the checked code; the next call into the program checks it again.
   void Invalidate() { checked_ = false; }
+  // Whether the decoded code fuses runs of instructions (on by default); off
+  // runs every instruction through its own handler, to compare the two.
+  void SetFusion(bool on) {
+    fusion_ = on;
+    checked_ = false;
+  }
 
   // Checks and decodes the image's code unless that was done for the code it
   // holds now. Functions that fail the check are marked (they fault when
@@ -88,6 +94,7 @@ public:
 private:
   friend class ScriptVerifier;
   bool checked_ = false;
+  bool fusion_ = true;
   // What the checked code was, to notice a reload that did not invalidate.
   const void* codeSeen_ = nullptr;
   uint32_t codeCountSeen_ = 0, globalCountSeen_ = 0, nativeCountSeen_ = 0, stringCountSeen_ = 0;

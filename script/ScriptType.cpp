@@ -100,25 +100,24 @@ bool ScriptType::IsCompatible(const ScriptType& other) const {
 
 int32_t ScriptType::Size(const TypeTable& types) const { return static_cast<int32_t>(SizeAt(types, 0)); }
 
-// A structure's size runs over its member entries up to the member count,
-// the capacity its member table had when the members were attached: a
-// present member counts max(1, array length) times its type's size, an
-// empty entry once more the size of the last member's type before it.
+// A structure's size is the slots its members use, which is where the
+// running member offsets end: a member counts max(1, array length) times its
+// type's size (a function pointer, whose count holds its parameters, one
+// slot; a dynamic array the slots of one element, as its declaration keeps).
+// Entries of the member table past its members count nothing, so nesting
+// does not multiply a structure's size by the table's spare capacity.
 int64_t ScriptType::SizeAt(const TypeTable& types, int depth) const {
   if (kind_ != TYPE_STRUCT) return 1;
   if (depth >= kMaxNesting) return 1;
   int64_t total = 0;
-  int64_t lastTypeSize = 0;
   for (int32_t i = 0; i < memberCount_; ++i) {
     const ScriptSymbol* member = Member(i);
-    if (member) {
-      const ScriptType* type = types.FindById(member->typeId);
-      lastTypeSize = type ? type->SizeAt(types, depth + 1) : 1;
-      const int64_t length = member->count > 1 ? member->count : 1;
-      total += length * lastTypeSize;
-    } else {
-      total += lastTypeSize;
-    }
+    if (member == nullptr) continue;
+    const ScriptType* type = types.FindById(member->typeId);
+    const int64_t size = type ? type->SizeAt(types, depth + 1) : 1;
+    const bool pointer = type != nullptr && type->Kind() == TYPE_FUNCTION;
+    const int64_t length = member->count > 1 && !pointer ? member->count : 1;
+    total += length * size;
     if (total > kMaxSize) return kMaxSize;
   }
   return total;

@@ -84,8 +84,8 @@ public:
   // Whether a value of `other` is acceptable where this type is expected
   // (conversions, initial values, prototypes).
   bool IsCompatible(const ScriptType& other) const;
-  // Size in value slots. A class is one slot (a reference); a structure adds
-  // up its member entries up to its member count.
+  // Size in value slots. A class is one slot (a reference); a structure the
+  // slots its members use.
   int32_t Size(const TypeTable& types) const;
 
   // Frees the member table and leaves the type named "!!!" with kind, id and

@@ -75,10 +75,12 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
     : block_(block), compileTime_(true), run_(block) {
   pc_ = 1;  // instruction 0 stays all zero
   if (codeCapacity != 0) {
-    void* p = AllocFrom(block_, sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity));
+    // All-zero bytes are the fresh instruction, so the capacity is taken as
+    // zeroed memory and left untouched: only the part a program fills is
+    // ever faulted in.
+    void* p = AllocZeroedFrom(block_, sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity));
     if (p != nullptr) {
       code_ = static_cast<ScriptInstruction*>(p);
-      for (uint32_t i = 0; i < codeCapacity; ++i) new (&code_[i]) ScriptInstruction();
       codeCount_ = codeCapacity;
     } else {
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);
@@ -124,11 +126,13 @@ void ScriptVM::DestroyStack() {
 
 void ScriptVM::DestroyCode() {
   if (code_ != nullptr) {
-    for (uint32_t i = codeCount_; i-- > 0;) code_[i].~ScriptInstruction();
+    uint32_t live = codeLive_ < codeCount_ ? codeLive_ : codeCount_;
+    for (uint32_t i = live; i-- > 0;) code_[i].~ScriptInstruction();
     FreeFrom(block_, code_);
   }
   code_ = nullptr;
   codeCount_ = 0;
+  codeLive_ = 0;
   last_ = nullptr;
 }
 
@@ -271,6 +275,7 @@ ScriptInstruction* ScriptVM::NextInstruction(int32_t op) {
     ins = &scratch_;
   } else {
     ins = &code_[pc_++];
+    if (pc_ > codeLive_) codeLive_ = pc_;
   }
   ins->op = op;
   last_ = ins;

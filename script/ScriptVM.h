@@ -164,6 +164,10 @@ public:
   // The same into memory: fills *out with a malloc'd copy of the file's
   // bytes (free with std::free). Returns 0 or nonzero as Save.
   int SaveToMemory(void** out, size_t* size, bool compress = true);
+  // The same with the writer's buffers and zlib's memory taken from
+  // workBlock (null: the system heap) instead of the image's block, so that
+  // it may run on a thread of its own while nothing changes the image.
+  int SaveToMemory(void** out, size_t* size, bool compress, MemoryBlock* workBlock);
 
   // --- interpreter (ScriptInterpreter.cpp, ScriptCalls.cpp) ---
   // Runs the function starting at start with argc copies of args and copies
@@ -225,6 +229,9 @@ private:
   int SaveTo(class ChunkWriter& writer);
 
   uint32_t codeCount_ = 0;
+  // Leading code slots that may hold more than zero bytes; a compile-time
+  // image's slots past them are untouched zeroed memory.
+  uint32_t codeLive_ = 0;
   uint32_t globalCount_ = 0;
   uint32_t stackCount_ = 0;
   uint32_t globalsUsed_ = 0;

@@ -84,13 +84,17 @@ int ScriptVM::Save(const char* path) {
 }
 
 int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress) {
+  return SaveToMemory(out, size, compress, block_);
+}
+
+int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress, MemoryBlock* workBlock) {
   *out = nullptr;
   *size = 0;
   if (emitOverflow_) {
     Log("ScriptVM: image not saved, the program did not fit its image\n");
     return ChunkWriter::kWriteFailed;
   }
-  ChunkWriter writer(block_);
+  ChunkWriter writer(workBlock);
   int rc = writer.Open("memory.bxe", compress ? 1 : 0, 1);
   if (rc != 0) return rc;
   SaveTo(writer);
@@ -392,6 +396,7 @@ bool ScriptVM::ReadCode(ChunkReader& reader) {
     }
   }
   codeCount_ = n;
+  codeLive_ = n;
   reader.ReadEnd();
   return !reader.Failed();
 }
@@ -608,6 +613,7 @@ bool ScriptVM::Apply(ScriptVM& staged) {
   if (staged.hasCode_) {
     std::swap(code_, staged.code_);
     std::swap(codeCount_, staged.codeCount_);
+    std::swap(codeLive_, staged.codeLive_);
     last_ = nullptr;
   }
   if (staged.hasModules_) {

@@ -134,6 +134,20 @@ public:
     bits_ = word;
   }
 
+  // Becomes what a copy of number (an int or float value) is once SetWord
+  // gave it word: number's type, mode and count with word as its payload.
+  // number may be this value itself.
+  void SetWordOf(const ScriptValue& number, uint32_t word) {
+    uint8_t type = number.type_, mode = number.mode_;
+    uint16_t count = number.count_;
+    if (IsOwningType(type_)) DropStorage();
+    bits_ = word;
+    type_ = type;
+    mode_ = mode;
+    count_ = count;
+  }
+  bool IsNumber() const { return static_cast<uint8_t>(type_ - SVT_INT) < 2; }
+
   // --- references ---
   void SetReference(uint32_t index, uint8_t mode) {
     if (IsOwningType(type_)) DropStorage();

@@ -23,9 +23,21 @@ int32_t SignedWord(const ScriptValue& v) { return static_cast<int32_t>(v.Word())
 // The trace and step instructions, which leave the stack alone.
 bool IsTraceOp(int32_t op) { return op >= OpStepLine && op <= OpStepOff; }
 
-bool IsIntCompare(int32_t op) {
-  return op == OpLtInt || op == OpLeInt || op == OpGtInt || op == OpGeInt || op == OpEqInt ||
-         op == OpNeInt;
+// What an operand may be: a number, an index, a count, an address or a
+// reference to a variable or to code. A text, buffer, object or unknown
+// kind would hand the script storage the program does not own (its bits
+// are an address), so no instruction takes one.
+bool OperandKindOk(const ScriptValue& v) {
+  switch (v.Type()) {
+    case SVT_NONE:
+    case SVT_INT:
+    case SVT_FLOAT:
+      return true;
+    case SVT_REFERENCE:
+      return v.Mode() <= REF_CODE;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -43,7 +55,6 @@ private:
   bool CheckFunction(ScriptFunctionInfo& f);
   void MarkBroken(ScriptFunctionInfo& f);
   bool Decode(const ScriptFunctionInfo& f, uint32_t pc, int32_t depth);
-  void Fuse(const ScriptFunctionInfo& f);
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
   bool DecodeTrace(uint32_t pc);
@@ -133,6 +144,9 @@ void ScriptVerifier::FindFunctions() {
 // The frame of a function: its locals from the OpEnter, its frame size from
 // its returns (all alike), its parameters the difference.
 bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
+  if (!OperandKindOk(At(f.start).operand))
+    return Fail(f.start, "operand of type %u, mode %u is not a number, index or reference",
+                At(f.start).operand.Type(), At(f.start).operand.Mode());
   int32_t locals = SignedWord(At(f.start).operand);
   if (locals < 0 || static_cast<uint32_t>(locals) > vm_.StackCount())
     return Fail(f.start, "a function reserving %d locals", locals);
@@ -180,12 +194,14 @@ void ScriptVerifier::Run() {
   for (ScriptFunctionInfo& f : rs_.functions_)
     if (!f.broken && !CheckFunction(f)) MarkBroken(f);
   for (ScriptFunctionInfo& f : rs_.functions_)
-    if (!f.broken) Fuse(f);
+    if (!f.broken && rs_.fusion_) ScriptFuseFunction(code_, f, depth_.data(), target_.data(), rs_.ops_.data());
   ScriptInterpreterLink(rs_.ops_.data(), count_);
 }
 
 bool ScriptVerifier::DecodeTrace(uint32_t pc) {
   const ScriptValue& v = At(pc).operand;
+  if (!OperandKindOk(v))
+    return Fail(pc, "operand of type %u, mode %u is not a number, index or reference", v.Type(), v.Mode());
   switch (At(pc).op) {
     case OpStepLine: Set(pc, EK_StepLine, v.Word()); break;
     case OpEnterLine:
@@ -236,6 +252,9 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     int32_t depth = depth_[pc];
     const ScriptInstruction& in = At(pc);
     const ScriptValue& v = in.operand;
+    if (!OperandKindOk(v))
+      return Fail(pc, "operand of type %u, mode %u is not a number, index or reference", v.Type(),
+                  v.Mode());
     int32_t pops = 0, pushes = 0, peakExtra = 0;
     bool fallsThrough = true;
     uint32_t jumpTo = 0;
@@ -453,52 +472,6 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   f.maxDepth = maxDepth;
   rs_.ops_[f.start].b = f.locals + maxDepth;
   return true;
-}
-
-// Runs of four instructions that make a loop test or a counter update are
-// decoded into one entry. The entry keeps the first instruction's operand
-// in a, so the handler can fall back to running the four one by one.
-void ScriptVerifier::Fuse(const ScriptFunctionInfo& f) {
-  auto plainVar = [](const ScriptValue& v) {
-    return v.Type() == SVT_REFERENCE && (v.Mode() == REF_GLOBAL || v.Mode() == REF_FRAME);
-  };
-  auto plainConst = [](const ScriptValue& v) { return !ScriptValue::IsOwningType(v.Type()); };
-  for (uint32_t pc = f.start + 1; pc + 3 < f.end; ++pc) {
-    if (depth_[pc] == kUnvisited) continue;
-    if (target_[pc + 1] || target_[pc + 2] || target_[pc + 3]) continue;
-    const ScriptInstruction& i0 = At(pc);
-    const ScriptInstruction& i1 = At(pc + 1);
-    const ScriptInstruction& i2 = At(pc + 2);
-    const ScriptInstruction& i3 = At(pc + 3);
-    if (i0.op != OpPushVar || !plainVar(i0.operand)) continue;
-    uint32_t b = i0.operand.Mode() == REF_FRAME ? kFusedXLocal : 0;
-    uint32_t c;
-    if (i1.op == OpPushVar && plainVar(i1.operand)) {
-      b |= kFusedYVar | (i1.operand.Mode() == REF_FRAME ? kFusedYLocal : 0);
-      c = i1.operand.Word();
-    } else if (i1.op == OpPushConst && plainConst(i1.operand)) {
-      c = i1.operand.Word();
-    } else {
-      continue;
-    }
-    ScriptDecodedOp& d = rs_.ops_[pc];
-    if (IsIntCompare(i2.op) && i3.op == OpJumpIfZero) {
-      d.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_FusedCmpJump));
-      d.b = b | (static_cast<uint32_t>(i2.op) << kFusedOpShift);
-      d.c = c;
-      d.d = i3.operand.Word();
-    } else if ((i2.op == OpAddInt || i2.op == OpSubInt) && i3.op == OpStore &&
-               plainVar(i3.operand)) {
-      d.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_FusedArithStore));
-      d.b = b | (i3.operand.Mode() == REF_FRAME ? kFusedZLocal : 0) |
-            (static_cast<uint32_t>(i2.op) << kFusedOpShift);
-      d.c = c;
-      d.d = i3.operand.Word();
-    } else {
-      continue;
-    }
-    pc += 3;
-  }
 }
 
 ScriptRunState::~ScriptRunState() { delete debugger_; }

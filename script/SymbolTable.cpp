@@ -21,14 +21,12 @@ const char* SignificantName(const char* name, char (&cut)[kScriptSymbolNameSize]
 
 }  // namespace
 
-SymbolTable::SymbolTable(MemoryBlock* block, SymbolTable* parent) : block_(block), parent_(parent) {
-  for (int32_t& b : buckets_) b = -1;
-}
+SymbolTable::SymbolTable(MemoryBlock* block, SymbolTable* parent)
+    : block_(block), parent_(parent), index_(block) {}
 
 SymbolTable::~SymbolTable() {
   for (int32_t i = 0; i < count_; ++i) ScriptSymbol::Destroy(items_[i]);
   FreeFrom(block_, items_);
-  FreeFrom(block_, entries_);
 }
 
 SymbolTable* SymbolTable::Create(MemoryBlock* block, SymbolTable* parent) {
@@ -44,11 +42,10 @@ void SymbolTable::Destroy(SymbolTable* table) {
 }
 
 ScriptSymbol* SymbolTable::FindHere(const char* name, uint32_t hash) const {
-  const uint16_t check = static_cast<uint16_t>(hash >> 16);
-  for (int32_t e = buckets_[hash & (kBuckets - 1)]; e >= 0; e = entries_[e].next) {
-    const HashEntry& entry = entries_[e];
-    if (entry.check != check || entry.item >= count_) continue;
-    ScriptSymbol* symbol = items_[entry.item];
+  const uint16_t check = ScriptNameIndex::CheckOf(hash);
+  for (int32_t i = index_.First(hash); i >= 0; i = index_.Next(i)) {
+    if (index_.Check(i) != check || i >= count_) continue;
+    ScriptSymbol* symbol = items_[i];
     if (symbol && std::strcmp(symbol->name, name) == 0) return symbol;
   }
   return nullptr;
@@ -72,9 +69,6 @@ bool SymbolTable::Grow() {
   if (!items) return false;
   items_ = items;
   std::memset(items_ + capacity_, 0, sizeof(ScriptSymbol*) * (capacity - capacity_));
-  auto* entries = static_cast<HashEntry*>(ReallocFrom(block_, entries_, sizeof(HashEntry) * capacity));
-  if (!entries) return false;
-  entries_ = entries;
   capacity_ = capacity;
   return true;
 }
@@ -86,12 +80,7 @@ bool SymbolTable::Add(ScriptSymbol* symbol) {
     if (scope->FindHere(symbol->name, hash)) return false;
   }
   if (count_ == capacity_ && !Grow()) return false;
-  const int32_t index = count_++;
-  items_[index] = symbol;
-  // Names are unique within a table, so the order inside a chain does not
-  // matter: the new entry goes in front.
-  const uint32_t bucket = hash & (kBuckets - 1);
-  entries_[index] = HashEntry{index, static_cast<uint16_t>(hash >> 16), buckets_[bucket]};
-  buckets_[bucket] = index;
+  if (!index_.Add(hash)) return false;
+  items_[count_++] = symbol;
   return true;
 }

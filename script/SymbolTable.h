@@ -1,20 +1,22 @@
 #pragma once
 // One scope of the script compiler: the global scope, a function's parameter
 // scope, a block, or the member scope of a structure, class, function type
-// or message. Scopes chain to their parent; names are hashed into 256
-// buckets with a 16-bit check value in front of the string compare.
+// or message. Scopes chain to their parent; names are hashed (256 buckets,
+// more for a large scope) with a 16-bit check value in front of the string
+// compare.
 //
 // No name may hide another: Add refuses a name that this scope or any scope
 // it encloses in already holds. The table owns the symbols it accepted and
 // destroys them with itself.
 #include <cstdint>
 
+#include "script/ScriptNameIndex.h"
+
 class MemoryBlock;
 struct ScriptSymbol;
 
 class SymbolTable {
 public:
-  static constexpr int32_t kBuckets = 256;
   static constexpr int32_t kFirstCapacity = 10;
 
   // Symbols, the item array and the hash entries come from block (the system
@@ -47,20 +49,13 @@ public:
   MemoryBlock* Block() const { return block_; }
 
 private:
-  struct HashEntry {
-    int32_t item;       // index into items_
-    uint16_t check;     // upper 16 bits of the name's hash
-    int32_t next;       // next entry of the bucket, -1 at the end
-  };
-
   ScriptSymbol* FindHere(const char* name, uint32_t hash) const;
   bool Grow();
 
   MemoryBlock* block_;
   SymbolTable* parent_;
   ScriptSymbol** items_ = nullptr;
-  HashEntry* entries_ = nullptr;  // one per item, same capacity
   int32_t count_ = 0;
   int32_t capacity_ = 0;
-  int32_t buckets_[kBuckets];     // first entry of each chain, -1 when empty
+  ScriptNameIndex index_;
 };

@@ -7,8 +7,8 @@
 #include "script/ScriptHash.h"
 #include "script/ScriptType.h"
 
-TypeTable::TypeTable(MemoryBlock* block, ScriptVM* program) : block_(block), program_(program) {
-  for (int32_t i = 0; i < kBuckets; ++i) buckets_[i] = tails_[i] = -1;
+TypeTable::TypeTable(MemoryBlock* block, ScriptVM* program)
+    : block_(block), program_(program), index_(block) {
   ok_ = AddBuiltin("void", TYPEID_VOID, TYPE_SCALAR, BASE_VOID, false) &&
         AddBuiltin("i32x", TYPEID_INT, TYPE_SCALAR, BASE_INTEGER, false) &&
         AddBuiltin("f32x", TYPEID_FLOAT, TYPE_SCALAR, BASE_REAL, false) &&
@@ -21,7 +21,7 @@ TypeTable::TypeTable(MemoryBlock* block, ScriptVM* program) : block_(block), pro
 TypeTable::~TypeTable() {
   for (int32_t i = 0; i < count_; ++i) ScriptType::Destroy(items_[i]);
   FreeFrom(block_, items_);
-  FreeFrom(block_, entries_);
+  FreeFrom(block_, firstById_);
 }
 
 TypeTable* TypeTable::Create(MemoryBlock* block, ScriptVM* program) {
@@ -63,11 +63,10 @@ ScriptType* TypeTable::FindByName(const char* name) const {
     name = cut;
   }
   const uint32_t hash = HashString(name);
-  const uint16_t check = static_cast<uint16_t>(hash >> 16);
-  for (int32_t e = buckets_[hash & (kBuckets - 1)]; e >= 0; e = entries_[e].next) {
-    const HashEntry& entry = entries_[e];
-    if (entry.check != check || entry.item >= count_) continue;
-    ScriptType* type = items_[entry.item];
+  const uint16_t check = ScriptNameIndex::CheckOf(hash);
+  for (int32_t i = index_.First(hash); i >= 0; i = index_.Next(i)) {
+    if (index_.Check(i) != check || i >= count_) continue;
+    ScriptType* type = items_[i];
     if (type && std::strcmp(type->Name(), name) == 0) return type;
   }
   return nullptr;
@@ -76,37 +75,57 @@ ScriptType* TypeTable::FindByName(const char* name) const {
 ScriptType* TypeTable::FindById(int32_t id) const {
   if (id == INT32_MIN) return nullptr;
   const int32_t wanted = id < 0 ? -id : id;
+  if (wanted >= kIndexedIds) return ScanForId(wanted);
+  if (wanted >= idCapacity_ || firstById_[wanted] == 0) return nullptr;
+  ScriptType* type = items_[firstById_[wanted] - 1];
+  // Ids are set before a type is added; one changed later is walked for.
+  return type->Id() == wanted ? type : ScanForId(wanted);
+}
+
+ScriptType* TypeTable::ScanForId(int32_t wanted) const {
   for (int32_t i = 0; i < count_; ++i) {
     if (items_[i] && items_[i]->Id() == wanted) return items_[i];
   }
   return nullptr;
 }
 
+bool TypeTable::IndexId(int32_t item) {
+  const int32_t id = items_[item]->Id();
+  if (id < 0 || id >= kIndexedIds) return true;
+  if (id >= idCapacity_) {
+    int32_t capacity = idCapacity_ < 64 ? 64 : idCapacity_;
+    while (capacity <= id) capacity *= 2;
+    auto* index = static_cast<int32_t*>(ReallocFrom(block_, firstById_, sizeof(int32_t) * capacity));
+    if (!index) return false;
+    std::memset(index + idCapacity_, 0, sizeof(int32_t) * (capacity - idCapacity_));
+    firstById_ = index;
+    idCapacity_ = capacity;
+  }
+  if (firstById_[id] == 0) firstById_[id] = item + 1;
+  return true;
+}
+
 bool TypeTable::Add(ScriptType* type, bool newId) {
   if (!type) return false;
   if (count_ == capacity_) {
-    const int32_t capacity = capacity_ + kGrowth;
+    // Doubling keeps adding linear in the number of types.
+    const int32_t capacity = capacity_ < kGrowth ? capacity_ + kGrowth : capacity_ * 2;
     auto* items = static_cast<ScriptType**>(ReallocFrom(block_, items_, sizeof(ScriptType*) * capacity));
     if (!items) return false;
     items_ = items;
-    std::memset(items_ + capacity_, 0, sizeof(ScriptType*) * kGrowth);
-    auto* entries = static_cast<HashEntry*>(ReallocFrom(block_, entries_, sizeof(HashEntry) * capacity));
-    if (!entries) return false;
-    entries_ = entries;
+    std::memset(items_ + capacity_, 0, sizeof(ScriptType*) * (capacity - capacity_));
     capacity_ = capacity;
   }
   if (newId) type->SetId(10 + userIds_++);
-  const int32_t index = count_++;
+  const int32_t index = count_;
   items_[index] = type;
-  // Names may repeat here; a new entry goes to the end of its chain so that
-  // the first type of a name keeps being the one found.
-  const uint32_t hash = HashString(type->Name());
-  const uint32_t bucket = hash & (kBuckets - 1);
-  entries_[index] = HashEntry{index, static_cast<uint16_t>(hash >> 16), -1};
-  if (tails_[bucket] >= 0)
-    entries_[tails_[bucket]].next = index;
-  else
-    buckets_[bucket] = index;
-  tails_[bucket] = index;
+  // Names may repeat here; the index keeps the first type of a name the one
+  // found.
+  if (!IndexId(index) || !index_.Add(HashString(type->Name()))) {
+    items_[index] = nullptr;
+    if (newId) --userIds_;
+    return false;
+  }
+  ++count_;
   return true;
 }

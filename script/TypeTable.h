@@ -3,11 +3,14 @@
 //   "void" 0, "i32x" 2, "f32x" 3, "szx" 1 (scalars of base 0, 2, 3, 1),
 //   "boolx" 10 (an integer), "f64x" 11 (a real of the same 32-bit form),
 //   "Interface" 12 (the interface type).
-// Types added with a new id get 13, 14, ... in order. Names are hashed into
-// 256 buckets like the symbol tables; ids are found by a walk of the items,
-// which is cheap for the few dozen types of a program. The table owns the
-// types added to it.
+// Types added with a new id get 13, 14, ... in order. Names are hashed like
+// the symbol tables; ids are found through an index from
+// id to the first item that has it (every function declaration adds a type,
+// so a large program holds tens of thousands). The table owns the types
+// added to it.
 #include <cstdint>
+
+#include "script/ScriptNameIndex.h"
 
 class MemoryBlock;
 class ScriptType;
@@ -15,8 +18,7 @@ class ScriptVM;
 
 class TypeTable {
 public:
-  static constexpr int32_t kBuckets = 256;
-  static constexpr int32_t kGrowth = 10;
+  static constexpr int32_t kGrowth = 10;  // smallest growth of the item array
 
   // Types, items and hash entries come from block (the system heap without
   // one). program is the image being compiled; the table only keeps it.
@@ -53,22 +55,23 @@ public:
   int32_t NextUserId() const { return userIds_ + 10; }
 
 private:
-  struct HashEntry {
-    int32_t item;
-    uint16_t check;
-    int32_t next;
-  };
-
   bool AddBuiltin(const char* name, int32_t id, int32_t kind, int32_t base, bool newId);
+  // Records item as the first holder of its id unless an earlier one is.
+  bool IndexId(int32_t item);
+  // The walk of every item, for an id the index does not cover.
+  ScriptType* ScanForId(int32_t id) const;
+
+  // Ids up to this bound are indexed; larger ones are walked for.
+  static constexpr int32_t kIndexedIds = 1 << 22;
 
   MemoryBlock* block_;
   ScriptVM* program_;
   ScriptType** items_ = nullptr;
-  HashEntry* entries_ = nullptr;
+  int32_t* firstById_ = nullptr;  // item index + 1 per id; 0 for none
+  int32_t idCapacity_ = 0;
   int32_t count_ = 0;
   int32_t capacity_ = 0;
   int32_t userIds_ = 0;
   bool ok_ = true;
-  int32_t buckets_[kBuckets];
-  int32_t tails_[kBuckets];
+  ScriptNameIndex index_;
 };

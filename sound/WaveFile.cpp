@@ -58,7 +58,8 @@ void WaveFile::FreeFormat() {
   format_ = nullptr;
 }
 
-void WaveFile::Close() {
+bool WaveFile::Close() {
+  const bool finished = writer_ ? FinishWrite() : true;
   FreeFormat();
   if (image_) FreeFrom(block_, image_);
   image_ = nullptr;
@@ -70,11 +71,14 @@ void WaveFile::Close() {
   memoryBase_ = nullptr;
   mode_ = 0;
   label_.clear();
+  tempName_.clear();
+  writeFailed_ = false;
+  return finished;
 }
 
 int32_t WaveFile::Open(const char* name, const WaveFormat* format, int32_t mode) {
   Close();
-  if (mode != kModeRead) return WAVE_FAIL;
+  if (mode != kModeRead) return OpenWrite(name, format);
   if (!name) return WAVE_INVALIDARG;
 
   FileStream file(block_);
@@ -210,6 +214,7 @@ bool WaveFile::FindData(ByteReader& r) {
 }
 
 int32_t WaveFile::Rewind() {
+  if (writer_) return StartData() ? WAVE_OK : WAVE_FAIL;
   if (mode_ != kModeRead) return WAVE_FAIL;
   position_ = 0;
   return WAVE_OK;

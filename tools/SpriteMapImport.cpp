@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Log.h"
 #include "render/picture/TgaPicture.h"
@@ -38,43 +39,35 @@ bool SetFirstFrame(SceneTexture& texture, const std::string& text) {
 
 }  // namespace
 
-bool ImportSpriteMap(SceneData& scene, int32_t index, const char* name, const char* directory, const char* prefix) {
+bool FillSpriteScene(SceneData& scene, int32_t index, const SpriteRect* rects, int32_t count,
+                     const std::string& textureName, const std::string& meshName, int32_t materialKind) {
   SceneTexture* texture = scene.GetTexture(index);
   SceneMaterial* material = scene.GetMaterial(index);
   SceneMesh* mesh = scene.GetMesh(index);
-  if (!name || !texture || !material || !mesh) {
-    Log("ImportSpriteMap: the scene has no texture, material and mesh %d for %s\n", index, name ? name : "");
+  if (!texture || !material || !mesh) {
+    Log("ImportSpriteMap: the scene has no texture, material and mesh %d for %s\n", index, meshName.c_str());
     return false;
   }
-  // No folder is the current one (not the root of the file system).
-  const std::string folder = directory && *directory ? directory : ".";
-  TgaTools map((folder + "/Spritemap/" + name).c_str());
-
   // The mesh is built aside first, so a failure leaves the scene's as it was.
   SceneElement element(mesh->block);
   element.materialIndex = index;
-  if (!element.SetVertexCount(2 * map.SpriteCount())) {
-    Log("ImportSpriteMap: no memory for the sprites of %s\n", name);
+  if (!element.SetVertexCount(2 * count)) {
+    Log("ImportSpriteMap: no memory for the sprites of %s\n", meshName.c_str());
     return false;
   }
-  for (int32_t k = 0; k < map.SpriteCount(); ++k) {
-    const SpriteRect* sprite = map.Sprite(k);
+  for (int32_t k = 0; k < count; ++k) {
     SourceVertex corner;
     corner.position = Vector3(-1.0f, -1.0f, -1.0f);
-    corner.u = sprite->left;
-    corner.v = sprite->top;
+    corner.u = rects[k].left;
+    corner.v = rects[k].top;
     SetVertex(element, 2 * k, corner);
     corner.position = Vector3(1.0f, 1.0f, 1.0f);
-    corner.u = sprite->right;
-    corner.v = sprite->bottom;
+    corner.u = rects[k].right;
+    corner.v = rects[k].bottom;
     SetVertex(element, 2 * k + 1, corner);
   }
-
-  const size_t nameLength = std::strlen(name);
-  const std::string meshName(name, nameLength > 4 ? nameLength - 4 : 0);
-  if (!SetFirstFrame(*texture, (prefix ? prefix : "") + std::string(name)) || !mesh->SetName(meshName.c_str()) ||
-      !mesh->SetElementCount(1)) {
-    Log("ImportSpriteMap: no memory for the records of %s\n", name);
+  if (!SetFirstFrame(*texture, textureName) || !mesh->SetName(meshName.c_str()) || !mesh->SetElementCount(1)) {
+    Log("ImportSpriteMap: no memory for the records of %s\n", meshName.c_str());
     return false;
   }
   SceneElement* target = mesh->Element(0);
@@ -87,6 +80,22 @@ bool ImportSpriteMap(SceneData& scene, int32_t index, const char* name, const ch
 
   MaterialStage* stage = material->Stage(0);
   stage->textureIndex = index;
-  material->kind = MaterialKindOf(folder + "/" + name);
+  material->kind = materialKind;
   return true;
+}
+
+bool ImportSpriteMap(SceneData& scene, int32_t index, const char* name, const char* directory, const char* prefix) {
+  if (!name || !scene.GetTexture(index) || !scene.GetMaterial(index) || !scene.GetMesh(index)) {
+    Log("ImportSpriteMap: the scene has no texture, material and mesh %d for %s\n", index, name ? name : "");
+    return false;
+  }
+  // No folder is the current one (not the root of the file system).
+  const std::string folder = directory && *directory ? directory : ".";
+  TgaTools map((folder + "/Spritemap/" + name).c_str());
+  std::vector<SpriteRect> rects;
+  for (int32_t k = 0; k < map.SpriteCount(); ++k) rects.push_back(*map.Sprite(k));
+  const size_t nameLength = std::strlen(name);
+  const std::string meshName(name, nameLength > 4 ? nameLength - 4 : 0);
+  return FillSpriteScene(scene, index, rects.data(), static_cast<int32_t>(rects.size()),
+                         (prefix ? prefix : "") + std::string(name), meshName, MaterialKindOf(folder + "/" + name));
 }

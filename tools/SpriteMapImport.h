@@ -5,8 +5,10 @@
 // position (-1, -1, -1) with the sprite's top-left texture coordinates and
 // position (1, 1, 1) with its bottom-right ones.
 #include <cstdint>
+#include <string>
 
 class SceneData;
+struct SpriteRect;
 
 // Reads the sprite map directory/Spritemap/name and examines the picture
 // directory/name (an empty or null directory is the current folder):
@@ -21,3 +23,12 @@ class SceneData;
 // The texture, material and mesh at index must exist: otherwise nothing
 // changes and false is returned with a log line.
 bool ImportSpriteMap(SceneData& scene, int32_t index, const char* name, const char* directory, const char* prefix);
+
+// What the import does once it has the rectangles (texture coordinates from
+// the picture's top-left corner): texture index's first frame = textureName,
+// mesh index named meshName with one element of two vertices a rectangle,
+// material index drawing texture index as a material of materialKind. The
+// glyph sheets of fonts are made the same way. False, with a log line and
+// the scene as it was, when a record is missing or memory runs out.
+bool FillSpriteScene(SceneData& scene, int32_t index, const SpriteRect* rects, int32_t count,
+                     const std::string& textureName, const std::string& meshName, int32_t materialKind);

@@ -129,6 +129,13 @@ public:
   // count four-float registers from first on (within the 96 registers).
   void SetVertexConstants(int32_t first, const float* data, int32_t count);
 
+  // Fragment programs from pixel shader text (GlPixelProgram.h); 0 when the
+  // text cannot be translated or the driver refuses it (error says why).
+  uint32_t CreatePixelProgram(const std::string& source, std::string* error);
+  void DeletePixelProgram(uint32_t program);
+  // 0 = the texture stages' combiners.
+  void SetPixelProgram(uint32_t program);
+
   // Drawing into a texture instead of the back buffer, and back.
   bool BeginRenderToTexture(uint32_t texture, int32_t width, int32_t height);
   void EndRenderToTexture();
@@ -142,6 +149,12 @@ public:
   // from the first; else baseVertex is added to every index.
   void Draw(Primitive primitive, const VertexSource& vertices, int32_t vertexCount,
             int32_t primitiveCount, const IndexSource* indices, int32_t baseVertex);
+  // Screen text and other overlays: a triangle list of pre-transformed
+  // vertices (format 0x144) drawn with texture (its colour and alpha times
+  // the vertices'), blended over the target by its alpha, with no depth
+  // test, culling, fog, alpha test or programs. Every device state is as it
+  // was afterwards.
+  void DrawOverlay(uint32_t texture, const void* vertices, int32_t vertexCount);
   // Vertex processing only (no pixels written): points through the
   // current transforms, for the machine's evaluation.
   void ProcessVertices(const VertexSource& vertices, int32_t vertexCount);
@@ -195,6 +208,9 @@ private:
   uint32_t whiteTexture_ = 0;
   uint32_t samplers_[kStages] = {};
   uint32_t vertexProgram_ = 0;
+  uint32_t pixelProgram_ = 0;
+  // Makes a program of the assembly text for target; 0 with the reason.
+  uint32_t LoadProgram(uint32_t target, uint32_t restore, const std::string& text, std::string* error);
   bool lost_ = false;
   bool needsReset_ = false;
   bool realLossReported_ = false;

@@ -138,6 +138,10 @@ void Device::Draw(Primitive primitive, const VertexSource& vertices, int32_t ver
     procs.bindProgram(GL_VERTEX_PROGRAM_ARB, vertexProgram_);
     glEnable(GL_VERTEX_PROGRAM_ARB);
   }
+  if (pixelProgram_ != 0) {
+    procs.bindProgram(GL_FRAGMENT_PROGRAM_ARB, pixelProgram_);
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  }
   BindVertexArrays(vertices);
   const GLsizei count = VerticesOf(primitive, primitiveCount);
   if (!indices) {
@@ -152,9 +156,64 @@ void Device::Draw(Primitive primitive, const VertexSource& vertices, int32_t ver
                              baseVertex);
   }
   UnbindVertexArrays();
+  if (pixelProgram_ != 0) glDisable(GL_FRAGMENT_PROGRAM_ARB);
   if (program) glDisable(GL_VERTEX_PROGRAM_ARB);
   if (l.pretransformed && lit) glEnable(GL_LIGHTING);
   if (l.pretransformed) ApplyViewport();
+}
+
+void Device::DrawOverlay(uint32_t texture, const void* vertices, int32_t vertexCount) {
+  if (!context_ || lost_ || needsReset_ || !vertices || vertexCount < 3 || !texture) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT | GL_POLYGON_BIT |
+               GL_CURRENT_BIT);
+  GLint sampler = 0;
+  glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+  glBindSampler(0, 0);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_FOG);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  for (int stage = kStages - 1; stage >= 0; --stage) {
+    glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+  }
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+
+  LoadTransforms(true);
+  VertexSource source;
+  source.format = 0x144;
+  source.stride = 28;
+  source.data = vertices;
+  BindVertexArrays(source);
+  glDrawArrays(GL_TRIANGLES, 0, vertexCount - vertexCount % 3);
+  UnbindVertexArrays();
+
+  glMatrixMode(GL_TEXTURE);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glBindSampler(0, GLuint(sampler));
+  glPopAttrib();
+  ApplyViewport();
 }
 
 void Device::ProcessVertices(const VertexSource& vertices, int32_t vertexCount) {

@@ -50,6 +50,7 @@ DirectX7Graphic::DirectX7Graphic(int32_t textureCapacity)
 
 DirectX7Graphic::~DirectX7Graphic() {
   if (device_.Exists()) {
+    textFont_.Drop(device_);
     device_.SetStageTexture(0, 0);
     device_.SetStageTexture(1, 0);
     for (uint32_t& texture : textures_) {
@@ -190,6 +191,7 @@ int32_t DirectX7Graphic::Init(int32_t adapter, uint32_t flags, void* window, int
     Log("DX7 : no device (%s)\n", error.c_str());
     return 0;
   }
+  textFont_.Make(device_);
   properties_ = device_.Properties();
   propertiesKnown_ = true;
   arguments_ = InitArguments{adapter, flags, window, colourBits, alphaBits, depthBits,

@@ -17,6 +17,7 @@
 
 #include "platform/gl/GlDevice.h"
 #include "render/MultiApiGraphic.h"
+#include "render/glstate/GlTextFont.h"
 
 class DirectX7Graphic : public MultiApiGraphic {
 public:
@@ -84,6 +85,8 @@ protected:
   void DeviceApplyMaterial(MaterialDesc& material) override;
   void DeviceSetFog(const FogDesc& fog) override;
   void DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) override;
+  // Debug text: at the record's position, one line a line break, no box.
+  void DeviceDrawText(const TextDesc& text) override;
 
 private:
   struct InitArguments {
@@ -117,6 +120,8 @@ private:
 
   bool videoStarted_ = false;
   gl::Device device_;
+  // The debug text of the text command.
+  GlTextFont textFont_;
   bool propertiesKnown_ = false;
   gl::AdapterProperties properties_;
   // Made anew by every Init (initial 0, maximum 1) and given once.

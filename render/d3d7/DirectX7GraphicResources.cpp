@@ -59,7 +59,10 @@ void DirectX7Graphic::UploadDeviceTexture(TextureDesc& texture) {
     h /= 2;
   }
   std::vector<uint32_t> level(size_t(dw) * size_t(dh));
-  glstate::BoxScale(texture.pixels, w, h, level.data(), dw, dh);
+  // This build loads without the mirroring and dithering options.
+  glstate::BoxScaleOptions plain;
+  plain.mirror = false;
+  glstate::BoxScale(texture.pixels, w, h, level.data(), dw, dh, plain);
   device_.UploadTexture(made, 0, level.data(), dw, dh);
   if (device_.TextureLevels(made) > 1) device_.GenerateMipLevels(made, 0);
 }
@@ -114,3 +117,5 @@ void DirectX7Graphic::DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed)
   indices.data = mesh.indices;
   device_.Draw(primitive, source, mesh.vertexCount, mesh.faceCount, &indices, 0);
 }
+
+void DirectX7Graphic::DeviceDrawText(const TextDesc& text) { textFont_.Draw(device_, text, false); }

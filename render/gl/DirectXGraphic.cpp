@@ -27,6 +27,7 @@ DirectXGraphic::DirectXGraphic(int32_t textureCapacity, int32_t bufferCapacity)
 
 DirectXGraphic::~DirectXGraphic() {
   if (device_.Exists()) {
+    textFont_.Drop(device_);
     device_.SetStageTexture(0, 0);
     device_.SetStageTexture(1, 0);
     for (BufferEntry& entry : buffers_) {
@@ -188,6 +189,8 @@ int32_t DirectXGraphic::Init(int32_t adapter, uint32_t flags, void* window, int3
     }
     // The frame semaphore starts taken and is given once.
     frameSemaphore_.release();
+    // The text font is made with the device.
+    textFont_.Make(device_);
   }
   properties_ = device_.Properties();
   propertiesKnown_ = true;
@@ -229,6 +232,7 @@ void DirectXGraphic::ApplyStartStates() {
     ApplyMaterialStages(m, true);
   }
   currentPixelShader_ = 0;
+  d.SetPixelProgram(0);
   currentProgram_ = 0;
   d.SetVertexProgram(0);
   // Lights: the renderer's own set, all four off.

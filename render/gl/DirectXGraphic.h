@@ -17,6 +17,7 @@
 
 #include "platform/gl/GlDevice.h"
 #include "render/MultiApiGraphic.h"
+#include "render/glstate/GlTextFont.h"
 #include "render/gl/SlotMap.h"
 
 class VideoTexture;
@@ -99,11 +100,13 @@ protected:
   void DeviceSetFog(const FogDesc& fog) override;
   void DeviceCreateVertexShader(VertexShaderDesc& shader) override;
   void DeviceCreatePixelShader(PixelShaderDesc& shader) override;
+  void DeviceDeletePixelShader(PixelShaderDesc& shader) override;
   void DeviceDeleteVertexShader(VertexShaderDesc& shader) override;
   void DeviceSetVertexShaderConstants(const ShaderConstantRequest& request) override;
   void DeviceUploadMesh(MeshBuffer& mesh, bool indexed) override;
   void DeviceReleaseMesh(MeshBuffer& mesh, bool indexed) override;
   void DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) override;
+  void DeviceDrawText(const TextDesc& text) override;
   void DeviceScreenshot(const ImageFileDesc& image) override;
   void DeviceSaveTextureImage(const ImageFileDesc& image) override;
   void DeviceOpenVideo(VideoRequest& request) override;
@@ -209,7 +212,7 @@ private:
   // matrix commands.
   bool constantsStale_[7] = {false, false, true, false, true, false, false};
   uint32_t currentProgram_ = 0;
-  bool pixelShaderWarned_ = false;
   LightSelection startLights_;
   std::unique_ptr<VideoTexture> video_;
+  GlTextFont textFont_;
 };

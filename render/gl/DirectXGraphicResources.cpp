@@ -80,6 +80,28 @@ bool DirectXGraphic::CreateDeviceTexture(TextureDesc& texture) {
   return true;
 }
 
+namespace {
+
+// The box filter of an upload: mirrored at the picture's edges unless the
+// record asks for no mirroring; dithered to the texture's 16-bit format
+// when it asks for dithering.
+glstate::BoxScaleOptions UploadScaling(const TextureDesc& texture) {
+  glstate::BoxScaleOptions options;
+  options.mirror = (texture.flags & TEXFLAG_NO_MIRROR) == 0;
+  options.ditherFormat = (texture.flags & TEXFLAG_DITHER) ? texture.format : 0;
+  return options;
+}
+
+// Cube faces are always dithered.
+glstate::BoxScaleOptions CubeScaling(const TextureDesc& texture) {
+  glstate::BoxScaleOptions options;
+  options.mirror = (texture.flags & TEXFLAG_NO_MIRROR) == 0;
+  options.ditherFormat = texture.format;
+  return options;
+}
+
+}  // namespace
+
 void DirectXGraphic::UploadCubeFaces(TextureDesc& texture, uint32_t made) {
   // Each face from its own name, read into the first staging buffer with
   // the skip as pre-made level. The first face is read again: the loader
@@ -97,7 +119,7 @@ void DirectXGraphic::UploadCubeFaces(TextureDesc& texture, uint32_t made) {
     if (!Picture().Load(name, 0, StagingPixels(0), kStagingPixels, &info, &level)) continue;
     if (level == 0 && texture.MipSkip() > 0) texture.SetMipSkip(0);
     if (info.width <= 0 || info.height <= 0 || int64_t(info.width) * info.height > int64_t(kStagingPixels)) continue;
-    glstate::BoxScale(StagingPixels(0), info.width, info.height, face.data(), edge, edge);
+    glstate::BoxScale(StagingPixels(0), info.width, info.height, face.data(), edge, edge, CubeScaling(texture));
     device_.UploadTexture(made, 0, face.data(), edge, edge, i);
   }
   if (texture.flags & TEXFLAG_BUILD_MIPS) device_.GenerateMipLevels(made, 0);
@@ -114,7 +136,7 @@ void DirectXGraphic::UploadDeviceTexture(TextureDesc& texture) {
   if (pw <= 0 || ph <= 0 || int64_t(pw) * ph > int64_t(kStagingPixels)) return;
   const int32_t dw = texture.deviceWidth, dh = texture.deviceHeight;
   std::vector<uint32_t> level(size_t(dw) * size_t(dh));
-  glstate::BoxScale(texture.pixels, pw, ph, level.data(), dw, dh);
+  glstate::BoxScale(texture.pixels, pw, ph, level.data(), dw, dh, UploadScaling(texture));
   device_.UploadTexture(made, 0, level.data(), dw, dh);
   const int32_t levels = device_.TextureLevels(made);
   if (!(texture.flags & TEXFLAG_BUILD_MIPS) || levels <= 1) return;
@@ -130,7 +152,7 @@ void DirectXGraphic::UploadDeviceTexture(TextureDesc& texture) {
       const int32_t sw = std::max(pw >> i, 1), sh = std::max(ph >> i, 1);
       const int32_t lw = std::max(dw >> i, 1), lh = std::max(dh >> i, 1);
       std::vector<uint32_t> mip(size_t(lw) * size_t(lh));
-      glstate::BoxScale(StagingPixels(0), sw, sh, mip.data(), lw, lh);
+      glstate::BoxScale(StagingPixels(0), sw, sh, mip.data(), lw, lh, UploadScaling(texture));
       device_.UploadTexture(made, i, mip.data(), lw, lh);
       lastFilled = i;
     }
@@ -363,3 +385,5 @@ void DirectXGraphic::DeviceSaveTextureImage(const ImageFileDesc& image) {
   if (!device_.ReadTexture(made, &w, &h, &pixels)) return;
   Picture().SaveBottomUp(image.fileName, image.origin, pixels.data(), w, h, 0);
 }
+
+void DirectXGraphic::DeviceDrawText(const TextDesc& text) { textFont_.Draw(device_, text, true); }

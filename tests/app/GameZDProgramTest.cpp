@@ -29,8 +29,6 @@ struct ProgramRun {
 class GameZDProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (apptest::SourceDir().empty() || apptest::BinaryDir().empty())
-      GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
     program_ = apptest::BinaryDir() + "/bin/GameZD";
     if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
     SKIP_WITHOUT_OPENGL();
@@ -43,7 +41,8 @@ protected:
     namespace fs = std::filesystem;
     const std::string data = apptest::SourceDir() + "/data";
     for (const char* part : {"Database", "scripts", "game", "msh", "fonts"})
-      if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part, fs::copy_options::recursive);
+      if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
   ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen") {
@@ -220,6 +219,42 @@ TEST_F(GameZDProgramTest, AMissingScriptEndsTheProgramWithAFailure) {
   EXPECT_TRUE(r.Has("GameZD: no game script")) << r.output;
 }
 
+// The game cannot run on an empty game database: one that is damaged or
+// missing stops the start with a failure that names it, and a damaged file is
+// left as it is. (Damaged local settings only give defaults, see above.)
+TEST_F(GameZDProgramTest, AGameDatabaseThatDoesNotLoadEndsTheProgramWithAFailure) {
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "damaged" : "missing");
+    for (const char* part : {"Database", "scripts", "game"}) std::filesystem::remove_all(folder_ / part);
+    CopySampleData();
+    // A start-up script that runs on the game database, as a game that
+    // loads its database in "ZDConstructor" does.
+    apptest::WriteFile(folder_ / "scripts/game.bnd",
+                       "extern func i32x Database_Constructor(szx name);\n"
+                       "extern func i32x Database_Load(i32x db, szx file);\n"
+                       "export func void ZDConstructor(i32x isNetwork, i32x isHost, szx joinAddress, szx login,\n"
+                       "                               szx password, i32x mode) {\n"
+                       "  Database_Load(Database_Constructor(\"Game\"), \"game/Game.bdb\");\n"
+                       "}\n"
+                       "export func void ZandrelDestructor() {}\n");
+    const std::string file = folder_ / "game/Game.bdb";
+    std::string bytes;
+    if (damaged) {
+      bytes = apptest::ReadFile(file);
+      bytes.resize(bytes.size() / 2);
+      apptest::WriteFile(file, bytes);
+    } else {
+      std::filesystem::remove(file);
+    }
+    const ProgramRun r = Run("--frames 2");
+    EXPECT_EQ(r.status, 255) << r.output;  // -1
+    EXPECT_TRUE(r.Has("GameZD: the game database \"game/Game.bdb\" did not load; the game cannot run without it"))
+        << r.output;
+    EXPECT_FALSE(r.Has("GameZD: run limit reached"));
+    if (damaged) EXPECT_EQ(apptest::ReadFile(file), bytes);
+  }
+}
+
 // A video driver that cannot give the game an OpenGL window ends the start
 // with a failure that says so.
 TEST_F(GameZDProgramTest, WithoutOpenGLTheProgramEndsWithAFailure) {
@@ -259,7 +294,6 @@ TEST_F(GameZDProgramTest, BadRunOptionsAreRefused) {
 }
 
 TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
-  if (apptest::SourceDir().empty()) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
   GameFolder folder;
   const std::string made = folder / "Local.bdb";
   const std::string command =

@@ -376,3 +376,72 @@ TEST_F(DatabaseFileTest, TruncatedAndCorruptedImages) {
 }
 
 }  // namespace
+
+// A file of several megabytes (read straight from the file into the
+// columns) comes back value for value, with texts that shrank in place, a
+// list column, a deleted row and a key far above the row count; cut short,
+// it is refused and changes nothing.
+TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
+  ScratchDir dir;
+  Database big;
+  Table* t = big.AddTable("Chevaux", 3);
+  const char* names[] = {"ID", "Age", "Forme", "Nom", "Places"};
+  const int32_t types[] = {COLUMN_INT, COLUMN_INT, COLUMN_FLOAT, COLUMN_STRING, COLUMN_INT_LIST};
+  ASSERT_TRUE(t->CreateColumns(5));
+  t->SetMaxColumnId(4);
+  for (int32_t c = 0; c < 5; ++c) {
+    t->SetColumnName(c, names[c]);
+    t->SetColumnType(c, types[c]);
+    t->SetColumnId(c, c);
+  }
+  const int32_t rows = 150000;
+  for (int32_t i = 0; i < rows; ++i) {
+    int32_t row = t->AddRow(i == rows - 1 ? 4000000 : 0);
+    ASSERT_GE(row, 0);
+    t->GetColumn(1)->SetInt(row, i * 7);
+    t->GetColumn(2)->SetFloat(row, static_cast<float>(i) * 0.25f);
+    std::string text = "horse-" + std::to_string(i);
+    if (i % 3 == 0) t->GetColumn(3)->SetString(row, (text + "-with-a-longer-name").c_str());
+    t->GetColumn(3)->SetString(row, text.c_str());  // shrinks every third slot
+    t->GetColumn(4)->SetListSize(row, i % 4);
+    for (int32_t k = 0; k < i % 4; ++k) t->GetColumn(4)->SetListInt(row, k, i + k);
+  }
+  t->DeleteRow(10, ROW_INDEX);
+  big.Update();
+  const int32_t kept = t->GetNumRows();
+  ASSERT_EQ(kept, rows - 1);
+
+  for (int compress = 0; compress < 2; ++compress) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    std::string file = dir / (compress ? "BigPacked.bdb" : "Big.bdb");
+    ASSERT_TRUE(big.Save(file.c_str(), compress));
+    if (!compress) EXPECT_GT(ReadWholeFile(file).size(), size_t{4} << 20);
+    Database loaded;
+    ASSERT_TRUE(loaded.Load(file.c_str()));
+    Table* l = loaded.GetDatabaseTableByName("Chevaux");
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->GetNumRows(), kept);
+    for (int32_t r = 0; r < kept; ++r) {
+      ASSERT_EQ(l->GetColumn(0)->GetInt(r), t->GetColumn(0)->GetInt(r)) << r;
+      ASSERT_EQ(l->GetColumn(1)->GetInt(r), t->GetColumn(1)->GetInt(r)) << r;
+      ASSERT_EQ(l->GetColumn(2)->GetFloat(r), t->GetColumn(2)->GetFloat(r)) << r;
+      ASSERT_STREQ(l->GetColumn(3)->GetString(r), t->GetColumn(3)->GetString(r)) << r;
+      ASSERT_EQ(l->GetColumn(4)->GetListSize(r), t->GetColumn(4)->GetListSize(r)) << r;
+      for (int32_t k = 0; k < l->GetColumn(4)->GetListSize(r); ++k)
+        ASSERT_EQ(l->GetColumn(4)->GetListInt(r, k), t->GetColumn(4)->GetListInt(r, k));
+    }
+    EXPECT_EQ(l->GetMaxKey(), 4000000);
+    EXPECT_EQ(l->KeyToRow(4000000), kept - 1);
+    EXPECT_EQ(l->KeyToRow(11), -1);  // the deleted row's key
+    EXPECT_EQ(l->KeyToRow(12), 10);
+    EXPECT_EQ(l->RowToKey(l->AddRow(0)), 11);
+
+    // The same bytes cut short are refused, leaving the database as it was.
+    std::string bytes = ReadWholeFile(file);
+    std::string cut = dir / "Cut.bdb";
+    WriteWholeFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
+    LogCapture log;
+    EXPECT_FALSE(loaded.Load(cut.c_str()));
+    EXPECT_EQ(loaded.GetDatabaseTableByName("Chevaux")->GetNumRows(), kept + 1);
+  }
+}

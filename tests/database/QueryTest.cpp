@@ -169,14 +169,25 @@ TEST_F(QueryTest, BadSelectionsAreRefused) {
   EXPECT_FALSE(query.SelectTable("Ecurie"));  // does not start at the driving table
   EXPECT_EQ(query.GetNumSelections(), 1);
   EXPECT_GE(log.lines, 4);
-  // A condition on a path that does not resolve holds for no row... unless it
-  // compares the neutral value.
-  query.SelectWhereIntEqual("Chevaux.Nothing", 1);
+  // A condition on a path that names no column holds for no row, whatever
+  // it compares, and says so.
+  const struct {
+    int32_t op, value;
+  } cases[] = {{QueryCondition::kEqual, 1}, {QueryCondition::kEqual, 0}, {QueryCondition::kDifferent, 5},
+               {QueryCondition::kLessThan, 1}};
+  for (const auto& c : cases) {
+    log.Clear();
+    query.SelectWhereInt("Chevaux.Nothing", c.op, c.value);
+    query.Execute(false);
+    EXPECT_EQ(horses->GetNumRows(), 0) << c.op << " " << c.value;
+    EXPECT_NE(log.text.find("the condition on \"Chevaux.Nothing\" reaches no cell and selects nothing"),
+              std::string::npos)
+        << log.text;
+  }
+  query.SelectWhereFloatEqual("Chevaux.Nothing", 0.0f);
+  query.SelectWhereStringEqual("Chevaux.Nothing", "");
   query.Execute(false);
   EXPECT_EQ(horses->GetNumRows(), 0);
-  query.SelectWhereIntEqual("Chevaux.Nothing", 0);
-  query.Execute(false);
-  EXPECT_EQ(horses->GetNumRows(), 60);
   Query orphan(nullptr);
   EXPECT_FALSE(orphan.SelectTable("Chevaux"));
   orphan.Execute(false);

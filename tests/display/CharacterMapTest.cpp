@@ -6,7 +6,7 @@
 
 #include "DisplayTestSupport.h"
 #include "core/Directory.h"
-#include "display/CharacterMapFile.h"
+#include "render/text/CharacterMapFile.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
 

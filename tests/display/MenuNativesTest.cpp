@@ -103,7 +103,25 @@ extern func i32x GetDefaultAlphaShadingMode();
 extern func i32x SetDefaultBlendingMode(i32x m);
 extern func i32x GetDefaultBlendingMode();
 extern func i32x IsVideoEnded();
+extern func i32x SetMouseMaterial(Obj m);
+extern func i32x InitVideo(Obj m, szx file);
+extern func i32x SetMaterial(Obj s, Obj m);
 )";
+
+// A level of one module drawing one triangle, within the given box.
+LevelSpec OneTriangleLevel(Vector3 boxMin, Vector3 boxMax) {
+  ModuleSpec module;
+  ItemGeometry item;
+  for (const Vector3& p : Triangle(0.0f).positions) item.positions.push_back(p);
+  module.frames.push_back({item});
+  module.materials = {0};
+  LevelSpec level;
+  level.boxMin = boxMin;
+  level.boxMax = boxMax;
+  level.frameVectors.assign(1, Vector3());
+  level.modules = {module};
+  return level;
+}
 
 // Keeps what the last texture load was asked for.
 class LoadCapturingGraphic : public RecordingGraphic {
@@ -124,7 +142,10 @@ protected:
   void SetUp() override {
     ValuePoolFixture::SetUp();
     // Made after the fixture chose managed blocks, so that its block frees
-    // in the mode it allocated in.
+    // in the mode it allocated in. On the system heap (the delivered
+    // setting) AddressSanitizer sees every kit, material and mesh the engine
+    // frees.
+    if (engineOnSystemHeap_) MemoryBlockGlobalMode = MEMBLOCK_SYSTEM;
     engine_ = std::make_unique<MenuEngine>();
     ViewportDesc viewport;
     viewport.width = 800;
@@ -145,6 +166,7 @@ protected:
     delete natives_;
     delete program_;
     engine_.reset();
+    MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
     SetScriptErrorHook(previousHook_, previousContext_);
     EXPECT_TRUE(faults_.empty()) << faults_.front();
     EXPECT_EQ(block_->UsedChunkCount(), 0);
@@ -190,6 +212,18 @@ protected:
     return out;
   }
 
+  // Writes horse.msh: a mesh kit with one animation "horse" of one triangle
+  // in the box (-1, -1, -1) to (1, 1, 1).
+  void WriteHorseKit() {
+    SceneSpec spec;
+    spec.textures = {dir_ / "skin.tga"};
+    spec.materials = {MaterialSpec{"m0", 0, {StageSpec()}}};
+    spec.animations = {AnimationSpec{"horse", 1.0f, {OneTriangleLevel(Vector3(-1, -1, -1), Vector3(1, 1, 1))}, {}}};
+    WriteWholeFile(dir_ / "skin.tga", TgaBytes(2, 2));
+    WriteWholeFile(dir_ / "horse.msh", WriteScene(spec));
+  }
+
+  bool engineOnSystemHeap_ = false;
   LoadCapturingGraphic renderer_;
   std::unique_ptr<MenuEngine> engine_;
   ScratchDir dir_;
@@ -321,25 +355,6 @@ export func void Main(szx file) {
   EXPECT_EQ(natives_->LiveHandles(), 2);
 }
 
-namespace {
-
-// A level of one module drawing one triangle, within the given box.
-LevelSpec OneTriangleLevel(Vector3 boxMin, Vector3 boxMax) {
-  ModuleSpec module;
-  ItemGeometry item;
-  for (const Vector3& p : Triangle(0.0f).positions) item.positions.push_back(p);
-  module.frames.push_back({item});
-  module.materials = {0};
-  LevelSpec level;
-  level.boxMin = boxMin;
-  level.boxMax = boxMax;
-  level.frameVectors.assign(1, Vector3());
-  level.modules = {module};
-  return level;
-}
-
-}  // namespace
-
 TEST_F(MenuNativesTest, MeshKitsThroughTheNatives) {
   SceneSpec spec;
   spec.textures = {dir_ / "skin.tga"};
@@ -418,12 +433,7 @@ export func void Main(szx file) {
 }
 
 TEST_F(MenuNativesTest, GraphsAndMeshSpritesThroughTheNatives) {
-  SceneSpec spec;
-  spec.textures = {dir_ / "skin.tga"};
-  spec.materials = {MaterialSpec{"m0", 0, {StageSpec()}}};
-  spec.animations = {AnimationSpec{"horse", 1.0f, {OneTriangleLevel(Vector3(-1, -1, -1), Vector3(1, 1, 1))}, {}}};
-  WriteWholeFile(dir_ / "skin.tga", TgaBytes(2, 2));
-  WriteWholeFile(dir_ / "horse.msh", WriteScene(spec));
+  WriteHorseKit();
   ASSERT_TRUE(Start(R"(
 var Obj nothing;
 export func void Main(szx file) {
@@ -510,4 +520,96 @@ export func void Third(szx file) {
   EXPECT_EQ(b->GetSceneDL(), &scene);
   EXPECT_NE(other_.find("SetSceneDL: the display list"), std::string::npos) << other_;
   EXPECT_EQ(engine_->SpriteCount(), 1);
+}
+
+namespace {
+
+struct MenuNativesOnSystemHeapTest : MenuNativesTest {
+  void SetUp() override {
+    engineOnSystemHeap_ = true;
+    MenuNativesTest::SetUp();
+  }
+  // One frame: the engine rebuilds what changed, then every sprite's display
+  // list runs, then the frame ends (the renderer draws the cursor).
+  void DrawFrame() {
+    engine_->Update();
+    for (int32_t slot = 0; slot < engine_->SpriteCapacity(); ++slot)
+      if (DisplayObject* sprite = engine_->SpriteAt(slot)) renderer_.Command(GC_Call, sprite->DisplayList());
+    renderer_.Command(GC_EndFrame);
+  }
+};
+
+}  // namespace
+
+// A script deletes kits whose materials and meshes live sprites, the cursor
+// and the video still show. The sprites forget them and draw nothing of
+// them, frame after frame; nothing reads the freed kits (AddressSanitizer
+// watches every block of the engine here).
+TEST_F(MenuNativesOnSystemHeapTest, DeletingAKitUnderLiveSpritesLeavesNothingPointingIntoIt) {
+  WriteHorseKit();
+  ASSERT_TRUE(Start(R"(
+var Obj kit; var Obj meshes; var Obj text; var Obj ut; var Obj g; var Obj s3;
+export func void Make(szx file) {
+  kit = LoadMaterialKit(file);
+  meshes = LoadMeshKit(")" + dir_ / "horse.msh" + R"(");
+  LoadKit(kit);
+  LoadKit(meshes);
+  text = NewSprite2D(FindMaterial(kit, "font"));
+  SetText(text, "ab\ncd");
+  ut = NewSprite2DUT(FindMaterial(kit, "font"));
+  SetArea(ut, 1);
+  g = NewSpriteGraph(FindMaterial(kit, "icons"));
+  s3 = NewSprite3D(FindMesh(meshes, "horse"));
+  SetMouseMaterial(FindMaterial(kit, "font"));
+  InitVideo(FindMaterial(kit, "icons"), "intro.avi");
+  FOO PrecalcTextWidth(text, "ab") > 0.0;
+}
+export func void Drop(szx file) {
+  DeleteKit(kit);
+  DeleteKit(meshes);
+  FOO PrecalcTextWidth(text, "ab") == 0.0;
+  FOO PrecalcTextHeight(text, "ab") == 0.0;
+  FOO GetMesh(s3) == 0;
+  SetText(text, "abc");
+  SetArea(ut, 2);
+}
+export func void Again(szx file) {
+  kit = LoadMaterialKit(file);
+  SetMaterial(text, FindMaterial(kit, "font"));
+  FOO PrecalcTextWidth(text, "ab") > 0.0;
+}
+)")) << report_;
+  EXPECT_EQ(Run("Make", dir_ / "menu.msh"), "1 ") << other_;
+  ASSERT_EQ(engine_->SpriteCount(), 4);
+  DrawFrame();
+  EXPECT_NE(engine_->VideoRecord()->texture, nullptr);
+  EXPECT_NE(renderer_.CursorMaterial().stages[0].texture, nullptr);
+
+  EXPECT_EQ(Run("Drop"), "1 1 1 ") << other_;
+  EXPECT_EQ(engine_->KitCount(), 0);
+  for (int frame = 0; frame < 3; ++frame) DrawFrame();
+  // Every 2D sprite stopped applying the kit's material; the 3D sprite calls
+  // no mesh.
+  for (int32_t slot = 0; slot < 3; ++slot) {
+    auto* sprite = dynamic_cast<Sprite2DBase*>(engine_->SpriteAt(slot));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->GetMaterial(), nullptr) << slot;
+    EXPECT_EQ(sprite->DisplayList()->op, 0) << slot;
+    EXPECT_EQ(sprite->MaterialRecord().stages[0].texture, nullptr) << slot;
+  }
+  auto* s3 = dynamic_cast<Sprite3D*>(engine_->SpriteAt(3));
+  ASSERT_NE(s3, nullptr);
+  EXPECT_EQ(s3->GetMesh(), nullptr);
+  EXPECT_EQ(s3->DisplayRecord(2)->op, 0);
+  // The cursor draws with a blank record; the video was closed.
+  EXPECT_EQ(renderer_.CursorMaterial().stages[0].texture, nullptr);
+  EXPECT_EQ(engine_->VideoRecord()->texture, nullptr);
+
+  // A material of a new kit shows again.
+  EXPECT_EQ(Run("Again", dir_ / "menu.msh"), "1 ") << other_;
+  DrawFrame();
+  auto* text = dynamic_cast<Sprite2D*>(engine_->SpriteAt(0));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->DisplayList()->op, GC_SetMaterial);
+  EXPECT_STREQ(text->GetText(), "abc");
 }

@@ -46,6 +46,7 @@ TEST_F(AdvertsTest, AnsweringEachKind) {
   AddHorse(50, 0, {{"fkIDVente_Type", 0}});
   AddHorse(3, 2, {{"fkIDVente_Type", 2}});
   Add("Batiments", 7, {{"fkIDBatimentBase", 20}});
+  for (int32_t level = 20; level <= 22; ++level) Add("Batiments_DB", level, {{"Type", 5}});
   Add("Personnel_Int", 1, {{"fkIDJoueur", 1}, {"MoralDeBase", 50}});
   Add("Personnel_Int", 30, {{"fkIDJoueur", 0}, {"MoralDeBase", 50}});
   Set("Planning_Annee", 5, {{"Semaine", 26}});
@@ -110,6 +111,22 @@ TEST_F(AdvertsTest, AnsweringEachKind) {
   }
   EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 100000 - 1234 - 5000);
   EXPECT_EQ(Rows("Agenda"), 2);
+
+  // A second advert for a slot already under works, and one whose level
+  // would leave the slot's building type, are refused and cost nothing.
+  AddAdvert(15, 2, {{"DataInt1", 5000}, {"DataInt2", 7}, {"DataInt4", 0}});
+  Add("Batiments", 8, {{"fkIDBatimentBase", 21}});
+  AddAdvert(16, 2, {{"DataInt1", 5000}, {"DataInt2", 8}, {"DataInt4", 2}});
+  log_->Clear();
+  for (int32_t key : {15, 16}) {
+    Ecurie_ReponseALAnnonce(server(), key);
+    EXPECT_EQ(A(key, "DejaRepondue"), 0) << key;
+  }
+  EXPECT_EQ(Int("Batiments", 8, "fkIDBatenConstr"), 0);
+  EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 100000 - 1234 - 5000);
+  EXPECT_NE(log_->text.find("slot 7 of advert 15 is already built or under construction"), std::string::npos);
+  EXPECT_NE(log_->text.find("building 23 does not fit slot 8 (base building 21 of type 5)"), std::string::npos)
+      << log_->text;
 }
 
 TEST_F(AdvertsTest, RenewalRemovesWhatNobodyAnswered) {
@@ -249,6 +266,7 @@ TEST_F(AdvertsTest, StaffAndBuildingOffers) {
       EXPECT_EQ(S(advert, "DataString4"), type == 1 ? "L217" : (type == 3 ? "L947" : "L948"));
       EXPECT_TRUE(type == 1 || type == 3 || type == 4) << type;
     }
+    EXPECT_LE(Adverts(2).size(), 1u) << "two adverts for the only slot";
     for (int32_t advert : Adverts(2)) {
       ++buildingOffers;
       EXPECT_EQ(A(advert, "fkIDformated_Text"), 144);

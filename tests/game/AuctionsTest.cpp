@@ -87,8 +87,10 @@ TEST_F(AuctionsTest, StepIsSevenPercentOfTheOpeningPriceRoundedDown) {
       {150700, 10500},       // 10549, to 100
       {99990, 6990},         // 6999.3, to 10
       {1234, 80},            // 86.38, to 10
-      {0, 0},
       {2000000000, 140000000},
+      // A cheap horse's step never rounds down to 0.
+      {140, 10},
+      {0, 10},
   };
   for (const auto& c : cases) {
     auction().startAmount = c.opening;
@@ -201,12 +203,15 @@ TEST_F(AuctionsTest, ComputerBiddersBidOnceTheirReactionTimeHasPassed) {
 
 TEST_F(AuctionsTest, EndOfAHorsesSaleByItsLastBidder) {
   const int32_t playerStable = Int("Joueurs", 1, "fkIDEcurie");
+  // Computer bidder 4 carries no stable's name: a computer stable (3 or 4
+  // in the sample) is drawn for the horse.
+  constexpr int32_t kComputerStable = -2;
   const struct {
     int32_t lastBidder;
     int32_t stable, saleType, budget4, plannings;
   } cases[] = {
       {19, playerStable, 0, 1000000, 70},
-      {4, 0, 0, 1000000 - 129629, 0},  // 1.05 x 123,457 = 129,629.85
+      {4, kComputerStable, 0, 1000000 - 129629, 0},  // 1.05 x 123,457 = 129,629.85
       {-1, 0, 1, 1000000, 0},
   };
   for (const auto& c : cases) {
@@ -216,7 +221,12 @@ TEST_F(AuctionsTest, EndOfAHorsesSaleByItsLastBidder) {
     auction().currentBid = 123457;
     auction().lastBidder = c.lastBidder;
     EXPECT_EQ(FinEnchere(server(), 1), c.lastBidder);
-    EXPECT_EQ(Int("Chevaux", 1, "fkIDEcurie"), c.stable) << c.lastBidder;
+    if (c.stable == kComputerStable) {
+      const int32_t stable = Int("Chevaux", 1, "fkIDEcurie");
+      EXPECT_TRUE(stable == 3 || stable == 4) << stable;
+    } else {
+      EXPECT_EQ(Int("Chevaux", 1, "fkIDEcurie"), c.stable) << c.lastBidder;
+    }
     EXPECT_EQ(Int("Chevaux", 1, "fkIDVente_Type"), c.saleType) << c.lastBidder;
     EXPECT_EQ(auction().budgets[4], c.budget4) << c.lastBidder;
     EXPECT_EQ(Rows("Planning"), c.plannings) << c.lastBidder;
@@ -233,6 +243,32 @@ TEST_F(AuctionsTest, EarlyEndGoesToTheHighestLimitTheLaterOnATie) {
   EXPECT_EQ(auction().budgets[7], 1000000 - 129629);
   EXPECT_EQ(auction().budgets[3], 1000000);
   EXPECT_EQ(Int("Chevaux", 1, "fkIDVente_Type"), 0);
+  EXPECT_NE(Int("Chevaux", 1, "fkIDEcurie"), 0);
+
+  // 1.05 x the limit would pass the bidder's budget: it pays what it holds.
+  AddSaleHorse(2);
+  Prepare(100000, 7000, {{5, 100000}});
+  auction().budgets[5] = 100000;
+  FinAnticipeeEnchere(server(), 2, &winner, &price);
+  EXPECT_EQ(winner, 5);
+  EXPECT_EQ(price, 100000);
+  EXPECT_EQ(auction().budgets[5], 0);
+}
+
+// A horse won by a bidder in a computer stable's name joins that stable.
+TEST_F(AuctionsTest, AStableBiddersHorseJoinsItsStable) {
+  AddSaleHorse(1);
+  platform::CrtSrand(7);
+  InitEnchere(server());
+  const std::vector<std::string> names = BidderNames();
+  ASSERT_EQ(names.size(), 19u);
+  Prepare(100000, 7000, {});
+  auction().currentBid = 100000;
+  auction().lastBidder = 0;
+  FinEnchere(server(), 1);
+  const int32_t stable = Int("Chevaux", 1, "fkIDEcurie");
+  EXPECT_EQ(Text("Ecurie", stable, "Nom"), names[0]);
+  EXPECT_EQ(Int("Ecurie", stable, "fkIDPlayer"), 0);
 }
 
 TEST_F(AuctionsTest, BiddersGetStableOrPersonNamesBudgetsAndTexts) {
@@ -243,7 +279,8 @@ TEST_F(AuctionsTest, BiddersGetStableOrPersonNamesBudgetsAndTexts) {
   AddSaleHorse(3, {{"fkIDEcurie", 2}, {"fkIDRace", 2}});
   AddSaleHorse(4, {{"bFantome", 1}});
   AddSaleHorse(5, {{"fkIDVente_Type", 0}});
-  // Four stable names, one of them twice: four bidders get stable names.
+  // Three computer stables' names, one of them also a player's stable's:
+  // three bidders get stable names (the players' stables bid for no one).
   Add("Ecurie", 5, {});
   table("Ecurie").GetColumn(table("Ecurie").GetColumnIndex("Nom"))->SetString(table("Ecurie").KeyToRow(5), "Ecurie du Lac");
 
@@ -261,9 +298,9 @@ TEST_F(AuctionsTest, BiddersGetStableOrPersonNamesBudgetsAndTexts) {
   InitEnchere(server());
   const std::vector<std::string> names = BidderNames();
   ASSERT_EQ(names.size(), 19u);
-  const std::set<std::string> stables = {"Ecurie du Lac", "Haras des Pins", "Ecurie Belle Rive", "Les Trois Fers"};
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 4), stables);
-  for (size_t i = 4; i < names.size(); ++i) EXPECT_NE(names[i].find(' '), std::string::npos) << names[i];
+  const std::set<std::string> stables = {"Ecurie du Lac", "Ecurie Belle Rive", "Les Trois Fers"};
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 3), stables);
+  for (size_t i = 3; i < names.size(); ++i) EXPECT_NE(names[i].find(' '), std::string::npos) << names[i];
   std::set<int32_t> budgets;
   for (int32_t i = 0; i < AuctionState::kComputerBidders; ++i) {
     EXPECT_GE(auction().budgets[i], static_cast<int32_t>(0.8 * b)) << i;

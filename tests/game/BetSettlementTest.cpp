@@ -145,6 +145,27 @@ TEST_F(BetSettlementTest, PlayersTotalsTreasuriesAndPrizes) {
   EXPECT_EQ(Int("CurrentRace_Inscriptions", entryOf_[8], "Resultat_Course"), 2);
 }
 
+// A bet still in the table when the meeting's next race is settled is not
+// paid again; its gains stay readable.
+TEST_F(BetSettlementTest, ABetIsPaidOnce) {
+  Set("Joueurs", 1, {{"Tresorerie", 1000}, {"Paris_Enjeux", 0}, {"Budget_GainPari", 0}});
+  AddBet(1, 100, kBook, 1, {2}, {2.5f});  // pays 300
+  Reunions_CalculeGains(server());
+  Reunions_CalculeGains(server());
+  EXPECT_EQ(Int("Paris", 1, "bRegle"), 1);
+  EXPECT_EQ(Int("Paris", 1, "Gains"), 300);
+  EXPECT_EQ(Int("Paris", 1, "RapportGains"), 200);
+  EXPECT_EQ(Int("Joueurs", 1, "Paris_Enjeux"), 100);
+  EXPECT_EQ(Int("Joueurs", 1, "Budget_GainPari"), 300);
+  EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 1300);
+  // The last race's figures are those of the race that paid nothing.
+  EXPECT_EQ(Int("Joueurs", 1, "Paris_Gains"), 0);
+  // A bet placed after that is paid by the next settlement.
+  AddBet(1, 100, kBook, 1, {2}, {2.5f});
+  Reunions_CalculeGains(server());
+  EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 1600);
+}
+
 TEST_F(BetSettlementTest, HugeStakesStayWithinTheIntRange) {
   AddBet(1, 2000000000, kPool, 8, {2, 3, 1}, {});
   Set("Joueurs", 1, {{"Paris_Enjeux", 2000000000}});

@@ -14,6 +14,7 @@
 #include "gui/GuiManager.h"
 #include "platform/CrtRandom.h"
 #include "tests/database/DatabaseFixture.h"
+#include "tests/game/ForeignKeys.h"
 #include "tests/game/StableFixture.h"
 
 namespace {
@@ -79,57 +80,9 @@ protected:
     const int32_t row = t.KeyToRow(key);
     return row >= 0 && !t.IsRowDeleted(row);
   }
-  // Every reference of every row of the tables named resolves (0 is none).
-  void ExpectForeignKeysResolve() {
-    struct Reference {
-      const char* table;
-      std::string column;
-      const char* target;
-    };
-    std::vector<Reference> refs = {
-        {"Chevaux", "fkIDEcurie", "Ecurie"},
-        {"Chevaux", "fkIDPere", "Chevaux"},
-        {"Chevaux", "fkIDMere", "Chevaux"},
-        {"Ecurie", "fkIDPlayer", "Joueurs"},
-        {"Ecurie", "fkIDDessin1", "TGA_Jockey_Casaque"},
-        {"Ecurie", "fkIDDessin2", "TGA_Jockey_Manche"},
-        {"Ecurie", "fkIDDessin3", "TGA_Jockey_Toque"},
-        {"Joueurs", "fkIDEcurie", "Ecurie"},
-        {"Joueurs", "fkIDLieu", "Lieux"},
-        {"Lieux", "fkIDPays", "Pays"},
-        {"Hippodromes", "fkIDPays", "Pays"},
-        {"Pistes", "fkIDHippodrome", "Hippodromes"},
-        {"Batiments", "fkIDBatiment", "Batiments_DB"},
-        {"Batiments", "fkIDBatimentBase", "Batiments_DB"},
-        {"Personnel_Int", "fkIDJoueur", "Joueurs"},
-        {"Planning", "fkIDCheval", "Chevaux"},
-        {"Planning_Annee", "fkIDCategorie", "Categorie"},
-        {"Planning_Annee", "fkIDPiste", "Pistes"},
-        {"Planning_Annee", "fkIDNextVente", "Planning_Annee"},
-        {"CurrentRace_Desc", "fkIDCourse", "Planning_Annee"},
-        {"CurrentRace_Inscriptions", "fkIDCourse", "Planning_Annee"},
-        {"CurrentRace_Inscriptions", "fkIDCheval", "Chevaux"},
-        {"CurrentRace_Inscriptions", "fkIDJockey", "Jockeys"},
-        {"Top10", "fkIDCheval", "Chevaux"},
-        {"Top10", "fkIDJockey", "Jockeys"},
-        {"Top10", "fkIDEcurie", "Ecurie"},
-        {"Agenda", "fkIDCheval", "Chevaux"},
-        {"Agenda", "fkIDPlanningAnnee", "Planning_Annee"},
-        {"Annonces", "fkIDCheval", "Chevaux"},
-    };
-    for (int32_t p = 1; p <= 6; ++p) {
-      refs.push_back({"Planning_Annee", "fkIDChev_" + std::to_string(p), "Chevaux"});
-      refs.push_back({"Planning_Annee", "fkIDJockey_" + std::to_string(p), "Jockeys"});
-      refs.push_back({"Planning_Annee", "fkIDEcurie_" + std::to_string(p), "Ecurie"});
-    }
-    for (const Reference& ref : refs) {
-      int32_t broken = 0;
-      for (int32_t key : Keys(ref.table)) {
-        const int32_t value = Int(ref.table, key, ref.column.c_str());
-        if (value != 0 && !Exists(ref.target, value)) ++broken;
-      }
-      EXPECT_EQ(broken, 0) << ref.table << "." << ref.column << " -> " << ref.target;
-    }
+  // Every reference the server follows resolves (0 is none).
+  void ExpectForeignKeysResolve(bool places = true) {
+    for (const std::string& broken : gamecheck::BrokenForeignKeys(db(), true, places)) ADD_FAILURE() << broken;
   }
 
   int32_t sample_ = 0;
@@ -178,14 +131,14 @@ TEST_F(NewGameTest, CareerGameMakesAWholeWorld) {
   // The player's place: its price paid, its buildings built, the stable
   // service nearby makes the stable's external staff cheaper.
   EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 400000 - 50000);
-  for (int32_t slot : {1, 2, 3, 4}) EXPECT_EQ(Int("Batiments", slot, "fkIDBatiment"), 1) << slot;
-  EXPECT_EQ(Int("Batiments", 5, "fkIDBatiment"), 3);
-  EXPECT_EQ(Int("Batiments", 6, "fkIDBatiment"), 6);
+  for (int32_t slot : {1, 2, 3, 4}) EXPECT_EQ(Int("Batiments", slot, "fkIDBatiment"), 2) << slot;
+  EXPECT_EQ(Int("Batiments", 5, "fkIDBatiment"), 5);
+  EXPECT_EQ(Int("Batiments", 6, "fkIDBatiment"), 9);
   EXPECT_EQ(Int("Batiments", 7, "fkIDBatiment"), 0);
-  EXPECT_EQ(Int("Personnel_Ext", 1, "Tarif"), 240);
-  EXPECT_EQ(Int("Personnel_Ext", 2, "Tarif"), 200);
-  EXPECT_EQ(Int("Personnel_Ext", 3, "Tarif"), 500);
-  EXPECT_EQ(Int("Batiments_DB", 2, "PrixAchat"), 40000);
+  EXPECT_EQ(Int("Personnel_Ext", 1, "Tarif"), 200);   // osteopath
+  EXPECT_EQ(Int("Personnel_Ext", 9, "Tarif"), 240);   // farrier
+  EXPECT_EQ(Int("Personnel_Ext", 8, "Tarif"), 650);   // vet: no vet nearby
+  EXPECT_EQ(Int("Batiments_DB", 3, "PrixAchat"), 40000);
 
   // Hippodromes in the player's country: gallop rows take cities 11 on,
   // trot rows cities 1 on; the one abroad is left alone.
@@ -445,7 +398,7 @@ TEST_F(NewGameTest, CupGameKeepsOneCup) {
     EXPECT_EQ(Rows(name), 0) << name;
   // No loading screen for a cup, and the calendar was not built.
   EXPECT_EQ(Rows("Categorie"), 21);
-  ExpectForeignKeysResolve();
+  ExpectForeignKeysResolve(false);
 }
 
 // The cup with bets starts with the stake of the game's difficulty for one
@@ -480,6 +433,29 @@ TEST_F(NewGameTest, SampleIsWhatTheGeneratorMakes) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_TRUE(ReadWholeFile(made) == ReadWholeFile(NewGameDatabase()))
       << "data/game/NewGame.bdb is stale: run tools/scripts/make_new_game_db.py";
+}
+
+// The sample new game has the layout the server follows: every reference
+// resolves, the building catalogue starts with a placeholder and holds each
+// type's three levels, and the external staff every managed horse names
+// exist (osteopath 4, vet 8, farrier 12).
+TEST_F(NewGameTest, SampleReferencesResolve) {
+  Database& sample = *rig_->databases.AsDatabase(db_);
+  for (const std::string& broken : gamecheck::BrokenForeignKeys(sample, true)) ADD_FAILURE() << broken;
+  Table& catalogue = table("Batiments_DB");
+  ASSERT_GT(catalogue.GetNumRows(), 3);
+  EXPECT_EQ(Int("Batiments_DB", catalogue.RowToKey(0), "Type"), 0);
+  for (int32_t r = 1; r < catalogue.GetNumRows(); ++r)
+    EXPECT_EQ(Int("Batiments_DB", catalogue.RowToKey(r), "Niveau"), (r - 1) % 3 + 1) << r;
+  const struct {
+    int32_t key, type;
+  } staff[] = {{4, 2}, {8, 3}, {12, 1}};
+  for (const auto& s : staff) {
+    ASSERT_TRUE(Exists("Personnel_Ext", s.key)) << s.key;
+    EXPECT_EQ(Int("Personnel_Ext", s.key, "Type"), s.type) << s.key;
+    EXPECT_GT(Int("Personnel_Ext", s.key, "Tarif"), 0) << s.key;
+    EXPECT_GT(Int("Personnel_Ext", s.key, "Soin_Blessures"), 0) << s.key;
+  }
 }
 
 // The sample game database is a game in progress: nothing changes.

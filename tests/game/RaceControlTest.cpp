@@ -63,7 +63,9 @@ TEST_F(RaceControlTest, CreateAndDestroy) {
   EXPECT_EQ(world->actor, actor);
   EXPECT_EQ(world->setupCalls, 1);
   ASSERT_EQ(world->GetRunnerCount(), 4);
-  EXPECT_EQ(world->runners[0].controller, 1);
+  // Runners are in start-grid order: entry 1, player 1's, starts third.
+  EXPECT_EQ(world->runners[2].entry, 1);
+  EXPECT_EQ(world->runners[2].controller, 1);
 
   // A race that exists is kept as it is.
   server().CreateRaceServer(1);
@@ -106,10 +108,12 @@ TEST_F(RaceControlTest, SimulateGamePlaysPaysAndDestroys) {
   EXPECT_EQ(world->waits, 0);
   EXPECT_EQ(world->state, RaceSimulation::kFinished);
   // Simulation mode took every runner from its player.
-  EXPECT_EQ(world->runners[0].controller, 0);
-  // Places written, nothing paid, the race still there.
+  EXPECT_EQ(world->runners[2].controller, 0);
+  // Places written, nothing paid, the race still there. The runners run in
+  // grid order (entries 2, 3, 1, 4), the last the fastest.
   EXPECT_EQ(Int("CurrentRace_Inscriptions", 4, "Classement"), 1);
-  EXPECT_EQ(Int("CurrentRace_Inscriptions", 1, "Classement"), 4);
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", 1, "Classement"), 2);
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", 2, "Classement"), 4);
   EXPECT_EQ(Int("Chevaux", 9, "Gains"), gains);
   EXPECT_EQ(World(), world);
 
@@ -275,8 +279,24 @@ TEST_F(RaceControlTest, PlayersTakeAndLoseControl) {
   log_->Clear();
   server().ConnectWorldRace(1, nullptr);
   EXPECT_EQ(world->localView, &view);
-  EXPECT_NE(log_->text.find("Player 1 take control of horse 0.\n"), std::string::npos) << log_->text;
+  EXPECT_NE(log_->text.find("Player 1 take control of horse 2.\n"), std::string::npos) << log_->text;
   server().ClearRaceView();
+  server().DestroyRace();
+
+  // A race whose grid order differs from its entries' order: player 2's
+  // entry 3 starts second. The player who leaves clears that entry, and
+  // nobody else's.
+  Set("CurrentRace_Inscriptions", 3, {{"fkIDJoueur", 2}});
+  server().CreateRaceServer(1);
+  actor = dynamic_cast<RaceServerActor*>(server().GetRaceActor());
+  ASSERT_NE(actor, nullptr);
+  ASSERT_EQ(World()->runners[1].entry, 3);
+  actor->OnClientConnected(2);
+  actor->OnClientRemoved(2);
+  EXPECT_NE(log_->text.find("Player 2 lose control of horse 1.\n"), std::string::npos) << log_->text;
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", 3, "fkIDJoueur"), 0);
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", 1, "fkIDJoueur"), 1);
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", 2, "fkIDJoueur"), 0);
 }
 
 }  // namespace

@@ -195,6 +195,26 @@ TEST_F(RaceEntriesTest, NoHorseAtAllLeavesOnlyThePlayersEntries) {
   EXPECT_NE(log_->text.find("man manque 7\n"), std::string::npos) << log_->text;
 }
 
+// "NbInsc" counts every entry of the race, even when the player's entries
+// outnumber the field drawn; past 20 the computer's entries are withdrawn.
+TEST_F(RaceEntriesTest, EntryCountIsTheRacesEntriesAtMostTwenty) {
+  // 15 player entries and up to 7 computer horses, with stand-ins asked
+  // for: the field drawn (at most 20) is short of them.
+  for (int32_t h = 1; h <= 15; ++h) {
+    Add("Chevaux", 300 + h, {{"fkIDEcurie", 1}, {"Age", 4}, {"fkIDRace", 1}});
+    Add("Jockeys", 300 + h, {{"Experience", 50}});
+    AddPlayerEntry(kRace, 300 + h, 300 + h);
+  }
+  FillRace(server(), kRace, 2, 1, 0);
+  const std::vector<int32_t> entries = Entries(kRace);
+  EXPECT_EQ(Int("CurrentRace_Desc", 2, "NbInsc"), static_cast<int32_t>(entries.size()));
+  EXPECT_EQ(entries.size(), 20u);
+  int32_t players = 0;
+  for (int32_t e : entries) players += Int("CurrentRace_Inscriptions", e, "fkIDJoueur") != 0 ? 1 : 0;
+  EXPECT_EQ(players, 15);
+  ExpectGrid(kRace);
+}
+
 TEST_F(RaceEntriesTest, HarnessHandicapsStartBehind) {
   // A harness trot race (type 4) on a handicap day: the horses whose gains
   // reach 55000 (104 to 108) start behind the others.
@@ -269,7 +289,7 @@ TEST_F(RaceEntriesTest, OneAgeCategoryTakesEveryStandIn) {
   Ecurie_PurgeListeInscriptions(server());
   Set("Categorie", 2, {{"AgeMini", 6}, {"AgeMaxi", 4}});
   FillRace(server(), kRace, 2, 1, 0);
-  EXPECT_EQ(Int("CurrentRace_Desc", 2, "NbInsc"), 20);
+  EXPECT_EQ(Int("CurrentRace_Desc", 2, "NbInsc"), 0);
   EXPECT_TRUE(Entries(kRace).empty());
 }
 

@@ -24,6 +24,7 @@ protected:
     RegisterNote(*server_->GetScriptProgram());
     Call("Main");
     db_ = LoadSample(*server_->GetDatabaseManager());
+    ASSERT_FALSE(HasFailure()) << "the sample game database did not load";
     Call("Bind", {Int(db_)});
     ASSERT_EQ(server_->MissingColumnCount(), 0);
     server_->SetRaceWorldHooks(TestRaceWorld::Hooks());
@@ -147,12 +148,13 @@ TEST_F(RaceNativesTest, OddsFromFiveRaceRuns) {
   EXPECT_EQ(TestRaceWorld::Config().created, 5);
   EXPECT_EQ(TestRaceWorld::Config().deleted, 5);
   EXPECT_EQ(server_->GetRaceSimulation(), nullptr);
-  // Race 1: entry 4 always first, entry 1 always last.
+  // Race 1 runs in grid order (entries 2, 3, 1, 4), the last the fastest:
+  // entry 4 always first, entry 2 always last.
   EXPECT_EQ(Cell("CurrentRace_Inscriptions.Classement", 4), 1);
   const float best = FloatCell("CurrentRace_Inscriptions.Cote_Finale", 4);
   for (int32_t entry = 1; entry <= 3; ++entry)
     EXPECT_LT(best, FloatCell("CurrentRace_Inscriptions.Cote_Finale", entry)) << entry;
-  EXPECT_LT(FloatCell("CurrentRace_Inscriptions.Cote_Finale", 2), FloatCell("CurrentRace_Inscriptions.Cote_Finale", 1));
+  EXPECT_LT(FloatCell("CurrentRace_Inscriptions.Cote_Finale", 1), FloatCell("CurrentRace_Inscriptions.Cote_Finale", 2));
   // No prize was paid and no notice posted by the runs.
   EXPECT_EQ(Cell("Planning_Annee.fkIDChev_1", 1), 0);
   EXPECT_TRUE(notes_.empty());

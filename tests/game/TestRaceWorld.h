@@ -1,7 +1,7 @@
 #pragma once
 // A small race world for the race control tests, made through the server's
 // race world hooks as the real one is: one runner per entry of the current
-// race, runner i moving at 10 + i units a second, so the last runner wins;
+// race in start-grid order, runner i moving at 10 + i units a second, so the last runner wins;
 // the race starts running at the first step and finishes after a set number
 // of steps, writing each entry's place. Like the real server world it waits
 // for every remote player before it steps (outside simulation mode) and
@@ -22,6 +22,7 @@
 
 struct TestRunner : RaceRunner {
   int32_t controller = 0;
+  int32_t entry = 0;
   float target = 0.0f;
   float correction = 7.0f;
   int32_t lateral = 0;
@@ -35,6 +36,7 @@ struct TestRunner : RaceRunner {
 
   void SetController(int32_t player) override { controller = player; }
   int32_t GetController() const override { return controller; }
+  int32_t GetEntryKey() const override { return entry; }
   void Whip() override { ++whips; }
   void JumpOrder(float strength) override { jump = std::clamp(strength, 0.6f, 1.0f); }
   void SetInfluence(float x, float y) override {
@@ -125,12 +127,14 @@ public:
     entryCount = d.entryCount;
     finishSteps = Config().finishSteps;
     direction = Config().trackDirection;
-    s.FilterEntries(s.CurrentRaceId());
+    s.SortEntriesByGrid(s.CurrentRaceId());
     Join& player = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur);
+    Join& ids = s.Col(GameColumn::CurrentRace_Inscriptions_CurrentRace_Inscriptions_ID);
     const int32_t n = std::min<int32_t>({entryCount, player.GetNumRows(), TestRunnerFlow::kMaxRunners});
     runners.resize(static_cast<size_t>(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {
-      runners[i].controller = s.GetPlayerMapping() != 0 ? player.GetInt(i, ROW_INDEX) : 0;
+      runners[i].entry = ids.GetInt(i, ROW_SORTED);
+      runners[i].controller = s.GetPlayerMapping() != 0 ? player.GetInt(runners[i].entry, ROW_KEY) : 0;
       runners[i].speed = 10.0f + static_cast<float>(i);
     }
     flow.distance.resize(runners.size());
@@ -229,9 +233,8 @@ private:
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return runners[a].distance > runners[b].distance; });
-    server.FilterEntries(server.CurrentRaceId());
     Join& place = server.Col(GameColumn::CurrentRace_Inscriptions_Classement);
     for (size_t p = 0; p < order.size(); ++p)
-      place.SetInt(static_cast<int32_t>(order[p]), ROW_INDEX, static_cast<int32_t>(p) + 1);
+      place.SetInt(runners[order[p]].entry, ROW_KEY, static_cast<int32_t>(p) + 1);
   }
 };

@@ -15,6 +15,7 @@
 #include "script/NativeFunction.h"
 #include "script/ScriptVM.h"
 #include "script/TimerLib.h"
+#include "platform/Clock.h"
 #include "tests/game/GameServerFixture.h"
 
 namespace {
@@ -133,6 +134,18 @@ TEST_F(ZDServerTest, StandsAloneWithItsOwnManagersConsoleAndScript) {
     ScriptValue rate = Int(56000);
     ASSERT_EQ(program.Call("Bauds", 1, &rate, nullptr), 0);
     EXPECT_EQ(server.GetNetConnectionBauds(), 56000);
+
+    // The server's tick advances its own timers: a one-shot timer fires and
+    // frees its slot.
+    platform::ManualClock clock(1000);
+    clock.Install();
+    TimerLib& timers = *server.OwnTimers();
+    ASSERT_GT(timers.Create(5.0f, 0, 0), 0);
+    EXPECT_EQ(timers.ActiveCount(), 1);
+    clock.Advance(10);
+    server.Tick(0.02f, 1);
+    EXPECT_EQ(timers.ActiveCount(), 0);
+    clock.Uninstall();
   }
   EXPECT_EQ(GetLogSink(), nullptr);
   EXPECT_TRUE(std::filesystem::exists("ZDServer.log"));

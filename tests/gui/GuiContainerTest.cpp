@@ -192,4 +192,59 @@ TEST_F(GuiContainerTest, TheContainerOwnsItsSprite) {
   EXPECT_EQ(other->DisplayRecord()->op, 0);
 }
 
+// A clips, B inside it does not, the container C inside B clips: every
+// change of A's rectangle or of its clipping reaches C's rectangle and
+// rebuilds C's sprite, through the object that does not clip.
+TEST_F(GuiContainerTest, ClipChangesAboveReachEveryDescendant) {
+  GuiObject* b = CreateGuiComponent<GuiObject>(gui);
+  GuiContainer* c = CreateGuiComponent<GuiContainer>(gui);
+  ASSERT_TRUE(b != nullptr && c != nullptr);
+  gui.SetScreenSize(640, 480);
+  ASSERT_GE(root->MountFirstFree(b), 0);
+  ASSERT_GE(b->MountFirstFree(c), 0);
+  root->StretchToPixX(200);
+  root->StretchToPixY(200);
+  root->Clip();
+  b->MoveTo(10, 10);
+  b->StretchToPixX(50);
+  b->StretchToPixY(50);
+  c->MoveTo(20, 20);
+  c->StretchToPixX(300);
+  c->StretchToPixY(300);
+  c->Clip();
+  TestSprite* sprite = NewTestSprite("c");
+  c->AttachSprite(sprite);
+  float rect[4];
+  c->ClipRectangle(rect);
+  EXPECT_EQ(rect[2], 200.0f);
+  engine.Update();
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    float expect[4];
+  };
+  const Case cases[] = {
+      {"A narrower", [&] { root->StretchToPixX(100); }, {30, 30, 100, 200}},
+      {"A lower", [&] { root->StretchToPixY(120); }, {30, 30, 100, 120}},
+      {"A unclips", [&] { root->Unclip(); }, {30, 30, 330, 330}},
+      {"A clips again", [&] { root->Clip(); }, {30, 30, 100, 120}},
+      {"B unclipped moves", [&] { b->MoveBy(5, 0); }, {35, 30, 100, 120}},
+      {"B clips", [&] { b->Clip(); }, {35, 30, 65, 60}},
+      {"A moves", [&] { root->MoveTo(10, 0); }, {45, 30, 75, 60}},
+      {"B unclips", [&] { b->Unclip(); }, {45, 30, 110, 120}},
+      {"C unclips", [&] { c->Unclip(); }, {10, 0, 110, 120}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RebuildLog().clear();
+    k.change();
+    EXPECT_TRUE(sprite->IsDirty());
+    engine.Update();
+    EXPECT_EQ(RebuildLog().size(), 1u);
+    c->ClipRectangle(rect);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rect[i], k.expect[i]) << i;
+  }
+}
+
 }  // namespace

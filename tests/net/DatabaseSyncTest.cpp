@@ -251,6 +251,40 @@ TEST(DatabaseSync, TheServersRowWinsInTheSameRound) {
   EXPECT_TRUE(net.AllEqual());
 }
 
+// The host and a client change the same row in different columns in one
+// round: each keeps the other's column, and every copy ends the same.
+TEST(DatabaseSync, SameRowDifferentColumnsMeetInOneRound) {
+  SyncNetwork net(false);
+  ASSERT_TRUE(net.Start(2));
+  Database& host = net.host;
+  Database& c0 = *net.copies[0];
+  host.SetIntData("Ecurie.Budget", ROW_KEY, 2, 4321);
+  c0.SetStringData("Ecurie.Nom", ROW_KEY, 2, "Client");
+  ASSERT_TRUE(DatabaseSync::SendSynchronization(c0, nullptr));
+  ASSERT_TRUE(net.Settle());
+  EXPECT_TRUE(net.AllEqual());
+  EXPECT_STREQ(host.GetStringData("Ecurie.Nom", ROW_KEY, 2), "Client");
+  EXPECT_EQ(c0.GetIntData("Ecurie.Budget", ROW_KEY, 2), 4321);
+
+  // The host changed the client's column in another row: the column travels
+  // from the host, whose value of the shared row wins; still all equal.
+  host.SetIntData("Ecurie.Budget", ROW_KEY, 1, 11);
+  host.SetStringData("Ecurie.Nom", ROW_KEY, 3, "Hote");
+  c0.SetStringData("Ecurie.Nom", ROW_KEY, 1, "Perdu");
+  ASSERT_TRUE(DatabaseSync::SendSynchronization(c0, nullptr));
+  ASSERT_TRUE(net.Settle());
+  EXPECT_TRUE(net.AllEqual());
+  EXPECT_EQ(c0.GetIntData("Ecurie.Budget", ROW_KEY, 1), 11);
+  EXPECT_STREQ(net.copies[1]->GetStringData("Ecurie.Nom", ROW_KEY, 3), "Hote");
+
+  // Nothing is left pending anywhere.
+  int before = net.handled;
+  ASSERT_TRUE(net.SendAll());
+  ASSERT_TRUE(net.Settle());
+  EXPECT_EQ(net.handled, before);
+  EXPECT_TRUE(net.AllEqual());
+}
+
 TEST(DatabaseSync, AFailedSendKeepsTheChanges) {
   SyncNetwork net(false);
   ASSERT_TRUE(net.Start(2));

@@ -94,6 +94,40 @@ TEST(NetMessage, SizeLimitOfTheMessageBuffer) {
   }
 }
 
+TEST(NetMessage, SizeLimitsWithTextsAndNumbers) {
+  // Texts, ints, floats and objects only: the writer's one-pass form. Name
+  // "X" (7 bytes with the length field), an int (5), a float (5), then a
+  // text of n characters (3 + n + 1) filling the message to total bytes.
+  struct Case {
+    uint32_t capacity, total;
+    bool sent;
+  } const cases[] = {
+      {2048, 2047, true},  {2048, 2048, false}, {2048, 2049, false}, {64, 63, true},
+      {64, 64, false},     {0x8000, 0x4000, true}, {0x8000, 0x4001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.capacity) + "/" + std::to_string(c.total));
+    ScriptArgList list;
+    list.At(0)->SetString("X");
+    list.At(1)->SetInt(-5);
+    list.At(2)->SetFloat(2.5f);
+    std::string text(c.total - 7 - 5 - 5 - 4, 't');
+    list.At(3)->SetString(text.c_str());
+    list.SetCount(4);
+    LogCapture log;
+    std::vector<uint8_t> wire = Encode(list, c.capacity);
+    if (!c.sent) {
+      EXPECT_TRUE(wire.empty());
+      EXPECT_NE(log.text.find("not sent"), std::string::npos);
+      continue;
+    }
+    ASSERT_EQ(wire.size(), c.total);
+    ScriptArgList back;
+    ASSERT_TRUE(NetMessage::Read(back, wire.data(), wire.size()));
+    EXPECT_EQ(Describe(back), Describe(list));
+  }
+}
+
 TEST(NetMessage, SeventeenArgumentsFitEighteenAreRefused) {
   ScriptArgList list;
   list.At(0)->SetString("Many");

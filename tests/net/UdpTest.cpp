@@ -110,6 +110,20 @@ TEST_F(Udp, DatagramsValidShortMismatchedAndBackToBack) {
   close(peer);
 }
 
+TEST_F(Udp, DatagramsNamingConnectionEventsAreRefused) {
+  int peer = RawUdp();
+  LogCapture log;
+  SendTo(peer, port, Message("Connect", {1}));
+  SendTo(peer, port, Message("Disconnect", {1}));
+  SendTo(peer, port, Message("Hello", {2}));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.entries.size() == 1; }));
+  PumpFor(manager, 20);
+  EXPECT_EQ(recorder.For(kComp), std::vector<std::string>{"s:Hello i:2"});
+  EXPECT_NE(log.text.find("\"Connect\" refused"), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("\"Disconnect\" refused"), std::string::npos) << log.text;
+  close(peer);
+}
+
 TEST_F(Udp, ClientSendsMessagesAndRefusesWhatItCannot) {
   auto* client = new NetUDPClient(&manager);
   ASSERT_TRUE(client->SetDestination("127.0.0.1", port));

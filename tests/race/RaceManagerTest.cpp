@@ -264,6 +264,21 @@ TEST_F(RaceManagerTest, DisqualifiedRunnersDoNotFinish) {
   EXPECT_EQ(world_->GetFinishedFlag(), 1);
 }
 
+// A race whose last runner still racing is disqualified after every other
+// runner finished ends in that step.
+TEST_F(RaceManagerTest, LastRunnerDisqualifiedEndsTheRace) {
+  const float F = 3100.0f - 1.2f;
+  for (int32_t i = 0; i < 4; ++i) Put(i, 1000.0f + static_cast<float>(i), -3.0f - 2.0f * static_cast<float>(i));
+  for (int32_t i = 0; i < 3; ++i) r[i]->distance = F + static_cast<float>(i);
+  manager().Update(kRaceStep);
+  EXPECT_EQ(manager().GetFinishedCount(), 3);
+  EXPECT_EQ(world_->GetFinishedFlag(), 0);
+  r[3]->stats.disqualified = 1;
+  manager().Update(kRaceStep);
+  EXPECT_EQ(r[3]->finished, 0);
+  EXPECT_EQ(world_->GetFinishedFlag(), 1);
+}
+
 // Checkpoints at 10, 50 and 80 % record the group the runner was in, at
 // least 1 (the leader's 0 counts as 1).
 TEST_F(RaceManagerTest, Checkpoints) {

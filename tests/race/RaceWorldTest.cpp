@@ -272,6 +272,46 @@ TEST_F(RaceWorldTest, TickWaitsForThePlayers) {
   EXPECT_EQ(world.GetStepCounter(), 5);
 }
 
+// A remote player who never identifies holds the race only for the server's
+// wait: then the race starts and that player's runner is ridden by its
+// jockey, with a log line.
+TEST_F(RaceWorldTest, PlayerWhoNeverIdentifiesIsWaitedForAWhile) {
+  ChooseRace(1, kRaceGallop);
+  server().SetPlayerWaitSeconds(1.0f);
+  OpenWorld& world = MakeWorld();
+  // Entry 1 (grid place 3) names player 1.
+  ASSERT_EQ(world.RunnerAt(2)->controller, 1);
+  world.Tick(kRaceStep, 49);
+  EXPECT_EQ(world.GetStepCounter(), 0);
+  EXPECT_FALSE(world.PlayerWaitOver());
+  world.Tick(kRaceStep, 1);
+  EXPECT_TRUE(world.PlayerWaitOver());
+  EXPECT_EQ(world.GetStepCounter(), 1);
+  EXPECT_EQ(world.RunnerAt(2)->controller, 0);
+  EXPECT_NE(log_->text.find("0 of 2 remote players identified"), std::string::npos) << log_->text;
+  EXPECT_NE(log_->text.find("player 1 never identified; the jockey rides horse 2"), std::string::npos);
+  world.Tick(kRaceStep, 3);
+  EXPECT_EQ(world.GetStepCounter(), 4);
+}
+
+// The flow rate is computed again when the number of players changes, and
+// only then, however many send periods pass.
+TEST_F(RaceWorldTest, FlowRateFollowsThePlayerCount) {
+  ChooseRace(1, kRaceGallop);
+  server().SetPlayerWaitSeconds(0.0f);
+  OpenWorld& world = MakeWorld();
+  world.SetFlowRate(56000, 1);
+  log_->Clear();
+  world.Tick(kRaceStep, 200);
+  EXPECT_EQ(log_->text.find("UDP flow update"), std::string::npos) << log_->text;
+  Add("Joueurs", 3);
+  world.Tick(kRaceStep, 200);
+  EXPECT_EQ(world.GetRateClients(), 2);
+  const size_t first = log_->text.find("UDP flow update");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log_->text.find("UDP flow update", first + 1), std::string::npos) << log_->text;
+}
+
 // Time scale 2.5: two whole steps and a half step per tick.
 TEST_F(RaceWorldTest, TimeScale) {
   ChooseRace(1, kRaceGallop);
@@ -334,17 +374,19 @@ TEST_F(RaceWorldTest, FlowRateAndPeriod) {
   EXPECT_EQ(world.GetSendPeriod(), 60);
 }
 
-// Every send period the rate follows the number of players.
+// At the send period after the number of players changed, the rate
+// follows it.
 TEST_F(RaceWorldTest, TickUpdatesTheRateForThePlayers) {
   ChooseRace(1, kRaceGallop);
   OpenWorld& world = MakeWorld();
   world.SetSimulationMode(1);
   world.SetFlowRate(56000, 5);
+  Add("Joueurs", 3);
   const int32_t period = world.GetSendPeriod();
   world.Tick(kRaceStep, period - 1);
   EXPECT_EQ(world.GetRateClients(), 5);
   world.Tick(kRaceStep, 1);
-  EXPECT_EQ(world.GetRateClients(), 1);  // two players, the host and one more
+  EXPECT_EQ(world.GetRateClients(), 2);  // three players, the host and two more
 }
 
 // The race folder of the course's racecourse, or the server's override.

@@ -81,15 +81,14 @@ TEST_F(CompilerCodeTest, GlobalsKeepExactIntegersAndFloats) {
 }
 
 TEST_F(CompilerCodeTest, StructureSizesFollowTheSizeRule) {
-  // Three ints take ten slots (the member table's capacity), so the next
-  // global starts at 10; eleven ints take twenty.
+  // Three ints take three slots, so the next global starts at 3; eleven ints
+  // take eleven.
   ASSERT_TRUE(Compile("typedef struct S3 { i32x a, b, c; };\n"
                       "typedef struct S11 { i32x a, b, c, d, e, f, g, h, i, j, k; };\n"
                       "var S3 one; var i32x after; var S11 two; var i32x last;\n"
                       "export func void Main() { after = 1; last = 2; }\n"))
       << report_;
-  std::vector<int32_t> ops = Ops();
-  EXPECT_EQ(image_->GlobalsUsed(), 10u + 1u + 20u + 1u);
+  EXPECT_EQ(image_->GlobalsUsed(), 3u + 1u + 11u + 1u);
 }
 
 TEST_F(CompilerCodeTest, FullGlobalTableAndFullCodeAreErrors) {

@@ -207,6 +207,89 @@ TEST_F(CompilerLimitTest, DeepNestingIsAnError) {
   EXPECT_EQ(ErrorOf(InMain(std::string(5000, '{'))), "The source is nested too deeply (more than 200 levels).");
   std::string deep = std::string(150, '(') + "1" + std::string(150, ')');
   EXPECT_TRUE(Compile(InMain("FOO " + deep + ";"))) << report_;
+  // Nested ifs count every level.
+  std::string nested;
+  for (int i = 0; i < 250; ++i) nested += "if (i == " + std::to_string(i) + ") ";
+  EXPECT_EQ(ErrorOf(InMain(nested + "FOO 1;")), "The source is nested too deeply (more than 200 levels).");
+}
+
+// An else-if chain is one level however many arms it has; each arm runs
+// exactly when its condition is the first to hold, and a name declared in
+// an arm stays visible to the arms after it, as when the chain is nested.
+TEST_F(CompilerLimitTest, ElseIfChainIsOneLevel) {
+  std::string chain = "export func void Pick(i32x i) {\n";
+  for (int k = 0; k < 1000; ++k)
+    chain += (k == 0 ? "  if (i == " : "  else if (i == ") + std::to_string(k) + ") { FOO " +
+             std::to_string(k * 10) + "; }\n";
+  chain += "  else { FOO -1; }\n  FOO 7;\n}\n";
+  ASSERT_TRUE(Compile(chain)) << report_;
+  EXPECT_EQ(Run("Pick", {Int(0)}), "0\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(249)}), "2490\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(999)}), "9990\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(1000)}), "-1\n7\n");
+  EXPECT_EQ(ErrorOf("export func void Main() { var i32x i; if (i == 0) var i32x a; else if (i == 1) var i32x a; }"),
+            "a function or variable already defined with that name.");
+}
+
+// What the compiler finishes, the loader takes: each of the loader's limits
+// (lowered here so the sources stay small) lets a program at the limit
+// compile and load, and refuses one past it at compile time.
+TEST_F(CompilerLimitTest, ProgramsPastTheLoadersLimitsAreRefused) {
+  struct LimitCase {
+    uint32_t ScriptLoadLimits::*limit;
+    uint32_t value;
+    std::string atLimit, pastLimit, text;
+  };
+  auto exports = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "export func void F" + std::to_string(i) + "() { }\n";
+    return s;
+  };
+  auto natives = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "extern func void N" + std::to_string(i) + "();\n";
+    return s;
+  };
+  auto interfaces = [](int n) {
+    std::string s = "func void F() { }\n";
+    for (int i = 0; i < n; ++i) s += "interface I" + std::to_string(i) + " { F Go; }\n";
+    return s;
+  };
+  const LimitCase cases[] = {
+      {&ScriptLoadLimits::maxEntries, 3, exports(3), exports(4), "The program has 4 exported functions"},
+      {&ScriptLoadLimits::maxNatives, 3, natives(3), natives(4), "The program has 4 natives"},
+      {&ScriptLoadLimits::maxModules, 3, interfaces(2), interfaces(3), "The program has 4 interfaces"},
+      {&ScriptLoadLimits::maxParams, 2, "export func void F(i32x a, i32x b) { }",
+       "export func void F(i32x a, i32x b, i32x c) { }", "The program has 3 parameters in an entry"},
+      {&ScriptLoadLimits::maxGlobals, 2, "var i32x a, b;", "var i32x a, b, c;", "The program has 3 global slots"},
+      {&ScriptLoadLimits::maxTextGlobal, 4, "var szx s = \"abc\";", "var szx s = \"abcd\";",
+       "The program has 5 bytes in the text of a global"},
+  };
+  for (const LimitCase& c : cases) {
+    for (int past = 0; past < 2; ++past) {
+      const std::string& source = past ? c.pastLimit : c.atLimit;
+      delete image_;
+      image_ = new ScriptVM(block_, 0x1000, 0x400);
+      ScriptLoadLimits limits;
+      limits.*c.limit = c.value;
+      image_->SetLoadLimits(limits);
+      ScriptCompiler compiler(block_, image_);
+      const bool ok = compiler.CompileText("test.bnd", source.data(), source.size());
+      if (past) {
+        EXPECT_FALSE(ok) << source;
+        EXPECT_EQ(std::string(compiler.ErrorText()).rfind(c.text, 0), 0u) << compiler.ErrorText();
+        continue;
+      }
+      ASSERT_TRUE(ok) << compiler.Report();
+      void* bytes = nullptr;
+      size_t size = 0;
+      ASSERT_EQ(image_->SaveToMemory(&bytes, &size), 0);
+      ScriptVM loaded(block_, 64);
+      loaded.SetLoadLimits(limits);
+      EXPECT_EQ(loaded.LoadFromMemory(bytes, size, "test.bxe"), 0) << source;
+      std::free(bytes);
+    }
+  }
 }
 
 }  // namespace

@@ -80,4 +80,24 @@ export func void Main() {
   EXPECT_TRUE(faults_.empty()) << (faults_.empty() ? "" : faults_[0]);
 }
 
+// A structure takes the slots of its members, so eight levels of nesting
+// around one int are one global slot, and every level is reached.
+TEST_F(CompilerSmokeTest, NestedStructuresTakeTheSlotsTheirMembersUse) {
+  std::string source = "typedef struct L0 { i32x v; };\n";
+  for (int i = 1; i <= 8; ++i)
+    source += "typedef struct L" + std::to_string(i) + " { L" + std::to_string(i - 1) + " in; };\n";
+  source += "typedef struct Pair { L8 a; i32x b; L8 c[2]; };\n"
+            "var Pair g;\n"
+            "export func void Main() {\n"
+            "  var Pair p;\n"
+            "  g.a.in.in.in.in.in.in.in.in.v = 5; g.b = 6; g.c[1].in.in.in.in.in.in.in.in.v = 7;\n"
+            "  p.c[0].in.in.in.in.in.in.in.in.v = g.a.in.in.in.in.in.in.in.in.v + g.b;\n"
+            "  FOO p.c[0].in.in.in.in.in.in.in.in.v + g.c[1].in.in.in.in.in.in.in.in.v;\n"
+            "}\n";
+  ASSERT_TRUE(Compile(source, 0x4000, 16)) << report_;
+  EXPECT_EQ(image_->GlobalsUsed(), 4u);
+  EXPECT_EQ(Run("Main"), "18\n");
+  EXPECT_TRUE(faults_.empty()) << (faults_.empty() ? "" : faults_[0]);
+}
+
 }  // namespace

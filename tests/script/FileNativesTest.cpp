@@ -98,6 +98,11 @@ TEST_F(FileNativesTest, ScriptWritesReadsListsAndDeletes) {
 
   EXPECT_NE(Int("fdelete", {TextValue("Saves\\NOTES.txt")}), 0);
   EXPECT_EQ(Int("fdelete", {TextValue("Saves\\NOTES.txt")}), 0);
+  // It deletes files only: the folder, empty now, stays.
+  EXPECT_EQ(Int("fdelete", {TextValue("Saves")}), 0);
+  struct stat folder;
+  EXPECT_EQ(::stat((dir_ + "/saves").c_str(), &folder), 0);
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
   listing = Int("FileIterator_Constructor", {TextValue("saves\\*.txt")});
   EXPECT_EQ(Int("FileIterator_GetNumFile", {IntValue(listing)}), 0);
   Int("FileIterator_Destructor", {IntValue(listing)});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -277,6 +278,121 @@ TEST_F(InterpreterTest, ReturnsAndNativeResults) {
   // A null result runs the entry and drops what it gave.
   EXPECT_EQ(vm->Call("FromNative", 0, nullptr, nullptr), 0);
   EXPECT_EQ(vm->Sp(), 0u);
+}
+
+// A joined text is cut at 2,047 characters with one log line, whichever
+// side is long (a text from a native or a peer may pass the limit itself).
+TEST_F(InterpreterTest, JoinedTextIsCutAtItsLimit) {
+  ScriptAssembler a(block_);
+  a.Function("Join", 2, 0);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpConcat);
+  a.Op(OpReturnValue, 2);
+  auto vm = a.Load(block_);
+  struct {
+    size_t below, top, cutFrom;
+  } const cases[] = {
+      {1024, 1023, 0},     // 2,047 in all: fits
+      {1024, 1024, 2048},  // one past
+      {2047, 5, 2052},
+      {3000, 2, 3002},     // below alone is too long
+      {10, 16384, 16394},  // a peer's long argument
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    ScriptValue args[2], r;
+    args[0].SetString(std::string(c.below, 'x').c_str());
+    args[1].SetString(std::string(c.top, 'y').c_str());
+    ASSERT_EQ(vm->Call("Join", 2, args, &r), 0);
+    const size_t keep = c.below + c.top < 2047 ? c.below + c.top : 2047;
+    const size_t xs = c.below < keep ? c.below : keep;
+    EXPECT_EQ(std::string(r.Text()), std::string(xs, 'x') + std::string(keep - xs, 'y'));
+    const std::string line = "a joined text of " + std::to_string(c.cutFrom) + " characters was cut to 2047";
+    if (c.cutFrom == 0) {
+      EXPECT_EQ(log.text.find("was cut"), std::string::npos) << log.text;
+    } else {
+      EXPECT_NE(log.text.find(line), std::string::npos) << log.text;
+      EXPECT_EQ(log.text.find("was cut"), log.text.rfind("was cut")) << "one log line";
+    }
+  }
+}
+
+// A crafted program that feeds a text or an array to arithmetic or an
+// ordering gets 0 for it, never the bits of its address; the compiler's
+// own code never does this.
+TEST_F(InterpreterTest, AddressesNeverReachArithmetic) {
+  ScriptAssembler a(block_);
+  ScriptValue text;
+  text.SetString("abc");
+  const int32_t g = a.Global(text);
+  const int32_t arr = a.GlobalInt(0);
+  const int32_t out = a.GlobalInt(0);
+  struct Case {
+    const char* name;
+    std::function<void(ScriptAssembler&)> push;  // leaves a text or an array
+    int32_t op;
+    int32_t expected;
+  };
+  auto pushText = [&](ScriptAssembler& x) { x.Text("abc"); };
+  auto pushGlobalText = [&](ScriptAssembler& x) { x.Ref(OpPushVar, g, REF_GLOBAL); };
+  auto pushArray = [&](ScriptAssembler& x) { x.Ref(OpPushArray, arr, REF_GLOBAL); };
+  const Case cases[] = {
+      {"AddText", pushText, OpAddInt, 5},        {"SubText", pushGlobalText, OpSubInt, -5},
+      {"MulArray", pushArray, OpMulInt, 0},      {"OrArray", pushArray, OpBitOr, 5},
+      {"XorText", pushText, OpBitXor, 5},        {"LtText", pushGlobalText, OpLtInt, 1},
+      {"GeArray", pushArray, OpGeInt, 0},        {"AddFloatText", pushText, OpAddFloat, 5},
+  };
+  for (const Case& c : cases) {
+    a.Function(c.name, 0, 0);
+    c.push(a);
+    if (c.op == OpAddFloat)
+      a.Float(5.0f);
+    else
+      a.Int(5);
+    a.Op(c.op);
+    a.Op(OpReturnValue, 0);
+  }
+  a.Function("NegText", 0, 0);
+  a.Text("abc");
+  a.Op(OpNegInt);
+  a.Op(OpReturnValue, 0);
+  a.Function("NotBitsArray", 0, 0);
+  a.Ref(OpPushArray, arr, REF_GLOBAL);
+  a.Op(OpBitNot);
+  a.Op(OpReturnValue, 0);
+  // The fused form of "out = arr + 7" reads the variable directly.
+  a.Function("FusedArray", 0, 0);
+  a.Ref(OpPushVar, arr, REF_GLOBAL);
+  a.Int(7);
+  a.Op(OpAddInt);
+  a.Ref(OpStore, out, REF_GLOBAL);
+  a.Ref(OpPushVar, out, REF_GLOBAL);
+  a.Op(OpReturnValue, 0);
+  a.Function("MakeArray", 0, 0);
+  a.Op(OpNewArray, 3);
+  a.Ref(OpStore, arr, REF_GLOBAL);
+  a.Op(OpReturn, 0);
+  a.Function("FreeArray", 0, 0);
+  a.Ref(OpPushVar, arr, REF_GLOBAL);
+  a.Op(OpFreeArray);
+  a.Op(OpReturn, 0);
+  auto vm = a.Load(block_);
+  ASSERT_EQ(vm->Call("MakeArray", 0, nullptr, nullptr), 0);
+  ScriptValue r;
+  for (const Case& c : cases) {
+    ASSERT_EQ(vm->Call(c.name, 0, nullptr, &r), 0) << c.name;
+    const int32_t got = c.op == OpAddFloat ? static_cast<int32_t>(r.Float()) : r.Int();
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+  ASSERT_EQ(vm->Call("NegText", 0, nullptr, &r), 0);
+  EXPECT_EQ(r.Int(), 0);
+  ASSERT_EQ(vm->Call("NotBitsArray", 0, nullptr, &r), 0);
+  EXPECT_EQ(r.Int(), -1);
+  ASSERT_EQ(vm->Call("FusedArray", 0, nullptr, &r), 0);
+  EXPECT_EQ(r.Word(), 7u);
+  EXPECT_EQ(r.VmObject(), nullptr);
+  ASSERT_EQ(vm->Call("FreeArray", 0, nullptr, nullptr), 0);
 }
 
 TEST_F(InterpreterTest, VariablesCopiesAndArrays) {

@@ -5,15 +5,20 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "core/MemoryBlock.h"
 #include "core/ProgressBar.h"
+#include "script/Compiler.h"
 #include "script/Parser.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "script/StandardNatives.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
+#include "tests/core/TestPaths.h"
 #include "tests/script/ValuePoolFixture.h"
 
 namespace {
@@ -115,6 +120,62 @@ TEST_F(ParserTest, CompileErrorIsOneReportLineAndNoProgram) {
   EXPECT_EQ(faults_, 1);
 }
 
+// A program that compiles but fails the code check of the stack it will run
+// on (a native call with more arguments than the stack holds) is a compile
+// failure: no compiled file is written, an older one stays as it was, and a
+// program already running keeps running.
+TEST_F(ParserTest, ProgramFailingTheCodeCheckWritesNothing) {
+  std::string call = "extern func i32x Sum(i32x first, ..);\nexport func i32x Main() { return Sum(1";
+  for (int i = 0; i < 300; ++i) call += ", 1";
+  call += "); }\n";
+  WriteWholeFile(dir_ / "wide.bnd", call);
+  LogCapture log;
+  {
+    Parser parser((dir_ / "wide.bnd").c_str(), (dir_ / "wide.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+    EXPECT_FALSE(parser.Ok());
+    EXPECT_NE(std::string(parser.Report()).find("failed its code check"), std::string::npos)
+        << parser.Report();
+    struct stat st;
+    EXPECT_NE(::stat((dir_ / "wide.bxe").c_str(), &st), 0) << "a compiled file was written";
+  }
+  WriteWholeFile(dir_ / "game.bnd", kProgram);
+  WriteWholeFile(dir_ / "game.bxe", "older bytes");
+  Parser parser((dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+  ASSERT_TRUE(parser.Ok()) << parser.Report();
+  const std::string good = ReadWholeFile(dir_ / "game.bxe");
+  WriteWholeFile(dir_ / "game.bnd", call);
+  EXPECT_FALSE(parser.Compile());
+  EXPECT_EQ(ReadWholeFile(dir_ / "game.bxe"), good);
+  EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
+  EXPECT_EQ(RunMain(parser), 42);
+}
+
+// Without a compiled-file path the program is compiled in memory: it runs,
+// and no file appears anywhere.
+TEST_F(ParserTest, ProgramWithoutACompiledFileStaysInMemory) {
+  WriteWholeFile(dir_ / "game.bnd", kProgram);
+  const std::string here = dir_ / "";
+  char* before = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+  {
+    Parser parser("game.bnd", "", 0x1000, 64, 256, nullptr, true);
+    ASSERT_TRUE(parser.Ok()) << parser.Report();
+    EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
+    EXPECT_FALSE(parser.SaveFailed());
+    EXPECT_EQ(RunMain(parser), 42);
+    Parser unforced("game.bnd", nullptr, 0x1000, 64, 256, nullptr, false);
+    EXPECT_EQ(unforced.GetOrigin(), Parser::ORIGIN_COMPILED);
+  }
+  ASSERT_EQ(::chdir(before), 0);
+  std::free(before);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(here)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1) << "only the source is there";
+}
+
 TEST_F(ParserTest, LexerErrorsAreCompileReports) {
   WriteWholeFile(dir_ / "lex.bnd", "export func void Main() {\n  FOO \"open\n");
   Parser parser((dir_ / "lex.bnd").c_str(), (dir_ / "lex.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
@@ -190,7 +251,47 @@ TEST_F(ParserTest, IncludesAreReadFromTheCurrentFolder) {
               std::string::npos)
         << parser.Report();
   }
+  {
+    // A device or a pipe is refused before anything is read from it.
+    WriteWholeFile("zero.bnd", "include \"/dev/zero\"\n");
+    Parser parser("zero.bnd", "", 0x1000, 64, 256, nullptr, true);
+    EXPECT_FALSE(parser.Ok());
+    EXPECT_NE(std::string(parser.Report()).find("/dev/zero is not a plain file"), std::string::npos)
+        << parser.Report();
+  }
   ASSERT_EQ(::chdir(saved), 0);
+}
+
+// Sources past the size setting, the main file or an include, are refused
+// before they are read; one at the setting compiles.
+TEST_F(ParserTest, SourcesPastTheSizeSettingAreRefused) {
+  const std::string body = "// " + std::string(300, '-') + "\nfunc i32x Seven() { return 7; }\n";
+  const std::string main = "include \"" + (dir_ / "lib.bnd") + "\"\nexport func i32x Main() { return Seven(); }\n";
+  ASSERT_LT(main.size(), body.size());
+  WriteWholeFile(dir_ / "lib.bnd", body);
+  WriteWholeFile(dir_ / "main.bnd", main);
+  struct {
+    size_t limit;
+    const char* refused;  // what the report says, null when it compiles
+  } const cases[] = {
+      {body.size(), nullptr},
+      {body.size() - 1, "lib.bnd is too large to compile"},
+      {main.size() - 1, "main.bnd is too large to compile"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    MemoryBlock block(MEMBLOCK_SYSTEM, 0, "Parser");
+    ScriptVM image(&block, 0x1000, 64);
+    ScriptCompiler compiler(&block, &image);
+    compiler.SetMaxSourceSize(c.limit);
+    const bool ok = compiler.Compile((dir_ / "main.bnd").c_str());
+    if (c.refused == nullptr) {
+      EXPECT_TRUE(ok) << compiler.Report();
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(std::string(compiler.Report()).find(c.refused), std::string::npos) << compiler.Report();
+    }
+  }
 }
 
 TEST_F(ParserTest, RequestCompileOnlyRaisesTheFlag) {
@@ -205,16 +306,15 @@ TEST_F(ParserTest, RequestCompileOnlyRaisesTheFlag) {
 // The sample program uses every kind of declaration and an include; saved
 // and loaded back it prints what it printed when freshly compiled.
 TEST_F(ParserTest, DemoProgramRunsTheSameFromItsCompiledFile) {
-  const char* root = std::getenv("ZD_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
+  const std::string root = zdtest::SourceDir();
   char saved[PATH_MAX];
   ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(root), 0);
+  ASSERT_EQ(::chdir((root + "/data").c_str()), 0);
   const std::string compiled = dir_ / "demo.bxe";
   std::string first, second;
   {
     LogCapture log;
-    Parser parser("data/scripts/demo.bnd", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, true);
+    Parser parser("scripts/demo.bnd", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, true);
     ASSERT_TRUE(parser.Ok()) << parser.Report();
     RegisterStandardNatives(*parser.Program());
     log.Clear();

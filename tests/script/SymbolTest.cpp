@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 #include "core/MemoryBlock.h"
 #include "script/ScriptSymbol.h"
@@ -90,6 +92,38 @@ TEST(TypeTableTest, NewIdsAliasesAndRepeatedNames) {
     EXPECT_EQ(t->Id(), 15 + i);
     EXPECT_EQ(types.FindById(-(15 + i)), t);
   }
+}
+
+TEST(TypeTableTest, TheFirstOfANameOrIdStaysFoundAsTheTableGrows) {
+  // Thousands of types (a large program declares one per function), each
+  // name twice and each id shared with an alias added later: lookups by name
+  // and by id keep finding the first, before and after the index widens.
+  TypeTable types(nullptr, nullptr);
+  std::vector<ScriptType*> first;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 3000; ++i) {
+      ScriptType* t = types.NewType();
+      t->SetName(("F" + std::to_string(i)).c_str());
+      ASSERT_TRUE(types.Add(t, true));
+      if (round == 0) first.push_back(t);
+      ScriptType* alias = types.NewType();
+      alias->SetName(("A" + std::to_string(round) + "_" + std::to_string(i)).c_str());
+      alias->SetId(first[i]->Id());
+      ASSERT_TRUE(types.Add(alias, false));
+      if (i % 500 == 0) {
+        EXPECT_EQ(types.FindByName(("F" + std::to_string(i)).c_str()), first[i]);
+        EXPECT_EQ(types.FindById(first[i]->Id()), first[i]);
+      }
+    }
+  }
+  for (int i = 0; i < 3000; ++i) {
+    EXPECT_EQ(types.FindByName(("F" + std::to_string(i)).c_str()), first[i]);
+    EXPECT_EQ(types.FindById(first[i]->Id()), first[i]);
+    EXPECT_EQ(types.FindById(-first[i]->Id()), first[i]);
+  }
+  EXPECT_EQ(types.FindById(types.NextUserId()), nullptr);
+  EXPECT_EQ(types.FindById(INT32_MIN), nullptr);
+  EXPECT_EQ(types.FindById(0x7FFFFFFF), nullptr);
 }
 
 TEST(SymbolTableTest, ScopesChainAndNoNameHidesAnother) {
@@ -263,31 +297,41 @@ TEST(ScriptTypeTest, SizesInValueSlots) {
   const int32_t I = TYPEID_INT;
   ScriptType* three = Struct(types, "Three", {{I, 0}, {I, 0}, {I, 0}});
   EXPECT_EQ(three->MemberCount(), 10);
-  EXPECT_EQ(three->Size(types), 10);  // 3 members and 7 empty entries of the last type
+  EXPECT_EQ(three->Size(types), 3);  // the spare entries of its member table count nothing
 
   ScriptType* eleven = Struct(types, "Eleven", {{I, 0}, {I, 0}, {I, 0}, {I, 0}, {I, 0}, {I, 0}, {I, 0}, {I, 0},
                                                 {I, 0}, {I, 0}, {I, 0}});
   EXPECT_EQ(eleven->MemberCount(), 20);
-  EXPECT_EQ(eleven->Size(types), 20);
+  EXPECT_EQ(eleven->Size(types), 11);
 
   ScriptType* empty = Struct(types, "Empty", {});
   EXPECT_EQ(empty->Size(types), 0);
 
-  // A fixed array counts its length; an empty entry counts the type once.
+  // A fixed array counts its length.
   ScriptType* arrays = Struct(types, "Arrays", {{TYPEID_STRING, 4}, {I, 0}});
-  EXPECT_EQ(arrays->Size(types), 4 + 1 + 8);
+  EXPECT_EQ(arrays->Size(types), 4 + 1);
   ScriptType* lastArray = Struct(types, "LastArray", {{I, 0}, {TYPEID_FLOAT, 5}});
-  EXPECT_EQ(lastArray->Size(types), 1 + 5 + 8);
+  EXPECT_EQ(lastArray->Size(types), 1 + 5);
 
-  // Nested structures, and the last member's type filling the empty entries.
+  // Nested structures add up their sizes, however deep: eight levels of a
+  // structure around one int are still one slot.
   ScriptType* nested = Struct(types, "Nested", {{three->Id(), 0}, {I, 0}});
-  EXPECT_EQ(nested->Size(types), 10 + 1 + 8);
-  ScriptType* nestedLast = Struct(types, "NestedLast", {{I, 0}, {three->Id(), 0}});
-  EXPECT_EQ(nestedLast->Size(types), 1 + 10 + 8 * 10);
+  EXPECT_EQ(nested->Size(types), 3 + 1);
+  ScriptType* nestedLast = Struct(types, "NestedLast", {{I, 0}, {three->Id(), 2}});
+  EXPECT_EQ(nestedLast->Size(types), 1 + 2 * 3);
+  ScriptType* level = Struct(types, "Level0", {{I, 0}});
+  for (int i = 1; i <= 8; ++i) level = Struct(types, ("Level" + std::to_string(i)).c_str(), {{level->Id(), 0}});
+  EXPECT_EQ(level->Size(types), 1);
 
   // A dynamic array member counts one element of its type.
   ScriptType* dynamic = Struct(types, "Dynamic", {{-three->Id(), 0}});
-  EXPECT_EQ(dynamic->Size(types), 10 * 10);
+  EXPECT_EQ(dynamic->Size(types), 3);
+  // A function pointer is one slot, though its count holds its parameters.
+  ScriptType* fn = types.NewType();
+  fn->SetName("Fn");
+  fn->SetKind(TYPE_FUNCTION);
+  ASSERT_TRUE(types.Add(fn, true));
+  EXPECT_EQ(Struct(types, "WithPointer", {{fn->Id(), 3}, {I, 0}})->Size(types), 2);
 
   // A class is one slot, whatever its members.
   ScriptType* cls = types.NewType();

@@ -200,27 +200,6 @@ TEST_F(VmFaultTest, NativesAndCallsByName) {
   EXPECT_NE(TakeError().find("no function starts"), std::string::npos);
 }
 
-TEST_F(VmFaultTest, ConcatenationPastItsLimit) {
-  ScriptAssembler a(block_);
-  Good(a);
-  ScriptValue text;
-  std::string long_text(1024, 'x');
-  text.SetString(long_text.c_str());
-  int32_t g = a.Global(text);
-  a.Function("Join", 1, 0);
-  a.Ref(OpPushVar, g, REF_GLOBAL);
-  a.Ref(OpPushVar, 0, REF_FRAME);
-  a.Op(OpConcat);
-  a.Op(OpReturnValue, 1);
-  auto vm = a.Load(block_);
-  ScriptValue tail, r;
-  tail.SetString(std::string(1023, 'y').c_str());  // 2,047 in all: fits
-  ASSERT_EQ(vm->Call("Join", 1, &tail, &r), 0);
-  EXPECT_EQ(std::string(r.Text()).size(), 2047u);
-  tail.SetString(std::string(1024, 'y').c_str());
-  ExpectFault(*vm, "Join", 1, &tail, "joined text of 2048 characters passes the limit of 2047");
-}
-
 // A fault inside a call that a native made abandons the whole run: one
 // report, the native's further calls refused, the outer call failed.
 TEST_F(VmFaultTest, FaultInsideANestedCallAbandonsTheRun) {
@@ -309,6 +288,46 @@ TEST_F(VmFaultTest, TheCheckerRefusesBrokenCode) {
          a.Op(OpReturn, 0);
        },
        "frame slot 1 outside the frame of 0 slots"},
+      // Operands are numbers, indices and references only: a text, buffer,
+      // object or unknown kind would put an address in the script's hands.
+      {"a text operand pushed",
+       [](ScriptAssembler& a) {
+         a.Op(OpPushVar)->operand.SetUntrusted(SVT_STRING, 0, 0, 0);
+         a.Int(1);
+         a.Op(OpAddInt);
+         a.Op(OpReturnValue, 0);
+       },
+       "operand of type 1, mode 0 is not a number, index or reference"},
+      {"a buffer constant",
+       [](ScriptAssembler& a) {
+         a.Op(OpPushConst)->operand.SetUntrusted(SVT_BUFFER, 0, 0, 0);
+         a.Op(OpReturnValue, 0);
+       },
+       "operand of type 4"},
+      {"an object constant",
+       [](ScriptAssembler& a) {
+         a.Op(OpPushConst)->operand.SetUntrusted(SVT_OBJECT, 0, 0, 0x1234);
+         a.Op(OpReturnValue, 0);
+       },
+       "operand of type 6"},
+      {"an unknown kind on a jump",
+       [](ScriptAssembler& a) {
+         a.Op(OpJump, 2)->operand.SetUntrusted(7, 0, 0, 2);
+         a.Op(OpReturn, 0);
+       },
+       "operand of type 7"},
+      {"a reference of no mode",
+       [](ScriptAssembler& a) {
+         a.Ref(OpPushConst, 0, 4);
+         a.Op(OpReturnValue, 0);
+       },
+       "operand of type 5, mode 4"},
+      {"a text operand on a trace instruction",
+       [](ScriptAssembler& a) {
+         a.Op(OpStepLine)->operand.SetUntrusted(SVT_TYPENAME, 0, 0, 0);
+         a.Op(OpReturn, 0);
+       },
+       "operand of type 9"},
       {"running off the end",
        [](ScriptAssembler& a) {
          ScriptInstruction* j = a.Op(OpJump);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/MemoryBlock.h"
@@ -132,11 +134,106 @@ TEST(WaveFile, EveryTruncationOpensWholeOrNotAtAll) {
   }
 }
 
-TEST(WaveFile, OpeningNeedsANameAndReadMode) {
+TEST(WaveFile, OpeningNeedsANameAndAPlace) {
   WaveFile wave(nullptr);
+  WaveFormat pcm{1, 1, 8000, 8000, 1, 8, 0};
   EXPECT_EQ(wave.Open(nullptr, nullptr, WaveFile::kModeRead), WAVE_INVALIDARG);
   EXPECT_EQ(wave.Open("nowhere/none.wav", nullptr, WaveFile::kModeRead), WAVE_FAIL);
-  EXPECT_EQ(wave.Open("nowhere/none.wav", nullptr, 2), WAVE_FAIL);
+  EXPECT_EQ(wave.Open(nullptr, &pcm, WaveFile::kModeWrite), WAVE_INVALIDARG);
+  EXPECT_EQ(wave.Open("out.wav", nullptr, WaveFile::kModeWrite), WAVE_INVALIDARG);
+  LogCapture log;
+  EXPECT_EQ(wave.Open("nowhere/none.wav", &pcm, WaveFile::kModeWrite), WAVE_FAIL);
+  EXPECT_EQ(wave.Write("ab", 2), 0u);
+}
+
+// Written files read back through this reader and through Python's wave
+// module: format, data (odd sizes padded), the "fact" count, and what a
+// failed write leaves.
+TEST(WaveFile, WrittenFilesReadBack) {
+  ScratchDir dir;
+  MemoryBlock block(MEMBLOCK_MANAGED, 1 << 20, "wave write test");
+  struct Case {
+    const char* name;
+    WaveFormat format;
+    std::string data;
+  };
+  const std::string stereo = Pcm16({1, -2, 300, -400, 5, 6, 32767, -32768});
+  const Case cases[] = {
+      {"stereo16.wav", {1, 2, 22050, 88200, 4, 16, 0}, stereo},
+      {"mono8.wav", {1, 1, 8000, 8000, 1, 8, 7}, std::string("\x80\x81\x7F", 3)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / c.name;
+    {
+      WaveFile out(&block);
+      ASSERT_EQ(out.Open(path.c_str(), &c.format, WaveFile::kModeWrite), WAVE_OK) << c.name;
+      EXPECT_EQ(out.Rewind(), WAVE_OK);
+      // Written in pieces, one of them empty.
+      EXPECT_EQ(out.Write(c.data.data(), 1), 1u);
+      EXPECT_EQ(out.Write(c.data.data() + 1, 0), 0u);
+      EXPECT_EQ(out.Write(c.data.data() + 1, c.data.size() - 1), c.data.size() - 1);
+      EXPECT_EQ(out.DataSize(), c.data.size());
+      EXPECT_TRUE(out.Close());
+    }
+    const std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(bytes.size() % 2, 0u) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    // RIFF size, then the fact chunk's count of sample frames.
+    uint32_t riffSize = 0, frames = 0;
+    std::memcpy(&riffSize, bytes.data() + 4, 4);
+    EXPECT_EQ(riffSize, bytes.size() - 8) << c.name;
+    const size_t fact = bytes.find("fact");
+    ASSERT_NE(fact, std::string::npos);
+    std::memcpy(&frames, bytes.data() + fact + 8, 4);
+    EXPECT_EQ(frames, c.data.size() / c.format.blockAlign) << c.name;
+
+    WaveFile in(&block);
+    ASSERT_EQ(in.Open(path.c_str(), nullptr, WaveFile::kModeRead), WAVE_OK) << c.name;
+    EXPECT_EQ(in.Format()->channels, c.format.channels);
+    EXPECT_EQ(in.Format()->samplesPerSec, c.format.samplesPerSec);
+    EXPECT_EQ(in.Format()->bitsPerSample, c.format.bitsPerSample);
+    EXPECT_EQ(in.Format()->extraSize, 0) << "PCM keeps no extra bytes";
+    EXPECT_EQ(ReadAll(in), c.data);
+
+    const std::string command = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+                                "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(), "
+                                "w.readframes(99).hex())\" '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[512] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    ASSERT_TRUE(got) << c.name;
+    std::string hex;
+    for (unsigned char ch : c.data) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", ch);
+      hex += two;
+    }
+    const std::string expected = std::to_string(c.format.channels) + " " + std::to_string(c.format.bitsPerSample / 8) +
+                                 " " + std::to_string(c.format.samplesPerSec) + " " +
+                                 std::to_string(c.data.size() / c.format.blockAlign) + " " + hex + "\n";
+    EXPECT_EQ(line, expected) << c.name;
+  }
+
+  // Another format keeps its extra bytes; closing without data gives an
+  // empty data chunk.
+  struct {
+    WaveFormat format{2, 1, 22050, 11025, 512, 4, 4};
+    char extra[4] = {'w', 'x', 'y', 'z'};
+  } adpcm;
+  const std::string path = dir / "adpcm.wav";
+  {
+    WaveFile out(&block);
+    ASSERT_EQ(out.Open(path.c_str(), &adpcm.format, WaveFile::kModeWrite), WAVE_OK);
+  }
+  WaveFile in(&block);
+  ASSERT_EQ(in.Open(path.c_str(), nullptr, WaveFile::kModeRead), WAVE_OK);
+  ASSERT_EQ(in.Format()->extraSize, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(in.Format() + 1), 4), "wxyz");
+  EXPECT_EQ(in.DataSize(), 0u);
+  in.Close();
+  EXPECT_EQ(block.UsedChunkCount(), 0);
 }
 
 TEST(WaveFile, BuiltInSoundsStandInForMissingFiles) {

@@ -4,10 +4,11 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev python3 zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
           # what the benchmarks compare against
-          libmsgpack-dev lua5.4
+          libmsgpack-dev lua5.4 liblua5.4-dev
           libopenal-dev libmpg123-dev lame  # sound; lame encodes the tests' music
           libsdl2-dev  # the game's window and input
           libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0)  # OpenGL renderer (Mesa llvmpipe headless)
+packages+=(libfreetype-dev fonts-liberation fonts-dejavu-core)  # zdtool's fonts from outline fonts
 packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg)  # video into textures; ffmpeg makes the tests' videos
 missing=()
 for p in "${packages[@]}"; do

@@ -357,6 +357,157 @@ def add_race_world_columns(schema):
         schema.setdefault(table, {})[column] = bdb.FLOAT_T
 
 
+# ---------------------------------------------------------------- race view
+# What the race view reads besides the server's accessors: the loading
+# texts, the stables' silk colours and patterns, the colour table, the
+# pictures of the horses' and riders' texture layers (made by `zdtool
+# race-content`), and the race scene's actors and sounds.
+
+S_, I_, F_ = bdb.STRING_T, bdb.INT_T, bdb.FLOAT_T
+RACE_VIEW_SCHEMA = {
+    'Chargements': {'fkszIDNom': I_},
+    'Ecurie': dict([('fkIDCouleurFond%d' % c, I_) for c in (1, 2, 3)] +
+                   [('fkIDCouleurDessin%d' % c, I_) for c in (1, 2, 3)] +
+                   [('fkIDDessin%d' % c, I_) for c in (1, 2, 3)]),
+    'DefaultColors': {'Hue': F_, 'Sat': I_, 'Lum': I_},
+    'TGA_Cheval': {'Nom': S_},
+    'TGA_Robe': {'fkIDTGA_Robe': I_, 'fkIDTGA_Tache': I_},
+    'TGA_Jockey': {'Nom': S_},
+    'TGA_Jockey_Casaque': {'Nom': S_},
+    'TGA_Jockey_Manche': {'Nom': S_},
+    'TGA_Jockey_Toque': {'Nom': S_},
+    'TGA_Sulky': {'Nom': S_},
+    'STA_behaviors': {'name': S_},
+    'directory': {'szDirectory': S_},
+    'MSH': {'szMSH': S_, 'fkIDdirectory': I_},
+    'STA_actors': {'actor_sz_enum': S_, 'fkIDbehavior': I_, 'fkIDMSH': I_, 'fkIDsoundgroup': I_},
+    'STA_soundgroups': {'soundgroup_sz_description': S_, 'soundgroup_f_minradiusfactor': F_,
+                        'soundgroup_f_maxradiusfactor': F_},
+    'STA_soundcategories': {'soundcategory_sz_description': S_, 'soundcategory_i_silence': I_,
+                            'fkIDsoundgroup': I_},
+    'STA_sounds': {'sound_sz_filename': S_, 'sound_sz_description': S_, 'sound_i_priority': I_,
+                   'fkIDsoundcategory': I_},
+}
+# Key column names of the actor and sound tables.
+KEY_NAMES.update({'STA_behaviors': 'IDbehavior', 'directory': 'IDdirectory', 'MSH': 'IDmsh',
+                  'STA_actors': 'IDactor', 'STA_soundgroups': 'IDsoundgroup',
+                  'STA_soundcategories': 'IDsoundcategory', 'STA_sounds': 'IDsound'})
+
+# Silk colours (DefaultColors rows) and patterns of each stable.
+RACE_VIEW_STABLES = {
+    1: dict(fkIDCouleurFond1=1, fkIDCouleurFond2=1, fkIDCouleurFond3=1, fkIDCouleurDessin1=7,
+            fkIDCouleurDessin2=7, fkIDCouleurDessin3=7, fkIDDessin1=1, fkIDDessin2=1, fkIDDessin3=1),
+    2: dict(fkIDCouleurFond1=3, fkIDCouleurFond2=3, fkIDCouleurFond3=6, fkIDCouleurDessin1=6,
+            fkIDCouleurDessin2=6, fkIDCouleurDessin3=3, fkIDDessin1=2, fkIDDessin2=2, fkIDDessin3=2),
+    3: dict(fkIDCouleurFond1=4, fkIDCouleurFond2=7, fkIDCouleurFond3=4, fkIDCouleurDessin1=5,
+            fkIDCouleurDessin2=4, fkIDCouleurDessin3=5, fkIDDessin1=3, fkIDDessin2=3, fkIDDessin3=1),
+    4: dict(fkIDCouleurFond1=2, fkIDCouleurFond2=2, fkIDCouleurFond3=2, fkIDCouleurDessin1=7,
+            fkIDCouleurDessin2=7, fkIDCouleurDessin3=7, fkIDDessin1=4, fkIDDessin2=1, fkIDDessin3=2),
+}
+
+HORSE = 'Textures/horse/'
+JOCKEY = 'Textures/jockey/'
+RACE_VIEW_DATA = {
+    # The loading steps' texts (Local_Strings of the local settings).
+    'Chargements': rows(*[(k, dict(fkszIDNom=2000 + k)) for k in range(1, 6)]),
+    # Hue in degrees, saturation and lightness in hundredths: the eighteen
+    # colours a new game draws its stables' silks from.
+    'DefaultColors': rows(*[(k + 1, dict(Hue=h, Sat=s, Lum=l)) for k, (h, s, l) in enumerate([
+        (0.0, 85, 45), (220.0, 80, 40), (120.0, 70, 35), (50.0, 90, 50), (280.0, 60, 40), (30.0, 90, 50),
+        (0.0, 0, 95), (0.0, 0, 12), (180.0, 70, 40), (330.0, 75, 55), (200.0, 85, 60), (90.0, 60, 45),
+        (15.0, 80, 30), (250.0, 50, 25), (60.0, 70, 70), (160.0, 60, 30), (300.0, 50, 70), (0.0, 0, 55)])]),
+    # Coats 1-4, markings 5-6, harness 9 (saddle), 13 and 14 (trot), extras 10-12.
+    'TGA_Cheval': rows(
+        (1, dict(Nom=HORSE + 'robe_bai.tga')), (2, dict(Nom=HORSE + 'robe_alezan.tga')),
+        (3, dict(Nom=HORSE + 'robe_noir.tga')), (4, dict(Nom=HORSE + 'robe_gris.tga')),
+        (5, dict(Nom=HORSE + 'tache_liste.tga')), (6, dict(Nom=HORSE + 'tache_balzanes.tga')),
+        (9, dict(Nom=HORSE + 'harnais_selle.tga')), (10, dict(Nom=HORSE + 'bonnet.tga')),
+        (11, dict(Nom=HORSE + 'bandes.tga')), (12, dict(Nom=HORSE + 'tapis.tga')),
+        (13, dict(Nom=HORSE + 'harnais_trot.tga')), (14, dict(Nom=HORSE + 'harnais_trot_bride.tga')),
+    ),
+    # "Chevaux.Robe" r: coat picture and markings.
+    'TGA_Robe': rows(
+        (1, dict(fkIDTGA_Robe=1, fkIDTGA_Tache=5)),
+        (2, dict(fkIDTGA_Robe=2, fkIDTGA_Tache=6)), (3, dict(fkIDTGA_Robe=3, fkIDTGA_Tache=0)),
+        (4, dict(fkIDTGA_Robe=4, fkIDTGA_Tache=5)),
+    ),
+    'TGA_Jockey': rows(
+        (1, dict(Nom=JOCKEY + 'jockey_base.tga')), (3, dict(Nom=JOCKEY + 'jockey_manches.tga')),
+        (4, dict(Nom=JOCKEY + 'jockey_toque.tga')), (5, dict(Nom=JOCKEY + 'jockey_commun.tga')),
+    ),
+    # As many patterns of each part as a new game draws from.
+    'TGA_Jockey_Casaque': rows(*[(k, dict(Nom=JOCKEY + 'casaque%d.tga' % k)) for k in range(1, 9)]),
+    'TGA_Jockey_Manche': rows(*[(k, dict(Nom=JOCKEY + 'manche%d.tga' % k)) for k in range(1, 6)]),
+    'TGA_Jockey_Toque': rows(*[(k, dict(Nom=JOCKEY + 'toque%d.tga' % k)) for k in range(1, 5)]),
+    'TGA_Sulky': rows((1, dict(Nom='Textures/sulky/sulky.tga'))),
+    # The race scene's actors: flags that turn to the wind (behaviour 2)
+    # and the crowd in the stand.
+    'STA_behaviors': rows((1, dict(name='statique')), (2, dict(name='vent'))),
+    'directory': rows((1, dict(szDirectory='msh/hippo/blocks'))),
+    'MSH': rows((1, dict(szMSH='flag_fault.msh', fkIDdirectory=1))),
+    'STA_actors': rows(
+        (1, dict(actor_sz_enum='drapeau', fkIDbehavior=2, fkIDMSH=1, fkIDsoundgroup=6)),
+        (2, dict(actor_sz_enum='foule', fkIDbehavior=1, fkIDMSH=0, fkIDsoundgroup=5)),
+    ),
+    'STA_soundgroups': rows(
+        (1, dict(soundgroup_sz_description='SND_HORSE', soundgroup_f_minradiusfactor=1.0,
+                 soundgroup_f_maxradiusfactor=10.0)),
+        (2, dict(soundgroup_sz_description='SND_HORSE_AMBIANCE', soundgroup_f_minradiusfactor=1.0,
+                 soundgroup_f_maxradiusfactor=10.0)),
+        (3, dict(soundgroup_sz_description='SND_START', soundgroup_f_minradiusfactor=1.0,
+                 soundgroup_f_maxradiusfactor=10.0)),
+        (4, dict(soundgroup_sz_description='SND_RAIN', soundgroup_f_minradiusfactor=1.0,
+                 soundgroup_f_maxradiusfactor=10.0)),
+        (5, dict(soundgroup_sz_description='SND_CROWD', soundgroup_f_minradiusfactor=2.0,
+                 soundgroup_f_maxradiusfactor=12.0)),
+        (6, dict(soundgroup_sz_description='SND_WIND', soundgroup_f_minradiusfactor=2.0,
+                 soundgroup_f_maxradiusfactor=20.0)),
+    ),
+    # Silence in seconds; 0 loops.
+    'STA_soundcategories': rows(
+        (1, dict(soundcategory_sz_description='cheval galop', soundcategory_i_silence=1, fkIDsoundgroup=1)),
+        (2, dict(soundcategory_sz_description='cheval trot', soundcategory_i_silence=1, fkIDsoundgroup=1)),
+        (3, dict(soundcategory_sz_description='pas lent', soundcategory_i_silence=3, fkIDsoundgroup=1)),
+        (4, dict(soundcategory_sz_description='cheval fond galop', soundcategory_i_silence=0,
+                 fkIDsoundgroup=2)),
+        (5, dict(soundcategory_sz_description='cheval fond trot', soundcategory_i_silence=0,
+                 fkIDsoundgroup=2)),
+        (6, dict(soundcategory_sz_description='depart', soundcategory_i_silence=5, fkIDsoundgroup=3)),
+        (7, dict(soundcategory_sz_description='foule depart', soundcategory_i_silence=0, fkIDsoundgroup=3)),
+        (8, dict(soundcategory_sz_description='pluie', soundcategory_i_silence=0, fkIDsoundgroup=4)),
+        (9, dict(soundcategory_sz_description='foule', soundcategory_i_silence=0, fkIDsoundgroup=5)),
+        (10, dict(soundcategory_sz_description='vent', soundcategory_i_silence=0, fkIDsoundgroup=6)),
+    ),
+    'STA_sounds': rows(*[
+        (k, dict(sound_sz_filename='Sounds/hippo/' + f, sound_sz_description=f, sound_i_priority=p,
+                 fkIDsoundcategory=c))
+        for k, (f, p, c) in enumerate([
+            ('galop1.wav', 2, 1), ('galop2.wav', 1, 1), ('trot1.wav', 1, 2), ('pas1.wav', 1, 3),
+            ('fond_galop.wav', 1, 4), ('fond_trot.wav', 1, 5), ('depart.wav', 1, 6),
+            ('depart_foule.wav', 1, 7), ('pluie.wav', 1, 8), ('foule.wav', 1, 9), ('vent.wav', 1, 10)],
+            start=1)]),
+}
+
+
+def add_race_view(schema, data, sample=True):
+    """The race view's tables and rows added to data; with sample, the sample
+    game's stables take their silks and its horses their coats."""
+    for table, columns in RACE_VIEW_SCHEMA.items():
+        schema.setdefault(table, {}).update(columns)
+    merged = dict(data)
+    merged.update(RACE_VIEW_DATA)
+    if not sample:
+        return merged
+    stables = []
+    for key, cells in data['Ecurie']:
+        stables.append((key, dict(cells, **RACE_VIEW_STABLES.get(key, {}))))
+    merged['Ecurie'] = stables
+    # Every horse gets one of the four coats.
+    merged['Chevaux'] = [(key, dict(cells, Robe=cells.get('Robe', (key - 1) % 4 + 1)))
+                         for key, cells in data['Chevaux']]
+    return merged
+
+
 DEFAULTS = {bdb.INT_T: 0, bdb.FLOAT_T: 0.0, bdb.STRING_T: '', bdb.ILIST_T: [], bdb.FLIST_T: []}
 
 
@@ -392,7 +543,8 @@ def main(argv):
     out = args[0] if args else os.path.join(ROOT, 'data', 'game', 'Game.bdb')
     schema = read_schema()
     add_race_world_columns(schema)
-    max_table, tables = build_tables(schema)
+    data = add_race_view(schema, DATA)
+    max_table, tables = build_tables(schema, data)
     data = bdb.database_bytes(max_table, tables, '--compress' in argv)
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     tmp = out + '.tmp'

@@ -45,6 +45,12 @@ LOCAL_STRINGS = [
     (1930, 'Connexion', 'Connection'),
     (1931, 'Vid\xe9o', 'Video'),
     (1932, 'Acc\xe9l\xe9ration mat\xe9rielle', 'Hardware Acceleration'),
+    # The race view's loading steps (game database "Chargements" rows 1 to 5).
+    (2001, 'Chargement du champ de courses', 'Loading the racecourse'),
+    (2002, 'Chargement du ciel', 'Loading the sky'),
+    (2003, 'Chargement des chevaux', 'Loading the horses'),
+    (2004, 'Chargement du d\xe9cor', 'Loading the scenery'),
+    (2005, 'Pr\xeat', 'Ready'),
     (1751, 'Cr\xe9ation du monde...', 'Making the world...'),
     # The sample game's screens (data/scripts/game.bnd).
     (3001, 'Nouvelle partie', 'New game'),

@@ -13,6 +13,12 @@ groups, places with their buildings, hippodromes in rows that name cities,
 name parts of both lists, stable and jockey names, silks pictures and place
 chances. The player has chosen place 1 and owns stable 1; there are no horses,
 jockeys or staff yet.
+
+The data keep the layout the server relies on: the building catalogue has a
+placeholder in its first row and then each building type in three rows of
+levels 1 to 3 (a slot names the first level, an advert adds 0 to 2), and the
+external staff have the keys a managed horse names (osteopath 4, vet 8,
+farrier 12).
 """
 import os
 import sys
@@ -46,14 +52,6 @@ TEMPLATES = [
 ]
 SALE_WEEKS = [6, 17, 29, 38, 47]
 FIRST_SALE_KEY = len(TEMPLATES) + 1
-
-
-# The shipped course splines (make_course_splines.py) by surface.
-COURSE_OF_SURFACE = {
-    1: dict(MshName='piste_gazon.msh'),
-    2: dict(MshName='piste_sable.msh'),
-    3: dict(MshName='piste_cendree.msh'),
-}
 
 
 def calendar():
@@ -91,6 +89,61 @@ def categories():
         out.append((101 + i, dict(Race=1, AgeMini=3 + i % 2, AgeMaxi=10, fkszIDCategorie=520 + i,
                                   Dist_TC=base, Dist_C=base + 400, Dist_M=base + 800,
                                   Dist_L=base + 1400, Dist_TL=base + 2200)))
+    return out
+
+
+# ---------------------------------------------------------------- buildings
+# The catalogue: row 0 is a placeholder of no type; then every building type
+# in three consecutive rows, its levels 1 to 3, so that a slot's base row
+# (the first level) plus a level offset of 0 to 2 stays within the type.
+# type, price of level 1, upkeep of level 1, renown, training and upkeep
+# bonuses of level 1.
+BUILDING_TYPES = [
+    (4, 20000, 100, 0.5, 0.0, 0.0),    # boxes, two horse places each
+    (2, 35000, 300, 0.0, 1.0, 0.0),    # training track
+    (12, 30000, 200, 0.0, 0.0, 1.0),   # infirmary: shorter injuries
+    (18, 50000, 250, 1.0, 0.0, 0.0),   # boarding stables
+    (14, 45000, 150, 0.0, 0.0, 0.0),   # never proposed for building
+    (5, 40000, 220, 0.0, 1.0, 0.0),    # gallop strip
+    (15, 25000, 120, 0.5, 0.5, 0.0),   # outdoor paddock (rain and frost)
+]
+
+
+def building_catalogue():
+    out = [(1, dict(Type=0, Niveau=0))]
+    for t, (typ, price, upkeep, renown, train, care) in enumerate(BUILDING_TYPES):
+        for level in range(1, 4):
+            out.append((2 + 3 * t + level - 1, dict(
+                Type=typ, Niveau=level, PrixAchat=price * level, EntretienParSem=upkeep + 50 * (level - 1),
+                BonusRenom=renown * level, BonusTrain=train * level, BonusEntretien=care * level,
+                fkIDformated_Desc=700 + 3 * t + level)))
+    return out
+
+
+def base_of(typ):
+    # The catalogue key of the first level of a building type.
+    return 2 + 3 * [b[0] for b in BUILDING_TYPES].index(typ)
+
+
+def building_slots():
+    # Slots 1 to 4 take boxes (a place builds one per two boxes); the paddock
+    # needs the training track built first.
+    slots = [(k, dict(fkIDBatimentBase=base_of(4), fkszIDstring=800)) for k in range(1, 5)]
+    for k, typ in [(5, 2), (6, 12), (7, 18), (8, 14), (9, 5), (10, 15)]:
+        slots.append((k, dict(fkIDBatimentBase=base_of(typ), fkszIDstring=800 + k,
+                              fkIDPreRequis=5 if typ == 15 else 0, bSensiblePluie=1 if typ == 15 else 0)))
+    return slots
+
+
+# External staff, by the keys every managed horse names: osteopaths 1 to 4
+# (type 2), vets 5 to 8 (type 3), farriers 9 to 12 (type 1); a new horse
+# takes osteopath 4, vet 8 and farrier 12.
+def external_staff():
+    out = []
+    for first, typ, fee in [(1, 2, 250), (5, 3, 500), (9, 1, 300)]:
+        for i in range(4):
+            out.append((first + i, dict(Type=typ, Tarif=fee + 50 * i, Soin_Blessures=1 + i,
+                                        Soin_Maladies=1 + (i + typ) % 4)))
     return out
 
 
@@ -132,6 +185,25 @@ HORSE_PARTS = [
 ]
 READY_NAMES = [('Orage', 1, 1, 2), ('Tornade', 2, 1, 2), ('Mistral', 1, 1, 3), ('Brume', 2, 2, 3),
                ('Tonnerre', 1, 2, 4), ('Aurore', 2, 1, 5)]
+
+
+# The sample worlds and courses (world, spline, minimap box) by rail side
+# and surface.
+SAMPLE_COURSES = {
+    'turf': ('hippo1', 'piste_gazon.msh', dict(MinX=-350.0, MinZ=-140.0, MaxX=350.0, MaxZ=140.0,
+                                               RatioLargeurPisteMinimap_Original=0.05)),
+    'sand': ('hippo1', 'piste_sable.msh', dict(MinX=-315.0, MinZ=-125.0, MaxX=315.0, MaxZ=125.0,
+                                               RatioLargeurPisteMinimap_Original=0.05)),
+    'cinder': ('hippo2', 'piste_cendree.msh', dict(MinX=-370.0, MinZ=-145.0, MaxX=370.0, MaxZ=145.0,
+                                                   RatioLargeurPisteMinimap_Original=0.04)),
+}
+
+
+def course_of(i):
+    """Racecourse row i's world, course file and minimap box."""
+    if i % 2 == 1:
+        return SAMPLE_COURSES['cinder']
+    return SAMPLE_COURSES['sand' if i >= 10 else 'turf']
 
 
 def new_game_data():
@@ -181,37 +253,22 @@ def new_game_data():
                      fkszID_ET_Veterinaire=1)),
             (3, dict(fkIDPays=1, EnvNat=1, QualiteTerrain=1, Prix=30000)),
         ),
-        'Batiments_DB': rows(
-            (1, dict(Type=4, Niveau=1, PrixAchat=20000, EntretienParSem=100, BonusRenom=0.5)),
-            (2, dict(Type=4, Niveau=2, PrixAchat=40000, EntretienParSem=150, BonusRenom=1.0)),
-            (3, dict(Type=2, Niveau=1, PrixAchat=35000, EntretienParSem=300, BonusTrain=1.0)),
-            (4, dict(Type=2, Niveau=2, PrixAchat=70000, EntretienParSem=450, BonusTrain=1.5)),
-            (5, dict(Type=12, Niveau=1, PrixAchat=30000, EntretienParSem=200, BonusEntretien=1.0)),
-            (6, dict(Type=12, Niveau=2, PrixAchat=60000, EntretienParSem=300, BonusEntretien=1.5)),
-            (7, dict(Type=18, Niveau=1, PrixAchat=50000, EntretienParSem=250, BonusRenom=1.0)),
-            (8, dict(Type=14, Niveau=1, PrixAchat=45000, EntretienParSem=150)),
-        ),
-        # Building slots of the player's stable: base building of each.
-        'Batiments': rows(*[(k, dict(fkIDBatimentBase=b)) for k, b in
-                            [(1, 1), (2, 1), (3, 1), (4, 1), (5, 3), (6, 5), (7, 7), (8, 8)]]),
-        'Personnel_Ext': rows(
-            (1, dict(Type=1, Tarif=300, Soin_Blessures=2, Soin_Maladies=1)),
-            (2, dict(Type=2, Tarif=250, Soin_Blessures=1, Soin_Maladies=2)),
-            (3, dict(Type=3, Tarif=500, Soin_Blessures=3, Soin_Maladies=3)),
-        ),
+        'Batiments_DB': rows(*building_catalogue()),
+        'Batiments': rows(*building_slots()),
+        'Personnel_Ext': rows(*external_staff()),
         # Rows 0 to 8 gallop, row 9 abroad, rows 10 and 11 trot: a country with
         # trot races gives the gallop ones its cities 11 to 19, the trot ones 1
         # and 2.
+        # Each racecourse shows one of the sample worlds and runs on the
+        # sample course whose rail lies on its side (make_course_splines.py:
+        # turf and sand have the rail on curve 0, "fkIDCorde" 1).
         'Hippodromes': rows(*[
             (i + 1, dict(eHippo_Race=(1 if i >= 10 else 3 if i == 9 else 2), fkIDCorde=1 + i % 2,
-                         fkIDPiste1=i + 1, MshName='hippo%d' % (i + 1), Record=70.0 + i))
+                         fkIDPiste1=i + 1, MshName=course_of(i)[0], Record=70.0 + i))
             for i in range(12)]),
-        # Each course runs on the shipped spline of its surface (grass, sand,
-        # cinder).
         'Pistes': rows(*[
             (i + 1, dict(fkIDHippodrome=i + 1, eSurface=(3 if i >= 10 else 1 + i % 2),
-                         Distance_Camera=30.0 + i,
-                         **COURSE_OF_SURFACE[3 if i >= 10 else 1 + i % 2]))
+                         MshName=course_of(i)[1], Distance_Camera=30.0 + i, **course_of(i)[2]))
             for i in range(12)]),
         'Gain_Course': rows(
             (1, dict(GainMin=4000, GainMax=15000)), (2, dict(GainMin=10000, GainMax=40000)),
@@ -239,9 +296,6 @@ def new_game_data():
                                  for k, (n, s, l, c) in enumerate(HORSE_PARTS)]),
         'Chevaux_Names': rows(*[(k + 1, dict(bUsed=0, Name=n, Sexe=s, Race=r, Age=a))
                                 for k, (n, s, r, a) in enumerate(READY_NAMES)]),
-        'TGA_Jockey_Casaque': rows(*[(k, dict(Nom='casaque%d.tga' % k)) for k in range(1, 9)]),
-        'TGA_Jockey_Manche': rows(*[(k, dict(Nom='manche%d.tga' % k)) for k in range(1, 6)]),
-        'TGA_Jockey_Toque': rows(*[(k, dict(Nom='toque%d.tga' % k)) for k in range(1, 5)]),
     })
     return data
 
@@ -249,7 +303,10 @@ def new_game_data():
 def main(argv):
     args = [a for a in argv[1:] if not a.startswith('--')]
     out = args[0] if args else os.path.join(mg.ROOT, 'data', 'game', 'NewGame.bdb')
-    max_table, tables = mg.build_tables(mg.read_schema(), new_game_data())
+    schema = mg.read_schema()
+    mg.add_race_world_columns(schema)
+    data = mg.add_race_view(schema, new_game_data(), sample=False)
+    max_table, tables = mg.build_tables(schema, data)
     data = bdb.database_bytes(max_table, tables, False)
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     tmp = out + '.tmp'

@@ -1,0 +1,36 @@
+#pragma once
+// A whole file mapped read-only into memory, its pages read in only when
+// first touched. Large ranges a reader copies out whole are better read with
+// ReadAt, straight from the file into their destination: their pages of the
+// mapping are then never touched, so reading a large file never holds the
+// whole of it and its copy at once.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+class MappedFile {
+public:
+  MappedFile() = default;
+  ~MappedFile() { Unmap(); }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Maps the first size bytes of an open file (which may be closed after);
+  // false (nothing mapped) when the system refuses or size is 0.
+  bool Map(std::FILE* file, size_t size);
+  void Unmap();
+  const uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  // Copies the n bytes at offset of the file into destination; false when
+  // they are not all inside the mapped size or cannot be read.
+  bool ReadAt(void* destination, size_t n, size_t offset) const;
+
+private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,258 @@
+// The load-time rewrite of checked code into fused entries: short runs of
+// instructions that make an expression step, a store, a loop test or an
+// array access are decoded into one entry of the interpreter's dispatch, so
+// the operands are read where they live instead of travelling over the
+// stack. The compiled file's instructions stay as they are; only the decoded
+// form changes. A run never spans a jump target (except its first
+// instruction), and every instruction after the first keeps its own decoded
+// entry, so a fused handler can fall back to running the run one by one.
+#include <vector>
+
+#include "script/ScriptExecKinds.h"
+#include "script/ScriptInterpreter.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptVM.h"
+
+namespace {
+
+struct ArithKinds {
+  int32_t op;
+  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck;
+};
+#define SCRIPT_ARITH_ROW(X, O)                                                                 \
+  {Op##O, EK_##O##_LL, EK_##O##_LK, EK_##O##_TL, EK_##O##_TK, EK_##O##_Z, EK_##O##_LLZ,          \
+   EK_##O##_LKZ, EK_##O##_TLZ, EK_##O##_TKZ, EK_##O##_ACCL, EK_##O##_ACCK},
+const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _)};
+#undef SCRIPT_ARITH_ROW
+
+struct CmpKinds {
+  int32_t op;
+  ScriptExecKind llj, lkj;
+};
+#define SCRIPT_CMP_ROW(X, C) {Op##C, EK_##C##_LLJ, EK_##C##_LKJ},
+const CmpKinds kCmp[] = {SCRIPT_FUSED_CMP_OPS(SCRIPT_CMP_ROW, _)};
+#undef SCRIPT_CMP_ROW
+
+const ArithKinds* ArithOf(int32_t op) {
+  for (const ArithKinds& k : kArith)
+    if (k.op == op) return &k;
+  return nullptr;
+}
+
+const CmpKinds* CmpOf(int32_t op) {
+  for (const CmpKinds& k : kCmp)
+    if (k.op == op) return &k;
+  return nullptr;
+}
+
+bool IsIntCompare(int32_t op) {
+  return op == OpLtInt || op == OpLeInt || op == OpGtInt || op == OpGeInt || op == OpEqInt ||
+         op == OpNeInt;
+}
+
+// The outer operations of an accumulation, which cannot fault.
+bool IsAccumulation(int32_t op) {
+  return op == OpAddInt || op == OpSubInt || op == OpMulInt || op == OpAddFloat ||
+         op == OpSubFloat || op == OpMulFloat;
+}
+
+bool IsLocal(const ScriptValue& v) {
+  return v.Type() == SVT_REFERENCE && v.Mode() == REF_FRAME;
+}
+
+bool IsPlainVar(const ScriptValue& v) {
+  return v.Type() == SVT_REFERENCE && (v.Mode() == REF_GLOBAL || v.Mode() == REF_FRAME);
+}
+
+// A push of a local or of a number constant: the second operand of a fused
+// form. Sets *local and *word (the slot or the constant's payload).
+bool IsSource(const ScriptInstruction& in, bool* local, uint32_t* word) {
+  if (in.op == OpPushVar && IsLocal(in.operand)) {
+    *local = true;
+    *word = in.operand.Word();
+    return true;
+  }
+  if (in.op == OpPushConst &&
+      (in.operand.Type() == SVT_INT || in.operand.Type() == SVT_FLOAT)) {
+    *local = false;
+    *word = in.operand.Word();
+    return true;
+  }
+  return false;
+}
+
+bool IsLocalPush(const ScriptInstruction& in) { return in.op == OpPushVar && IsLocal(in.operand); }
+bool IsLocalStore(const ScriptInstruction& in) { return in.op == OpStore && IsLocal(in.operand); }
+
+class Fuser {
+public:
+  Fuser(const ScriptInstruction* code, const ScriptFunctionInfo& f, const int32_t* depth,
+        const uint8_t* target, ScriptDecodedOp* ops)
+      : code_(code), f_(f), depth_(depth), target_(target), ops_(ops) {}
+
+  void Run() {
+    for (uint32_t pc = f_.start + 1; pc < f_.end; ++pc) {
+      if (depth_[pc] < 0) continue;
+      uint32_t n = FuseAt(pc);
+      if (n > 1) pc += n - 1;
+    }
+    // A jump back to a fused loop test runs the test itself: one dispatch
+    // less on every turn of the loop.
+    for (uint32_t pc = f_.start + 1; pc < f_.end; ++pc) {
+      if (depth_[pc] < 0 || code_[pc].op != OpJump || !IsPlainJump(pc)) continue;
+      uint32_t to = code_[pc].operand.Word();
+      if (IsLoopTest(to)) ops_[pc] = ops_[to];
+    }
+  }
+
+private:
+  // Whether the run of n instructions at pc may become one entry.
+  bool Free(uint32_t pc, uint32_t n) const {
+    if (pc + n > f_.end) return false;
+    for (uint32_t k = 1; k < n; ++k)
+      if (target_[pc + k]) return false;
+    return true;
+  }
+  bool IsPlainJump(uint32_t pc) const {
+    return reinterpret_cast<uintptr_t>(ops_[pc].handler) == EK_Jump;
+  }
+  bool IsLoopTest(uint32_t pc) const {
+    uintptr_t kind = reinterpret_cast<uintptr_t>(ops_[pc].handler);
+    for (const CmpKinds& k : kCmp)
+      if (kind == k.llj || kind == k.lkj) return true;
+    return false;
+  }
+  void Put(uint32_t pc, ScriptExecKind kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    ScriptDecodedOp& e = ops_[pc];
+    e.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(kind));
+    e.a = a;
+    e.b = b;
+    e.c = c;
+    e.d = d;
+  }
+  const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
+
+  // Fuses the longest run that starts at pc; returns its length (0: none).
+  uint32_t FuseAt(uint32_t pc) {
+    bool yLocal = false;
+    uint32_t y = 0;
+    const ScriptInstruction& i0 = At(pc);
+    // PushVar z; PushVar x; PushVar|PushConst y; <arith>; <add|sub|mul>; Store z
+    if (IsLocalPush(i0) && Free(pc, 6) && IsLocalPush(At(pc + 1)) &&
+        IsSource(At(pc + 2), &yLocal, &y) && IsAccumulation(At(pc + 4).op) &&
+        IsLocalStore(At(pc + 5)) && At(pc + 5).operand.Word() == i0.operand.Word()) {
+      if (const ArithKinds* k = ArithOf(At(pc + 3).op)) {
+        Put(pc, yLocal ? k->accl : k->acck, i0.operand.Word(),
+            static_cast<uint32_t>(At(pc + 4).op), At(pc + 1).operand.Word(), y);
+        return 6;
+      }
+    }
+    // PushVar x; PushVar|PushConst y; <arith|compare>; Store z|JumpIfZero
+    if (IsLocalPush(i0) && Free(pc, 3) && IsSource(At(pc + 1), &yLocal, &y)) {
+      uint32_t x = i0.operand.Word();
+      int32_t op = At(pc + 2).op;
+      bool four = Free(pc, 4);
+      if (const ArithKinds* k = ArithOf(op)) {
+        if (four && IsLocalStore(At(pc + 3))) {
+          Put(pc, yLocal ? k->llz : k->lkz, x, 0, y, At(pc + 3).operand.Word());
+          return 4;
+        }
+        Put(pc, yLocal ? k->ll : k->lk, x, 0, y, 0);
+        return 3;
+      }
+      if (const CmpKinds* k = CmpOf(op)) {
+        if (four && At(pc + 3).op == OpJumpIfZero) {
+          Put(pc, yLocal ? k->llj : k->lkj, x, pc, y, At(pc + 3).operand.Word());
+          return 4;
+        }
+      }
+    }
+    // PushArray a; PushVar i; AddIndex [; LoadThrough]
+    if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 3) && IsLocalPush(At(pc + 1)) &&
+        At(pc + 2).op == OpAddIndex) {
+      uint32_t a = i0.operand.Word(), i = At(pc + 1).operand.Word();
+      if (Free(pc, 4) && At(pc + 3).op == OpLoadThrough) {
+        Put(pc, EK_IndexLoad, a, 0, i, 0);
+        return 4;
+      }
+      Put(pc, EK_IndexAddr, a, 0, i, 0);
+      return 3;
+    }
+    // PushVar s; PushString k; Concat; Store s
+    if (IsLocalPush(i0) && Free(pc, 4) && At(pc + 1).op == OpPushString &&
+        At(pc + 2).op == OpConcat && IsLocalStore(At(pc + 3)) &&
+        At(pc + 3).operand.Word() == i0.operand.Word()) {
+      Put(pc, EK_AppendText, i0.operand.Word(), 0, At(pc + 1).operand.Word(), 0);
+      return 4;
+    }
+    if (uint32_t n = FuseGlobalRun(pc)) return n;
+    // PushVar|PushConst y; <arith> [; Store z]
+    if (Free(pc, 2) && IsSource(i0, &yLocal, &y)) {
+      if (const ArithKinds* k = ArithOf(At(pc + 1).op)) {
+        uint32_t a = yLocal ? y : 0;
+        if (Free(pc, 3) && IsLocalStore(At(pc + 2))) {
+          Put(pc, yLocal ? k->tlz : k->tkz, a, 0, y, At(pc + 2).operand.Word());
+          return 3;
+        }
+        Put(pc, yLocal ? k->tl : k->tk, a, 0, y, 0);
+        return 2;
+      }
+    }
+    // <arith>; Store z
+    if (Free(pc, 2) && IsLocalStore(At(pc + 1))) {
+      if (const ArithKinds* k = ArithOf(i0.op)) {
+        Put(pc, k->z, At(pc + 1).operand.Word(), 0, 0, 0);
+        return 2;
+      }
+    }
+    return 0;
+  }
+
+  // Loop tests and counter updates that involve globals: PushVar x;
+  // PushVar y or PushConst c; <int compare>; JumpIfZero, or ...; AddInt or
+  // SubInt; Store z. The entry keeps x's operand in a.
+  uint32_t FuseGlobalRun(uint32_t pc) {
+    if (!Free(pc, 4)) return 0;
+    const ScriptInstruction& i0 = At(pc);
+    const ScriptInstruction& i1 = At(pc + 1);
+    const ScriptInstruction& i2 = At(pc + 2);
+    const ScriptInstruction& i3 = At(pc + 3);
+    if (i0.op != OpPushVar || !IsPlainVar(i0.operand)) return 0;
+    uint32_t b = i0.operand.Mode() == REF_FRAME ? kFusedXLocal : 0;
+    uint32_t c;
+    if (i1.op == OpPushVar && IsPlainVar(i1.operand)) {
+      b |= kFusedYVar | (i1.operand.Mode() == REF_FRAME ? kFusedYLocal : 0);
+      c = i1.operand.Word();
+    } else if (i1.op == OpPushConst && !ScriptValue::IsOwningType(i1.operand.Type())) {
+      c = i1.operand.Word();
+    } else {
+      return 0;
+    }
+    if (IsIntCompare(i2.op) && i3.op == OpJumpIfZero) {
+      Put(pc, EK_FusedCmpJump, i0.operand.Word(),
+          b | (static_cast<uint32_t>(i2.op) << kFusedOpShift), c, i3.operand.Word());
+      return 4;
+    }
+    if ((i2.op == OpAddInt || i2.op == OpSubInt) && i3.op == OpStore && IsPlainVar(i3.operand)) {
+      Put(pc, EK_FusedArithStore, i0.operand.Word(),
+          b | (i3.operand.Mode() == REF_FRAME ? kFusedZLocal : 0) |
+              (static_cast<uint32_t>(i2.op) << kFusedOpShift),
+          c, i3.operand.Word());
+      return 4;
+    }
+    return 0;
+  }
+
+  const ScriptInstruction* code_;
+  const ScriptFunctionInfo& f_;
+  const int32_t* depth_;
+  const uint8_t* target_;
+  ScriptDecodedOp* ops_;
+};
+
+}  // namespace
+
+void ScriptFuseFunction(const ScriptInstruction* code, const ScriptFunctionInfo& f,
+                        const int32_t* depth, const uint8_t* target, ScriptDecodedOp* ops) {
+  Fuser(code, f, depth, target, ops).Run();
+}

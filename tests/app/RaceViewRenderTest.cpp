@@ -1,0 +1,333 @@
+// The race as a player sees it, drawn headless by the OpenGL renderer on the
+// sample content: the sky above the horizon, the course under the runners,
+// the silks where the race screens put a runner's label, rain in a wet race,
+// the start car in a trot start and hurdles in a hurdle race. Each check
+// probes the screenshot where the race view projects the object, with
+// tolerances on the colour.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "app/GameBuild.h"
+#include "app/VideoConfig.h"
+#include "core/Directory.h"
+#include "database/Table.h"
+#include "game/RaceSimulation.h"
+#include "platform/CrtRandom.h"
+#include "race/Runner.h"
+#include "race/TrackSpline.h"
+#include "race/WorldClient.h"
+#include "render/d3d7/DirectX7Graphic.h"
+#include "tests/app/GameNativesFixture.h"
+#include "tests/app/RaceViewShot.h"
+
+namespace {
+
+const char* kScript =
+    "extern func void StartRace(i32x isServer);\n"
+    "extern func void ConnectWorldRace(i32x player, i32x client);\n"
+    "extern func void SetCameraMode(i32x mode, i32x on);\n"
+    "extern func i32x Pick(f32x x, f32x y);\n"
+    "class Gui_Component;\n"
+    "extern func Gui_Component NewObject(Interface i);\n"
+    "extern func i32x ManagerComponent(Gui_Component c);\n"
+    "var Gui_Component root;\n"
+    "func i32x OnRaceFinished() { return 1; }\n"
+    "interface Root { OnRaceFinished RaceFinished; }\n"
+    "export func i32x Start() { StartRace(1); ConnectWorldRace(1, 0); return 1; }\n"
+    "export func i32x Shot() { TakeScreenshot(); return 1; }\n"
+    "export func i32x Track(i32x on) { SetCameraMode(0, on); return 1; }\n"
+    "export func i32x PickAt(f32x x, f32x y) { return Pick(x, y); }\n";
+
+using racetest::Shot;
+
+// The debug record of "UpdateChevalInfoDEBUG": 57 slots, texts at 1, 2, 9
+// to 11 and 54, the runner index an int, the rest floats; and functions
+// that return slot k of a runner's record.
+std::string DebugRecordScript() {
+  std::string s = "typedef struct Dbg {";
+  for (int k = 0; k < 57; ++k) {
+    const bool text = k == 1 || k == 2 || (k >= 9 && k <= 11) || k == 54;
+    s += std::string(k == 0 ? " i32x" : text ? " szx" : " f32x") + " s" + std::to_string(k) + ";";
+  }
+  s += " } Dbg;\n"
+       "extern func void UpdateChevalInfoDEBUG(i32x runner, Dbg d);\n"
+       "typedef struct Info { i32x index; i32x horse; i32x jockey; i32x controller; f32x energy; f32x initial;\n"
+       "  f32x speed; f32x target; f32x adjust; f32x sx; f32x sy; f32x exposure; f32x breakTendency;\n"
+       "  i32x disqualified; f32x gait; f32x recovery; f32x shelter; f32x whipFactor; f32x whip; i32x rank;\n"
+       "  f32x windAngle; f32x windStrength; } Info;\n"
+       "extern func void UpdateChevalInfo(i32x runner, Info i);\n"
+       "export func f32x WindAngle(i32x r) { var Info i; UpdateChevalInfo(r, i); return i.windAngle; }\n"
+       "export func szx DbgName(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s1; }\n"
+       "export func szx DbgJockey(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s2; }\n"
+       "export func szx DbgAction(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s11; }\n"
+       "export func szx DbgLane(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s54; }\n"
+       "export func f32x DbgEnergy(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s3; }\n"
+       "export func f32x DbgWhip(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s20; }\n"
+       "export func f32x DbgRail(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s44; }\n"
+       "export func f32x DbgJump(i32x r) { var Dbg d; d.s56 = -7.0; UpdateChevalInfoDEBUG(r, d); return d.s56; }\n";
+  return s;
+}
+
+class RaceViewRenderTest : public gamenativestest::GameNativesFixture {
+protected:
+  // The game on a copy of the sample content, its current race of that
+  // type on that course in that weather, started and connected.
+  std::unique_ptr<GameApp> StartRace(int32_t type, int32_t track, float weather,
+                                     GameApp::RendererMaker maker = nullptr) {
+    if (!racetest::CopyRaceContent(folder_.path)) return nullptr;
+    auto app = Start(std::string(kScript) + DebugRecordScript(), gamenativestest::kNativeDeclarations,
+                     "  root = NewObject(Root);\n"
+                     "  ManagerComponent(root);\n",
+                     maker);
+    if (app == nullptr) return nullptr;
+    Database& game = Game(*app);
+    Table* players = game.GetDatabaseTableByName("Joueurs");
+    std::vector<int32_t> others;
+    for (int32_t row = 0; players != nullptr && row < players->GetNumRows(); ++row)
+      if (players->RowToKey(row) != 1) others.push_back(players->RowToKey(row));
+    for (int32_t key : others) players->DeleteRow(key, ROW_KEY);
+    if (players != nullptr) players->DeleteNow();
+    app->server->SetActorPorts(0, 0);
+    const int32_t race = app->server->CurrentRaceId();
+    game.SetIntData("Planning_Annee.eTypeCrs", ROW_KEY, race, type);
+    game.SetIntData("Planning_Annee.fkIDPiste", ROW_KEY, race, track);
+    game.SetFloatData("CurrentRace_Desc.Meteo", ROW_KEY, app->server->CurrentRaceRow(), weather);
+    platform::CrtSrand(4242);
+    ScriptValue result;
+    EXPECT_EQ(app->script->Call("Start", 0, nullptr, &result), 0);
+    if (app->raceWorld == nullptr) return nullptr;
+    return app;
+  }
+
+  static void Frames(GameApp& app, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      app.dt = 0.02f;
+      app.RaceFrame(1);
+      app.ServerTick(1);
+    }
+  }
+
+  Shot Screenshot(GameApp& app) {
+    ScriptValue result;
+    EXPECT_EQ(app.script->Call("Shot", 0, nullptr, &result), 0);
+    // Screenshots go to the folder the program started in.
+    const std::string file =
+        std::string(GetStartDirectory()) + "/Screenshot" + std::to_string(shots_++) + ".tga";
+    Shot shot = racetest::ReadScreenshot(file);
+    racetest::KeepForViewing(file);
+    std::error_code e;
+    std::filesystem::remove(file, e);
+    return shot;
+  }
+
+  // The sky across the top, the sand course under the focused runner and
+  // its red silks where the race view projects its rider.
+  static void CheckSkyCourseAndSilks(WorldClient& view, const Shot& shot) {
+    const racetest::Screen screen(view.GetView(0).projection, shot);
+
+    // The sky: blue across the top of the picture.
+    int32_t sky = 0;
+    for (int32_t x = 10; x < shot.width; x += 40) sky += racetest::IsSky(shot.At(x, shot.height / 20)) ? 1 : 0;
+    EXPECT_GE(sky, (shot.width / 40) * 3 / 4);
+
+    // The sand course under the focused runner, just behind it.
+    const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
+    const TrackSpline& track = view.Track();
+    int32_t sand = 0;
+    int32_t probes = 0;
+    for (float back : {2.5f, 3.0f, 3.5f}) {
+      for (float side : {-3.0f, -1.5f}) {
+        const Vector3 ground = track.PositionAt(focus.distance - back, focus.lateral + side);
+        int32_t px = 0;
+        int32_t py = 0;
+        if (!screen.ToPixel(ground, &px, &py)) continue;
+        ++probes;
+        sand += racetest::Near(shot, px, py, 1, racetest::IsSand) ? 1 : 0;
+      }
+    }
+    EXPECT_GE(probes, 3);
+    EXPECT_GE(sand * 3, probes * 2) << sand << " of " << probes;
+
+    // The focused runner's silks (its stable's colours are red) where the
+    // race view projects its rider's back.
+    Vector3 label;
+    view.ProjectRunner(focus.worldTransform.Row(3) + Vector3(0.0f, 1.95f, 0.0f), &label);
+    int32_t px = 0;
+    int32_t py = 0;
+    ASSERT_TRUE(screen.FromProjected(label, &px, &py));
+    EXPECT_TRUE(racetest::Near(shot, px, py, 3, racetest::IsRed))
+        << "no red silk near (" << px << ", " << py << ")";
+  }
+
+  int32_t shots_ = 0;
+};
+
+TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceGallop, 2, 0.2f);
+  ASSERT_NE(app, nullptr) << log.text;
+  WorldClient& view = *app->raceWorld;
+  Frames(*app, 650);  // the gate has opened, the field is away
+  const Shot shot = Screenshot(*app);
+  ASSERT_TRUE(shot.Valid());
+  CheckSkyCourseAndSilks(view, shot);
+  const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
+
+  // Picking at the runner's projected middle finds a runner there.
+  Vector3 middle;
+  view.ProjectRunner(focus.worldTransform.Row(3) + Vector3(0.0f, 1.0f, 0.0f), &middle);
+  const float cot = view.GetView(0).projection.cot;
+  const float aspect = view.GetView(0).projection.aspect;
+  const uint8_t picked = view.Pick(middle.x * cot, middle.y * cot * aspect);
+  ASSERT_NE(picked, WorldClient::kNoRunner);
+  const Vector3 at = view.DisplayRunner(picked)->worldTransform.Row(3);
+  EXPECT_LT((at - focus.worldTransform.Row(3)).Length(), 4.0f);
+
+  // The debug record of a runner, as the script reads it.
+  const int32_t runnerIndex = view.GetCameraFocus(0);
+  const Runner& received = *view.RunnerAt(runnerIndex);
+  ScriptValue arg;
+  arg.SetInt(runnerIndex);
+  const auto slot = [&](const char* name) {
+    ScriptValue out;
+    EXPECT_EQ(app->script->Call(name, 1, &arg, &out), 0) << name;
+    return out;
+  };
+  EXPECT_STREQ(slot("DbgName").Text(), received.stats.name.c_str());
+  EXPECT_STREQ(slot("DbgJockey").Text(), "PATCH NOM DE JOCKEY");
+  EXPECT_EQ(std::string(slot("DbgAction").Text()).rfind("JA_", 0), 0u);
+  const std::string lane = slot("DbgLane").Text();
+  EXPECT_TRUE(lane.rfind("CORDE ", 0) == 0 || lane.rfind("EXTERIEUR ", 0) == 0 || lane.rfind("NEUTRE 0", 0) == 0)
+      << lane;
+  EXPECT_FLOAT_EQ(slot("DbgEnergy").Float(), received.stats.energy);
+  EXPECT_FLOAT_EQ(slot("DbgWhip").Float(), received.stats.whipReserve);
+  EXPECT_FLOAT_EQ(slot("DbgRail").Float(), received.GetDistanceToRail());
+  EXPECT_FLOAT_EQ(slot("DbgJump").Float(), received.jumpStrength);
+  // The wind direction is measured along the main camera's own line of
+  // sight: the same for every runner.
+  const float wind = slot("WindAngle").Float();
+  EXPECT_GE(wind, 0.339f);
+  EXPECT_LE(wind, 6.2832f + 0.339f);
+  arg.SetInt(runnerIndex == 0 ? 1 : 0);
+  EXPECT_FLOAT_EQ(slot("WindAngle").Float(), wind);
+  arg.SetInt(runnerIndex);
+
+  // The script switches the main view to the track cameras and back.
+  ScriptValue on;
+  on.SetInt(1);
+  ScriptValue result;
+  ASSERT_EQ(app->script->Call("Track", 1, &on, &result), 0);
+  EXPECT_TRUE(view.CameraMode(WorldClient::kModeTrackView0));
+  Frames(*app, 5);
+  EXPECT_TRUE(view.GetView(0).trackCameraMode);
+  const int32_t active = view.GetView(0).activeTrackCamera;
+  EXPECT_EQ(&view.ActiveCamera(0), &view.TrackCamera(active));
+  EXPECT_GT((view.ActiveCamera(0).eye - view.GetView(0).followCamera.eye).Length(), 1.0f);
+  on.SetInt(0);
+  ASSERT_EQ(app->script->Call("Track", 1, &on, &result), 0);
+  Frames(*app, 1);
+  EXPECT_FALSE(view.GetView(0).trackCameraMode);
+  EXPECT_EQ(&view.ActiveCamera(0), &view.GetView(0).followCamera);
+}
+
+// The DirectX 7 build's renderer (one texture stage, 16-bit colour) draws the
+// same race: its back buffer is read where the screenshot command is not
+// there.
+TEST_F(RaceViewRenderTest, TheDirectX7BuildDrawsTheSameRace) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceGallop, 2, 0.2f, &MakeDirectX7Renderer);
+  ASSERT_NE(app, nullptr) << log.text;
+  auto* renderer = dynamic_cast<DirectX7Graphic*>(app->renderer);
+  ASSERT_NE(renderer, nullptr);
+  WorldClient& view = *app->raceWorld;
+  Frames(*app, 650);  // the gate has opened, the field is away
+  Shot shot;
+  shot.width = static_cast<int32_t>(app->video->width);
+  shot.height = static_cast<int32_t>(app->video->height);
+  shot.pixels.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
+  ASSERT_TRUE(renderer->ReadBackBuffer(0, 0, shot.width, shot.height, shot.pixels.data()));
+  racetest::KeepPixelsForViewing(shot, "DirectX7.tga");
+  CheckSkyCourseAndSilks(view, shot);
+}
+
+TEST_F(RaceViewRenderTest, HeavyRainFallsInFrontOfTheCamera) {
+  apptest::LogLines log;
+  int32_t streaks[2] = {0, 0};
+  const float weathers[2] = {0.61f, 1.0f};
+  for (int32_t k = 0; k < 2; ++k) {
+    shots_ = 0;
+    auto app = StartRace(kRaceGallop, 2, weathers[k]);
+    ASSERT_NE(app, nullptr) << log.text;
+    ASSERT_NE(app->raceWorld->Rain(), nullptr);
+    Frames(*app, 60);
+    const Shot shot = Screenshot(*app);
+    ASSERT_TRUE(shot.Valid());
+    for (int32_t y = 0; y < shot.height; ++y)
+      for (int32_t x = 0; x < shot.width; ++x) streaks[k] += racetest::IsRainStreakAt(shot, x, y) ? 1 : 0;
+  }
+  // A drizzle leaves a few streaks, a downpour several times more.
+  EXPECT_GT(streaks[1], streaks[0] * 2 + 100) << streaks[0] << " / " << streaks[1];
+}
+
+TEST_F(RaceViewRenderTest, TheStartCarLeadsATrotStart) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceTrotHarness, 1, 0.2f);
+  ASSERT_NE(app, nullptr) << log.text;
+  WorldClient& view = *app->raceWorld;
+  Frames(*app, 40);
+  ASSERT_NE(view.StartCar(), nullptr);
+  ASSERT_TRUE(view.StartCarVisible());
+  const Shot shot = Screenshot(*app);
+  ASSERT_TRUE(shot.Valid());
+  const racetest::Screen screen(view.GetView(0).projection, shot);
+  // The car's gate wings reach across the track behind it: one of them is
+  // where the view puts it, in its white and red.
+  const Matrix4& car = view.StartCarTransform();
+  const Vector3 x = car.Row(0);
+  const Vector3 hinge = car.Row(3) + Vector3(0.0f, 0.842f + 0.3f, 0.0f) - x * 0.862f - car.Row(2) * 1.93f;
+  int32_t seen = 0;
+  for (const Vector3& wing : {hinge - x * 7.0f, hinge + x * (1.78f + 7.0f)}) {
+    int32_t px = 0;
+    int32_t py = 0;
+    if (!screen.ToPixel(wing, &px, &py)) continue;
+    ++seen;
+    EXPECT_TRUE(racetest::Near(shot, px, py, 2, racetest::IsGateWing)) << "no gate wing at (" << px << ", " << py << ")";
+  }
+  EXPECT_GT(seen, 0);
+}
+
+TEST_F(RaceViewRenderTest, HurdlesStandAcrossAHurdleRace) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceHurdles, 2, 0.2f);
+  ASSERT_NE(app, nullptr) << log.text;
+  WorldClient& view = *app->raceWorld;
+  const TrackSpline& track = view.Track();
+  ASSERT_GT(track.GetObstacleCount(), 0);
+  ASSERT_NE(view.HurdleMesh(), nullptr);
+  // Run until the followed runner is a little way before the first hurdle.
+  int32_t frames = 0;
+  while (frames < 4000) {
+    const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
+    if (focus.nextObstacle == 0 && track.GetObstacleDistance(0) - focus.distance < 25.0f) break;
+    Frames(*app, 10);
+    frames += 10;
+  }
+  const Shot shot = Screenshot(*app);
+  ASSERT_TRUE(shot.Valid());
+  const racetest::Screen screen(view.GetView(0).projection, shot);
+  // The hurdle's brush where the course crosses it.
+  const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
+  const Vector3 brush = track.PositionAt(track.GetObstacleDistance(0), focus.lateral) + Vector3(0.0f, 0.6f, 0.0f);
+  int32_t px = 0;
+  int32_t py = 0;
+  ASSERT_TRUE(screen.ToPixel(brush, &px, &py));
+  EXPECT_TRUE(racetest::Near(shot, px, py, 3, racetest::IsHurdleGreen)) << "no hurdle near (" << px << ", " << py << ")";
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "script/Parser.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include "core/ChunkWriter.h"
 #include "core/Log.h"

@@ -90,6 +90,7 @@ LOCAL_STRINGS = [
     (3043, 'Acc\xe9l\xe9rer', 'Faster'),
     (3044, 'Vitesse du jeu', 'Game speed'),
     (3045, 'Ralentir', 'Slower'),
+    (3046, 'Vue', 'View'),
     (3050, 'R\xe9sultats', 'Results'),
     (3051, 'Gains', 'Prize'),
     (3052, 'Paris', 'Bets'),

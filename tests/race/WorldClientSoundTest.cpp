@@ -1,7 +1,8 @@
 // The race view heard through the sound back end on OpenAL's loopback
 // output: the race scene's sound world is built from the sample database's
-// actor and sound tables, and each of the race's own four emitters (hooves,
-// the field, the start, the rain) makes itself heard.
+// actor and sound tables (the game server's database, whatever the scripts
+// named it), and each of the race's own four emitters (hooves, the field,
+// the start, the rain) makes itself heard.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "database/Database.h"
 #include "platform/Clock.h"
+#include "race/RaceActor.h"
 #include "race/RunnerFlow.h"
 #include "race/WorldClient.h"
 #include "render/RecordingGraphic.h"
@@ -35,9 +37,8 @@ protected:
     RaceWorldHooks hooks = server().GetRaceWorldHooks();
     hooks.viewFlow = WorldClientFlow;
     server().SetRaceWorldHooks(hooks);
-    // The actor world reads the race scene's tables from the game database
-    // by its name.
-    db().SetName("ZDServerDB");
+    // The sample game's database keeps its own name: the actor world reads
+    // the race scene's tables from the game server's database.
     sound_ = std::make_unique<DXSound>(nullptr, nullptr);
     sound_->SetOutputKind(DXSound::kOutputLoopback);
     ASSERT_EQ(sound_->Init(nullptr, 1, 32), 1);
@@ -74,8 +75,11 @@ TEST_F(WorldClientSoundTest, EachOfTheRaceEmittersIsHeard) {
   WorldClient& view = *view_;
   world.SetLocalClient(&view);
 
-  // The sound world holds the race groups; all four emitters are made.
+  // The sound world holds the race groups and the scene's flags and crowd;
+  // all four emitters are made.
   ASSERT_NE(view.Sounds(), nullptr);
+  ASSERT_NE(view.Actors(), nullptr);
+  EXPECT_GT(view.Actors()->ActorEmitterCount(), 0);
   for (const char* group : {"SND_HORSE", "SND_HORSE_AMBIANCE", "SND_START", "SND_RAIN", "SND_CROWD"})
     EXPECT_NE(view.Sounds()->FindGroup(group), nullptr) << group;
   WorldSoundEmitter* emitters[WorldClient::kEmitterCount];

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every library and test with the sanitizers
-# in build-asan/ and runs all tests.
+# in build-asan/ and runs all tests; then builds the fuzz targets with clang in
+# build-fuzz/ and runs each for a short time (ZD_FUZZ_SECONDS, 30 by default)
+# from its kept inputs. A failed test or a fuzz finding fails the script.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/scripts/install-deps.sh
@@ -11,3 +13,10 @@ cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZD_FUZZ=ON -DZD_TESTS=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g"
+cmake --build build-fuzz -j "$jobs" --target fuzz_targets
+unset ASAN_OPTIONS UBSAN_OPTIONS
+fuzz/run_short.sh build-fuzz "${ZD_FUZZ_SECONDS:-30}"

@@ -21,6 +21,7 @@
 //
 // The fields are public in the order of the design: the natives and the
 // frame code reach the objects through the application.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -68,7 +69,10 @@ struct RunLimit {
   int32_t frames = 0;
   double seconds = 0.0;
   // A loaded input replay whose messages the loop posts at their frames
-  // (not owned; null for none), and a recorder that writes the input as it
+  // (not owned; null for none). While one plays, every turn of the loop is
+  // 20 ms of game time whatever the wall clock says, and the random
+  // generator starts from a fixed seed, so the same input gives the same
+  // game. A recorder that writes the input as it
   // arrives (not owned; null for none).
   platform::InputReplay* replay = nullptr;
   platform::InputRecorder* recorder = nullptr;
@@ -98,6 +102,9 @@ public:
   // While the window is inactive the loop waits for a message, but at most
   // this long, so that the network keeps being served.
   static constexpr int32_t kInactiveWaitMs = 20;
+  // A replay's turn of the loop, and the seed it starts the generator at.
+  static constexpr uint32_t kReplayFrameMs = 20;
+  static constexpr uint32_t kReplaySeed = 20030526;
 
   GameApp();
   ~GameApp();
@@ -217,6 +224,7 @@ private:
   void PumpMessages();
   void CheckRunLimit(uint32_t loopStart);
   void PaceFrame();
+  void PaceReplayFrame();
   bool CreateRenderer();
   bool InitRendererDevice();
   void RunStartupRenderStates();
@@ -234,6 +242,11 @@ private:
   bool limitReached_ = false;
   uint32_t lastFrameEnd_ = 0;
   RendererMaker rendererMaker_ = nullptr;
+  // The game's time while a replay plays: 20 ms a turn; in a network game
+  // the turns keep pace with the wall clock from the first one on.
+  uint32_t replayClock_ = 0;
+  std::chrono::steady_clock::time_point replayWallStart_{};
+  int64_t replayTurns_ = 0;
   // True while no screen paces the frames (no renderer, or a headless video
   // driver whose present does not wait): a frame then lasts a floor time.
   bool paceFrames_ = true;

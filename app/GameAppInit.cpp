@@ -33,6 +33,7 @@
 #include "sound/SoundDeviceInfo.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -195,6 +196,16 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
 
   CallConstructorScript();
   Trace("ZDConstructor");
+  // A database the start-up script loads is one the game runs on: when it
+  // did not load (missing or damaged) the game stops here rather than run on
+  // an empty database. The file is left as it is.
+  if (databaseNatives != nullptr && !databaseNatives->FailedLoads().empty()) {
+    for (const std::string& file : databaseNatives->FailedLoads())
+      Log("GameZD: the game database \"%s\" did not load; the game cannot run without it and stops (the "
+          "file is left as it is)\n",
+          file.c_str());
+    return -1;
+  }
   return 0;
 }
 

@@ -1,6 +1,9 @@
 // The main loop and its frames.
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/AppState.h"
 #include "app/FrameTimer.h"
 #include "app/GameApp.h"
@@ -11,6 +14,7 @@
 #include "gui/GuiManager.h"
 #include "net/NetManager.h"
 #include "platform/Clock.h"
+#include "platform/CrtRandom.h"
 #include "platform/sdl/InputReplay.h"
 #include "platform/sdl/SdlEventPump.h"
 #include "render/MultiApiGraphic.h"
@@ -18,6 +22,8 @@
 #include "sound/DXSound.h"
 
 namespace {
+
+uint32_t ReplayClock(void* context) { return *static_cast<uint32_t*>(context); }
 
 // Without a screen to wait for at the present (no renderer, or a headless
 // video driver), a frame lasts at least this long, so the loop does not spin
@@ -34,12 +40,21 @@ int GameApp::Run(void* instanceHandle, void* previousInstance, const char* comma
 }
 
 int GameApp::RunLoop() {
+  if (runLimit_.replay != nullptr) {
+    replayClock_ = platform::Milliseconds();
+    platform::SetClockSource(&ReplayClock, &replayClock_);
+    platform::CrtSrand(kReplaySeed);
+    frameTimer->Reset();
+  }
   const uint32_t loopStart = platform::Milliseconds();
   lastFrameEnd_ = loopStart;
   for (;;) {
     // A replayed session hands its input to the window at the frames it
     // was recorded in, before the frame's messages are taken.
-    if (runLimit_.replay != nullptr) runLimit_.replay->PostDue(framesDrawn_);
+    if (runLimit_.replay != nullptr) {
+      replayClock_ += kReplayFrameMs;
+      runLimit_.replay->PostDue(framesDrawn_);
+    }
     PumpMessages();
     if (inactive != 0) {
       // Asleep until something happens, but the network is served at least
@@ -61,9 +76,14 @@ int GameApp::RunLoop() {
     }
     if (state == AppState::kQuit) break;
     CheckRunLimit(loopStart);
-    if (paceFrames_) PaceFrame();
+    if (runLimit_.replay != nullptr) {
+      if (options_.isNetwork != 0) PaceReplayFrame();
+    } else if (paceFrames_) {
+      PaceFrame();
+    }
   }
   ReleaseRaceView();
+  if (runLimit_.replay != nullptr) platform::SetClockSource(nullptr, nullptr);
   return 0;
 }
 
@@ -92,6 +112,17 @@ void GameApp::PaceFrame() {
   const uint32_t spent = now - lastFrameEnd_;
   if (spent < kFrameFloorMs) usleep((kFrameFloorMs - spent) * 1000u);
   lastFrameEnd_ = platform::Milliseconds();
+}
+
+// A replayed network game keeps to the other machines' time: each turn of
+// the loop (20 ms of game time) lasts at least 20 ms of the wall clock.
+void GameApp::PaceReplayFrame() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now = Clock::now();
+  if (replayWallStart_.time_since_epoch().count() == 0) replayWallStart_ = now;
+  const Clock::time_point due =
+      replayWallStart_ + std::chrono::milliseconds(static_cast<int64_t>(kReplayFrameMs) * replayTurns_++);
+  if (due > now) std::this_thread::sleep_until(due);
 }
 
 // The menu frame presents at its end.

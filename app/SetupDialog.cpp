@@ -65,6 +65,7 @@ void SetupDialog::SetText(int32_t id, const char* text) {
 }
 
 void SetupDialog::InitDialog() {
+  if (!font_.Loaded()) font_.Load(kSetupFont, 1);
   data_.StoreLanguage(data_.CurrentLanguage());
   RelabelGroups();
   FillLists();

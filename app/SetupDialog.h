@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/SetupDialogLayout.h"
+#include "launcher/CanvasFont.h"
 #include "launcher/PixelCanvas.h"
 
 class SetupData;
@@ -49,6 +50,9 @@ struct SetupListBox {
   }
 };
 
+// The dialog font, relative to the game's folder.
+inline constexpr const char* kSetupFont = "fonts/MSSansSerif13";
+
 class SetupDialog {
 public:
   enum class Ending : int32_t { kNone, kOk, kCancel, kClosed };
@@ -57,6 +61,9 @@ public:
 
   // WM_INITDIALOG: the language, the group labels and the lists.
   void InitDialog();
+  // Reads the dialog's font (InitDialog reads kSetupFont from the game's
+  // folder when none was read); without one the texts are not drawn.
+  bool LoadFont(const char* baseName, int openKind) { return font_.Load(baseName, openKind); }
   // Empties and fills the five lists and the two texts.
   void FillLists();
   // Labels the groups with the current language's texts.
@@ -121,4 +128,7 @@ private:
   int32_t hotItem_ = -1;
   int32_t pressed_ = 0;
   bool pressedInside_ = false;
+  // The dialog's font ("MS Sans Serif" 8), read by InitDialog from the
+  // game's folder.
+  CanvasFont font_;
 };

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "app/SetupDialog.h"
-#include "launcher/BitmapFont.h"
 
 namespace {
 
@@ -47,9 +46,10 @@ void RaisedBevel(PixelCanvas& c, const PixelRect& r) { Bevel(c, r, kLight, kDark
 void SunkenBevel(PixelCanvas& c, const PixelRect& r) { Bevel(c, r, kShadow, kLight, kDark, kSoftLight); }
 
 // A line of text at the left of a rectangle, centred vertically, clipped.
-void DrawLeft(PixelCanvas& c, const PixelRect& r, int32_t inset, const char* text, uint32_t argb) {
-  const int32_t top = r.top + (r.Height() - BitmapFont::LineHeight(1)) / 2;
-  BitmapFont::DrawText(c, r.left + inset, top, text, argb, 1, false, &r);
+void DrawLeft(const CanvasFont& font, PixelCanvas& c, const PixelRect& r, int32_t inset, const char* text,
+              uint32_t argb) {
+  const int32_t top = r.top + (r.Height() - font.LineHeight()) / 2;
+  font.DrawText(c, r.left + inset, top, text, argb, &r);
 }
 
 // The small black triangle of a drop list's arrow button.
@@ -86,26 +86,26 @@ void SetupDialog::PaintControl(PixelCanvas& canvas, const SetupControl& control)
         RaisedBevel(canvas, face);
       }
       const PixelRect label = down ? PixelRect{face.left + 1, face.top + 1, face.right + 1, face.bottom + 1} : face;
-      BitmapFont::DrawCentered(canvas, label, text, kText, 1, false);
+      font_.DrawCentered(canvas, label, text, kText);
       break;
     }
     case SetupControlKind::kGroupBox: {
       // The etched frame runs through the middle of the caption's line.
-      const int32_t lineY = r.top + BitmapFont::LineHeight(1) / 2;
+      const int32_t lineY = r.top + font_.LineHeight() / 2;
       const PixelRect outer{r.left, lineY, r.right - 1, r.bottom - 1};
       const PixelRect inner{r.left + 1, lineY + 1, r.right, r.bottom};
       canvas.FrameRect(inner, kLight);
       canvas.FrameRect(outer, kShadow);
-      const int32_t width = BitmapFont::TextWidth(text, 1, false);
+      const int32_t width = font_.TextWidth(text);
       if (text[0] != '\0') {
-        const PixelRect caption{r.left + 6, r.top, r.left + 6 + width + 4, r.top + BitmapFont::LineHeight(1)};
+        const PixelRect caption{r.left + 6, r.top, r.left + 6 + width + 4, r.top + font_.LineHeight()};
         canvas.FillRect(caption, kFace);
-        BitmapFont::DrawText(canvas, caption.left + 2, caption.top, text, kText, 1, false, &r);
+        font_.DrawText(canvas, caption.left + 2, caption.top, text, kText, &r);
       }
       break;
     }
     case SetupControlKind::kCentredText:
-      BitmapFont::DrawCentered(canvas, r, text, kText, 1, false);
+      font_.DrawCentered(canvas, r, text, kText);
       break;
     case SetupControlKind::kDropList:
       PaintDropList(canvas, control);
@@ -126,7 +126,7 @@ void SetupDialog::PaintDropList(PixelCanvas& canvas, const SetupControl& control
   if (list == nullptr || list->selected < 0 || list->selected >= list->Count()) return;
   // Without a keyboard focus no closed list shows the selection colour.
   const PixelRect field{inside.left + 1, inside.top + 1, button.left - 1, inside.bottom - 1};
-  DrawLeft(canvas, field, 2, list->texts[size_t(list->selected)].c_str(), kText);
+  DrawLeft(font_, canvas, field, 2, list->texts[size_t(list->selected)].c_str(), kText);
 }
 
 void SetupDialog::PaintOpenList(PixelCanvas& canvas) const {
@@ -142,7 +142,7 @@ void SetupDialog::PaintOpenList(PixelCanvas& canvas) const {
     if (scrolls) item.right -= kScrollBarWidth;
     const bool hot = i == hotItem_;
     if (hot) canvas.FillRect(item, kSelection);
-    DrawLeft(canvas, item, 2, list->texts[size_t(i)].c_str(), hot ? kSelectionText : kText);
+    DrawLeft(font_, canvas, item, 2, list->texts[size_t(i)].c_str(), hot ? kSelectionText : kText);
   }
   if (!scrolls) return;
   // The scroll bar: a track and a thumb showing which lines are in view.

@@ -26,7 +26,9 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
   // run bounds the dialog too. Cancel ends the program here.
   SetupRunOptions setup;
   if (chosen.setupEnvironment != nullptr) setup.environment = chosen.setupEnvironment();
-  if (limit != nullptr) setup.limit = {limit->frames, limit->seconds};
+  // A replayed run keeps its bound for the game: the replay's input is not
+  // the dialog's, so with no display the dialog closes at once.
+  if (limit != nullptr && limit->replay == nullptr) setup.limit = {limit->frames, limit->seconds};
   SetupOutcome outcome = SetupOutcome::kNotShown;
   const int32_t shown = RunSetupDialog(instance, previousInstance, forceSetup ? 1 : 0, &setup, &outcome);
   if (outcome == SetupOutcome::kCancelled) return 0;

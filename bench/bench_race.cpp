@@ -1,6 +1,8 @@
 // Race world on the game server: a whole race computed at once (as the
 // server's whole-race simulation and the odds' quick runs do), and single
-// running steps of a full field of 20, on the sample database and courses.
+// running steps of a full field of 20, on the sample database and courses;
+// and the race view of a player (a client frame, loading) on the sample
+// content.
 // Run from the source folder, or with ZD_SOURCE_DIR set to it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,8 +20,13 @@
 #include "game/ZDServer.h"
 #include "net/NetManager.h"
 #include "platform/CrtRandom.h"
+#include "race/HorseModels.h"
 #include "race/RaceTypes.h"
+#include "race/Runner.h"
+#include "race/RunnerFlow.h"
+#include "race/WorldClient.h"
 #include "race/WorldServer.h"
+#include "render/RecordingGraphic.h"
 #include "script/RandomSeeder.h"
 
 namespace {
@@ -121,3 +128,101 @@ BENCHMARK(BM_RunningStep);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// The race view of a player: one client frame of a field of 20 (the smoothed
+// runners animated and placed, the cameras, culling and the render pass on
+// the recording renderer), and the loading of a race view and of a horse
+// set, on the sample content.
+void BM_ClientRaceFrame(benchmark::State& state) {
+  Sample& s = TheSample();
+  if (!s.ok) {
+    state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
+    return;
+  }
+  s.Prepare(kRaceGallop, kMaxRunners);
+  RaceWorldHooks hooks = s.server->GetRaceWorldHooks();
+  hooks.viewFlow = WorldClientFlow;
+  s.server->SetRaceWorldHooks(hooks);
+  RegisterRunnerFlow();
+  platform::CrtSrand(1);
+  auto world = s.Make(kMaxRunners);
+  WorldServer::SetDefaultFlowFactory(nullptr);
+  RecordingGraphic renderer;
+  RaceDescriptor view = s.descriptor;
+  view.farClip = 1000.0f;
+  view.shadowDetail = 1;
+  view.horseDetail = 3;
+  WorldClient client(&view, &renderer, nullptr, 0, nullptr, s.server.get());
+  world->SetLocalClient(&client);
+  // Into the thick of the race, the view following it.
+  ReplicatedActor* flow = world->GetFlow();
+  int32_t step = 0;
+  // The server's step and its snapshots, outside the timing.
+  const auto serve = [&] {
+    world->Tick(kRaceStep, 1);
+    if (step++ % WorldServer::kDefaultSendPeriod == 0 && flow->Serialize(world->GetRaceTime()))
+      client.Flow()->ApplyLocalSnapshotFrom(*flow);
+  };
+  while (world->GetRaceState() == kStateStart || world->GetRaceTime() < 40.0f) {
+    serve();
+    client.Step(kRaceStep, 1);
+  }
+  int64_t drawn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    serve();
+    renderer.ClearCalls();
+    state.ResumeTiming();
+    client.Step(kRaceStep, 1);
+    client.CullObjects();
+    client.Render();
+    drawn += client.Horses()->ViewRunnerCount(0);
+  }
+  state.counters["runners drawn"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
+  world->SetLocalClient(nullptr);
+}
+// 40 s of racing after the first 40.
+BENCHMARK(BM_ClientRaceFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadRaceView(benchmark::State& state) {
+  Sample& s = TheSample();
+  if (!s.ok) {
+    state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
+    return;
+  }
+  s.Prepare(kRaceGallop, kMaxRunners);
+  RecordingGraphic renderer;
+  RaceDescriptor view = s.descriptor;
+  view.databases = &s.databases;
+  view.entryCount = kMaxRunners;
+  view.farClip = 1000.0f;
+  view.horseDetail = 3;
+  for (auto _ : state) {
+    platform::CrtSrand(1);
+    WorldClient client(&view, &renderer, nullptr, 0, nullptr, s.server.get());
+    benchmark::DoNotOptimize(client.WorldScene());
+    renderer.ClearCalls();
+  }
+}
+BENCHMARK(BM_LoadRaceView)->Unit(benchmark::kMillisecond);
+
+void BM_LoadHorseSet(benchmark::State& state) {
+  Sample& s = TheSample();
+  if (!s.ok) {
+    state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
+    return;
+  }
+  RecordingGraphic renderer;
+  RaceDescriptor view;
+  view.entryCount = kMaxRunners;
+  view.raceType = static_cast<int32_t>(state.range(0));
+  view.sulky = view.raceType == kRaceTrotHarness ? 1 : 0;
+  view.horseDetail = 3;
+  for (auto _ : state) {
+    HorseModels horses(&view, &renderer, false);
+    renderer.Execute(horses.LoadChain());
+    benchmark::DoNotOptimize(horses.Mesh(0));
+    renderer.ClearCalls();
+  }
+}
+BENCHMARK(BM_LoadHorseSet)->Arg(kRaceGallop)->Arg(kRaceTrotHarness)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,5 @@
 #include "core/ChunkWriter.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdarg>
@@ -25,7 +24,7 @@ void ZFree(voidpf opaque, voidpf address) { FreeFrom(static_cast<MemoryBlock*>(o
 }  // namespace
 
 ChunkWriter::ChunkWriter(MemoryBlock* block)
-    : block_(block), collect_(block), target_(block), file_(block) {}
+    : block_(block), collect_(block), target_(block) {}
 
 ChunkWriter::~ChunkWriter() {
   if (isOpen_) Close();
@@ -54,9 +53,7 @@ int ChunkWriter::Open(const char* name, int compress, int inMemory) {
   open_.clear();
   if (!inMemory_) {
     // Write beside the target and rename over it when everything is there.
-    targetPath_ = platform::ResolvePath(label_.c_str());
-    tempPath_ = targetPath_ + ".zdtmp";
-    if (file_.Open(tempPath_.c_str(), 4, FileStream::kPlainPath, nullptr) != 0) return 1;
+    if (!file_.Create(platform::ResolvePath(label_.c_str()))) return 1;
   }
   collect_.Open("compress.tmp", 0, FileStream::kMemory, nullptr);
   if (compress_ && inMemory_) target_.Open(label_.c_str(), 0, FileStream::kMemory, nullptr);
@@ -194,7 +191,7 @@ int ChunkWriter::Compress() {
   if (inMemory_) {
     if (target_.Write(out, 1, size_) != size_) Fail("no memory for the compressed container");
   } else {
-    if (file_.Write(out, 1, size_) != size_) Fail("write error in %s", tempPath_.c_str());
+    if (!file_.Write(out, size_)) Fail("write error in %s", file_.TempPath().c_str());
   }
   FreeFrom(block_, out);
   compressed_ = true;
@@ -227,16 +224,13 @@ bool ChunkWriter::WriteTargetFile() {
       Fail("closed with %zu chunks still open", open_.size());
     else if (!topLevelDone_)
       Fail("closed with no finished top-level chunk");
-    else if (file_.Write(collect_.Data(), 1, size_) != size_)
-      Fail("write error in %s", tempPath_.c_str());
+    else if (!file_.Write(collect_.Data(), size_))
+      Fail("write error in %s", file_.TempPath().c_str());
   }
-  // The bytes reach the disk before the rename makes them the target.
-  if (!failed_ && (std::fflush(file_.Handle()) != 0 || ::fsync(::fileno(file_.Handle())) != 0))
-    Fail("write error in %s", tempPath_.c_str());
-  if (file_.Close() != 0) Fail("write error in %s", tempPath_.c_str());
-  if (!failed_ && std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
-    Fail("cannot replace %s", targetPath_.c_str());
-  if (failed_) ::unlink(tempPath_.c_str());
+  if (failed_)
+    file_.Discard();
+  else if (!file_.Commit())
+    Fail("cannot write or replace %s", file_.Target().c_str());
   return !failed_;
 }
 
@@ -250,7 +244,7 @@ int ChunkWriter::Close() {
   }
   collect_.Close();
   target_.Close();
-  file_.Close();
+  file_.Discard();
   open_.clear();
   isOpen_ = false;
   return failed_ ? kWriteFailed : 0;

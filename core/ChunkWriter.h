@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/FileStream.h"
+#include "platform/ReplacingFile.h"
 
 class MemoryBlock;
 
@@ -75,11 +76,9 @@ private:
   MemoryBlock* block_;
   FileStream collect_;  // the container as it is built
   FileStream target_;   // the compressed form of an in-memory target
-  FileStream file_;     // the temporary file of a file target
+  platform::ReplacingFile file_;  // a file target's own temporary file
   std::vector<size_t> open_;  // start offsets of the open chunks
   std::string label_;
-  std::string targetPath_;
-  std::string tempPath_;
   size_t size_ = 0;
   bool compress_ = false;
   bool compressed_ = false;

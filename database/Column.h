@@ -48,6 +48,8 @@ public:
   // lists: elements). Null for an untyped column. Loaders fill it directly.
   void* GetValueArray();
   const void* GetValueArray() const;
+  // The int values of an int column (null for other types), one per row.
+  const int32_t* IntValues() const { return type_ == COLUMN_INT ? values_.Ints() : nullptr; }
   // A fresh blob of bytes bytes, marked entirely used; null for non-slot
   // types, for a list blob whose size is not a multiple of 4, or when too big.
   void* AllocateBlob(int64_t bytes);

@@ -242,7 +242,8 @@ int DatabaseLoad(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*
   DbCall c(h, vm, argc, "Database_Load");
   int32_t handle = c.Int(0);
   const char* file = c.Text(1);
-  if (Database* d = c.AsDatabase(handle)) d->Load(file);  // a failed load is logged and changes nothing
+  // A failed load is logged, changes nothing and is noted for the start-up.
+  if (Database* d = c.AsDatabase(handle); d != nullptr && !d->Load(file)) c.Holder().NoteFailedLoad(file);
   SetIntResult(result, 0);
   return 0;
 }

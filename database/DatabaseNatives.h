@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "script/NativeFunction.h"
 
@@ -50,8 +51,15 @@ public:
   // Lines logged so far for native (tests).
   int ReportCount(const char* native) const;
 
+  // The files that "Database_Load" could not load, oldest first (the script
+  // sees no result; the start-up looks here to stop on a database the game
+  // cannot run without).
+  const std::vector<std::string>& FailedLoads() const { return failedLoads_; }
+  void NoteFailedLoad(const char* file) { failedLoads_.emplace_back(file ? file : ""); }
+
 private:
   DatabaseManager* manager_;
   char nullText_[7];
   std::unordered_map<std::string, int> reports_;  // lines logged per native
+  std::vector<std::string> failedLoads_;
 };

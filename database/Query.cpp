@@ -1,5 +1,8 @@
 #include "database/Query.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/Log.h"
 #include "database/Subset.h"
 #include "database/TableSubset.h"
@@ -56,11 +59,14 @@ void Query::Execute(bool keep) {
   if (!selections_.empty()) {
     Join& driving = *selections_[0].onDatabase;
     TableBase* first = driving.GetFirstTable();
-    int32_t n = driving.GetNumRows();
+    const int32_t n = std::max(driving.GetNumRows(), 0);
+    // A row marked deleted is on its way out: never select it. Each
+    // condition then clears the rows it does not hold for.
+    std::vector<uint8_t> keep(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r) keep[static_cast<size_t>(r)] = first->IsRowDeleted(first->RowToSourceRow(r)) ? 0 : 1;
+    for (const QueryCondition* node = conditions_.get(); node != nullptr; node = node->Next()) node->Narrow(keep, first);
     for (int32_t r = 0; r < n; ++r) {
-      // A row marked deleted is on its way out: never select it.
-      if (first->IsRowDeleted(first->RowToSourceRow(r))) continue;
-      if (!conditions_->Holds(r)) continue;
+      if (keep[static_cast<size_t>(r)] == 0) continue;
       for (Selection& s : selections_) {
         int32_t row = s.onDatabase->GetTargetRow(r, ROW_INDEX, ROW_INDEX);
         if (row >= 0) s.view->SelectRow(row);

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/Join.h"
 
+class Column;
 class DatabaseObject;
+class Table;
+class TableBase;
 
 class QueryCondition {
 public:
@@ -30,9 +34,17 @@ public:
   // This node and every one after it hold for row (a row index of the
   // driving table of the database).
   bool Holds(int32_t row) const;
+  // The same test for every row at once: keep[r] (r a row index of the
+  // driving table, 1 for a row still selected) is cleared where this node
+  // alone does not hold; rows already cleared are not tested. An int
+  // compared with an int column of the driving table itself runs as one
+  // pass over the column (queries test every row of a table, and this is
+  // their hot path).
+  void Narrow(std::vector<uint8_t>& keep, const TableBase* driving) const;
 
 private:
   bool Test(int32_t row) const;
+  bool Judge(const CellRef& cell, bool hasCell) const;
 
   std::unique_ptr<QueryCondition> next_;
   std::unique_ptr<Join> join_;
@@ -42,4 +54,11 @@ private:
   float floatValue_ = 0.0f;
   std::string text_;
   bool hasText_ = false;
+  // The join ends in a column (else no row has a cell).
+  bool hasColumn_ = false;
+  // A one-step join on a database table reads its column at the row itself,
+  // without the row's round trip through its key (queries test every row of
+  // a table, so this is their hot path).
+  Table* directTable_ = nullptr;
+  int32_t directColumn_ = -1;
 };

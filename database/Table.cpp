@@ -26,11 +26,6 @@ void Table::DeleteColumns() {
   columnCount_ = 0;
 }
 
-Column* Table::GetColumn(int32_t i) const {
-  if (i < 0 || i >= columnCount_) return nullptr;
-  return static_cast<Column* const*>(columns_.Data())[i];
-}
-
 Column* Table::GetColumnByName(const char* name) const { return GetColumn(GetColumnIndex(name)); }
 
 // ---------------------------------------------------------------------------
@@ -123,25 +118,12 @@ int32_t Table::GetColumnIndexFromId(int32_t id) const {
 // ---------------------------------------------------------------------------
 // Rows, keys and cells
 
-int32_t Table::KeyCell(int32_t row) const {
-  Column* keyColumn = GetColumn(0);
-  if (!keyColumn || keyColumn->GetType() != COLUMN_INT || row < 0 || row >= keyColumn->GetNumRows()) return 0;
-  return static_cast<const int32_t*>(keyColumn->GetValueArray())[row];
-}
-
 bool Table::IsKey(int32_t key) const { return KeyToRow(key) >= 0; }
 
 int32_t Table::KeyToRow(int32_t key) const {
   if (key < 1 || key > highestKey_ || static_cast<size_t>(key) >= keyMap_.Count()) return -1;
   return keyMap_.Ints()[key] - 1;
 }
-
-int32_t Table::RowToKey(int32_t row) const {
-  if (row < 0 || row >= rowCount_) return -1;
-  return KeyCell(row);
-}
-
-bool Table::IsRowDeleted(int32_t row) const { return row >= 0 && row < rowCount_ && KeyCell(row) == -1; }
 
 int32_t Table::RowFromMode(int32_t value, int32_t mode) const {
   if (mode == ROW_KEY) return KeyToRow(value);

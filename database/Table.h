@@ -51,10 +51,10 @@ public:
   void SetNumRows(int32_t n) override;
   void ResetRow(int32_t value, int32_t mode) override;
   void DeleteRow(int32_t value, int32_t mode) override;
-  bool IsRowDeleted(int32_t row) const override;
+  bool IsRowDeleted(int32_t row) const override { return row >= 0 && row < rowCount_ && KeyCell(row) == -1; }
   void DeleteNow() override;
   int32_t KeyToRow(int32_t key) const override;
-  int32_t RowToKey(int32_t row) const override;
+  int32_t RowToKey(int32_t row) const override { return row >= 0 && row < rowCount_ ? KeyCell(row) : -1; }
   int32_t RowToSourceRow(int32_t row) const override { return row; }
 
   // Building (loader, copy).
@@ -62,7 +62,9 @@ public:
   bool SetMaxColumnId(int32_t n);
   bool SetColumnId(int32_t col, int32_t id);
   void SetId(int32_t id) { id_ = id; }
-  Column* GetColumn(int32_t i) const;
+  Column* GetColumn(int32_t i) const {
+    return i >= 0 && i < columnCount_ ? static_cast<Column* const*>(columns_.Data())[i] : nullptr;
+  }
   Column* GetColumnByName(const char* name) const;
   // Rebuilds the key map from column 0. Fails (false, logged, keys left as
   // they were) when a key is 0, below -1, above kMaxKey or used twice. Rows
@@ -104,7 +106,14 @@ private:
   bool Synchronizing() const { return context_ && context_->synchronizing; }
   bool ApplyingDelta() const { return context_ && context_->applyingDelta; }
   int32_t RowFromMode(int32_t value, int32_t mode) const;
-  int32_t KeyCell(int32_t row) const;
+  // The key column's value at row (every row test reads it, so it stays
+  // inline); 0 without an int key column or outside its rows.
+  int32_t KeyCell(int32_t row) const {
+    if (columnCount_ <= 0) return 0;
+    const Column* key = static_cast<Column* const*>(columns_.Data())[0];
+    const int32_t* keys = key != nullptr ? key->IntValues() : nullptr;
+    return keys != nullptr && row >= 0 && row < key->GetNumRows() ? keys[row] : 0;
+  }
   bool EnsureKeyMap(int32_t key);
   bool EnsureStates(int32_t key);
   void SetState(int32_t key, uint8_t state);

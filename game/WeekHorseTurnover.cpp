@@ -3,6 +3,7 @@
 // leave the game unless their offspring race for the player, and the horses
 // the player put on sale are sold or withdrawn.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,17 +70,20 @@ int32_t InformAbout(ZDServer& server, int32_t textKey, const std::string& name) 
   return row;
 }
 
-// True when a horse of the stable (not boarded, not a ghost) has the horse
-// as sire or as dam.
-bool HasOffspringIn(ZDServer& server, int32_t horse, int32_t stableKey) {
-  for (int32_t parent = 0; parent < 2; ++parent) {
-    server.ResetHorseFilter();
-    server.horseFilter.stable = stableKey;
-    (parent == 0 ? server.horseFilter.sire : server.horseFilter.dam) = horse;
-    server.FilterHorses();
-    if (!stable::VisibleKeys(server, GameColumn::Chevaux_Cheval_ID).empty()) return true;
+// The sires and dams of the horses of the stable (not boarded, not ghosts):
+// a retired horse among them has offspring there.
+std::set<int32_t> ParentsIn(ZDServer& server, int32_t stableKey) {
+  server.ResetHorseFilter();
+  server.horseFilter.stable = stableKey;
+  server.FilterHorses();
+  std::set<int32_t> parents;
+  Join& sire = server.Col(GameColumn::Chevaux_fkIDPere);
+  Join& dam = server.Col(GameColumn::Chevaux_fkIDMere);
+  for (int32_t i = 0; i < sire.GetNumRows(); ++i) {
+    parents.insert(sire.GetInt(i, ROW_INDEX));
+    parents.insert(dam.GetInt(i, ROW_INDEX));
   }
-  return false;
+  return parents;
 }
 
 // The player's horses on sale (not boarded, not ghosts).
@@ -145,18 +149,35 @@ void ReplaceRetiringHorses(ZDServer& server) {
 
 void RemoveRetiredHorses(ZDServer& server) {
   SelectHorses(server, kGhostRetired, kAnyBoarding, 0, kAny);
-  const std::vector<int32_t> retired = stable::VisibleKeys(server, GameColumn::Chevaux_Cheval_ID);
-  const int32_t playerStable = stable::PlayerStable(server);
-  for (int32_t horse : retired) {
+  // What is needed of each retired horse is read while the selection shows
+  // them all: the work on one horse filters the horses anew.
+  struct Retired {
+    int32_t key;
+    int32_t stable;
+    std::string name;
+  };
+  std::vector<Retired> retired;
+  for (int32_t horse : stable::VisibleKeys(server, GameColumn::Chevaux_Cheval_ID)) {
     const GameRow h(server, horse);
-    if (h.Int(GameColumn::Chevaux_fkIDEcurie) == kStableOne) {
-      InformAbout(server, kRetiredText, h.Text(GameColumn::Chevaux_Nom));
-      Ecurie_VendChevalJoueur(server, horse);
-    }
-    if (HasOffspringIn(server, horse, playerStable)) continue;
-    DeleteHorse(server, horse);
-    UpdateGameDatabase(server);
+    retired.push_back({horse, h.Int(GameColumn::Chevaux_fkIDEcurie), h.Text(GameColumn::Chevaux_Nom)});
   }
+  // Nothing below changes a horse of the player's stable that is not a
+  // ghost, so their parents are read once. A deleted horse is only marked
+  // until the update: queries never select it and nothing here adds a horse
+  // that could take its key, so one update after the loop makes the
+  // deletions final as an update after each would.
+  const std::set<int32_t> parents = ParentsIn(server, stable::PlayerStable(server));
+  bool deleted = false;
+  for (const Retired& r : retired) {
+    if (r.stable == kStableOne) {
+      InformAbout(server, kRetiredText, r.name);
+      Ecurie_VendChevalJoueur(server, r.key);
+    }
+    if (parents.count(r.key) != 0) continue;
+    DeleteHorse(server, r.key);
+    deleted = true;
+  }
+  if (deleted) UpdateGameDatabase(server);
 }
 
 void SellPlayerHorses(ZDServer& server) {

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "launcher/BitmapFont.h"
+#include "launcher/LauncherFonts.h"
 
 namespace {
 
@@ -44,12 +44,12 @@ void PaintBackground(PixelCanvas& canvas, const PixelRect& client) {
       canvas.FillRect({x, rail, x + 2, rail + 10}, 0xFFF2F2F2u);
     }
   }
-  const int32_t titleScale = 4;
+  const CanvasFont& title = GetLauncherFonts().title;
   const PixelRect titleArea{client.left, client.top + client.Height() / 8, client.left + client.Width() * 7 / 15,
-                            client.top + client.Height() / 8 + BitmapFont::LineHeight(titleScale)};
-  BitmapFont::DrawCentered(canvas, {titleArea.left + 2, titleArea.top + 2, titleArea.right + 2, titleArea.bottom + 2},
-                           kTitle, 0xFF000000u, titleScale, true);
-  BitmapFont::DrawCentered(canvas, titleArea, kTitle, 0xFFE8C050u, titleScale, true);
+                            client.top + client.Height() / 8 + title.LineHeight()};
+  title.DrawCentered(canvas, {titleArea.left + 2, titleArea.top + 2, titleArea.right + 2, titleArea.bottom + 2},
+                     kTitle, 0xFF000000u);
+  title.DrawCentered(canvas, titleArea, kTitle, 0xFFE8C050u);
 }
 
 void PaintButtonFace(PixelCanvas& canvas, const PixelRect& rect, int32_t bitmapId) {
@@ -60,5 +60,5 @@ void PaintButtonFace(PixelCanvas& canvas, const PixelRect& rect, int32_t bitmapI
 
 void PaintButton(PixelCanvas& canvas, const PixelRect& rect, int32_t bitmapId, const char* caption) {
   PaintButtonFace(canvas, rect, bitmapId);
-  BitmapFont::DrawCentered(canvas, rect, caption, kCaptionColour, kCaptionScale, true);
+  GetLauncherFonts().caption.DrawCentered(canvas, rect, caption, kCaptionColour);
 }

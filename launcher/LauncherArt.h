@@ -3,7 +3,7 @@
 // stretched over the whole client area) and the button faces by picture id:
 // 150 normal, 151 under the pointer, 149 disabled for the three upper
 // buttons; 157 normal and 156 under the pointer for Quit. A button is its
-// face with its caption in white, bold, centred on one line.
+// face with its caption in white, in the caption font, centred on one line.
 #include <cstdint>
 
 #include "launcher/PixelCanvas.h"
@@ -17,8 +17,6 @@ enum LauncherBitmap : int32_t {
   kBitmapQuitNormal = 157,
 };
 
-// The captions' scale of the bitmap font: 10 pixels a character, 14 high.
-constexpr int32_t kCaptionScale = 2;
 constexpr uint32_t kCaptionColour = 0xFFFFFFFFu;
 
 void PaintBackground(PixelCanvas& canvas, const PixelRect& client);

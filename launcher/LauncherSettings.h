@@ -14,6 +14,8 @@ struct LauncherSettings {
   std::string registryRoot;
   // The local settings database holding the captions, in the launcher's folder.
   std::string captionDatabase = "Local.bdb";
+  // The folder of the launcher's fonts (made by tools/scripts/make_fonts.py).
+  std::string fontFolder = "fonts";
   // The installer; empty: "Setup" in the launcher's folder.
   std::string installer;
   // The user's language (a Windows language id; UserDefaultLanguageId).

@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
-#include "launcher/BitmapFont.h"
+#include "launcher/LauncherFonts.h"
 #include "launcher/LanguageColumn.h"
 #include "launcher/LauncherArt.h"
 #include "launcher/LauncherLayout.h"
@@ -48,6 +48,7 @@ ZDAutorunDlg::~ZDAutorunDlg() = default;
 
 bool ZDAutorunDlg::OnInitDialog() {
   startDir_ = CurrentFolder();
+  LoadLauncherFonts(settings_.fontFolder);
   installerPath_ = settings_.installer.empty() ? JoinPath(startDir_, kInstallerProgram) : settings_.installer;
 
   quit_.Bind(kControlQuit, ButtonRect(kControlQuit));
@@ -99,7 +100,7 @@ HoverBitmapButton* ZDAutorunDlg::ButtonAt(int32_t x, int32_t y) {
 
 PixelRect ZDAutorunDlg::StatusRect() {
   const PixelRect client = DialogClientRect();
-  return {client.left, client.bottom - BitmapFont::LineHeight(1) - 6, client.right, client.bottom};
+  return {client.left, client.bottom - GetLauncherFonts().status.LineHeight() - 6, client.right, client.bottom};
 }
 
 void ZDAutorunDlg::UpdateButtonStates() {
@@ -121,7 +122,7 @@ void ZDAutorunDlg::OnPaint(PixelCanvas& canvas) {
   if (!status_.empty()) {
     const PixelRect line = StatusRect();
     canvas.FillRect(line, 0xFF101010u);
-    BitmapFont::DrawText(canvas, line.left + 4, line.top + 3, status_.c_str(), 0xFFFFFFFFu, 1, false, &line);
+    GetLauncherFonts().status.DrawText(canvas, line.left + 4, line.top + 3, status_.c_str(), 0xFFFFFFFFu, &line);
   }
   needsPaint_ = false;
 }

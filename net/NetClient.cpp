@@ -10,12 +10,13 @@
 #include "net/NetPool.h"
 #include "net/NetServer.h"
 #include "net/SocketDrain.h"
+#include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "script/ComponentMessages.h"
 
 namespace {
 
-constexpr uint32_t kInitialBuffer = 2048;
+constexpr uint32_t kInitialBuffer = NetClient::kIdleBuffer;
 constexpr uint32_t kClientEvents = platform::SOCKET_EVENT_READ | platform::SOCKET_EVENT_WRITE |
                                    platform::SOCKET_EVENT_CONNECT | platform::SOCKET_EVENT_CLOSE;
 
@@ -33,6 +34,9 @@ NetClient::NetClient(NetManager* manager, NetNatives* holder, uint32_t component
   sendCapacity_ = sendQueue_ ? kInitialBuffer : 0;
   recvBuffer_ = static_cast<uint8_t*>(NetAlloc(Pool(), kInitialBuffer));
   recvCapacity_ = recvBuffer_ ? kInitialBuffer : 0;
+  if (manager_) connectionNumber_ = manager_->NextConnectionNumber();
+  lastReceiveMs_ = platform::Milliseconds();
+  AccountBuffered();
 }
 
 NetClient::~NetClient() {
@@ -41,6 +45,8 @@ NetClient::~NetClient() {
   NetFree(Pool(), recvBuffer_);
   NetFree(Pool(), rawBlock_);
   sendQueue_ = recvBuffer_ = rawBlock_ = nullptr;
+  recvCapacity_ = rawSize_ = 0;
+  AccountBuffered();
   LogLevel(2, "Client stats:\n\t%d bytes sent in %d messages.\n", stats_.bytesSent, stats_.messagesSent);
   LogLevel(2, "\t%d bytes received in %d messages.\n", stats_.bytesReceived, stats_.messagesReceived);
 }
@@ -49,7 +55,20 @@ bool NetClient::IsOpen() const { return socket_ >= 0; }
 
 void NetClient::DropBuffers() {
   sendLength_ = 0;
+  DropReceived();
+}
+
+void NetClient::DropReceived() {
   recvStart_ = recvEnd_ = inflatedEnd_ = 0;
+  ShrinkReceiveBuffer();
+  AccountBuffered();
+}
+
+void NetClient::AccountBuffered() {
+  const uint32_t now = GetBufferedBytes();
+  if (manager_ && now != accounted_)
+    manager_->AdjustBuffered(static_cast<int64_t>(now) - static_cast<int64_t>(accounted_));
+  accounted_ = now;
 }
 
 void NetClient::ReleaseSocket(bool orderly) {
@@ -57,6 +76,10 @@ void NetClient::ReleaseSocket(bool orderly) {
   int s = socket_;
   socket_ = -1;
   if (manager_) manager_->Notifier().Forget(s);
+  if (accepted_) {
+    accepted_ = false;
+    if (manager_) manager_->CountAccepted(-1);
+  }
   if (orderly && manager_) {
     // What the scripts sent before closing still reaches the peer.
     manager_->Drain().Add(s, sendQueue_, sendLength_);
@@ -126,6 +149,8 @@ bool NetClient::Attach(NetServer* server, int socket) {
   server_ = server;
   socket_ = socket;
   connected_ = 1;
+  accepted_ = true;
+  if (manager_) manager_->CountAccepted(1);
   if (!manager_ || !manager_->Notifier().Watch(socket_, kClientEvents)) {
     LogSocketError("Socket config for server failed");
     Close(0);

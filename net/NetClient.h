@@ -32,6 +32,11 @@ public:
   static constexpr uint32_t kSendQueueLimit = 2 * kReceiveLimit;
   // How long a connect may wait for its answer.
   static constexpr uint32_t kConnectTimeoutMs = 15000;
+  // The receive buffer a connection starts with and keeps while idle; one
+  // grown past kShrinkAbove goes back to what its content needs once that
+  // is a quarter of it or less.
+  static constexpr uint32_t kIdleBuffer = 2048;
+  static constexpr uint32_t kShrinkAbove = 64 * 1024;
 
   NetClient(NetManager* manager, NetNatives* holder, uint32_t component);
   ~NetClient() override;
@@ -79,6 +84,13 @@ public:
   void SetSendQueueLimit(uint32_t limit) { sendQueueLimit_ = limit; }
   void SetConnectTimeout(uint32_t ms) { connectTimeoutMs_ = ms; }
   uint32_t GetBufferedLength() const { return recvEnd_ - recvStart_; }
+  // What the connection holds of what it received: its receive buffer and
+  // its raw block. The manager keeps the sum of all connections.
+  uint32_t GetBufferedBytes() const { return recvCapacity_ + GetRawBlockSize(); }
+  // When bytes last arrived (process clock), and the order in which the
+  // connection was made among the manager's connections.
+  uint32_t GetLastReceiveTime() const { return lastReceiveMs_; }
+  uint32_t GetConnectionNumber() const { return connectionNumber_; }
 
 protected:
   // Posts a two-value event ("Connect" or "Disconnect") to the component.
@@ -86,6 +98,13 @@ protected:
   void Receive();
   // Drops whatever waits in both directions (the connection is gone).
   void DropBuffers();
+  // Drops the received bytes not yet parsed; the buffer goes back to its
+  // idle size.
+  void DropReceived();
+  // Gives a grown receive buffer back once its content fits a quarter.
+  void ShrinkReceiveBuffer();
+  // Tells the manager what the connection holds now.
+  void AccountBuffered();
   // Gives up the socket: an orderly close hands it, with the bytes still
   // queued, to the manager's drain; any other close ends it at once.
   void ReleaseSocket(bool orderly);
@@ -120,4 +139,10 @@ protected:
   bool parsing_ = false;
   uint32_t sendQueueLimit_ = kSendQueueLimit;
   uint32_t connectTimeoutMs_ = kConnectTimeoutMs;
+  uint32_t lastReceiveMs_ = 0;
+  uint32_t connectionNumber_ = 0;
+  // The bytes last reported to the manager.
+  uint32_t accounted_ = 0;
+  // Counted among the manager's accepted connections.
+  bool accepted_ = false;
 };

@@ -9,6 +9,7 @@
 #include "net/NetMessage.h"
 #include "net/NetNatives.h"
 #include "net/NetPool.h"
+#include "platform/Clock.h"
 #include "script/ComponentMessages.h"
 
 namespace {
@@ -63,13 +64,30 @@ void NetClient::ReleaseRawBlock() {
   NetFree(Pool(), rawBlock_);
   rawBlock_ = nullptr;
   rawSize_ = 0;
+  AccountBuffered();
 }
 
 void NetClient::StreamError(const char* reason) {
   Log("%s", reason);
   Close(NET_ERROR_STREAM);
   // Whatever kind of connection this is, nothing more of it is parsed.
-  recvStart_ = recvEnd_ = inflatedEnd_ = 0;
+  DropReceived();
+}
+
+void NetClient::ShrinkReceiveBuffer() {
+  const uint32_t kept = recvEnd_ - recvStart_;
+  if (recvCapacity_ <= kShrinkAbove || static_cast<uint64_t>(kept) * 4 > recvCapacity_) return;
+  uint32_t cap = kIdleBuffer;
+  while (cap < kept * 2) cap *= 2;
+  auto* fresh = static_cast<uint8_t*>(NetAlloc(Pool(), cap));
+  if (!fresh) return;
+  if (kept) std::memcpy(fresh, recvBuffer_ + recvStart_, kept);
+  inflatedEnd_ = inflatedEnd_ > recvStart_ ? inflatedEnd_ - recvStart_ : 0;
+  NetFree(Pool(), recvBuffer_);
+  recvBuffer_ = fresh;
+  recvCapacity_ = cap;
+  recvStart_ = 0;
+  recvEnd_ = kept;
 }
 
 bool NetClient::AppendReceived(const uint8_t* bytes, uint32_t length) {
@@ -108,6 +126,11 @@ void NetClient::ParseStream(const uint8_t* bytes, uint32_t length) {
     StreamError("No memory for received data : disconnecting\n");
     return;
   }
+  lastReceiveMs_ = platform::Milliseconds();
+  AccountBuffered();
+  // All connections together hold no more than the limit; this one may be
+  // the newest that holds too much.
+  if (manager_ && !manager_->EnforceBufferLimit(this)) return;
   // A handler never feeds this same connection, but if it did, the bytes
   // are buffered and the running loop reads them.
   if (parsing_) return;
@@ -116,6 +139,10 @@ void NetClient::ParseStream(const uint8_t* bytes, uint32_t length) {
     if (!ParseRecord()) break;
   parsing_ = false;
   if (recvStart_ == recvEnd_) recvStart_ = recvEnd_ = inflatedEnd_ = 0;
+  // An opened compressed block or a kept raw block may hold more now.
+  ShrinkReceiveBuffer();
+  AccountBuffered();
+  if (manager_) manager_->EnforceBufferLimit(this);
 }
 
 bool NetClient::ParseRecord() {

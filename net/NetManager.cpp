@@ -183,6 +183,7 @@ void NetManager::Update() {
         if (auto* client = dynamic_cast<NetClient*>(c)) client->Flush(1);
     }
   }
+  CloseStuckConnections();
   if (toClose_->GetCount() > 0) toClose_->CloseAll();
   if (toDelete_->GetCount() > 0) toDelete_->DeleteAll();
   drain_->Pump();

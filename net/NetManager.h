@@ -14,8 +14,26 @@
 class ComponentList;
 class MemoryBlock;
 class SocketDrain;
+class NetClient;
 class NetComponent;
 struct z_stream_s;
+
+// Limits that keep peers from taking a host's connections and memory. Past
+// a limit the newest offending connection is closed with a log line; every
+// other connection is still served.
+struct NetLimits {
+  // Connections accepted by the servers and open at once. A connection
+  // past it is closed as soon as it is taken, before any script hears of it.
+  uint32_t maxConnections = 256;
+  // Bytes the stream connections hold of what they received, all together:
+  // their receive buffers (records not yet complete) and the raw blocks they
+  // keep. Past it, the newest connection holding more than its idle buffer
+  // is closed, and the next newest, until the rest fits.
+  uint32_t maxBufferedBytes = 64u << 20;
+  // A connection holding part of a record that receives nothing more for
+  // this long (by the process clock) is closed; 0 waits for ever.
+  uint32_t stuckTimeoutMs = 30000;
+};
 
 class NetManager {
 public:
@@ -50,8 +68,9 @@ public:
   int GetQueuedDeleteCount() const;
   void RequestFlush() { flushRequested_ = 1; }
 
-  // Once per frame: socket events, then the loopback flush, then the queued
-  // closes, then the queued deletions, then the sockets still draining.
+  // Once per frame: socket events, then the loopback flush, then the
+  // connections stuck inside a record, then the queued closes, then the
+  // queued deletions, then the sockets still draining.
   void Update();
   // Delivers waiting socket events (waiting at most timeoutMs for the first).
   int PollSockets(int timeoutMs = 0);
@@ -65,6 +84,21 @@ public:
   static constexpr uint32_t kShutdownDrainMs = 500;
 
   ScriptArgList& GetDecodeList() { return decodeList_; }
+
+  const NetLimits& Limits() const { return limits_; }
+  void SetLimits(const NetLimits& limits) { limits_ = limits; }
+  // Accepted connections open now, and the bytes the stream connections
+  // hold (NetClient keeps both up to date).
+  uint32_t AcceptedConnections() const { return acceptedOpen_; }
+  uint64_t BufferedBytes() const { return bufferedBytes_; }
+  void CountAccepted(int delta) { acceptedOpen_ += static_cast<uint32_t>(delta); }
+  void AdjustBuffered(int64_t delta) { bufferedBytes_ += static_cast<uint64_t>(delta); }
+  // Stream connections in the order they were made: a larger number is a
+  // newer connection.
+  uint32_t NextConnectionNumber() { return ++connectionNumber_; }
+  // Closes the newest connections that hold more than their idle buffer
+  // until the held bytes fit the limit. False when client itself was closed.
+  bool EnforceBufferLimit(const NetClient* client);
 
   // Compressed blocks: 0xFFFF, u32 total (header included), u32 content
   // length, then one zlib stream of the content.
@@ -85,6 +119,9 @@ public:
 
 private:
   bool GrowBlockBuffer(size_t needed);
+  // Closes the connections stuck inside a record for the limit's time.
+  void CloseStuckConnections();
+  NetClient* NewestOffender() const;
   static void* ZAlloc(void* opaque, unsigned items, unsigned size);
   static void ZFree(void* opaque, void* address);
 
@@ -106,4 +143,8 @@ private:
   uint8_t* staging_ = nullptr;
   platform::SocketNotifier notifier_;
   SocketDrain* drain_;
+  NetLimits limits_;
+  uint32_t acceptedOpen_ = 0;
+  uint64_t bufferedBytes_ = 0;
+  uint32_t connectionNumber_ = 0;
 };

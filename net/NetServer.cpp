@@ -42,8 +42,13 @@ void NetServer::Close(int) {
 }
 
 void NetServer::OnSocketEvent(int, uint32_t eventWord) {
-  if (platform::SocketEventOf(eventWord) == platform::SOCKET_EVENT_ACCEPT)
-    Accept(platform::SocketErrorOf(eventWord));
+  if (platform::SocketEventOf(eventWord) != platform::SOCKET_EVENT_ACCEPT) return;
+  // Every connection waiting in the backlog is taken now: in a burst of
+  // clients none waits a frame per client ahead of it. A "Connect" handler
+  // that destroys the server closes its socket, which ends the loop.
+  const int error = platform::SocketErrorOf(eventWord);
+  backlogEmpty_ = false;
+  while (socket_ >= 0 && !backlogEmpty_) Accept(error);
 }
 
 bool NetServer::Listen(uint16_t port) {
@@ -62,7 +67,11 @@ bool NetServer::Listen(uint16_t port) {
     LogSocketError(FormatTemp("Bind socket failed port:%d", port));
     return false;
   }
-  if (!platform::ListenSocket(socket_, 5)) {
+  // The backlog is the longest the system allows, not 5: clients that all
+  // connect within one frame find room, and none is left half-open by a
+  // full queue (a client whose last handshake packet was dropped believes
+  // it is connected while the server never sees it).
+  if (!platform::ListenSocket(socket_, platform::LargestBacklog())) {
     LogSocketError("Listen socket failed");
     return false;
   }
@@ -73,8 +82,17 @@ bool NetServer::Listen(uint16_t port) {
 NetClient* NetServer::Accept(int) {
   int s = platform::AcceptSocket(socket_);
   if (s < 0) {
-    // The connection may have gone again before it was taken.
+    // Nothing more is waiting (the connection may also have gone again
+    // before it was taken).
+    backlogEmpty_ = true;
     if (!platform::IsWouldBlock(platform::SocketLastError())) LogSocketError("Accept failed");
+    return nullptr;
+  }
+  if (manager_ && manager_->AcceptedConnections() >= manager_->Limits().maxConnections) {
+    // The newest connection goes at once; no script hears of it.
+    Log("(NET) connection refused: %u connections are open, the most allowed\n",
+        manager_->AcceptedConnections());
+    if (!platform::CloseSocket(s)) LogSocketError("Close socket failed");
     return nullptr;
   }
   auto* client = new NetClient(manager_, holder_, component_);

@@ -18,7 +18,10 @@ public:
 
   // Closes the listening socket; accepted clients stay open.
   void Close(int error) override;
+  // An accept event takes every connection waiting in the backlog.
   void OnSocketEvent(int socket, uint32_t eventWord) override;
+  // Takes one waiting connection; null when none was waiting or it could
+  // not be set up.
   virtual NetClient* Accept(int error);
   // False when the server already listens or a step fails; on success the
   // port field holds the port actually bound (0 asks for any free port).
@@ -36,4 +39,6 @@ protected:
   NetNatives* holder_;
   uint32_t component_;
   ComponentList* clients_;
+  // Set by Accept when no connection was waiting.
+  bool backlogEmpty_ = false;
 };

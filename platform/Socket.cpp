@@ -78,6 +78,8 @@ bool ListenSocket(int s, int backlog) {
   return true;
 }
 
+int LargestBacklog() { return 65535; }
+
 int AcceptSocket(int s) {
   int c = accept4(s, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (c < 0) return Failed();

@@ -24,6 +24,10 @@ bool SetBroadcast(int socket);
 // Binds to any local address (INADDR_ANY) and port (0: the system chooses).
 bool BindAnyAddress(int socket, uint16_t port);
 bool ListenSocket(int socket, int backlog);
+// A backlog of waiting connections as long as the system allows: listen
+// holds it to the system's setting (net.core.somaxconn), whatever the C
+// library's SOMAXCONN says.
+int LargestBacklog();
 // The next waiting connection, made non-blocking; -1 when none or failed.
 int AcceptSocket(int socket);
 // Starts a non-blocking connect: true when it finished or is under way

@@ -5,8 +5,11 @@
 //
 // --help prints the usage on stdout. Exits 0 on success, 1 on a bad command
 // line, 2 when the file cannot be loaded, 3 when the output cannot be
-// written. The database's own log lines (what is wrong with a damaged file)
-// go to stderr.
+// written. The database reader's own log lines (the offset and what is wrong
+// with a damaged file) go to stderr.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +18,7 @@
 #include "core/ProgramArgs.h"
 #include "database/Database.h"
 #include "database/TableText.h"
+#include "platform/PathResolver.h"
 
 namespace {
 
@@ -35,12 +39,25 @@ int main(int argc, char** argv) {
     return 0;
   }
   SetDebugOutputToStderr(true);
+  // The reader's own lines say what is wrong with a file (offset and fault).
+  SetLogMask(1);
   if (argc < 3) return Usage();
   const char* command = argv[1];
   bool dump = std::strcmp(command, "dump") == 0 && argc == 3;
   bool html = std::strcmp(command, "html") == 0 && argc == 4;
   if (!dump && !html) return Usage();
 
+  // A missing file or a folder is named plainly; for a file the reader's own
+  // lines (offset and fault) come before the refusal.
+  struct stat st;
+  if (::stat(platform::ResolvePath(argv[2]).c_str(), &st) != 0) {
+    std::fprintf(stderr, "bdbtool: %s: %s\n", argv[2], std::strerror(errno));
+    return 2;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "bdbtool: %s is a folder, not a database file\n", argv[2]);
+    return 2;
+  }
   Database db;
   db.SetName(argv[2]);
   if (!db.Load(argv[2])) {

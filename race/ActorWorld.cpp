@@ -154,8 +154,10 @@ void ActorWorld::InitFromScene() {
   LogLevel(kLog, "<ActorWorld>\t ActorWorld init from MshScene : %s\n", "unknow");
   LogLevel(kLog, "<ActorWorld>\t-------------------------------------------------------\n-\n");
   if (!databases_ || !scene_) return;
-  int32_t db = databases_->FindDatabase("ZDServerDB");
-  if (db == 0) return;
+  int32_t db = databases_->FindDatabase(kDatabaseName);
+  // A game whose scripts gave the database another name: the owner's.
+  if (db <= 0) db = fallbackDatabase_;
+  if (db <= 0) return;
   int32_t subsetA = MakeSubset(databases_, db, "ActorWorld actors", {"STA_actors", "STA_behaviors", "MSH", "directory"});
   if (subsetA == 0) return;
   int32_t queryA = databases_->CreateQuery(subsetA);

@@ -36,6 +36,11 @@ public:
   // Builds the scene objects, the sound content, the actors and their
   // emitters; does nothing the second time.
   void InitFromScene();
+  // The database whose tables describe the actors and sounds, by name.
+  static constexpr const char* kDatabaseName = "ZDServerDB";
+  // The database InitFromScene reads when none is named kDatabaseName (the
+  // race view gives the game server's game database); 0 for none.
+  void SetFallbackDatabase(int32_t handle) { fallbackDatabase_ = handle; }
   bool Initialised() const { return initialised_ != 0; }
 
   void ShareLights(SceneObject* object);
@@ -73,6 +78,7 @@ private:
   MemoryBlock block_;
   SoundWorld* sounds_;
   DatabaseManager* databases_;
+  int32_t fallbackDatabase_ = 0;
   MultiApiGraphic* renderer_ = nullptr;
   int32_t initialised_ = 0;
   SceneData* scene_ = nullptr;

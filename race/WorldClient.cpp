@@ -67,6 +67,7 @@ WorldClient::WorldClient(RaceDescriptor* descriptor, MultiApiGraphic* renderer, 
   if (sound_ != nullptr) soundWorld_ = new SoundWorld(sound_);
   actors_ = new RaceActorWorld(this, renderer_, soundWorld_, worldScene_ != nullptr ? worldScene_->Scene() : nullptr,
                                descriptor->databases);
+  if (server != nullptr) actors_->SetFallbackDatabase(server->GetGameDatabase());
   actors_->InitFromScene();
   if (worldScene_ != nullptr) actors_->ShareLights(worldScene_);
 

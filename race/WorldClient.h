@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Matrix4.h"
+#include "core/MemoryBlock.h"
 #include "core/Vector3.h"
 #include "race/RaceViewState.h"
 #include "race/RaceWorld.h"
@@ -226,6 +227,11 @@ private:
   ViewportDesc screen_;
 
   int32_t cameraModes_[kCameraModeCount] = {0, 0, 0, 0};
+  // The world scene and the sky have blocks of their own.
+  static constexpr int32_t kWorldBlockSize = 0x1E00000;
+  static constexpr int32_t kSkyBlockSize = 0x100000;
+  MemoryBlock worldBlock_{MEMBLOCK_MANAGED, kWorldBlockSize, "World Scene"};
+  MemoryBlock skyBlock_{MEMBLOCK_MANAGED, kSkyBlockSize, "Sky"};
   SceneObject* sky_ = nullptr;
   GraphicCommand skyEmpty_;
   HorseShadows* shadows_ = nullptr;

@@ -80,7 +80,7 @@ void WorldClient::LoadWorldScene() {
   options.textureFormat = descriptor_->textureDepth;
   options.textureDetail = descriptor_->worldTextureDetail;
   options.executeNow = renderer_ != nullptr;
-  worldScene_ = new SceneObject(&block_, renderer_, folder, options);
+  worldScene_ = new SceneObject(&worldBlock_, renderer_, folder, options);
   // The first level of every animation is lowered a quarter unit.
   for (int32_t a = 0; a < worldScene_->AnimationCount(); ++a) {
     AnimationInstance* animation = worldScene_->Animation(a);
@@ -105,7 +105,7 @@ void WorldClient::LoadSky() {
   options.textureFormat = descriptor_->textureDepth;
   options.textureDetail = descriptor_->worldTextureDetail;
   options.executeNow = false;
-  sky_ = new SceneObject(&block_, renderer_, kSkyFile, options);
+  sky_ = new SceneObject(&skyBlock_, renderer_, kSkyFile, options);
   MaterialSet* materials = sky_->Materials();
   // In wet weather the cloud layers (textures 1 to 5) take the cloudy
   // pictures; each record keeps its own name afterwards.

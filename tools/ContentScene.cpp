@@ -30,6 +30,9 @@ int32_t ContentScene::Material(const char* name, int32_t texture, int32_t kind) 
   stage->colorArg1 = 1;  // texture
   stage->colorArg2 = 3;  // lit vertex colour
   stage->operation = 4;  // modulate
+  // Pictures repeat across the larger faces (turf, courses, clouds).
+  stage->wrapU = 1;
+  stage->wrapV = 1;
   return i;
 }
 

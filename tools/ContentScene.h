@@ -24,7 +24,8 @@ public:
   // A texture of one picture file, named like it; its index.
   int32_t Texture(const char* file);
   // A material of kind (0 opaque, 2 alpha-tested, 3 alpha-blended) whose one
-  // stage modulates the texture by the lit vertex colour; its index.
+  // stage modulates the texture, repeated across the face, by the lit
+  // vertex colour; its index.
   int32_t Material(const char* name, int32_t texture, int32_t kind = 0);
   // A directional light (the scene's first) falling along direction.
   void Sun(const Vector3& direction);

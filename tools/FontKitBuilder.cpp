@@ -1,5 +1,6 @@
 #include "tools/FontKitBuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -95,7 +96,12 @@ bool BuildFontKit(const FontKitRequest& request, std::string* error) {
 
   const std::string base = Join(request.folder, request.name);
   TgaPicture tga;
-  if (!tga.SaveTopDown((base + ".tga").c_str(), 0, topDown.data(), sheetWidth, sheetHeight, PICSAVE_32BIT)) {
+  // The engine reads pictures in file order, bottom row first.
+  std::vector<uint32_t> bottomUp(topDown.size());
+  for (int32_t y = 0; y < sheetHeight; ++y)
+    std::copy_n(topDown.begin() + static_cast<ptrdiff_t>(y) * sheetWidth, sheetWidth,
+                bottomUp.begin() + static_cast<ptrdiff_t>(sheetHeight - 1 - y) * sheetWidth);
+  if (!tga.SaveBottomUp((base + ".tga").c_str(), 0, bottomUp.data(), sheetWidth, sheetHeight, PICSAVE_32BIT)) {
     *error = "cannot write " + base + ".tga";
     return false;
   }

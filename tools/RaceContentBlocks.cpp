@@ -66,26 +66,27 @@ int MakeCar(const std::string& blocks) {
 }
 
 int MakeStartGate(const std::string& blocks, const char* name, float side) {
-  // Animation 0 the gate open (doors swung back), 1 closed; ten stalls from
-  // the rail across the track.
+  // Animation 0 the gate open (doors swung back), 1 closed: twenty stalls a
+  // metre wide, from the start place at the rail across the track (the
+  // runners line up a metre apart from there).
   ContentScene scene;
   scene.Sun(Vector3(-0.4f, -1.0f, 0.3f));
   const int32_t frame = scene.Material("stalle", scene.Texture("stalle.tga"));
   const int32_t door = scene.Material("porte", scene.Texture("porte.tga"));
+  constexpr int kStalls = 20;
   ContentMesh closed;
   ContentMesh opened;
-  for (int s = 0; s <= 10; ++s) {
-    const float x = side * (1.0f + 2.0f * static_cast<float>(s));
-    for (ContentMesh* m : {&closed, &opened})
-      m->Box(frame, At(x, 0.0f, 0.0f), Vector3(-0.08f, 0.0f, -1.5f), Vector3(0.08f, 2.4f, 1.5f), UvRect{});
+  for (ContentMesh* m : {&closed, &opened}) {
+    for (int s = 0; s <= kStalls; ++s)
+      m->Box(frame, At(side * static_cast<float>(s), 0.0f, 0.0f), Vector3(-0.04f, 0.0f, -1.5f),
+             Vector3(0.04f, 2.4f, 1.5f), UvRect{});
+    m->Box(frame, kIdentity, Vector3(side < 0 ? -kStalls : 0.0f, 2.4f, -1.5f),
+           Vector3(side < 0 ? 0.0f : kStalls, 2.7f, 1.5f), UvRect{0, 0, 10, 1});
   }
-  for (ContentMesh* m : {&closed, &opened})
-    m->Box(frame, kIdentity, Vector3(side < 0 ? -21.0f : 1.0f, 2.4f, -1.5f),
-           Vector3(side < 0 ? -1.0f : 21.0f, 2.7f, 1.5f), UvRect{0, 0, 10, 1});
-  for (int s = 0; s < 10; ++s) {
-    const float x = side * (2.0f + 2.0f * static_cast<float>(s));
-    closed.Box(door, At(x, 0.3f, 1.5f), Vector3(-0.9f, 0.0f, -0.03f), Vector3(0.9f, 1.8f, 0.03f), UvRect{});
-    opened.Box(door, At(x - 0.85f, 0.3f, 1.5f), Vector3(-0.03f, 0.0f, 0.0f), Vector3(0.03f, 1.8f, 1.0f), UvRect{});
+  for (int s = 0; s < kStalls; ++s) {
+    const float x = side * (static_cast<float>(s) + 0.5f);
+    closed.Box(door, At(x, 0.3f, 1.5f), Vector3(-0.45f, 0.0f, -0.03f), Vector3(0.45f, 1.8f, 0.03f), UvRect{});
+    opened.Box(door, At(x - 0.43f, 0.3f, 1.5f), Vector3(-0.03f, 0.0f, 0.0f), Vector3(0.03f, 1.8f, 0.9f), UvRect{});
   }
   const bool ok = scene.Animation("ouvert", One(opened), 1.0f) && scene.Animation("ferme", One(closed), 1.0f);
   return ok ? Save(scene, blocks + name) : 1;

@@ -200,8 +200,10 @@ int HorsePictures(const std::string& data) {
     }
     out.emplace_back(horse + "numeros/" + std::to_string(n) + ".tga", number);
   }
-  out.emplace_back(data + "/textures/horse/shadow2.tga", Blob(64, 0, 0, 0, 255));
-  out.emplace_back(data + "/textures/horse/shadow2_256.tga", Blob(128, 0, 0, 0, 255));
+  // The projected shadows' pictures, which the horse models name in lower
+  // case ("textures/horse/..."): the file layer finds them in "Textures".
+  out.emplace_back(horse + "shadow2.tga", Blob(64, 0, 0, 0, 255));
+  out.emplace_back(horse + "shadow2_256.tga", Blob(128, 0, 0, 0, 255));
   return SavePictures(out);
 }
 

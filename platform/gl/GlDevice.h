@@ -129,6 +129,13 @@ public:
   // count four-float registers from first on (within the 96 registers).
   void SetVertexConstants(int32_t first, const float* data, int32_t count);
 
+  // Fragment programs from pixel shader text (GlPixelProgram.h); 0 when the
+  // text cannot be translated or the driver refuses it (error says why).
+  uint32_t CreatePixelProgram(const std::string& source, std::string* error);
+  void DeletePixelProgram(uint32_t program);
+  // 0 = the texture stages' combiners.
+  void SetPixelProgram(uint32_t program);
+
   // Drawing into a texture instead of the back buffer, and back.
   bool BeginRenderToTexture(uint32_t texture, int32_t width, int32_t height);
   void EndRenderToTexture();
@@ -201,6 +208,9 @@ private:
   uint32_t whiteTexture_ = 0;
   uint32_t samplers_[kStages] = {};
   uint32_t vertexProgram_ = 0;
+  uint32_t pixelProgram_ = 0;
+  // Makes a program of the assembly text for target; 0 with the reason.
+  uint32_t LoadProgram(uint32_t target, uint32_t restore, const std::string& text, std::string* error);
   bool lost_ = false;
   bool needsReset_ = false;
   bool realLossReported_ = false;

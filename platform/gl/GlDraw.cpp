@@ -138,6 +138,10 @@ void Device::Draw(Primitive primitive, const VertexSource& vertices, int32_t ver
     procs.bindProgram(GL_VERTEX_PROGRAM_ARB, vertexProgram_);
     glEnable(GL_VERTEX_PROGRAM_ARB);
   }
+  if (pixelProgram_ != 0) {
+    procs.bindProgram(GL_FRAGMENT_PROGRAM_ARB, pixelProgram_);
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  }
   BindVertexArrays(vertices);
   const GLsizei count = VerticesOf(primitive, primitiveCount);
   if (!indices) {
@@ -152,6 +156,7 @@ void Device::Draw(Primitive primitive, const VertexSource& vertices, int32_t ver
                              baseVertex);
   }
   UnbindVertexArrays();
+  if (pixelProgram_ != 0) glDisable(GL_FRAGMENT_PROGRAM_ARB);
   if (program) glDisable(GL_VERTEX_PROGRAM_ARB);
   if (l.pretransformed && lit) glEnable(GL_LIGHTING);
   if (l.pretransformed) ApplyViewport();

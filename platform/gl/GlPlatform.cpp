@@ -202,6 +202,7 @@ bool ReadAdapterProperties(AdapterProperties* p) {
   p->compressedTextures = HasExtension("GL_EXT_texture_compression_s3tc");
   p->radialFog = HasExtension("GL_NV_fog_distance");
   p->vertexPrograms = HasExtension("GL_ARB_vertex_program") && LoadVertexProgramProcs();
+  p->fragmentPrograms = HasExtension("GL_ARB_fragment_program") && LoadVertexProgramProcs();
   p->colour32Target = RenderbufferDrawable(GL_RGBA8);
   p->colour16Target = RenderbufferDrawable(GL_RGB565);
   p->rgb565TextureTarget = TextureDrawable(GL_RGB565, GL_UNSIGNED_SHORT_5_6_5);

@@ -207,9 +207,30 @@ void Device::ReleaseBuffer(uint32_t buffer) {
 
 }  // namespace gl
 
+#include "platform/gl/GlPixelProgram.h"
 #include "platform/gl/GlVertexProgram.h"
 
 namespace gl {
+
+uint32_t Device::LoadProgram(uint32_t target, uint32_t restore, const std::string& text, std::string* error) {
+  GLuint id = 0;
+  procs.genPrograms(1, &id);
+  procs.bindProgram(target, id);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  procs.programString(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()), text.data());
+  if (glGetError() != GL_NO_ERROR) {
+    GLint at = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &at);
+    const char* why = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+    if (error) *error = std::string("the driver refused the program at ") + std::to_string(at) + ": " + (why ? why : "");
+    procs.bindProgram(target, restore);
+    procs.deletePrograms(1, &id);
+    return 0;
+  }
+  procs.bindProgram(target, restore);
+  return id;
+}
 
 uint32_t Device::CreateVertexProgram(const std::string& source, std::string* error) {
   if (!context_ || !properties_.vertexPrograms) {
@@ -218,24 +239,30 @@ uint32_t Device::CreateVertexProgram(const std::string& source, std::string* err
   }
   std::string program;
   if (!TranslateVertexShader(source, &program, error)) return 0;
-  GLuint id = 0;
-  procs.genPrograms(1, &id);
-  procs.bindProgram(GL_VERTEX_PROGRAM_ARB, id);
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  procs.programString(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(program.size()),
-                     program.data());
-  if (glGetError() != GL_NO_ERROR) {
-    GLint at = -1;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &at);
-    const char* why = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
-    if (error) *error = std::string("the driver refused the program at ") + std::to_string(at) + ": " + (why ? why : "");
-    procs.bindProgram(GL_VERTEX_PROGRAM_ARB, vertexProgram_);
-    procs.deletePrograms(1, &id);
+  return LoadProgram(GL_VERTEX_PROGRAM_ARB, vertexProgram_, program, error);
+}
+
+uint32_t Device::CreatePixelProgram(const std::string& source, std::string* error) {
+  std::string program;
+  if (!TranslatePixelShader(source, &program, error)) return 0;
+  if (!context_ || !properties_.fragmentPrograms) {
+    if (error) *error = "fragment programs are not available";
     return 0;
   }
-  procs.bindProgram(GL_VERTEX_PROGRAM_ARB, vertexProgram_);
-  return id;
+  return LoadProgram(GL_FRAGMENT_PROGRAM_ARB, pixelProgram_, program, error);
+}
+
+void Device::DeletePixelProgram(uint32_t program) {
+  if (!context_ || !program) return;
+  if (pixelProgram_ == program) pixelProgram_ = 0;
+  GLuint id = program;
+  procs.deletePrograms(1, &id);
+}
+
+void Device::SetPixelProgram(uint32_t program) {
+  if (!context_) return;
+  Touch();
+  pixelProgram_ = program;
 }
 
 void Device::DeleteVertexProgram(uint32_t program) {

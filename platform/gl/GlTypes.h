@@ -45,6 +45,7 @@ struct AdapterProperties {
   bool compressedTextures = false;
   bool radialFog = false;        // fog from the eye distance instead of depth
   bool vertexPrograms = false;   // assembly vertex programs
+  bool fragmentPrograms = false;  // assembly fragment programs
   bool colour32Target = false;   // 8888 and 565 colour buffers can be drawn into
   bool colour16Target = false;
   bool rgb565TextureTarget = false;

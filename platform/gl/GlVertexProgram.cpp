@@ -1,5 +1,7 @@
 #include "platform/gl/GlVertexProgram.h"
 
+#include "platform/gl/GlAssemblyText.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -10,36 +12,6 @@
 namespace gl {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-std::vector<std::string> SplitOperands(const std::string& s) {
-  std::vector<std::string> out;
-  std::string cur;
-  int depth = 0;
-  for (char c : s) {
-    if (c == '[') ++depth;
-    if (c == ']') --depth;
-    if (c == ',' && depth == 0) {
-      out.push_back(Trim(cur));
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!Trim(cur).empty()) out.push_back(Trim(cur));
-  return out;
-}
 
 bool ValidComponents(const std::string& s) {
   if (s.empty() || s.size() > 4) return false;
@@ -82,7 +54,7 @@ struct Translator {
 
   // A register name without modifiers -> its program name.
   bool Register(const std::string& text, bool destination, std::string* out) {
-    const std::string r = Lower(text);
+    const std::string r = AsmLower(text);
     auto number = [&](size_t from, int* n) {
       if (from >= r.size()) return false;
       char* end = nullptr;
@@ -136,17 +108,17 @@ struct Translator {
   // A source operand: optional '-', register, optional swizzle (a short
   // swizzle repeats its last component).
   bool Source(const std::string& text, std::string* out, bool scalar = false) {
-    std::string t = Trim(text);
+    std::string t = AsmTrim(text);
     std::string sign;
     if (!t.empty() && t[0] == '-') {
       sign = "-";
-      t = Trim(t.substr(1));
+      t = AsmTrim(t.substr(1));
     }
     std::string swizzle;
     const size_t close = t.rfind(']');
     const size_t dot = t.rfind('.');
     if (dot != std::string::npos && (close == std::string::npos || dot > close)) {
-      swizzle = Lower(t.substr(dot + 1));
+      swizzle = AsmLower(t.substr(dot + 1));
       t = t.substr(0, dot);
       if (!ValidComponents(swizzle)) return Fail("swizzle ." + swizzle);
     }
@@ -162,11 +134,11 @@ struct Translator {
   }
 
   bool Destination(const std::string& text, std::string* out, std::string* mask) {
-    std::string t = Trim(text);
+    std::string t = AsmTrim(text);
     mask->clear();
     const size_t dot = t.rfind('.');
     if (dot != std::string::npos) {
-      *mask = Lower(t.substr(dot + 1));
+      *mask = AsmLower(t.substr(dot + 1));
       t = t.substr(0, dot);
       if (!ValidComponents(*mask)) return Fail("write mask ." + *mask);
     }
@@ -220,8 +192,8 @@ struct Translator {
       if (args.size() != 3) return Fail("operand count of " + op);
       std::string v;
       if (!Source(args[1], &v)) return false;
-      const std::string m = Trim(args[2]);
-      const std::string lower = Lower(m);
+      const std::string m = AsmTrim(args[2]);
+      const std::string lower = AsmLower(m);
       if (lower.size() < 2 || (lower[0] != 'c' && lower[0] != 'r') || lower.find('.') != std::string::npos ||
           lower.find('[') != std::string::npos)
         return Fail("matrix operand " + m);
@@ -250,16 +222,9 @@ bool TranslateVertexShader(const std::string& source, std::string* program, std:
   bool versionSeen = false;
   while (std::getline(in, text)) {
     ++t.line;
-    for (const char* comment : {";", "//"}) {
-      const size_t at = text.find(comment);
-      if (at != std::string::npos) text = text.substr(0, at);
-    }
-    text = Trim(text);
-    if (text.empty()) continue;
-    size_t space = 0;
-    while (space < text.size() && !std::isspace(static_cast<unsigned char>(text[space]))) ++space;
-    const std::string op = Lower(text.substr(0, space));
-    const std::vector<std::string> args = SplitOperands(text.substr(space));
+    std::string op;
+    std::vector<std::string> args;
+    if (!AsmReadLine(text, &op, &args)) continue;
     if (!versionSeen) {
       if (op != "vs.1.0" && op != "vs.1.1") {
         *error = "line " + std::to_string(t.line) + ": not a vertex shader of version 1.0 or 1.1";
@@ -269,7 +234,7 @@ bool TranslateVertexShader(const std::string& source, std::string* program, std:
       continue;
     }
     if (op == "def") {
-      if (args.size() != 5 || Lower(args[0]).size() < 2 || Lower(args[0])[0] != 'c') {
+      if (args.size() != 5 || AsmLower(args[0]).size() < 2 || AsmLower(args[0])[0] != 'c') {
         *error = "line " + std::to_string(t.line) + ": def";
         return false;
       }

@@ -232,6 +232,7 @@ void DirectXGraphic::ApplyStartStates() {
     ApplyMaterialStages(m, true);
   }
   currentPixelShader_ = 0;
+  d.SetPixelProgram(0);
   currentProgram_ = 0;
   d.SetVertexProgram(0);
   // Lights: the renderer's own set, all four off.

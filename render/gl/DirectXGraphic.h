@@ -100,6 +100,7 @@ protected:
   void DeviceSetFog(const FogDesc& fog) override;
   void DeviceCreateVertexShader(VertexShaderDesc& shader) override;
   void DeviceCreatePixelShader(PixelShaderDesc& shader) override;
+  void DeviceDeletePixelShader(PixelShaderDesc& shader) override;
   void DeviceDeleteVertexShader(VertexShaderDesc& shader) override;
   void DeviceSetVertexShaderConstants(const ShaderConstantRequest& request) override;
   void DeviceUploadMesh(MeshBuffer& mesh, bool indexed) override;
@@ -211,7 +212,6 @@ private:
   // matrix commands.
   bool constantsStale_[7] = {false, false, true, false, true, false, false};
   uint32_t currentProgram_ = 0;
-  bool pixelShaderWarned_ = false;
   LightSelection startLights_;
   std::unique_ptr<VideoTexture> video_;
   GlTextFont textFont_;

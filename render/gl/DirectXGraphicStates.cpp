@@ -185,10 +185,13 @@ void DirectXGraphic::DeviceApplyMaterial(MaterialDesc& material) {
     device_.SetAlphaTest((material.flags & MATFLAG_ALPHA_TEST) != 0);
   }
   ApplyMaterialStages(material, false);
-  // Pixel shaders are not made on this device (see DeviceCreatePixelShader):
-  // a material's shader handle is always 0.
+  // The material's pixel shader replaces the stages' combiners; a material
+  // without one goes back to them.
   const uint32_t shader = material.pixelShader ? material.pixelShader->handle : 0;
-  if (shader != currentPixelShader_) currentPixelShader_ = shader;
+  if (shader != currentPixelShader_) {
+    currentPixelShader_ = shader;
+    device_.SetPixelProgram(shader);
+  }
 }
 
 void DirectXGraphic::UpdateReflectionMatrix() {
@@ -303,11 +306,18 @@ void DirectXGraphic::PrepareVertexShader(const VertexShaderDesc* shader) {
 }
 
 void DirectXGraphic::DeviceCreatePixelShader(PixelShaderDesc& shader) {
-  if (!pixelShaderWarned_) {
-    Log("DirectXGraphic : pixel shader programs are not available; texture stages used\n");
-    pixelShaderWarned_ = true;
+  std::string error;
+  shader.handle = device_.CreatePixelProgram(shader.source, &error);
+  // A shader this device cannot run leaves the material on its stages.
+  if (shader.handle == 0) Log("DirectXGraphic : pixel shader not made (%s)\n", error.c_str());
+}
+
+void DirectXGraphic::DeviceDeletePixelShader(PixelShaderDesc& shader) {
+  if (shader.handle == currentPixelShader_) {
+    currentPixelShader_ = 0;
+    device_.SetPixelProgram(0);
   }
-  shader.handle = 0;
+  device_.DeletePixelProgram(shader.handle);
 }
 
 void DirectXGraphic::DeviceShowCursor(bool show) {

@@ -1,7 +1,5 @@
 #include "render/picture/TgaPicture.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "core/FileStream.h"
 #include "core/Log.h"
 #include "platform/PathResolver.h"
+#include "platform/ReplacingFile.h"
 #include "render/picture/PackedPicture.h"
 #include "render/picture/PictureNames.h"
 #include "render/picture/TgaCodec.h"
@@ -215,19 +214,8 @@ bool TgaPicture::Save(const char* name, int openKind, const void* pixels, int32_
   // Written beside the target and renamed over it, so a failed save leaves
   // the old file as it was.
   const std::string target = platform::ResolvePath(PathForOpenKind(name, openKind).c_str());
-  const std::string temp = target + ".zdtmp";
-  FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file) {
-    Log("Picture: cannot create %s\n", temp.c_str());
-    return false;
-  }
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) {
+  if (!platform::ReplacingFile::Save(target, bytes.data(), bytes.size())) {
     Log("Picture: cannot write %s\n", target.c_str());
-    ::unlink(temp.c_str());
     return false;
   }
   return encoded;

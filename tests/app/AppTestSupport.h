@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/TestPaths.h"
 #include "app/GameApp.h"
 #include "core/Log.h"
 #include "platform/sdl/SdlVideo.h"
@@ -58,15 +59,8 @@ inline const std::string& NoOpenGLReason() {
       GTEST_SKIP() << "the game needs OpenGL: " << apptest::NoOpenGLReason();   \
   } while (0)
 
-inline std::string SourceDir() {
-  const char* dir = std::getenv("ZD_SOURCE_DIR");
-  return dir != nullptr ? dir : "";
-}
-
-inline std::string BinaryDir() {
-  const char* dir = std::getenv("ZD_BINARY_DIR");
-  return dir != nullptr ? dir : "";
-}
+using zdtest::BinaryDir;
+using zdtest::SourceDir;
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

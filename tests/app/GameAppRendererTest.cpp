@@ -68,7 +68,6 @@ protected:
   void SetUp() override {
     apptest::UseHeadlessDrivers();
     ASSERT_FALSE(folder_.path.empty());
-    if (apptest::SourceDir().empty()) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
     ASSERT_TRUE(folder_.CopySampleSettings());
     folder_.WriteScript(apptest::EntryScript());
   }

@@ -86,7 +86,6 @@ protected:
   void SetUp() override {
     apptest::UseHeadlessDrivers();
     ASSERT_FALSE(folder_.path.empty());
-    if (apptest::SourceDir().empty()) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
     SKIP_WITHOUT_OPENGL();
   }
 

@@ -66,7 +66,6 @@ protected:
   void SetUp() override {
     apptest::UseHeadlessDrivers();
     ASSERT_FALSE(folder_.path.empty());
-    if (apptest::SourceDir().empty()) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
     SKIP_WITHOUT_OPENGL();
     ASSERT_TRUE(folder_.CopySampleSettings());
     std::error_code e;
@@ -78,13 +77,15 @@ protected:
   // A started application whose script has the natives declared, the game
   // database loaded and bound, and extra (exported functions) at file level.
   // declarations replaces the usual declarations when given.
-  // constructorExtra runs at the end of "ZDConstructor".
+  // constructorExtra runs at the end of "ZDConstructor"; maker, when given,
+  // makes the application's renderer.
   std::unique_ptr<GameApp> Start(const std::string& extra, const char* declarations = kNativeDeclarations,
-                                 const std::string& constructorExtra = "") {
+                                 const std::string& constructorExtra = "", GameApp::RendererMaker maker = nullptr) {
     std::filesystem::remove(folder_ / "Zandrel.bxe");
     folder_.WriteScript(apptest::EntryScript(kLoadGame + constructorExtra,
                                              std::string(declarations) + "var i32x game;\n" + extra));
     auto app = std::make_unique<GameApp>();
+    if (maker != nullptr) app->SetRendererMaker(maker);
     if (app->Init(nullptr, nullptr, nullptr, 1) != 0) return nullptr;
     if (app->server == nullptr || app->server->JoinsBound() == 0) return nullptr;
     return app;

@@ -487,3 +487,29 @@ TEST_F(GameNativesTest, TheRaceWorldMakesTheApplicationsRaces) {
 }
 
 }  // namespace
+
+// Both game programs register the game natives of this table, by these
+// names, in this order.
+TEST(GameNativesTableTest, RegistersTheGameNativesInOrder) {
+  const std::vector<std::string> expected = {
+      "QuitGame", "StartRace", "ConnectWorldRace", "ForceStopRace", "GetClientRaceSpeed", "GetHandshakeNumTries",
+      "GetHandshakeTimeBetweenTry", "SetHandshakeTimeBetweenTry", "SetCameraMode", "MouseMoveCamera", "GetRaceTime",
+      "GetRaceDistanceDone", "GetRaceDistanceTotal", "GetNextObstacleDistance", "GetCravacheReserve", "Pick",
+      "UpdateChevalInfo", "UpdateChevalInfoDEBUG", "CameraChangeFocus", "GetCameraFocus", "SetCameraFocus",
+      "SetInfluenceClient", "GetPreRaceCourseInfo", "GetRaceCourseInfo", "TakeScreenshot", "ValidateConfigGFX",
+      "Ecurie_NextWeek", "Ecurie_ClearBudget", "Ecurie_AnalyseFinanciere", "Ecurie_UpdatePlanningJoueur",
+      "Ecurie_UpdateOccupationEtMoralPersonnel", "Ecurie_CreePoulain", "Ecurie_PurgeAgendaDuSuperflu",
+      "Ecurie_SimuleCoursesNonJouees", "Ecurie_CreeListeInscriptions", "Ecurie_PurgeListeInscriptions",
+      "Ecurie_ReponseALAnnonce", "Ecurie_AcheteChevalJoueur", "Ecurie_VendChevalJoueur", "Ecurie_GetPlacesDsBox",
+      "Ecurie_UpdateEtalonsExt", "ProgressLoop", "SetLanguage", "GetChevalMinimapPosition", "InitEnchere",
+      "InitEnchereMontant", "GetPasFromMontant", "Surenchere", "EnchereTempsEcoule", "FinEnchere",
+      "FinAnticipeeEnchere", "FinCompleteEnchere", "SetBreakpoint", "SetDEBUGDisplay"};
+  int count = 0;
+  const GameNatives::Entry* table = GameNatives::Table(&count);
+  std::vector<std::string> registered;
+  for (int i = 0; i < count; ++i) {
+    registered.push_back(table[i].name);
+    EXPECT_NE(table[i].callback, nullptr) << table[i].name;
+  }
+  EXPECT_EQ(registered, expected);
+}

@@ -68,8 +68,6 @@ TEST(GameBuildTest, TheDirectX7SetupEnumeratesWithTheDirectX7Renderer) {
 class GameZD7ProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (apptest::SourceDir().empty() || apptest::BinaryDir().empty())
-      GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
     program_ = apptest::BinaryDir() + "/bin/GameZD7";
     if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD7 is not built";
     SKIP_WITHOUT_OPENGL();

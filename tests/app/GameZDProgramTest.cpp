@@ -1,7 +1,9 @@
 // The game program itself, headless, on a copy of the sample data: a
-// bounded run exits 0 after the sample script's start and goodbye; missing
-// settings, a missing script and bad options are reported clearly; and the
-// sample settings file is what its generator makes.
+// bounded run exits 0 after the sample script's start and goodbye; a
+// recorded replay plays a newcomer's first weeks of the sample game through
+// to the saved game; missing settings, a missing or damaged script and bad
+// options are reported clearly; and the sample settings file is what its
+// generator makes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -10,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "database/Database.h"
+#include "database/DatabaseTypes.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -25,20 +29,20 @@ struct ProgramRun {
 class GameZDProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (apptest::SourceDir().empty() || apptest::BinaryDir().empty())
-      GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
     program_ = apptest::BinaryDir() + "/bin/GameZD";
     if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
     SKIP_WITHOUT_OPENGL();
     ASSERT_FALSE(folder_.path.empty());
   }
 
-  // The sample game folder: settings, script and game database.
+  // The sample game folder: settings, scripts, game databases, and the
+  // courses and fonts when the sample data has them.
   void CopySampleData() {
     namespace fs = std::filesystem;
     const std::string data = apptest::SourceDir() + "/data";
-    for (const char* part : {"Database", "scripts", "game"})
-      fs::copy(data + "/" + part, folder_ / part, fs::copy_options::recursive);
+    for (const char* part : {"Database", "scripts", "game", "msh", "fonts"})
+      if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
   ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen") {
@@ -64,7 +68,8 @@ TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.Has("ZDConstructor: network 0, host 1, join \"\", login \"Joueur\", mode 0")) << r.output;
   EXPECT_TRUE(r.Has("Welcome to Zandrel (English)"));
-  EXPECT_TRUE(r.Has("Zandrel: 4 stables in the game database"));
+  EXPECT_TRUE(r.Has("== [menu] Welcome to Zandrel"));
+  EXPECT_TRUE(r.Has("[N] New game"));
   // The sample's display device is not this machine's: the setup runs first
   // and preselects 800 x 600 in 16 bits.
   EXPECT_TRUE(r.Has("GameZD: drawing 800 x 600 in 16 bits on "));
@@ -78,12 +83,120 @@ TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
   EXPECT_EQ(logFile.find("hunter2"), std::string::npos);
 }
 
-TEST_F(GameZDProgramTest, TheSampleScriptCountsSecondsOnItsTimer) {
+// The first weeks of a newcomer, replayed: a new game, the stable, two weeks
+// ended, the meeting, a bet on the fifth runner (the tip), the race watched
+// to its end, the results, a save and the quit. The screens are followed in
+// the log; the saved game is read back.
+TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   CopySampleData();
-  const ProgramRun r = Run("--seconds 1.4");
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: 1 / 5")) << r.output;
-  EXPECT_FALSE(r.Has("Zandrel: 3 / 5"));
+  const std::string replay = apptest::SourceDir() + "/tests/app/replays/first_season.txt";
+  const ProgramRun r = Run("--replay '" + replay + "' --seconds 600");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const char* steps[] = {
+      "== [menu] Welcome to Zandrel",  "Zandrel: new game, stable \"Ecurie du Joueur\"",
+      "== [stable] Ecurie du Joueur",  "Zandrel: week 1, treasury ",
+      "Zandrel: week 2, treasury ",    "Zandrel: treasury at the meeting ",
+      "== [meeting] Race meeting",     "Zandrel: bet 1000 on number 5 at ",
+      "Zandrel: race 1 starts, ",      "Zandrel: race finished",
+      "== [results] Results",          "Zandrel: Game saved (game/Save.bdb)",
+      "ZandrelDestructor: Goodbye",
+  };
+  size_t at = 0;
+  for (const char* step : steps) {
+    const size_t found = r.output.find(step, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << step << "\n" << r.output;
+    at = found;
+  }
+  // The meeting lists its races and runners with their odds.
+  EXPECT_TRUE(r.Has("  > Race 1: ")) << r.output;
+  EXPECT_TRUE(r.Has("  > 5. ")) << r.output;
+
+  // Screenshots at the stable, the meeting and the race.
+  for (int i = 0; i < 3; ++i) {
+    const std::string shot = apptest::ReadFile(folder_ / ("Screenshot" + std::to_string(i) + ".tga"));
+    ASSERT_GT(shot.size(), 18u) << i;
+    EXPECT_EQ(static_cast<uint8_t>(shot[12]) | static_cast<uint8_t>(shot[13]) << 8, 800) << i;
+  }
+
+  // The saved game: two weeks on, the bet paid once, the money booked.
+  const size_t meeting = r.output.find("Zandrel: treasury at the meeting ");
+  const int32_t treasuryAtMeeting = std::atoi(r.output.c_str() + meeting + 33);
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  EXPECT_EQ(saved.GetIntData("GameInfo.CurrentWeek", ROW_INDEX, 0), 2);
+  ASSERT_EQ(saved.GetTableIndex("Paris") >= 0, true);
+  const int32_t stake = saved.GetIntData("Paris.Montant", ROW_INDEX, 0);
+  const int32_t won = saved.GetIntData("Paris.Gains", ROW_INDEX, 0);
+  EXPECT_EQ(stake, 1000);
+  EXPECT_EQ(saved.GetIntData("Paris.RapportGains", ROW_INDEX, 0), won - stake);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Enjeux", ROW_KEY, 1), stake);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Gains", ROW_KEY, 1), won);
+  const int32_t betLine = saved.GetIntData("Joueurs.Budget_GainPari", ROW_KEY, 1);
+  EXPECT_EQ(betLine, won);
+  EXPECT_TRUE(r.Has("  Bets: 1000 $ -> " + std::to_string(won) + " $")) << r.output;
+  // Since the meeting, the treasury moved by exactly the week's booked lines:
+  // the stake with the race fees, the bet's return and the race prizes.
+  EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1),
+            treasuryAtMeeting + betLine + saved.GetIntData("Joueurs.Budget_GainCourse", ROW_KEY, 1) -
+                saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1));
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), stake);
+}
+
+// The screen lines of a log from a screen's header up to its end.
+std::string ScreenLines(const std::string& log, const std::string& header) {
+  const size_t start = log.find(header);
+  if (start == std::string::npos) return "";
+  const size_t end = log.find("[Enter]", start);
+  return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Two machines share a game on 127.0.0.1: the joiner receives the host's
+// game, is given a stable, enters a horse in the host's race and steers it
+// from his machine; the race runs on the host and is replicated to him. Both
+// end with the same results and the same saved database, byte for byte.
+TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
+  CopySampleData();
+  GameFolder joinFolder;
+  ASSERT_FALSE(joinFolder.path.empty());
+  {
+    namespace fs = std::filesystem;
+    for (const char* part : {"Database", "scripts", "game", "msh", "fonts"})
+      if (fs::exists(folder_ / part)) fs::copy(folder_ / part, joinFolder / part, fs::copy_options::recursive);
+  }
+  const std::string replays = apptest::SourceDir() + "/tests/app/replays/";
+  const auto start = [&](const std::string& folder, const std::string& arguments, const std::string& name) {
+    return "(cd '" + folder + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ + "' " + arguments +
+           " > " + name + ".log 2>&1; echo $? > " + name + ".rc)";
+  };
+  const std::string command =
+      start(folder_.path, "-host --replay '" + replays + "host_race.txt' --seconds 400", "host") + " & " +
+      start(joinFolder.path, "-join 127.0.0.1 -login Ami --replay '" + replays + "join_race.txt' --seconds 400",
+            "join") +
+      " & wait";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string host = apptest::ReadFile(folder_ / "host.log");
+  const std::string join = apptest::ReadFile(joinFolder / "join.log");
+  EXPECT_EQ(apptest::ReadFile(folder_ / "host.rc"), "0\n") << host;
+  EXPECT_EQ(apptest::ReadFile(joinFolder / "join.rc"), "0\n") << join;
+
+  EXPECT_NE(host.find("Zandrel: player \"Ami\" is player 2"), std::string::npos) << host;
+  EXPECT_NE(join.find("Zandrel: game received from the host"), std::string::npos) << join;
+  EXPECT_NE(join.find("Zandrel: playing as player 2"), std::string::npos) << join;
+  // One entry for the joiner however often he asks; his runner is his.
+  EXPECT_NE(host.find("Zandrel: player 2 enters "), std::string::npos) << host;
+  EXPECT_EQ(host.find("Zandrel: player 2 enters ", host.find("Zandrel: player 2 enters ") + 1), std::string::npos);
+  EXPECT_NE(host.find("Player 2 take control of horse "), std::string::npos) << host;
+  EXPECT_NE(host.find("Zandrel: order 32 of player 2"), std::string::npos) << host;
+  EXPECT_NE(join.find("Zandrel: race 1 starts on the host"), std::string::npos) << join;
+
+  const std::string hostResults = ScreenLines(host, "== [results] Results");
+  ASSERT_FALSE(hostResults.empty()) << host;
+  EXPECT_EQ(ScreenLines(join, "== [results] Results"), hostResults) << join;
+  const std::string hostSave = apptest::ReadFile(folder_ / "game/Save.bdb");
+  ASSERT_FALSE(hostSave.empty());
+  EXPECT_TRUE(apptest::ReadFile(joinFolder / "game/Save.bdb") == hostSave)
+      << "the two machines saved different games";
+  EXPECT_NE(join.find("Zandrel: the host left"), std::string::npos) << join;
 }
 
 TEST_F(GameZDProgramTest, MissingSettingsAreReportedAndTheGameStillRuns) {
@@ -103,6 +216,42 @@ TEST_F(GameZDProgramTest, AMissingScriptEndsTheProgramWithAFailure) {
   EXPECT_TRUE(r.Has("GameZD: no game script")) << r.output;
 }
 
+// The game cannot run on an empty game database: one that is damaged or
+// missing stops the start with a failure that names it, and a damaged file is
+// left as it is. (Damaged local settings only give defaults, see above.)
+TEST_F(GameZDProgramTest, AGameDatabaseThatDoesNotLoadEndsTheProgramWithAFailure) {
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "damaged" : "missing");
+    for (const char* part : {"Database", "scripts", "game"}) std::filesystem::remove_all(folder_ / part);
+    CopySampleData();
+    // A start-up script that runs on the game database, as a game that
+    // loads its database in "ZDConstructor" does.
+    apptest::WriteFile(folder_ / "scripts/game.bnd",
+                       "extern func i32x Database_Constructor(szx name);\n"
+                       "extern func i32x Database_Load(i32x db, szx file);\n"
+                       "export func void ZDConstructor(i32x isNetwork, i32x isHost, szx joinAddress, szx login,\n"
+                       "                               szx password, i32x mode) {\n"
+                       "  Database_Load(Database_Constructor(\"Game\"), \"game/Game.bdb\");\n"
+                       "}\n"
+                       "export func void ZandrelDestructor() {}\n");
+    const std::string file = folder_ / "game/Game.bdb";
+    std::string bytes;
+    if (damaged) {
+      bytes = apptest::ReadFile(file);
+      bytes.resize(bytes.size() / 2);
+      apptest::WriteFile(file, bytes);
+    } else {
+      std::filesystem::remove(file);
+    }
+    const ProgramRun r = Run("--frames 2");
+    EXPECT_EQ(r.status, 255) << r.output;  // -1
+    EXPECT_TRUE(r.Has("GameZD: the game database \"game/Game.bdb\" did not load; the game cannot run without it"))
+        << r.output;
+    EXPECT_FALSE(r.Has("GameZD: run limit reached"));
+    if (damaged) EXPECT_EQ(apptest::ReadFile(file), bytes);
+  }
+}
+
 // A video driver that cannot give the game an OpenGL window ends the start
 // with a failure that says so.
 TEST_F(GameZDProgramTest, WithoutOpenGLTheProgramEndsWithAFailure) {
@@ -114,8 +263,27 @@ TEST_F(GameZDProgramTest, WithoutOpenGLTheProgramEndsWithAFailure) {
   EXPECT_FALSE(r.Has("ZDConstructor:"));
 }
 
+// A damaged script of the sample stops the start-up with the compiler's
+// file, line and text.
+TEST_F(GameZDProgramTest, ADamagedScriptStopsTheStartWithTheCompileError) {
+  CopySampleData();
+  const std::string screens = folder_ / "scripts/screens.bnd";
+  std::string text = apptest::ReadFile(screens);
+  // A function with a broken parameter list becomes line 3 of the file.
+  size_t third = text.find('\n', text.find('\n') + 1) + 1;
+  ASSERT_NE(third, std::string::npos);
+  text.insert(third, "func i32x Broken( { return 1; }\n");
+  apptest::WriteFile(screens, text);
+  const ProgramRun r = Run("--frames 5");
+  EXPECT_EQ(r.status, 255) << r.output;  // -1
+  EXPECT_TRUE(r.Has("scripts/screens.bnd(3): error [")) << r.output;
+  EXPECT_TRUE(r.Has("GameZD: no game script")) << r.output;
+  EXPECT_FALSE(r.Has("ZDConstructor:"));
+}
+
 TEST_F(GameZDProgramTest, BadRunOptionsAreRefused) {
-  for (const char* arguments : {"--frames", "--frames x", "--frames 0", "--seconds -1", "--seconds", "\"a\\\"b\""}) {
+  for (const char* arguments : {"--frames", "--frames x", "--frames 0", "--seconds -1", "--seconds", "\"a\\\"b\"",
+                                "--replay", "--replay /nonexistent/replay.txt", "--record /nonexistent/dir/r.txt"}) {
     const ProgramRun r = Run(arguments);
     EXPECT_EQ(r.status, 2) << arguments << ": " << r.output;
     EXPECT_TRUE(r.Has("GameZD: ")) << arguments;
@@ -123,7 +291,6 @@ TEST_F(GameZDProgramTest, BadRunOptionsAreRefused) {
 }
 
 TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
-  if (apptest::SourceDir().empty()) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
   GameFolder folder;
   const std::string made = folder / "Local.bdb";
   const std::string command =

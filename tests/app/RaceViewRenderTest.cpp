@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/GameApp.h"
+#include "app/GameBuild.h"
+#include "app/VideoConfig.h"
 #include "core/Directory.h"
 #include "database/Table.h"
 #include "game/RaceSimulation.h"
@@ -20,6 +22,7 @@
 #include "race/Runner.h"
 #include "race/TrackSpline.h"
 #include "race/WorldClient.h"
+#include "render/d3d7/DirectX7Graphic.h"
 #include "tests/app/GameNativesFixture.h"
 #include "tests/app/RaceViewShot.h"
 
@@ -43,15 +46,45 @@ const char* kScript =
 
 using racetest::Shot;
 
+// The debug record of "UpdateChevalInfoDEBUG": 57 slots, texts at 1, 2, 9
+// to 11 and 54, the runner index an int, the rest floats; and functions
+// that return slot k of a runner's record.
+std::string DebugRecordScript() {
+  std::string s = "typedef struct Dbg {";
+  for (int k = 0; k < 57; ++k) {
+    const bool text = k == 1 || k == 2 || (k >= 9 && k <= 11) || k == 54;
+    s += std::string(k == 0 ? " i32x" : text ? " szx" : " f32x") + " s" + std::to_string(k) + ";";
+  }
+  s += " } Dbg;\n"
+       "extern func void UpdateChevalInfoDEBUG(i32x runner, Dbg d);\n"
+       "typedef struct Info { i32x index; i32x horse; i32x jockey; i32x controller; f32x energy; f32x initial;\n"
+       "  f32x speed; f32x target; f32x adjust; f32x sx; f32x sy; f32x exposure; f32x breakTendency;\n"
+       "  i32x disqualified; f32x gait; f32x recovery; f32x shelter; f32x whipFactor; f32x whip; i32x rank;\n"
+       "  f32x windAngle; f32x windStrength; } Info;\n"
+       "extern func void UpdateChevalInfo(i32x runner, Info i);\n"
+       "export func f32x WindAngle(i32x r) { var Info i; UpdateChevalInfo(r, i); return i.windAngle; }\n"
+       "export func szx DbgName(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s1; }\n"
+       "export func szx DbgJockey(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s2; }\n"
+       "export func szx DbgAction(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s11; }\n"
+       "export func szx DbgLane(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s54; }\n"
+       "export func f32x DbgEnergy(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s3; }\n"
+       "export func f32x DbgWhip(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s20; }\n"
+       "export func f32x DbgRail(i32x r) { var Dbg d; UpdateChevalInfoDEBUG(r, d); return d.s44; }\n"
+       "export func f32x DbgJump(i32x r) { var Dbg d; d.s56 = -7.0; UpdateChevalInfoDEBUG(r, d); return d.s56; }\n";
+  return s;
+}
+
 class RaceViewRenderTest : public gamenativestest::GameNativesFixture {
 protected:
   // The game on a copy of the sample content, its current race of that
   // type on that course in that weather, started and connected.
-  std::unique_ptr<GameApp> StartRace(int32_t type, int32_t track, float weather) {
+  std::unique_ptr<GameApp> StartRace(int32_t type, int32_t track, float weather,
+                                     GameApp::RendererMaker maker = nullptr) {
     if (!racetest::CopyRaceContent(folder_.path)) return nullptr;
-    auto app = Start(kScript, gamenativestest::kNativeDeclarations,
+    auto app = Start(std::string(kScript) + DebugRecordScript(), gamenativestest::kNativeDeclarations,
                      "  root = NewObject(Root);\n"
-                     "  ManagerComponent(root);\n");
+                     "  ManagerComponent(root);\n",
+                     maker);
     if (app == nullptr) return nullptr;
     Database& game = Game(*app);
     Table* players = game.GetDatabaseTableByName("Joueurs");
@@ -93,6 +126,45 @@ protected:
     return shot;
   }
 
+  // The sky across the top, the sand course under the focused runner and
+  // its red silks where the race view projects its rider.
+  static void CheckSkyCourseAndSilks(WorldClient& view, const Shot& shot) {
+    const racetest::Screen screen(view.GetView(0).projection, shot);
+
+    // The sky: blue across the top of the picture.
+    int32_t sky = 0;
+    for (int32_t x = 10; x < shot.width; x += 40) sky += racetest::IsSky(shot.At(x, shot.height / 20)) ? 1 : 0;
+    EXPECT_GE(sky, (shot.width / 40) * 3 / 4);
+
+    // The sand course under the focused runner, just behind it.
+    const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
+    const TrackSpline& track = view.Track();
+    int32_t sand = 0;
+    int32_t probes = 0;
+    for (float back : {2.5f, 3.0f, 3.5f}) {
+      for (float side : {-3.0f, -1.5f}) {
+        const Vector3 ground = track.PositionAt(focus.distance - back, focus.lateral + side);
+        int32_t px = 0;
+        int32_t py = 0;
+        if (!screen.ToPixel(ground, &px, &py)) continue;
+        ++probes;
+        sand += racetest::Near(shot, px, py, 1, racetest::IsSand) ? 1 : 0;
+      }
+    }
+    EXPECT_GE(probes, 3);
+    EXPECT_GE(sand * 3, probes * 2) << sand << " of " << probes;
+
+    // The focused runner's silks (its stable's colours are red) where the
+    // race view projects its rider's back.
+    Vector3 label;
+    view.ProjectRunner(focus.worldTransform.Row(3) + Vector3(0.0f, 1.95f, 0.0f), &label);
+    int32_t px = 0;
+    int32_t py = 0;
+    ASSERT_TRUE(screen.FromProjected(label, &px, &py));
+    EXPECT_TRUE(racetest::Near(shot, px, py, 3, racetest::IsRed))
+        << "no red silk near (" << px << ", " << py << ")";
+  }
+
   int32_t shots_ = 0;
 };
 
@@ -101,43 +173,11 @@ TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
   auto app = StartRace(kRaceGallop, 2, 0.2f);
   ASSERT_NE(app, nullptr) << log.text;
   WorldClient& view = *app->raceWorld;
-  Frames(*app, 150);
+  Frames(*app, 650);  // the gate has opened, the field is away
   const Shot shot = Screenshot(*app);
   ASSERT_TRUE(shot.Valid());
-  const racetest::Screen screen(view.GetView(0).projection, shot);
-
-  // The sky: blue across the top of the picture.
-  int32_t sky = 0;
-  for (int32_t x = 10; x < shot.width; x += 40) sky += racetest::IsSky(shot.At(x, shot.height / 20)) ? 1 : 0;
-  EXPECT_GE(sky, (shot.width / 40) * 3 / 4);
-
-  // The sand course under the focused runner, just behind it.
+  CheckSkyCourseAndSilks(view, shot);
   const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
-  const TrackSpline& track = view.Track();
-  int32_t sand = 0;
-  int32_t probes = 0;
-  for (float back : {2.5f, 3.0f, 3.5f}) {
-    for (float side : {-3.0f, -1.5f}) {
-      const Vector3 ground = track.PositionAt(focus.distance - back, focus.lateral + side);
-      int32_t px = 0;
-      int32_t py = 0;
-      if (!screen.ToPixel(ground, &px, &py)) continue;
-      ++probes;
-      sand += racetest::Near(shot, px, py, 1, racetest::IsSand) ? 1 : 0;
-    }
-  }
-  EXPECT_GE(probes, 3);
-  EXPECT_GE(sand * 3, probes * 2) << sand << " of " << probes;
-
-  // The focused runner's silks (its stable's colours are red) where the
-  // race view projects its rider's back.
-  Vector3 label;
-  view.ProjectRunner(focus.worldTransform.Row(3) + Vector3(0.0f, 1.95f, 0.0f), &label);
-  int32_t px = 0;
-  int32_t py = 0;
-  ASSERT_TRUE(screen.FromProjected(label, &px, &py));
-  EXPECT_TRUE(racetest::Near(shot, px, py, 3, racetest::IsRed))
-      << "no red silk near (" << px << ", " << py << ")";
 
   // Picking at the runner's projected middle finds a runner there.
   Vector3 middle;
@@ -148,6 +188,72 @@ TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
   ASSERT_NE(picked, WorldClient::kNoRunner);
   const Vector3 at = view.DisplayRunner(picked)->worldTransform.Row(3);
   EXPECT_LT((at - focus.worldTransform.Row(3)).Length(), 4.0f);
+
+  // The debug record of a runner, as the script reads it.
+  const int32_t runnerIndex = view.GetCameraFocus(0);
+  const Runner& received = *view.RunnerAt(runnerIndex);
+  ScriptValue arg;
+  arg.SetInt(runnerIndex);
+  const auto slot = [&](const char* name) {
+    ScriptValue out;
+    EXPECT_EQ(app->script->Call(name, 1, &arg, &out), 0) << name;
+    return out;
+  };
+  EXPECT_STREQ(slot("DbgName").Text(), received.stats.name.c_str());
+  EXPECT_STREQ(slot("DbgJockey").Text(), "PATCH NOM DE JOCKEY");
+  EXPECT_EQ(std::string(slot("DbgAction").Text()).rfind("JA_", 0), 0u);
+  const std::string lane = slot("DbgLane").Text();
+  EXPECT_TRUE(lane.rfind("CORDE ", 0) == 0 || lane.rfind("EXTERIEUR ", 0) == 0 || lane.rfind("NEUTRE 0", 0) == 0)
+      << lane;
+  EXPECT_FLOAT_EQ(slot("DbgEnergy").Float(), received.stats.energy);
+  EXPECT_FLOAT_EQ(slot("DbgWhip").Float(), received.stats.whipReserve);
+  EXPECT_FLOAT_EQ(slot("DbgRail").Float(), received.GetDistanceToRail());
+  EXPECT_FLOAT_EQ(slot("DbgJump").Float(), received.jumpStrength);
+  // The wind direction is measured along the main camera's own line of
+  // sight: the same for every runner.
+  const float wind = slot("WindAngle").Float();
+  EXPECT_GE(wind, 0.339f);
+  EXPECT_LE(wind, 6.2832f + 0.339f);
+  arg.SetInt(runnerIndex == 0 ? 1 : 0);
+  EXPECT_FLOAT_EQ(slot("WindAngle").Float(), wind);
+  arg.SetInt(runnerIndex);
+
+  // The script switches the main view to the track cameras and back.
+  ScriptValue on;
+  on.SetInt(1);
+  ScriptValue result;
+  ASSERT_EQ(app->script->Call("Track", 1, &on, &result), 0);
+  EXPECT_TRUE(view.CameraMode(WorldClient::kModeTrackView0));
+  Frames(*app, 5);
+  EXPECT_TRUE(view.GetView(0).trackCameraMode);
+  const int32_t active = view.GetView(0).activeTrackCamera;
+  EXPECT_EQ(&view.ActiveCamera(0), &view.TrackCamera(active));
+  EXPECT_GT((view.ActiveCamera(0).eye - view.GetView(0).followCamera.eye).Length(), 1.0f);
+  on.SetInt(0);
+  ASSERT_EQ(app->script->Call("Track", 1, &on, &result), 0);
+  Frames(*app, 1);
+  EXPECT_FALSE(view.GetView(0).trackCameraMode);
+  EXPECT_EQ(&view.ActiveCamera(0), &view.GetView(0).followCamera);
+}
+
+// The DirectX 7 build's renderer (one texture stage, 16-bit colour) draws the
+// same race: its back buffer is read where the screenshot command is not
+// there.
+TEST_F(RaceViewRenderTest, TheDirectX7BuildDrawsTheSameRace) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceGallop, 2, 0.2f, &MakeDirectX7Renderer);
+  ASSERT_NE(app, nullptr) << log.text;
+  auto* renderer = dynamic_cast<DirectX7Graphic*>(app->renderer);
+  ASSERT_NE(renderer, nullptr);
+  WorldClient& view = *app->raceWorld;
+  Frames(*app, 650);  // the gate has opened, the field is away
+  Shot shot;
+  shot.width = static_cast<int32_t>(app->video->width);
+  shot.height = static_cast<int32_t>(app->video->height);
+  shot.pixels.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
+  ASSERT_TRUE(renderer->ReadBackBuffer(0, 0, shot.width, shot.height, shot.pixels.data()));
+  racetest::KeepPixelsForViewing(shot, "DirectX7.tga");
+  CheckSkyCourseAndSilks(view, shot);
 }
 
 TEST_F(RaceViewRenderTest, HeavyRainFallsInFrontOfTheCamera) {

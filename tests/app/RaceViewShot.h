@@ -21,7 +21,7 @@ namespace racetest {
 // The race content folders of the sample data, copied below folder.
 inline bool CopyRaceContent(const std::string& folder) {
   std::error_code e;
-  for (const char* sub : {"msh", "Textures", "textures", "Sounds"}) {
+  for (const char* sub : {"msh", "Textures", "Sounds"}) {
     const std::string from = apptest::SourceDir() + "/data/" + sub;
     if (!std::filesystem::exists(from)) continue;
     std::filesystem::copy(from, folder + "/" + sub,
@@ -77,6 +77,23 @@ inline void KeepForViewing(const std::string& file) {
   const std::string name = std::string(test != nullptr ? test->name() : "shot") + "_" +
                            std::filesystem::path(file).filename().string();
   std::filesystem::copy_file(file, folder + "/" + name, std::filesystem::copy_options::overwrite_existing, e);
+}
+
+// Pixels read back from a renderer, kept as a picture a developer can view.
+inline void KeepPixelsForViewing(const Shot& shot, const std::string& name) {
+  std::string bytes(18, '\0');
+  bytes[2] = 2;
+  bytes[12] = static_cast<char>(shot.width & 255);
+  bytes[13] = static_cast<char>(shot.width >> 8);
+  bytes[14] = static_cast<char>(shot.height & 255);
+  bytes[15] = static_cast<char>(shot.height >> 8);
+  bytes[16] = 32;
+  bytes[17] = 0x20;  // rows from the top
+  for (uint32_t p : shot.pixels)
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((p >> (8 * i)) & 255));
+  const std::string file = testing::TempDir() + name;
+  std::ofstream(file, std::ios::binary) << bytes;
+  KeepForViewing(file);
 }
 
 // From the view's projection to the screenshot's pixels.

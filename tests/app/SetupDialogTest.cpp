@@ -310,6 +310,7 @@ TEST_F(SetupWindowTest, TheWindowShowsTheDialogAndAClickChoosesFromAList) {
   SetupData data(FakeEnvironment({kCardA, kCardB}, {"Out"}), 1);
   ASSERT_EQ(data.Enumerate(), 1);
   SetupDialog dialog(data);
+  ASSERT_TRUE(dialog.LoadFont((apptest::SourceDir() + "/data/fonts/MSSansSerif13").c_str(), 0));
   SetupDialogWindow window(dialog);
   ASSERT_TRUE(window.Create());
   const PixelRect client = SetupClientRect();
@@ -328,7 +329,7 @@ TEST_F(SetupWindowTest, TheWindowShowsTheDialogAndAClickChoosesFromAList) {
   const auto darkPixels = [&canvas](const PixelRect& r) {
     int32_t dark = 0;
     for (int32_t y = r.top + 3; y < r.bottom - 3; ++y)
-      for (int32_t x = r.left + 3; x < r.right - kDropArrowWidth - 3; ++x) dark += canvas.At(x, y) == 0xFF000000u ? 1 : 0;
+      for (int32_t x = r.left + 3; x < r.right - kDropArrowWidth - 3; ++x) dark += (canvas.At(x, y) & 0xFFFFFFu) < 0x606060u ? 1 : 0;  // anti-aliased ink
     return dark;
   };
   EXPECT_GT(darkPixels(ok), 10);

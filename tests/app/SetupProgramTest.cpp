@@ -20,8 +20,6 @@ using apptest::GameFolder;
 class SetupProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (apptest::SourceDir().empty() || apptest::BinaryDir().empty())
-      GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
     program_ = apptest::BinaryDir() + "/bin/GameZD";
     if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
     SKIP_WITHOUT_OPENGL();

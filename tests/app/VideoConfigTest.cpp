@@ -98,7 +98,6 @@ namespace {
 // local settings with one change each, read as the start-up reads them and
 // handed to a renderer that records its initialisation.
 TEST(VideoConfigTest, TheSettingsChooseTheModeDeviceTexturesAndSound) {
-  if (apptest::SourceDir().empty()) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
   const std::string sample = apptest::SourceDir() + "/data/Database/Local.bdb";
   // The sample: Options key 1 names ConfigVideo 5, VideoMode key 4 (mode 8),
   // VideoDevice key 1 (index 0) and SoundDevice key 1 (all zero: the default).

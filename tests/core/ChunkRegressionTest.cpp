@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/core/FuzzReplay.h"
 #include "LogCapture.h"
 #include "ScratchDir.h"
 #include "fuzz/ChunkFuzzWalk.h"
@@ -12,18 +13,5 @@
 // through the same walk as the fuzz target without a fault (the sanitizers
 // judge) and leave the reader failed or complete, never stuck.
 TEST(ChunkRegression, FuzzInputsReplayCleanly) {
-  const char* source = std::getenv("ZD_SOURCE_DIR");
-  if (!source) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
-  const std::filesystem::path dir = std::filesystem::path(source) / "fuzz/regressions/chunk";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no regression inputs";
-  LogCapture quiet;
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::string bytes = ReadWholeFile(entry.path().string());
-    SCOPED_TRACE(entry.path().filename().string());
-    chunkfuzz::Run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ++replayed;
-  }
-  RecordProperty("replayed", replayed);
+  ReplayKeptFuzzInputs("chunk", [](const uint8_t* data, size_t size) { chunkfuzz::Run(data, size); });
 }

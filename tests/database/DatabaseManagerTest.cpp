@@ -9,6 +9,17 @@
 #include "database/Subset.h"
 #include "tests/database/DatabaseFixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZD_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZD_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef ZD_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr int32_t kGen1 = 1 << DatabaseManager::kSlotBits;  // one deletion of a slot
@@ -224,9 +235,12 @@ TEST(DatabaseManagerTest, DeletingASubsetLeavesItsSource) {
   EXPECT_EQ(m.GetNumActiveDatabases(), 1);
 }
 
-// Objects left registered are destroyed with the manager (the sanitizer
-// build reports anything that is not).
+// Objects left registered are destroyed with the manager: once it is gone
+// the leak checker finds nothing unreachable.
 TEST(DatabaseManagerTest, DestructorFreesWhatIsLeft) {
+#ifndef ZD_LEAK_CHECKER
+  GTEST_SKIP() << "needs the leak checker of the sanitizer build";
+#else
   auto m = std::make_unique<DatabaseManager>();
   m->SetNumQuery(4);
   int32_t d = m->CreateDatabase("d");
@@ -234,10 +248,15 @@ TEST(DatabaseManagerTest, DestructorFreesWhatIsLeft) {
   int32_t s = m->CreateSubset("s", d);
   int32_t s2 = m->CreateSubset("s2", s);
   m->CreateSubset("s3", s2);
-  m->CreateJoin(s, "Options.ConfigVideo");
-  m->CreateQuery(s2);
+  const int32_t join = m->CreateJoin(s, "Options.ConfigVideo");
+  const int32_t query = m->CreateQuery(s2);
   m->SetQuery(0, s);
+  ASSERT_NE(m->GetJoin(join), nullptr);
+  ASSERT_NE(m->GetQuery(query), nullptr);
+  ASSERT_NE(m->GetQuery(0), nullptr);
   m.reset();
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "objects of the manager were not freed";
+#endif
 }
 
 }  // namespace

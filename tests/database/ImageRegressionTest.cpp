@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/core/FuzzReplay.h"
 #include "fuzz/DatabaseImageFuzz.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
@@ -13,18 +14,5 @@
 // and loads back the same); a broken promise traps, a fault is caught by the
 // sanitizers.
 TEST(ImageRegression, FuzzInputsReplayCleanly) {
-  const char* source = std::getenv("ZD_SOURCE_DIR");
-  if (!source) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
-  const std::filesystem::path dir = std::filesystem::path(source) / "fuzz/regressions/database_image";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no regression inputs";
-  LogCapture quiet;
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::string bytes = ReadWholeFile(entry.path().string());
-    SCOPED_TRACE(entry.path().filename().string());
-    databasefuzz::Run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ++replayed;
-  }
-  EXPECT_GT(replayed, 0);
+  ReplayKeptFuzzInputs("database_image", [](const uint8_t* data, size_t size) { databasefuzz::Run(data, size); });
 }

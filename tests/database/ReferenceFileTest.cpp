@@ -7,11 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "database/TableText.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
+#include "tests/core/TestPaths.h"
 #include "tests/database/DatabaseFixture.h"
 
 namespace {
@@ -21,9 +24,11 @@ struct CommandResult {
   std::string out;
 };
 
-CommandResult RunCommand(const std::string& command) {
+// Runs command and keeps its standard output, or its error output alone
+// when errors is set.
+CommandResult RunCommand(const std::string& command, bool errors = false) {
   CommandResult run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  FILE* pipe = ::popen((command + (errors ? " 2>&1 >/dev/null" : " 2>/dev/null")).c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
   size_t n;
@@ -48,11 +53,8 @@ struct ReferenceFileTest : testing::Test {
   std::string script, bdbtool;
   ScratchDir dir;
   void SetUp() override {
-    const char* source = std::getenv("ZD_SOURCE_DIR");
-    const char* binary = std::getenv("ZD_BINARY_DIR");
-    if (!source || !binary) GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
-    script = "python3 '" + std::string(source) + "/tests/database/bdb_reference.py'";
-    bdbtool = "'" + std::string(binary) + "/bin/bdbtool'";
+    script = "python3 '" + zdtest::SourceDir() + "/tests/database/bdb_reference.py'";
+    bdbtool = "'" + zdtest::ProgramPath("bdbtool") + "'";
   }
 };
 
@@ -97,13 +99,39 @@ TEST_F(ReferenceFileTest, FilesSavedByTheEngineReadBack) {
   }
 }
 
+// Every refusal of the tool says why: the reader's offset and fault for a
+// damaged file, the system's reason for a missing one, a folder named as one.
+TEST_F(ReferenceFileTest, ToolSaysWhyAFileIsRefused) {
+  std::string file = dir / "reference.bdb";
+  ASSERT_EQ(RunCommand(script + " write '" + file + "'").status, 0);
+  const std::string whole = ReadWholeFile(file);
+  WriteWholeFile(dir / "cut.bdb", whole.substr(0, whole.size() / 2));
+  WriteWholeFile(dir / "text.bdb", "not a database at all");
+  std::filesystem::create_directory(dir / "folder.bdb");
+  const struct {
+    std::string path;
+    std::vector<std::string> says;
+  } cases[] = {
+      {dir / "cut.bdb", {"offset ", "runs past the end", "cut.bdb is not a readable database file"}},
+      {dir / "text.bdb", {"offset 0: not a chunk container: first word 0x", "text.bdb is not a readable"}},
+      {"/dev/zero", {"offset 0: not a chunk container: 0 bytes"}},
+      {dir / "missing.bdb", {"missing.bdb: No such file or directory"}},
+      {dir / "folder.bdb", {"folder.bdb is a folder, not a database file"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CommandResult run = RunCommand(bdbtool + " dump '" + c.path + "'", true);
+    EXPECT_EQ(run.status, 2);
+    for (const std::string& part : c.says) EXPECT_NE(run.out.find(part), std::string::npos) << run.out;
+  }
+}
+
 TEST_F(ReferenceFileTest, ToolRefusesBadFilesAndWritesHtml) {
   std::string bad = dir / "bad.bdb";
   WriteWholeFile(bad, std::string(64, '\xAA'));
   CommandResult run = RunCommand(bdbtool + " dump '" + bad + "'");
   EXPECT_NE(run.status, 0);
   EXPECT_TRUE(run.out.empty());
-  EXPECT_NE(RunCommand(bdbtool + " dump '" + (dir / "missing.bdb") + "'").status, 0);
   EXPECT_NE(RunCommand(bdbtool + " frobnicate x").status, 0);
 
   std::string file = dir / "reference.bdb";

@@ -11,6 +11,7 @@
 #include "display/MaterialKit.h"
 #include "display/Sprite2D.h"
 #include "render/text/GlyphSheetFont.h"
+#include "tests/core/TestPaths.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct ShippedFontsTest : EngineFixture {
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
     oldDirectory = buffer;
-    ASSERT_EQ(chdir(ZD_SOURCE_ROOT "/data"), 0);
+    ASSERT_EQ(chdir((zdtest::SourceDir() + "/data").c_str()), 0);
     SaveStartDirectory();
   }
   void TearDown() override {

@@ -19,9 +19,12 @@ struct Reference {
   std::string target;
 };
 
-// pedigree: the horses' parents too; places: the places' building slots (a
-// cup game deletes the slots, and no place is followed there again).
-inline std::vector<Reference> FollowedReferences(bool pedigree, bool places) {
+// newWorld: also the horses' parents and the jockeys of the calendar's
+// results, which only a new world has all of (horses die and the year end
+// retires a tenth of the jockeys; the past results keep the keys they had);
+// places: the places' building slots (a cup game deletes the slots, and no
+// place is followed there again).
+inline std::vector<Reference> FollowedReferences(bool newWorld, bool places) {
   std::vector<Reference> refs = {
       {"Chevaux", "fkIDEcurie", "Ecurie"},
       {"Chevaux", "fkIDVeto", "Personnel_Ext"},
@@ -60,14 +63,14 @@ inline std::vector<Reference> FollowedReferences(bool pedigree, bool places) {
   };
   // A horse's parents may leave the world after its birth; only a new world
   // has them all.
-  if (pedigree) {
+  if (newWorld) {
     refs.push_back({"Chevaux", "fkIDPere", "Chevaux"});
     refs.push_back({"Chevaux", "fkIDMere", "Chevaux"});
   }
   for (int i = 1; places && i <= 3; ++i) refs.push_back({"Lieux", "fkIDBat" + std::to_string(i), "Batiments"});
   for (int p = 1; p <= 6; ++p) {
     refs.push_back({"Planning_Annee", "fkIDChev_" + std::to_string(p), "Chevaux"});
-    refs.push_back({"Planning_Annee", "fkIDJockey_" + std::to_string(p), "Jockeys"});
+    if (newWorld) refs.push_back({"Planning_Annee", "fkIDJockey_" + std::to_string(p), "Jockeys"});
     refs.push_back({"Planning_Annee", "fkIDEcurie_" + std::to_string(p), "Ecurie"});
   }
   return refs;
@@ -83,9 +86,9 @@ inline int32_t CellOf(Database& db, const std::string& table, const std::string&
   return db.GetIntData((table + "." + column).c_str(), ROW_KEY, key);
 }
 
-inline std::vector<std::string> BrokenForeignKeys(Database& db, bool pedigree, bool places = true) {
+inline std::vector<std::string> BrokenForeignKeys(Database& db, bool newWorld, bool places = true) {
   std::vector<std::string> broken;
-  for (const Reference& ref : FollowedReferences(pedigree, places)) {
+  for (const Reference& ref : FollowedReferences(newWorld, places)) {
     Table* from = db.GetDatabaseTableByName(ref.table.c_str());
     Table* to = db.GetDatabaseTableByName(ref.target.c_str());
     if (from == nullptr || to == nullptr) {

@@ -28,12 +28,10 @@
 #include "script/ScriptValue.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
+#include "tests/core/TestPaths.h"
 #include "tests/script/ValuePoolFixture.h"
 
-inline std::string SourceRoot() {
-  const char* root = std::getenv("ZD_SOURCE_DIR");
-  return root != nullptr ? root : ".";
-}
+inline std::string SourceRoot() { return zdtest::SourceDir(); }
 
 inline std::string SampleGameDatabase() { return SourceRoot() + "/data/game/Game.bdb"; }
 inline std::string TestScript(const char* name) { return SourceRoot() + "/tests/game/scripts/" + name; }

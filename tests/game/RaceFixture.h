@@ -4,6 +4,7 @@
 // table and column name.
 #include <cmath>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,7 @@ protected:
     GameServerFixture::SetUp();
     rig_ = std::make_unique<AppRig>();
     db_ = LoadSample(rig_->databases);
+    ASSERT_FALSE(HasFailure()) << "the sample game database did not load";
     server().Create_C_Joins(db_);
     ASSERT_EQ(server().MissingColumnCount(), 0);
     platform::CrtSrand(12345);
@@ -34,7 +36,9 @@ protected:
   Database& db() { return *rig_->databases.AsDatabase(db_); }
   Table& table(const char* name) {
     Table* t = db().GetDatabaseTableByName(name);
-    EXPECT_NE(t, nullptr) << name;
+    // A missing table ends the test (Google Test reports the exception)
+    // rather than handing back a null reference.
+    if (t == nullptr) throw std::runtime_error(std::string("no table ") + name);
     return *t;
   }
 

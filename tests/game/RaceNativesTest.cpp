@@ -24,6 +24,7 @@ protected:
     RegisterNote(*server_->GetScriptProgram());
     Call("Main");
     db_ = LoadSample(*server_->GetDatabaseManager());
+    ASSERT_FALSE(HasFailure()) << "the sample game database did not load";
     Call("Bind", {Int(db_)});
     ASSERT_EQ(server_->MissingColumnCount(), 0);
     server_->SetRaceWorldHooks(TestRaceWorld::Hooks());

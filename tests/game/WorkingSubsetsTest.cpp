@@ -21,6 +21,7 @@ protected:
     GameServerFixture::SetUp();
     rig_ = std::make_unique<AppRig>();
     db_ = LoadSample(rig_->databases);
+    ASSERT_FALSE(HasFailure()) << "the sample game database did not load";
     server().Create_C_Joins(db_);
     ASSERT_EQ(server().MissingColumnCount(), 0);
   }

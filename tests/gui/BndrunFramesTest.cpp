@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/core/TestPaths.h"
+
 namespace {
 
 struct RunResult {
@@ -17,12 +19,8 @@ struct RunResult {
 class BndrunFramesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* source = std::getenv("ZD_SOURCE_DIR");
-    const char* binary = std::getenv("ZD_BINARY_DIR");
-    if (source == nullptr || binary == nullptr)
-      GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
-    scripts_ = std::string(source) + "/tests/gui/scripts/";
-    bndrun_ = std::string(binary) + "/bin/bndrun";
+    scripts_ = zdtest::SourceDir() + "/tests/gui/scripts/";
+    bndrun_ = zdtest::ProgramPath("bndrun");
   }
 
   RunResult Run(const std::string& arguments) {

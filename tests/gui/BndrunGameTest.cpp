@@ -8,16 +8,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/core/TestPaths.h"
+
 namespace {
 
 class BndrunGameTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* source = std::getenv("ZD_SOURCE_DIR");
-    const char* binary = std::getenv("ZD_BINARY_DIR");
-    if (source == nullptr || binary == nullptr) GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
-    source_ = source;
-    bndrun_ = std::string(binary) + "/bin/bndrun";
+    source_ = zdtest::SourceDir();
+    bndrun_ = zdtest::ProgramPath("bndrun");
   }
 
   // Runs bndrun with the arguments; the whole output, and the exit status.

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "database/Database.h"
-#include "launcher/BitmapFont.h"
+#include "launcher/CanvasFont.h"
+#include "launcher/LauncherFonts.h"
 #include "launcher/Cp1252Case.h"
 #include "launcher/LanguageColumn.h"
 #include "launcher/LauncherArt.h"
@@ -38,14 +39,25 @@ Box Ink(const PixelCanvas& canvas, uint32_t colour, const PixelRect& area) {
   return b;
 }
 
-bool SameRows(uint8_t a, uint8_t b) {
-  uint8_t ra[BitmapFont::kLineRows], rb[BitmapFont::kLineRows];
-  BitmapFont::GlyphRows(a, ra);
-  BitmapFont::GlyphRows(b, rb);
-  return std::equal(ra, ra + BitmapFont::kLineRows, rb);
+// The launcher's fonts from the sample data, read once for every test.
+const LauncherFonts& Fonts() {
+  static const bool loaded = LoadLauncherFonts(SampleFonts());
+  EXPECT_TRUE(loaded);
+  return GetLauncherFonts();
 }
 
-TEST(BitmapFontTest, EveryCharacterOfTheSampleCaptionsHasItsGlyph) {
+// Ink of one glyph: pixels where its coverage shows.
+bool HasInk(const CanvasFont& font, uint8_t code) {
+  int32_t x = 0, y = 0;
+  font.Glyphs().Cell(code, &x, &y);
+  for (int32_t row = 0; row < font.LineHeight(); ++row)
+    for (int32_t column = 0; column < font.Glyphs().Advance(code); ++column)
+      if (font.Glyphs().Coverage(x + column, y + row) > 0) return true;
+  return false;
+}
+
+TEST(LauncherFontsTest, EveryCharacterOfTheSampleCaptionsHasItsGlyph) {
+  const LauncherFonts& fonts = Fonts();
   Database db;
   ASSERT_TRUE(db.Load(SampleCaptions().c_str()));
   for (uint32_t language : {0x0407u, 0x040Au, 0x040Cu, 0x0410u, 0x0413u, 0x0419u, 0x0409u}) {
@@ -54,63 +66,55 @@ TEST(BitmapFontTest, EveryCharacterOfTheSampleCaptionsHasItsGlyph) {
     for (const char* caption : {c.play, c.install, c.reinstall, c.options, c.quit}) {
       SCOPED_TRACE(caption);
       EXPECT_NE(caption[0], '\0');
-      for (const char* p = caption; *p != '\0'; ++p) EXPECT_TRUE(BitmapFont::HasGlyph(static_cast<uint8_t>(*p))) << *p;
+      for (const char* p = caption; *p != '\0'; ++p) {
+        const uint8_t code = UpperCaseCp1252(static_cast<uint8_t>(*p));
+        if (code != ' ') EXPECT_TRUE(HasInk(fonts.caption, code)) << int(code);
+      }
     }
   }
+  // Accented capitals differ from their plain letter.
+  for (auto [accented, plain] : {std::pair<uint8_t, uint8_t>{0xC9, 'E'}, {0xD1, 'N'}, {0xDC, 'U'}, {0x8A, 'S'}}) {
+    PixelCanvas a(40, 40), b(40, 40);
+    fonts.caption.DrawText(a, 0, 0, std::string(1, char(accented)).c_str(), 0xFFFFFFFFu);
+    fonts.caption.DrawText(b, 0, 0, std::string(1, char(plain)).c_str(), 0xFFFFFFFFu);
+    EXPECT_FALSE(std::equal(a.Pixels(), a.Pixels() + 1600, b.Pixels())) << int(accented);
+  }
 }
 
-TEST(BitmapFontTest, PrintableCharactersHaveGlyphsAndAccentsMarkTheirLetter) {
-  for (int c = 0x20; c < 0x7F; ++c) EXPECT_TRUE(BitmapFont::HasGlyph(static_cast<uint8_t>(c))) << c;
-  // Every letter that has a capital in Windows-1252 can be drawn in both cases.
-  for (int c = 0xC0; c <= 0xFF; ++c) {
-    if (c == 0xD7 || c == 0xF7) continue;
-    EXPECT_TRUE(BitmapFont::HasGlyph(static_cast<uint8_t>(c))) << c;
-    EXPECT_TRUE(BitmapFont::HasGlyph(UpperCaseCp1252(static_cast<uint8_t>(c)))) << c;
-  }
-  struct Case {
-    uint8_t accented, plain;
-    int32_t markRow;  // a row where the accent has ink
-  } cases[] = {
-      {0xC9, 'E', 0},  {0xC0, 'A', 0},  {0xD1, 'N', 1},  {0xDC, 'U', 0},  {0xC7, 'C', 9},
-      {0xE9, 'e', 2},  {0xE7, 'c', 9},  {0xF1, 'n', 2},  {0x8A, 'S', 1},  {0xE0, 'a', 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.accented));
-    EXPECT_FALSE(SameRows(c.accented, c.plain));
-    uint8_t rows[BitmapFont::kLineRows], plain[BitmapFont::kLineRows];
-    BitmapFont::GlyphRows(c.accented, rows);
-    BitmapFont::GlyphRows(c.plain, plain);
-    EXPECT_NE(rows[c.markRow], 0);
-    EXPECT_EQ(plain[c.markRow], 0);
-  }
-  // The private base of the accented i's is no character; unknown ones draw a box.
-  EXPECT_FALSE(BitmapFont::HasGlyph(0x01));
-  EXPECT_FALSE(BitmapFont::HasGlyph(0x81));
-  EXPECT_TRUE(SameRows(0x81, 0x01));
-  EXPECT_FALSE(SameRows(0x81, ' '));
-  EXPECT_TRUE(SameRows(0xEF, 0xEF));
-}
-
-TEST(BitmapFontTest, TextIsMeasuredAndDrawnAtItsScale) {
-  EXPECT_EQ(BitmapFont::TextWidth("", 2, true), 0);
-  EXPECT_EQ(BitmapFont::TextWidth(nullptr, 2, true), 0);
-  EXPECT_EQ(BitmapFont::TextWidth("I", 1, false), 5);
-  EXPECT_EQ(BitmapFont::TextWidth("JOUER", 2, false), (4 * 6 + 5) * 2);
-  EXPECT_EQ(BitmapFont::TextWidth("JOUER", 2, true), (4 * 6 + 5) * 2 + 1);
-  PixelCanvas canvas(40, 30);
+TEST(LauncherFontsTest, TextIsMeasuredAndDrawnInItsBox) {
+  const CanvasFont& font = Fonts().caption;
+  EXPECT_EQ(font.TextWidth(""), 0);
+  EXPECT_EQ(font.TextWidth(nullptr), 0);
+  EXPECT_EQ(font.TextWidth("JOUER"), font.TextWidth("JOU") + font.TextWidth("ER"));
+  EXPECT_EQ(font.LineHeight(), 18);
+  PixelCanvas canvas(60, 40);
   canvas.Fill(0xFF000000u);
-  BitmapFont::DrawText(canvas, 3, 4, "L", 0xFFFFFFFFu, 2, false);
-  // "L": its left stroke from the capitals' top (row 2 of the line) down to
-  // the baseline, and its foot five columns wide.
-  const Box l = Ink(canvas, 0xFFFFFFFFu, {0, 0, 40, 30});
-  EXPECT_EQ(l.left, 3);
-  EXPECT_EQ(l.top, 4 + 2 * 2);
-  EXPECT_EQ(l.right, 3 + 10);
-  EXPECT_EQ(l.bottom, 4 + 9 * 2);
+  font.DrawText(canvas, 3, 4, "L", 0xFFFFFFFFu);
+  // "L": a full-ink stroke inside its advance and line, the foot at the
+  // baseline.
+  const Box l = Ink(canvas, 0xFFFFFFFFu, {0, 0, 60, 40});
+  ASSERT_FALSE(l.Empty());
+  EXPECT_GE(l.left, 3);
+  EXPECT_LE(l.right, 3 + font.TextWidth("L"));
+  EXPECT_GE(l.top, 4);
+  EXPECT_NEAR(l.bottom, 4 + font.Glyphs().Ascent(), 1);
+  // Clipped to the rectangle given.
+  PixelCanvas clipped(60, 40);
+  clipped.Fill(0xFF000000u);
+  const PixelRect clip{0, 0, 6, 40};
+  font.DrawText(clipped, 3, 4, "LLL", 0xFFFFFFFFu, &clip);
+  EXPECT_LE(Ink(clipped, 0xFFFFFFFFu, {0, 0, 60, 40}).right, 6);
+  // A font that was never read draws nothing and keeps a line height.
+  CanvasFont none;
+  EXPECT_FALSE(none.Load("/nowhere/font", 0));
+  EXPECT_EQ(none.LineHeight(), CanvasFont::kFallbackLineHeight);
+  none.DrawText(canvas, 0, 0, "abc", 0xFF00FF00u);
+  EXPECT_TRUE(Ink(canvas, 0xFF00FF00u, {0, 0, 60, 40}).Empty());
 }
 
 TEST(LauncherArtTest, FacesDifferAndTheCaptionIsWhiteCentredAndInside) {
   const PixelRect rect = ButtonRect(kControlPlay);
+  const CanvasFont& font = Fonts().caption;
   std::vector<uint32_t> corners;
   for (int32_t id : {kBitmapNormal, kBitmapHover, kBitmapDisabled, kBitmapQuitNormal, kBitmapQuitHover}) {
     SCOPED_TRACE(id);
@@ -122,10 +126,11 @@ TEST(LauncherArtTest, FacesDifferAndTheCaptionIsWhiteCentredAndInside) {
     ASSERT_FALSE(ink.Empty());
     EXPECT_GE(ink.left, rect.left);
     EXPECT_LE(ink.right, rect.right);
-    EXPECT_EQ(ink.right - ink.left, BitmapFont::TextWidth("QUITTER", kCaptionScale, true));
-    // Centred: the margins differ by a pixel at most.
-    EXPECT_LE(std::abs((ink.left - rect.left) - (rect.right - ink.right)), 1);
-    EXPECT_LE(std::abs((ink.top - rect.top) - (rect.bottom - ink.bottom)), 2 * kCaptionScale + 1);
+    // The ink lies within the text's advances, centred to a few pixels.
+    EXPECT_LE(ink.right - ink.left, font.TextWidth("QUITTER"));
+    EXPECT_GE(ink.right - ink.left, font.TextWidth("QUITTER") - 4);
+    EXPECT_LE(std::abs((ink.left - rect.left) - (rect.right - ink.right)), 4);
+    EXPECT_LE(std::abs((ink.top - rect.top) - (rect.bottom - ink.bottom)), font.LineHeight() / 2);
     EXPECT_EQ(canvas.At(rect.left - 1, rect.top), 0xFF000000u);  // nothing outside the button
   }
   for (size_t i = 0; i < corners.size(); ++i) {
@@ -134,6 +139,7 @@ TEST(LauncherArtTest, FacesDifferAndTheCaptionIsWhiteCentredAndInside) {
 }
 
 TEST(LauncherArtTest, ACaptionWiderThanItsButtonIsClipped) {
+  Fonts();
   const PixelRect rect = ButtonRect(kControlQuit);
   PixelCanvas canvas(450, 323);
   canvas.Fill(0xFF000000u);
@@ -151,6 +157,7 @@ TEST(LauncherArtTest, TheDialogShowsItsStateAndItsReports) {
   LauncherSettings settings;
   settings.registryRoot = scratch / "registry";
   settings.captionDatabase = SampleCaptions();
+  settings.fontFolder = SampleFonts();
   settings.languageId = 0x0409;
   RecordingStarter starter;
   ZDAutorunDlg dlg(settings, starter);

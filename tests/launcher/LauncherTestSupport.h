@@ -13,22 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/TestPaths.h"
 #include "launcher/ProgramStarter.h"
 #include "launcher/RegistryKey.h"
 
 namespace launchertest {
 
-inline std::string SourceDir() {
-  const char* dir = std::getenv("ZD_SOURCE_DIR");
-  return dir != nullptr ? dir : "";
-}
-
-inline std::string BinaryDir() {
-  const char* dir = std::getenv("ZD_BINARY_DIR");
-  return dir != nullptr ? dir : "";
-}
+using zdtest::BinaryDir;
+using zdtest::SourceDir;
 
 inline std::string SampleCaptions() { return SourceDir() + "/data/launcher/Local.bdb"; }
+inline std::string SampleFonts() { return SourceDir() + "/data/launcher/fonts"; }
 
 // No window on a screen, whatever the machine has.
 inline void UseHeadlessDriver() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "fuzz/ActorDatagramFuzz.h"
 #include "platform/CrtRandom.h"
+#include "tests/core/FuzzReplay.h"
 
 namespace {
 
@@ -36,6 +37,10 @@ TEST(ActorDatagramFuzz, MutatedDatagramsAreRefusedSafely) {
     actorfuzz::Run(input.data(), input.size());
   }
   SetLogMask(savedMask);
+}
+
+TEST(ActorDatagramFuzz, KeptFuzzInputsReplayCleanly) {
+  ReplayKeptFuzzInputs("actor_datagram", [](const uint8_t* data, size_t size) { actorfuzz::Run(data, size); });
 }
 
 }  // namespace

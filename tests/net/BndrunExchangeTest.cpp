@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/TestPaths.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -153,13 +155,9 @@ uint16_t ProbePort(int type, std::vector<int>& held) {
 class BndrunExchangeTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* source = std::getenv("ZD_SOURCE_DIR");
-    const char* binary = std::getenv("ZD_BINARY_DIR");
-    if (source == nullptr || binary == nullptr)
-      GTEST_SKIP() << "ZD_SOURCE_DIR or ZD_BINARY_DIR is not set";
-    scripts_ = std::string(source) + "/tests/net/scripts/";
-    bndrun_ = std::string(binary) + "/bin/bndrun";
-    if (access(bndrun_.c_str(), X_OK) != 0) GTEST_SKIP() << bndrun_ << " is not built";
+    scripts_ = zdtest::SourceDir() + "/tests/net/scripts/";
+    bndrun_ = zdtest::ProgramPath("bndrun");
+    ASSERT_EQ(access(bndrun_.c_str(), X_OK), 0) << bndrun_ << " is not built";
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/bndrun-net-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());

@@ -17,6 +17,7 @@
 #include "net/LocalClient.h"
 #include "net/LocalServer.h"
 #include "net/NetManager.h"
+#include "tests/core/TestPaths.h"
 
 using namespace synctest;
 
@@ -106,8 +107,7 @@ TEST(DatabaseSyncDelta, TheLayoutReadByAnIndependentReader) {
   ScratchDir dir;
   std::string file = dir / "Synchronize.bdb";
   WriteWholeFile(file, std::string(delta.begin(), delta.end()));
-  const char* source = std::getenv("ZD_SOURCE_DIR");
-  std::string root = source ? source : ZD_SOURCE_ROOT;
+  const std::string root = zdtest::SourceDir();
   std::string cmd = "python3 " + root + "/tests/net/delta_reference.py '" + file + "' ID=i Nom=s Age=i";
   FILE* pipe = popen(cmd.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

@@ -10,6 +10,7 @@
 #include "fuzz/DatabaseDeltaFuzz.h"
 #include "net/DatabaseDelta.h"
 #include "platform/CrtRandom.h"
+#include "tests/core/FuzzReplay.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ TEST(DatabaseSyncFuzz, DamagedDeltasAreRefusedOrTakenSafely) {
     deltafuzz::Run(rig, input.data(), input.size());
   }
   SetLogMask(savedMask);
+}
+
+TEST(DatabaseSyncFuzz, KeptFuzzInputsReplayCleanly) {
+  deltafuzz::Rig rig;
+  ReplayKeptFuzzInputs("database_delta", [&rig](const uint8_t* data, size_t size) { deltafuzz::Run(rig, data, size); });
 }
 
 }  // namespace

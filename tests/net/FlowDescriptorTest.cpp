@@ -1,4 +1,5 @@
 #include "net/FlowDescriptor.h"
+#include "tests/core/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -217,8 +218,7 @@ TEST(FlowDescriptor, UsesItsPool) {
 // --- Cross-check against the reference packer in bitpack_reference.py ---
 
 std::string ReferenceScript() {
-  const char* dir = std::getenv("ZD_SOURCE_DIR");
-  std::string root = dir ? dir : ZD_SOURCE_ROOT;
+  const std::string root = zdtest::SourceDir();
   return root + "/tests/net/bitpack_reference.py";
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/FuzzReplay.h"
 #include "../core/LogCapture.h"
 #include "NetTestSupport.h"
 #include "fuzz/NetStreamFuzz.h"
@@ -31,18 +32,7 @@ TEST(NetStreamReplay, HarnessRunsOnHandMadeInputs) {
 }
 
 TEST(NetStreamReplay, KeptFuzzInputsReplayCleanly) {
-  const char* source = std::getenv("ZD_SOURCE_DIR");
-  std::string root = source ? source : ZD_SOURCE_ROOT;
-  const std::filesystem::path dir = std::filesystem::path(root) / "fuzz/regressions/net_stream";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no kept inputs";
-  LogCapture quiet;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(entry.path().filename().string());
-    netstreamfuzz::Run(bytes.data(), bytes.size());
-  }
+  ReplayKeptFuzzInputs("net_stream", [](const uint8_t* data, size_t size) { netstreamfuzz::Run(data, size); });
 }
 
 }  // namespace

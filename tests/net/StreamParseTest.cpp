@@ -15,6 +15,7 @@
 #include "StreamProbe.h"
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
+#include "tests/core/TestPaths.h"
 
 using nettest::Bytes;
 using nettest::Recorder;
@@ -40,8 +41,7 @@ struct Streams {
 const Streams& LoadStreams() {
   static Streams s;
   if (s.loaded) return s;
-  const char* dir = std::getenv("ZD_SOURCE_DIR");
-  std::string root = dir ? dir : ZD_SOURCE_ROOT;
+  const std::string root = zdtest::SourceDir();
   std::string cmd = "python3 " + root + "/tests/net/make_stream.py 2>/dev/null";
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return s;

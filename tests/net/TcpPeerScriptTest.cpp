@@ -13,6 +13,7 @@
 #include "net/ComponentList.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
+#include "tests/core/TestPaths.h"
 
 using namespace nettest;
 
@@ -31,8 +32,7 @@ protected:
     if (pipe) pclose(pipe);
   }
   void Start(const char* mode) {
-    const char* dir = std::getenv("ZD_SOURCE_DIR");
-    std::string root = dir ? dir : ZD_SOURCE_ROOT;
+    const std::string root = zdtest::SourceDir();
     std::string cmd = "python3 " + root + "/tests/net/tcp_peer.py " + std::to_string(server->GetPort()) + " " +
                       mode + " 2>&1";
     pipe = popen(cmd.c_str(), "r");

@@ -1,10 +1,12 @@
 // TCP servers and clients on real sockets of 127.0.0.1.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,65 @@ TEST_F(Tcp, PeerCannotFakeTheConnectionEvents) {
   EXPECT_TRUE(end->IsOpen());
   close(peer);
   ASSERT_TRUE(PumpUntil(manager, [&] { return Messages(kServerComp, "s:Disconnect") == 1; }));
+}
+
+// Three hundred clients connect at once and send nothing. The backlog has
+// room for them all, one notification takes every waiting connection, and
+// each client gets its answer.
+TEST_F(Tcp, BurstOfConnectionsIsServedWhole) {
+  // The system holds every backlog to its own setting (4096 by default).
+  int kClients = 300;
+  if (FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "r")) {
+    int most = 0;
+    if (std::fscanf(f, "%d", &most) == 1 && most > 0 && most < kClients) kClients = most;
+    std::fclose(f);
+  }
+  NetLimits limits;
+  limits.maxConnections = static_cast<uint32_t>(kClients);
+  manager.SetLimits(limits);
+  recorder.reaction = [&](uint32_t comp, ScriptArgList& msg) {
+    if (comp != kServerComp || std::string(msg.At(0)->Text()) != "Connect") return;
+    auto* client = static_cast<NetComponent*>(Handles().Resolve(msg.At(1)->Handle(), HandleKind::Connection));
+    ScriptArgList welcome;
+    SetList(welcome, "Welcome", {1});
+    if (client) client->Send(welcome);
+  };
+  std::vector<pollfd> peers;
+  for (int i = 0; i < kClients; ++i) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in a = Loopback(port);
+    int r = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << errno;
+    peers.push_back(pollfd{s, POLLOUT, 0});
+  }
+  // Every handshake completes before the server looks.
+  int connected = 0;
+  for (int round = 0; round < 1000 && connected < kClients; ++round) {
+    ASSERT_GE(poll(peers.data(), peers.size(), 10), 0);
+    connected = 0;
+    for (const pollfd& p : peers) connected += (p.revents & POLLOUT) ? 1 : 0;
+  }
+  ASSERT_EQ(connected, kClients);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() > 0; }));
+  EXPECT_EQ(server->Clients().GetCount(), kClients) << "one notification takes every waiting connection";
+
+  const size_t welcomeSize = Message("Welcome", {1}).size();
+  std::vector<size_t> got(kClients, 0);
+  auto answered = [&] {
+    int n = 0;
+    for (int i = 0; i < kClients; ++i) {
+      uint8_t buf[256];
+      ssize_t k = recv(peers[i].fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (k > 0) got[i] += static_cast<size_t>(k);
+      if (got[i] >= welcomeSize) ++n;
+    }
+    return n == kClients;
+  };
+  EXPECT_TRUE(PumpUntil(manager, answered));
+  EXPECT_EQ(Messages(kServerComp, "s:Connect"), kClients);
+  for (const pollfd& p : peers) close(p.fd);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 0; }));
 }
 
 TEST(TcpDescriptorZero, ServerOnDescriptorZeroWorks) {

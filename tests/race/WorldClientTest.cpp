@@ -14,6 +14,9 @@
 #include "race/RunnerFlow.h"
 #include "race/WorldClient.h"
 #include "render/RecordingGraphic.h"
+#include "scene/MaterialSet.h"
+#include "scene/SceneData.h"
+#include "scene/SceneObject.h"
 #include "tests/race/RaceWorldFixture.h"
 
 class WorldClientTest : public RaceWorldFixture {
@@ -142,4 +145,70 @@ TEST_F(WorldClientTest, TwoViewsSplitTheScreenAndKeepTheirOwnFocus) {
     EXPECT_EQ(view.GetCameraFocus(0), 0);
     view_.reset();
   }
+}
+
+// The texture filter setting reaches the world's and the horses' materials:
+// 1 linear, 2 linear with mipmaps, 3 anisotropic on single-stage materials;
+// any other value clears the filter bits.
+TEST_F(WorldClientTest, TextureFilterSetsTheMaterialsFilterBits) {
+  ChooseRace(1, kRaceGallop);
+  WorldClient& view = MakeView();
+  ASSERT_NE(view.WorldScene(), nullptr);
+  MaterialSet* world = view.WorldScene()->Materials();
+  ASSERT_GT(world->MaterialCount(), 0);
+  MaterialDesc* grass = world->Material(0);
+  MaterialDesc* coat = view.Horses()->Material(0, HorseModels::kMaterialCoat);
+  struct Case {
+    int32_t setting;
+    uint32_t bits;
+  };
+  for (const Case c : {Case{1, 0x40u}, Case{2, 0x48u}, Case{3, 0x400040u}, Case{0, 0u}, Case{1, 0x40u}}) {
+    view.ApplyTextureFilter(c.setting);
+    for (MaterialDesc* m : {grass, coat}) EXPECT_EQ(m->stages[0].samplerFlags & 0x400048u, c.bits) << c.setting;
+  }
+  // A two-stage material takes the mipmapped filter at setting 3.
+  grass->stageCount = 2;
+  view.ApplyTextureFilter(3);
+  EXPECT_EQ(grass->stages[0].samplerFlags & 0x400048u, 0x48u);
+}
+
+// Advertising boards are seen from both sides; the sky is drawn without the
+// depth buffer; the fault flag hangs over a disqualified runner.
+TEST_F(WorldClientTest, BoardsSkyAndFaultFlag) {
+  ChooseRace(1, kRaceGallop);
+  RegisterRunnerFlow();
+  OpenWorld& world = MakeWorld();
+  WorldServer::SetDefaultFlowFactory(nullptr);
+  WorldClient& view = MakeView();
+  world.SetLocalClient(&view);
+  SceneData* scene = view.WorldScene()->Scene();
+  MaterialSet* materials = view.WorldScene()->Materials();
+  int32_t boards = 0;
+  for (int32_t i = 0; i < scene->GetMaterialCount(); ++i) {
+    SceneTexture* texture = scene->GetTexture(scene->GetMaterial(i)->stages[0].textureIndex);
+    const std::string name = texture != nullptr ? texture->FramePath(0) : "";
+    const bool board = name.find("pub0") != std::string::npos;
+    boards += board ? 1 : 0;
+    EXPECT_EQ(materials->Material(i)->cullMode, board ? CULL_NONE : CULL_CCW) << name;
+  }
+  EXPECT_EQ(boards, 4);
+  for (int32_t i = 0; i < view.Sky()->Materials()->MaterialCount(); ++i)
+    EXPECT_EQ(view.Sky()->Materials()->Material(i)->depth.mode, ZMODE_OFF);
+
+  ReplicatedActor* serverFlow = world.GetFlow();
+  world.SetSimulationMode(1);
+  world.SetTimeScale(1.0f);
+  for (int32_t step = 0; step < 200; ++step) {
+    clock_.Advance(20);
+    world.Tick(kRaceStep, 1);
+    if (step % WorldServer::kDefaultSendPeriod == 0 && serverFlow->Serialize(world.GetRaceTime()))
+      view.Flow()->ApplyLocalSnapshotFrom(*serverFlow);
+    view.Step(kRaceStep, 1);
+  }
+  view.CullObjects();
+  view.Render();
+  const int32_t placed = view.PlacedDrawCount();
+  view.DisplayRunner(view.GetCameraFocus(0))->stats.disqualified = 1;
+  view.Render();
+  EXPECT_EQ(view.PlacedDrawCount(), placed + 1);
 }

@@ -6,6 +6,7 @@
 // breaks.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "render/d3d7/DirectX7Graphic.h"
 #include "render/glstate/GlTextFont.h"
 #include "render/text/GlyphSheetFont.h"
+#include "tests/core/TestPaths.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ struct DataDirectory {
   DataDirectory() {
     char buffer[4096];
     if (getcwd(buffer, sizeof buffer)) old = buffer;
-    if (chdir(ZD_SOURCE_ROOT "/data") == 0) SaveStartDirectory();
+    if (chdir((zdtest::SourceDir() + "/data").c_str()) == 0) SaveStartDirectory();
   }
   ~DataDirectory() {
     if (!old.empty() && chdir(old.c_str()) == 0) SaveStartDirectory();
@@ -177,7 +179,11 @@ TEST(GlText, StatesAreAsBeforeAfterTheText) {
   r.Command(GC_DrawIndexedListNow, &quad);
   r.Command(GC_EndFrame);
   EXPECT_TRUE(gltest::ColourNear(rig.Pixel(200, 200), 0xFF606060u));
-  EXPECT_TRUE(gltest::ColourNear(rig.Pixel(13, 14), 0xFFFFFFFFu)) << "a stroke of the first W, saturated";
+  // The strokes of the Ws, white plus the quad's grey, saturated.
+  int32_t white = 0;
+  for (int32_t y = 10; y < 24; ++y)
+    for (int32_t x = 10; x < 60; ++x) white += gltest::ColourNear(rig.Pixel(x, y), 0xFFFFFFFFu, 2) ? 1 : 0;
+  EXPECT_GT(white, 20);
 }
 
 TEST(GlText, DirectX7DebugTextIsUnboxed) {
@@ -227,6 +233,27 @@ TEST(GlyphSheetFontLayout, LinesBreakAtSpacesAndLineBreaks) {
   EXPECT_EQ(p.back().y, 2 * font.LineHeight());
   EXPECT_EQ(font.LayOut("", 100, &p), 0);
   EXPECT_TRUE(p.empty());
+  // The sheet's rows are the right way up: an underscore inks the bottom of
+  // its cell, an apostrophe the top.
+  auto inkRows = [&](uint8_t code, int32_t* first, int32_t* last) {
+    int32_t cx = 0, cy = 0;
+    font.Cell(code, &cx, &cy);
+    *first = font.LineHeight();
+    *last = -1;
+    for (int32_t y = 0; y < font.LineHeight(); ++y)
+      for (int32_t x = 0; x < font.Advance(code); ++x)
+        if (font.Coverage(cx + x, cy + y) > 128) {
+          *first = std::min(*first, y);
+          *last = std::max(*last, y);
+        }
+  };
+  int32_t first = 0, last = 0;
+  inkRows('_', &first, &last);
+  EXPECT_GE(first, font.Ascent());
+  inkRows('\'', &first, &last);
+  EXPECT_LT(last, font.Ascent() / 2 + 1);
+  inkRows('L', &first, &last);
+  EXPECT_EQ(last, font.Ascent() - 1) << "the foot of the L stands on the baseline";
   // A font that is not there leaves the font unloaded.
   GlyphSheetFont missing;
   EXPECT_FALSE(missing.Load("fonts/NoSuchFont"));

@@ -293,9 +293,10 @@ TEST(GlTexture, EveryCommandNumberRunsOnTheDevice) {
   PixelShaderDesc ps;
   ps.source = "ps.1.1\ntex t0\nmov r0, t0\n";
   rig->Command(GC_CreatePixelShader, &ps);
-  EXPECT_EQ(ps.handle, 0u);
+  EXPECT_EQ(ps.handle != 0u, rig->Device().Properties().fragmentPrograms);
   rig->Command(GC_DeleteVertexShader, &vs);
   rig->Command(GC_DeletePixelShader, &ps);
+  EXPECT_EQ(ps.handle, 0u);
 }
 
 TEST(GlTexture, CursorQuadIsDrawnAtTheFrameEnd) {

@@ -7,19 +7,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/core/TestPaths.h"
+
 struct ReferenceRun {
   int status = -1;
   std::string out;
 };
 
-// Runs "python3 tests/render/tga_reference.py ARGS"; status -1 when the
-// source folder is unknown.
+// Runs "python3 tests/render/tga_reference.py ARGS"; status -1 when it could
+// not be started.
 inline ReferenceRun RunTgaReference(const std::string& args) {
   ReferenceRun run;
-  const char* source = std::getenv("ZD_SOURCE_DIR");
-  if (!source) return run;
   const std::string command =
-      "python3 '" + std::string(source) + "/tests/render/tga_reference.py' " + args + " 2>/dev/null";
+      "python3 '" + zdtest::SourceDir() + "/tests/render/tga_reference.py' " + args + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];

@@ -74,6 +74,28 @@ TEST(FrustumCulling, SpheresInOutAndCrossing) {
   EXPECT_FALSE(moved.TestSphere(Vector3(0, 0, 95), 1));
 }
 
+// The culling test's further outputs: a distance limit short of the far
+// plane, the squared distance from the eye and the projected size.
+TEST(Frustum, SizeDistanceAndLimit) {
+  const Projection p = SquareLens();
+  float size = -1.0f;
+  float squared = -1.0f;
+  const float limit = 40.0f;
+  // Within the limit: the size is cot x radius over the depth.
+  EXPECT_TRUE(p.TestSphere(Vector3(3, 4, 20), 2.0f, &size, &squared, &limit));
+  EXPECT_FLOAT_EQ(size, p.cot * 2.0f / 20.0f);
+  EXPECT_FLOAT_EQ(squared, 9.0f + 16.0f + 400.0f);
+  // Past the limit (but inside the far plane) the sphere is out, and the
+  // outputs are left alone.
+  size = squared = -1.0f;
+  EXPECT_FALSE(p.TestSphere(Vector3(0, 0, 45), 2.0f, &size, &squared, &limit));
+  EXPECT_TRUE(p.TestSphere(Vector3(0, 0, 45), 2.0f, &size, &squared, nullptr));
+  EXPECT_TRUE(p.TestSphere(Vector3(0, 0, 41), 2.0f, nullptr, nullptr, &limit));
+  // Within one unit of the eye plane the size is cot x radius.
+  EXPECT_TRUE(p.TestSphere(Vector3(0, 0, 0.5f), 1.0f, &size, nullptr, nullptr));
+  EXPECT_FLOAT_EQ(size, p.cot);
+}
+
 TEST(LevelChoice, ProjectedSizeChoosesTheLevel) {
   struct Case {
     float viewZ, radius, cot;

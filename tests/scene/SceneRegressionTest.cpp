@@ -8,34 +8,20 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/core/FuzzReplay.h"
 #include "SceneTestSupport.h"
 #include "fuzz/SceneFuzzLoad.h"
 
 namespace {
 
 TEST(SceneRegression, FuzzInputsReplayCleanly) {
-  const char* source = std::getenv("ZD_SOURCE_DIR");
-  if (!source) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
-  const std::filesystem::path dir = std::filesystem::path(source) / "fuzz/regressions/scene";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no regression inputs";
-  LogCapture quiet;
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string bytes = ReadWholeFile(entry.path().string());
-    SCOPED_TRACE(entry.path().filename().string());
-    scenefuzz::Run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ++replayed;
-  }
-  RecordProperty("replayed", replayed);
+  ReplayKeptFuzzInputs("scene", [](const uint8_t* data, size_t size) { scenefuzz::Run(data, size); });
 }
 
 TEST(SceneRegression, FuzzSeedsRead) {
-  const char* source = std::getenv("ZD_SOURCE_DIR");
-  if (!source || std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "python3 or ZD_SOURCE_DIR missing";
+  if (std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
   ScratchDir dir;
-  const std::string command = "python3 '" + std::string(source) + "/fuzz/make_scene_seeds.py' '" + dir.path + "'";
+  const std::string command = "python3 '" + zdtest::SourceDir() + "/fuzz/make_scene_seeds.py' '" + dir.path + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   int seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/core/TestPaths.h"
 #include "SceneTestSupport.h"
 #include "core/MemoryBlock.h"
 #include "scene/SplineCurve.h"
@@ -22,10 +23,9 @@ struct Reference {
   bool loaded = false;
 
   explicit Reference(const std::string& file) {
-    const char* source = std::getenv("ZD_SOURCE_DIR");
-    if (!source || std::system("python3 -c 'import struct' >/dev/null 2>&1") != 0) return;
+    if (std::system("python3 -c 'import struct' >/dev/null 2>&1") != 0) return;
     const std::string command =
-        "python3 '" + std::string(source) + "/tests/scene/spline_reference.py' '" + file + "'";
+        "python3 '" + zdtest::SourceDir() + "/tests/scene/spline_reference.py' '" + file + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return;
     char line[512];
@@ -55,7 +55,7 @@ void ExpectNear(float actual, double expected, double relative) {
 TEST(SplineCurve, MatchesTheIndependentModel) {
   ScratchDir dir;
   Reference ref(dir / "course.msh");
-  if (!ref.loaded) GTEST_SKIP() << "python3 or ZD_SOURCE_DIR missing";
+  if (!ref.loaded) GTEST_SKIP() << "python3 missing";
   SplineCurve curve((dir / "course.msh").c_str(), nullptr, nullptr, 0, 0.0f);
   ASSERT_TRUE(curve.IsUsable());
   ASSERT_EQ(curve.sampleCount, 9);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/core/FuzzReplay.h"
 #include "fuzz/BxeFuzzLoad.h"
 #include "tests/core/LogCapture.h"
 #include "tests/script/ValuePoolFixture.h"
@@ -43,18 +44,5 @@ TEST_F(BxeRegressionTest, SampleProgramPassesTheFuzzChecks) {
 // Replays every input kept from fuzzing the loader: each must go through the
 // same checks as in the fuzz target without a fault (the sanitizers judge).
 TEST_F(BxeRegressionTest, FuzzInputsReplayCleanly) {
-  const char* source = std::getenv("ZD_SOURCE_DIR");
-  if (source == nullptr) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
-  const std::filesystem::path dir = std::filesystem::path(source) / "fuzz/regressions/bxe";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no regression inputs";
-  LogCapture quiet;
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    std::string bytes = ReadBytes(entry.path());
-    bxefuzz::Run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ++replayed;
-  }
-  RecordProperty("replayed", replayed);
+  ReplayKeptFuzzInputs("bxe", [](const uint8_t* data, size_t size) { bxefuzz::Run(data, size); });
 }

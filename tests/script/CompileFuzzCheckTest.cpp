@@ -10,6 +10,7 @@
 #include "script/Compiler.h"
 #include "script/ScriptLimits.h"
 #include "script/ScriptVM.h"
+#include "tests/core/FuzzReplay.h"
 #include "tests/core/LogCapture.h"
 #include "tests/script/ValuePoolFixture.h"
 
@@ -48,4 +49,11 @@ TEST_F(CompileFuzzCheckTest, FrameBeyondTheStackIsACompileError) {
   compiler.SetStackSlots(kGameScriptSizes.stackSlots);
   EXPECT_FALSE(compiler.CompileText("big.bnd", source.data(), source.size()));
   EXPECT_STREQ(compiler.ErrorText(), "'a' : too many variables.");
+}
+
+// Sources kept from fuzzing the compiler go through the same check.
+TEST_F(CompileFuzzCheckTest, KeptFuzzInputsReplayCleanly) {
+  ReplayKeptFuzzInputs("script_compiler", [](const uint8_t* data, size_t size) {
+    EXPECT_EQ(compilefuzz::Check(data, size), "");
+  });
 }

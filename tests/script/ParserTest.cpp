@@ -18,6 +18,7 @@
 #include "script/StandardNatives.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
+#include "tests/core/TestPaths.h"
 #include "tests/script/ValuePoolFixture.h"
 
 namespace {
@@ -305,16 +306,15 @@ TEST_F(ParserTest, RequestCompileOnlyRaisesTheFlag) {
 // The sample program uses every kind of declaration and an include; saved
 // and loaded back it prints what it printed when freshly compiled.
 TEST_F(ParserTest, DemoProgramRunsTheSameFromItsCompiledFile) {
-  const char* root = std::getenv("ZD_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
+  const std::string root = zdtest::SourceDir();
   char saved[PATH_MAX];
   ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(root), 0);
+  ASSERT_EQ(::chdir((root + "/data").c_str()), 0);
   const std::string compiled = dir_ / "demo.bxe";
   std::string first, second;
   {
     LogCapture log;
-    Parser parser("data/scripts/demo.bnd", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, true);
+    Parser parser("scripts/demo.bnd", compiled.c_str(), 0x40000, 0x10000, 0x10000, nullptr, true);
     ASSERT_TRUE(parser.Ok()) << parser.Report();
     RegisterStandardNatives(*parser.Program());
     log.Clear();

@@ -2,8 +2,11 @@
 """Compiles every script source under the given folders with bndc, as the
 game would compile it. Includes name files relative to the working folder:
 each script is compiled from its own folder, or from RUNFROM when the folder
-is given as FOLDER=RUNFROM (the sample scripts name theirs from the project's
-root).
+is given as FOLDER=RUNFROM (the sample scripts name theirs from the game's
+folder, data/).
+
+A source that another source includes is compiled as part of that one, not
+on its own (it may rely on what its includer declares first).
 
 A source that states "// error: TEXT" must fail with exactly one report line
 ending in TEXT, exit status 1 and no compiled file; every other source must
@@ -18,6 +21,21 @@ import sys
 import tempfile
 
 ERROR = re.compile(r"//\s*error: (.*)$")
+INCLUDE = re.compile(r'^\s*include\s+"([^"]+)"')
+
+
+def included_files(sources):
+    """The absolute paths that some source includes, its names resolved from
+    the folder that source is compiled from."""
+    found = set()
+    for path, runfrom in sources:
+        with open(path, encoding="latin-1") as f:
+            for line in f:
+                m = INCLUDE.match(line)
+                if m:
+                    name = m.group(1).replace("\\", "/")
+                    found.add(os.path.normcase(os.path.abspath(os.path.join(runfrom, name))))
+    return found
 
 
 def expected_error(path):
@@ -41,6 +59,8 @@ def main():
             sources += [(os.path.join(folder, n), os.path.abspath(runfrom) if runfrom else folder)
                         for n in names if n.endswith(".bnd")]
     sources.sort()
+    included = included_files(sources)
+    sources = [s for s in sources if os.path.normcase(s[0]) not in included]
     failed = 0
     with tempfile.TemporaryDirectory() as scratch:
         for i, (path, runfrom) in enumerate(sources):

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "render/picture/TgaPicture.h"
 #include "scene/SceneData.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/game/GameServerFixture.h"
@@ -65,4 +66,17 @@ TEST(RaceContentTest, ScenesHoldWhatTheRaceViewLooksFor) {
     EXPECT_GT(scene.GetAnimationCount(), 20) << world;
     EXPECT_GT(scene.GetActorSectorCount(), 0) << world;
   }
+  // The pictures the race view and the horses name outside the scenes, as
+  // the game finds them from its folder (letter case aside).
+  WorkingFolder here(SourceRoot() + "/data");
+  TgaPicture picture;
+  for (const char* name : {"textures/horse/shadow2.tga", "textures/horse/shadow2_256.tga", "Textures/FX/rain.tga",
+                           "Textures/FX/smoke64.tga", "Textures/horse/numeros/20.tga",
+                           "Textures/fond_ciel/nuageux_04.tga", "Textures/jockey/casaque8.tga",
+                           "Textures/sulky/sulky.tga"}) {
+    PictureInfo info;
+    EXPECT_TRUE(picture.ReadHeader(name, 0, &info)) << name;
+  }
+  PictureInfo info;
+  EXPECT_FALSE(picture.ReadHeader("Textures/FX/none.tga", 0, &info));
 }

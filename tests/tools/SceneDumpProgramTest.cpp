@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/core/TestPaths.h"
 #include "scene/SceneData.h"
 #include "tests/tools/SceneSamples.h"
 #include "tests/tools/ToolsTestSupport.h"
@@ -18,9 +19,7 @@ namespace {
 class ZdtoolScenes : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* binary = std::getenv("ZD_BINARY_DIR");
-    if (!binary) GTEST_SKIP() << "ZD_BINARY_DIR is not set";
-    program_ = std::string(binary) + "/bin/zdtool";
+    program_ = zdtest::ProgramPath("zdtool");
   }
   // The exit status of the program run in dir, its stdout kept in out.txt.
   int Run(const std::string& dir, const std::string& arguments) {

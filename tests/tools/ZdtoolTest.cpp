@@ -5,6 +5,7 @@
 
 #include "database/Database.h"
 #include "scene/SceneData.h"
+#include "tests/core/TestPaths.h"
 #include "tests/database/DatabaseFixture.h"
 #include "tests/tools/SceneCompare.h"
 #include "tests/tools/SceneSamples.h"
@@ -16,9 +17,7 @@ namespace {
 class Zdtool : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* binary = std::getenv("ZD_BINARY_DIR");
-    if (!binary) GTEST_SKIP() << "ZD_BINARY_DIR is not set";
-    program_ = std::string(binary) + "/bin/zdtool";
+    program_ = zdtest::ProgramPath("zdtool");
   }
   // The exit status of the program run with the arguments in dir.
   int Run(const std::string& dir, const std::string& arguments) {
@@ -83,10 +82,8 @@ TEST_F(Zdtool, SymbolTableOfASource) {
 // The shipped fonts are what their recipe makes now: the same bytes again,
 // and the glyph sheet, map and kit agree with each other.
 TEST_F(Zdtool, ShippedFontsComeFromTheirRecipe) {
-  const char* source = std::getenv("ZD_SOURCE_DIR");
-  if (!source) GTEST_SKIP() << "ZD_SOURCE_DIR is not set";
   ScratchDir dir;
-  const std::string command = "python3 '" + std::string(source) + "/tools/scripts/make_fonts.py' '" + program_ +
+  const std::string command = "python3 '" + zdtest::SourceDir() + "/tools/scripts/make_fonts.py' '" + program_ +
                               "' '" + dir.path + "/game' '" + dir.path + "/launcher' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const char* name : {"game/Arial14x10", "game/Arial12", "game/Arial16", "game/Arial20", "game/Arial16Bold",
@@ -96,7 +93,7 @@ TEST_F(Zdtool, ShippedFontsComeFromTheirRecipe) {
     const std::string folder = std::string(name).rfind("game/", 0) == 0 ? "fonts/" : "launcher/fonts/";
     const std::string leaf = std::string(name).substr(std::string(name).find('/') + 1);
     for (const char* extension : {".tga", ".def", ".msh"}) {
-      const std::string data = std::string(source) + "/data/" + folder + leaf + extension;
+      const std::string data = zdtest::SourceDir() + "/data/" + folder + leaf + extension;
       EXPECT_EQ(ReadWholeFile(made + extension), ReadWholeFile(data))
           << data << " is stale: run tools/scripts/make_fonts.py";
     }

@@ -187,6 +187,25 @@ READY_NAMES = [('Orage', 1, 1, 2), ('Tornade', 2, 1, 2), ('Mistral', 1, 1, 3), (
                ('Tonnerre', 1, 2, 4), ('Aurore', 2, 1, 5)]
 
 
+# The sample worlds and courses (world, spline, minimap box) by rail side
+# and surface.
+SAMPLE_COURSES = {
+    'turf': ('hippo1', 'piste_gazon.msh', dict(MinX=-350.0, MinZ=-140.0, MaxX=350.0, MaxZ=140.0,
+                                               RatioLargeurPisteMinimap_Original=0.05)),
+    'sand': ('hippo1', 'piste_sable.msh', dict(MinX=-315.0, MinZ=-125.0, MaxX=315.0, MaxZ=125.0,
+                                               RatioLargeurPisteMinimap_Original=0.05)),
+    'cinder': ('hippo2', 'piste_cendree.msh', dict(MinX=-370.0, MinZ=-145.0, MaxX=370.0, MaxZ=145.0,
+                                                   RatioLargeurPisteMinimap_Original=0.04)),
+}
+
+
+def course_of(i):
+    """Racecourse row i's world, course file and minimap box."""
+    if i % 2 == 1:
+        return SAMPLE_COURSES['cinder']
+    return SAMPLE_COURSES['sand' if i >= 10 else 'turf']
+
+
 def new_game_data():
     data = dict(mg.DATA)
     # Nothing of a world yet: no horses, jockeys, staff, plannings, entries.
@@ -240,13 +259,16 @@ def new_game_data():
         # Rows 0 to 8 gallop, row 9 abroad, rows 10 and 11 trot: a country with
         # trot races gives the gallop ones its cities 11 to 19, the trot ones 1
         # and 2.
+        # Each racecourse shows one of the sample worlds and runs on the
+        # sample course whose rail lies on its side (make_course_splines.py:
+        # turf and sand have the rail on curve 0, "fkIDCorde" 1).
         'Hippodromes': rows(*[
             (i + 1, dict(eHippo_Race=(1 if i >= 10 else 3 if i == 9 else 2), fkIDCorde=1 + i % 2,
-                         fkIDPiste1=i + 1, MshName='hippo%d' % (i + 1), Record=70.0 + i))
+                         fkIDPiste1=i + 1, MshName=course_of(i)[0], Record=70.0 + i))
             for i in range(12)]),
         'Pistes': rows(*[
             (i + 1, dict(fkIDHippodrome=i + 1, eSurface=(3 if i >= 10 else 1 + i % 2),
-                         MshName='piste%d' % (i + 1), Distance_Camera=30.0 + i))
+                         MshName=course_of(i)[1], Distance_Camera=30.0 + i, **course_of(i)[2]))
             for i in range(12)]),
         'Gain_Course': rows(
             (1, dict(GainMin=4000, GainMax=15000)), (2, dict(GainMin=10000, GainMax=40000)),
@@ -282,6 +304,7 @@ def main(argv):
     args = [a for a in argv[1:] if not a.startswith('--')]
     out = args[0] if args else os.path.join(mg.ROOT, 'data', 'game', 'NewGame.bdb')
     schema = mg.read_schema()
+    mg.add_race_world_columns(schema)
     data = mg.add_race_view(schema, new_game_data(), sample=False)
     max_table, tables = mg.build_tables(schema, data)
     data = bdb.database_bytes(max_table, tables, False)

@@ -1,0 +1,116 @@
+// The career game's weeks, side by side on the sample new game (argument 0)
+// and on the same world after ten simulated years (argument 10): an
+// ordinary week of the week simulation, the year-end week, and a week's
+// races that nobody watches. A new career game is measured beside them.
+// Each world is made once per run; a week benchmark plays the next weeks of
+// its world (the weeks that are not measured are played outside the timing).
+// Run from the source folder, or with ZD_SOURCE_DIR set to it.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "bench/NewGameRig.h"
+#include "game/NewGame.h"
+#include "game/RaceEntries.h"
+#include "game/WeekSimulation.h"
+
+namespace {
+
+// A career world of a given age, played week by week as the game does: the
+// races nobody watches, then the week simulation.
+struct World {
+  NewGameRig rig;
+  explicit World(int years) {
+    if (!rig.ok) return;
+    NewGameProc(*rig.server, 0);
+    for (int week = 0; week < 52 * years; ++week) PlayWeek();
+  }
+  int32_t Week() { return rig.server->Col(GameColumn::GameInfo_CurrentWeek).GetInt(0, ROW_INDEX); }
+  void PlayWeek() {
+    Ecurie_SimuleCoursesNonJouees(*rig.server);
+    Ecurie_NextWeek(*rig.server);
+  }
+};
+
+World& WorldOfAge(int years) {
+  static std::map<int, std::unique_ptr<World>> worlds;
+  std::unique_ptr<World>& world = worlds[years];
+  if (!world) world = std::make_unique<World>(years);
+  return *world;
+}
+
+void BM_NewCareerGame(benchmark::State& state) {
+  SetLogMask(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rig = std::make_unique<NewGameRig>();
+    if (!rig->ok) {
+      state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
+      return;
+    }
+    state.ResumeTiming();
+    NewGameProc(*rig->server, 0);
+    state.PauseTiming();
+    rig.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_NewCareerGame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The week simulation of a week that is not the last of the year.
+void BM_OrdinaryWeek(benchmark::State& state) {
+  SetLogMask(0);
+  World& world = WorldOfAge(static_cast<int>(state.range(0)));
+  if (!world.rig.ok) {
+    state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (world.Week() == 51) world.PlayWeek();
+    Ecurie_SimuleCoursesNonJouees(*world.rig.server);
+    state.ResumeTiming();
+    Ecurie_NextWeek(*world.rig.server);
+  }
+}
+BENCHMARK(BM_OrdinaryWeek)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The week simulation of week 51: the year ends.
+void BM_YearEndWeek(benchmark::State& state) {
+  SetLogMask(0);
+  World& world = WorldOfAge(static_cast<int>(state.range(0)));
+  if (!world.rig.ok) {
+    state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    while (world.Week() != 51) world.PlayWeek();
+    Ecurie_SimuleCoursesNonJouees(*world.rig.server);
+    state.ResumeTiming();
+    Ecurie_NextWeek(*world.rig.server);
+  }
+}
+BENCHMARK(BM_YearEndWeek)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The races of the current week that nobody watches: filled and run quickly.
+void BM_UnwatchedRaces(benchmark::State& state) {
+  SetLogMask(0);
+  World& world = WorldOfAge(static_cast<int>(state.range(0)));
+  if (!world.rig.ok) {
+    state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
+    return;
+  }
+  for (auto _ : state) {
+    Ecurie_SimuleCoursesNonJouees(*world.rig.server);
+    state.PauseTiming();
+    Ecurie_NextWeek(*world.rig.server);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UnwatchedRaces)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,44 @@
+#pragma once
+// Saves a file so that a reader only ever finds the old file or the new one
+// complete: the bytes go to a temporary file of this save's own, created
+// exclusively beside the target (so two saves of the same file never share
+// it), reach the disk, and the temporary is renamed over the target.
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+class ReplacingFile {
+public:
+  ReplacingFile() = default;
+  ~ReplacingFile();  // an uncommitted temporary is removed
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Creates the temporary file in the target's folder; false (errno set)
+  // when it cannot be created.
+  bool Create(const std::string& target);
+  // Appends bytes to the temporary file; false on a write error.
+  bool Write(const void* data, size_t size);
+  // Flushes the bytes to the disk and renames the temporary over the target.
+  // False on failure, with the temporary removed and the target untouched.
+  bool Commit();
+  // Drops the temporary file; the target is untouched.
+  void Discard();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& TempPath() const { return temp_; }
+  const std::string& Target() const { return target_; }
+
+  // Writes the whole of data as the new contents of target through a
+  // replacing file; false when any step fails (the target is then untouched).
+  static bool Save(const std::string& target, const void* data, size_t size);
+
+private:
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string target_;
+  std::string temp_;
+};
+
+}  // namespace platform

@@ -1,0 +1,208 @@
+// A host's limits against its peers, on real sockets of 127.0.0.1: the cap
+// on accepted connections, the cap on the bytes all connections hold, and
+// the time a connection may stay stuck inside a record. Past a limit the
+// newest offender goes with a log line; everyone else is still served.
+#include <errno.h>
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../core/LogCapture.h"
+#include "NetTestSupport.h"
+#include "TcpPeer.h"
+#include "core/HandleRegistry.h"
+#include "net/ComponentList.h"
+#include "net/NetClient.h"
+#include "net/NetServer.h"
+#include "platform/Clock.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint32_t kServerComp = 31;
+
+class NetLimitsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    server = new NetServer(&manager, nullptr, kServerComp);
+    ASSERT_TRUE(server->Listen(0));
+  }
+  void TearDown() override {
+    for (int s : peers) close(s);
+  }
+  // A raw peer, connected and accepted; its server-side client.
+  NetClient* Join() {
+    int before = server->Clients().GetCount();
+    int s = RawConnect(server->GetPort());
+    EXPECT_GE(s, 0);
+    peers.push_back(s);
+    EXPECT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == before + 1; }));
+    return static_cast<NetClient*>(server->Clients().GetAt(0));  // the newest is first
+  }
+  // Sends everything while the server runs its frames; false when the
+  // server closed the connection first.
+  bool Feed(int s, const std::vector<uint8_t>& bytes) {
+    fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
+    size_t at = 0;
+    while (at < bytes.size()) {
+      ssize_t k = send(s, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      if (k > 0) {
+        at += static_cast<size_t>(k);
+      } else if (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        return false;
+      }
+      manager.PollSockets(1);
+      manager.Update();
+    }
+    return true;
+  }
+  std::string Handle(NetClient* c) { return "o:" + std::to_string(c->GetHandle()); }
+  bool Disconnected(const std::string& handle) {
+    for (const std::string& t : recorder.For(kServerComp))
+      if (t == "s:Disconnect " + handle) return true;
+    return false;
+  }
+  // True when the peer's end of the stream was closed by the server.
+  static bool ClosedByServer(int s) {
+    char c;
+    for (int i = 0; i < 200; ++i) {
+      ssize_t k = recv(s, &c, 1, MSG_DONTWAIT);
+      if (k == 0 || (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+      usleep(5000);
+    }
+    return false;
+  }
+
+  Recorder recorder;
+  NetManager manager;
+  NetServer* server = nullptr;
+  std::vector<int> peers;
+};
+
+// A raw block header announcing payload bytes.
+std::vector<uint8_t> RawHeader(uint32_t payload) { return Bytes().U16(0xFFFE).U32(payload + 6).b; }
+
+TEST_F(NetLimitsTest, ConnectionsPastTheCapAreClosedAtOnce) {
+  NetLimits limits;
+  limits.maxConnections = 3;
+  manager.SetLimits(limits);
+  NetClient* first = Join();
+  Join();
+  Join();
+  LogCapture log;
+  int late1 = RawConnect(server->GetPort());
+  int late2 = RawConnect(server->GetPort());
+  ASSERT_TRUE(late1 >= 0 && late2 >= 0);
+  peers.push_back(late1);
+  peers.push_back(late2);
+  PumpFor(manager, 50);
+  EXPECT_TRUE(ClosedByServer(late1));
+  EXPECT_TRUE(ClosedByServer(late2));
+  EXPECT_EQ(server->Clients().GetCount(), 3);
+  EXPECT_EQ(manager.AcceptedConnections(), 3u);
+  EXPECT_EQ(recorder.Count("s:Connect"), 3) << "no script hears of a refused connection";
+  EXPECT_NE(log.text.find("connection refused: 3 connections are open"), std::string::npos) << log.text;
+
+  // The connections within the cap are served.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Feed(peers[i], Message("Hello", {i})));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 3; }));
+  // One leaves: the next newcomer finds room.
+  std::string gone = Handle(first);
+  close(peers[0]);
+  peers.erase(peers.begin());
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Disconnected(gone); }));
+  manager.Update();
+  EXPECT_EQ(manager.AcceptedConnections(), 2u);
+  Join();
+  EXPECT_EQ(manager.AcceptedConnections(), 3u);
+}
+
+TEST_F(NetLimitsTest, TheNewestConnectionHoldingTooMuchIsClosed) {
+  NetLimits limits;
+  limits.maxBufferedBytes = 4u << 20;
+  manager.SetLimits(limits);
+  NetClient* a = Join();
+  NetClient* b = Join();
+  NetClient* c = Join();
+  const std::string bHandle = Handle(b);
+  LogCapture log;
+
+  // The oldest is inside a raw block of 1.2 MB.
+  std::vector<uint8_t> aStart = RawHeader(1200000);
+  aStart.resize(6 + 700000, 0x5A);
+  ASSERT_TRUE(Feed(peers[0], aStart));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return a->GetBufferedLength() == aStart.size(); }));
+  // A newer one announces 3 MB; once the two together hold more than the
+  // limit, the newer one goes.
+  std::vector<uint8_t> bStart = RawHeader(3000000);
+  bStart.resize(6 + 2500000, 0x6B);
+  Feed(peers[1], bStart);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Disconnected(bHandle); }));
+  EXPECT_NE(log.text.find("over the limit of 4194304 : disconnecting the newest"), std::string::npos) << log.text;
+  EXPECT_TRUE(ClosedByServer(peers[1]));
+  EXPECT_LE(manager.BufferedBytes(), limits.maxBufferedBytes);
+
+  // The newest, holding nothing, is served; the oldest finishes its block.
+  ASSERT_TRUE(Feed(peers[2], Message("Hello", {3})));
+  std::vector<uint8_t> aRest(500000, 0x5A);
+  std::vector<uint8_t> done = Message("Done", {1});
+  aRest.insert(aRest.end(), done.begin(), done.end());
+  ASSERT_TRUE(Feed(peers[0], aRest));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Done") == 1 && recorder.Count("s:Hello") == 1; }));
+  EXPECT_TRUE(a->IsOpen());
+  EXPECT_TRUE(c->IsOpen());
+  EXPECT_EQ(a->GetRawBlockSize(), 1200000u);
+  // The oldest's grown buffer went back to its idle size.
+  EXPECT_EQ(a->GetBufferedBytes(), 1200000u + NetClient::kIdleBuffer);
+  manager.Update();  // the closed connection is deleted
+  EXPECT_EQ(manager.BufferedBytes(), 1200000u + 2 * NetClient::kIdleBuffer);
+  a->ReleaseRawBlock();
+  EXPECT_EQ(manager.BufferedBytes(), 2u * NetClient::kIdleBuffer);
+}
+
+TEST_F(NetLimitsTest, AConnectionStuckInsideARecordIsClosedAfterTheTimeout) {
+  platform::ManualClock clock(1000);
+  clock.Install();
+  NetLimits limits;
+  limits.stuckTimeoutMs = 1000;
+  manager.SetLimits(limits);
+  NetClient* stuck = Join();
+  NetClient* idle = Join();
+  NetClient* slow = Join();
+  const std::string stuckHandle = Handle(stuck), slowHandle = Handle(slow);
+  std::vector<uint8_t> message = Message("Hello", {7});
+  ASSERT_TRUE(Feed(peers[0], {message.begin(), message.begin() + 4}));
+  ASSERT_TRUE(Feed(peers[2], {message.begin(), message.begin() + 4}));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return stuck->GetBufferedLength() == 4 && slow->GetBufferedLength() == 4; }));
+
+  clock.Advance(600);
+  ASSERT_TRUE(Feed(peers[2], {message[4]}));  // still coming, slowly
+  ASSERT_TRUE(PumpUntil(manager, [&] { return slow->GetBufferedLength() == 5; }));
+  clock.Advance(399);
+  PumpFor(manager, 20);
+  EXPECT_TRUE(stuck->IsOpen());
+  LogCapture log;
+  clock.Advance(1);
+  manager.Update();
+  EXPECT_TRUE(Disconnected(stuckHandle));
+  EXPECT_NE(log.text.find("nothing received for 1000 ms inside a record"), std::string::npos) << log.text;
+  EXPECT_TRUE(slow->IsOpen());
+  EXPECT_TRUE(idle->IsOpen());
+
+  clock.Advance(600);
+  manager.Update();
+  EXPECT_TRUE(Disconnected(slowHandle));
+  // A connection with nothing buffered may stay quiet for ever.
+  clock.Advance(100000);
+  PumpFor(manager, 20);
+  EXPECT_TRUE(idle->IsOpen());
+  ASSERT_TRUE(Feed(peers[1], Message("Hello", {2})));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 1; }));
+  clock.Uninstall();
+}
+
+}  // namespace

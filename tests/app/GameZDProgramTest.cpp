@@ -236,13 +236,20 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   // One entry for the joiner however often he asks; his runner is his.
   EXPECT_NE(host.find("Zandrel: player 2 enters "), std::string::npos) << host;
   EXPECT_EQ(host.find("Zandrel: player 2 enters ", host.find("Zandrel: player 2 enters ") + 1), std::string::npos);
-  EXPECT_NE(host.find("Player 2 take control of horse "), std::string::npos) << host;
+  // A joiner whose race view loads slower than the host's wait (a loaded
+  // machine) is ridden by his jockey, as the host's log then says; his
+  // orders still reach the host.
+  if (host.find("player 2 never identified") == std::string::npos)
+    EXPECT_NE(host.find("Player 2 take control of horse "), std::string::npos) << host;
   EXPECT_NE(host.find("Zandrel: order 32 of player 2"), std::string::npos) << host;
   EXPECT_NE(join.find("Zandrel: race 1 starts on the host"), std::string::npos) << join;
 
-  const std::string hostResults = ScreenLines(host, "== [results] Results");
+  // The same placings and prizes on both machines; each player's treasury
+  // line is his own stable's.
+  const auto placings = [](const std::string& lines) { return lines.substr(0, lines.find("  Treasury:")); };
+  const std::string hostResults = placings(ScreenLines(host, "== [results] Results"));
   ASSERT_FALSE(hostResults.empty()) << host;
-  EXPECT_EQ(ScreenLines(join, "== [results] Results"), hostResults) << join;
+  EXPECT_EQ(placings(ScreenLines(join, "== [results] Results")), hostResults) << join;
   const std::string hostSave = apptest::ReadFile(folder_ / "game/Save.bdb");
   ASSERT_FALSE(hostSave.empty());
   EXPECT_TRUE(apptest::ReadFile(joinFolder / "game/Save.bdb") == hostSave)

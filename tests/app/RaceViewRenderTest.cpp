@@ -24,6 +24,7 @@
 #include "race/HorseShadows.h"
 #include "race/Runner.h"
 #include "race/TrackSpline.h"
+#include "scene/SplineCurve.h"
 #include "race/WorldClient.h"
 #include "render/d3d7/DirectX7Graphic.h"
 #include "tests/app/GameNativesFixture.h"
@@ -101,6 +102,11 @@ protected:
     game.SetIntData("Planning_Annee.eTypeCrs", ROW_KEY, race, type);
     game.SetIntData("Planning_Annee.fkIDPiste", ROW_KEY, race, track);
     game.SetFloatData("CurrentRace_Desc.Meteo", ROW_KEY, app->server->CurrentRaceRow(), weather);
+    if (racecourseKind_ >= 0) {
+      Table* racecourses = game.GetDatabaseTableByName("Hippodromes");
+      for (int32_t row = 0; racecourses != nullptr && row < racecourses->GetNumRows(); ++row)
+        game.SetIntData("Hippodromes.eHippo_Race", ROW_KEY, racecourses->RowToKey(row), racecourseKind_);
+    }
     if (shadowDetail >= 0) {
       Database* local = app->LocalDatabase();
       if (local == nullptr) return nullptr;
@@ -175,6 +181,9 @@ protected:
   }
 
   int32_t shots_ = 0;
+  // The kind every racecourse is made before the race starts (-1: as the
+  // sample database has it).
+  int32_t racecourseKind_ = -1;
 };
 
 TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
@@ -395,6 +404,41 @@ TEST_F(RaceViewRenderTest, HorsesCastShapedShadowsAndWearLabels) {
         << "no label over runner " << i << " at (" << ox << ", " << oy << ")";
   }
   EXPECT_GT(others, 0);
+}
+
+// On a racecourse of the kind that films its races from a vehicle, the
+// camera vehicle (yellow) drives beside the leader at the course's camera
+// distance: seen from high over the field, it is where the view puts it.
+TEST_F(RaceViewRenderTest, TheCameraVehicleDrivesBesideTheField) {
+  apptest::LogLines log;
+  racecourseKind_ = 3;
+  auto app = StartRace(kRaceGallop, 2, 0.2f);
+  ASSERT_NE(app, nullptr) << log.text;
+  WorldClient& view = *app->raceWorld;
+  ASSERT_NE(view.CameraVehicle(), nullptr);
+  view.GetView(0).followCamera.height = 100.0f;
+  Frames(*app, 650);
+  const Shot shot = Screenshot(*app);
+  ASSERT_TRUE(shot.Valid());
+  const racetest::Screen screen(view.GetView(0).projection, shot);
+  const Runner* leader = view.Leader();
+  ASSERT_NE(leader, nullptr);
+  const TrackSpline& track = view.Track();
+  Vector3 rail;
+  track.GetCurve()->GetPoints(leader->distance, &rail, nullptr);
+  const float reach = Game(*app).GetFloatData("Pistes.Distance_Camera", ROW_KEY, track.GetTrackId());
+  ASSERT_GT(reach, 0.0f);
+  const Vector3 roof = rail + leader->displayVector * reach + Vector3(0.0f, 1.4f, 0.0f);
+  int32_t px = 0;
+  int32_t py = 0;
+  ASSERT_TRUE(screen.ToPixel(roof, &px, &py));
+  const auto yellow = [](uint32_t c) {
+    return racetest::R(c) > 150 && racetest::G(c) > 120 && racetest::B(c) < racetest::G(c) / 2;
+  };
+  EXPECT_TRUE(racetest::Near(shot, px, py, 2, yellow)) << "no camera vehicle at (" << px << ", " << py << ")";
+  // Not so on the far side of the course.
+  const Vector3 across = rail - leader->displayVector * reach + Vector3(0.0f, 1.4f, 0.0f);
+  if (screen.ToPixel(across, &px, &py)) EXPECT_FALSE(racetest::Near(shot, px, py, 2, yellow));
 }
 
 TEST_F(RaceViewRenderTest, HeavyRainFallsInFrontOfTheCamera) {

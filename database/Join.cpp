@@ -180,6 +180,16 @@ int32_t Join::ResolveKey(int32_t row, int32_t mode, CellRef& cell) const {
   cell.Clear();
   cell.SetRow(-1);
   if (stepCount_ == 0 || (mode == ROW_KEY && row == 0)) return -1;
+  if (stepCount_ == 1 && steps_[0].column >= 0 && (mode == ROW_INDEX || mode == ROW_SORTED)) {
+    // One column of one table by position (most reads): the row's cell is
+    // taken where the row is, without looking its key up again.
+    TableBase* table = steps_[0].table;
+    const int32_t index = table->ConvertRow(row, mode, ROW_INDEX);
+    const int32_t key = index >= 0 ? table->RowToKey(index) : -1;
+    if (key <= 0) return -1;  // no row, or a row marked deleted
+    table->GetCell(steps_[0].column, index, cell);
+    return cell.Exists() ? key : -1;
+  }
   int32_t key = steps_[0].table->ConvertRow(row, mode, ROW_KEY);
   if (key <= 0) return -1;  // no row, or a row marked deleted
   for (int32_t i = 0; i < stepCount_; ++i) {

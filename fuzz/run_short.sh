@@ -38,6 +38,9 @@ make_seeds() {
       python3 "$root/tests/database/bdb_reference.py" write "$2/plain.bdb"
       python3 "$root/tests/database/bdb_reference.py" write "$2/packed.bdb" --compress ;;
     fuzz_bxe_loader) ZD_BXE_SEEDS="$2" "$bin/fuzz_bxe_loader" ;;
+    fuzz_script_compiler | fuzz_script_lexer)
+      # The test scripts that stand alone (the targets skip includes).
+      grep -L include "$root"/tests/script/scripts/*.bnd | xargs -r cp -t "$2" ;;
   esac > /dev/null 2>&1
 }
 

@@ -120,12 +120,12 @@ int32_t ChooseAIStable(ZDServer& server, int32_t national) {
   }
 
   counts.Sort(1);
+  Join& player = server.Col(GameColumn::Ecurie_fkIDPlayer);
+  Join& nationale = server.Col(GameColumn::Ecurie_bNationale);
   for (int32_t p = 0; p < stables; ++p) {
     const int32_t key = ids.GetInt(p, ROW_SORTED);
     if (key <= 0) continue;
-    if (server.Col(GameColumn::Ecurie_fkIDPlayer).GetInt(key, ROW_KEY) == 0 &&
-        server.Col(GameColumn::Ecurie_bNationale).GetInt(key, ROW_KEY) == national)
-      return key;
+    if (player.GetInt(key, ROW_KEY) == 0 && nationale.GetInt(key, ROW_KEY) == national) return key;
   }
   return kFallbackAIStable;
 }
@@ -140,11 +140,13 @@ void AssignPedigree(ZDServer& server, int32_t horse) {
   server.horseFilter.excludedStable = 1;
   server.FilterHorses();
   Join& score = server.Col(GameColumn::Chevaux_fScoreTemp);
+  Join& power = server.Col(GameColumn::Chevaux_PuissanceCaracInitiale);
+  Join& acceleration = server.Col(GameColumn::Chevaux_AccelerationInitiale);
+  Join& endurance = server.Col(GameColumn::Chevaux_EnduranceInitiale);
   const int32_t count = score.GetNumRows();
   for (int32_t i = 0; i < count; ++i) {
-    const double sum = static_cast<double>(server.Col(GameColumn::Chevaux_PuissanceCaracInitiale).GetFloat(i, ROW_INDEX)) +
-                       server.Col(GameColumn::Chevaux_AccelerationInitiale).GetFloat(i, ROW_INDEX) +
-                       server.Col(GameColumn::Chevaux_EnduranceInitiale).GetFloat(i, ROW_INDEX);
+    const double sum = static_cast<double>(power.GetFloat(i, ROW_INDEX)) + acceleration.GetFloat(i, ROW_INDEX) +
+                       endurance.GetFloat(i, ROW_INDEX);
     SetNumber(score, i, ROW_INDEX, sum);
   }
   score.Sort(-1);
@@ -167,11 +169,14 @@ void AssignPedigree(ZDServer& server, int32_t horse) {
     int32_t sex;
     GameColumn parent;
   } parents[2] = {{1, GameColumn::Chevaux_fkIDPere}, {2, GameColumn::Chevaux_fkIDMere}};
+  Join& breeds = server.Col(GameColumn::Chevaux_fkIDRace);
+  Join& ages = server.Col(GameColumn::Chevaux_Age);
+  Join& sexes = server.Col(GameColumn::Chevaux_fkIDSexe);
   for (const auto& parent : parents) {
     for (int32_t p = position + 1; p < count; ++p) {
-      if (server.Col(GameColumn::Chevaux_fkIDRace).GetInt(p, ROW_SORTED) != breed) continue;
-      if (server.Col(GameColumn::Chevaux_Age).GetInt(p, ROW_SORTED) <= static_cast<int64_t>(age) + 2) continue;
-      if (server.Col(GameColumn::Chevaux_fkIDSexe).GetInt(p, ROW_SORTED) != parent.sex) continue;
+      if (breeds.GetInt(p, ROW_SORTED) != breed) continue;
+      if (ages.GetInt(p, ROW_SORTED) <= static_cast<int64_t>(age) + 2) continue;
+      if (sexes.GetInt(p, ROW_SORTED) != parent.sex) continue;
       h.Set(parent.parent, keys.GetInt(p, ROW_SORTED));
       break;
     }

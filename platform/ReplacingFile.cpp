@@ -41,8 +41,16 @@ bool ReplacingFile::Create(const std::string& target) {
     temp_ = target + suffix;
     // O_EXCL: the name is this save's alone, and a planted file or link is
     // never followed. The mode is what a plain create gives (umask applies).
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
+    const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file_ = ::fdopen(fd, "w+b");
+      if (file_ != nullptr) return true;
+      const int error = errno;
+      ::close(fd);
+      ::unlink(temp_.c_str());
+      errno = error;
+      break;
+    }
     if (errno != EEXIST) break;
   }
   temp_.clear();
@@ -50,27 +58,17 @@ bool ReplacingFile::Create(const std::string& target) {
 }
 
 bool ReplacingFile::Write(const void* data, size_t size) {
-  if (fd_ < 0 || failed_) return false;
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  if (file_ == nullptr || failed_) return false;
+  if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  return !failed_;
 }
 
 bool ReplacingFile::Commit() {
-  if (fd_ < 0) return false;
+  if (file_ == nullptr) return false;
   // The bytes reach the disk before the rename makes them the target.
-  bool ok = !failed_ && ::fsync(fd_) == 0;
-  ok = ::close(fd_) == 0 && ok;
-  fd_ = -1;
+  bool ok = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
   ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
   if (!ok) ::unlink(temp_.c_str());
   temp_.clear();
@@ -78,9 +76,9 @@ bool ReplacingFile::Commit() {
 }
 
 void ReplacingFile::Discard() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  file_ = nullptr;
   ::unlink(temp_.c_str());
   temp_.clear();
 }

@@ -4,6 +4,7 @@
 // exclusively beside the target (so two saves of the same file never share
 // it), reach the disk, and the temporary is renamed over the target.
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -20,13 +21,16 @@ public:
   bool Create(const std::string& target);
   // Appends bytes to the temporary file; false on a write error.
   bool Write(const void* data, size_t size);
+  // The temporary file as a stream opened for reading and writing, for a
+  // writer that goes back to fill in sizes; null when none is open.
+  std::FILE* Stream() const { return file_; }
   // Flushes the bytes to the disk and renames the temporary over the target.
   // False on failure, with the temporary removed and the target untouched.
   bool Commit();
   // Drops the temporary file; the target is untouched.
   void Discard();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != nullptr; }
   const std::string& TempPath() const { return temp_; }
   const std::string& Target() const { return target_; }
 
@@ -35,7 +39,7 @@ public:
   static bool Save(const std::string& target, const void* data, size_t size);
 
 private:
-  int fd_ = -1;
+  std::FILE* file_ = nullptr;
   bool failed_ = false;
   std::string target_;
   std::string temp_;

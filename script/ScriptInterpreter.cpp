@@ -52,6 +52,10 @@ inline float NumberFloat(const ScriptValue& v) {
   std::memcpy(&f, &w, 4);
   return f;
 }
+// NumberWord with the common case, an int or a float, tested first.
+inline uint32_t StackNumber(const ScriptValue& v) {
+  return __builtin_expect(v.IsNumber(), 1) ? v.Word() : NumberWord(v);
+}
 // The common case, tested first: ints (or empty values), whose payloads are
 // numbers as they stand.
 inline bool IntsOnly(const ScriptValue& a, const ScriptValue& b) {
@@ -936,7 +940,7 @@ fused_fallback:
     if (!yv.IsNumber()) goto L_PushLocal;                        \
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, NumberWord(*b), yv.Word(), 1);                       \
+    ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
     b->SetWord(r);                                               \
     ip += 1;                                                     \
     DISPATCH();                                                  \
@@ -944,7 +948,7 @@ fused_fallback:
   L_##O##_TK: {                                                  \
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, NumberWord(*b), OP.c, 1);                            \
+    ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
     b->SetWord(r);                                               \
     ip += 1;                                                     \
     DISPATCH();                                                  \
@@ -953,7 +957,7 @@ fused_fallback:
     ScriptValue* t = sp - 1;                                     \
     ScriptValue* b = sp - 2;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, NumberWord(*b), NumberWord(*t), 0);                       \
+    ARITH_##O(r, StackNumber(*b), StackNumber(*t), 0);                    \
     StoreResult(&bp[OP.a], b, r);                                \
     t->Clear();                                                  \
     sp -= 2;                                                     \
@@ -984,7 +988,7 @@ fused_fallback:
     if (!yv.IsNumber()) goto L_PushLocal;                        \
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, NumberWord(*b), yv.Word(), 1);                       \
+    ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
     StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
     ip += 2;                                                     \
@@ -993,7 +997,7 @@ fused_fallback:
   L_##O##_TKZ: {                                                 \
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
-    ARITH_##O(r, NumberWord(*b), OP.c, 1);                            \
+    ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
     StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
     ip += 2;                                                     \

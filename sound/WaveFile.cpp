@@ -71,7 +71,6 @@ bool WaveFile::Close() {
   memoryBase_ = nullptr;
   mode_ = 0;
   label_.clear();
-  tempName_.clear();
   writeFailed_ = false;
   return finished;
 }

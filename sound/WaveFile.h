@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ReplacingFile.h"
 #include "sound/WaveFormat.h"
 
 class ByteReader;
@@ -100,10 +101,11 @@ private:
   bool fromMemory_ = false;
   const uint8_t* memoryBase_ = nullptr;
   std::string label_;
-  // Writing: the temporary file, the target's name, where the "fact" and
-  // "data" chunks' values lie, and whether a write failed.
+  // Writing: the save's own temporary file (renamed over the target when it
+  // is complete) and its stream, where the "fact" and "data" chunks' values
+  // lie, and whether a write failed.
+  platform::ReplacingFile output_;
   std::FILE* writer_ = nullptr;
-  std::string tempName_;
   long factOffset_ = 0;
   long dataSizeOffset_ = 0;
   bool writeFailed_ = false;

@@ -37,8 +37,7 @@ int32_t WaveFile::OpenWrite(const char* name, const WaveFormat* format) {
   if (pcm) format_->extraSize = 0;
 
   label_ = name;
-  tempName_ = label_ + ".tmp";
-  writer_ = std::fopen(tempName_.c_str(), "w+b");
+  writer_ = output_.Create(label_) ? output_.Stream() : nullptr;
   if (!writer_) {
     Log("(%s) offset 0: cannot create the wave file\n", name);
     Close();
@@ -95,14 +94,13 @@ bool WaveFile::FinishWrite() {
   const uint32_t frames = blockAlign ? dataSize_ / blockAlign : 0;
   ok = ok && PutU32At(writer_, 4, static_cast<uint32_t>(end - 8)) && PutU32At(writer_, factOffset_, frames) &&
        PutU32At(writer_, dataSizeOffset_, dataSize_);
-  if (std::fclose(writer_) != 0) ok = false;
   writer_ = nullptr;
   dataSizeOffset_ = 0;
   factOffset_ = 0;
-  if (ok && std::rename(tempName_.c_str(), label_.c_str()) != 0) ok = false;
-  if (!ok) {
-    Log("(%s) offset 0: the wave file could not be completed; not written\n", label_.c_str());
-    std::remove(tempName_.c_str());
-  }
+  if (ok)
+    ok = output_.Commit();
+  else
+    output_.Discard();
+  if (!ok) Log("(%s) offset 0: the wave file could not be completed; not written\n", label_.c_str());
   return ok;
 }

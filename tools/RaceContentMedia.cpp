@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ReplacingFile.h"
 #include "tools/RaceContent.h"
 
 namespace race_content {
@@ -369,12 +370,7 @@ bool WriteWave(const std::string& file, const std::vector<float>& samples) {
     u16(static_cast<uint32_t>(static_cast<int16_t>(std::lround(c * 32000.0f))) & 0xFFFF);
   }
   if (!MakeFolders(file)) return false;
-  const std::string temporary = file + ".tmp";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !written) return false;
-  return std::rename(temporary.c_str(), file.c_str()) == 0;
+  return platform::ReplacingFile::Save(file, bytes.data(), bytes.size());
 }
 
 // Low-passed noise of seconds, at level.

@@ -5,7 +5,8 @@ processes:  make_compile_input.py LINES OUT.bnd OUT.lua
 
 The shape is the compiler benchmark's (bench_script_compiler.cpp) with
 shorter names: about 20 lines per function with declarations, structures,
-classes, loops, conditions, calls and expressions, each function after a
+classes, loops, conditions, calls (each function calls the one before it)
+and expressions, each function after a
 record of 18 fields (a structure in the script, a table constructor in
 Lua), so that a million lines stay within the source size and the
 instructions a compiled file may hold."""
@@ -21,6 +22,9 @@ def script(lines):
     i = 0
     while len(out) < lines:
         n = str(i)
+        # Each function calls the one before it: a call of a function
+        # declared late in a large program.
+        call = "W" + str(i - 1) + "(c, s, l)" if i > 0 else "0"
         out += ["typedef struct Rec" + n + " {"]
         out += ["  i32x f%d;" % k for k in range(18)]
         out += ["};"]
@@ -31,7 +35,7 @@ def script(lines):
                 "  var Item m;",
                 "  i = 0; t = " + n + ";",
                 "  p.a = c * 2; p.b = s + 1.5;",
-                "  m = new Item;",
+                "  m = new Item; t = t + " + call + ";",
                 "  while (i < c) {",
                 "    t = t + i * 3 - (i % 7);",
                 "    if ((t > 1000) && (i != 5)) {",
@@ -54,6 +58,7 @@ def lua(lines):
     i = 0
     while len(out) < lines:
         n = str(i)
+        call = "W" + str(i - 1) + "(c, s, l)" if i > 0 else "0"
         out += ["Rec" + n + " = {"]
         out += ["  f%d = 0," % k for k in range(18)]
         out += ["}"]
@@ -64,7 +69,7 @@ def lua(lines):
                 "  local m",
                 "  i = 0; t = " + n,
                 "  p.a = c * 2; p.b = s + 1.5",
-                "  m = { value = 0, slots = {} }",
+                "  m = { value = 0, slots = {} }; t = t + " + call,
                 "  while i < c do",
                 "    t = t + i * 3 - (i % 7)",
                 "    if (t > 1000) and (i ~= 5) then",

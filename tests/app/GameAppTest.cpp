@@ -193,6 +193,43 @@ TEST_F(GameAppTest, DamagedSettingsAreReportedAndLeftAsTheyAre) {
   }
 }
 
+// A game database that the start-up script loads is one the game runs on:
+// when it does not load (damaged or missing) the start-up stops with a
+// message that names it, rather than run on an empty database, and a damaged
+// file is left as it is. A good one lets the start-up finish.
+TEST_F(GameAppTest, AGameDatabaseThatDoesNotLoadStopsTheStartUp) {
+  ASSERT_TRUE(folder_.CopySampleSettings());
+  folder_.WriteScript(apptest::EntryScript(
+      "  Database_Load(Database_Constructor(\"Game DB\"), \"game/Game.bdb\");\n",
+      "extern func i32x Database_Constructor(szx name);\n"
+      "extern func i32x Database_Load(i32x db, szx file);\n"));
+  const std::string file = folder_ / "game/Game.bdb";
+  const std::string good = apptest::ReadFile(apptest::SourceDir() + "/data/game/NewGame.bdb");
+  ASSERT_FALSE(good.empty());
+  const struct {
+    const char* what;
+    std::string bytes;  // none: the file is missing
+  } cases[] = {{"good", good}, {"cut", good.substr(0, good.size() / 2)}, {"noise", std::string(64, '\xAA')},
+               {"missing", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    if (!c.bytes.empty()) apptest::WriteFile(file, c.bytes);
+    LogLines log;
+    auto* app = new GameApp();
+    const int started = app->Init(nullptr, nullptr, nullptr, 1);
+    delete app;
+    if (c.bytes == good) {
+      EXPECT_EQ(started, 0) << log.text;
+      continue;
+    }
+    EXPECT_EQ(started, -1);
+    EXPECT_TRUE(log.Has("GameZD: the game database \"game/Game.bdb\" did not load; the game cannot run without it"))
+        << log.text;
+    if (!c.bytes.empty()) EXPECT_EQ(apptest::ReadFile(file), c.bytes);
+  }
+}
+
 TEST_F(GameAppTest, AMissingScriptStopsTheStartUp) {
   ASSERT_TRUE(folder_.CopySampleSettings());
   LogLines log;

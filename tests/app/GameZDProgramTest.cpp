@@ -40,7 +40,7 @@ protected:
   void CopySampleData() {
     namespace fs = std::filesystem;
     const std::string data = apptest::SourceDir() + "/data";
-    for (const char* part : {"Database", "scripts", "game", "msh", "fonts"})
+    for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "Textures", "Sounds"})
       if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
@@ -83,10 +83,50 @@ TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
   EXPECT_EQ(logFile.find("hunter2"), std::string::npos);
 }
 
+// A screenshot of the game: a TGA of 16-bit pixels (5 bits a channel).
+struct Screenshot {
+  int32_t width = 0, height = 0;
+  bool topDown = false;
+  std::string pixels;
+  bool Load(const std::string& file) {
+    const std::string t = apptest::ReadFile(file);
+    if (t.size() < 18 || static_cast<uint8_t>(t[16]) != 16) return false;
+    width = static_cast<uint8_t>(t[12]) | static_cast<uint8_t>(t[13]) << 8;
+    height = static_cast<uint8_t>(t[14]) | static_cast<uint8_t>(t[15]) << 8;
+    topDown = (static_cast<uint8_t>(t[17]) & 0x20) != 0;
+    pixels = t.substr(18 + static_cast<uint8_t>(t[0]));
+    return pixels.size() >= static_cast<size_t>(width) * height * 2;
+  }
+  // The red, green and blue of a pixel, 0 to 31 each.
+  void Rgb(int32_t x, int32_t y, int32_t* c) const {
+    const int32_t row = topDown ? y : height - 1 - y;
+    const size_t o = (static_cast<size_t>(row) * width + x) * 2;
+    const uint32_t v = static_cast<uint8_t>(pixels[o]) | static_cast<uint8_t>(pixels[o + 1]) << 8;
+    c[0] = (v >> 10) & 31;
+    c[1] = (v >> 5) & 31;
+    c[2] = v & 31;
+  }
+  // Pixels of the rectangle that are near white (text), or not black.
+  int32_t BrightIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 24); }
+  int32_t LitIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 2); }
+  int32_t Count(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t least) const {
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1 && y < height; ++y)
+      for (int32_t x = x0; x < x1 && x < width; ++x) {
+        int32_t c[3];
+        Rgb(x, y, c);
+        if (c[0] >= least && c[1] >= least && c[2] >= least) ++n;
+        else if (least <= 2 && (c[0] >= least || c[1] >= least || c[2] >= least)) ++n;
+      }
+    return n;
+  }
+};
+
 // The first weeks of a newcomer, replayed: a new game, the stable, two weeks
-// ended, the meeting, a bet on the fifth runner (the tip), the race watched
-// to its end, the results, a save and the quit. The screens are followed in
-// the log; the saved game is read back.
+// ended, a horse bought, the meeting, the horse entered, a bet on the fifth
+// runner, the race ridden (orders and the whip) to its end, the results, a
+// save and the quit. The screens are followed in the log; the saved game is
+// read back.
 TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   CopySampleData();
   const std::string replay = apptest::SourceDir() + "/tests/app/replays/first_season.txt";
@@ -95,9 +135,11 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   const char* steps[] = {
       "== [menu] Welcome to Zandrel",  "Zandrel: new game, stable \"Ecurie du Joueur\"",
       "== [stable] Ecurie du Joueur",  "Zandrel: week 1, treasury ",
-      "Zandrel: week 2, treasury ",    "Zandrel: treasury at the meeting ",
-      "== [meeting] Race meeting",     "Zandrel: bet 1000 on number 5 at ",
-      "Zandrel: race 1 starts, ",      "Zandrel: race finished",
+      "Zandrel: week 2, treasury ",    "Zandrel: bought ",
+      "Zandrel: treasury at the meeting ", "== [meeting] Race meeting",
+      "Zandrel: player 1 enters ",     "Zandrel: bet 1000 on number 5 at ",
+      "Player 1 take control of horse ", "Zandrel: race 1 starts, ",
+      "Zandrel: the whip for runner ", "Zandrel: race finished",
       "== [results] Results",          "Zandrel: Game saved (game/Save.bdb)",
       "ZandrelDestructor: Goodbye",
   };
@@ -111,11 +153,20 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   EXPECT_TRUE(r.Has("  > Race 1: ")) << r.output;
   EXPECT_TRUE(r.Has("  > 5. ")) << r.output;
 
-  // Screenshots at the stable, the meeting and the race.
-  for (int i = 0; i < 3; ++i) {
-    const std::string shot = apptest::ReadFile(folder_ / ("Screenshot" + std::to_string(i) + ".tga"));
-    ASSERT_GT(shot.size(), 18u) << i;
-    EXPECT_EQ(static_cast<uint8_t>(shot[12]) | static_cast<uint8_t>(shot[13]) << 8, 800) << i;
+  // Screenshots at the stable, the meeting and the race, probed: the
+  // stable's name is drawn in its title row, the meeting's runner list has
+  // rows of text, and the race shows its course over most of the screen.
+  Screenshot shots[3];
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(shots[i].Load(folder_ / ("Screenshot" + std::to_string(i) + ".tga"))) << i;
+  if (std::filesystem::exists(folder_ / "fonts")) {
+    EXPECT_GT(shots[0].BrightIn(24, 16, 300, 34), 40) << "no title text on the stable screen";
+    int32_t rows = 0;
+    for (int32_t y = 226; y < 586; y += 20) rows += shots[1].BrightIn(40, y, 400, y + 18) > 20 ? 1 : 0;
+    EXPECT_GE(rows, 8) << "the meeting lists fewer rows of runners";
+  }
+  if (std::filesystem::exists(folder_ / "msh/hippo/worlds")) {
+    EXPECT_GT(shots[2].LitIn(0, 300, 800, 600), 800 * 300 / 2) << "the race shows no course";
   }
 
   // The saved game: two weeks on, the bet paid once, the money booked.
@@ -160,7 +211,7 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   ASSERT_FALSE(joinFolder.path.empty());
   {
     namespace fs = std::filesystem;
-    for (const char* part : {"Database", "scripts", "game", "msh", "fonts"})
+    for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "Textures", "Sounds"})
       if (fs::exists(folder_ / part)) fs::copy(folder_ / part, joinFolder / part, fs::copy_options::recursive);
   }
   const std::string replays = apptest::SourceDir() + "/tests/app/replays/";

@@ -177,7 +177,10 @@ TEST(WaveFile, WrittenFilesReadBack) {
     }
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(bytes.size() % 2, 0u) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    // No temporary file is left beside the target.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+      EXPECT_TRUE(entry.path().filename() == c.name || entry.path().filename().string().find(c.name) != 0)
+          << entry.path();
     // RIFF size, then the fact chunk's count of sample frames.
     uint32_t riffSize = 0, frames = 0;
     std::memcpy(&riffSize, bytes.data() + 4, 4);

@@ -1,5 +1,7 @@
 #include "race/HorseModel.h"
 
+#include <cmath>
+
 #include "core/Log.h"
 #include "race/HorseModels.h"
 #include "race/SmokeEmitter.h"
@@ -33,6 +35,14 @@ HorseModel::HorseModel(HorseModels* set, MaterialDesc* const* materials)
   }
   // 3. The draw chain.
   BuildDraw();
+  BuildLabel();
+}
+
+void HorseModel::BuildLabel() {
+  labelChain_[0] = GraphicCommand{GC_SetLights, &set_->Lights(HorseModels::kLightsNone), &labelChain_[1]};
+  labelChain_[1] = GraphicCommand{GC_LoadWorldMatrix, &label_, &labelChain_[2]};
+  labelChain_[2] = GraphicCommand{GC_SetMaterial, set_->LabelMaterial(false), &labelChain_[3]};
+  labelChain_[3] = GraphicCommand{GC_DrawIndexedList, set_->LabelMesh(), nullptr};
 }
 
 HorseModel::~HorseModel() {
@@ -47,7 +57,8 @@ HorseModel::~HorseModel() {
   SceneFree(set_->Block(), shadowName_);
   shadowName_ = nullptr;
   // The renderer must not read the shadow material once it is gone.
-  if (renderer && renderer->CurrentMaterial() == &shadowMaterial_) renderer->Command(GC_SetMaterial, nullptr);
+  if (renderer && (renderer->CurrentMaterial() == &shadowMaterial_ || renderer->CurrentMaterial() == &projectedMaterial_))
+    renderer->Command(GC_SetMaterial, nullptr);
   shadowLength_ = 0;
   drawLength_ = 0;
 }
@@ -95,6 +106,56 @@ void HorseModel::BuildShadow() {
   shadow_[n++] = GraphicCommand{GC_EndRenderToTexture, nullptr, nullptr};
   for (int32_t i = 0; i + 1 < n; ++i) shadow_[i].next = &shadow_[i + 1];
   shadowLength_ = n;
+}
+
+void HorseModel::UseProjectedMaterial(const MaterialDesc& meshMaterial) {
+  if (shadowTexture_ == nullptr) return;
+  projectedMaterial_ = meshMaterial;
+  projectedMaterial_.stages[0].texture = &shadowTexture_->slot;
+  projectedReady_ = true;
+}
+
+void HorseModel::AimShadow(const Vector3& ground, const Vector3& light, float scale) {
+  // The light's frame: forward along the light, right and up across it.
+  Vector3 forward(0.0f, -1.0f, 0.0f);
+  forward.Normalize(light);
+  const Vector3 hint = std::fabs(forward.z) < 0.9f ? Vector3(0.0f, 0.0f, 1.0f) : Vector3(1.0f, 0.0f, 0.0f);
+  Vector3 right;
+  right.Normalize(hint.Cross(forward));
+  const Vector3 up = forward.Cross(right);
+  constexpr float kBack = 20.0f;  // the light's eye, back along the light
+  constexpr float kNear = 1.0f;
+  constexpr float kFar = 2.0f * kBack;
+  const Vector3 eye = ground - forward * kBack;
+  lightView_ = Matrix4();
+  for (int i = 0; i < 3; ++i) {
+    const float r[3] = {right.x, right.y, right.z};
+    const float u[3] = {up.x, up.y, up.z};
+    const float f[3] = {forward.x, forward.y, forward.z};
+    lightView_.m[i][0] = r[i];
+    lightView_.m[i][1] = u[i];
+    lightView_.m[i][2] = f[i];
+  }
+  lightView_.m[3][0] = -right.Dot(eye);
+  lightView_.m[3][1] = -up.Dot(eye);
+  lightView_.m[3][2] = -forward.Dot(eye);
+  lightProjection_ = Matrix4();
+  lightProjection_.m[0][0] = scale;
+  lightProjection_.m[1][1] = scale;
+  lightProjection_.m[2][2] = 1.0f / (kFar - kNear);
+  lightProjection_.m[3][2] = kNear / (kNear - kFar);
+
+  // The ground vectors a and b whose light-view coordinates are (1 / scale,
+  // 0) and (0, 1 / scale): the mesh's x and z map to them, so each of its
+  // points shows the texel the light projects there.
+  const float det = right.x * up.z - right.z * up.x;
+  shadowTransform_ = Matrix4();
+  if (std::fabs(det) > 1e-4f && scale > 0.0f) {
+    const float k = 1.0f / (scale * det);
+    shadowTransform_.SetRow(0, Vector3(up.z * k, 0.0f, -up.x * k));
+    shadowTransform_.SetRow(2, Vector3(-right.z * k, 0.0f, right.x * k));
+  }
+  shadowTransform_.SetRow(3, ground);
 }
 
 void HorseModel::BuildDraw() {

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "core/Matrix4.h"
+#include "core/Vector3.h"
 #include "race/HorseGaits.h"
 #include "render/GraphicCommand.h"
 #include "render/MaterialDesc.h"
@@ -72,6 +73,23 @@ public:
   int32_t ShadowLength() const { return shadowLength_; }
   TextureDesc* ShadowTexture() const { return shadowTexture_; }
   MaterialDesc& ShadowMaterial() { return shadowMaterial_; }
+  // The projected shadow as the ground shows it: a copy of the shadow
+  // mesh's own material that draws this model's shadow texture. Unused
+  // (and false from HasProjectedShadow) until UseProjectedMaterial.
+  void UseProjectedMaterial(const MaterialDesc& meshMaterial);
+  bool HasProjectedShadow() const { return shadowLength_ > 0 && projectedReady_; }
+  MaterialDesc& ProjectedMaterial() { return projectedMaterial_; }
+  // Aims the projected shadow: the light (direction light, pointing down)
+  // seen from above the ground point under the runner, through an
+  // orthographic projection of scale scale (the texture then covers 2 /
+  // scale units a side). Sets the light's view matrix, which the shadow
+  // chain draws the horse with, and the shadow transform, which places the
+  // unit shadow mesh (x and z from -1 to 1, texture u = (x + 1) / 2 and
+  // v = (1 - z) / 2) on the ground where the texture's picture falls.
+  void AimShadow(const Vector3& ground, const Vector3& light, float scale);
+  Matrix4& LightView() { return lightView_; }
+  Matrix4& LightProjection() { return lightProjection_; }
+  Matrix4& ShadowTransform() { return shadowTransform_; }
   MaterialDesc* Material(int32_t which) const;
   // Draws the part of material which (coat, rider, shared rider, sulky)
   // with another material.
@@ -80,6 +98,14 @@ public:
   SmokeEmitter* Dust() const { return dust_; }
   void SetDustColour(uint32_t colour);
   uint32_t DustColour() const { return dustColour_; }
+
+  // The runner's label over it: {GC_SetLights none} {GC_LoadWorldMatrix
+  // label} {GC_SetMaterial label material} {GC_DrawIndexedList label
+  // mesh}. Null when the set has no label mesh.
+  GraphicCommand* LabelChain() { return labelChain_[3].data != nullptr ? labelChain_ : nullptr; }
+  Matrix4& LabelMatrix() { return label_; }
+  MaterialDesc* LabelMaterial() const { return static_cast<MaterialDesc*>(labelChain_[2].data); }
+  void SetLabelMaterial(MaterialDesc* material) { labelChain_[2].data = material; }
 
   // The light selection of the draw chain's first record.
   void SetLights(LightSelection* selection) { draw_[0].data = selection; }
@@ -99,6 +125,7 @@ public:
 private:
   void BuildShadow();
   void BuildDraw();
+  void BuildLabel();
   GraphicCommand* DrawPlaceRecord(int32_t place);
   GraphicCommand* ShadowPlaceRecord(int32_t place);
 
@@ -113,6 +140,13 @@ private:
   MaterialDesc shadowMaterial_;
   GraphicCommand shadow_[kMaxShadowLength];
   int32_t shadowLength_ = 0;
+  MaterialDesc projectedMaterial_;
+  bool projectedReady_ = false;
+  Matrix4 lightView_;
+  Matrix4 lightProjection_;
+  Matrix4 shadowTransform_;
   SmokeEmitter* dust_ = nullptr;
   uint32_t dustColour_;
+  Matrix4 label_;
+  GraphicCommand labelChain_[4];
 };

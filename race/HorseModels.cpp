@@ -1,5 +1,7 @@
 #include "race/HorseModels.h"
 
+#include <cstring>
+
 #include "core/Log.h"
 #include "race/HorseModel.h"
 #include "race/RaceTypes.h"
@@ -7,6 +9,7 @@
 #include "render/MeshBuffer.h"
 #include "render/MultiApiGraphic.h"
 #include "render/TextureDesc.h"
+#include "render/VertexFormat.h"
 #include "scene/AnimationInstance.h"
 #include "scene/LodInstance.h"
 #include "scene/ModuleInstance.h"
@@ -56,6 +59,7 @@ HorseModels::HorseModels(const RaceDescriptor* descriptor, MultiApiGraphic* rend
   lights_[kLightsHorses].set = horseLights ? horseLights : &ownLights_;
   lights_[kLightsNone].set = &emptyLights_;
   BuildChains();
+  BuildLabels();
   // 6. The runners' models.
   BuildModels();
   // 7-8. Meshes and the gait tables of the discipline.
@@ -70,6 +74,10 @@ HorseModels::~HorseModels() {
   SceneFree(&block_, ghosts_);
   SceneFree(&block_, models_);
   ghosts_ = models_ = nullptr;
+  if (renderer_) {
+    renderer_->Command(GC_ReleaseIndexedMesh, &labelMesh_);
+    renderer_->Command(GC_DeleteVertexShader, &labelShader_);
+  }
   for (int32_t i = 0; i < textureCount_; ++i) {
     if (renderer_) renderer_->Command(GC_ReleaseTexture, &textures_[i]);
     FreeTextureNames(i);
@@ -399,5 +407,51 @@ void HorseModels::ForgetRendererState() {
   MaterialDesc* material = renderer_->CurrentMaterial();
   for (int32_t i = 0; material && i < MaterialCount(); ++i)
     if (material == &materials_[i]) renderer_->Command(GC_SetMaterial, nullptr);
-  if (material == &highlight_) renderer_->Command(GC_SetMaterial, nullptr);
+  if (material == &highlight_ || material == &labelNormal_ || material == &labelHighlighted_)
+    renderer_->Command(GC_SetMaterial, nullptr);
+}
+
+void HorseModels::BuildLabels() {
+  // A marker pointing down at the runner: a triangle in the label's own
+  // plane (x across, y up; the race view turns it to face the camera), its
+  // tip at the origin.
+  struct LabelVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+  };
+  static constexpr LabelVertex kCorners[3] = {
+      {-0.3f, 0.45f, 0.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+      {0.3f, 0.45f, 0.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+      {0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, 0.5f, 1.0f},
+  };
+  labelMesh_.bufferFlags = 0;
+  if (!labelMesh_.AllocateVertices(3, static_cast<int32_t>(sizeof(LabelVertex))) || !labelMesh_.AllocateIndices(1)) {
+    Log("HorseModels : no memory for the runners' labels\n");
+    labelMesh_.SetFaceCount(0);
+    return;
+  }
+  std::memcpy(labelMesh_.vertices, kCorners, sizeof kCorners);
+  for (uint16_t i = 0; i < 3; ++i) labelMesh_.indices[i] = i;
+  labelShader_.Init();
+  labelShader_.vertexFormat = renderer_ ? renderer_->GetVertexFormat(false, false, true, false, 1)
+                                        : BuildVertexFormat(false, false, true, false, 1);
+  labelMesh_.vertexShader = &labelShader_;
+  if (renderer_) {
+    renderer_->Command(GC_CreateVertexShader, &labelShader_);
+    renderer_->Command(GC_UploadIndexedMesh, &labelMesh_);
+  }
+  // Flat colour (the texture factor), unlit, seen from both sides, over
+  // what it stands in front of.
+  for (MaterialDesc* m : {&labelNormal_, &labelHighlighted_}) {
+    m->SetDefaults();
+    m->stageCount = 1;
+    m->stages[0].colourFlags = STAGEOP_SELECT | STAGEARG_FACTOR;
+    m->stages[0].alphaFlags = STAGEOP_SELECT | STAGEARG_FACTOR;
+    m->stages[0].texture = nullptr;
+    m->blendMode = BLEND_OPAQUE;
+    m->cullMode = CULL_NONE;
+  }
+  labelNormal_.textureFactor = kLabelColour;
+  labelHighlighted_.textureFactor = kLabelHighlightColour;
 }

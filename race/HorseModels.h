@@ -27,9 +27,10 @@
 #include "render/GraphicCommand.h"
 #include "render/LightSet.h"
 #include "render/MaterialDesc.h"
+#include "render/MeshBuffer.h"
+#include "render/RenderRecords.h"
 
 class HorseModel;
-class MeshBuffer;
 class MultiApiGraphic;
 class SceneObject;
 struct TextureDesc;
@@ -114,6 +115,14 @@ public:
   int32_t HighlightedRunner() const { return highlighted_; }
   int32_t MaterialCount() const { return runnerCount_ * kMaterialsPerRunner; }
 
+  // The runners' labels: a marker over each runner, every one in the set's
+  // normal label material except the camera's focused runner, in the
+  // highlighted one. One shared mesh, drawn from memory.
+  MaterialDesc* LabelMaterial(bool highlighted) { return highlighted ? &labelHighlighted_ : &labelNormal_; }
+  MeshBuffer* LabelMesh() { return labelMesh_.faceCount > 0 ? &labelMesh_ : nullptr; }
+  static constexpr uint32_t kLabelColour = 0xFFE8E8E8u;
+  static constexpr uint32_t kLabelHighlightColour = 0xFFFFD21Eu;
+
   LightSelection& Lights(int32_t which) { return lights_[which]; }
   LightSet& OwnLights() { return ownLights_; }
   LightSet& EmptyLights() { return emptyLights_; }
@@ -152,6 +161,7 @@ private:
   void BuildMaterials();
   void BuildChains();
   void BuildModels();
+  void BuildLabels();
   void LoadMeshes();
   void FreeTextureNames(int32_t record);
   void ForgetRendererState();
@@ -180,6 +190,10 @@ private:
   int32_t viewRunners_[kViewCount] = {};
   GraphicCommand projectedShadow_[3];
 
+  MaterialDesc labelNormal_;
+  MaterialDesc labelHighlighted_;
+  VertexShaderDesc labelShader_;
+  MeshBuffer labelMesh_;
   MaterialDesc highlight_;
   int32_t highlighted_ = -1;
   HorseModel** models_ = nullptr;

@@ -114,6 +114,7 @@ WorldClient::WorldClient(RaceDescriptor* descriptor, MultiApiGraphic* renderer, 
 
   SendLoading(5, 1.0f);
   shadows_ = new HorseShadows(descriptor, renderer_);
+  UseProjectedShadows();
   ApplyTextureFilter(descriptor->textureFilter);
 
   if (weather_ > kRainWeather && renderer_ != nullptr) {
@@ -131,6 +132,8 @@ WorldClient::WorldClient(RaceDescriptor* descriptor, MultiApiGraphic* renderer, 
   fog_.start = 0.0f;
   fog_.end = weather_ > 0.5f ? 800.0f / weather_ : 0.0f;
   placed_.reserve(256);
+  // Every view's focused runner wears the highlighted label.
+  UpdateLabelMaterials();
   Log("------------------------- ZD : fin de chargement du world ---------------------------------------\n");
   if (gui_ != nullptr) {
     ScriptArgList end;
@@ -292,9 +295,7 @@ void WorldClient::ClientUpdate(float dt) {
   if (smoother_->GetAdvance() != 0.0f) {
     stateTime_ += dt;
     // The camera vehicle's wheels turn with the leader's progress.
-    Runner* leader = manager_ != nullptr ? manager_->GetLeader() : nullptr;
-    if (leader == nullptr && runnerCount_ > 0) leader = display_[0];
-    if (leader != nullptr) wheelAngle_ = std::fmod(wheelAngle_ + leader->stepDistance, 2.0f * kPi);
+    if (Runner* leader = Leader()) wheelAngle_ = std::fmod(wheelAngle_ + leader->stepDistance, 2.0f * kPi);
     UpdateStartCar(dt);
   }
 
@@ -418,6 +419,25 @@ void WorldClient::SetCameraFocus(int32_t camera, int32_t runner) {
   if (camera < 0 || camera >= kMaxViews) return;
   cameraReset_ = true;
   views_[camera].focus = runner;
+  UpdateLabelMaterials();
+}
+
+void WorldClient::UpdateLabelMaterials() {
+  if (horses_ == nullptr) return;
+  // The runners no view focuses on take the normal label material again,
+  // the focused ones the highlighted one.
+  for (int32_t i = 0; i < horses_->RunnerCount(); ++i) {
+    bool focused = false;
+    for (int32_t v = 0; v < viewCount_; ++v) focused = focused || views_[v].focus == i;
+    if (HorseModel* model = horses_->Model(i)) model->SetLabelMaterial(horses_->LabelMaterial(focused));
+  }
+}
+
+Runner* WorldClient::Leader() const {
+  // The display runners are sorted by rank every frame; the server's
+  // leader record is not kept on a client.
+  if (manager_ == nullptr || manager_->List().empty()) return runnerCount_ > 0 ? display_[0] : nullptr;
+  return manager_->List()[0];
 }
 
 int32_t WorldClient::GetCameraFocus(int32_t camera) const {

@@ -70,6 +70,8 @@ public:
   static constexpr const char* kCameraVehicleFile = "msh/hippo/blocks/betacam.msh";
   static constexpr const char* kDebugFile = "msh/Debug.msh";
   static constexpr const char* kRainTexture = "Textures/FX/rain.tga";
+  // How high over a runner's feet its label's tip floats.
+  static constexpr float kLabelHeight = 2.8f;
 
   // One view of the race: what its camera looks at and what it draws.
   struct View {
@@ -116,6 +118,9 @@ public:
   // Camera-mode flag mode (0 to 3) on or off; others are ignored.
   void SetCameraMode(int32_t mode, bool on);
   bool CameraMode(int32_t mode) const { return mode >= 0 && mode < kCameraModeCount && cameraModes_[mode] != 0; }
+  // The direction the world's sun light shines in (down), which the
+  // projected shadows fall along.
+  Vector3 SunDirection() const;
   // The active camera of a view (its track camera or its follow camera).
   const Camera& ActiveCamera(int32_t view) const;
 
@@ -126,6 +131,9 @@ public:
   ReplicatedActor* Flow() const;
   RunnerSmoother& Smoother() const { return *smoother_; }
   Runner* DisplayRunner(int32_t i) const;
+  // The display runner in the lead (by the last ranking), null without
+  // runners.
+  Runner* Leader() const;
   Runner* const* DisplayRunners() const { return display_.data(); }
   int32_t ViewCount() const { return viewCount_; }
   View& GetView(int32_t i) { return views_[i]; }
@@ -197,7 +205,18 @@ private:
   void DrawCameraVehicle(const View& view);
   void DrawHurdles(const View& view);
   void DrawShadowsAndDust();
+  // The projected shadows: each model's shadow mesh material, the light
+  // that casts them, their aim (culling) and the pass that draws the
+  // horses into their shadow textures (start of the render).
+  void UseProjectedShadows();
+  bool ProjectedShadows() const;
+  void AimProjectedShadows();
+  void DrawShadowTextures();
   void DrawDebug(const View& view);
+  // The runners' labels over the visible runners, facing the
+  // view's camera; and the label materials by the views' focus.
+  void DrawLabels(const CameraBase& camera);
+  void UpdateLabelMaterials();
   MultiApiGraphic* renderer_;
   SoundMultiAPI* sound_;
   SceneObject* worldScene_ = nullptr;
@@ -247,6 +266,9 @@ private:
   SceneObject* hurdle_ = nullptr;
   SceneObject* debug_ = nullptr;
   Vector3 hurdleCentre_;
+  // The shadow textures are cleared to white: what the horse does not
+  // cover leaves the ground as it is.
+  ClearValues shadowClear_{0xFFFFFFFFu, 1.0f, 0.0f, CLEAR_COLOUR};
   Matrix4 carTransform_;
   float carSpeed_ = 9.0f;
   float carPosition_ = 0.0f;

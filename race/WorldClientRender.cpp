@@ -21,6 +21,7 @@
 #include "scene/AnimationInstance.h"
 #include "scene/LodInstance.h"
 #include "scene/ModuleInstance.h"
+#include "scene/RenderElement.h"
 #include "scene/SceneBlock.h"
 #include "scene/SceneObject.h"
 #include "scene/SplineCurve.h"
@@ -96,6 +97,52 @@ void WorldClient::CullObjects() {
       if (seen && i < horses_->RunnerCount()) horses_->AddToView(v, i);
     }
   }
+  if (hadSnapshot_ && ProjectedShadows()) AimProjectedShadows();
+}
+
+bool WorldClient::ProjectedShadows() const {
+  return descriptor_->shadowDetail >= 2 && descriptor_->shadowDetail <= 3 && shadows_ != nullptr &&
+         shadows_->Projected() != nullptr;
+}
+
+Vector3 WorldClient::SunDirection() const {
+  Vector3 sun(-0.4f, -1.0f, 0.3f);
+  LightSet* lights = worldScene_ != nullptr ? worldScene_->Lights().First() : nullptr;
+  if (lights != nullptr && lights->UsedCount() > 0 && lights->lights[0].type == LIGHT_DIRECTIONAL) {
+    const float* d = lights->lights[0].direction;
+    // A light from below or along the ground casts no shadow on it.
+    if (d[1] < -0.1f) sun = Vector3(d[0], d[1], d[2]);
+  }
+  Vector3 out;
+  out.Normalize(sun);
+  return out;
+}
+
+void WorldClient::AimProjectedShadows() {
+  const Vector3 sun = SunDirection();
+  // The harness horses draw their sulky behind them: a wider picture.
+  const float scale = raceType_ == kRaceTrotHarness ? 0.4f : 0.5f;
+  for (int32_t i = 0; i < runnerCount_ && i < horses_->RunnerCount(); ++i) {
+    HorseModel* model = horses_->Model(i);
+    if (visible_[i] != 0 && model != nullptr && model->HasProjectedShadow())
+      model->AimShadow(display_[i]->displayTransforms[1].Row(3), sun, scale);
+  }
+}
+
+void WorldClient::DrawShadowTextures() {
+  if (!hadSnapshot_ || !ProjectedShadows()) return;
+  // Each visible horse is drawn from its light, in the flat shadow colour,
+  // into its own texture, at once (never queued with transparent faces).
+  pass_.push_back(Command(GC_SortTransparentOff, nullptr));
+  pass_.push_back(Command(GC_SetTargetClearValues, &shadowClear_));
+  for (int32_t i = 0; i < runnerCount_ && i < horses_->RunnerCount(); ++i) {
+    HorseModel* model = horses_->Model(i);
+    if (visible_[i] == 0 || model == nullptr || !model->HasProjectedShadow()) continue;
+    pass_.push_back(Command(GC_SetProjectionMatrix, &model->LightProjection()));
+    pass_.push_back(Command(GC_SetViewMatrix, &model->LightView()));
+    pass_.push_back(Command(GC_Call, horses_->ProjectedShadowChain()));
+    pass_.push_back(Command(GC_Call, model->ShadowChain()));
+  }
 }
 
 void WorldClient::DrawLevel(LodInstance* level, const Matrix4& transform) {
@@ -121,6 +168,7 @@ void WorldClient::Render() {
     if (renderer_ != nullptr && chain != nullptr) renderer_->Execute(chain);
     pass_.clear();
   };
+  DrawShadowTextures();
   pass_.push_back(Command(GC_SetFog, &fog_));
   pass_.push_back(Command(GC_SortTransparentOn, nullptr));
   for (int32_t v = 0; v < viewCount_; ++v) {
@@ -156,12 +204,28 @@ void WorldClient::Render() {
     DrawHurdles(view);
     if (CameraMode(kModeDebug)) DrawDebug(view);
     if (hadSnapshot_ && descriptor_->shadowDetail > 0) DrawShadowsAndDust();
+    if (hadSnapshot_) DrawLabels(camera);
 
     pass_.push_back(Command(GC_FlushTransparent, nullptr));
     if (rain_ != nullptr && !views_[0].trackCameraMode) pass_.push_back(Command(GC_Call, rain_->DrawChain()));
     pass_.push_back(Command(GC_FogOff, nullptr));
+    // The labels face this view's camera: their matrices are read before
+    // the next view turns them.
+    execute();
   }
   execute();
+}
+
+void WorldClient::DrawLabels(const CameraBase& camera) {
+  for (int32_t i = 0; i < runnerCount_ && i < horses_->RunnerCount(); ++i) {
+    HorseModel* model = horses_->Model(i);
+    GraphicCommand* chain = model != nullptr ? model->LabelChain() : nullptr;
+    if (visible_[i] == 0 || chain == nullptr) continue;
+    Matrix4& label = model->LabelMatrix();
+    label = camera.camera;
+    label.SetRow(3, display_[i]->worldTransform.Row(3) + Vector3(0.0f, kLabelHeight, 0.0f));
+    pass_.push_back(Command(GC_Call, chain));
+  }
 }
 
 void WorldClient::DrawStartObjects(const View& view) {
@@ -211,7 +275,7 @@ void WorldClient::DrawMarkers(const View& view) {
 }
 
 void WorldClient::DrawCameraVehicle(const View& view) {
-  Runner* leader = manager_ != nullptr ? manager_->GetLeader() : nullptr;
+  Runner* leader = Leader();
   if (cameraVehicle_ == nullptr || leader == nullptr || track_->GetCurve() == nullptr) return;
   const Vector3 h = leader->heading;
   Matrix4 frame = leader->displayTransforms[0];
@@ -245,16 +309,26 @@ void WorldClient::DrawHurdles(const View& view) {
 }
 
 void WorldClient::DrawShadowsAndDust() {
+  const bool projected = ProjectedShadows();
   SceneBlock* blob = descriptor_->shadowDetail == 1 ? shadows_->Simple() : shadows_->Projected();
   LodInstance* level = blob != nullptr ? FirstLevel(blob->Object(), 0) : nullptr;
+  ModuleInstance* module = level != nullptr && level->ModuleCount() > 0 ? level->Module(0) : nullptr;
+  RenderElement* element = module != nullptr && module->ElementCount() > 0 ? module->Element(0, 0) : nullptr;
   for (int32_t i = 0; i < runnerCount_; ++i) {
     if (visible_[i] == 0) continue;
     const Runner* runner = display_[i];
-    if (level != nullptr && descriptor_->shadowDetail <= 3) {
+    HorseModel* model = static_cast<HorseModel*>(runner->model);
+    if (projected && element != nullptr && model != nullptr && model->HasProjectedShadow()) {
+      // The shadow mesh where the light puts the horse's picture, drawn
+      // with the model's own shadow texture.
+      pass_.push_back(Command(GC_LoadWorldMatrix, &model->ShadowTransform()));
+      pass_.push_back(Command(GC_SetMaterial, &model->ProjectedMaterial()));
+      pass_.push_back(Command(GC_DrawIndexedList, &element->Mesh()));
+      ++placedCount_;
+    } else if (level != nullptr && descriptor_->shadowDetail <= 3) {
       const Matrix4& place = runner->displayTransforms[1];
       DrawLevel(level, raceType_ == kRaceTrotHarness ? Then(Scale(1.25f), place) : place);
     }
-    const HorseModel* model = static_cast<const HorseModel*>(runner->model);
     if (model != nullptr && model->Dust() != nullptr) pass_.push_back(Command(GC_Call, model->Dust()->DrawChain()));
   }
 }

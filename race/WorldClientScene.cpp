@@ -16,6 +16,7 @@
 #include "race/ActorWorld.h"
 #include "race/HorseModel.h"
 #include "race/HorseModels.h"
+#include "race/HorseShadows.h"
 #include "race/HorseSoundEmitters.h"
 #include "race/RaceActor.h"
 #include "race/TrackSpline.h"
@@ -24,6 +25,7 @@
 #include "scene/AnimationInstance.h"
 #include "scene/LodInstance.h"
 #include "scene/MaterialSet.h"
+#include "scene/SceneBlock.h"
 #include "scene/SceneData.h"
 #include "scene/SceneObject.h"
 #include "sound/SoundWorld.h"
@@ -315,13 +317,30 @@ void WorldClient::LoadPlacedObjects() {
   debug_ = LoadObject(kDebugFile, 0);
 }
 
+void WorldClient::UseProjectedShadows() {
+  if (!ProjectedShadows() || horses_ == nullptr) return;
+  SceneObject* mesh = shadows_->Projected()->Object();
+  MaterialDesc* material = mesh->Materials() != nullptr ? mesh->Materials()->Material(0) : nullptr;
+  if (material == nullptr) return;
+  for (int32_t i = 0; i < horses_->RunnerCount(); ++i) {
+    HorseModel* model = horses_->Model(i);
+    if (model == nullptr) continue;
+    model->UseProjectedMaterial(*material);
+    // The light may make the mesh's ground vectors turn either way round.
+    model->ProjectedMaterial().cullMode = CULL_NONE;
+  }
+}
+
 void WorldClient::ApplyTextureFilter(int32_t setting) {
   MaterialSet* world = worldScene_ != nullptr ? worldScene_->Materials() : nullptr;
   for (int32_t i = 0; world != nullptr && i < world->MaterialCount(); ++i) FilterMaterial(world->Material(i), setting);
   if (horses_ == nullptr) return;
   for (int32_t r = 0; r < horses_->RunnerCount(); ++r) {
     for (int32_t k = 0; k < HorseModels::kMaterialsPerRunner; ++k) FilterMaterial(horses_->Material(r, k), setting);
-    if (HorseModel* model = horses_->Model(r)) FilterMaterial(&model->ShadowMaterial(), setting);
+    if (HorseModel* model = horses_->Model(r)) {
+      FilterMaterial(&model->ShadowMaterial(), setting);
+      FilterMaterial(&model->ProjectedMaterial(), setting);
+    }
   }
   FilterMaterial(horses_->HighlightMaterial(), setting);
 }

@@ -195,7 +195,9 @@ int MakeBlocks(const std::string& dataFolder) {
   failed += MakeDebug(dataFolder + "/msh/");
   const std::string shadows = dataFolder + "/msh/actors/cheval/ombres/";
   failed += MakeShadow(shadows, "Cheval_Ombre.msh", 0.6f, 1.5f);
-  failed += MakeShadow(shadows, "Cheval_Ombre2.msh", 0.7f, 1.7f);
+  // The projected shadow's mesh is the square its texture covers, placed
+  // and stretched onto the ground by the race view.
+  failed += MakeShadow(shadows, "Cheval_Ombre2.msh", 1.0f, 1.0f);
   return failed;
 }
 

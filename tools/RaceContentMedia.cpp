@@ -80,6 +80,18 @@ Picture Blob(int size, int r, int g, int b, int alpha) {
   return p;
 }
 
+// A shadow picture for modulating what lies beneath: white at its edge, a
+// soft dark grey in its middle.
+Picture Shade(int size) {
+  Picture shade(size, size, 0);
+  const Picture blob = Blob(size, 0, 0, 0, 170);
+  for (size_t i = 0; i < shade.px.size(); ++i) {
+    const int v = 255 - static_cast<int>(blob.px[i] >> 24);
+    shade.px[i] = Argb(255, v, v, v);
+  }
+  return shade;
+}
+
 Picture Plain(int size, int r, int g, int b, uint32_t seed, int grain) {
   Picture p(size, size, Argb(255, r, g, b));
   if (grain > 0) p.Grain(seed, grain);
@@ -203,8 +215,11 @@ int HorsePictures(const std::string& data) {
   }
   // The projected shadows' pictures, which the horse models name in lower
   // case ("textures/horse/..."): the file layer finds them in "Textures".
-  out.emplace_back(horse + "shadow2.tga", Blob(64, 0, 0, 0, 255));
-  out.emplace_back(horse + "shadow2_256.tga", Blob(128, 0, 0, 0, 255));
+  // The race view draws the horses into them; a renderer that cannot draw
+  // into a texture shows the picture itself: a soft grey shade, white at
+  // its edge, modulating the ground.
+  out.emplace_back(horse + "shadow2.tga", Shade(128));
+  out.emplace_back(horse + "shadow2_256.tga", Shade(256));
   return SavePictures(out);
 }
 
@@ -315,13 +330,7 @@ int PlacePictures(const std::string& data) {
   out.emplace_back(blocks + "haie_02.tga", Plain(16, 35, 75, 30, 8, 20));
   // The shadow blob darkens what lies beneath (it is drawn modulating the
   // colour behind it): white at its edge, dark grey in its middle.
-  Picture shade(32, 32, 0);
-  const Picture blob = Blob(32, 0, 0, 0, 170);
-  for (size_t i = 0; i < shade.px.size(); ++i) {
-    const int v = 255 - static_cast<int>(blob.px[i] >> 24);
-    shade.px[i] = Argb(255, v, v, v);
-  }
-  out.emplace_back(data + "/msh/actors/cheval/ombres/ombre.tga", shade);
+  out.emplace_back(data + "/msh/actors/cheval/ombres/ombre.tga", Shade(32));
   // Effects: a rain streak and a dust puff.
   Picture rain(8, 32, 0);
   rain.Fill(0.375f, 0.0f, 0.625f, 1.0f, Argb(170, 220, 225, 235));

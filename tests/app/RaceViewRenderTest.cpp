@@ -19,8 +19,12 @@
 #include "database/Table.h"
 #include "game/RaceSimulation.h"
 #include "platform/CrtRandom.h"
+#include "race/HorseModel.h"
+#include "race/HorseModels.h"
+#include "race/HorseShadows.h"
 #include "race/Runner.h"
 #include "race/TrackSpline.h"
+#include "scene/SplineCurve.h"
 #include "race/WorldClient.h"
 #include "render/d3d7/DirectX7Graphic.h"
 #include "tests/app/GameNativesFixture.h"
@@ -79,7 +83,7 @@ protected:
   // The game on a copy of the sample content, its current race of that
   // type on that course in that weather, started and connected.
   std::unique_ptr<GameApp> StartRace(int32_t type, int32_t track, float weather,
-                                     GameApp::RendererMaker maker = nullptr) {
+                                     GameApp::RendererMaker maker = nullptr, int32_t shadowDetail = -1) {
     if (!racetest::CopyRaceContent(folder_.path)) return nullptr;
     auto app = Start(std::string(kScript) + DebugRecordScript(), gamenativestest::kNativeDeclarations,
                      "  root = NewObject(Root);\n"
@@ -98,6 +102,17 @@ protected:
     game.SetIntData("Planning_Annee.eTypeCrs", ROW_KEY, race, type);
     game.SetIntData("Planning_Annee.fkIDPiste", ROW_KEY, race, track);
     game.SetFloatData("CurrentRace_Desc.Meteo", ROW_KEY, app->server->CurrentRaceRow(), weather);
+    if (racecourseKind_ >= 0) {
+      Table* racecourses = game.GetDatabaseTableByName("Hippodromes");
+      for (int32_t row = 0; racecourses != nullptr && row < racecourses->GetNumRows(); ++row)
+        game.SetIntData("Hippodromes.eHippo_Race", ROW_KEY, racecourses->RowToKey(row), racecourseKind_);
+    }
+    if (shadowDetail >= 0) {
+      Database* local = app->LocalDatabase();
+      if (local == nullptr) return nullptr;
+      local->SetIntData("ConfigVideo.LOD_Shadow", ROW_KEY, local->GetIntData("Options.ConfigVideo", ROW_KEY, 1),
+                        shadowDetail);
+    }
     platform::CrtSrand(4242);
     ScriptValue result;
     EXPECT_EQ(app->script->Call("Start", 0, nullptr, &result), 0);
@@ -166,6 +181,9 @@ protected:
   }
 
   int32_t shots_ = 0;
+  // The kind every racecourse is made before the race starts (-1: as the
+  // sample database has it).
+  int32_t racecourseKind_ = -1;
 };
 
 TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
@@ -254,6 +272,173 @@ TEST_F(RaceViewRenderTest, TheDirectX7BuildDrawsTheSameRace) {
   ASSERT_TRUE(renderer->ReadBackBuffer(0, 0, shot.width, shot.height, shot.pixels.data()));
   racetest::KeepPixelsForViewing(shot, "DirectX7.tga");
   CheckSkyCourseAndSilks(view, shot);
+}
+
+// At shadow detail 2 each horse is drawn from the sun into its own shadow
+// texture, which the ground under it shows: the frame drawn again without
+// shadows tells exactly which pixels the shadows darkened. The focused
+// runner's shadow lies where the sun casts its body, darkens the ground by
+// the shadow colour, and has the horse's shape, not the square its texture
+// covers. The labels float over the runners, the focused one's highlighted.
+TEST_F(RaceViewRenderTest, HorsesCastShapedShadowsAndWearLabels) {
+  apptest::LogLines log;
+  // Dry enough for no rain, wet enough for no dust: only the shadows change.
+  auto app = StartRace(kRaceGallop, 2, 0.55f, nullptr, 2);
+  ASSERT_NE(app, nullptr) << log.text;
+  WorldClient& view = *app->raceWorld;
+  ASSERT_NE(view.Shadows()->Projected(), nullptr);
+  Frames(*app, 650);
+  const Shot shaded = Screenshot(*app);
+  RaceDescriptor& descriptor = app->server->GetRaceDescriptor();
+  descriptor.shadowDetail = 0;
+  app->RaceFrame(0);
+  const Shot plain = Screenshot(*app);
+  descriptor.shadowDetail = 2;
+  ASSERT_TRUE(shaded.Valid());
+  ASSERT_EQ(plain.width, shaded.width);
+  const racetest::Screen screen(view.GetView(0).projection, shaded);
+
+  int32_t darker = 0;
+  int32_t lighter = 0;
+  std::vector<uint8_t> dark(shaded.pixels.size(), 0);
+  for (size_t i = 0; i < shaded.pixels.size(); ++i) {
+    const int d = racetest::Light(plain.pixels[i]) - racetest::Light(shaded.pixels[i]);
+    dark[i] = d > 30 ? 1 : 0;
+    darker += d > 30 ? 1 : 0;
+    lighter += d < -30 ? 1 : 0;
+  }
+  EXPECT_GT(darker, 100);
+  EXPECT_LT(lighter, 10);
+
+  const int32_t focusIndex = view.GetCameraFocus(0);
+  const Runner& focus = *view.DisplayRunner(focusIndex);
+  HorseModel* model = view.Horses()->Model(focusIndex);
+  ASSERT_TRUE(model->HasProjectedShadow());
+  // Where the sun casts the middle of the horse's body on the ground.
+  const Vector3 sun = view.SunDirection();
+  const Vector3 feet = focus.displayTransforms[1].Row(3);
+  const Vector3 body = focus.worldTransform.Row(3) + Vector3(0.0f, 1.2f, 0.0f);
+  const Vector3 cast = body + sun * ((body.y - feet.y) / -sun.y);
+  int32_t cx = 0;
+  int32_t cy = 0;
+  ASSERT_TRUE(screen.ToPixel(cast, &cx, &cy));
+  int32_t near = 0;
+  int32_t ratioChecked = 0;
+  for (int32_t dy = -12; dy <= 12; ++dy) {
+    for (int32_t dx = -12; dx <= 12; ++dx) {
+      const int32_t x = cx + dx;
+      const int32_t y = cy + dy;
+      if (x < 0 || y < 0 || x >= shaded.width || y >= shaded.height) continue;
+      const size_t i = static_cast<size_t>(y) * shaded.width + x;
+      if (dark[i] == 0) continue;
+      ++near;
+      // The shadow colour (two thirds) times the ground.
+      const float ratio = static_cast<float>(racetest::Light(shaded.pixels[i])) /
+                          static_cast<float>(std::max(1, racetest::Light(plain.pixels[i])));
+      EXPECT_GT(ratio, 0.5f);
+      EXPECT_LT(ratio, 0.8f);
+      ++ratioChecked;
+    }
+  }
+  EXPECT_GT(near, 20) << "no shadow near (" << cx << ", " << cy << ")";
+
+  // The square the shadow texture covers, on the screen: only part of it is
+  // darkened, in the horse's shape.
+  Matrix4& place = model->ShadowTransform();
+  int32_t qx[4];
+  int32_t qy[4];
+  const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+  for (int k = 0; k < 4; ++k)
+    ASSERT_TRUE(screen.ToPixel(place.TransformPoint(Vector3(corners[k][0], 0.0f, corners[k][1])), &qx[k], &qy[k]));
+  const auto inside = [&](int32_t x, int32_t y) {
+    int sign = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int j = (k + 1) % 4;
+      const int64_t c = int64_t(qx[j] - qx[k]) * (y - qy[k]) - int64_t(qy[j] - qy[k]) * (x - qx[k]);
+      if (c == 0) continue;
+      const int s = c > 0 ? 1 : -1;
+      if (sign != 0 && s != sign) return false;
+      sign = s;
+    }
+    return true;
+  };
+  int32_t area = 0;
+  int32_t shadowed = 0;
+  for (int32_t y = 0; y < shaded.height; ++y) {
+    for (int32_t x = 0; x < shaded.width; ++x) {
+      if (!inside(x, y)) continue;
+      ++area;
+      shadowed += dark[static_cast<size_t>(y) * shaded.width + x];
+    }
+  }
+  ASSERT_GT(area, 200);
+  EXPECT_GT(shadowed * 20, area) << shadowed << " of " << area;
+  EXPECT_LT(shadowed * 10, area * 6) << shadowed << " of " << area;
+
+  // The labels: the focused runner's in the highlight colour, the others'
+  // in the normal one.
+  const auto labelAt = [&](const Runner& runner, int32_t* px, int32_t* py) {
+    Vector3 at;
+    view.ProjectRunner(runner.worldTransform.Row(3) + Vector3(0.0f, WorldClient::kLabelHeight + 0.3f, 0.0f), &at);
+    return screen.FromProjected(at, px, py);
+  };
+  const auto isColour = [](uint32_t want) {
+    return [want](uint32_t c) {
+      return std::abs(racetest::R(c) - racetest::R(want)) < 24 && std::abs(racetest::G(c) - racetest::G(want)) < 24 &&
+             std::abs(racetest::B(c) - racetest::B(want)) < 24;
+    };
+  };
+  int32_t lx = 0;
+  int32_t ly = 0;
+  ASSERT_TRUE(labelAt(focus, &lx, &ly));
+  EXPECT_TRUE(racetest::Near(shaded, lx, ly, 2, isColour(HorseModels::kLabelHighlightColour)))
+      << "no highlighted label at (" << lx << ", " << ly << ")";
+  int32_t others = 0;
+  for (int32_t i = 0; i < view.GetRunnerCount(); ++i) {
+    int32_t ox = 0;
+    int32_t oy = 0;
+    if (i == focusIndex || !view.RunnerVisible(i) || !labelAt(*view.DisplayRunner(i), &ox, &oy)) continue;
+    if (std::abs(ox - lx) < 40 && std::abs(oy - ly) < 40) continue;
+    ++others;
+    EXPECT_TRUE(racetest::Near(shaded, ox, oy, 2, isColour(HorseModels::kLabelColour)))
+        << "no label over runner " << i << " at (" << ox << ", " << oy << ")";
+  }
+  EXPECT_GT(others, 0);
+}
+
+// On a racecourse of the kind that films its races from a vehicle, the
+// camera vehicle (yellow) drives beside the leader at the course's camera
+// distance: seen from high over the field, it is where the view puts it.
+TEST_F(RaceViewRenderTest, TheCameraVehicleDrivesBesideTheField) {
+  apptest::LogLines log;
+  racecourseKind_ = 3;
+  auto app = StartRace(kRaceGallop, 2, 0.2f);
+  ASSERT_NE(app, nullptr) << log.text;
+  WorldClient& view = *app->raceWorld;
+  ASSERT_NE(view.CameraVehicle(), nullptr);
+  view.GetView(0).followCamera.height = 100.0f;
+  Frames(*app, 650);
+  const Shot shot = Screenshot(*app);
+  ASSERT_TRUE(shot.Valid());
+  const racetest::Screen screen(view.GetView(0).projection, shot);
+  const Runner* leader = view.Leader();
+  ASSERT_NE(leader, nullptr);
+  const TrackSpline& track = view.Track();
+  Vector3 rail;
+  track.GetCurve()->GetPoints(leader->distance, &rail, nullptr);
+  const float reach = Game(*app).GetFloatData("Pistes.Distance_Camera", ROW_KEY, track.GetTrackId());
+  ASSERT_GT(reach, 0.0f);
+  const Vector3 roof = rail + leader->displayVector * reach + Vector3(0.0f, 1.4f, 0.0f);
+  int32_t px = 0;
+  int32_t py = 0;
+  ASSERT_TRUE(screen.ToPixel(roof, &px, &py));
+  const auto yellow = [](uint32_t c) {
+    return racetest::R(c) > 150 && racetest::G(c) > 120 && racetest::B(c) < racetest::G(c) / 2;
+  };
+  EXPECT_TRUE(racetest::Near(shot, px, py, 2, yellow)) << "no camera vehicle at (" << px << ", " << py << ")";
+  // Not so on the far side of the course.
+  const Vector3 across = rail - leader->displayVector * reach + Vector3(0.0f, 1.4f, 0.0f);
+  if (screen.ToPixel(across, &px, &py)) EXPECT_FALSE(racetest::Near(shot, px, py, 2, yellow));
 }
 
 TEST_F(RaceViewRenderTest, HeavyRainFallsInFrontOfTheCamera) {

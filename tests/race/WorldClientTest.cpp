@@ -7,16 +7,20 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <cstdio>
 #include <string>
 
 #include "platform/Clock.h"
+#include "race/HorseModel.h"
 #include "race/HorseModels.h"
+#include "race/HorseShadows.h"
 #include "race/RunnerFlow.h"
 #include "race/WorldClient.h"
 #include "render/RecordingGraphic.h"
 #include "scene/MaterialSet.h"
 #include "scene/SceneData.h"
 #include "scene/SceneObject.h"
+#include "scene/SplineCurve.h"
 #include "tests/race/RaceWorldFixture.h"
 
 class WorldClientTest : public RaceWorldFixture {
@@ -41,6 +45,47 @@ protected:
     viewDescriptor_.farClip = 1000.0f;
     view_ = std::make_unique<WorldClient>(&viewDescriptor_, &renderer_, nullptr, 0, nullptr, &server());
     return *view_;
+  }
+
+  // The server world of the chosen race with its flow, and a view (view_)
+  // connected to it as the host's own.
+  OpenWorld& MakeConnectedRace() {
+    RegisterRunnerFlow();
+    OpenWorld& world = MakeWorld();
+    WorldServer::SetDefaultFlowFactory(nullptr);
+    world.SetLocalClient(&MakeView());
+    return world;
+  }
+
+  // Runs the server world and the view together for a number of steps,
+  // the view taking the server's snapshots, then culls the view.
+  void Run(OpenWorld& world, WorldClient& view, int32_t steps) {
+    ReplicatedActor* serverFlow = world.GetFlow();
+    world.SetSimulationMode(1);
+    world.SetTimeScale(1.0f);
+    for (int32_t step = 0; step < steps; ++step) {
+      clock_.Advance(20);
+      world.Tick(kRaceStep, 1);
+      if (step % WorldServer::kDefaultSendPeriod == 0 && serverFlow->Serialize(world.GetRaceTime()))
+        view.Flow()->ApplyLocalSnapshotFrom(*serverFlow);
+      view.Step(kRaceStep, 1);
+    }
+    view.CullObjects();
+  }
+
+  // The recorded world-matrix loads ("SetWorld x y z") within reach of a
+  // point, across and along (the height is not compared).
+  int32_t WorldLoadsNear(const Vector3& p, float reach) const {
+    int32_t n = 0;
+    for (const std::string& call : renderer_.Calls()) {
+      float x = 0.0f;
+      float y = 0.0f;
+      float z = 0.0f;
+      if (std::sscanf(call.c_str(), "SetWorld %f %f %f", &x, &y, &z) == 3 && std::fabs(x - p.x) < reach &&
+          std::fabs(z - p.z) < reach)
+        ++n;
+    }
+    return n;
   }
 
   platform::ManualClock clock_;
@@ -176,11 +221,8 @@ TEST_F(WorldClientTest, TextureFilterSetsTheMaterialsFilterBits) {
 // depth buffer; the fault flag hangs over a disqualified runner.
 TEST_F(WorldClientTest, BoardsSkyAndFaultFlag) {
   ChooseRace(1, kRaceGallop);
-  RegisterRunnerFlow();
-  OpenWorld& world = MakeWorld();
-  WorldServer::SetDefaultFlowFactory(nullptr);
-  WorldClient& view = MakeView();
-  world.SetLocalClient(&view);
+  OpenWorld& world = MakeConnectedRace();
+  WorldClient& view = *view_;
   SceneData* scene = view.WorldScene()->Scene();
   MaterialSet* materials = view.WorldScene()->Materials();
   int32_t boards = 0;
@@ -195,20 +237,133 @@ TEST_F(WorldClientTest, BoardsSkyAndFaultFlag) {
   for (int32_t i = 0; i < view.Sky()->Materials()->MaterialCount(); ++i)
     EXPECT_EQ(view.Sky()->Materials()->Material(i)->depth.mode, ZMODE_OFF);
 
-  ReplicatedActor* serverFlow = world.GetFlow();
-  world.SetSimulationMode(1);
-  world.SetTimeScale(1.0f);
-  for (int32_t step = 0; step < 200; ++step) {
-    clock_.Advance(20);
-    world.Tick(kRaceStep, 1);
-    if (step % WorldServer::kDefaultSendPeriod == 0 && serverFlow->Serialize(world.GetRaceTime()))
-      view.Flow()->ApplyLocalSnapshotFrom(*serverFlow);
-    view.Step(kRaceStep, 1);
-  }
-  view.CullObjects();
+  Run(world, view, 200);
   view.Render();
   const int32_t placed = view.PlacedDrawCount();
   view.DisplayRunner(view.GetCameraFocus(0))->stats.disqualified = 1;
   view.Render();
   EXPECT_EQ(view.PlacedDrawCount(), placed + 1);
+}
+
+// At shadow detail 2 every visible horse is drawn into its own shadow
+// texture from the sun before the views: the texture's square, placed on
+// the ground by the shadow transform, shows each ground point the texel the
+// sun's projection puts there.
+TEST_F(WorldClientTest, ProjectedShadowsAreDrawnFromTheSun) {
+  ChooseRace(1, kRaceGallop);
+  viewDescriptor_.shadowDetail = 2;
+  OpenWorld& world = MakeConnectedRace();
+  WorldClient& view = *view_;
+  ASSERT_NE(view.Shadows()->Projected(), nullptr);
+  Run(world, view, 300);
+  renderer_.ClearCalls();
+  view.Render();
+  int32_t visible = 0;
+  for (int32_t i = 0; i < view.GetRunnerCount(); ++i) {
+    visible += view.RunnerVisible(i) ? 1 : 0;
+    EXPECT_TRUE(view.Horses()->Model(i)->HasProjectedShadow());
+  }
+  ASSERT_GT(visible, 0);
+  const auto count = [&](const std::string& prefix) {
+    return std::count_if(renderer_.Calls().begin(), renderer_.Calls().end(),
+                         [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(count("BeginRenderToTexture"), visible);
+  EXPECT_EQ(count("EndRenderToTexture"), visible);
+
+  // The mapping: a ground point of the shadow mesh (x, z) is seen by the
+  // sun's projection at (x, z).
+  const int32_t focus = view.GetCameraFocus(0);
+  HorseModel& model = *view.Horses()->Model(focus);
+  const Vector3 feet = view.DisplayRunner(focus)->displayTransforms[1].Row(3);
+  EXPECT_LT((model.ShadowTransform().Row(3) - feet).Length(), 1e-4f);
+  for (const auto& [x, z] : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 1.0f}, {0.5f, -0.25f}}) {
+    const Vector3 ground = model.ShadowTransform().TransformPoint(Vector3(x, 0.0f, z));
+    EXPECT_NEAR(ground.y, feet.y, 1e-4f);
+    const Vector3 seen = model.LightProjection().TransformPoint(model.LightView().TransformPoint(ground));
+    EXPECT_NEAR(seen.x, x, 1e-4f) << x << ", " << z;
+    EXPECT_NEAR(seen.y, z, 1e-4f) << x << ", " << z;
+    EXPECT_GT(seen.z, 0.0f);
+    EXPECT_LT(seen.z, 1.0f);
+  }
+  // Along the sun, the picture does not move: the horse's back falls where
+  // the sun casts it.
+  const Vector3 sun = view.SunDirection();
+  const Vector3 back = feet + Vector3(0.0f, 1.5f, 0.0f);
+  const Vector3 a = model.LightView().TransformPoint(back);
+  const Vector3 b = model.LightView().TransformPoint(back + sun * 1.5f);
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  // The shadow texture's square is on the ground where it is drawn.
+  EXPECT_GT(WorldLoadsNear(feet, 1e-3f), 0);
+}
+
+// Every runner wears a label; the one a view focuses on wears the
+// highlighted label material, and a focus change moves it.
+TEST_F(WorldClientTest, TheFocusedRunnerWearsTheHighlightedLabel) {
+  ChooseRace(1, kRaceGallop);
+  OpenWorld& world = MakeConnectedRace();
+  WorldClient& view = *view_;
+  HorseModels& horses = *view.Horses();
+  const auto highlightedRunners = [&] {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < horses.RunnerCount(); ++i) {
+      EXPECT_NE(horses.Model(i)->LabelChain(), nullptr);
+      if (horses.Model(i)->LabelMaterial() == horses.LabelMaterial(true)) out.push_back(i);
+      else EXPECT_EQ(horses.Model(i)->LabelMaterial(), horses.LabelMaterial(false));
+    }
+    return out;
+  };
+  EXPECT_EQ(highlightedRunners(), std::vector<int32_t>{view.GetCameraFocus(0)});
+  view.SetCameraFocus(0, 2);
+  EXPECT_EQ(highlightedRunners(), std::vector<int32_t>{2});
+
+  // The labels are drawn over the visible runners, in their colours.
+  Run(world, view, 300);
+  renderer_.ClearCalls();
+  view.Render();
+  const Runner& focus = *view.DisplayRunner(2);
+  ASSERT_TRUE(view.RunnerVisible(2));
+  EXPECT_GT(WorldLoadsNear(focus.worldTransform.Row(3), 1e-3f), 0);
+  // One label (a single face) per visible runner.
+  int32_t visible = 0;
+  for (int32_t i = 0; i < view.GetRunnerCount(); ++i) visible += view.RunnerVisible(i) ? 1 : 0;
+  EXPECT_EQ(std::count_if(renderer_.Calls().begin(), renderer_.Calls().end(),
+                          [](const std::string& c) { return c.rfind("DrawMesh list indexed 1 faces", 0) == 0; }),
+            visible);
+}
+
+// On a racecourse of the kind that films its races from a vehicle, the
+// camera vehicle drives beside the leader at the course's camera distance;
+// on the others there is none.
+TEST_F(WorldClientTest, TheCameraVehicleDrivesBesideTheLeader) {
+  for (const int32_t kind : {3, 1}) {
+    ChooseRace(1, kRaceGallop);
+    for (int32_t racecourse : {1, 2}) Set("Hippodromes", racecourse, {{"eHippo_Race", kind}});
+    OpenWorld& world = MakeConnectedRace();
+    WorldClient& view = *view_;
+    if (kind != 3) {
+      EXPECT_EQ(view.CameraVehicle(), nullptr);
+      world.SetLocalClient(nullptr);
+      view_.reset();
+      continue;
+    }
+    ASSERT_NE(view.CameraVehicle(), nullptr);
+    // A camera high over the field sees the vehicle beside it.
+    view.GetView(0).followCamera.height = 120.0f;
+    Run(world, view, 400);
+    renderer_.ClearCalls();
+    view.Render();
+    const Runner* leader = view.Leader();
+    ASSERT_NE(leader, nullptr);
+    Vector3 p1;
+    view.Track().GetCurve()->GetPoints(leader->distance, &p1, nullptr);
+    const float reach = 35.0f;  // "Pistes.Distance_Camera" of race 1's course
+    const Vector3 vehicle = p1 + leader->displayVector * reach;
+    EXPECT_GT((vehicle - leader->worldTransform.Row(3)).Length(), 10.0f);
+    // Body, two wheels and the camera itself.
+    EXPECT_GE(WorldLoadsNear(vehicle, 2.5f), 4) << vehicle.x << " " << vehicle.z;
+    world.SetLocalClient(nullptr);
+    view_.reset();
+  }
 }

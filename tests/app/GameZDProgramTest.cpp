@@ -40,7 +40,7 @@ protected:
   void CopySampleData() {
     namespace fs = std::filesystem;
     const std::string data = apptest::SourceDir() + "/data";
-    for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "Textures", "Sounds"})
+    for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds"})
       if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
@@ -211,7 +211,7 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   ASSERT_FALSE(joinFolder.path.empty());
   {
     namespace fs = std::filesystem;
-    for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "Textures", "Sounds"})
+    for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds"})
       if (fs::exists(folder_ / part)) fs::copy(folder_ / part, joinFolder / part, fs::copy_options::recursive);
   }
   const std::string replays = apptest::SourceDir() + "/tests/app/replays/";

@@ -103,3 +103,15 @@ TEST_F(Zdtool, ShippedFontsComeFromTheirRecipe) {
   EXPECT_EQ(Run(dir.path, "font missing.ttf . X 0"), 1);
   EXPECT_EQ(Run(dir.path, "font missing.ttf . X 14 300"), 1);
 }
+
+// The menu background ships as its recipe makes it.
+TEST_F(Zdtool, ShippedMenuBackgroundComesFromItsRecipe) {
+  ScratchDir dir;
+  const std::string command = "python3 '" + zdtest::SourceDir() + "/tools/scripts/make_menu_kit.py' '" + program_ +
+                              "' '" + dir.path + "' > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : {"Background.tga", "Background.msh"}) {
+    const std::string data = zdtest::SourceDir() + "/data/menus/" + name;
+    EXPECT_EQ(ReadWholeFile(dir / name), ReadWholeFile(data)) << data << " is stale: run tools/scripts/make_menu_kit.py";
+  }
+}

@@ -269,6 +269,8 @@ private:
   // The shadow textures are cleared to white: what the horse does not
   // cover leaves the ground as it is.
   ClearValues shadowClear_{0xFFFFFFFFu, 1.0f, 0.0f, CLEAR_COLOUR};
+  // The renderer's own target clear values, put back after the shadows.
+  ClearValues targetClear_;
   Matrix4 carTransform_;
   float carSpeed_ = 9.0f;
   float carPosition_ = 0.0f;

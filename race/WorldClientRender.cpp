@@ -133,6 +133,7 @@ void WorldClient::DrawShadowTextures() {
   if (!hadSnapshot_ || !ProjectedShadows()) return;
   // Each visible horse is drawn from its light, in the flat shadow colour,
   // into its own texture, at once (never queued with transparent faces).
+  if (renderer_ != nullptr) targetClear_ = renderer_->CurrentTargetClearValues();
   pass_.push_back(Command(GC_SortTransparentOff, nullptr));
   pass_.push_back(Command(GC_SetTargetClearValues, &shadowClear_));
   for (int32_t i = 0; i < runnerCount_ && i < horses_->RunnerCount(); ++i) {
@@ -143,6 +144,7 @@ void WorldClient::DrawShadowTextures() {
     pass_.push_back(Command(GC_Call, horses_->ProjectedShadowChain()));
     pass_.push_back(Command(GC_Call, model->ShadowChain()));
   }
+  pass_.push_back(Command(GC_SetTargetClearValues, &targetClear_));
 }
 
 void WorldClient::DrawLevel(LodInstance* level, const Matrix4& transform) {

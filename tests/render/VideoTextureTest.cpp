@@ -1,7 +1,8 @@
 // Videos played into textures. The test videos are made here with the ffmpeg
 // command (installed with the build's packages): "colours.avi" shows red,
 // green, blue and white for half a second each at 10 frames a second (frame
-// k at k / 10 s, 2 s in all); "halves.avi" is red above and blue below.
+// k at k / 10 s, 2 s in all); "halves.avi" is red above and blue below for
+// one second.
 // Without ffmpeg these tests are skipped. The player is tested on its own;
 // the renderer's part (frames into the texture at the start of a frame) needs
 // an OpenGL context and is skipped, saying why, without one.
@@ -52,7 +53,7 @@ std::string MakeColours(const ScratchDir& dir) {
 std::string MakeHalves(const ScratchDir& dir) {
   const std::string path = dir / "halves.avi";
   const bool made = RunFfmpeg(
-      "-f lavfi -i \"color=c=red:s=32x24:r=10:d=0.5,drawbox=x=0:y=12:w=32:h=12:color=blue:t=fill,"
+      "-f lavfi -i \"color=c=red:s=32x24:r=10:d=1,drawbox=x=0:y=12:w=32:h=12:color=blue:t=fill,"
       "format=yuv420p\" -c:v mpeg4 -qscale:v 2 '" + path + "'");
   return made ? path : std::string();
 }
@@ -155,10 +156,11 @@ TEST(VideoPlayer, FramesAreScaledToTheTextureWithTheBottomRowFirst) {
   for (int y : {5, 7})
     for (int x : {0, 7, 15}) EXPECT_TRUE(ColourNear(frame->pixels[size_t(y * 16 + x)], kRed, kCodecTolerance));
 
-  // Another size from the next frame on.
+  // Another size from the next frame the stream decodes on (the queue may
+  // already hold frames of the old size).
   player.SetFrameSize(4, 4);
   const platform::VideoFrame* next = nullptr;
-  for (uint32_t now = 100; now <= 400 && !(next && next->width == 4); now += 100) next = FrameAt(player, now, now / 1000.0);
+  for (uint32_t now = 100; now <= 900 && !(next && next->width == 4); now += 100) next = FrameAt(player, now, now / 1000.0);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->width, 4);
   EXPECT_EQ(next->height, 4);

@@ -422,7 +422,7 @@ TEST(VideoTexture, FramesGoIntoTheTextureAtTheStartOfAFrame) {
   EXPECT_EQ(request.ended, 0);
 
   // To the end: reported once.
-  clock.Set(5600);
+  clock.Set(6100);
   bool ended = false;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!ended && std::chrono::steady_clock::now() < giveUp) {

@@ -142,6 +142,40 @@ void ChunkWriter::WriteBytes(const void* source, size_t n) {
   Append(source, n);
 }
 
+int ChunkWriter::Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize) {
+  *out = nullptr;
+  *outSize = 0;
+  const uLong bound = compressBound(static_cast<uLong>(n));
+  const size_t total = kCompressedHeaderSize + bound;
+  uint8_t* packed = static_cast<uint8_t*>(AllocFrom(block, total));
+  if (!packed) return -1;
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  if (block) {
+    zs.zalloc = ZAlloc;
+    zs.zfree = ZFree;
+    zs.opaque = block;
+  }
+  int result = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+  if (result == Z_OK) {
+    zs.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+    zs.avail_in = static_cast<uInt>(n);
+    zs.next_out = packed + kCompressedHeaderSize;
+    zs.avail_out = static_cast<uInt>(bound);
+    result = deflate(&zs, Z_FINISH);
+    deflateEnd(&zs);
+  }
+  if (result != Z_STREAM_END) {
+    FreeFrom(block, packed);
+    return result == Z_OK ? Z_BUF_ERROR : result;
+  }
+  const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), static_cast<uint32_t>(zs.total_out)};
+  std::memcpy(packed, header, sizeof header);
+  *out = packed;
+  *outSize = kCompressedHeaderSize + zs.total_out;
+  return 0;
+}
+
 int ChunkWriter::Compress() {
   if (!isOpen_ || !compress_) return 0;
   if (compressed_) return 0;
@@ -154,40 +188,18 @@ int ChunkWriter::Compress() {
     Fail("nothing to compress: no finished top-level chunk");
     return 1;
   }
-  const size_t n = size_;
-  const uLong bound = compressBound(static_cast<uLong>(n));
-  const size_t total = kCompressedHeaderSize + bound;
-  uint8_t* out = static_cast<uint8_t*>(AllocFrom(block_, total));
-  if (!out) {
-    Fail("no memory for %zu compressed bytes", total);
+  uint8_t* out = nullptr;
+  size_t packedSize = 0;
+  const int result = Pack(block_, collect_.Data(), size_, &out, &packedSize);
+  if (result == -1) {
+    Fail("no memory for the compressed bytes of %zu bytes", size_);
     return 1;
   }
-
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  if (block_) {
-    zs.zalloc = ZAlloc;
-    zs.zfree = ZFree;
-    zs.opaque = block_;
-  }
-  int result = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
-  if (result == Z_OK) {
-    zs.next_in = collect_.Data();
-    zs.avail_in = static_cast<uInt>(n);
-    zs.next_out = out + kCompressedHeaderSize;
-    zs.avail_out = static_cast<uInt>(bound);
-    result = deflate(&zs, Z_FINISH);
-    deflateEnd(&zs);
-  }
-  if (result != Z_STREAM_END) {
-    FreeFrom(block_, out);
+  if (result != 0) {
     Fail("deflate failed with %d", result);
     return 1;
   }
-  const uint32_t packed = static_cast<uint32_t>(zs.total_out);
-  const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), packed};
-  std::memcpy(out, header, sizeof header);
-  size_ = kCompressedHeaderSize + packed;
+  size_ = packedSize;
   if (inMemory_) {
     if (target_.Write(out, 1, size_) != size_) Fail("no memory for the compressed container");
   } else {

@@ -47,6 +47,12 @@ public:
   // Compresses the finished container into the target (only when compress
   // was asked; Close does it otherwise). Returns 0 on success.
   int Compress();
+  // Compresses the n bytes of a finished plain container (what an
+  // uncompressed writer holds) into the bytes of a compressed container,
+  // the same a compressing writer makes, in one buffer from `block` (the
+  // system heap when null; release it with FreeFrom). Returns 0, -1 when
+  // out of memory, else the failed deflate's result. Reads `data` only.
+  static int Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize);
   // A hint: about bytes more bytes will be written, so the container is
   // grown once rather than step by step.
   void Reserve(size_t bytes);

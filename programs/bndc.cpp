@@ -62,11 +62,19 @@ int main(int argc, char** argv) {
   if (argc - i != 2) return Usage();
 
   if (!CheckInputFile("bndc", argv[i])) return 1;
-  Parser parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr, true);
-  if (!parser.Ok()) return 1;
-  if (parser.SaveFailed()) {
+  // The compiled program is not taken apart at the end: the process ends
+  // right after the file is written (or refused), and handing every symbol,
+  // instruction and block back to the heap first only costs time. The
+  // file is closed inside the parser; the standard streams are flushed here.
+  Parser* parser = new Parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr, true);
+  int status = 0;
+  if (!parser->Ok()) {
+    status = 1;
+  } else if (parser->SaveFailed()) {
     std::fprintf(stderr, "bndc: cannot write %s\n", argv[i + 1]);
-    return 1;
+    status = 1;
   }
-  return 0;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/BlockMemory.h"
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
@@ -80,15 +81,15 @@ bool Parser::Compile() {
   // The compiler's own output may use the whole code capacity it was given.
   ScriptLoadLimits limits = program_->LoadLimits();
   if (limits.maxCode < codeCapacity_) limits.maxCode = codeCapacity_;
-  // The file's compressed bytes are made on a second thread (its buffers
-  // from the system heap; nothing changes the compile-time image meanwhile)
-  // while the program is loaded and checked here.
-  void* packed = nullptr;
+  // The file's compressed bytes are made from the same plain bytes on a
+  // second thread (its buffers from the system heap; both sides only read
+  // the plain bytes) while the program is loaded and checked here.
+  uint8_t* packed = nullptr;
   size_t packedSize = 0;
   int packing = -1;
   std::thread packer;
   if (!compiledPath_.empty())
-    packer = std::thread([&] { packing = image.SaveToMemory(&packed, &packedSize, true, nullptr); });
+    packer = std::thread([&] { packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize); });
   std::string failure;
   // A machine that never held code has nothing to lose: the program is
   // checked in place, and a failure leaves a fresh machine again.
@@ -117,7 +118,7 @@ bool Parser::Compile() {
   if (packer.joinable()) packer.join();
   std::free(bytes);
   if (!failure.empty()) {
-    std::free(packed);
+    FreeFrom(nullptr, packed);
     return Refuse(failure);
   }
   // The program runs whether or not the file can be written: a read-only
@@ -133,7 +134,7 @@ bool Parser::Compile() {
       Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
     }
   }
-  std::free(packed);
+  FreeFrom(nullptr, packed);
   origin_ = ORIGIN_COMPILED;
   return true;
 }

@@ -156,18 +156,25 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
   uint32_t instructions = compileTime_ ? pc_ : codeCount_;
   if (instructions > codeCount_) instructions = codeCount_;
   writer.WriteInt(static_cast<int32_t>(instructions));
-  std::vector<uint8_t> code(static_cast<size_t>(instructions) * kScriptInstructionFileSize);
-  for (uint32_t i = 0; i < instructions; ++i) {
-    const ScriptInstruction& ins = code_[i];
-    uint8_t* p = &code[static_cast<size_t>(i) * kScriptInstructionFileSize];
-    PutU32(p, static_cast<uint32_t>(ins.op));
-    PutU32(p + 4, ins.operand.ExportWord());
-    p[8] = ins.operand.Type();
-    p[9] = ins.operand.IsVmObject() ? 0 : ins.operand.Mode();
-    uint16_t count = ins.operand.Count();
-    std::memcpy(p + 10, &count, 2);
+  // Encoded a run at a time through a small buffer, the container grown
+  // once for all of them.
+  writer.Reserve(static_cast<size_t>(instructions) * kScriptInstructionFileSize + 64);
+  constexpr uint32_t kRun = 1024;
+  uint8_t run[kRun * kScriptInstructionFileSize];
+  for (uint32_t first = 0; first < instructions; first += kRun) {
+    const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
+    for (uint32_t i = 0; i < n; ++i) {
+      const ScriptInstruction& ins = code_[first + i];
+      uint8_t* p = &run[static_cast<size_t>(i) * kScriptInstructionFileSize];
+      PutU32(p, static_cast<uint32_t>(ins.op));
+      PutU32(p + 4, ins.operand.ExportWord());
+      p[8] = ins.operand.Type();
+      p[9] = ins.operand.IsVmObject() ? 0 : ins.operand.Mode();
+      uint16_t count = ins.operand.Count();
+      std::memcpy(p + 10, &count, 2);
+    }
+    writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
   }
-  if (!code.empty()) writer.WriteBytes(code.data(), code.size());
   writer.WriteEnd();
   writer.EndChunk();
 

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   // right after the file is written (or refused), and handing every symbol,
   // instruction and block back to the heap first only costs time. The
   // file is closed inside the parser; the standard streams are flushed here.
-  Parser* parser = new Parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr, true);
+  Parser* parser = new Parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr, true,
+                              true);
   int status = 0;
   if (!parser->Ok()) {
     status = 1;

@@ -92,6 +92,10 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     ok = false;
   }
   image_->SetEmitting(true);
+  if (tablesLeftToProcessEnd_) {
+    types_ = nullptr;
+    globals_ = nullptr;
+  }
   Reset();
   return ok;
 }

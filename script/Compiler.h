@@ -65,6 +65,10 @@ public:
   // and locals need more is refused here rather than by the code check of
   // the running program. 0 leaves only the compiler's own bound.
   void SetStackSlots(uint32_t slots) { stackSlots_ = slots; }
+  // For a process that ends right after compiling: a compilation leaves its
+  // symbol and type tables for the process end to reclaim instead of
+  // taking them apart symbol by symbol.
+  void SetTablesLeftToProcessEnd(bool on) { tablesLeftToProcessEnd_ = on; }
   // The largest source file, the main one or an include, in bytes; larger
   // ones (and devices or pipes) are refused before they are read.
   void SetMaxSourceSize(size_t bytes) { maxSource_ = bytes; }
@@ -293,6 +297,7 @@ private:
   ScriptVM* image_;
   ProgressBar* progress_ = nullptr;
   bool assertions_ = false;
+  bool tablesLeftToProcessEnd_ = false;
   ScriptToken token_;
   // The lexer of the main source and one more per open include; the last
   // one is current.

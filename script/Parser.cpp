@@ -1,6 +1,7 @@
 #include "script/Parser.h"
 
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "core/BlockMemory.h"
@@ -20,12 +21,13 @@ constexpr int32_t kParserBlockSize = 0x4000000;
 }  // namespace
 
 Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
-               uint32_t stackSlots, ProgressBar* progress, bool forceCompile)
+               uint32_t stackSlots, ProgressBar* progress, bool forceCompile, bool processEndsAfter)
     : sourcePath_(sourcePath != nullptr ? sourcePath : ""),
       compiledPath_(compiledPath != nullptr ? compiledPath : ""),
       codeCapacity_(codeCapacity),
       globalCount_(globalCount),
-      progress_(progress) {
+      progress_(progress),
+      processEndsAfter_(processEndsAfter) {
   block_ = new MemoryBlock(MEMBLOCK_MANAGED, kParserBlockSize, "Parser");
   program_ = new ScriptVM(block_, stackSlots);
   if (!forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str()) == 0) {
@@ -55,16 +57,19 @@ Parser::~Parser() {
 bool Parser::Compile() {
   report_.clear();
   saveFailed_ = false;
-  ScriptVM image(block_, codeCapacity_, globalCount_);
+  std::unique_ptr<ScriptVM> imageOwner(new ScriptVM(block_, codeCapacity_, globalCount_));
+  ScriptVM& image = *imageOwner;
   {
-    ScriptCompiler compiler(block_, &image);
-    compiler.SetProgressBar(progress_);
-    compiler.SetAssertions(assertions_ != 0);
-    compiler.SetStackSlots(program_->StackCount());
-    if (!compiler.Compile(sourcePath_.c_str())) {
-      report_ = compiler.Report();
+    std::unique_ptr<ScriptCompiler> compiler(new ScriptCompiler(block_, &image));
+    compiler->SetProgressBar(progress_);
+    compiler->SetAssertions(assertions_ != 0);
+    compiler->SetStackSlots(program_->StackCount());
+    compiler->SetTablesLeftToProcessEnd(processEndsAfter_);
+    if (!compiler->Compile(sourcePath_.c_str())) {
+      report_ = compiler->Report();
       return false;
     }
+    if (processEndsAfter_) (void)compiler.release();
   }
   // The program goes through the bytes of its compiled file (uncompressed
   // here; the loader reads both forms) and must load back and pass the code
@@ -136,6 +141,7 @@ bool Parser::Compile() {
   }
   FreeFrom(nullptr, packed);
   origin_ = ORIGIN_COMPILED;
+  if (processEndsAfter_) (void)imageOwner.release();
   return true;
 }
 

@@ -37,8 +37,12 @@ public:
   // null) compiledPath keeps the compiled program in memory only: the source
   // is always compiled and no file is read or written. An empty sourcePath
   // only loads the compiled file: when that fails there is no program.
+  // processEndsAfter: the process ends right after this object is made (the
+  // command-line compiler); a successful compilation then leaves its
+  // compile-time tables and image for the process end to reclaim instead of
+  // taking them apart.
   Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
-         uint32_t stackSlots, ProgressBar* progress, bool forceCompile);
+         uint32_t stackSlots, ProgressBar* progress, bool forceCompile, bool processEndsAfter = false);
   ~Parser();
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -97,6 +101,7 @@ private:
   ProgressBar* progress_ = nullptr;
   Origin origin_ = ORIGIN_NONE;
   bool saveFailed_ = false;
+  bool processEndsAfter_ = false;
   std::string report_;
 };
 

@@ -100,8 +100,11 @@ FILE* OpenFile(const char* name, const char* mode) {
 bool FileExists(const char* name) { return name && Exists(ResolvePath(name)); }
 
 size_t StripCarriageReturns(char* text, size_t length) {
-  size_t out = 0;
-  for (size_t i = 0; i < length; ++i) {
+  // Nothing moves before the first carriage return: skip to it at once.
+  const void* first = length != 0 ? std::memchr(text, '\r', length) : nullptr;
+  if (first == nullptr) return length;
+  size_t out = static_cast<size_t>(static_cast<const char*>(first) - text);
+  for (size_t i = out; i < length; ++i) {
     if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') continue;
     text[out++] = text[i];
   }

@@ -185,9 +185,11 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
 void ScriptVerifier::Run() {
   code_ = vm_.Code();
   count_ = code_ != nullptr ? vm_.CodeCount() : 0;
-  rs_.ops_.assign(count_, ScriptDecodedOp{});
+  // Every instruction starts as one that may not run, in one pass.
+  ScriptDecodedOp bad{};
+  bad.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_Bad));
+  rs_.ops_.assign(count_, bad);
   rs_.reasons_.clear();
-  for (uint32_t pc = 0; pc < count_; ++pc) Set(pc, EK_Bad);
   depth_.assign(count_, kUnvisited);
   target_.assign(count_, 0);
   FindFunctions();

@@ -225,6 +225,11 @@ int ChunkWriter::PutFinished(const void* bytes, size_t size) {
   return failed_ ? 1 : 0;
 }
 
+uint8_t* ChunkWriter::TakeBuffer() {
+  if (!isOpen_ || !inMemory_ || compress_ || failed_ || !topLevelDone_) return nullptr;
+  return collect_.TakeData();
+}
+
 const uint8_t* ChunkWriter::GetBuffer() const {
   if (!inMemory_) return nullptr;
   return compress_ ? target_.Data() : collect_.Data();

@@ -64,6 +64,11 @@ public:
   // compressed file's length after Compress, else the top-level chunk's
   // size. Valid until Close.
   const uint8_t* GetBuffer() const;
+  // An in-memory writer without compression: hands over the finished
+  // container's buffer (GetSize() bytes from the writer's block; free it
+  // with FreeFrom) rather than have it copied; null when there is none.
+  // Close is still called.
+  uint8_t* TakeBuffer();
   size_t GetSize() const { return size_; }
 
   // Compresses when asked and not done, writes a file target and releases

@@ -71,6 +71,17 @@ void FileStream::ReleaseMemory() {
   position_ = 0;
 }
 
+uint8_t* FileStream::TakeData() {
+  if (!owned_ || data_ != owned_) return nullptr;
+  uint8_t* taken = owned_;
+  owned_ = nullptr;
+  data_ = nullptr;
+  capacity_ = 0;
+  dataSize_ = 0;
+  position_ = 0;
+  return taken;
+}
+
 int FileStream::Close() {
   int result = 0;
   if (file_) {

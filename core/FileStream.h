@@ -67,6 +67,10 @@ public:
   // that writing them copies nothing already written; false when the block
   // cannot supply it (nothing changes then).
   bool Reserve(size_t bytes);
+  // Memory streams: hands the owned buffer (DataSize() bytes from Block();
+  // free it with FreeFrom) to the caller and leaves the stream empty; null
+  // when the stream does not own its data.
+  uint8_t* TakeData();
 
   // Memory streams: the data, its size, the capacity of the owned buffer and
   // the position.

@@ -78,7 +78,7 @@ bool Parser::Compile() {
   // nothing.
   void* bytes = nullptr;
   size_t size = 0;
-  if (image.SaveToMemory(&bytes, &size, false) != 0) {
+  if (image.SaveToMemory(&bytes, &size, false, nullptr) != 0) {
     std::free(bytes);
     return Refuse(sourcePath_ + ": the compiled program cannot be stored");
   }

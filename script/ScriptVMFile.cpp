@@ -104,6 +104,11 @@ int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress, MemoryBlock*
     return ChunkWriter::kWriteFailed;
   }
   *size = writer.GetSize();
+  if (!compress && workBlock == nullptr) {
+    // The plain container's own buffer is on the system heap already.
+    *out = writer.TakeBuffer();
+    if (*out != nullptr) return writer.Close();
+  }
   *out = std::malloc(*size ? *size : 1);
   if (*out == nullptr) {
     writer.Close();

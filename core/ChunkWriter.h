@@ -50,8 +50,10 @@ public:
   // Compresses the n bytes of a finished plain container (what an
   // uncompressed writer holds) into the bytes of a compressed container,
   // the same a compressing writer makes, in one buffer from `block` (the
-  // system heap when null; release it with FreeFrom). Returns 0, -1 when
-  // out of memory, else the failed deflate's result. Reads `data` only.
+  // system heap when null; release it with FreeFrom). Without a block, a
+  // large input is compressed on several processors (see ZlibDeflate).
+  // Returns 0, -1 when out of memory, else the failed deflate's result.
+  // Reads `data` only.
   static int Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize);
   // A hint: about bytes more bytes will be written, so the container is
   // grown once rather than step by step.

@@ -197,6 +197,12 @@ public:
   // False when a function failed the check (RunState().Failure() says which
   // and why); the other functions can still run.
   bool Verify() { return run_.Prepare(*this) && run_.AllFunctionsPass(); }
+  // Verify's check alone, keeping no decoded code: for a program that is
+  // written out and not run. The first call into it checks it again.
+  bool CheckCode() { return run_.CheckOnly(*this); }
+  // Frees the code array: for a compiled image whose bytes were saved, so
+  // that loading those bytes back can take the same memory.
+  void ReleaseCode() { DestroyCode(); }
   ScriptRunState& RunState() { return run_; }
 
   const ScriptLoadLimits& LoadLimits() const { return limits_; }

@@ -35,6 +35,12 @@ public:
   // Returns 0, or 1 when the file cannot be created. With inMemory the name
   // is only a label.
   int Open(const char* name, int compress, int inMemory);
+  // Whether Close waits for the bytes to reach the disk before the new file
+  // replaces the old (the default). A file that can be made again from its
+  // sources, as a compiled script can, need not wait: the replacement stays
+  // whole for readers, and a file a crash left damaged is refused by its
+  // reader and made again.
+  void SetDurable(bool durable) { file_.SetDurable(durable); }
 
   void BeginChunk(uint32_t id, const char* name = nullptr);
   void EndChunk();

@@ -136,6 +136,8 @@ bool Parser::Compile() {
   // a compiled-file path it stays in memory only.
   if (!compiledPath_.empty()) {
     ChunkWriter file(block_);
+    // A compiled file is made again from its source whenever it does not load.
+    file.SetDurable(false);
     bool written = packing == 0 && file.Open(compiledPath_.c_str(), 0, 0) == 0 &&
                    file.PutFinished(packed, packedSize) == 0;
     if (file.Close() != 0) written = false;

@@ -68,9 +68,15 @@ public:
   void SetGlobal(const ScriptSymbol* symbol, const ScriptValue& value);
 
   // --- stack and registers (the interpreter's state) ---
+  // The stack's values are made on first use: a program that is only
+  // checked and written out never needs them. When they cannot be made the
+  // stack has no slots (and a log line says so).
   uint32_t StackCount() const { return stackCount_; }
-  ScriptValue* Stack() const { return stack_; }
-  ScriptValue* StackSlot(uint32_t i) const { return i < stackCount_ ? &stack_[i] : nullptr; }
+  ScriptValue* Stack() const { return stack_ != nullptr ? stack_ : MakeStack(); }
+  ScriptValue* StackSlot(uint32_t i) const {
+    ScriptValue* stack = i < stackCount_ ? Stack() : nullptr;
+    return stack != nullptr && i < stackCount_ ? &stack[i] : nullptr;
+  }
   uint32_t Pc() const { return pc_; }
   uint32_t Sp() const { return sp_; }
   uint32_t Bp() const { return bp_; }
@@ -219,6 +225,7 @@ private:
   bool GrowNatives(uint32_t minimum);
   void DestroyGlobals();
   void DestroyStack();
+  ScriptValue* MakeStack() const;
   void DestroyCode();
   void DestroyModules();
   void DestroyNatives();
@@ -239,14 +246,14 @@ private:
   // image's slots past them are untouched zeroed memory.
   uint32_t codeLive_ = 0;
   uint32_t globalCount_ = 0;
-  uint32_t stackCount_ = 0;
+  mutable uint32_t stackCount_ = 0;
   uint32_t globalsUsed_ = 0;
   uint32_t pc_ = 0;
   uint32_t sp_ = 0;
   uint32_t bp_ = 0;
   ScriptInstruction* code_ = nullptr;
   ScriptValue* globals_ = nullptr;
-  ScriptValue* stack_ = nullptr;
+  mutable ScriptValue* stack_ = nullptr;
   bool emitting_ = true;
   bool emitOverflow_ = false;
   uint32_t moduleCapacity_ = 0;

@@ -62,7 +62,13 @@ inline bool IntsOnly(const ScriptValue& a, const ScriptValue& b) {
   return (a.Type() | b.Type() | SVT_INT) == SVT_INT;
 }
 
+// The payload of a float result. Every NaN becomes the one NaN the
+// processor makes for an invalid operation: which operand's NaN an addition
+// or multiplication of two NaNs passes on depends on the order the compiler
+// gave the operands, so the bits would differ between the fused and plain
+// forms of an instruction, or between two builds of the program.
 inline uint32_t FloatBits(float f) {
+  if (__builtin_expect(f != f, 0)) return 0xFFC00000u;
   uint32_t w;
   std::memcpy(&w, &f, 4);
   return w;

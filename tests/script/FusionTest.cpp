@@ -199,6 +199,17 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
   Load(a);
   for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Text("old"));
   EXPECT_GT(runs_, 0);
+
+  // Two different NaNs (the ints -3 and -1 read as floats) added or
+  // multiplied give the one NaN of an invalid operation, whichever operand
+  // the compiled code took first.
+  for (const char* name : {"LL_27_i3", "TL_27_i3", "LL_31_i3", "TL_31_i3"}) {
+    for (int32_t x : {-3, -1}) {
+      ScriptValue args[kArgs] = {Int(x), Int(-4 - x), Int(0), Int(0)};
+      EXPECT_EQ(Run(*fused_, name, args).word, 0xFFC00000u) << name << " " << x;
+      EXPECT_EQ(Run(*plain_, name, args).word, 0xFFC00000u) << name << " " << x;
+    }
+  }
 }
 
 TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {

@@ -378,8 +378,7 @@ void ScriptCompiler::DefineFunction(int mode) {
   }
 
   function_ = symbol;
-  TypePtr type = NewType();
-  type->SetName(symbol->name);
+  TypePtr type = NewType(symbol->name);
   type->SetKind(TYPE_FUNCTION);
   type->SetBase(returnType->Id());
   ScriptType* functionType = type.get();

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "script/ScriptArena.h"
 #include "script/ScriptToken.h"
 
 class MemoryBlock;
@@ -49,9 +50,10 @@ public:
   static constexpr int kMaxNesting = 200;
   static constexpr int kMaxIncludeDepth = 32;
 
-  // Everything the compiler makes for itself (symbols, scopes, types, the
-  // lexers' buffers) comes from block; the system heap without one. The
-  // image is the compile-time program that receives the code.
+  // Everything the compiler makes for itself (symbols, scopes, types and
+  // their names in an arena, the lexers' buffers) comes from block; the
+  // system heap without one. The image is the compile-time program that
+  // receives the code.
   ScriptCompiler(MemoryBlock* block, ScriptVM* image);
   ~ScriptCompiler();
   ScriptCompiler(const ScriptCompiler&) = delete;
@@ -66,8 +68,8 @@ public:
   // the running program. 0 leaves only the compiler's own bound.
   void SetStackSlots(uint32_t slots) { stackSlots_ = slots; }
   // For a process that ends right after compiling: a compilation leaves its
-  // symbol and type tables for the process end to reclaim instead of
-  // taking them apart symbol by symbol.
+  // symbol and type tables for the process end to reclaim instead of giving
+  // the arena's memory back.
   void SetTablesLeftToProcessEnd(bool on) { tablesLeftToProcessEnd_ = on; }
   // The largest source file, the main one or an include, in bytes; larger
   // ones (and devices or pipes) are refused before they are read.
@@ -106,6 +108,7 @@ private:
     void operator()(SymbolTable* table) const;
   };
   struct SymbolDeleter {
+    ScriptArena* arena;
     void operator()(ScriptSymbol* symbol) const;
   };
   struct TypeDeleter {
@@ -204,7 +207,7 @@ private:
   bool IsFunctionType(int32_t typeId) const;
   ScopePtr NewScope(SymbolTable* parent);
   SymbolPtr NewSymbol(const char* name);
-  TypePtr NewType();
+  TypePtr NewType(const char* name);
   void AddType(TypePtr& type, bool newId);
   void UseFunction(ScriptSymbol* symbol);
   void CheckBodies();
@@ -295,6 +298,8 @@ private:
 
   MemoryBlock* block_;
   ScriptVM* image_;
+  // Symbols, scopes, types and names of the compilation.
+  ScriptArena arena_;
   ProgressBar* progress_ = nullptr;
   bool assertions_ = false;
   bool tablesLeftToProcessEnd_ = false;

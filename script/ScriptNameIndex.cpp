@@ -1,15 +1,12 @@
 #include "script/ScriptNameIndex.h"
 
-#include "core/BlockMemory.h"
+#include <cstring>
 
-ScriptNameIndex::ScriptNameIndex(MemoryBlock* block)
-    : block_(block), heads_(inlineHeads_), tails_(inlineTails_) {
-  for (int32_t b = 0; b < kBuckets; ++b) inlineHeads_[b] = inlineTails_[b] = -1;
-}
+#include "script/ScriptArena.h"
 
 ScriptNameIndex::~ScriptNameIndex() {
-  FreeFrom(block_, entries_);
-  FreeFrom(block_, wide_);
+  arena_->Free(entries_, sizeof(Entry) * static_cast<size_t>(room_));
+  if (heads_) arena_->Free(heads_, sizeof(int32_t) * 2 * (mask_ + 1));
 }
 
 void ScriptNameIndex::Link(int32_t i) {
@@ -22,34 +19,41 @@ void ScriptNameIndex::Link(int32_t i) {
   tails_[bucket] = i;
 }
 
-// Four times the buckets for the entries there are, every chain rebuilt in
-// item order.
-bool ScriptNameIndex::Widen() {
-  uint32_t buckets = (mask_ + 1) * 4;
-  auto* wide = static_cast<int32_t*>(AllocFrom(block_, sizeof(int32_t) * 2 * buckets));
-  if (!wide) return false;
-  FreeFrom(block_, wide_);
-  wide_ = wide;
-  heads_ = wide;
-  tails_ = wide + buckets;
+// The entries chained anew over that many buckets, in item order.
+bool ScriptNameIndex::Rebucket(uint32_t buckets) {
+  auto* heads = static_cast<int32_t*>(arena_->Alloc(sizeof(int32_t) * 2 * buckets));
+  if (!heads) return false;
+  if (heads_) arena_->Free(heads_, sizeof(int32_t) * 2 * (mask_ + 1));
+  heads_ = heads;
+  tails_ = heads + buckets;
   mask_ = buckets - 1;
-  for (uint32_t b = 0; b < 2 * buckets; ++b) wide[b] = -1;
+  std::memset(heads, 0xFF, sizeof(int32_t) * 2 * buckets);
   for (int32_t i = 0; i < count_; ++i) Link(i);
   return true;
 }
 
-bool ScriptNameIndex::Add(uint32_t hash) {
-  if (count_ == capacity_) {
-    const int32_t capacity = capacity_ ? capacity_ * 2 : 16;
-    auto* entries = static_cast<Entry*>(ReallocFrom(block_, entries_, sizeof(Entry) * capacity));
+bool ScriptNameIndex::Add(void* item, uint32_t hash) {
+  if (count_ == room_) {
+    const int32_t room = room_ ? room_ * 2 : 4;
+    auto* entries = static_cast<Entry*>(arena_->Alloc(sizeof(Entry) * static_cast<size_t>(room)));
     if (!entries) return false;
+    if (entries_) {
+      std::memcpy(entries, entries_, sizeof(Entry) * static_cast<size_t>(count_));
+      arena_->Free(entries_, sizeof(Entry) * static_cast<size_t>(room_));
+    }
     entries_ = entries;
-    capacity_ = capacity;
+    room_ = room;
   }
-  // A failed widening only leaves the chains longer.
-  if (static_cast<uint32_t>(count_) >= 4 * (mask_ + 1)) Widen();
-  entries_[count_].hash = hash;
-  Link(count_);
+  entries_[count_] = {item, hash, -1};
   ++count_;
+  // Buckets once the table outgrows a straight search, four times as many
+  // at four entries a bucket; a failed rebucketing only leaves the search
+  // longer.
+  if (!heads_) {
+    if (count_ > kLinearMost) Rebucket(kFirstBuckets);
+    return true;
+  }
+  if (static_cast<uint32_t>(count_) > 4 * (mask_ + 1) && Rebucket((mask_ + 1) * 4)) return true;
+  Link(count_ - 1);
   return true;
 }

@@ -1,55 +1,60 @@
 #pragma once
-// The hash index of a compiler table (symbols of a scope, types): entry i
-// stands for the table's item i and sits in the chain of its name's hash,
-// chains keeping the order the items were added in, so the first item of a
-// name is the first one a walk meets. A table starts with 16 inline buckets
-// (most scopes hold a handful of names) and gets four times the buckets
-// whenever it holds four entries a bucket, so a lookup stays short however
-// many functions a program declares.
+// The items of a compiler table (symbols of a scope, types) with the hash of
+// each one's name. Entry i is the table's item i. A table of a few items is
+// searched straight through; past kLinearMost items the entries are chained
+// by hash into buckets, chains keeping the order the items were added in,
+// so the first item of a name is the first one a walk meets. The buckets
+// start at 16 and become four times as many whenever the table holds four
+// entries a bucket, so a lookup stays short however many functions a
+// program declares.
 #include <cstdint>
 
-class MemoryBlock;
+class ScriptArena;
 
 class ScriptNameIndex {
 public:
-  static constexpr int32_t kBuckets = 16;  // inline buckets
+  static constexpr int32_t kLinearMost = 8;
+  static constexpr uint32_t kFirstBuckets = 16;
 
-  // Entries and wide buckets come from block (the system heap without one).
-  explicit ScriptNameIndex(MemoryBlock* block);
+  // Entries and buckets come from the arena.
+  explicit ScriptNameIndex(ScriptArena* arena) : arena_(arena) {}
   ~ScriptNameIndex();
   ScriptNameIndex(const ScriptNameIndex&) = delete;
   ScriptNameIndex& operator=(const ScriptNameIndex&) = delete;
 
-  // Appends the entry of the next item (index Count()) under hash; false
-  // when the block is full.
-  bool Add(uint32_t hash);
+  // Appends item (index Count()) under hash; false when the block is full.
+  bool Add(void* item, uint32_t hash);
   int32_t Count() const { return count_; }
+  void* Item(int32_t i) const { return entries_[i].item; }
+  ScriptArena* Arena() const { return arena_; }
 
   // A walk of the items whose hash may be hash, oldest first:
-  //   for (int32_t i = First(hash); i >= 0; i = Next(i)) if (Check(i) == ...)
-  int32_t First(uint32_t hash) const { return heads_[hash & mask_]; }
-  int32_t Next(int32_t i) const { return entries_[i].next; }
-  // The 16-bit check value of item i: the upper half of its hash.
-  uint16_t Check(int32_t i) const { return static_cast<uint16_t>(entries_[i].hash >> 16); }
-  static uint16_t CheckOf(uint32_t hash) { return static_cast<uint16_t>(hash >> 16); }
+  //   for (int32_t i = First(hash); i >= 0; i = Next(i)) if (Hash(i) == hash) ...
+  int32_t First(uint32_t hash) const {
+    if (!heads_) return count_ > 0 ? 0 : -1;
+    return heads_[hash & mask_];
+  }
+  int32_t Next(int32_t i) const {
+    if (!heads_) return i + 1 < count_ ? i + 1 : -1;
+    return entries_[i].next;
+  }
+  uint32_t Hash(int32_t i) const { return entries_[i].hash; }
 
 private:
   struct Entry {
+    void* item;
     uint32_t hash;
     int32_t next;  // next item of the chain, -1 at the end
   };
 
   void Link(int32_t i);
-  bool Widen();
+  bool Rebucket(uint32_t buckets);
 
-  MemoryBlock* block_;
+  ScriptArena* arena_;
   Entry* entries_ = nullptr;
+  int32_t* heads_ = nullptr;  // null while the entries are searched straight through
+  int32_t* tails_ = nullptr;
   int32_t count_ = 0;
-  int32_t capacity_ = 0;
-  int32_t* heads_;
-  int32_t* tails_;
-  uint32_t mask_ = kBuckets - 1;
-  int32_t* wide_ = nullptr;  // heads then tails once widened
-  int32_t inlineHeads_[kBuckets];
-  int32_t inlineTails_[kBuckets];
+  int32_t room_ = 0;
+  uint32_t mask_ = 0;
 };

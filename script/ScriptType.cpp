@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/BlockMemory.h"
+#include "script/ScriptArena.h"
 #include "script/ScriptSymbol.h"
 #include "script/SymbolTable.h"
 #include "script/TypeTable.h"
@@ -18,43 +18,43 @@ constexpr int64_t kMaxSize = INT32_MAX;
 
 }  // namespace
 
-ScriptType* ScriptType::Create(MemoryBlock* block) {
-  void* p = AllocFrom(block, sizeof(ScriptType));
+ScriptType* ScriptType::Create(ScriptArena* arena) {
+  if (!arena) return nullptr;
+  void* p = arena->Alloc(sizeof(ScriptType));
   if (!p) return nullptr;
   ScriptType* type = new (p) ScriptType();
-  type->block_ = block;
+  type->arena_ = arena;
   return type;
 }
 
 void ScriptType::Destroy(ScriptType* type) {
   if (!type) return;
-  MemoryBlock* block = type->block_;
+  ScriptArena* arena = type->arena_;
   type->~ScriptType();
-  FreeFrom(block, type);
+  arena->Free(type, sizeof(ScriptType));
 }
 
 ScriptType::~ScriptType() { SymbolTable::Destroy(members_); }
 
-void ScriptType::SetName(const char* name) {
-  if (!name) name = "";
-  size_t n = std::strlen(name);
-  if (n >= sizeof name_) n = sizeof name_ - 1;
-  std::memcpy(name_, name, n);
-  name_[n] = 0;
+bool ScriptType::SetName(const char* name) {
+  const char* interned = arena_->Name(name);
+  if (!interned) return false;
+  name_ = interned;
+  return true;
 }
 
 bool ScriptType::AddParam(int32_t typeId) {
   if (!members_) {
-    members_ = SymbolTable::Create(block_, nullptr);
+    members_ = SymbolTable::Create(arena_, nullptr);
     if (!members_) return false;
   }
   char name[32];
   std::snprintf(name, sizeof name, "arg%d", paramCounter_++);
-  ScriptSymbol* symbol = ScriptSymbol::Create(block_, name);
+  ScriptSymbol* symbol = ScriptSymbol::Create(arena_, name);
   if (!symbol) return false;
   symbol->typeId = typeId;
   if (!members_->Add(symbol)) {
-    ScriptSymbol::Destroy(symbol);
+    ScriptSymbol::Destroy(arena_, symbol);
     return false;
   }
   return true;
@@ -126,7 +126,7 @@ int64_t ScriptType::SizeAt(const TypeTable& types, int depth) const {
 void ScriptType::Release() {
   SymbolTable::Destroy(members_);
   members_ = nullptr;
-  SetName("!!!");
+  name_ = "!!!";
   kind_ = TYPE_SCALAR;
   id_ = 0;
   base_ = 0;

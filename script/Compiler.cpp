@@ -46,7 +46,7 @@ void ScriptCompiler::Reset() {
   // at once, not one by one.
   types_ = nullptr;
   globals_ = nullptr;
-  if (!tablesLeftToProcessEnd_) arena_.Release();
+  arena_.Release();
 }
 
 bool ScriptCompiler::Compile(const char* path) { return Run(path, nullptr, 0); }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/BlockMemory.h"
-#include "script/ScriptHash.h"
 
 namespace {
 
@@ -101,6 +100,22 @@ void ScriptArena::Free(void* p, size_t size) {
   free_[grains] = p;
 }
 
+// FNV-1a over the significant characters: the tables only need a spread,
+// and no hash is ever stored in a file.
+uint32_t ScriptArena::HashName(const char* text, size_t* length) {
+  uint32_t h = 2166136261u;
+  size_t n = 0;
+  if (text) {
+    for (; n < kMaxName && text[n] != 0; ++n) h = (h ^ static_cast<uint8_t>(text[n])) * 16777619u;
+  }
+  *length = n;
+  return h;
+}
+
+bool ScriptArena::SameName(const char* stored, const char* text, size_t length) {
+  return std::memcmp(stored, text, length) == 0 && (length == kMaxName || stored[length] == 0);
+}
+
 // The name table is open addressed and kept at most half full.
 bool ScriptArena::GrowNames() {
   const uint32_t slots = nameMask_ ? (nameMask_ + 1) * 2 : 256;
@@ -121,14 +136,8 @@ bool ScriptArena::GrowNames() {
 
 const char* ScriptArena::Name(const char* text) {
   if (!text) text = "";
-  const size_t length = strnlen(text, kMaxName);
-  char cut[kMaxName + 1];
-  if (text[length] != 0) {
-    std::memcpy(cut, text, length);
-    cut[length] = 0;
-    text = cut;
-  }
-  const uint32_t hash = HashString(text);
+  size_t length;
+  const uint32_t hash = HashName(text, &length);
   if (2 * (nameCount_ + 1) > nameMask_ + 1 && !GrowNames()) return nullptr;
   uint32_t at = hash & nameMask_;
   for (; names_[at].text; at = (at + 1) & nameMask_) {
@@ -137,7 +146,8 @@ const char* ScriptArena::Name(const char* text) {
   }
   auto* copy = static_cast<char*>(Carve(length + 1, 1));
   if (!copy) return nullptr;
-  std::memcpy(copy, text, length + 1);
+  std::memcpy(copy, text, length);
+  copy[length] = 0;
   names_[at] = {copy, hash, static_cast<uint32_t>(length)};
   ++nameCount_;
   return copy;

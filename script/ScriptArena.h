@@ -33,6 +33,14 @@ public:
   // characters; null when the block is full.
   const char* Name(const char* text);
 
+  // The hash of a name's significant characters (at most kMaxName) and, in
+  // length, how many there are. Names that differ only past kMaxName
+  // characters are one name.
+  static uint32_t HashName(const char* text, size_t* length);
+  // Whether a stored name (at most kMaxName characters) is the name whose
+  // significant characters are text[0, length).
+  static bool SameName(const char* stored, const char* text, size_t length);
+
   // Gives every chunk and every large piece back; all pointers handed out
   // become invalid.
   void Release();

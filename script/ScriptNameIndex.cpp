@@ -57,3 +57,16 @@ bool ScriptNameIndex::Add(void* item, uint32_t hash) {
   Link(count_ - 1);
   return true;
 }
+
+void ScriptNameIndex::Trim() {
+  if (room_ == count_) return;
+  Entry* entries = nullptr;
+  if (count_ > 0) {
+    entries = static_cast<Entry*>(arena_->Alloc(sizeof(Entry) * static_cast<size_t>(count_)));
+    if (!entries) return;
+    std::memcpy(entries, entries_, sizeof(Entry) * static_cast<size_t>(count_));
+  }
+  arena_->Free(entries_, sizeof(Entry) * static_cast<size_t>(room_));
+  entries_ = entries;
+  room_ = count_;
+}

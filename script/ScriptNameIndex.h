@@ -13,7 +13,7 @@ class ScriptArena;
 
 class ScriptNameIndex {
 public:
-  static constexpr int32_t kLinearMost = 8;
+  static constexpr int32_t kLinearMost = 32;
   static constexpr uint32_t kFirstBuckets = 16;
 
   // Entries and buckets come from the arena.
@@ -25,6 +25,8 @@ public:
   // Appends item (index Count()) under hash; false when the block is full.
   bool Add(void* item, uint32_t hash);
   int32_t Count() const { return count_; }
+  // Gives back the room past the entries of a table that is complete.
+  void Trim();
   void* Item(int32_t i) const { return entries_[i].item; }
   ScriptArena* Arena() const { return arena_; }
 

@@ -62,6 +62,8 @@ bool ScriptType::AddParam(int32_t typeId) {
 
 void ScriptType::SetMembers(SymbolTable* table) {
   if (table != members_) SymbolTable::Destroy(members_);
+  // A structure's or class's members are complete when the table is taken.
+  if (table) table->Trim();
   members_ = table;
   memberCount_ = table ? table->Capacity() : 0;
 }

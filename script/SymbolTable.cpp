@@ -4,22 +4,8 @@
 #include <new>
 
 #include "script/ScriptArena.h"
-#include "script/ScriptHash.h"
 #include "script/ScriptSymbol.h"
 
-namespace {
-
-// Symbol names keep 79 characters; a longer name is looked up by the same
-// 79, so a long identifier finds the symbol it declared.
-const char* SignificantName(const char* name, char (&cut)[ScriptArena::kMaxName + 1]) {
-  const size_t n = strnlen(name, ScriptArena::kMaxName + 1);
-  if (n <= ScriptArena::kMaxName) return name;
-  std::memcpy(cut, name, ScriptArena::kMaxName);
-  cut[ScriptArena::kMaxName] = 0;
-  return cut;
-}
-
-}  // namespace
 
 SymbolTable::~SymbolTable() {
   for (int32_t i = 0; i < index_.Count(); ++i) ScriptSymbol::Destroy(Arena(), Item(i));
@@ -38,22 +24,23 @@ void SymbolTable::Destroy(SymbolTable* table) {
   arena->Free(table, sizeof(SymbolTable));
 }
 
-ScriptSymbol* SymbolTable::FindHere(const char* name, uint32_t hash) const {
+ScriptSymbol* SymbolTable::FindHere(const char* name, size_t length, uint32_t hash) const {
   for (int32_t i = index_.First(hash); i >= 0; i = index_.Next(i)) {
     if (index_.Hash(i) != hash) continue;
     auto* symbol = static_cast<ScriptSymbol*>(index_.Item(i));
-    if (std::strcmp(symbol->name, name) == 0) return symbol;
+    if (ScriptArena::SameName(symbol->name, name, length)) return symbol;
   }
   return nullptr;
 }
 
+// Names keep 79 characters; a longer name is looked up by the same 79, so a
+// long identifier finds the symbol it declared.
 ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
   if (!name) return nullptr;
-  char cut[ScriptArena::kMaxName + 1];
-  name = SignificantName(name, cut);
-  const uint32_t hash = HashString(name);
+  size_t length;
+  const uint32_t hash = ScriptArena::HashName(name, &length);
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (ScriptSymbol* symbol = scope->FindHere(name, hash)) return symbol;
+    if (ScriptSymbol* symbol = scope->FindHere(name, length, hash)) return symbol;
     if (!searchParents) break;
   }
   return nullptr;
@@ -61,11 +48,10 @@ ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
 
 bool SymbolTable::Add(ScriptSymbol* symbol) {
   if (!symbol) return false;
-  char cut[ScriptArena::kMaxName + 1];
-  const char* name = SignificantName(symbol->name, cut);
-  const uint32_t hash = HashString(name);
+  size_t length;
+  const uint32_t hash = ScriptArena::HashName(symbol->name, &length);
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (scope->FindHere(name, hash)) return false;
+    if (scope->FindHere(symbol->name, length, hash)) return false;
   }
   if (!index_.Add(symbol, hash)) return false;
   while (capacity_ < index_.Count()) capacity_ = capacity_ ? capacity_ * 2 : kFirstCapacity;

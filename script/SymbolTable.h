@@ -8,6 +8,7 @@
 // No name may hide another: Add refuses a name that this scope or any scope
 // it encloses in already holds. The table owns the symbols it accepted and
 // gives them back to the arena with itself.
+#include <cstddef>
 #include <cstdint>
 
 #include "script/ScriptNameIndex.h"
@@ -51,6 +52,9 @@ public:
   int32_t Capacity() const { return capacity_; }
   SymbolTable* Parent() const { return parent_; }
   ScriptArena* Arena() const { return index_.Arena(); }
+  // Gives back the spare room of a table that gets no more items (it still
+  // may, at the cost of growing again).
+  void Trim() { index_.Trim(); }
 
   // Copies of the symbols, in order, as a function's or a function
   // pointer's parameters: made once in the arena and shared until the table
@@ -58,7 +62,7 @@ public:
   const ScriptSymbol* ParameterCopies() const;
 
 private:
-  ScriptSymbol* FindHere(const char* name, uint32_t hash) const;
+  ScriptSymbol* FindHere(const char* name, size_t length, uint32_t hash) const;
 
   SymbolTable* parent_;
   ScriptNameIndex index_;

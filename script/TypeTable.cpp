@@ -4,7 +4,6 @@
 #include <new>
 
 #include "script/ScriptArena.h"
-#include "script/ScriptHash.h"
 #include "script/ScriptType.h"
 
 TypeTable::TypeTable(ScriptArena* arena, ScriptVM* program) : program_(program), index_(arena) {
@@ -57,17 +56,12 @@ ScriptType* TypeTable::NewType() const { return ScriptType::Create(Arena()); }
 ScriptType* TypeTable::FindByName(const char* name) const {
   if (!name) return nullptr;
   // Type names keep 79 characters; a longer name is looked up by the same 79.
-  char cut[ScriptArena::kMaxName + 1];
-  if (strnlen(name, ScriptArena::kMaxName + 1) > ScriptArena::kMaxName) {
-    std::memcpy(cut, name, ScriptArena::kMaxName);
-    cut[ScriptArena::kMaxName] = 0;
-    name = cut;
-  }
-  const uint32_t hash = HashString(name);
+  size_t length;
+  const uint32_t hash = ScriptArena::HashName(name, &length);
   for (int32_t i = index_.First(hash); i >= 0; i = index_.Next(i)) {
     if (index_.Hash(i) != hash) continue;
     auto* type = static_cast<ScriptType*>(index_.Item(i));
-    if (std::strcmp(type->Name(), name) == 0) return type;
+    if (ScriptArena::SameName(type->Name(), name, length)) return type;
   }
   return nullptr;
 }
@@ -111,7 +105,8 @@ bool TypeTable::Add(ScriptType* type, bool newId) {
   if (newId) type->SetId(10 + userIds_++);
   // Names may repeat here; the index keeps the first type of a name the one
   // found.
-  if (!IndexId(Count(), type->Id()) || !index_.Add(type, HashString(type->Name()))) {
+  size_t length;
+  if (!IndexId(Count(), type->Id()) || !index_.Add(type, ScriptArena::HashName(type->Name(), &length))) {
     if (newId) --userIds_;
     return false;
   }

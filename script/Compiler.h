@@ -67,10 +67,11 @@ public:
   // and locals need more is refused here rather than by the code check of
   // the running program. 0 leaves only the compiler's own bound.
   void SetStackSlots(uint32_t slots) { stackSlots_ = slots; }
-  // For a process that ends right after compiling: a compilation leaves its
-  // symbol and type tables for the process end to reclaim instead of giving
-  // the arena's memory back.
-  void SetTablesLeftToProcessEnd(bool on) { tablesLeftToProcessEnd_ = on; }
+  // For a process that ends right after compiling. The tables live in the
+  // compiler's arena, which is given back in one piece at the end of every
+  // compilation (cheaper than leaving it, and it lowers the peak of what the
+  // process does next), so nothing is left over either way.
+  void SetTablesLeftToProcessEnd(bool) {}
   // The largest source file, the main one or an include, in bytes; larger
   // ones (and devices or pipes) are refused before they are read.
   void SetMaxSourceSize(size_t bytes) { maxSource_ = bytes; }
@@ -302,7 +303,6 @@ private:
   ScriptArena arena_;
   ProgressBar* progress_ = nullptr;
   bool assertions_ = false;
-  bool tablesLeftToProcessEnd_ = false;
   ScriptToken token_;
   // The lexer of the main source and one more per open include; the last
   // one is current.

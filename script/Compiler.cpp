@@ -263,6 +263,12 @@ int32_t ScriptCompiler::SizeOf(int32_t typeId) const {
   return type != nullptr ? type->Size(*types_) : 1;
 }
 
+const SymbolTable* ScriptCompiler::ParamsOf(const ScriptType* type) {
+  const SymbolTable* members = type->Members();
+  if (members == nullptr && type->ParamCounter() > 0) Error(kTypeError, "Out of memory while compiling.");
+  return members;
+}
+
 bool ScriptCompiler::IsFunctionType(int32_t typeId) const {
   const ScriptType* type = typeId >= 0 ? TypeById(typeId) : nullptr;
   return type != nullptr && type->Kind() == TYPE_FUNCTION;

@@ -205,6 +205,9 @@ private:
   // The type a name stands for: an alias resolves to the type it names.
   ScriptType* TypeByName(const char* name) const;
   int32_t SizeOf(int32_t typeId) const;
+  // The member table of a type (a function type's parameters); null when it
+  // has none. A table that cannot be made is a compile error.
+  const SymbolTable* ParamsOf(const ScriptType* type);
   bool IsFunctionType(int32_t typeId) const;
   ScopePtr NewScope(SymbolTable* parent);
   SymbolPtr NewSymbol(const char* name);

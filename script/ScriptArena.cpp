@@ -112,10 +112,6 @@ uint32_t ScriptArena::HashName(const char* text, size_t* length) {
   return h;
 }
 
-bool ScriptArena::SameName(const char* stored, const char* text, size_t length) {
-  return std::memcmp(stored, text, length) == 0 && (length == kMaxName || stored[length] == 0);
-}
-
 // The name table is open addressed and kept at most half full.
 bool ScriptArena::GrowNames() {
   const uint32_t slots = nameMask_ ? (nameMask_ + 1) * 2 : 256;
@@ -142,7 +138,7 @@ const char* ScriptArena::Name(const char* text) {
   uint32_t at = hash & nameMask_;
   for (; names_[at].text; at = (at + 1) & nameMask_) {
     const NameSlot& slot = names_[at];
-    if (slot.hash == hash && slot.length == length && std::memcmp(slot.text, text, length) == 0) return slot.text;
+    if (slot.hash == hash && slot.length == length && SameName(slot.text, text, length)) return slot.text;
   }
   auto* copy = static_cast<char*>(Carve(length + 1, 1));
   if (!copy) return nullptr;

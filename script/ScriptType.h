@@ -55,7 +55,10 @@ public:
   int32_t Base() const { return base_; }
   const char* Name() const { return name_; }
   int32_t MemberCount() const { return memberCount_; }
-  SymbolTable* Members() const { return members_; }
+  // The member table; a function or message type's parameter table is made
+  // here on first use. Null when there is none or it cannot be made (the
+  // block is full: ParamCounter() then says parameters were added).
+  SymbolTable* Members() const;
   bool IsInterface() const { return interface_; }
   bool IsVariadic() const { return variadic_; }
   int32_t ParamCounter() const { return paramCounter_; }
@@ -94,11 +97,15 @@ public:
 private:
   ScriptType() = default;
   ~ScriptType();
+  struct PendingParams;
+  bool AddParamSymbol(int32_t n, int32_t typeId) const;
+  void DropPending();
   int64_t SizeAt(const TypeTable& types, int depth) const;
 
   ScriptArena* arena_ = nullptr;
   const char* name_ = "???";
-  SymbolTable* members_ = nullptr;
+  mutable SymbolTable* members_ = nullptr;
+  mutable PendingParams* pending_ = nullptr;
   int32_t kind_ = TYPE_SCALAR;
   int32_t id_ = 0;
   int32_t base_ = 0;

@@ -18,7 +18,7 @@ TypeTable::TypeTable(ScriptArena* arena, ScriptVM* program) : program_(program),
 
 TypeTable::~TypeTable() {
   for (int32_t i = 0; i < Count(); ++i) ScriptType::Destroy(Item(i));
-  Arena()->Free(firstById_, sizeof(int32_t) * static_cast<size_t>(idCapacity_));
+  Arena()->Free(firstById_, sizeof(ScriptType*) * static_cast<size_t>(idCapacity_));
 }
 
 TypeTable* TypeTable::Create(ScriptArena* arena, ScriptVM* program) {
@@ -70,9 +70,10 @@ ScriptType* TypeTable::FindById(int32_t id) const {
   if (id == INT32_MIN) return nullptr;
   const int32_t wanted = id < 0 ? -id : id;
   if (wanted >= kIndexedIds) return ScanForId(wanted);
-  if (wanted >= idCapacity_ || firstById_[wanted] == 0) return nullptr;
-  ScriptType* type = Item(firstById_[wanted] - 1);
+  if (wanted >= idCapacity_) return nullptr;
+  ScriptType* type = firstById_[wanted];
   // Ids are set before a type is added; one changed later is walked for.
+  if (!type) return nullptr;
   return type->Id() == wanted ? type : ScanForId(wanted);
 }
 
@@ -83,20 +84,19 @@ ScriptType* TypeTable::ScanForId(int32_t wanted) const {
   return nullptr;
 }
 
-bool TypeTable::IndexId(int32_t item, int32_t id) {
+bool TypeTable::ReserveId(int32_t id) {
   if (id < 0 || id >= kIndexedIds) return true;
   if (id >= idCapacity_) {
     int32_t capacity = idCapacity_ < 64 ? 64 : idCapacity_;
     while (capacity <= id) capacity *= 2;
-    auto* index = static_cast<int32_t*>(Arena()->Alloc(sizeof(int32_t) * static_cast<size_t>(capacity)));
+    auto* index = static_cast<ScriptType**>(Arena()->Alloc(sizeof(ScriptType*) * static_cast<size_t>(capacity)));
     if (!index) return false;
-    if (firstById_) std::memcpy(index, firstById_, sizeof(int32_t) * static_cast<size_t>(idCapacity_));
-    std::memset(index + idCapacity_, 0, sizeof(int32_t) * static_cast<size_t>(capacity - idCapacity_));
-    Arena()->Free(firstById_, sizeof(int32_t) * static_cast<size_t>(idCapacity_));
+    if (firstById_) std::memcpy(index, firstById_, sizeof(ScriptType*) * static_cast<size_t>(idCapacity_));
+    std::memset(index + idCapacity_, 0, sizeof(ScriptType*) * static_cast<size_t>(capacity - idCapacity_));
+    Arena()->Free(firstById_, sizeof(ScriptType*) * static_cast<size_t>(idCapacity_));
     firstById_ = index;
     idCapacity_ = capacity;
   }
-  if (firstById_[id] == 0) firstById_[id] = item + 1;
   return true;
 }
 
@@ -106,9 +106,11 @@ bool TypeTable::Add(ScriptType* type, bool newId) {
   // Names may repeat here; the index keeps the first type of a name the one
   // found.
   size_t length;
-  if (!IndexId(Count(), type->Id()) || !index_.Add(type, ScriptArena::HashName(type->Name(), &length))) {
+  const int32_t id = type->Id();
+  if (!ReserveId(id) || !index_.Add(type, ScriptArena::HashName(type->Name(), &length))) {
     if (newId) --userIds_;
     return false;
   }
+  if (id >= 0 && id < kIndexedIds && !firstById_[id]) firstById_[id] = type;
   return true;
 }

@@ -56,8 +56,8 @@ public:
 
 private:
   bool AddBuiltin(const char* name, int32_t id, int32_t kind, int32_t base, bool newId);
-  // Records item as the first holder of id unless an earlier one is.
-  bool IndexId(int32_t item, int32_t id);
+  // Room in the id index for id (ids past kIndexedIds are walked for).
+  bool ReserveId(int32_t id);
   // The walk of every item, for an id the index does not cover.
   ScriptType* ScanForId(int32_t id) const;
 
@@ -65,7 +65,7 @@ private:
   static constexpr int32_t kIndexedIds = 1 << 22;
 
   ScriptVM* program_;
-  int32_t* firstById_ = nullptr;  // item index + 1 per id; 0 for none
+  ScriptType** firstById_ = nullptr;  // the first type of each id; null for none
   int32_t idCapacity_ = 0;
   int32_t userIds_ = 0;
   bool ok_ = true;

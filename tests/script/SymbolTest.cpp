@@ -450,9 +450,35 @@ TEST(ScriptTypeTest, ParametersAndRelease) {
   ASSERT_TRUE(t->AddParam(TYPEID_INT));
   ASSERT_TRUE(t->AddParam(TYPEID_STRING));
   t->SetVariadic(true);
+  EXPECT_EQ(t->ParamCounter(), 2);
   EXPECT_EQ(t->Members()->Count(), 2);
   EXPECT_STREQ(t->Member(1)->name, "arg1");
+  EXPECT_EQ(t->Member(1)->typeId, TYPEID_STRING);
   EXPECT_NE(t->FindMember("arg0"), nullptr);
+  // Parameters added once the table exists go straight into it, numbered on.
+  ASSERT_TRUE(t->AddParam(TYPEID_FLOAT));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(t->AddParam(TYPEID_INT));
+  ASSERT_EQ(t->Members()->Count(), 23);
+  EXPECT_STREQ(t->Member(2)->name, "arg2");
+  EXPECT_EQ(t->Member(2)->typeId, TYPEID_FLOAT);
+  EXPECT_STREQ(t->Member(22)->name, "arg22");
+  EXPECT_EQ(t->MemberCount(), 0);
+
+  // Many parameters never asked for, then released.
+  ScriptType* unused = types.NewType();
+  unused->SetKind(TYPE_FUNCTION);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(unused->AddParam(TYPEID_INT + i % 2));
+  EXPECT_EQ(unused->ParamCounter(), 100);
+  unused->Release();
+  EXPECT_EQ(unused->Members(), nullptr);
+  ScriptType* asked = types.NewType();
+  asked->SetKind(TYPE_FUNCTION);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(asked->AddParam(TYPEID_INT + i % 2));
+  EXPECT_STREQ(asked->Member(99)->name, "arg99");
+  EXPECT_EQ(asked->Member(99)->typeId, TYPEID_FLOAT);
+  EXPECT_EQ(asked->FindMember("arg98")->typeId, TYPEID_INT);
+  ScriptType::Destroy(unused);
+  ScriptType::Destroy(asked);
 
   t->Release();
   EXPECT_STREQ(t->Name(), "!!!");

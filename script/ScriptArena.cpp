@@ -100,15 +100,21 @@ void ScriptArena::Free(void* p, size_t size) {
   free_[grains] = p;
 }
 
-// FNV-1a over the significant characters: the tables only need a spread,
-// and no hash is ever stored in a file.
+// A rotate-and-xor per character, mixed once at the end so that the low
+// bits that pick a bucket depend on every character. The tables only need a
+// spread, and no hash is ever stored in a file.
 uint32_t ScriptArena::HashName(const char* text, size_t* length) {
-  uint32_t h = 2166136261u;
+  uint32_t h = 0x811C9DC5u;
   size_t n = 0;
   if (text) {
-    for (; n < kMaxName && text[n] != 0; ++n) h = (h ^ static_cast<uint8_t>(text[n])) * 16777619u;
+    for (; n < kMaxName && text[n] != 0; ++n) h = ((h << 5) | (h >> 27)) ^ static_cast<uint8_t>(text[n]);
   }
   *length = n;
+  h ^= static_cast<uint32_t>(n);
+  h *= 0x9E3779B1u;
+  h ^= h >> 15;
+  h *= 0x85EBCA77u;
+  h ^= h >> 13;
   return h;
 }
 

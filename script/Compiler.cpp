@@ -305,8 +305,8 @@ void ScriptCompiler::UseFunction(ScriptSymbol* symbol) {
   // Code that is not emitted (an assert while assertions are off) runs
   // nothing.
   if (!image_->Emitting()) return;
-  for (const PendingBody& p : pending_)
-    if (p.symbol == symbol) return;
+  if (symbol->awaitingBody) return;
+  symbol->awaitingBody = true;
   pending_.push_back({symbol, CurrentFileIndex(), token_.Line(), token_.Column()});
 }
 

@@ -34,6 +34,8 @@ bool ScriptSymbol::CopyParameters(const SymbolTable& table) {
 void ScriptSymbol::CopyFrom(const ScriptSymbol& other) {
   if (&other == this) return;
   const bool wasReferenced = referenced;
+  const bool wasAwaiting = awaitingBody;
   *this = other;
   referenced = wasReferenced;
+  awaitingBody = wasAwaiting;
 }

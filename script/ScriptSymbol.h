@@ -43,6 +43,9 @@ struct ScriptSymbol {
   // filled with a copy of the structure and copies back after the call), so
   // its members are reached through that box, not in the frame.
   bool byReference = false;
+  // Set on a function whose use the compiler remembers until the end, to
+  // check that it got a body.
+  bool awaitingBody = false;
   // At most 79 characters; not owned (an interned name for the compiler's
   // symbols).
   const char* name = "";
@@ -61,8 +64,8 @@ struct ScriptSymbol {
   // block is full.
   bool CopyParameters(const SymbolTable& table);
   // Copies name, address, type id, kind, frame size, count, the by-reference
-  // mark and the parameter copies (shared). The referenced flag is not
-  // copied.
+  // mark and the parameter copies (shared). The referenced and
+  // awaiting-body flags are not copied.
   void CopyFrom(const ScriptSymbol& other);
 
   // Negates a positive type id: the variable becomes a dynamic array.

@@ -80,6 +80,8 @@ const ErrorCase kDeclarationErrors[] = {
     {"func void f() x", "expecting '}' or ';', not 'x'."},
     {"include foo", "Expecting a string constant, not foo."},
     {"func void f(); export func void Main() { f(); }", "'f' function is used but has no body."},
+    {"func void a(); func void f(); export func void Main() { a(); f(); a(); f(); } func void a() { }",
+     "'f' function is used but has no body."},
     {"var i32x g; export func void Main() { var i32x g; }", "g function or variable already defined with that name."},
 };
 INSTANTIATE_TEST_SUITE_P(Declarations, CompilerErrorTest, ::testing::ValuesIn(kDeclarationErrors));

@@ -101,7 +101,7 @@ void ScriptArena::Free(void* p, size_t size) {
 }
 
 // A rotate-and-xor per character, mixed once at the end so that the low
-// bits that pick a bucket depend on every character. The tables only need a
+// bits that pick a slot depend on every character. The tables only need a
 // spread, and no hash is ever stored in a file.
 uint32_t ScriptArena::HashName(const char* text, size_t* length) {
   uint32_t h = 0x811C9DC5u;

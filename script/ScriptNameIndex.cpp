@@ -6,29 +6,26 @@
 
 ScriptNameIndex::~ScriptNameIndex() {
   arena_->Free(entries_, sizeof(Entry) * static_cast<size_t>(room_));
-  if (heads_) arena_->Free(heads_, sizeof(int32_t) * 2 * (mask_ + 1));
+  if (slots_) arena_->Free(slots_, sizeof(Slot) * (mask_ + 1));
 }
 
-void ScriptNameIndex::Link(int32_t i) {
-  const uint32_t bucket = entries_[i].hash & mask_;
-  entries_[i].next = -1;
-  if (tails_[bucket] >= 0)
-    entries_[tails_[bucket]].next = i;
-  else
-    heads_[bucket] = i;
-  tails_[bucket] = i;
+// Linear probing from the hash's slot: an item lands past every older item
+// of its hash, which keeps the walk in the order of adding.
+void ScriptNameIndex::Place(int32_t i) {
+  uint32_t at = entries_[i].hash & mask_;
+  while (slots_[at].item >= 0) at = (at + 1) & mask_;
+  slots_[at] = {i, entries_[i].hash};
 }
 
-// The entries chained anew over that many buckets, in item order.
-bool ScriptNameIndex::Rebucket(uint32_t buckets) {
-  auto* heads = static_cast<int32_t*>(arena_->Alloc(sizeof(int32_t) * 2 * buckets));
-  if (!heads) return false;
-  if (heads_) arena_->Free(heads_, sizeof(int32_t) * 2 * (mask_ + 1));
-  heads_ = heads;
-  tails_ = heads + buckets;
-  mask_ = buckets - 1;
-  std::memset(heads, 0xFF, sizeof(int32_t) * 2 * buckets);
-  for (int32_t i = 0; i < count_; ++i) Link(i);
+// The entries placed anew in that many slots, in item order.
+bool ScriptNameIndex::Reslot(uint32_t slots) {
+  auto* fresh = static_cast<Slot*>(arena_->Alloc(sizeof(Slot) * slots));
+  if (!fresh) return false;
+  if (slots_) arena_->Free(slots_, sizeof(Slot) * (mask_ + 1));
+  slots_ = fresh;
+  mask_ = slots - 1;
+  std::memset(fresh, 0xFF, sizeof(Slot) * slots);
+  for (int32_t i = 0; i < count_; ++i) Place(i);
   return true;
 }
 
@@ -44,17 +41,19 @@ bool ScriptNameIndex::Add(void* item, uint32_t hash) {
     entries_ = entries;
     room_ = room;
   }
-  entries_[count_] = {item, hash, -1};
-  ++count_;
-  // Buckets once the table outgrows a straight search, four times as many
-  // at four entries a bucket; a failed rebucketing only leaves the search
-  // longer.
-  if (!heads_) {
-    if (count_ > kLinearMost) Rebucket(kFirstBuckets);
-    return true;
+  // Slots once the table outgrows a straight search, twice as many whenever
+  // they would be more than half full.
+  const bool slotted = slots_ != nullptr;
+  if (count_ + 1 > kLinearMost && (!slotted || 2 * static_cast<uint32_t>(count_ + 1) > mask_ + 1)) {
+    uint32_t slots = slotted ? (mask_ + 1) * 2 : 128;
+    while (slots < 2 * static_cast<uint32_t>(count_ + 1)) slots *= 2;
+    // Without new slots the full table would have no empty slot to end a
+    // walk: the item is refused.
+    if (!Reslot(slots)) return false;
   }
-  if (static_cast<uint32_t>(count_) > 4 * (mask_ + 1) && Rebucket((mask_ + 1) * 4)) return true;
-  Link(count_ - 1);
+  entries_[count_] = {item, hash};
+  if (slots_) Place(count_);
+  ++count_;
   return true;
 }
 

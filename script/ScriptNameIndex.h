@@ -1,12 +1,11 @@
 #pragma once
 // The items of a compiler table (symbols of a scope, types) with the hash of
 // each one's name. Entry i is the table's item i. A table of a few items is
-// searched straight through; past kLinearMost items the entries are chained
-// by hash into buckets, chains keeping the order the items were added in,
-// so the first item of a name is the first one a walk meets. The buckets
-// start at 16 and become four times as many whenever the table holds four
-// entries a bucket, so a lookup stays short however many functions a
-// program declares.
+// searched straight through; past kLinearMost items it also gets an open
+// addressed slot table (item and hash, at most half full, doubled as it
+// fills), so that a lookup in a table of tens of thousands of names reads
+// about one cache line. Items of one hash are met in the order they were
+// added in, so the first item of a name is the first one a walk meets.
 #include <cstdint>
 
 class ScriptArena;
@@ -14,9 +13,8 @@ class ScriptArena;
 class ScriptNameIndex {
 public:
   static constexpr int32_t kLinearMost = 32;
-  static constexpr uint32_t kFirstBuckets = 16;
 
-  // Entries and buckets come from the arena.
+  // Entries and slots come from the arena.
   explicit ScriptNameIndex(ScriptArena* arena) : arena_(arena) {}
   ~ScriptNameIndex();
   ScriptNameIndex(const ScriptNameIndex&) = delete;
@@ -30,32 +28,42 @@ public:
   void* Item(int32_t i) const { return entries_[i].item; }
   ScriptArena* Arena() const { return arena_; }
 
-  // A walk of the items whose hash may be hash, oldest first:
-  //   for (int32_t i = First(hash); i >= 0; i = Next(i)) if (Hash(i) == hash) ...
-  int32_t First(uint32_t hash) const {
-    if (!heads_) return count_ > 0 ? 0 : -1;
-    return heads_[hash & mask_];
+  // A walk of the items whose hash is hash, oldest first:
+  //   uint32_t at = Start(hash);
+  //   for (int32_t i; (i = Next(hash, at)) >= 0;) ...
+  uint32_t Start(uint32_t hash) const { return slots_ ? hash & mask_ : 0; }
+  int32_t Next(uint32_t hash, uint32_t& at) const {
+    if (!slots_) {
+      while (at < static_cast<uint32_t>(count_)) {
+        const int32_t i = static_cast<int32_t>(at++);
+        if (entries_[i].hash == hash) return i;
+      }
+      return -1;
+    }
+    for (;;) {
+      const Slot& slot = slots_[at];
+      if (slot.item < 0) return -1;
+      at = (at + 1) & mask_;
+      if (slot.hash == hash) return slot.item;
+    }
   }
-  int32_t Next(int32_t i) const {
-    if (!heads_) return i + 1 < count_ ? i + 1 : -1;
-    return entries_[i].next;
-  }
-  uint32_t Hash(int32_t i) const { return entries_[i].hash; }
 
 private:
   struct Entry {
     void* item;
     uint32_t hash;
-    int32_t next;  // next item of the chain, -1 at the end
+  };
+  struct Slot {
+    int32_t item;  // -1 for an empty slot
+    uint32_t hash;
   };
 
-  void Link(int32_t i);
-  bool Rebucket(uint32_t buckets);
+  void Place(int32_t i);
+  bool Reslot(uint32_t slots);
 
   ScriptArena* arena_;
   Entry* entries_ = nullptr;
-  int32_t* heads_ = nullptr;  // null while the entries are searched straight through
-  int32_t* tails_ = nullptr;
+  Slot* slots_ = nullptr;  // null while the entries are searched straight through
   int32_t count_ = 0;
   int32_t room_ = 0;
   uint32_t mask_ = 0;

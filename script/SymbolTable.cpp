@@ -25,8 +25,8 @@ void SymbolTable::Destroy(SymbolTable* table) {
 }
 
 ScriptSymbol* SymbolTable::FindHere(const char* name, size_t length, uint32_t hash) const {
-  for (int32_t i = index_.First(hash); i >= 0; i = index_.Next(i)) {
-    if (index_.Hash(i) != hash) continue;
+  uint32_t at = index_.Start(hash);
+  for (int32_t i; (i = index_.Next(hash, at)) >= 0;) {
     auto* symbol = static_cast<ScriptSymbol*>(index_.Item(i));
     if (ScriptArena::SameName(symbol->name, name, length)) return symbol;
   }

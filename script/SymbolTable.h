@@ -2,7 +2,7 @@
 // One scope of the script compiler: the global scope, a function's parameter
 // scope, a block, or the member scope of a structure, class, function type
 // or message. Scopes chain to their parent; a scope of a few names is
-// searched straight through, a larger one through hash buckets (see
+// searched straight through, a larger one through its hash slots (see
 // ScriptNameIndex), the full hash compared before the string.
 //
 // No name may hide another: Add refuses a name that this scope or any scope

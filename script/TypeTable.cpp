@@ -58,8 +58,8 @@ ScriptType* TypeTable::FindByName(const char* name) const {
   // Type names keep 79 characters; a longer name is looked up by the same 79.
   size_t length;
   const uint32_t hash = ScriptArena::HashName(name, &length);
-  for (int32_t i = index_.First(hash); i >= 0; i = index_.Next(i)) {
-    if (index_.Hash(i) != hash) continue;
+  uint32_t at = index_.Start(hash);
+  for (int32_t i; (i = index_.Next(hash, at)) >= 0;) {
     auto* type = static_cast<ScriptType*>(index_.Item(i));
     if (ScriptArena::SameName(type->Name(), name, length)) return type;
   }

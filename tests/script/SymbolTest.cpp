@@ -176,7 +176,7 @@ TEST(SymbolTableTest, CapacityStartsAtTenAndDoubles) {
   EXPECT_EQ(table.Capacity(), 40);
 }
 
-TEST(SymbolTableTest, ManyNamesShareBucketsAndStayFindable) {
+TEST(SymbolTableTest, ManyNamesStayFindable) {
   ScriptArena arena(nullptr);
   SymbolTable table(&arena, nullptr);
   for (int i = 0; i < 2000; ++i) ASSERT_TRUE(table.Add(Sym(arena, ("name_" + std::to_string(i)).c_str())));

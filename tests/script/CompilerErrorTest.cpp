@@ -226,6 +226,8 @@ TEST_F(CompilerLimitTest, ElseIfChainIsOneLevel) {
   chain += "  else { FOO -1; }\n  FOO 7;\n}\n";
   ASSERT_TRUE(Compile(chain)) << report_;
   EXPECT_EQ(Run("Pick", {Int(0)}), "0\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(3)}), "30\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(4)}), "40\n7\n");
   EXPECT_EQ(Run("Pick", {Int(249)}), "2490\n7\n");
   EXPECT_EQ(Run("Pick", {Int(999)}), "9990\n7\n");
   EXPECT_EQ(Run("Pick", {Int(1000)}), "-1\n7\n");

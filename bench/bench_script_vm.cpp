@@ -310,8 +310,9 @@ public:
     vm_.EmitValue(OpPushConst, c);
   }
   void Export(const char* name, uint32_t address, int32_t params) {
-    auto& s = symbols_[name];
-    std::snprintf(s.name, sizeof s.name, "%s", name);
+    auto at = symbols_.try_emplace(name).first;
+    ScriptSymbol& s = at->second;
+    s.name = at->first.c_str();
     s.kind = SYMBOL_FUNCTION;
     s.address = static_cast<int32_t>(address);
     s.count = params;

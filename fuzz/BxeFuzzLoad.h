@@ -78,7 +78,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   };
   static ScriptSymbol symbols[4];
   auto exportAs = [&](int i, const char* name, uint32_t address, int32_t params) {
-    std::snprintf(symbols[i].name, sizeof symbols[i].name, "%s", name);
+    symbols[i].name = name;
     symbols[i].kind = SYMBOL_FUNCTION;
     symbols[i].address = static_cast<int32_t>(address);
     symbols[i].count = params;

@@ -144,8 +144,10 @@ void ScriptCompiler::DeclareVariables(SymbolTable* scope, int32_t& counter, bool
     }
     // A function-pointer variable knows its parameters; the count of any
     // other variable is its array length (0 for a single value).
-    if (type->Kind() == TYPE_FUNCTION && type->Members() != nullptr) {
-      if (!symbol->CopyParameters(*type->Members())) Error(kTypeError, "Out of memory while compiling.");
+    if (type->Kind() == TYPE_FUNCTION) {
+      const SymbolTable* params = ParamsOf(type);
+      if (params != nullptr && !symbol->CopyParameters(*params))
+        Error(kTypeError, "Out of memory while compiling.");
     }
     if (!scope->Add(symbol))
       Error(kSyntaxError, "%s function or variable already defined with that name.", symbol->name);
@@ -313,8 +315,10 @@ void ScriptCompiler::ParseParameters(SymbolTable* scope, int32_t& counter, Scrip
     symbol->byReference = type->Kind() == TYPE_STRUCT;
     if (counter >= FrameLimit()) Error(kSyntaxError, "too many parameters.");
     ++counter;
-    if (type->Kind() == TYPE_FUNCTION && type->Members() != nullptr) {
-      if (!symbol->CopyParameters(*type->Members())) Error(kTypeError, "Out of memory while compiling.");
+    if (type->Kind() == TYPE_FUNCTION) {
+      const SymbolTable* params = ParamsOf(type);
+      if (params != nullptr && !symbol->CopyParameters(*params))
+        Error(kTypeError, "Out of memory while compiling.");
     }
     if (function_ != nullptr) function_->frameSize = counter;
     symbol->referenced = true;
@@ -378,8 +382,7 @@ void ScriptCompiler::DefineFunction(int mode) {
   }
 
   function_ = symbol;
-  TypePtr type = NewType();
-  type->SetName(symbol->name);
+  TypePtr type = NewType(symbol->name);
   type->SetKind(TYPE_FUNCTION);
   type->SetBase(returnType->Id());
   ScriptType* functionType = type.get();

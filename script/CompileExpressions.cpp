@@ -321,8 +321,11 @@ int32_t ScriptCompiler::ParseCall(SymbolTable* scope, ScriptSymbol* callee, Scri
     Error(kSyntaxError, "The '%s' identifier is not a function or a pointer to a function.", callee->name);
   Enter();
 
+  // A pointer's parameters are those of its function type; a function,
+  // native or message carries copies of its own (of the same types).
   const bool pointer = callee->kind == SYMBOL_GLOBAL || callee->kind == SYMBOL_LOCAL;
-  const int32_t n = pointer ? (type->Members() != nullptr ? type->Members()->Count() : 0) : callee->count;
+  const SymbolTable* pointerParams = pointer ? ParamsOf(type) : nullptr;
+  const int32_t n = pointer ? (pointerParams != nullptr ? pointerParams->Count() : 0) : callee->count;
   // Only a native takes arguments beyond its parameters: a script function
   // drops exactly its parameter count when it returns.
   const bool variadic = type->IsVariadic() && callee->kind == SYMBOL_NATIVE;
@@ -337,7 +340,13 @@ int32_t ScriptCompiler::ParseCall(SymbolTable* scope, ScriptSymbol* callee, Scri
       NextToken();
       if (i == 0 && n == 0 && Is(TOK_RPAREN)) break;
       const ScriptSymbol* param = nullptr;
-      if (n > 0) param = type->Member(i < n ? i : n - 1);
+      if (n > 0) {
+        const int32_t k = i < n ? i : n - 1;
+        if (pointer)
+          param = pointerParams->Item(k);
+        else if (k < callee->memberCount)
+          param = &callee->members[k];
+      }
       const ScriptType* paramType = param != nullptr ? TypeById(param->typeId) : nullptr;
       int32_t argType;
       if (paramType != nullptr && param->typeId >= 0 && paramType->Kind() == TYPE_STRUCT)

@@ -1,6 +1,7 @@
 // Statements and blocks of a function body: assignments (with `new`),
 // calls, sends, delete, print, if/else, while, return and assert.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "script/Compiler.h"
@@ -226,13 +227,26 @@ void ScriptCompiler::ParsePrint(SymbolTable* scope) {
 // arms it has, it is one level of nesting. Each further `if` still opens its
 // scope inside the arm before it and every arm's exit jump lands after the
 // last arm, as if the chain were nested.
+//
+// The arms' scopes and exit jumps of a short chain are kept in place; a
+// chain of more than kInlineArms arms spills the rest into vectors.
 void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t returnType) {
-  std::vector<ScopePtr> scopes;
-  std::vector<ScriptInstruction*> exits;
+  constexpr size_t kInlineArms = 4;
+  ScopePtr scopes[kInlineArms];
+  ScriptInstruction* exits[kInlineArms] = {};
+  std::vector<ScopePtr> moreScopes;
+  std::vector<ScriptInstruction*> moreExits;
+  size_t arms = 0;
+  size_t jumps = 0;
   SymbolTable* outer = scope;
   for (;;) {
-    scopes.push_back(NewScope(outer));
-    SymbolTable* inner = scopes.back().get();
+    ScopePtr fresh = NewScope(outer);
+    SymbolTable* inner = fresh.get();
+    if (arms < kInlineArms)
+      scopes[arms] = std::move(fresh);
+    else
+      moreScopes.push_back(std::move(fresh));
+    ++arms;
     NextToken();
     if (!Is(TOK_LPAREN)) Error(kSyntaxError, "Expecting '(', got '%s'.", Text());
     // The condition starts at the parenthesis: operators may follow it.
@@ -245,7 +259,12 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
       Patch(skip, Pc());
       break;
     }
-    exits.push_back(Emit(OpJump));
+    ScriptInstruction* exit = Emit(OpJump);
+    if (jumps < kInlineArms)
+      exits[jumps] = exit;
+    else
+      moreExits.push_back(exit);
+    ++jumps;
     Patch(skip, Pc());
     NextToken();
     if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
@@ -256,7 +275,8 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
     ParseStatement(inner, counter, returnType, more);
     break;
   }
-  for (ScriptInstruction* exit : exits) Patch(exit, Pc());
+  for (size_t i = 0; i < jumps && i < kInlineArms; ++i) Patch(exits[i], Pc());
+  for (ScriptInstruction* exit : moreExits) Patch(exit, Pc());
 }
 
 void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t returnType) {

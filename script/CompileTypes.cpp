@@ -28,9 +28,8 @@ constexpr const char* kUndefinedType = "undefined type '%s'.";
 void ScriptCompiler::DeclareMessage() {
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, kExpectingTypeIdentifier, Text());
-  TypePtr type = NewType();
+  TypePtr type = NewType(Text());
   if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExistsAllready, Text());
-  type->SetName(Text());
   type->SetBase(BASE_STRING);
   type->SetKind(TYPE_MESSAGE);
   SymbolPtr symbol = NewSymbol(Text());
@@ -122,8 +121,7 @@ void ScriptCompiler::DeclareClass() {
   if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExists, Text());
   ScriptType* type = TypeByName(Text());
   if (type == nullptr) {
-    TypePtr created = NewType();
-    created->SetName(Text());
+    TypePtr created = NewType(Text());
     created->SetKind(TYPE_CLASS);
     created->SetBase(BASE_OBJECT);
     type = created.get();
@@ -177,8 +175,7 @@ void ScriptCompiler::DefineAlias() {
   if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExistsAllready, Text());
   if (types_->FindByName(Text()) != nullptr)
     Error(kSyntaxError, "there is allready a type with that name : '%s'.", Text());
-  TypePtr alias = NewType();
-  alias->SetName(Text());
+  TypePtr alias = NewType(Text());
   alias->SetKind(TYPE_SCALAR);
   alias->SetId(existing->Id());
   alias->SetBase(existing->Id());
@@ -197,8 +194,7 @@ void ScriptCompiler::DefineFunctionType() {
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, kExpectingTypeIdentifier, Text());
   if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExistsAllready, Text());
-  TypePtr type = NewType();
-  type->SetName(Text());
+  TypePtr type = NewType(Text());
   type->SetKind(TYPE_FUNCTION);
   type->SetBase(returnType->Id());
   NextToken();
@@ -229,8 +225,7 @@ void ScriptCompiler::DefineStruct() {
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "Expecting an identifier");
   if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExists, Text());
-  TypePtr type = NewType();
-  type->SetName(Text());
+  TypePtr type = NewType(Text());
   type->SetKind(TYPE_STRUCT);
   NextToken();
   if (!Is(TOK_LBRACE)) Error(kSyntaxError, "expecting a '{', not'%s'.", Text());

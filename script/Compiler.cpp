@@ -19,12 +19,18 @@
 #include "script/TypeTable.h"
 
 void ScriptCompiler::ScopeDeleter::operator()(SymbolTable* table) const { SymbolTable::Destroy(table); }
-void ScriptCompiler::SymbolDeleter::operator()(ScriptSymbol* symbol) const { ScriptSymbol::Destroy(symbol); }
+void ScriptCompiler::SymbolDeleter::operator()(ScriptSymbol* symbol) const {
+  ScriptSymbol::Destroy(arena, symbol);
+}
 void ScriptCompiler::TypeDeleter::operator()(ScriptType* type) const { ScriptType::Destroy(type); }
 void ScriptCompiler::LexerDeleter::operator()(ScriptLexer* lexer) const { delete lexer; }
 
 ScriptCompiler::ScriptCompiler(MemoryBlock* block, ScriptVM* image)
-    : block_(block), image_(image), token_(block), maxSource_(ScriptLexer::kDefaultMaxSourceSize) {}
+    : block_(block),
+      image_(image),
+      arena_(block),
+      token_(block),
+      maxSource_(ScriptLexer::kDefaultMaxSourceSize) {}
 
 ScriptCompiler::~ScriptCompiler() { Reset(); }
 
@@ -36,12 +42,11 @@ void ScriptCompiler::Reset() {
   pending_.clear();
   pointers_.clear();
   depth_ = 0;
-  // Types hold member tables whose symbols nothing else refers to; the
-  // global scope is freed after them since nothing in it points into them.
-  if (types_) TypeTable::Destroy(types_);
+  // Every table, symbol, type and name lives in the arena: they go with it
+  // at once, not one by one.
   types_ = nullptr;
-  if (globals_) SymbolTable::Destroy(globals_);
   globals_ = nullptr;
+  arena_.Release();
 }
 
 bool ScriptCompiler::Compile(const char* path) { return Run(path, nullptr, 0); }
@@ -73,8 +78,8 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
                             : lexer_->Open(fileIndex, registered);
     if (!opened) ErrorAt(fileIndex, lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
 
-    globals_ = SymbolTable::Create(block_, nullptr);
-    types_ = TypeTable::Create(block_, image_);
+    globals_ = SymbolTable::Create(&arena_, nullptr);
+    types_ = TypeTable::Create(&arena_, image_);
     if (!globals_ || !types_ || !types_->Ok())
       ErrorAt(fileIndex, 0, 0, kTypeError, "Could not create a type...");
 
@@ -92,10 +97,6 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     ok = false;
   }
   image_->SetEmitting(true);
-  if (tablesLeftToProcessEnd_) {
-    types_ = nullptr;
-    globals_ = nullptr;
-  }
   Reset();
   return ok;
 }
@@ -262,26 +263,32 @@ int32_t ScriptCompiler::SizeOf(int32_t typeId) const {
   return type != nullptr ? type->Size(*types_) : 1;
 }
 
+const SymbolTable* ScriptCompiler::ParamsOf(const ScriptType* type) {
+  const SymbolTable* members = type->Members();
+  if (members == nullptr && type->ParamCounter() > 0) Error(kTypeError, "Out of memory while compiling.");
+  return members;
+}
+
 bool ScriptCompiler::IsFunctionType(int32_t typeId) const {
   const ScriptType* type = typeId >= 0 ? TypeById(typeId) : nullptr;
   return type != nullptr && type->Kind() == TYPE_FUNCTION;
 }
 
 ScriptCompiler::ScopePtr ScriptCompiler::NewScope(SymbolTable* parent) {
-  ScopePtr scope(SymbolTable::Create(block_, parent));
+  ScopePtr scope(SymbolTable::Create(&arena_, parent));
   if (!scope) Error(kTypeError, "Out of memory while compiling.");
   return scope;
 }
 
 ScriptCompiler::SymbolPtr ScriptCompiler::NewSymbol(const char* name) {
-  SymbolPtr symbol(ScriptSymbol::Create(block_, name));
+  SymbolPtr symbol(ScriptSymbol::Create(&arena_, name), SymbolDeleter{&arena_});
   if (!symbol) Error(kTypeError, "Out of memory while compiling.");
   return symbol;
 }
 
-ScriptCompiler::TypePtr ScriptCompiler::NewType() {
-  TypePtr type(ScriptType::Create(block_));
-  if (!type) Error(kTypeError, "Could not create a type...");
+ScriptCompiler::TypePtr ScriptCompiler::NewType(const char* name) {
+  TypePtr type(ScriptType::Create(&arena_));
+  if (!type || !type->SetName(name)) Error(kTypeError, "Could not create a type...");
   return type;
 }
 
@@ -298,8 +305,8 @@ void ScriptCompiler::UseFunction(ScriptSymbol* symbol) {
   // Code that is not emitted (an assert while assertions are off) runs
   // nothing.
   if (!image_->Emitting()) return;
-  for (const PendingBody& p : pending_)
-    if (p.symbol == symbol) return;
+  if (symbol->awaitingBody) return;
+  symbol->awaitingBody = true;
   pending_.push_back({symbol, CurrentFileIndex(), token_.Line(), token_.Column()});
 }
 

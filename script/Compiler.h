@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "script/ScriptArena.h"
 #include "script/ScriptToken.h"
 
 class MemoryBlock;
@@ -49,9 +50,10 @@ public:
   static constexpr int kMaxNesting = 200;
   static constexpr int kMaxIncludeDepth = 32;
 
-  // Everything the compiler makes for itself (symbols, scopes, types, the
-  // lexers' buffers) comes from block; the system heap without one. The
-  // image is the compile-time program that receives the code.
+  // Everything the compiler makes for itself (symbols, scopes, types and
+  // their names in an arena, the lexers' buffers) comes from block; the
+  // system heap without one. The image is the compile-time program that
+  // receives the code.
   ScriptCompiler(MemoryBlock* block, ScriptVM* image);
   ~ScriptCompiler();
   ScriptCompiler(const ScriptCompiler&) = delete;
@@ -65,10 +67,11 @@ public:
   // and locals need more is refused here rather than by the code check of
   // the running program. 0 leaves only the compiler's own bound.
   void SetStackSlots(uint32_t slots) { stackSlots_ = slots; }
-  // For a process that ends right after compiling: a compilation leaves its
-  // symbol and type tables for the process end to reclaim instead of
-  // taking them apart symbol by symbol.
-  void SetTablesLeftToProcessEnd(bool on) { tablesLeftToProcessEnd_ = on; }
+  // For a process that ends right after compiling. The tables live in the
+  // compiler's arena, which is given back in one piece at the end of every
+  // compilation (cheaper than leaving it, and it lowers the peak of what the
+  // process does next), so nothing is left over either way.
+  void SetTablesLeftToProcessEnd(bool) {}
   // The largest source file, the main one or an include, in bytes; larger
   // ones (and devices or pipes) are refused before they are read.
   void SetMaxSourceSize(size_t bytes) { maxSource_ = bytes; }
@@ -106,6 +109,7 @@ private:
     void operator()(SymbolTable* table) const;
   };
   struct SymbolDeleter {
+    ScriptArena* arena;
     void operator()(ScriptSymbol* symbol) const;
   };
   struct TypeDeleter {
@@ -201,10 +205,13 @@ private:
   // The type a name stands for: an alias resolves to the type it names.
   ScriptType* TypeByName(const char* name) const;
   int32_t SizeOf(int32_t typeId) const;
+  // The member table of a type (a function type's parameters); null when it
+  // has none. A table that cannot be made is a compile error.
+  const SymbolTable* ParamsOf(const ScriptType* type);
   bool IsFunctionType(int32_t typeId) const;
   ScopePtr NewScope(SymbolTable* parent);
   SymbolPtr NewSymbol(const char* name);
-  TypePtr NewType();
+  TypePtr NewType(const char* name);
   void AddType(TypePtr& type, bool newId);
   void UseFunction(ScriptSymbol* symbol);
   void CheckBodies();
@@ -295,9 +302,10 @@ private:
 
   MemoryBlock* block_;
   ScriptVM* image_;
+  // Symbols, scopes, types and names of the compilation.
+  ScriptArena arena_;
   ProgressBar* progress_ = nullptr;
   bool assertions_ = false;
-  bool tablesLeftToProcessEnd_ = false;
   ScriptToken token_;
   // The lexer of the main source and one more per open include; the last
   // one is current.

@@ -1,55 +1,71 @@
 #include "script/ScriptNameIndex.h"
 
-#include "core/BlockMemory.h"
+#include <cstring>
 
-ScriptNameIndex::ScriptNameIndex(MemoryBlock* block)
-    : block_(block), heads_(inlineHeads_), tails_(inlineTails_) {
-  for (int32_t b = 0; b < kBuckets; ++b) inlineHeads_[b] = inlineTails_[b] = -1;
-}
+#include "script/ScriptArena.h"
 
 ScriptNameIndex::~ScriptNameIndex() {
-  FreeFrom(block_, entries_);
-  FreeFrom(block_, wide_);
+  arena_->Free(entries_, sizeof(Entry) * static_cast<size_t>(room_));
+  if (slots_) arena_->Free(slots_, sizeof(Slot) * (mask_ + 1));
 }
 
-void ScriptNameIndex::Link(int32_t i) {
-  const uint32_t bucket = entries_[i].hash & mask_;
-  entries_[i].next = -1;
-  if (tails_[bucket] >= 0)
-    entries_[tails_[bucket]].next = i;
-  else
-    heads_[bucket] = i;
-  tails_[bucket] = i;
+// Linear probing from the hash's slot: an item lands past every older item
+// of its hash, which keeps the walk in the order of adding.
+void ScriptNameIndex::Place(int32_t i) {
+  uint32_t at = entries_[i].hash & mask_;
+  while (slots_[at].item >= 0) at = (at + 1) & mask_;
+  slots_[at] = {i, entries_[i].hash};
 }
 
-// Four times the buckets for the entries there are, every chain rebuilt in
-// item order.
-bool ScriptNameIndex::Widen() {
-  uint32_t buckets = (mask_ + 1) * 4;
-  auto* wide = static_cast<int32_t*>(AllocFrom(block_, sizeof(int32_t) * 2 * buckets));
-  if (!wide) return false;
-  FreeFrom(block_, wide_);
-  wide_ = wide;
-  heads_ = wide;
-  tails_ = wide + buckets;
-  mask_ = buckets - 1;
-  for (uint32_t b = 0; b < 2 * buckets; ++b) wide[b] = -1;
-  for (int32_t i = 0; i < count_; ++i) Link(i);
+// The entries placed anew in that many slots, in item order.
+bool ScriptNameIndex::Reslot(uint32_t slots) {
+  auto* fresh = static_cast<Slot*>(arena_->Alloc(sizeof(Slot) * slots));
+  if (!fresh) return false;
+  if (slots_) arena_->Free(slots_, sizeof(Slot) * (mask_ + 1));
+  slots_ = fresh;
+  mask_ = slots - 1;
+  std::memset(fresh, 0xFF, sizeof(Slot) * slots);
+  for (int32_t i = 0; i < count_; ++i) Place(i);
   return true;
 }
 
-bool ScriptNameIndex::Add(uint32_t hash) {
-  if (count_ == capacity_) {
-    const int32_t capacity = capacity_ ? capacity_ * 2 : 16;
-    auto* entries = static_cast<Entry*>(ReallocFrom(block_, entries_, sizeof(Entry) * capacity));
+bool ScriptNameIndex::Add(void* item, uint32_t hash) {
+  if (count_ == room_) {
+    const int32_t room = room_ ? room_ * 2 : 4;
+    auto* entries = static_cast<Entry*>(arena_->Alloc(sizeof(Entry) * static_cast<size_t>(room)));
     if (!entries) return false;
+    if (entries_) {
+      std::memcpy(entries, entries_, sizeof(Entry) * static_cast<size_t>(count_));
+      arena_->Free(entries_, sizeof(Entry) * static_cast<size_t>(room_));
+    }
     entries_ = entries;
-    capacity_ = capacity;
+    room_ = room;
   }
-  // A failed widening only leaves the chains longer.
-  if (static_cast<uint32_t>(count_) >= 4 * (mask_ + 1)) Widen();
-  entries_[count_].hash = hash;
-  Link(count_);
+  // Slots once the table outgrows a straight search, twice as many whenever
+  // they would be more than half full.
+  const bool slotted = slots_ != nullptr;
+  if (count_ + 1 > kLinearMost && (!slotted || 2 * static_cast<uint32_t>(count_ + 1) > mask_ + 1)) {
+    uint32_t slots = slotted ? (mask_ + 1) * 2 : 128;
+    while (slots < 2 * static_cast<uint32_t>(count_ + 1)) slots *= 2;
+    // Without new slots the full table would have no empty slot to end a
+    // walk: the item is refused.
+    if (!Reslot(slots)) return false;
+  }
+  entries_[count_] = {item, hash};
+  if (slots_) Place(count_);
   ++count_;
   return true;
+}
+
+void ScriptNameIndex::Trim() {
+  if (room_ == count_) return;
+  Entry* entries = nullptr;
+  if (count_ > 0) {
+    entries = static_cast<Entry*>(arena_->Alloc(sizeof(Entry) * static_cast<size_t>(count_)));
+    if (!entries) return;
+    std::memcpy(entries, entries_, sizeof(Entry) * static_cast<size_t>(count_));
+  }
+  arena_->Free(entries_, sizeof(Entry) * static_cast<size_t>(room_));
+  entries_ = entries;
+  room_ = count_;
 }

@@ -1,55 +1,70 @@
 #pragma once
-// The hash index of a compiler table (symbols of a scope, types): entry i
-// stands for the table's item i and sits in the chain of its name's hash,
-// chains keeping the order the items were added in, so the first item of a
-// name is the first one a walk meets. A table starts with 16 inline buckets
-// (most scopes hold a handful of names) and gets four times the buckets
-// whenever it holds four entries a bucket, so a lookup stays short however
-// many functions a program declares.
+// The items of a compiler table (symbols of a scope, types) with the hash of
+// each one's name. Entry i is the table's item i. A table of a few items is
+// searched straight through; past kLinearMost items it also gets an open
+// addressed slot table (item and hash, at most half full, doubled as it
+// fills), so that a lookup in a table of tens of thousands of names reads
+// about one cache line. Items of one hash are met in the order they were
+// added in, so the first item of a name is the first one a walk meets.
 #include <cstdint>
 
-class MemoryBlock;
+class ScriptArena;
 
 class ScriptNameIndex {
 public:
-  static constexpr int32_t kBuckets = 16;  // inline buckets
+  static constexpr int32_t kLinearMost = 32;
 
-  // Entries and wide buckets come from block (the system heap without one).
-  explicit ScriptNameIndex(MemoryBlock* block);
+  // Entries and slots come from the arena.
+  explicit ScriptNameIndex(ScriptArena* arena) : arena_(arena) {}
   ~ScriptNameIndex();
   ScriptNameIndex(const ScriptNameIndex&) = delete;
   ScriptNameIndex& operator=(const ScriptNameIndex&) = delete;
 
-  // Appends the entry of the next item (index Count()) under hash; false
-  // when the block is full.
-  bool Add(uint32_t hash);
+  // Appends item (index Count()) under hash; false when the block is full.
+  bool Add(void* item, uint32_t hash);
   int32_t Count() const { return count_; }
+  // Gives back the room past the entries of a table that is complete.
+  void Trim();
+  void* Item(int32_t i) const { return entries_[i].item; }
+  ScriptArena* Arena() const { return arena_; }
 
-  // A walk of the items whose hash may be hash, oldest first:
-  //   for (int32_t i = First(hash); i >= 0; i = Next(i)) if (Check(i) == ...)
-  int32_t First(uint32_t hash) const { return heads_[hash & mask_]; }
-  int32_t Next(int32_t i) const { return entries_[i].next; }
-  // The 16-bit check value of item i: the upper half of its hash.
-  uint16_t Check(int32_t i) const { return static_cast<uint16_t>(entries_[i].hash >> 16); }
-  static uint16_t CheckOf(uint32_t hash) { return static_cast<uint16_t>(hash >> 16); }
+  // A walk of the items whose hash is hash, oldest first:
+  //   uint32_t at = Start(hash);
+  //   for (int32_t i; (i = Next(hash, at)) >= 0;) ...
+  uint32_t Start(uint32_t hash) const { return slots_ ? hash & mask_ : 0; }
+  int32_t Next(uint32_t hash, uint32_t& at) const {
+    if (!slots_) {
+      while (at < static_cast<uint32_t>(count_)) {
+        const int32_t i = static_cast<int32_t>(at++);
+        if (entries_[i].hash == hash) return i;
+      }
+      return -1;
+    }
+    for (;;) {
+      const Slot& slot = slots_[at];
+      if (slot.item < 0) return -1;
+      at = (at + 1) & mask_;
+      if (slot.hash == hash) return slot.item;
+    }
+  }
 
 private:
   struct Entry {
+    void* item;
     uint32_t hash;
-    int32_t next;  // next item of the chain, -1 at the end
+  };
+  struct Slot {
+    int32_t item;  // -1 for an empty slot
+    uint32_t hash;
   };
 
-  void Link(int32_t i);
-  bool Widen();
+  void Place(int32_t i);
+  bool Reslot(uint32_t slots);
 
-  MemoryBlock* block_;
+  ScriptArena* arena_;
   Entry* entries_ = nullptr;
+  Slot* slots_ = nullptr;  // null while the entries are searched straight through
   int32_t count_ = 0;
-  int32_t capacity_ = 0;
-  int32_t* heads_;
-  int32_t* tails_;
-  uint32_t mask_ = kBuckets - 1;
-  int32_t* wide_ = nullptr;  // heads then tails once widened
-  int32_t inlineHeads_[kBuckets];
-  int32_t inlineTails_[kBuckets];
+  int32_t room_ = 0;
+  uint32_t mask_ = 0;
 };

@@ -4,12 +4,14 @@
 // and the type ids of its parameters from it when it emits and fixes up code
 // and when it records module entries.
 //
-// Symbols made by Create live in the compiler's memory block; the scope that
-// takes one (SymbolTable::Add) destroys it with itself. The parameter copies
-// in `members` belong to the symbol and go with it.
+// A symbol is plain data and owns nothing. Symbols made by Create come from
+// the compilation's arena, their names are the arena's interned names, and
+// the scope that takes one (SymbolTable::Add) gives it back with itself. The
+// parameter copies in `members` are never changed once made: copies of a
+// symbol share them, and the arena reclaims them with the compilation.
 #include <cstdint>
 
-class MemoryBlock;
+class ScriptArena;
 class SymbolTable;
 
 enum SymbolKind : int32_t {
@@ -19,8 +21,6 @@ enum SymbolKind : int32_t {
   SYMBOL_NATIVE = 4,
   SYMBOL_MESSAGE = 5,
 };
-
-constexpr int kScriptSymbolNameSize = 80;
 
 struct ScriptSymbol {
   // Global slot, frame slot, member offset, code address of a function or
@@ -33,11 +33,8 @@ struct ScriptSymbol {
   // Frame slots of a script function (parameters plus locals); parameter
   // count of a message.
   int32_t frameSize = 0;
-  char name[kScriptSymbolNameSize] = {};
   // Negative for a dynamic array (the element type id is its absolute value).
   int32_t typeId = 0;
-  // The parameter symbols of a function, native, message or function pointer.
-  ScriptSymbol* members = nullptr;
   int32_t memberCount = 0;
   // Set when the symbol is assigned, declared with an initial value, declared
   // as a parameter, or when a function's body begins.
@@ -46,24 +43,30 @@ struct ScriptSymbol {
   // filled with a copy of the structure and copies back after the call), so
   // its members are reached through that box, not in the frame.
   bool byReference = false;
-  // Where `members` comes from; null for the system heap.
-  MemoryBlock* block = nullptr;
+  // Set on a function whose use the compiler remembers until the end, to
+  // check that it got a body.
+  bool awaitingBody = false;
+  // At most 79 characters; not owned (an interned name for the compiler's
+  // symbols).
+  const char* name = "";
+  // The parameter symbols of a function, native, message or function pointer.
+  const ScriptSymbol* members = nullptr;
 
-  // A new symbol from block (or the system heap) with every field zero and
-  // the name copied (at most 79 characters); null when the block is full.
-  static ScriptSymbol* Create(MemoryBlock* block, const char* name);
-  // Frees the symbol's parameter copies and the symbol. Null is ignored.
-  static void Destroy(ScriptSymbol* symbol);
+  // A new symbol from the arena with every field zero and the name interned
+  // (at most 79 characters); null when the arena's block is full.
+  static ScriptSymbol* Create(ScriptArena* arena, const char* name);
+  // Gives a symbol made by Create back to its arena. Null is ignored.
+  static void Destroy(ScriptArena* arena, ScriptSymbol* symbol);
 
-  void SetName(const char* text);
   // count = the table's item count; `members` = copies of its symbols, in
-  // order. False (and no parameters) when the block is full.
+  // order, made in the table's arena (a table copied again with no new
+  // items hands out the same copies). False (and no parameters) when the
+  // block is full.
   bool CopyParameters(const SymbolTable& table);
-  // Copies name, address, type id, kind, frame size, count and, recursively,
-  // the parameter copies. The referenced flag is not copied.
-  bool CopyFrom(const ScriptSymbol& other);
-  // Frees the parameter copies.
-  void ReleaseMembers();
+  // Copies name, address, type id, kind, frame size, count, the by-reference
+  // mark and the parameter copies (shared). The referenced and
+  // awaiting-body flags are not copied.
+  void CopyFrom(const ScriptSymbol& other);
 
   // Negates a positive type id: the variable becomes a dynamic array.
   void MarkDynamicArray() {
@@ -72,7 +75,4 @@ struct ScriptSymbol {
   bool IsDynamicArray() const { return typeId < 0; }
   // The type id without the dynamic-array sign.
   int32_t ElementTypeId() const { return typeId < 0 ? -typeId : typeId; }
-
-private:
-  bool CopyMembers(const SymbolTable* table, const ScriptSymbol* array, int32_t n);
 };

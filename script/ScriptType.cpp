@@ -1,10 +1,9 @@
 #include "script/ScriptType.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "core/BlockMemory.h"
+#include "script/ScriptArena.h"
 #include "script/ScriptSymbol.h"
 #include "script/SymbolTable.h"
 #include "script/TypeTable.h"
@@ -18,59 +17,149 @@ constexpr int64_t kMaxSize = INT32_MAX;
 
 }  // namespace
 
-ScriptType* ScriptType::Create(MemoryBlock* block) {
-  void* p = AllocFrom(block, sizeof(ScriptType));
+ScriptType* ScriptType::Create(ScriptArena* arena) {
+  if (!arena) return nullptr;
+  void* p = arena->Alloc(sizeof(ScriptType));
   if (!p) return nullptr;
   ScriptType* type = new (p) ScriptType();
-  type->block_ = block;
+  type->arena_ = arena;
   return type;
 }
 
 void ScriptType::Destroy(ScriptType* type) {
   if (!type) return;
-  MemoryBlock* block = type->block_;
+  ScriptArena* arena = type->arena_;
   type->~ScriptType();
-  FreeFrom(block, type);
+  arena->Free(type, sizeof(ScriptType));
 }
 
-ScriptType::~ScriptType() { SymbolTable::Destroy(members_); }
-
-void ScriptType::SetName(const char* name) {
-  if (!name) name = "";
-  size_t n = std::strlen(name);
-  if (n >= sizeof name_) n = sizeof name_ - 1;
-  std::memcpy(name_, name, n);
-  name_[n] = 0;
+ScriptType::~ScriptType() {
+  DropPending();
+  SymbolTable::Destroy(members_);
 }
+
+bool ScriptType::SetName(const char* name) {
+  const char* interned = arena_->Name(name);
+  if (!interned) return false;
+  name_ = interned;
+  return true;
+}
+
+// Parameters added to a type without a member table wait as type ids: most
+// function types are never asked for their parameters, and those that are
+// get their table on the first question.
+struct ScriptType::PendingParams {
+  int32_t first;  // parameter counter of the first one
+  int32_t count;
+  int32_t room;
+  int32_t ids[1];
+};
+
+namespace {
+
+size_t PendingSize(int32_t room) {
+  return sizeof(int32_t) * 3 + sizeof(int32_t) * static_cast<size_t>(room > 1 ? room : 1);
+}
+
+// "arg<n>" without going through printf.
+void ParamName(int32_t n, char (&name)[16]) {
+  char digits[12];
+  int d = 0;
+  uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  do {
+    digits[d++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  int at = 0;
+  name[at++] = 'a';
+  name[at++] = 'r';
+  name[at++] = 'g';
+  if (n < 0) name[at++] = '-';
+  while (d) name[at++] = digits[--d];
+  name[at] = 0;
+}
+
+}  // namespace
 
 bool ScriptType::AddParam(int32_t typeId) {
+  if (members_) return AddParamSymbol(paramCounter_++, typeId);
+  if (!pending_ || pending_->count == pending_->room) {
+    const int32_t room = pending_ ? pending_->room * 2 : 4;
+    auto* grown = static_cast<PendingParams*>(arena_->Alloc(PendingSize(room)));
+    if (!grown) return false;
+    if (pending_) {
+      std::memcpy(grown, pending_, PendingSize(pending_->count));
+      arena_->Free(pending_, PendingSize(pending_->room));
+    } else {
+      grown->first = paramCounter_;
+      grown->count = 0;
+    }
+    grown->room = room;
+    pending_ = grown;
+  }
+  pending_->ids[pending_->count++] = typeId;
+  ++paramCounter_;
+  return true;
+}
+
+bool ScriptType::AddParamSymbol(int32_t n, int32_t typeId) const {
   if (!members_) {
-    members_ = SymbolTable::Create(block_, nullptr);
+    members_ = SymbolTable::Create(arena_, nullptr);
     if (!members_) return false;
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "arg%d", paramCounter_++);
-  ScriptSymbol* symbol = ScriptSymbol::Create(block_, name);
+  char name[16];
+  ParamName(n, name);
+  ScriptSymbol* symbol = ScriptSymbol::Create(arena_, name);
   if (!symbol) return false;
   symbol->typeId = typeId;
   if (!members_->Add(symbol)) {
-    ScriptSymbol::Destroy(symbol);
+    ScriptSymbol::Destroy(arena_, symbol);
     return false;
   }
   return true;
 }
 
+SymbolTable* ScriptType::Members() const {
+  if (pending_) {
+    PendingParams* pending = pending_;
+    pending_ = nullptr;
+    for (int32_t i = 0; i < pending->count; ++i) {
+      if (!AddParamSymbol(pending->first + i, pending->ids[i])) {
+        // Out of memory: no half table is handed out.
+        SymbolTable::Destroy(members_);
+        members_ = nullptr;
+        pending_ = pending;
+        return nullptr;
+      }
+    }
+    arena_->Free(pending, PendingSize(pending->room));
+  }
+  return members_;
+}
+
+void ScriptType::DropPending() {
+  if (pending_) arena_->Free(pending_, PendingSize(pending_->room));
+  pending_ = nullptr;
+}
+
 void ScriptType::SetMembers(SymbolTable* table) {
+  DropPending();
   if (table != members_) SymbolTable::Destroy(members_);
+  // A structure's or class's members are complete when the table is taken.
+  if (table) table->Trim();
   members_ = table;
   memberCount_ = table ? table->Capacity() : 0;
 }
 
 ScriptSymbol* ScriptType::FindMember(const char* name) const {
-  return members_ ? members_->Find(name, false) : nullptr;
+  const SymbolTable* members = Members();
+  return members ? members->Find(name, false) : nullptr;
 }
 
-ScriptSymbol* ScriptType::Member(int32_t i) const { return members_ ? members_->Item(i) : nullptr; }
+ScriptSymbol* ScriptType::Member(int32_t i) const {
+  const SymbolTable* members = Members();
+  return members ? members->Item(i) : nullptr;
+}
 
 bool ScriptType::IsCompatible(const ScriptType& other) const {
   if (id_ == other.id_) return true;
@@ -124,9 +213,10 @@ int64_t ScriptType::SizeAt(const TypeTable& types, int depth) const {
 }
 
 void ScriptType::Release() {
+  DropPending();
   SymbolTable::Destroy(members_);
   members_ = nullptr;
-  SetName("!!!");
+  name_ = "!!!";
   kind_ = TYPE_SCALAR;
   id_ = 0;
   base_ = 0;

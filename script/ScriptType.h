@@ -5,7 +5,7 @@
 // parameters, in a member table (a SymbolTable without parent).
 #include <cstdint>
 
-class MemoryBlock;
+class ScriptArena;
 class SymbolTable;
 class TypeTable;
 struct ScriptSymbol;
@@ -40,14 +40,12 @@ enum BuiltinTypeId : int32_t {
   TYPEID_FIRST_USER = 13,
 };
 
-constexpr int kScriptTypeNameSize = 80;
-
 class ScriptType {
 public:
-  // A new type from block (the system heap without one): kind 0, id 0,
-  // base 0, named "???". Null when the block is full.
-  static ScriptType* Create(MemoryBlock* block);
-  // Frees the member table and the type. Null is ignored.
+  // A new type from the arena: kind 0, id 0, base 0, named "???". Null
+  // when the arena's block is full.
+  static ScriptType* Create(ScriptArena* arena);
+  // Gives the member table and the type back to the arena. Null is ignored.
   static void Destroy(ScriptType* type);
 
   int32_t Kind() const { return kind_; }
@@ -57,19 +55,23 @@ public:
   int32_t Base() const { return base_; }
   const char* Name() const { return name_; }
   int32_t MemberCount() const { return memberCount_; }
-  SymbolTable* Members() const { return members_; }
+  // The member table; a function or message type's parameter table is made
+  // here on first use. Null when there is none or it cannot be made (the
+  // block is full: ParamCounter() then says parameters were added).
+  SymbolTable* Members() const;
   bool IsInterface() const { return interface_; }
   bool IsVariadic() const { return variadic_; }
   int32_t ParamCounter() const { return paramCounter_; }
-  MemoryBlock* Block() const { return block_; }
+  ScriptArena* Arena() const { return arena_; }
 
   void SetKind(int32_t kind) { kind_ = kind; }
   void SetId(int32_t id) { id_ = id; }
   void SetBase(int32_t base) { base_ = base; }
   void SetInterface(bool on) { interface_ = on; }
   void SetVariadic(bool on) { variadic_ = on; }
-  // Copies at most 79 characters.
-  void SetName(const char* name);
+  // The name interned in the arena, at most 79 characters; false (the name
+  // unchanged) when the block is full.
+  bool SetName(const char* name);
 
   // A parameter named "arg<n>" (n = the parameter counter, which then grows)
   // of that type, added to the member table, which is made on first use.
@@ -95,16 +97,20 @@ public:
 private:
   ScriptType() = default;
   ~ScriptType();
+  struct PendingParams;
+  bool AddParamSymbol(int32_t n, int32_t typeId) const;
+  void DropPending();
   int64_t SizeAt(const TypeTable& types, int depth) const;
 
-  MemoryBlock* block_ = nullptr;
+  ScriptArena* arena_ = nullptr;
+  const char* name_ = "???";
+  mutable SymbolTable* members_ = nullptr;
+  mutable PendingParams* pending_ = nullptr;
   int32_t kind_ = TYPE_SCALAR;
   int32_t id_ = 0;
   int32_t base_ = 0;
-  char name_[kScriptTypeNameSize] = "???";
   int32_t memberCount_ = 0;
-  SymbolTable* members_ = nullptr;
-  bool interface_ = false;
   int32_t paramCounter_ = 0;
+  bool interface_ = false;
   bool variadic_ = false;
 };

@@ -3,84 +3,73 @@
 #include <cstring>
 #include <new>
 
-#include "core/BlockMemory.h"
-#include "script/ScriptHash.h"
+#include "script/ScriptArena.h"
 #include "script/ScriptSymbol.h"
 
-namespace {
-
-// Symbol names keep 79 characters; a longer name is looked up by the same
-// 79, so a long identifier finds the symbol it declared.
-const char* SignificantName(const char* name, char (&cut)[kScriptSymbolNameSize]) {
-  const size_t n = strnlen(name, kScriptSymbolNameSize);
-  if (n < kScriptSymbolNameSize) return name;
-  std::memcpy(cut, name, kScriptSymbolNameSize - 1);
-  cut[kScriptSymbolNameSize - 1] = 0;
-  return cut;
-}
-
-}  // namespace
-
-SymbolTable::SymbolTable(MemoryBlock* block, SymbolTable* parent)
-    : block_(block), parent_(parent), index_(block) {}
 
 SymbolTable::~SymbolTable() {
-  for (int32_t i = 0; i < count_; ++i) ScriptSymbol::Destroy(items_[i]);
-  FreeFrom(block_, items_);
+  for (int32_t i = 0; i < index_.Count(); ++i) ScriptSymbol::Destroy(Arena(), Item(i));
 }
 
-SymbolTable* SymbolTable::Create(MemoryBlock* block, SymbolTable* parent) {
-  void* p = AllocFrom(block, sizeof(SymbolTable));
-  return p ? new (p) SymbolTable(block, parent) : nullptr;
+SymbolTable* SymbolTable::Create(ScriptArena* arena, SymbolTable* parent) {
+  if (!arena) return nullptr;
+  void* p = arena->Alloc(sizeof(SymbolTable));
+  return p ? new (p) SymbolTable(arena, parent) : nullptr;
 }
 
 void SymbolTable::Destroy(SymbolTable* table) {
   if (!table) return;
-  MemoryBlock* block = table->block_;
+  ScriptArena* arena = table->Arena();
   table->~SymbolTable();
-  FreeFrom(block, table);
+  arena->Free(table, sizeof(SymbolTable));
 }
 
-ScriptSymbol* SymbolTable::FindHere(const char* name, uint32_t hash) const {
-  const uint16_t check = ScriptNameIndex::CheckOf(hash);
-  for (int32_t i = index_.First(hash); i >= 0; i = index_.Next(i)) {
-    if (index_.Check(i) != check || i >= count_) continue;
-    ScriptSymbol* symbol = items_[i];
-    if (symbol && std::strcmp(symbol->name, name) == 0) return symbol;
+ScriptSymbol* SymbolTable::FindHere(const char* name, size_t length, uint32_t hash) const {
+  uint32_t at = index_.Start(hash);
+  for (int32_t i; (i = index_.Next(hash, at)) >= 0;) {
+    auto* symbol = static_cast<ScriptSymbol*>(index_.Item(i));
+    if (ScriptArena::SameName(symbol->name, name, length)) return symbol;
   }
   return nullptr;
 }
 
+// Names keep 79 characters; a longer name is looked up by the same 79, so a
+// long identifier finds the symbol it declared.
 ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
   if (!name) return nullptr;
-  char cut[kScriptSymbolNameSize];
-  name = SignificantName(name, cut);
-  const uint32_t hash = HashString(name);
+  size_t length;
+  const uint32_t hash = ScriptArena::HashName(name, &length);
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (ScriptSymbol* symbol = scope->FindHere(name, hash)) return symbol;
+    if (ScriptSymbol* symbol = scope->FindHere(name, length, hash)) return symbol;
     if (!searchParents) break;
   }
   return nullptr;
 }
 
-bool SymbolTable::Grow() {
-  const int32_t capacity = capacity_ ? capacity_ * 2 : kFirstCapacity;
-  auto* items = static_cast<ScriptSymbol**>(ReallocFrom(block_, items_, sizeof(ScriptSymbol*) * capacity));
-  if (!items) return false;
-  items_ = items;
-  std::memset(items_ + capacity_, 0, sizeof(ScriptSymbol*) * (capacity - capacity_));
-  capacity_ = capacity;
+bool SymbolTable::Add(ScriptSymbol* symbol) {
+  if (!symbol) return false;
+  size_t length;
+  const uint32_t hash = ScriptArena::HashName(symbol->name, &length);
+  for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
+    if (scope->FindHere(symbol->name, length, hash)) return false;
+  }
+  if (!index_.Add(symbol, hash)) return false;
+  while (capacity_ < index_.Count()) capacity_ = capacity_ ? capacity_ * 2 : kFirstCapacity;
   return true;
 }
 
-bool SymbolTable::Add(ScriptSymbol* symbol) {
-  if (!symbol) return false;
-  const uint32_t hash = HashString(symbol->name);
-  for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (scope->FindHere(symbol->name, hash)) return false;
+const ScriptSymbol* SymbolTable::ParameterCopies() const {
+  const int32_t n = index_.Count();
+  if (n == 0) return nullptr;
+  if (copies_ && copiesCount_ == n) return copies_;
+  void* p = Arena()->Alloc(sizeof(ScriptSymbol) * static_cast<size_t>(n));
+  if (!p) return nullptr;
+  auto* copies = static_cast<ScriptSymbol*>(p);
+  for (int32_t i = 0; i < n; ++i) {
+    new (&copies[i]) ScriptSymbol();
+    copies[i].CopyFrom(*Item(i));
   }
-  if (count_ == capacity_ && !Grow()) return false;
-  if (!index_.Add(hash)) return false;
-  items_[count_++] = symbol;
-  return true;
+  copies_ = copies;
+  copiesCount_ = n;
+  return copies;
 }

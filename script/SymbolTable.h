@@ -1,61 +1,72 @@
 #pragma once
 // One scope of the script compiler: the global scope, a function's parameter
 // scope, a block, or the member scope of a structure, class, function type
-// or message. Scopes chain to their parent; names are hashed (256 buckets,
-// more for a large scope) with a 16-bit check value in front of the string
-// compare.
+// or message. Scopes chain to their parent; a scope of a few names is
+// searched straight through, a larger one through its hash slots (see
+// ScriptNameIndex), the full hash compared before the string.
 //
 // No name may hide another: Add refuses a name that this scope or any scope
 // it encloses in already holds. The table owns the symbols it accepted and
-// destroys them with itself.
+// gives them back to the arena with itself.
+#include <cstddef>
 #include <cstdint>
 
 #include "script/ScriptNameIndex.h"
 
-class MemoryBlock;
+class ScriptArena;
 struct ScriptSymbol;
 
 class SymbolTable {
 public:
   static constexpr int32_t kFirstCapacity = 10;
 
-  // Symbols, the item array and the hash entries come from block (the system
-  // heap without one). parent is null for the global scope and for member
-  // scopes.
-  SymbolTable(MemoryBlock* block, SymbolTable* parent);
+  // Symbols and entries come from the arena. parent is null for the global
+  // scope and for member scopes.
+  SymbolTable(ScriptArena* arena, SymbolTable* parent) : parent_(parent), index_(arena) {}
   ~SymbolTable();
   SymbolTable(const SymbolTable&) = delete;
   SymbolTable& operator=(const SymbolTable&) = delete;
 
-  // A new table from block; null when the block is full. Destroy frees it.
-  static SymbolTable* Create(MemoryBlock* block, SymbolTable* parent);
+  // A new table from the arena; null when its block is full. Destroy gives
+  // it back.
+  static SymbolTable* Create(ScriptArena* arena, SymbolTable* parent);
   static void Destroy(SymbolTable* table);
 
   // The symbol of exactly that name in this scope, else (searchParents) in
-  // the enclosing scopes, nearest first; null when none has it.
+  // the enclosing scopes, nearest first; null when none has it. Names are
+  // significant up to 79 characters.
   ScriptSymbol* Find(const char* name, bool searchParents) const;
   // False when the name is visible already (here or in an enclosing scope)
   // or the block is full; the symbol then stays the caller's. Otherwise the
   // symbol is appended and the table owns it.
   bool Add(ScriptSymbol* symbol);
 
-  int32_t Count() const { return count_; }
+  int32_t Count() const { return index_.Count(); }
   // The i-th symbol in declaration order; null outside [0, Count()).
-  ScriptSymbol* Item(int32_t i) const { return (i >= 0 && i < count_) ? items_[i] : nullptr; }
-  // Room of the item array: 0 while empty, then 10, doubling when full. The
-  // size rule of structures counts entries up to it.
+  ScriptSymbol* Item(int32_t i) const {
+    return (i >= 0 && i < index_.Count()) ? static_cast<ScriptSymbol*>(index_.Item(i)) : nullptr;
+  }
+  // The room a table of this many items is counted with: 0 while empty,
+  // then 10, doubling when full. The size rule of structures counts entries
+  // up to it.
   int32_t Capacity() const { return capacity_; }
   SymbolTable* Parent() const { return parent_; }
-  MemoryBlock* Block() const { return block_; }
+  ScriptArena* Arena() const { return index_.Arena(); }
+  // Gives back the spare room of a table that gets no more items (it still
+  // may, at the cost of growing again).
+  void Trim() { index_.Trim(); }
+
+  // Copies of the symbols, in order, as a function's or a function
+  // pointer's parameters: made once in the arena and shared until the table
+  // gets another item. Null when there are none or the block is full.
+  const ScriptSymbol* ParameterCopies() const;
 
 private:
-  ScriptSymbol* FindHere(const char* name, uint32_t hash) const;
-  bool Grow();
+  ScriptSymbol* FindHere(const char* name, size_t length, uint32_t hash) const;
 
-  MemoryBlock* block_;
   SymbolTable* parent_;
-  ScriptSymbol** items_ = nullptr;
-  int32_t count_ = 0;
-  int32_t capacity_ = 0;
   ScriptNameIndex index_;
+  int32_t capacity_ = 0;
+  mutable int32_t copiesCount_ = 0;
+  mutable const ScriptSymbol* copies_ = nullptr;
 };

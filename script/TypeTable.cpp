@@ -3,12 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/BlockMemory.h"
-#include "script/ScriptHash.h"
+#include "script/ScriptArena.h"
 #include "script/ScriptType.h"
 
-TypeTable::TypeTable(MemoryBlock* block, ScriptVM* program)
-    : block_(block), program_(program), index_(block) {
+TypeTable::TypeTable(ScriptArena* arena, ScriptVM* program) : program_(program), index_(arena) {
   ok_ = AddBuiltin("void", TYPEID_VOID, TYPE_SCALAR, BASE_VOID, false) &&
         AddBuiltin("i32x", TYPEID_INT, TYPE_SCALAR, BASE_INTEGER, false) &&
         AddBuiltin("f32x", TYPEID_FLOAT, TYPE_SCALAR, BASE_REAL, false) &&
@@ -19,27 +17,29 @@ TypeTable::TypeTable(MemoryBlock* block, ScriptVM* program)
 }
 
 TypeTable::~TypeTable() {
-  for (int32_t i = 0; i < count_; ++i) ScriptType::Destroy(items_[i]);
-  FreeFrom(block_, items_);
-  FreeFrom(block_, firstById_);
+  for (int32_t i = 0; i < Count(); ++i) ScriptType::Destroy(Item(i));
+  Arena()->Free(firstById_, sizeof(ScriptType*) * static_cast<size_t>(idCapacity_));
 }
 
-TypeTable* TypeTable::Create(MemoryBlock* block, ScriptVM* program) {
-  void* p = AllocFrom(block, sizeof(TypeTable));
-  return p ? new (p) TypeTable(block, program) : nullptr;
+TypeTable* TypeTable::Create(ScriptArena* arena, ScriptVM* program) {
+  if (!arena) return nullptr;
+  void* p = arena->Alloc(sizeof(TypeTable));
+  return p ? new (p) TypeTable(arena, program) : nullptr;
 }
 
 void TypeTable::Destroy(TypeTable* table) {
   if (!table) return;
-  MemoryBlock* block = table->block_;
+  ScriptArena* arena = table->Arena();
   table->~TypeTable();
-  FreeFrom(block, table);
+  arena->Free(table, sizeof(TypeTable));
 }
 
 bool TypeTable::AddBuiltin(const char* name, int32_t id, int32_t kind, int32_t base, bool newId) {
-  ScriptType* type = ScriptType::Create(block_);
-  if (!type) return false;
-  type->SetName(name);
+  ScriptType* type = ScriptType::Create(Arena());
+  if (!type || !type->SetName(name)) {
+    ScriptType::Destroy(type);
+    return false;
+  }
   type->SetId(id);
   type->SetKind(kind);
   type->SetBase(base);
@@ -51,23 +51,17 @@ bool TypeTable::AddBuiltin(const char* name, int32_t id, int32_t kind, int32_t b
   return true;
 }
 
-ScriptType* TypeTable::NewType() const { return ScriptType::Create(block_); }
+ScriptType* TypeTable::NewType() const { return ScriptType::Create(Arena()); }
 
 ScriptType* TypeTable::FindByName(const char* name) const {
   if (!name) return nullptr;
   // Type names keep 79 characters; a longer name is looked up by the same 79.
-  char cut[kScriptTypeNameSize];
-  if (strnlen(name, kScriptTypeNameSize) == kScriptTypeNameSize) {
-    std::memcpy(cut, name, kScriptTypeNameSize - 1);
-    cut[kScriptTypeNameSize - 1] = 0;
-    name = cut;
-  }
-  const uint32_t hash = HashString(name);
-  const uint16_t check = ScriptNameIndex::CheckOf(hash);
-  for (int32_t i = index_.First(hash); i >= 0; i = index_.Next(i)) {
-    if (index_.Check(i) != check || i >= count_) continue;
-    ScriptType* type = items_[i];
-    if (type && std::strcmp(type->Name(), name) == 0) return type;
+  size_t length;
+  const uint32_t hash = ScriptArena::HashName(name, &length);
+  uint32_t at = index_.Start(hash);
+  for (int32_t i; (i = index_.Next(hash, at)) >= 0;) {
+    auto* type = static_cast<ScriptType*>(index_.Item(i));
+    if (ScriptArena::SameName(type->Name(), name, length)) return type;
   }
   return nullptr;
 }
@@ -76,56 +70,47 @@ ScriptType* TypeTable::FindById(int32_t id) const {
   if (id == INT32_MIN) return nullptr;
   const int32_t wanted = id < 0 ? -id : id;
   if (wanted >= kIndexedIds) return ScanForId(wanted);
-  if (wanted >= idCapacity_ || firstById_[wanted] == 0) return nullptr;
-  ScriptType* type = items_[firstById_[wanted] - 1];
+  if (wanted >= idCapacity_) return nullptr;
+  ScriptType* type = firstById_[wanted];
   // Ids are set before a type is added; one changed later is walked for.
+  if (!type) return nullptr;
   return type->Id() == wanted ? type : ScanForId(wanted);
 }
 
 ScriptType* TypeTable::ScanForId(int32_t wanted) const {
-  for (int32_t i = 0; i < count_; ++i) {
-    if (items_[i] && items_[i]->Id() == wanted) return items_[i];
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (Item(i)->Id() == wanted) return Item(i);
   }
   return nullptr;
 }
 
-bool TypeTable::IndexId(int32_t item) {
-  const int32_t id = items_[item]->Id();
+bool TypeTable::ReserveId(int32_t id) {
   if (id < 0 || id >= kIndexedIds) return true;
   if (id >= idCapacity_) {
     int32_t capacity = idCapacity_ < 64 ? 64 : idCapacity_;
     while (capacity <= id) capacity *= 2;
-    auto* index = static_cast<int32_t*>(ReallocFrom(block_, firstById_, sizeof(int32_t) * capacity));
+    auto* index = static_cast<ScriptType**>(Arena()->Alloc(sizeof(ScriptType*) * static_cast<size_t>(capacity)));
     if (!index) return false;
-    std::memset(index + idCapacity_, 0, sizeof(int32_t) * (capacity - idCapacity_));
+    if (firstById_) std::memcpy(index, firstById_, sizeof(ScriptType*) * static_cast<size_t>(idCapacity_));
+    std::memset(index + idCapacity_, 0, sizeof(ScriptType*) * static_cast<size_t>(capacity - idCapacity_));
+    Arena()->Free(firstById_, sizeof(ScriptType*) * static_cast<size_t>(idCapacity_));
     firstById_ = index;
     idCapacity_ = capacity;
   }
-  if (firstById_[id] == 0) firstById_[id] = item + 1;
   return true;
 }
 
 bool TypeTable::Add(ScriptType* type, bool newId) {
   if (!type) return false;
-  if (count_ == capacity_) {
-    // Doubling keeps adding linear in the number of types.
-    const int32_t capacity = capacity_ < kGrowth ? capacity_ + kGrowth : capacity_ * 2;
-    auto* items = static_cast<ScriptType**>(ReallocFrom(block_, items_, sizeof(ScriptType*) * capacity));
-    if (!items) return false;
-    items_ = items;
-    std::memset(items_ + capacity_, 0, sizeof(ScriptType*) * (capacity - capacity_));
-    capacity_ = capacity;
-  }
   if (newId) type->SetId(10 + userIds_++);
-  const int32_t index = count_;
-  items_[index] = type;
   // Names may repeat here; the index keeps the first type of a name the one
   // found.
-  if (!IndexId(index) || !index_.Add(HashString(type->Name()))) {
-    items_[index] = nullptr;
+  size_t length;
+  const int32_t id = type->Id();
+  if (!ReserveId(id) || !index_.Add(type, ScriptArena::HashName(type->Name(), &length))) {
     if (newId) --userIds_;
     return false;
   }
-  ++count_;
+  if (id >= 0 && id < kIndexedIds && !firstById_[id]) firstById_[id] = type;
   return true;
 }

@@ -12,22 +12,20 @@
 
 #include "script/ScriptNameIndex.h"
 
-class MemoryBlock;
+class ScriptArena;
 class ScriptType;
 class ScriptVM;
 
 class TypeTable {
 public:
-  static constexpr int32_t kGrowth = 10;  // smallest growth of the item array
-
-  // Types, items and hash entries come from block (the system heap without
-  // one). program is the image being compiled; the table only keeps it.
-  TypeTable(MemoryBlock* block, ScriptVM* program);
+  // Types, entries and the id index come from the arena. program is the
+  // image being compiled; the table only keeps it.
+  TypeTable(ScriptArena* arena, ScriptVM* program);
   ~TypeTable();
   TypeTable(const TypeTable&) = delete;
   TypeTable& operator=(const TypeTable&) = delete;
 
-  static TypeTable* Create(MemoryBlock* block, ScriptVM* program);
+  static TypeTable* Create(ScriptArena* arena, ScriptVM* program);
   static void Destroy(TypeTable* table);
 
   // False when a built-in type could not be made (the block was full).
@@ -44,33 +42,31 @@ public:
   // caller's, when the block is full.
   bool Add(ScriptType* type, bool newId);
 
-  // A new type from the table's block (kind 0, "???"), not yet added.
+  // A new type from the table's arena (kind 0, "???"), not yet added.
   ScriptType* NewType() const;
 
-  int32_t Count() const { return count_; }
-  ScriptType* Item(int32_t i) const { return (i >= 0 && i < count_) ? items_[i] : nullptr; }
+  int32_t Count() const { return index_.Count(); }
+  ScriptType* Item(int32_t i) const {
+    return (i >= 0 && i < index_.Count()) ? static_cast<ScriptType*>(index_.Item(i)) : nullptr;
+  }
   ScriptVM* Program() const { return program_; }
-  MemoryBlock* Block() const { return block_; }
+  ScriptArena* Arena() const { return index_.Arena(); }
   // The id the next Add with newId gives.
   int32_t NextUserId() const { return userIds_ + 10; }
 
 private:
   bool AddBuiltin(const char* name, int32_t id, int32_t kind, int32_t base, bool newId);
-  // Records item as the first holder of its id unless an earlier one is.
-  bool IndexId(int32_t item);
+  // Room in the id index for id (ids past kIndexedIds are walked for).
+  bool ReserveId(int32_t id);
   // The walk of every item, for an id the index does not cover.
   ScriptType* ScanForId(int32_t id) const;
 
   // Ids up to this bound are indexed; larger ones are walked for.
   static constexpr int32_t kIndexedIds = 1 << 22;
 
-  MemoryBlock* block_;
   ScriptVM* program_;
-  ScriptType** items_ = nullptr;
-  int32_t* firstById_ = nullptr;  // item index + 1 per id; 0 for none
+  ScriptType** firstById_ = nullptr;  // the first type of each id; null for none
   int32_t idCapacity_ = 0;
-  int32_t count_ = 0;
-  int32_t capacity_ = 0;
   int32_t userIds_ = 0;
   bool ok_ = true;
   ScriptNameIndex index_;

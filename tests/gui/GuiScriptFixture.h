@@ -96,7 +96,7 @@ private:
       params[j].kind = SYMBOL_LOCAL;
     }
     ScriptSymbol& s = symbols_.emplace_back();
-    std::snprintf(s.name, sizeof(s.name), "%s", h.name.c_str());
+    s.name = names_.emplace_back(h.name).c_str();
     s.kind = SYMBOL_FUNCTION;
     s.address = static_cast<int32_t>(image_.Pc());
     s.count = static_cast<int32_t>(h.params.size());
@@ -129,6 +129,7 @@ private:
 
   ScriptVM image_;
   std::deque<ScriptSymbol> symbols_;
+  std::deque<std::string> names_;
   std::deque<std::vector<ScriptSymbol>> paramStore_;
 };
 

@@ -32,7 +32,7 @@ int Bound(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
 
 ScriptSymbol Function(const char* name, int32_t address, int32_t params) {
   ScriptSymbol s;
-  std::snprintf(s.name, sizeof(s.name), "%s", name);
+  s.name = name;
   s.kind = SYMBOL_FUNCTION;
   s.address = address;
   s.count = params;

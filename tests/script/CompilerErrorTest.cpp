@@ -80,6 +80,8 @@ const ErrorCase kDeclarationErrors[] = {
     {"func void f() x", "expecting '}' or ';', not 'x'."},
     {"include foo", "Expecting a string constant, not foo."},
     {"func void f(); export func void Main() { f(); }", "'f' function is used but has no body."},
+    {"func void a(); func void f(); export func void Main() { a(); f(); a(); f(); } func void a() { }",
+     "'f' function is used but has no body."},
     {"var i32x g; export func void Main() { var i32x g; }", "g function or variable already defined with that name."},
 };
 INSTANTIATE_TEST_SUITE_P(Declarations, CompilerErrorTest, ::testing::ValuesIn(kDeclarationErrors));
@@ -224,6 +226,8 @@ TEST_F(CompilerLimitTest, ElseIfChainIsOneLevel) {
   chain += "  else { FOO -1; }\n  FOO 7;\n}\n";
   ASSERT_TRUE(Compile(chain)) << report_;
   EXPECT_EQ(Run("Pick", {Int(0)}), "0\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(3)}), "30\n7\n");
+  EXPECT_EQ(Run("Pick", {Int(4)}), "40\n7\n");
   EXPECT_EQ(Run("Pick", {Int(249)}), "2490\n7\n");
   EXPECT_EQ(Run("Pick", {Int(999)}), "9990\n7\n");
   EXPECT_EQ(Run("Pick", {Int(1000)}), "-1\n7\n");

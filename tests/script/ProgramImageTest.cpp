@@ -35,7 +35,7 @@ protected:
 
 ScriptSymbol Function(const char* name, int32_t address, int32_t params, int32_t frame) {
   ScriptSymbol s;
-  std::snprintf(s.name, sizeof(s.name), "%s", name);
+  s.name = name;
   s.kind = SYMBOL_FUNCTION;
   s.address = address;
   s.count = params;

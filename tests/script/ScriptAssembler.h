@@ -64,7 +64,7 @@ public:
   }
   void Export(const char* name, uint32_t address, int32_t argc, ScriptModule* module = nullptr) {
     ScriptSymbol& s = symbols_.emplace_back();
-    std::snprintf(s.name, sizeof(s.name), "%s", name);
+    s.name = names_.emplace_back(name).c_str();
     s.kind = SYMBOL_FUNCTION;
     s.address = static_cast<int32_t>(address);
     s.count = argc;
@@ -106,6 +106,7 @@ public:
 private:
   ScriptVM vm_;
   std::deque<ScriptSymbol> symbols_;
+  std::deque<std::string> names_;
 };
 
 // A managed block for the images and a hook that collects script errors

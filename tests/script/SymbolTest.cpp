@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/MemoryBlock.h"
+#include "script/ScriptArena.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptType.h"
 #include "script/SymbolTable.h"
@@ -12,15 +14,16 @@
 
 namespace {
 
-ScriptSymbol* Sym(const char* name, int32_t typeId = TYPEID_INT, int32_t kind = SYMBOL_LOCAL) {
-  ScriptSymbol* s = ScriptSymbol::Create(nullptr, name);
+ScriptSymbol* Sym(ScriptArena& arena, const char* name, int32_t typeId = TYPEID_INT, int32_t kind = SYMBOL_LOCAL) {
+  ScriptSymbol* s = ScriptSymbol::Create(&arena, name);
   s->typeId = typeId;
   s->kind = kind;
   return s;
 }
 
 TEST(TypeTableTest, BuiltinTypes) {
-  TypeTable types(nullptr, nullptr);
+  ScriptArena arena(nullptr);
+  TypeTable types(&arena, nullptr);
   ASSERT_TRUE(types.Ok());
   struct Row {
     const char* name;
@@ -56,7 +59,8 @@ TEST(TypeTableTest, BuiltinTypes) {
 }
 
 TEST(TypeTableTest, NewIdsAliasesAndRepeatedNames) {
-  TypeTable types(nullptr, nullptr);
+  ScriptArena arena(nullptr);
+  TypeTable types(&arena, nullptr);
   ScriptType* a = types.NewType();
   EXPECT_STREQ(a->Name(), "???");
   a->SetName("Cheval");
@@ -98,7 +102,8 @@ TEST(TypeTableTest, TheFirstOfANameOrIdStaysFoundAsTheTableGrows) {
   // Thousands of types (a large program declares one per function), each
   // name twice and each id shared with an alias added later: lookups by name
   // and by id keep finding the first, before and after the index widens.
-  TypeTable types(nullptr, nullptr);
+  ScriptArena arena(nullptr);
+  TypeTable types(&arena, nullptr);
   std::vector<ScriptType*> first;
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 3000; ++i) {
@@ -127,22 +132,23 @@ TEST(TypeTableTest, TheFirstOfANameOrIdStaysFoundAsTheTableGrows) {
 }
 
 TEST(SymbolTableTest, ScopesChainAndNoNameHidesAnother) {
-  SymbolTable global(nullptr, nullptr);
-  SymbolTable params(nullptr, &global);
-  SymbolTable block(nullptr, &params);
+  ScriptArena arena(nullptr);
+  SymbolTable global(&arena, nullptr);
+  SymbolTable params(&arena, &global);
+  SymbolTable block(&arena, &params);
 
-  ASSERT_TRUE(global.Add(Sym("count", TYPEID_INT, SYMBOL_GLOBAL)));
-  ASSERT_TRUE(params.Add(Sym("p")));
-  ASSERT_TRUE(block.Add(Sym("local")));
+  ASSERT_TRUE(global.Add(Sym(arena, "count", TYPEID_INT, SYMBOL_GLOBAL)));
+  ASSERT_TRUE(params.Add(Sym(arena, "p")));
+  ASSERT_TRUE(block.Add(Sym(arena, "local")));
 
   // A local named like a global or a parameter is refused; the symbol stays ours.
   for (const char* name : {"count", "p", "local"}) {
-    ScriptSymbol* s = Sym(name);
+    ScriptSymbol* s = Sym(arena, name);
     EXPECT_FALSE(block.Add(s)) << name;
-    ScriptSymbol::Destroy(s);
+    ScriptSymbol::Destroy(&arena, s);
   }
   // An inner name does not block the outer scope, which cannot see it.
-  ScriptSymbol* outer = Sym("local");
+  ScriptSymbol* outer = Sym(arena, "local");
   EXPECT_TRUE(global.Add(outer));
 
   EXPECT_EQ(block.Find("count", true), global.Item(0));
@@ -158,20 +164,22 @@ TEST(SymbolTableTest, ScopesChainAndNoNameHidesAnother) {
 }
 
 TEST(SymbolTableTest, CapacityStartsAtTenAndDoubles) {
-  SymbolTable table(nullptr, nullptr);
+  ScriptArena arena(nullptr);
+  SymbolTable table(&arena, nullptr);
   EXPECT_EQ(table.Capacity(), 0);
   const int32_t expected[] = {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 20};
   for (int i = 0; i < 11; ++i) {
-    ASSERT_TRUE(table.Add(Sym(("m" + std::to_string(i)).c_str())));
+    ASSERT_TRUE(table.Add(Sym(arena, ("m" + std::to_string(i)).c_str())));
     EXPECT_EQ(table.Capacity(), expected[i]);
   }
-  for (int i = 11; i < 21; ++i) ASSERT_TRUE(table.Add(Sym(("m" + std::to_string(i)).c_str())));
+  for (int i = 11; i < 21; ++i) ASSERT_TRUE(table.Add(Sym(arena, ("m" + std::to_string(i)).c_str())));
   EXPECT_EQ(table.Capacity(), 40);
 }
 
-TEST(SymbolTableTest, ManyNamesShareBucketsAndStayFindable) {
-  SymbolTable table(nullptr, nullptr);
-  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(table.Add(Sym(("name_" + std::to_string(i)).c_str())));
+TEST(SymbolTableTest, ManyNamesStayFindable) {
+  ScriptArena arena(nullptr);
+  SymbolTable table(&arena, nullptr);
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(table.Add(Sym(arena, ("name_" + std::to_string(i)).c_str())));
   for (int i = 0; i < 2000; ++i) {
     ScriptSymbol* s = table.Find(("name_" + std::to_string(i)).c_str(), false);
     ASSERT_NE(s, nullptr);
@@ -182,19 +190,20 @@ TEST(SymbolTableTest, ManyNamesShareBucketsAndStayFindable) {
 
 TEST(ScriptSymbolTest, NamesAreCutTo79Characters) {
   const std::string longName(120, 'n');
-  ScriptSymbol* s = Sym(longName.c_str());
+  ScriptArena arena(nullptr);
+  ScriptSymbol* s = Sym(arena, longName.c_str());
   EXPECT_EQ(std::string(s->name), std::string(79, 'n'));
-  SymbolTable table(nullptr, nullptr);
+  SymbolTable table(&arena, nullptr);
   ASSERT_TRUE(table.Add(s));
   EXPECT_EQ(table.Find(std::string(79, 'n').c_str(), false), s);
   // The long name as written finds it too, and a name that differs only
   // past the 79th character is the same name.
   EXPECT_EQ(table.Find(longName.c_str(), false), s);
-  ScriptSymbol* twin = Sym((std::string(79, 'n') + "other").c_str());
+  ScriptSymbol* twin = Sym(arena, (std::string(79, 'n') + "other").c_str());
   EXPECT_FALSE(table.Add(twin));
-  ScriptSymbol::Destroy(twin);
+  ScriptSymbol::Destroy(&arena, twin);
 
-  TypeTable types(nullptr, nullptr);
+  TypeTable types(&arena, nullptr);
   ScriptType* t = types.NewType();
   t->SetName(longName.c_str());
   ASSERT_TRUE(types.Add(t, true));
@@ -213,29 +222,33 @@ TEST(ScriptSymbolTest, DynamicArrayMark) {
   EXPECT_EQ(s.typeId, -13);
 }
 
-// A function-pointer parameter carries its own parameters; copies go deep
-// and every copy is freed with its symbol (the leak checker watches).
-TEST(ScriptSymbolTest, ParameterCopiesAreDeep) {
+// A function-pointer parameter carries its own parameters. Parameter copies
+// are made once per table and shared by every copy of a symbol; all of it
+// comes from the arena and goes back to the block with it.
+TEST(ScriptSymbolTest, ParameterCopiesAreShared) {
   MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
   {
     MemoryBlock block(MEMBLOCK_MANAGED, 1 << 20, "Parser");
     {
-      SymbolTable callbackParams(&block, nullptr);
-      ScriptSymbol* a = ScriptSymbol::Create(&block, "x");
+      ScriptArena arena(&block);
+      SymbolTable callbackParams(&arena, nullptr);
+      ScriptSymbol* a = ScriptSymbol::Create(&arena, "x");
       a->typeId = TYPEID_STRING;
       ASSERT_TRUE(callbackParams.Add(a));
 
-      SymbolTable params(&block, nullptr);
-      ScriptSymbol* cb = ScriptSymbol::Create(&block, "cb");
+      SymbolTable params(&arena, nullptr);
+      ScriptSymbol* cb = ScriptSymbol::Create(&arena, "cb");
       cb->typeId = 20;
       cb->address = 1;
+      cb->byReference = true;
       ASSERT_TRUE(cb->CopyParameters(callbackParams));
       ASSERT_TRUE(params.Add(cb));
-      ScriptSymbol* n = ScriptSymbol::Create(&block, "n");
+      ScriptSymbol* n = ScriptSymbol::Create(&arena, "n");
       n->typeId = TYPEID_INT;
+      n->referenced = true;
       ASSERT_TRUE(params.Add(n));
 
-      ScriptSymbol* fn = ScriptSymbol::Create(&block, "Run");
+      ScriptSymbol* fn = ScriptSymbol::Create(&arena, "Run");
       fn->kind = SYMBOL_FUNCTION;
       ASSERT_TRUE(fn->CopyParameters(params));
       EXPECT_EQ(fn->count, 2);
@@ -243,31 +256,45 @@ TEST(ScriptSymbolTest, ParameterCopiesAreDeep) {
       EXPECT_STREQ(fn->members[0].name, "cb");
       EXPECT_EQ(fn->members[0].typeId, 20);
       EXPECT_EQ(fn->members[0].address, 1);
+      EXPECT_TRUE(fn->members[0].byReference);
+      EXPECT_FALSE(fn->members[1].referenced);
       ASSERT_EQ(fn->members[0].memberCount, 1);
       EXPECT_STREQ(fn->members[0].members[0].name, "x");
       EXPECT_EQ(fn->members[0].members[0].typeId, TYPEID_STRING);
       EXPECT_NE(&fn->members[0].members[0], a);
 
-      ScriptSymbol* copy = ScriptSymbol::Create(&block, "NoName");
+      // A second copy of the same table shares the first one's copies; a
+      // table that got another item since gets new ones.
+      ScriptSymbol* again = ScriptSymbol::Create(&arena, "Again");
+      ASSERT_TRUE(again->CopyParameters(params));
+      EXPECT_EQ(again->members, fn->members);
+      ScriptSymbol* more = ScriptSymbol::Create(&arena, "more");
+      ASSERT_TRUE(params.Add(more));
+      ASSERT_TRUE(again->CopyParameters(params));
+      EXPECT_EQ(again->count, 3);
+      EXPECT_NE(again->members, fn->members);
+      EXPECT_EQ(fn->count, 2);
+      EXPECT_STREQ(fn->members[1].name, "n");
+
+      ScriptSymbol* copy = ScriptSymbol::Create(&arena, "NoName");
       fn->referenced = true;
-      ASSERT_TRUE(copy->CopyFrom(*fn));
+      copy->CopyFrom(*fn);
       EXPECT_STREQ(copy->name, "Run");
       EXPECT_EQ(copy->kind, SYMBOL_FUNCTION);
       EXPECT_EQ(copy->count, 2);
       EXPECT_FALSE(copy->referenced);
       ASSERT_EQ(copy->memberCount, 2);
-      EXPECT_NE(copy->members, fn->members);
-      EXPECT_STREQ(copy->members[0].members[0].name, "x");
+      EXPECT_EQ(copy->members, fn->members);
 
-      // Copying again replaces the old copies; an empty table clears them.
-      ASSERT_TRUE(copy->CopyFrom(*fn));
-      SymbolTable none(&block, nullptr);
+      // An empty table clears the parameters.
+      SymbolTable none(&arena, nullptr);
       ASSERT_TRUE(copy->CopyParameters(none));
       EXPECT_EQ(copy->count, 0);
       EXPECT_EQ(copy->members, nullptr);
 
-      ScriptSymbol::Destroy(copy);
-      ScriptSymbol::Destroy(fn);
+      ScriptSymbol::Destroy(&arena, copy);
+      ScriptSymbol::Destroy(&arena, again);
+      ScriptSymbol::Destroy(&arena, fn);
     }
     EXPECT_EQ(block.UsedChunkCount(), 0);
   }
@@ -276,10 +303,10 @@ TEST(ScriptSymbolTest, ParameterCopiesAreDeep) {
 
 // Builds a structure of the given member types (each with an array length).
 ScriptType* Struct(TypeTable& types, const char* name, std::initializer_list<std::pair<int32_t, int32_t>> members) {
-  SymbolTable* table = SymbolTable::Create(types.Block(), nullptr);
+  SymbolTable* table = SymbolTable::Create(types.Arena(), nullptr);
   int i = 0;
   for (auto [typeId, length] : members) {
-    ScriptSymbol* s = ScriptSymbol::Create(types.Block(), ("m" + std::to_string(i++)).c_str());
+    ScriptSymbol* s = ScriptSymbol::Create(types.Arena(), ("m" + std::to_string(i++)).c_str());
     s->typeId = typeId;
     s->count = length;
     EXPECT_TRUE(table->Add(s));
@@ -293,7 +320,8 @@ ScriptType* Struct(TypeTable& types, const char* name, std::initializer_list<std
 }
 
 TEST(ScriptTypeTest, SizesInValueSlots) {
-  TypeTable types(nullptr, nullptr);
+  ScriptArena arena(nullptr);
+  TypeTable types(&arena, nullptr);
   const int32_t I = TYPEID_INT;
   ScriptType* three = Struct(types, "Three", {{I, 0}, {I, 0}, {I, 0}});
   EXPECT_EQ(three->MemberCount(), 10);
@@ -338,9 +366,9 @@ TEST(ScriptTypeTest, SizesInValueSlots) {
   cls->SetName("Obj");
   cls->SetKind(TYPE_CLASS);
   cls->SetBase(BASE_OBJECT);
-  SymbolTable* members = SymbolTable::Create(nullptr, nullptr);
-  ASSERT_TRUE(members->Add(Sym("a")));
-  ASSERT_TRUE(members->Add(Sym("b")));
+  SymbolTable* members = SymbolTable::Create(&arena, nullptr);
+  ASSERT_TRUE(members->Add(Sym(arena, "a")));
+  ASSERT_TRUE(members->Add(Sym(arena, "b")));
   cls->SetMembers(members);
   ASSERT_TRUE(types.Add(cls, true));
   EXPECT_EQ(cls->Size(types), 1);
@@ -350,8 +378,8 @@ TEST(ScriptTypeTest, SizesInValueSlots) {
   EXPECT_EQ(cls->Member(2), nullptr);
 
   // Attaching a new member table replaces (and frees) the old one.
-  SymbolTable* replaced = SymbolTable::Create(nullptr, nullptr);
-  ASSERT_TRUE(replaced->Add(Sym("c")));
+  SymbolTable* replaced = SymbolTable::Create(&arena, nullptr);
+  ASSERT_TRUE(replaced->Add(Sym(arena, "c")));
   cls->SetMembers(replaced);
   EXPECT_EQ(cls->FindMember("a"), nullptr);
   EXPECT_NE(cls->FindMember("c"), nullptr);
@@ -365,7 +393,8 @@ TEST(ScriptTypeTest, SizesInValueSlots) {
 }
 
 TEST(ScriptTypeTest, Compatibility) {
-  TypeTable types(nullptr, nullptr);
+  ScriptArena arena(nullptr);
+  TypeTable types(&arena, nullptr);
   ScriptType* i32 = types.FindByName("i32x");
   ScriptType* f32 = types.FindByName("f32x");
   ScriptType* sz = types.FindByName("szx");
@@ -413,16 +442,43 @@ TEST(ScriptTypeTest, Compatibility) {
 }
 
 TEST(ScriptTypeTest, ParametersAndRelease) {
-  TypeTable types(nullptr, nullptr);
+  ScriptArena arena(nullptr);
+  TypeTable types(&arena, nullptr);
   ScriptType* t = types.NewType();
   t->SetKind(TYPE_FUNCTION);
   t->SetBase(TYPEID_VOID);
   ASSERT_TRUE(t->AddParam(TYPEID_INT));
   ASSERT_TRUE(t->AddParam(TYPEID_STRING));
   t->SetVariadic(true);
+  EXPECT_EQ(t->ParamCounter(), 2);
   EXPECT_EQ(t->Members()->Count(), 2);
   EXPECT_STREQ(t->Member(1)->name, "arg1");
+  EXPECT_EQ(t->Member(1)->typeId, TYPEID_STRING);
   EXPECT_NE(t->FindMember("arg0"), nullptr);
+  // Parameters added once the table exists go straight into it, numbered on.
+  ASSERT_TRUE(t->AddParam(TYPEID_FLOAT));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(t->AddParam(TYPEID_INT));
+  ASSERT_EQ(t->Members()->Count(), 23);
+  EXPECT_STREQ(t->Member(2)->name, "arg2");
+  EXPECT_EQ(t->Member(2)->typeId, TYPEID_FLOAT);
+  EXPECT_STREQ(t->Member(22)->name, "arg22");
+  EXPECT_EQ(t->MemberCount(), 0);
+
+  // Many parameters never asked for, then released.
+  ScriptType* unused = types.NewType();
+  unused->SetKind(TYPE_FUNCTION);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(unused->AddParam(TYPEID_INT + i % 2));
+  EXPECT_EQ(unused->ParamCounter(), 100);
+  unused->Release();
+  EXPECT_EQ(unused->Members(), nullptr);
+  ScriptType* asked = types.NewType();
+  asked->SetKind(TYPE_FUNCTION);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(asked->AddParam(TYPEID_INT + i % 2));
+  EXPECT_STREQ(asked->Member(99)->name, "arg99");
+  EXPECT_EQ(asked->Member(99)->typeId, TYPEID_FLOAT);
+  EXPECT_EQ(asked->FindMember("arg98")->typeId, TYPEID_INT);
+  ScriptType::Destroy(unused);
+  ScriptType::Destroy(asked);
 
   t->Release();
   EXPECT_STREQ(t->Name(), "!!!");
@@ -435,31 +491,86 @@ TEST(ScriptTypeTest, ParametersAndRelease) {
   ScriptType::Destroy(t);
 }
 
-// Every table, type and symbol goes back to the block it came from.
+// Scopes opened and closed by the thousand reuse the pieces the closed ones
+// gave back; releasing the arena gives every byte back to the block.
 TEST(TypeTableTest, EverythingReturnsToTheBlock) {
   MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
   {
-    MemoryBlock block(MEMBLOCK_MANAGED, 1 << 20, "Parser");
-    TypeTable* types = TypeTable::Create(&block, nullptr);
-    ASSERT_NE(types, nullptr);
-    ASSERT_TRUE(types->Ok());
-    SymbolTable* global = SymbolTable::Create(&block, nullptr);
-    for (int i = 0; i < 30; ++i) {
-      ScriptType* t = types->NewType();
-      t->SetName(("T" + std::to_string(i)).c_str());
-      t->SetKind(TYPE_FUNCTION);
-      ASSERT_TRUE(t->AddParam(TYPEID_INT));
-      ASSERT_TRUE(types->Add(t, true));
-      ScriptSymbol* s = ScriptSymbol::Create(&block, t->Name());
-      s->typeId = t->Id();
-      ASSERT_TRUE(s->CopyParameters(*t->Members()));
-      ASSERT_TRUE(global->Add(s));
+    MemoryBlock block(MEMBLOCK_MANAGED, 1 << 22, "Parser");
+    {
+      ScriptArena arena(&block);
+      TypeTable* types = TypeTable::Create(&arena, nullptr);
+      ASSERT_NE(types, nullptr);
+      ASSERT_TRUE(types->Ok());
+      SymbolTable* global = SymbolTable::Create(&arena, nullptr);
+      for (int i = 0; i < 30; ++i) {
+        ScriptType* t = types->NewType();
+        t->SetName(("T" + std::to_string(i)).c_str());
+        t->SetKind(TYPE_FUNCTION);
+        ASSERT_TRUE(t->AddParam(TYPEID_INT));
+        ASSERT_TRUE(types->Add(t, true));
+        ScriptSymbol* s = ScriptSymbol::Create(&arena, t->Name());
+        s->typeId = t->Id();
+        ASSERT_TRUE(s->CopyParameters(*t->Members()));
+        ASSERT_TRUE(global->Add(s));
+      }
+      int32_t chunks = -1;
+      for (int round = 0; round < 2000; ++round) {
+        SymbolTable* scope = SymbolTable::Create(&arena, global);
+        ASSERT_NE(scope, nullptr);
+        for (int i = 0; i < 12; ++i) ASSERT_TRUE(scope->Add(Sym(arena, ("local" + std::to_string(i)).c_str())));
+        EXPECT_NE(scope->Find("local11", false), nullptr);
+        SymbolTable::Destroy(scope);
+        if (round == 0) chunks = block.UsedChunkCount();
+      }
+      EXPECT_EQ(block.UsedChunkCount(), chunks);
+      SymbolTable::Destroy(global);
+      TypeTable::Destroy(types);
+      arena.Release();
+      EXPECT_EQ(block.UsedChunkCount(), 0);
+      // The arena serves again after a release.
+      EXPECT_NE(SymbolTable::Create(&arena, nullptr), nullptr);
     }
-    SymbolTable::Destroy(global);
-    TypeTable::Destroy(types);
     EXPECT_EQ(block.UsedChunkCount(), 0);
   }
   MemoryBlockGlobalMode = MEMBLOCK_SYSTEM;
+}
+
+// Names are stored once: the same text gives the same pointer, a name is
+// cut to its first 79 characters, and pieces of any size come back intact.
+TEST(ScriptArenaTest, InternedNamesAndPieces) {
+  ScriptArena arena(nullptr);
+  const char* a = arena.Name("speed");
+  EXPECT_STREQ(a, "speed");
+  EXPECT_EQ(arena.Name(std::string("speed").c_str()), a);
+  EXPECT_NE(arena.Name("speed2"), a);
+  EXPECT_STREQ(arena.Name(nullptr), "");
+  const std::string longName(200, 'q');
+  const char* cut = arena.Name(longName.c_str());
+  EXPECT_EQ(std::string(cut), std::string(79, 'q'));
+  EXPECT_EQ(arena.Name((std::string(79, 'q') + "x").c_str()), cut);
+  std::vector<const char*> names;
+  for (int i = 0; i < 5000; ++i) names.push_back(arena.Name(("n" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 5000; i += 7) EXPECT_EQ(arena.Name(("n" + std::to_string(i)).c_str()), names[i]);
+  EXPECT_EQ(arena.Name("speed"), a);
+
+  // Small pieces given back are handed out again; large ones stand alone.
+  void* small = arena.Alloc(40);
+  arena.Free(small, 40);
+  EXPECT_EQ(arena.Alloc(36), small);
+  std::vector<char*> pieces;
+  for (size_t size : {1, 8, 100, 512, 513, 4096, 100000}) {
+    auto* p = static_cast<char*>(arena.Alloc(size));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u) << size;
+    std::memset(p, static_cast<int>(size & 0xFF), size);
+    pieces.push_back(p);
+  }
+  size_t k = 0;
+  for (size_t size : {1, 8, 100, 512, 513, 4096, 100000}) {
+    EXPECT_EQ(static_cast<unsigned char>(pieces[k][size - 1]), size & 0xFF) << size;
+    arena.Free(pieces[k++], size);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/MemoryBlock.h"
 #include "core/Matrix4.h"
 #include "script/Compiler.h"
+#include "script/ScriptArena.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptVM.h"
 #include "script/SymbolTable.h"
@@ -29,7 +30,7 @@ std::string ConsoleText(const Dbg_Console& console) {
 
 ScriptSymbol* AddSymbol(SymbolTable& table, const char* name, int32_t kind, int32_t address, int32_t typeId,
                         int32_t frameSize = 0) {
-  ScriptSymbol* symbol = ScriptSymbol::Create(nullptr, name);
+  ScriptSymbol* symbol = ScriptSymbol::Create(table.Arena(), name);
   symbol->kind = kind;
   symbol->address = address;
   symbol->typeId = typeId;
@@ -41,7 +42,8 @@ ScriptSymbol* AddSymbol(SymbolTable& table, const char* name, int32_t kind, int3
 // A scope with every kind, natives and messages included (they are listed
 // in no section).
 struct SampleScope {
-  SymbolTable table{nullptr, nullptr};
+  ScriptArena arena{nullptr};
+  SymbolTable table{&arena, nullptr};
   SampleScope() {
     AddSymbol(table, "gCount", SYMBOL_GLOBAL, 0x10, 2);
     AddSymbol(table, "Main", SYMBOL_FUNCTION, 0x1234, 0, 5);

@@ -67,11 +67,6 @@ public:
   // and locals need more is refused here rather than by the code check of
   // the running program. 0 leaves only the compiler's own bound.
   void SetStackSlots(uint32_t slots) { stackSlots_ = slots; }
-  // For a process that ends right after compiling. The tables live in the
-  // compiler's arena, which is given back in one piece at the end of every
-  // compilation (cheaper than leaving it, and it lowers the peak of what the
-  // process does next), so nothing is left over either way.
-  void SetTablesLeftToProcessEnd(bool) {}
   // The largest source file, the main one or an include, in bytes; larger
   // ones (and devices or pipes) are refused before they are read.
   void SetMaxSourceSize(size_t bytes) { maxSource_ = bytes; }

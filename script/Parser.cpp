@@ -64,7 +64,6 @@ bool Parser::Compile() {
     compiler->SetProgressBar(progress_);
     compiler->SetAssertions(assertions_ != 0);
     compiler->SetStackSlots(program_->StackCount());
-    compiler->SetTablesLeftToProcessEnd(processEndsAfter_);
     if (!compiler->Compile(sourcePath_.c_str())) {
       report_ = compiler->Report();
       return false;

@@ -1135,6 +1135,8 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
     if (result != nullptr) result->Clear();
     return -1;
   }
+  // The interpreter reads the global table whole.
+  BuildGlobals(globalCount_);
   rs.Prepare(*this);
   if (rs.nesting >= kMaxNesting) {
     ReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",

@@ -93,7 +93,8 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);
     }
   }
-  globals_ = NewValues(block_, globalCapacity);
+  if (globalCapacity != 0)
+    globals_ = static_cast<ScriptValue*>(AllocFrom(block_, sizeof(ScriptValue) * static_cast<size_t>(globalCapacity)));
   globalCount_ = globals_ != nullptr ? globalCapacity : 0;
   pool_ = new (AllocFrom(block_, sizeof(StringPool))) StringPool(block_);
   ScriptModule* exports = ScriptModule::Create(block_, "<export>");
@@ -118,10 +119,16 @@ ScriptVM::~ScriptVM() {
   FreeFrom(block_, fixups_);
 }
 
+void ScriptVM::BuildGlobals(uint32_t n) const {
+  if (n > globalCount_) n = globalCount_;
+  for (; globalsBuilt_ < n; ++globalsBuilt_) new (&globals_[globalsBuilt_]) ScriptValue();
+}
+
 void ScriptVM::DestroyGlobals() {
-  DeleteValues(block_, globals_, globalCount_);
+  DeleteValues(block_, globals_, globalsBuilt_);
   globals_ = nullptr;
   globalCount_ = 0;
+  globalsBuilt_ = 0;
   globalsUsed_ = 0;
 }
 
@@ -168,6 +175,7 @@ int32_t ScriptVM::AllocGlobals(uint32_t n) {
   }
   uint32_t first = globalsUsed_;
   globalsUsed_ += n;
+  BuildGlobals(globalsUsed_);
   return static_cast<int32_t>(first);
 }
 

@@ -59,7 +59,11 @@ public:
   // -1 with a log line.
   int32_t AllocGlobals(uint32_t n);
   // Global i; null for an index outside the table.
-  ScriptValue* Global(uint32_t i) const { return i < globalCount_ ? &globals_[i] : nullptr; }
+  ScriptValue* Global(uint32_t i) const {
+    if (i >= globalCount_) return nullptr;
+    if (i >= globalsBuilt_) BuildGlobals(i + 1);
+    return &globals_[i];
+  }
   uint32_t GlobalCount() const { return globalCount_; }
   uint32_t GlobalsUsed() const { return globalsUsed_; }
   // Copies value (copy rule) into the storage the symbol names: kind 0 the
@@ -226,6 +230,11 @@ private:
   void DestroyGlobals();
   void DestroyStack();
   ScriptValue* MakeStack() const;
+  // A compile-time image's global table is as long as the largest program
+  // may need, and its values are made only as slots are reserved or read;
+  // globalsBuilt_ counts those made (every other image makes its table
+  // whole). Makes the first n.
+  void BuildGlobals(uint32_t n) const;
   void DestroyCode();
   void DestroyModules();
   void DestroyNatives();
@@ -253,6 +262,7 @@ private:
   uint32_t bp_ = 0;
   ScriptInstruction* code_ = nullptr;
   ScriptValue* globals_ = nullptr;
+  mutable uint32_t globalsBuilt_ = 0;
   mutable ScriptValue* stack_ = nullptr;
   bool emitting_ = true;
   bool emitOverflow_ = false;

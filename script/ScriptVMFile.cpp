@@ -125,6 +125,7 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
   writer.BeginChunk(kChunkGlobals);
   uint32_t globals = compileTime_ ? globalsUsed_ : globalCount_;
   if (globals > globalCount_) globals = globalCount_;
+  BuildGlobals(globals);
   writer.WriteInt(static_cast<int32_t>(globals));
   for (uint32_t i = 0; i < globals; ++i) {
     const ScriptValue& v = globals_[i];
@@ -258,6 +259,8 @@ int ScriptVM::LoadFrom(ChunkReader& reader, const char* label) {
     Log("ScriptVM: %s not loaded, the program is running\n", label);
     return kLoadDamaged;
   }
+  // Loading works on whole tables.
+  BuildGlobals(globalCount_);
   ScriptVM staged(block_, 0u);
   staged.limits_ = limits_;
 
@@ -308,6 +311,7 @@ bool ScriptVM::ReadGlobals(ChunkReader& reader) {
     return false;
   }
   globalCount_ = n;
+  globalsBuilt_ = n;
   for (uint32_t i = 0; i < n && !reader.Failed(); ++i) {
     uint8_t type = static_cast<uint8_t>(reader.ReadU32());
     if (type == SVT_STRING) {
@@ -612,6 +616,7 @@ bool ScriptVM::Apply(ScriptVM& staged) {
     if (globals_ == nullptr) {
       std::swap(globals_, staged.globals_);
       std::swap(globalCount_, staged.globalCount_);
+      std::swap(globalsBuilt_, staged.globalsBuilt_);
     } else if (growGlobals) {
       for (uint32_t i = 0; i < globalCount_; ++i) grownGlobals[i].Swap(globals_[i]);
       for (uint32_t i = globalCount_; i < staged.globalCount_; ++i)
@@ -619,6 +624,7 @@ bool ScriptVM::Apply(ScriptVM& staged) {
       DeleteValues(block_, globals_, globalCount_);
       globals_ = grownGlobals;
       globalCount_ = staged.globalCount_;
+      globalsBuilt_ = globalCount_;
     }
   }
   if (staged.hasStrings_) std::swap(pool_, staged.pool_);

@@ -70,6 +70,10 @@ ScriptSymbol* ScriptType::FindMember(const char* name) const {
   return members_ ? members_->Find(name, false) : nullptr;
 }
 
+ScriptSymbol* ScriptType::FindMember(const ScriptName& name) const {
+  return members_ ? members_->Find(name, false) : nullptr;
+}
+
 ScriptSymbol* ScriptType::Member(int32_t i) const { return members_ ? members_->Item(i) : nullptr; }
 
 bool ScriptType::IsCompatible(const ScriptType& other) const {

@@ -5,6 +5,7 @@
 // parameters, in a member table (a SymbolTable without parent).
 #include <cstdint>
 
+struct ScriptName;
 class MemoryBlock;
 class SymbolTable;
 class TypeTable;
@@ -78,6 +79,7 @@ public:
   // member count to the table's item capacity, which the size rule counts.
   void SetMembers(SymbolTable* table);
   ScriptSymbol* FindMember(const char* name) const;
+  ScriptSymbol* FindMember(const ScriptName& name) const;
   // Item i of the member table; null outside it or without one.
   ScriptSymbol* Member(int32_t i) const;
 

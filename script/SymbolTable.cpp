@@ -11,10 +11,9 @@ namespace {
 
 // Symbol names keep 79 characters; a longer name is looked up by the same
 // 79, so a long identifier finds the symbol it declared.
-const char* SignificantName(const char* name, char (&cut)[kScriptSymbolNameSize]) {
-  const size_t n = strnlen(name, kScriptSymbolNameSize);
-  if (n < kScriptSymbolNameSize) return name;
-  std::memcpy(cut, name, kScriptSymbolNameSize - 1);
+const char* SignificantName(const ScriptName& name, char (&cut)[kScriptSymbolNameSize]) {
+  if (name.length < kScriptSymbolNameSize) return name.text;
+  std::memcpy(cut, name.text, kScriptSymbolNameSize - 1);
   cut[kScriptSymbolNameSize - 1] = 0;
   return cut;
 }
@@ -52,12 +51,15 @@ ScriptSymbol* SymbolTable::FindHere(const char* name, uint32_t hash) const {
 }
 
 ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
-  if (!name) return nullptr;
+  return name ? Find(ScriptName::Of(name), searchParents) : nullptr;
+}
+
+ScriptSymbol* SymbolTable::Find(const ScriptName& name, bool searchParents) const {
+  static_assert(ScriptName::kSignificantLength == kScriptSymbolNameSize - 1);
   char cut[kScriptSymbolNameSize];
-  name = SignificantName(name, cut);
-  const uint32_t hash = HashString(name);
+  const char* text = SignificantName(name, cut);
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (ScriptSymbol* symbol = scope->FindHere(name, hash)) return symbol;
+    if (ScriptSymbol* symbol = scope->FindHere(text, name.hash)) return symbol;
     if (!searchParents) break;
   }
   return nullptr;

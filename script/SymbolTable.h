@@ -10,6 +10,7 @@
 // destroys them with itself.
 #include <cstdint>
 
+#include "script/ScriptHash.h"
 #include "script/ScriptNameIndex.h"
 
 class MemoryBlock;
@@ -34,6 +35,8 @@ public:
   // The symbol of exactly that name in this scope, else (searchParents) in
   // the enclosing scopes, nearest first; null when none has it.
   ScriptSymbol* Find(const char* name, bool searchParents) const;
+  // The same for a name already measured and hashed (a token's).
+  ScriptSymbol* Find(const ScriptName& name, bool searchParents) const;
   // False when the name is visible already (here or in an enclosing scope)
   // or the block is full; the symbol then stays the caller's. Otherwise the
   // symbol is appended and the table owns it.

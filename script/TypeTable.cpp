@@ -54,15 +54,20 @@ bool TypeTable::AddBuiltin(const char* name, int32_t id, int32_t kind, int32_t b
 ScriptType* TypeTable::NewType() const { return ScriptType::Create(block_); }
 
 ScriptType* TypeTable::FindByName(const char* name) const {
-  if (!name) return nullptr;
+  return name ? FindByName(ScriptName::Of(name)) : nullptr;
+}
+
+ScriptType* TypeTable::FindByName(const ScriptName& wanted) const {
+  static_assert(ScriptName::kSignificantLength == kScriptTypeNameSize - 1);
   // Type names keep 79 characters; a longer name is looked up by the same 79.
+  const char* name = wanted.text;
   char cut[kScriptTypeNameSize];
-  if (strnlen(name, kScriptTypeNameSize) == kScriptTypeNameSize) {
+  if (wanted.length >= kScriptTypeNameSize) {
     std::memcpy(cut, name, kScriptTypeNameSize - 1);
     cut[kScriptTypeNameSize - 1] = 0;
     name = cut;
   }
-  const uint32_t hash = HashString(name);
+  const uint32_t hash = wanted.hash;
   const uint16_t check = ScriptNameIndex::CheckOf(hash);
   for (int32_t i = index_.First(hash); i >= 0; i = index_.Next(i)) {
     if (index_.Check(i) != check || i >= count_) continue;

@@ -291,6 +291,27 @@ void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
     token.SetText(buffer_ + start, n);
 }
 
+// A letter, '_' or '$' and then every letter, digit and '_', hashed on the
+// way. An identifier that runs to the very end of the file is an ordinary
+// token. A name that starts with '$' is never a keyword.
+// Inlined into NextToken: names are most of the tokens.
+[[gnu::always_inline]] inline bool ScriptLexer::ScanIdentifier(ScriptToken& token, size_t start) {
+  const char* const b = buffer_;
+  ScriptHasher hasher;
+  hasher.Add(static_cast<unsigned char>(b[start]));
+  size_t end = start + 1;
+  const size_t hashed = start + ScriptName::kSignificantLength;
+  // The NUL behind the source stops the scan.
+  for (; ClassOf(b[end]) & kIdentChar; ++end) {
+    if (end < hashed) hasher.Add(static_cast<unsigned char>(b[end]));
+  }
+  SetText(token, start, end);
+  token.SetHash(hasher.h);
+  token.SetKind(b[start] == '$' ? TOK_IDENTIFIER : KeywordKind(b + start, end - start));
+  Arrive(end);
+  return true;
+}
+
 bool ScriptLexer::NextToken(ScriptToken& token) {
   token.Clear();
   if (failed_ || !buffer_) {
@@ -424,26 +445,6 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
     token.SetText("EOF", 3);
   }
   return ok;
-}
-
-// A letter, '_' or '$' and then every letter, digit and '_', hashed on the
-// way. An identifier that runs to the very end of the file is an ordinary
-// token. A name that starts with '$' is never a keyword.
-bool ScriptLexer::ScanIdentifier(ScriptToken& token, size_t start) {
-  const char* const b = buffer_;
-  ScriptHasher hasher;
-  hasher.Add(static_cast<unsigned char>(b[start]));
-  size_t end = start + 1;
-  const size_t hashed = start + ScriptName::kSignificantLength;
-  // The NUL behind the source stops the scan.
-  for (; ClassOf(b[end]) & kIdentChar; ++end) {
-    if (end < hashed) hasher.Add(static_cast<unsigned char>(b[end]));
-  }
-  SetText(token, start, end);
-  token.SetHash(hasher.h);
-  token.SetKind(b[start] == '$' ? TOK_IDENTIFIER : KeywordKind(b + start, end - start));
-  Arrive(end);
-  return true;
 }
 
 // Integer digits; then a '.' or a lowercase 'e' leads into the fraction,

@@ -322,16 +322,29 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
   }
   const char* const b = buffer_;
   size_t pos = pos_;
+  // One blank alone between two tokens, the common case, is stepped over
+  // without a branch.
+  pos += (b[pos] == ' ') & !(ClassOf(b[pos + 1]) & kBlank);
+  pos_ = pos;
   if (ClassOf(b[pos]) & kBlank) {
     // Locals, so the loop keeps them in registers.
     uint32_t line = line_;
     size_t lineStart = lineStart_;
-    do {
-      if (b[++pos] == '\n') {
+    for (;;) {
+      // Steps off the blank and over the spaces behind it, eight at a time
+      // (the padding behind the source keeps the word inside the buffer).
+      uint64_t w;
+      std::memcpy(&w, b + pos + 1, 8);
+      const uint64_t x = w ^ 0x2020202020202020ull;
+      pos += 1 + (x ? static_cast<size_t>(std::countr_zero(x)) / 8 : 8);
+      const char c = b[pos];
+      if (c == '\n') {
         ++line;
         lineStart = pos + 1;
+      } else if (c != ' ' && c != '\t') {
+        break;
       }
-    } while (ClassOf(b[pos]) & kBlank);
+    }
     line_ = line;
     lineStart_ = lineStart;
     pos_ = pos;

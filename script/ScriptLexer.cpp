@@ -112,7 +112,7 @@ static_assert(std::endian::native == std::endian::little);
 
 // The keyword kind of a name that does not start with '$', else
 // TOK_IDENTIFIER. t is read 16 bytes far (the source's padding allows it).
-int32_t KeywordKind(const char* t, size_t length) {
+inline int32_t KeywordKind(const char* t, size_t length) {
   if (length < 2 || length > 9) return TOK_IDENTIFIER;
   const KeywordSlot& k =
       kKeywordTable.slot[KeywordSlotOf(length, static_cast<unsigned char>(t[0]), static_cast<unsigned char>(t[length - 1]))];
@@ -128,6 +128,29 @@ int32_t KeywordKind(const char* t, size_t length) {
   const bool same = (k.length == length) & (lo == k.lo) & (hi == k.hi);
   return same ? k.kind : TOK_IDENTIFIER;
 }
+
+// The characters that are a token by themselves, and their kinds; 0 for
+// every other character.
+struct SingleKinds {
+  int32_t kind[256] = {};
+  constexpr SingleKinds() {
+    kind['('] = TOK_LPAREN;
+    kind[')'] = TOK_RPAREN;
+    kind['['] = TOK_LBRACKET;
+    kind[']'] = TOK_RBRACKET;
+    kind['{'] = TOK_LBRACE;
+    kind['}'] = TOK_RBRACE;
+    kind['*'] = TOK_STAR;
+    kind['+'] = TOK_PLUS;
+    kind[','] = TOK_COMMA;
+    kind[':'] = TOK_COLON;
+    kind[';'] = TOK_SEMICOLON;
+    kind['%'] = TOK_PERCENT;
+    kind['~'] = TOK_TILDE;
+    kind['^'] = TOK_CARET;
+  }
+};
+constexpr SingleKinds kSingles;
 
 struct Directive {
   const char* prefix;
@@ -360,95 +383,12 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
   const char c = b[pos];
   if (ClassOf(c) & kIdentStart) {
     ok = ScanIdentifier(token, pos);
+  } else if (const int32_t kind = kSingles.kind[static_cast<unsigned char>(c)]) {
+    token.SetKind(kind);
+    SetText(token, pos, pos + 1);
+    Arrive(pos + 1);
   } else {
-    auto single = [&](int32_t kind) {
-      token.SetKind(kind);
-      SetText(token, pos, pos + 1);
-      Arrive(pos + 1);
-    };
-    // A one-character operator that becomes a two-character one when `second`
-    // follows directly; the end of the file behind the first is noted.
-    auto pair = [&](int32_t kind, char second, int32_t pairKind) {
-      if (b[pos + 1] == second) {
-        token.SetKind(pairKind);
-        SetText(token, pos, pos + 2);
-        Arrive(pos + 2);
-      } else {
-        NoteEndAfter(pos + 1);
-        single(kind);
-      }
-    };
-    // '<' and '>': either '=' or the character doubled follows.
-    auto angle = [&](int32_t kind, int32_t equalKind, int32_t doubleKind) {
-      const char next = b[pos + 1];
-      if (next == '=' || next == c) {
-        token.SetKind(next == '=' ? equalKind : doubleKind);
-        SetText(token, pos, pos + 2);
-        Arrive(pos + 2);
-      } else {
-        single(kind);
-      }
-    };
-
-    switch (c) {
-      case '(': single(TOK_LPAREN); break;
-      case ')': single(TOK_RPAREN); break;
-      case '[': single(TOK_LBRACKET); break;
-      case ']': single(TOK_RBRACKET); break;
-      case '{': single(TOK_LBRACE); break;
-      case '}': single(TOK_RBRACE); break;
-      case '*': single(TOK_STAR); break;
-      case '+': single(TOK_PLUS); break;
-      case ',': single(TOK_COMMA); break;
-      case ':': single(TOK_COLON); break;
-      case ';': single(TOK_SEMICOLON); break;
-      case '%': single(TOK_PERCENT); break;
-      case '~': single(TOK_TILDE); break;
-      case '^': single(TOK_CARET); break;
-      case '-':
-        NoteEndAfter(pos + 1);
-        single(TOK_MINUS);
-        break;
-      case '!': pair(TOK_NOT, '=', TOK_NOT_EQUAL); break;
-      case '=': pair(TOK_ASSIGN, '=', TOK_EQUAL); break;
-      case '&': pair(TOK_BIT_AND, '&', TOK_LOGICAL_AND); break;
-      case '|': pair(TOK_BIT_OR, '|', TOK_LOGICAL_OR); break;
-      case '<': angle(TOK_LESS, TOK_LESS_EQUAL, TOK_SHIFT_LEFT); break;
-      case '>': angle(TOK_GREATER, TOK_GREATER_EQUAL, TOK_SHIFT_RIGHT); break;
-      case '/':
-        NoteEndAfter(pos + 1);
-        if (b[pos + 1] == '*') {
-          ok = ScanBlockComment(token);
-        } else if (b[pos + 1] == '/') {
-          ScanLineComment(token);
-        } else {
-          single(TOK_SLASH);
-        }
-        break;
-      case '.':
-        if (b[pos + 1] == '.') {
-          token.SetKind(TOK_DOT_DOT);
-          SetText(token, pos, pos + 2);
-          NoteEndAfter(pos + 2);
-          Arrive(pos + 2);
-        } else if (IsDigit(b[pos + 1])) {
-          ok = ScanNumber(token, pos, true);
-        } else {
-          single(TOK_DOT);
-        }
-        break;
-      case '"': ok = ScanString(token); break;
-      case '\'': ok = ScanChar(token); break;
-      case '#': ScanDirective(token); break;
-      case '$': ok = ScanIdentifier(token, pos); break;
-      default:
-        if (IsDigit(c)) {
-          ok = ScanNumber(token, pos, false);
-        } else {
-          ok = FailCharacter(kSyntaxError, static_cast<unsigned char>(c));
-        }
-        break;
-    }
+    ok = ScanOther(token, pos);
   }
 
   if (ok && token.OutOfMemory()) ok = Fail(kOutOfMemory, "the script");
@@ -456,6 +396,90 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
     token.Clear();
     token.SetKind(TOK_EOF);
     token.SetText("EOF", 3);
+  }
+  return ok;
+}
+
+// Every token but a name and a one-character one: operators that may take a
+// second character, numbers, texts, comments and directives. Kept out of the
+// token step so that the common tokens' path stays short.
+[[gnu::noinline]] bool ScriptLexer::ScanOther(ScriptToken& token, size_t pos) {
+  const char* const b = buffer_;
+  const char c = b[pos];
+  bool ok = true;
+  auto single = [&](int32_t kind) {
+    token.SetKind(kind);
+    SetText(token, pos, pos + 1);
+    Arrive(pos + 1);
+  };
+  // A one-character operator that becomes a two-character one when `second`
+  // follows directly; the end of the file behind the first is noted.
+  auto pair = [&](int32_t kind, char second, int32_t pairKind) {
+    if (b[pos + 1] == second) {
+      token.SetKind(pairKind);
+      SetText(token, pos, pos + 2);
+      Arrive(pos + 2);
+    } else {
+      NoteEndAfter(pos + 1);
+      single(kind);
+    }
+  };
+  // '<' and '>': either '=' or the character doubled follows.
+  auto angle = [&](int32_t kind, int32_t equalKind, int32_t doubleKind) {
+    const char next = b[pos + 1];
+    if (next == '=' || next == c) {
+      token.SetKind(next == '=' ? equalKind : doubleKind);
+      SetText(token, pos, pos + 2);
+      Arrive(pos + 2);
+    } else {
+      single(kind);
+    }
+  };
+
+  switch (c) {
+    case '-':
+      NoteEndAfter(pos + 1);
+      single(TOK_MINUS);
+      break;
+    case '!': pair(TOK_NOT, '=', TOK_NOT_EQUAL); break;
+    case '=': pair(TOK_ASSIGN, '=', TOK_EQUAL); break;
+    case '&': pair(TOK_BIT_AND, '&', TOK_LOGICAL_AND); break;
+    case '|': pair(TOK_BIT_OR, '|', TOK_LOGICAL_OR); break;
+    case '<': angle(TOK_LESS, TOK_LESS_EQUAL, TOK_SHIFT_LEFT); break;
+    case '>': angle(TOK_GREATER, TOK_GREATER_EQUAL, TOK_SHIFT_RIGHT); break;
+    case '/':
+      NoteEndAfter(pos + 1);
+      if (b[pos + 1] == '*') {
+        ok = ScanBlockComment(token);
+      } else if (b[pos + 1] == '/') {
+        ScanLineComment(token);
+      } else {
+        single(TOK_SLASH);
+      }
+      break;
+    case '.':
+      if (b[pos + 1] == '.') {
+        token.SetKind(TOK_DOT_DOT);
+        SetText(token, pos, pos + 2);
+        NoteEndAfter(pos + 2);
+        Arrive(pos + 2);
+      } else if (IsDigit(b[pos + 1])) {
+        ok = ScanNumber(token, pos, true);
+      } else {
+        single(TOK_DOT);
+      }
+      break;
+    case '"': ok = ScanString(token); break;
+    case '\'': ok = ScanChar(token); break;
+    case '#': ScanDirective(token); break;
+    case '$': ok = ScanIdentifier(token, pos); break;
+    default:
+      if (IsDigit(c)) {
+        ok = ScanNumber(token, pos, false);
+      } else {
+        ok = FailCharacter(kSyntaxError, static_cast<unsigned char>(c));
+      }
+      break;
   }
   return ok;
 }

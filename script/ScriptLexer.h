@@ -106,6 +106,7 @@ private:
   void SetText(ScriptToken& token, size_t start, size_t end) const;
 
   bool ScanIdentifier(ScriptToken& token, size_t start);
+  bool ScanOther(ScriptToken& token, size_t pos);
   bool ScanNumber(ScriptToken& token, size_t start, bool leadingPoint);
   bool ScanString(ScriptToken& token);
   bool ScanChar(ScriptToken& token);

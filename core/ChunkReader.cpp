@@ -10,18 +10,13 @@
 #include "core/ChunkFormat.h"
 #include "core/FileStream.h"
 #include "core/Log.h"
+#include "core/ZlibStreams.h"
 #include "platform/PageAdvice.h"
 
 namespace {
 
 // Files from this size on are mapped instead of read into a buffer.
 constexpr size_t kMapFromSize = size_t{4} << 20;
-
-voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
-  return AllocFrom(static_cast<MemoryBlock*>(opaque), static_cast<size_t>(items) * size);
-}
-
-void ZFree(voidpf opaque, voidpf address) { FreeFrom(static_cast<MemoryBlock*>(opaque), address); }
 
 }  // namespace
 
@@ -152,11 +147,7 @@ bool ChunkReader::Inflate() {
 
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
-  if (block_) {
-    zs.zalloc = ZAlloc;
-    zs.zfree = ZFree;
-    zs.opaque = block_;
-  }
+  ZlibUseBlock(zs, block_);
   if (inflateInit(&zs) != Z_OK) {
     reader_.Fail("zlib cannot start inflating");
     return false;

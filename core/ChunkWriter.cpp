@@ -9,17 +9,12 @@
 #include "core/BlockMemory.h"
 #include "core/ChunkFormat.h"
 #include "core/Log.h"
+#include "core/ZlibStreams.h"
 #include "platform/PathResolver.h"
 
 namespace {
 
 constexpr uint8_t kZeros[4] = {0, 0, 0, 0};
-
-voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
-  return AllocFrom(static_cast<MemoryBlock*>(opaque), static_cast<size_t>(items) * size);
-}
-
-void ZFree(voidpf opaque, voidpf address) { FreeFrom(static_cast<MemoryBlock*>(opaque), address); }
 
 }  // namespace
 
@@ -145,34 +140,20 @@ void ChunkWriter::WriteBytes(const void* source, size_t n) {
 int ChunkWriter::Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize) {
   *out = nullptr;
   *outSize = 0;
-  const uLong bound = compressBound(static_cast<uLong>(n));
-  const size_t total = kCompressedHeaderSize + bound;
+  const size_t total = kCompressedHeaderSize + ZlibDeflateBound(n);
   uint8_t* packed = static_cast<uint8_t*>(AllocFrom(block, total));
   if (!packed) return -1;
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  if (block) {
-    zs.zalloc = ZAlloc;
-    zs.zfree = ZFree;
-    zs.opaque = block;
-  }
-  int result = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
-  if (result == Z_OK) {
-    zs.next_in = static_cast<Bytef*>(const_cast<void*>(data));
-    zs.avail_in = static_cast<uInt>(n);
-    zs.next_out = packed + kCompressedHeaderSize;
-    zs.avail_out = static_cast<uInt>(bound);
-    result = deflate(&zs, Z_FINISH);
-    deflateEnd(&zs);
-  }
-  if (result != Z_STREAM_END) {
+  size_t written = 0;
+  const int result = ZlibDeflate(block, static_cast<const uint8_t*>(data), n, packed + kCompressedHeaderSize,
+                                 &written, block == nullptr);
+  if (result != Z_OK) {
     FreeFrom(block, packed);
-    return result == Z_OK ? Z_BUF_ERROR : result;
+    return result == Z_MEM_ERROR ? -1 : result;
   }
-  const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), static_cast<uint32_t>(zs.total_out)};
+  const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), static_cast<uint32_t>(written)};
   std::memcpy(packed, header, sizeof header);
   *out = packed;
-  *outSize = kCompressedHeaderSize + zs.total_out;
+  *outSize = kCompressedHeaderSize + written;
   return 0;
 }
 

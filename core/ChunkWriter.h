@@ -35,6 +35,12 @@ public:
   // Returns 0, or 1 when the file cannot be created. With inMemory the name
   // is only a label.
   int Open(const char* name, int compress, int inMemory);
+  // Whether Close waits for the bytes to reach the disk before the new file
+  // replaces the old (the default). A file that can be made again from its
+  // sources, as a compiled script can, need not wait: the replacement stays
+  // whole for readers, and a file a crash left damaged is refused by its
+  // reader and made again.
+  void SetDurable(bool durable) { file_.SetDurable(durable); }
 
   void BeginChunk(uint32_t id, const char* name = nullptr);
   void EndChunk();
@@ -50,8 +56,10 @@ public:
   // Compresses the n bytes of a finished plain container (what an
   // uncompressed writer holds) into the bytes of a compressed container,
   // the same a compressing writer makes, in one buffer from `block` (the
-  // system heap when null; release it with FreeFrom). Returns 0, -1 when
-  // out of memory, else the failed deflate's result. Reads `data` only.
+  // system heap when null; release it with FreeFrom). Without a block, a
+  // large input is compressed on several processors (see ZlibDeflate).
+  // Returns 0, -1 when out of memory, else the failed deflate's result.
+  // Reads `data` only.
   static int Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize);
   // A hint: about bytes more bytes will be written, so the container is
   // grown once rather than step by step.

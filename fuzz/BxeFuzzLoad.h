@@ -177,7 +177,11 @@ inline std::string Fingerprint(ScriptVM& vm) {
 // Runs every entry of module 0 when no jump goes backwards (so every run
 // ends: calls either return or overflow the stack).
 inline void RunEntries(ScriptVM& vm) {
-  vm.Verify();  // functions that fail it fault when called, which is run too
+  // The check alone must find what the full check finds.
+  const bool alone = vm.CheckCode();
+  const std::string aloneFailure = vm.RunState().Failure();
+  const bool full = vm.Verify();  // functions that fail it fault when called, which is run too
+  if (alone != full || aloneFailure != vm.RunState().Failure()) std::abort();
   for (uint32_t i = 0; i < vm.CodeCount(); ++i) {
     const ScriptInstruction& ins = vm.Code()[i];
     if ((ins.op == OpJump || ins.op == OpJumpIfZero || ins.op == OpJumpIfNotZero) &&

@@ -49,7 +49,7 @@ uint16_t WriteDirect(const ScriptArgList& list, uint8_t* buffer, uint32_t capaci
     if (type == SVT_INT || type == SVT_FLOAT || type == SVT_OBJECT) {
       if (end - p < 5) return 0;
       const uint32_t word = type == SVT_OBJECT ? v.ExportWord() : v.Word();
-      p[0] = type == SVT_OBJECT ? NET_ARG_OBJECT : type;
+      p[0] = type == SVT_OBJECT ? static_cast<uint8_t>(NET_ARG_OBJECT) : type;
       std::memcpy(p + 1, &word, 4);
       p += 5;
     } else if (type == SVT_STRING) {

@@ -66,7 +66,7 @@ bool ReplacingFile::Write(const void* data, size_t size) {
 bool ReplacingFile::Commit() {
   if (file_ == nullptr) return false;
   // The bytes reach the disk before the rename makes them the target.
-  bool ok = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  bool ok = !failed_ && std::fflush(file_) == 0 && (!durable_ || ::fsync(::fileno(file_)) == 0);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;

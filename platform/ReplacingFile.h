@@ -27,6 +27,11 @@ public:
   // Flushes the bytes to the disk and renames the temporary over the target.
   // False on failure, with the temporary removed and the target untouched.
   bool Commit();
+  // Whether Commit waits for the bytes to reach the disk before the rename
+  // (the default). Without it the rename still replaces the target whole for
+  // every reader; only a crash of the machine right after may leave a
+  // damaged file.
+  void SetDurable(bool durable) { durable_ = durable; }
   // Drops the temporary file; the target is untouched.
   void Discard();
 
@@ -41,6 +46,7 @@ public:
 private:
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  bool durable_ = true;
   std::string target_;
   std::string temp_;
 };

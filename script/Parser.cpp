@@ -82,6 +82,8 @@ bool Parser::Compile() {
     std::free(bytes);
     return Refuse(sourcePath_ + ": the compiled program cannot be stored");
   }
+  // The image's code is in the bytes now; its memory can serve the load.
+  image.ReleaseCode();
   const char* label = compiledPath_.empty() ? sourcePath_.c_str() : compiledPath_.c_str();
   // The compiler's own output may use the whole code capacity it was given.
   ScriptLoadLimits limits = program_->LoadLimits();
@@ -96,6 +98,9 @@ bool Parser::Compile() {
   if (!compiledPath_.empty())
     packer = std::thread([&] { packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize); });
   std::string failure;
+  // A process that ends after writing the file never runs the program: it
+  // is checked without keeping the decoded form the interpreter would need.
+  auto passes = [this](ScriptVM& vm) { return processEndsAfter_ ? vm.CheckCode() : vm.Verify(); };
   // A machine that never held code has nothing to lose: the program is
   // checked in place, and a failure leaves a fresh machine again.
   const bool fresh = program_->CodeCount() == 0;
@@ -104,14 +109,14 @@ bool Parser::Compile() {
     check.SetLoadLimits(limits);
     if (check.LoadFromMemory(bytes, size, label) != 0)
       failure = std::string(label) + ": the compiled program could not be loaded";
-    else if (!check.Verify())
+    else if (!passes(check))
       failure = sourcePath_ + ": the compiled program failed its code check: " + check.RunState().Failure();
   }
   program_->SetLoadLimits(limits);
   if (failure.empty() && program_->LoadFromMemory(bytes, size, label) != 0) {
     failure = std::string(label) + ": the compiled program could not be loaded";
     origin_ = ORIGIN_NONE;
-  } else if (failure.empty() && !program_->Verify()) {
+  } else if (failure.empty() && !passes(*program_)) {
     failure = sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
     origin_ = ORIGIN_NONE;
     if (fresh) {
@@ -131,6 +136,8 @@ bool Parser::Compile() {
   // a compiled-file path it stays in memory only.
   if (!compiledPath_.empty()) {
     ChunkWriter file(block_);
+    // A compiled file is made again from its source whenever it does not load.
+    file.SetDurable(false);
     bool written = packing == 0 && file.Open(compiledPath_.c_str(), 0, 0) == 0 &&
                    file.PutFinished(packed, packedSize) == 0;
     if (file.Close() != 0) written = false;

@@ -92,14 +92,14 @@ public:
 
   void Run() {
     for (uint32_t pc = f_.start + 1; pc < f_.end; ++pc) {
-      if (depth_[pc] < 0) continue;
+      if (Depth(pc) < 0) continue;
       uint32_t n = FuseAt(pc);
       if (n > 1) pc += n - 1;
     }
     // A jump back to a fused loop test runs the test itself: one dispatch
     // less on every turn of the loop.
     for (uint32_t pc = f_.start + 1; pc < f_.end; ++pc) {
-      if (depth_[pc] < 0 || code_[pc].op != OpJump || !IsPlainJump(pc)) continue;
+      if (Depth(pc) < 0 || code_[pc].op != OpJump || !IsPlainJump(pc)) continue;
       uint32_t to = code_[pc].operand.Word();
       if (IsLoopTest(to)) ops_[pc] = ops_[to];
     }
@@ -110,9 +110,10 @@ private:
   bool Free(uint32_t pc, uint32_t n) const {
     if (pc + n > f_.end) return false;
     for (uint32_t k = 1; k < n; ++k)
-      if (target_[pc + k]) return false;
+      if (target_[pc + k - f_.entry]) return false;
     return true;
   }
+  int32_t Depth(uint32_t pc) const { return depth_[pc - f_.entry]; }
   bool IsPlainJump(uint32_t pc) const {
     return reinterpret_cast<uintptr_t>(ops_[pc].handler) == EK_Jump;
   }

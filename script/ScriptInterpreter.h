@@ -9,8 +9,9 @@
 void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count);
 
 // Rewrites the checked and decoded function f into fused entries
-// (ScriptFusion.cpp): depth[pc] is negative for unreachable instructions,
-// target[pc] nonzero where a jump lands.
+// (ScriptFusion.cpp). depth and target cover the function alone, from its
+// first instruction f.entry: depth[pc - f.entry] is negative for unreachable
+// instructions, target[pc - f.entry] nonzero where a jump lands.
 struct ScriptInstruction;
 void ScriptFuseFunction(const ScriptInstruction* code, const ScriptFunctionInfo& f,
                         const int32_t* depth, const uint8_t* target, ScriptDecodedOp* ops);

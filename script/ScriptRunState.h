@@ -65,6 +65,11 @@ public:
   // holds now. Functions that fail the check are marked (they fault when
   // called); the rest can run. Returns true.
   bool Prepare(ScriptVM& vm);
+  // The same check without keeping the decoded code (a program that is
+  // checked and then only written out never runs): true when every
+  // function passed, else Failure() names the first that did not. The next
+  // Prepare checks again.
+  bool CheckOnly(ScriptVM& vm);
   // Whether every function passed the check; otherwise Failure() names the
   // first that did not and why.
   bool AllFunctionsPass() const { return failure_[0] == '\0'; }

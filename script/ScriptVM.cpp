@@ -65,10 +65,17 @@ bool WaitsForFixUp(int32_t op) {
 }  // namespace
 
 ScriptVM::ScriptVM(MemoryBlock* block, uint32_t stackSlots) : block_(block), run_(block) {
-  stack_ = NewValues(block_, stackSlots);
-  stackCount_ = stack_ != nullptr ? stackSlots : 0;
-  if (stackSlots != 0 && stack_ == nullptr)
-    Log("ScriptVM: cannot allocate %u stack slots\n", stackSlots);
+  stackCount_ = stackSlots;
+}
+
+ScriptValue* ScriptVM::MakeStack() const {
+  if (stackCount_ == 0) return nullptr;
+  stack_ = NewValues(block_, stackCount_);
+  if (stack_ == nullptr) {
+    Log("ScriptVM: cannot allocate %u stack slots\n", stackCount_);
+    stackCount_ = 0;
+  }
+  return stack_;
 }
 
 ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity)

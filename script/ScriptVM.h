@@ -68,9 +68,15 @@ public:
   void SetGlobal(const ScriptSymbol* symbol, const ScriptValue& value);
 
   // --- stack and registers (the interpreter's state) ---
+  // The stack's values are made on first use: a program that is only
+  // checked and written out never needs them. When they cannot be made the
+  // stack has no slots (and a log line says so).
   uint32_t StackCount() const { return stackCount_; }
-  ScriptValue* Stack() const { return stack_; }
-  ScriptValue* StackSlot(uint32_t i) const { return i < stackCount_ ? &stack_[i] : nullptr; }
+  ScriptValue* Stack() const { return stack_ != nullptr ? stack_ : MakeStack(); }
+  ScriptValue* StackSlot(uint32_t i) const {
+    ScriptValue* stack = i < stackCount_ ? Stack() : nullptr;
+    return stack != nullptr && i < stackCount_ ? &stack[i] : nullptr;
+  }
   uint32_t Pc() const { return pc_; }
   uint32_t Sp() const { return sp_; }
   uint32_t Bp() const { return bp_; }
@@ -197,6 +203,12 @@ public:
   // False when a function failed the check (RunState().Failure() says which
   // and why); the other functions can still run.
   bool Verify() { return run_.Prepare(*this) && run_.AllFunctionsPass(); }
+  // Verify's check alone, keeping no decoded code: for a program that is
+  // written out and not run. The first call into it checks it again.
+  bool CheckCode() { return run_.CheckOnly(*this); }
+  // Frees the code array: for a compiled image whose bytes were saved, so
+  // that loading those bytes back can take the same memory.
+  void ReleaseCode() { DestroyCode(); }
   ScriptRunState& RunState() { return run_; }
 
   const ScriptLoadLimits& LoadLimits() const { return limits_; }
@@ -213,6 +225,7 @@ private:
   bool GrowNatives(uint32_t minimum);
   void DestroyGlobals();
   void DestroyStack();
+  ScriptValue* MakeStack() const;
   void DestroyCode();
   void DestroyModules();
   void DestroyNatives();
@@ -233,14 +246,14 @@ private:
   // image's slots past them are untouched zeroed memory.
   uint32_t codeLive_ = 0;
   uint32_t globalCount_ = 0;
-  uint32_t stackCount_ = 0;
+  mutable uint32_t stackCount_ = 0;
   uint32_t globalsUsed_ = 0;
   uint32_t pc_ = 0;
   uint32_t sp_ = 0;
   uint32_t bp_ = 0;
   ScriptInstruction* code_ = nullptr;
   ScriptValue* globals_ = nullptr;
-  ScriptValue* stack_ = nullptr;
+  mutable ScriptValue* stack_ = nullptr;
   bool emitting_ = true;
   bool emitOverflow_ = false;
   uint32_t moduleCapacity_ = 0;

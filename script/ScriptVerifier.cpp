@@ -46,20 +46,27 @@ class ScriptVerifier {
 public:
   ScriptVerifier(ScriptVM& vm, ScriptRunState& rs) : vm_(vm), rs_(rs) {}
 
+  // Checks and decodes every function into the run state's decoded code.
   void Run();
+  // Checks every function the same way, decoding each into a window of its
+  // own that is dropped after it: the findings without the decoded code.
+  void RunCheckOnly();
 
 private:
   bool Fail(uint32_t pc, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void FindFunctions();
   bool Measure(ScriptFunctionInfo& f);
+  void Begin();
+  // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
+  bool CheckInstructions(ScriptFunctionInfo& f);
   void MarkBroken(ScriptFunctionInfo& f);
   bool Decode(const ScriptFunctionInfo& f, uint32_t pc, int32_t depth);
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
   bool DecodeTrace(uint32_t pc);
   void Set(uint32_t pc, ScriptExecKind kind, uint32_t a = 0, uint32_t b = 0) {
-    ScriptDecodedOp& d = rs_.ops_[pc];
+    ScriptDecodedOp& d = Op(pc);
     d.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(kind));
     d.a = a;
     d.b = b;
@@ -67,13 +74,24 @@ private:
     d.d = 0;
   }
   const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
+  // The decoded entry of instruction pc: in the run state's decoded code, or
+  // in the window of the function being checked.
+  ScriptDecodedOp& Op(uint32_t pc) { return ops_[pc - opsBase_]; }
+  int32_t& Depth(uint32_t pc) { return depth_[pc - base_]; }
 
   ScriptVM& vm_;
   ScriptRunState& rs_;
   const ScriptInstruction* code_ = nullptr;
   uint32_t count_ = 0;
+  bool decodeAll_ = true;            // false: checking only, a window per function
+  ScriptDecodedOp* ops_ = nullptr;
+  uint32_t opsBase_ = 0;             // instruction of ops_[0]
+  std::vector<ScriptDecodedOp> window_;  // a function's decoded entries when checking only
+  // Over the function being checked, from its first instruction base_:
+  uint32_t base_ = 0;
   std::vector<int32_t> depth_;       // stack depth before each instruction, or kUnvisited
   std::vector<uint8_t> target_;      // 1 where a jump lands
+  std::vector<uint32_t> work_;       // instructions whose successors are still to follow
   char why_[256] = {};               // what the last failed check found
 };
 
@@ -178,26 +196,53 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
   if (rs_.failure_[0] == '\0')
     std::snprintf(rs_.failure_, sizeof rs_.failure_, "the function at %u cannot run: %s", f.entry,
                   why_);
-  for (uint32_t pc = f.entry; pc < f.end; ++pc) Set(pc, EK_Bad);
+  if (decodeAll_)
+    for (uint32_t pc = f.entry; pc < f.end; ++pc) Set(pc, EK_Bad);
   Log("Script code check: the function at %u cannot run: %s\n", f.entry, why_);
 }
 
-void ScriptVerifier::Run() {
+void ScriptVerifier::Begin() {
   code_ = vm_.Code();
   count_ = code_ != nullptr ? vm_.CodeCount() : 0;
+  rs_.reasons_.clear();
+}
+
+void ScriptVerifier::Run() {
+  Begin();
   // Every instruction starts as one that may not run, in one pass.
   ScriptDecodedOp bad{};
   bad.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_Bad));
   rs_.ops_.assign(count_, bad);
-  rs_.reasons_.clear();
-  depth_.assign(count_, kUnvisited);
-  target_.assign(count_, 0);
+  ops_ = rs_.ops_.data();
+  opsBase_ = 0;
   FindFunctions();
-  for (ScriptFunctionInfo& f : rs_.functions_)
+  // A function is fused as soon as it passed: fusion reads its own extent
+  // only, while the depth and target windows still describe it.
+  for (ScriptFunctionInfo& f : rs_.functions_) {
+    if (f.broken) continue;
+    if (!CheckFunction(f))
+      MarkBroken(f);
+    else if (rs_.fusion_)
+      ScriptFuseFunction(code_, f, depth_.data(), target_.data(), ops_);
+  }
+  ScriptInterpreterLink(ops_, count_);
+}
+
+void ScriptVerifier::RunCheckOnly() {
+  Begin();
+  decodeAll_ = false;
+  rs_.ops_.clear();
+  rs_.ops_.shrink_to_fit();
+  FindFunctions();
+  for (ScriptFunctionInfo& f : rs_.functions_) {
+    ScriptDecodedOp bad{};
+    bad.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_Bad));
+    window_.assign(f.end - f.entry, bad);
+    ops_ = window_.data();
+    opsBase_ = f.entry;
     if (!f.broken && !CheckFunction(f)) MarkBroken(f);
-  for (ScriptFunctionInfo& f : rs_.functions_)
-    if (!f.broken && rs_.fusion_) ScriptFuseFunction(code_, f, depth_.data(), target_.data(), rs_.ops_.data());
-  ScriptInterpreterLink(rs_.ops_.data(), count_);
+  }
+  ops_ = nullptr;
 }
 
 bool ScriptVerifier::DecodeTrace(uint32_t pc) {
@@ -230,6 +275,13 @@ bool ScriptVerifier::DecodeTrace(uint32_t pc) {
 }
 
 bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
+  base_ = f.entry;
+  depth_.assign(f.end - f.entry, kUnvisited);
+  target_.assign(f.end - f.entry, 0);
+  return CheckInstructions(f);
+}
+
+bool ScriptVerifier::CheckInstructions(ScriptFunctionInfo& f) {
   for (uint32_t pc = f.entry; pc < f.start; ++pc)
     if (!DecodeTrace(pc)) return false;
   // Jump targets first: they bound the runs that may be fused and must stay
@@ -240,18 +292,19 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     uint32_t to = At(pc).operand.Word();
     if (to <= f.start || to >= f.end)
       return Fail(pc, "jump to %u leaves the function %u..%u", to, f.start, f.end - 1);
-    target_[to] = 1;
+    target_[to - base_] = 1;
   }
   Set(f.start, EK_Enter, f.locals, 0);
   uint32_t maxDepth = 0;
-  std::vector<uint32_t> work;
-  depth_[f.start + 1 < f.end ? f.start + 1 : f.start] = 0;
+  std::vector<uint32_t>& work = work_;
+  work.clear();
+  Depth(f.start + 1 < f.end ? f.start + 1 : f.start) = 0;
   if (f.start + 1 >= f.end) return Fail(f.start, "function without a body");
   work.push_back(f.start + 1);
   while (!work.empty()) {
     uint32_t pc = work.back();
     work.pop_back();
-    int32_t depth = depth_[pc];
+    int32_t depth = Depth(pc);
     const ScriptInstruction& in = At(pc);
     const ScriptValue& v = in.operand;
     if (!OperandKindOk(v))
@@ -452,7 +505,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     // the caller's BP (the interpreter checks it, so frame links a program
     // overwrote cannot land a return anywhere else).
     if (in.op == OpCall || in.op == OpCallIndirect)
-      rs_.ops_[pc].c = f.frameSize + 2 + static_cast<uint32_t>(depth - pops);
+      Op(pc).c = f.frameSize + 2 + static_cast<uint32_t>(depth - pops);
     int32_t after = depth - pops + pushes;
     uint32_t peak = static_cast<uint32_t>(std::max(depth + peakExtra, after));
     maxDepth = std::max(maxDepth, peak);
@@ -460,11 +513,12 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
       return Fail(pc, "stack overflow: %u values in one frame", maxDepth);
     auto follow = [&](uint32_t next) -> bool {
       if (next >= f.end) return Fail(pc, "runs past the end of its function");
-      if (depth_[next] == kUnvisited) {
-        depth_[next] = after;
+      int32_t& seen = Depth(next);
+      if (seen == kUnvisited) {
+        seen = after;
         work.push_back(next);
-      } else if (depth_[next] != after) {
-        return Fail(next, "stack depth %d on one path and %d on another", depth_[next], after);
+      } else if (seen != after) {
+        return Fail(next, "stack depth %d on one path and %d on another", seen, after);
       }
       return true;
     };
@@ -472,7 +526,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     if (jumps && !follow(jumpTo)) return false;
   }
   f.maxDepth = maxDepth;
-  rs_.ops_[f.start].b = f.locals + maxDepth;
+  Op(f.start).b = f.locals + maxDepth;
   return true;
 }
 
@@ -481,6 +535,14 @@ ScriptRunState::~ScriptRunState() { delete debugger_; }
 ScriptDebugger* ScriptRunState::Debugger() {
   if (debugger_ == nullptr) debugger_ = new ScriptDebugger();
   return debugger_;
+}
+
+bool ScriptRunState::CheckOnly(ScriptVM& vm) {
+  checked_ = false;
+  failure_[0] = '\0';
+  ScriptVerifier verifier(vm, *this);
+  verifier.RunCheckOnly();
+  return failure_[0] == '\0';
 }
 
 bool ScriptRunState::Prepare(ScriptVM& vm) {

@@ -345,6 +345,11 @@ TEST_F(VmFaultTest, TheCheckerRefusesBrokenCode) {
     c.body(a);
     auto vm = a.Load(block_);
     LogCapture log;
+    // The check without decoding finds the same fault; a call afterwards
+    // still checks and decodes in full.
+    EXPECT_FALSE(vm->CheckCode());
+    EXPECT_NE(std::string(vm->RunState().Failure()).find(c.cause), std::string::npos)
+        << vm->RunState().Failure();
     EXPECT_EQ(vm->Call("F", 0, nullptr, nullptr), -1);
     std::string error = TakeError();
     EXPECT_NE(error.find(c.cause), std::string::npos) << error;
@@ -372,11 +377,23 @@ TEST_F(VmFaultTest, CallsIntoAFunctionThatFailedTheCheck) {
   a.Op(OpReturnValue, 0);
   auto vm = a.Load(block_);
   LogCapture log;
+  EXPECT_FALSE(vm->CheckCode());
+  const std::string checkOnly = vm->RunState().Failure();
   EXPECT_FALSE(vm->Verify());
+  EXPECT_EQ(checkOnly, vm->RunState().Failure());
   EXPECT_NE(std::string(vm->RunState().Failure()).find("the function at 4 cannot run"),
             std::string::npos);
   ExpectFault(*vm, "Caller", 0, nullptr, "failed the code check (instruction 7: return with 2");
   ExpectFault(*vm, "Pointer", 0, nullptr, "failed the code check");
+
+  // Code that passes the check alone runs afterwards.
+  ScriptAssembler b(block_);
+  Good(b);
+  auto good = b.Load(block_);
+  EXPECT_TRUE(good->CheckCode());
+  ScriptValue r;
+  ASSERT_EQ(good->Call("Good", 0, nullptr, &r), 0);
+  EXPECT_EQ(r.Int(), 1);
 }
 
 TEST_F(VmFaultTest, PrintOfAReferenceToNoVariable) {

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/ChunkFormat.h"
+#include "core/ChunkReader.h"
+#include "core/ChunkWriter.h"
+#include "core/MemoryBlock.h"
+#include "core/ZlibStreams.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Repetitive bytes (as compiled code is) or noise that does not compress.
+Bytes Sample(size_t n, bool noise) {
+  Bytes b(n);
+  uint32_t x = 12345;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    b[i] = noise ? static_cast<uint8_t>(x >> 16) : static_cast<uint8_t>((i % 12) * 7 + (i / 4096) % 3);
+  }
+  return b;
+}
+
+Bytes Deflate(MemoryBlock* block, const Bytes& in, bool parallel) {
+  Bytes out(ZlibDeflateBound(in.size()));
+  size_t written = 0;
+  EXPECT_EQ(ZlibDeflate(block, in.data(), in.size(), out.data(), &written, parallel), Z_OK);
+  EXPECT_LE(written, out.size());
+  out.resize(written);
+  return out;
+}
+
+Bytes Inflate(const Bytes& packed, size_t n) {
+  Bytes out(n + 1);
+  uLongf size = static_cast<uLongf>(out.size());
+  EXPECT_EQ(uncompress(out.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+// One zlib stream whatever the size, the same bytes on one thread or many,
+// and an input of one segment or less exactly what a single deflate call at
+// the default level gives.
+TEST(ZlibStreams, SegmentedStreamsInflateAndDoNotDependOnThreads) {
+  const size_t seg = kDeflateSegmentBytes;
+  MemoryBlock block(MEMBLOCK_MANAGED, 0x800000, "zlib test");
+  for (bool noise : {false, true}) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, seg, seg + 1, 3 * seg + 12345}) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " noise=" << noise);
+      const Bytes in = Sample(n, noise);
+      const Bytes parallel = Deflate(nullptr, in, true);
+      EXPECT_EQ(Deflate(nullptr, in, false), parallel);
+      EXPECT_EQ(Deflate(&block, in, false), parallel);
+      EXPECT_EQ(Inflate(parallel, n), in);
+      if (n <= seg) {
+        Bytes one(compressBound(static_cast<uLong>(n)));
+        uLongf size = static_cast<uLongf>(one.size());
+        ASSERT_EQ(compress2(one.data(), &size, in.data(), static_cast<uLong>(n), Z_DEFAULT_COMPRESSION), Z_OK);
+        one.resize(size);
+        EXPECT_EQ(parallel, one);
+      }
+    }
+  }
+}
+
+// A compressed container larger than one segment reads back.
+TEST(ZlibStreams, LargeCompressedContainerReadsBack) {
+  const Bytes payload = Sample(3 * kDeflateSegmentBytes, false);
+  ChunkWriter w;
+  ASSERT_EQ(w.Open("mem", 1, 1), 0);
+  w.BeginChunk(1, "big");
+  w.WriteInt(static_cast<int32_t>(payload.size()));
+  w.WriteBytes(payload.data(), payload.size());
+  w.EndChunk();
+  ASSERT_EQ(w.Compress(), 0);
+  Bytes file(static_cast<const uint8_t*>(w.GetBuffer()),
+             static_cast<const uint8_t*>(w.GetBuffer()) + w.GetSize());
+  EXPECT_EQ(w.Close(), 0);
+  EXPECT_LT(file.size(), payload.size() / 10);
+
+  ChunkReader r;
+  ASSERT_EQ(r.Open("big.bdb", nullptr, file.data(), file.size()), 0);
+  EXPECT_TRUE(r.IsCompressed());
+  r.EnterChunk();
+  EXPECT_EQ(r.GetChunkId(), 1u);
+  ASSERT_EQ(r.ReadInt(), static_cast<int32_t>(payload.size()));
+  Bytes back(payload.size());
+  r.ReadBytes(back.data(), back.size());
+  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(back, payload);
+}

@@ -147,7 +147,7 @@ void ScriptCompiler::ParseAccessPath(Access& access, SymbolTable* scope) {
     if (isClass) EnterObject(access);
     NextToken();
     const ScriptType* type = TypeById(access.typeId);
-    const ScriptSymbol* member = type->FindMember(Text());
+    const ScriptSymbol* member = type->FindMember(Name());
     if (member == nullptr) Error(kSyntaxError, "The structure have no member %s.", Text());
     const int64_t offset = static_cast<int64_t>(access.constant) + member->address;
     if (offset > kMaxOffset) Error(kSyntaxError, "The variable '%s' is too large.", s->name);
@@ -221,7 +221,7 @@ void ScriptCompiler::StoreAccess(const Access& access) {
 // structure parameter passed on as it is hands its own box along.
 int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope, std::vector<BoxedArgument>& boxes) {
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "expecting an identifier got '%s'.", Text());
-  ScriptSymbol* symbol = scope->Find(Text(), true);
+  ScriptSymbol* symbol = scope->Find(Name(), true);
   if (symbol == nullptr || (symbol->kind != SYMBOL_GLOBAL && symbol->kind != SYMBOL_LOCAL))
     Error(kSyntaxError, "expecting an identifier got '%s'.", Text());
   NextToken();
@@ -242,7 +242,7 @@ int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope, std::vector<B
       access.arrayCount = 0;
       if (isClass) EnterObject(access);
       NextToken();
-      const ScriptSymbol* member = TypeById(access.typeId)->FindMember(Text());
+      const ScriptSymbol* member = TypeById(access.typeId)->FindMember(Name());
       if (member == nullptr) Error(kSyntaxError, "The structure have no member %s.", Text());
       const int64_t offset = static_cast<int64_t>(access.constant) + member->address;
       if (offset > kMaxOffset) Error(kSyntaxError, "The variable '%s' is too large.", symbol->name);

@@ -260,8 +260,8 @@ void ScriptCompiler::ReadInitialValue(SymbolTable* scope, ScriptSymbol* symbol, 
   } else {
     if (type->Kind() != TYPE_FUNCTION || symbol->IsDynamicArray())
       Error(kSyntaxError, "This identifer isn't a function pointer.");
-    ScriptSymbol* function = scope->Find(Text(), true);
-    if (function == nullptr) function = globals_->Find(Text(), true);
+    ScriptSymbol* function = scope->Find(Name(), true);
+    if (function == nullptr) function = globals_->Find(Name(), true);
     if (function == nullptr) Error(kSyntaxError, "'%s' is not declared!", Text());
     const ScriptType* functionType = TypeById(function->typeId);
     if (functionType == nullptr) Error(kSyntaxError, "'%s' has no type!!! How did you do that????", Text());
@@ -347,7 +347,7 @@ void ScriptCompiler::DefineFunction(int mode) {
 
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "Unexpected %s.", Text());
-  ScriptSymbol* symbol = globals_->Find(Text(), true);
+  ScriptSymbol* symbol = globals_->Find(Name(), true);
   const bool isNew = symbol == nullptr;
   if (!isNew) {
     if (symbol->referenced) Error(kSyntaxError, "'%s' function already defined...", symbol->name);

@@ -272,7 +272,7 @@ int32_t ScriptCompiler::ParsePrimary(SymbolTable* scope) {
       Error(kSyntaxError, "unexpected %s!", Text());
   }
 
-  ScriptSymbol* symbol = scope->Find(Text(), true);
+  ScriptSymbol* symbol = scope->Find(Name(), true);
   if (symbol == nullptr) Error(kSyntaxError, "unknown identifier '%s'", Text());
   NextToken();
   if (Is(TOK_LPAREN)) {

@@ -85,7 +85,7 @@ bool EndsBlock(int32_t kind) { return kind == TOK_RBRACE; }
 // --- assignment, call and send ---
 
 void ScriptCompiler::ParseAssignment(SymbolTable* scope) {
-  ScriptSymbol* symbol = scope->Find(Text(), true);
+  ScriptSymbol* symbol = scope->Find(Name(), true);
   if (symbol == nullptr) Error(kSyntaxError, "unknown identifier '%s'", Text());
   NextToken();
 
@@ -185,7 +185,7 @@ void ScriptCompiler::ParseSend(SymbolTable* scope, const Access& target) {
 
 void ScriptCompiler::ParseDelete(SymbolTable* scope) {
   NextToken();
-  ScriptSymbol* symbol = scope->Find(Text(), true);
+  ScriptSymbol* symbol = scope->Find(Name(), true);
   if (symbol == nullptr || (symbol->kind != SYMBOL_GLOBAL && symbol->kind != SYMBOL_LOCAL)) {
     if (symbol == nullptr) Error(kSyntaxError, "unknown identifier '%s'", Text());
     Error(kSyntaxError, "can not delete  (not an object or a dynamic array)'%s'", Text());

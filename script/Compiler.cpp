@@ -248,7 +248,8 @@ ScriptType* ScriptCompiler::TypeById(int32_t id) const { return types_->FindById
 // An alias shares the id of the type it names, and the first type with an
 // id is the original: the one that carries the members and the size.
 ScriptType* ScriptCompiler::TypeByName(const char* name) const {
-  ScriptType* type = types_->FindByName(name);
+  // Mostly the name asked for is the current token, which the lexer hashed.
+  ScriptType* type = name == token_.Text() ? types_->FindByName(token_.Name()) : types_->FindByName(name);
   if (type == nullptr) return nullptr;
   ScriptType* original = types_->FindById(type->Id());
   return original != nullptr ? original : type;

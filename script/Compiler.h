@@ -175,6 +175,8 @@ private:
   void NextToken();
   bool Is(int32_t kind) const { return token_.Kind() == kind; }
   const char* Text() const { return token_.Text(); }
+  // The token as a name to look up, hashed by the lexer.
+  ScriptName Name() const { return token_.Name(); }
   // Reports the error at the current token and ends the compilation.
   [[noreturn]] void Error(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
   [[noreturn]] void ErrorAt(int32_t fileIndex, uint32_t line, uint32_t column, int code,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/BlockMemory.h"
+#include "script/ScriptHash.h"
 
 namespace {
 
@@ -104,18 +105,13 @@ void ScriptArena::Free(void* p, size_t size) {
 // bits that pick a slot depend on every character. The tables only need a
 // spread, and no hash is ever stored in a file.
 uint32_t ScriptArena::HashName(const char* text, size_t* length) {
-  uint32_t h = 0x811C9DC5u;
+  ScriptNameHasher hasher;
   size_t n = 0;
   if (text) {
-    for (; n < kMaxName && text[n] != 0; ++n) h = ((h << 5) | (h >> 27)) ^ static_cast<uint8_t>(text[n]);
+    for (; n < kMaxName && text[n] != 0; ++n) hasher.Add(static_cast<unsigned char>(text[n]));
   }
   *length = n;
-  h ^= static_cast<uint32_t>(n);
-  h *= 0x9E3779B1u;
-  h ^= h >> 15;
-  h *= 0x85EBCA77u;
-  h ^= h >> 13;
-  return h;
+  return hasher.Finish(static_cast<uint32_t>(n));
 }
 
 // The name table is open addressed and kept at most half full.

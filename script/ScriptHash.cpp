@@ -1,7 +1,5 @@
 #include "script/ScriptHash.h"
 
-#include <array>
-
 namespace {
 
 // 256 fixed values between 152,933 and 939,194. The first six are the
@@ -19,20 +17,22 @@ constexpr std::array<uint32_t, 256> MakeTable() {
   return t;
 }
 
-constexpr std::array<uint32_t, 256> kTable = MakeTable();
-
 }  // namespace
 
+constinit const std::array<uint32_t, 256> kScriptHashTable = MakeTable();
+
 uint32_t HashString(const char* text) {
-  uint32_t h = 0xDEADC0DEu;
-  uint32_t s = 0x7FED7FEDu;
-  if (text == nullptr) return h;
-  for (const char* p = text; *p != '\0'; ++p) {
-    uint8_t c = static_cast<uint8_t>(*p);
-    h = (h + s) ^ kTable[c];
-    // The byte enters the second word sign-extended.
-    uint32_t signedByte = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
-    s = signedByte + h + s * 33u + 3u;
-  }
-  return h;
+  ScriptHasher hasher;
+  if (text == nullptr) return hasher.h;
+  for (const char* p = text; *p != '\0'; ++p) hasher.Add(static_cast<unsigned char>(*p));
+  return hasher.h;
+}
+
+ScriptName ScriptName::Of(const char* text) {
+  ScriptNameHasher hasher;
+  const char* p = text;
+  for (; *p != '\0' && p - text < kSignificantLength; ++p) hasher.Add(static_cast<unsigned char>(*p));
+  const uint32_t significant = static_cast<uint32_t>(p - text);
+  while (*p != '\0') ++p;
+  return {text, static_cast<uint32_t>(p - text), hasher.Finish(significant)};
 }

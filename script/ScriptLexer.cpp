@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "core/BlockMemory.h"
 #include "core/Log.h"
 #include "platform/PathResolver.h"
+#include "script/ScriptHash.h"
 
 namespace {
 
@@ -28,51 +30,137 @@ constexpr const char* kOutOfMemory = "Out of memory while reading %s";
 constexpr const char* kDirectiveNote =
     "These preprocessor instructions are not implemented in this version. They are treated like line comments.\n";
 
-constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+// Character classes, one table lookup for each question the scanners ask.
+enum : uint8_t {
+  kBlank = 1,       // ' ', '\t', '\n': only separate tokens
+  kDigit = 2,
+  kIdentStart = 4,  // letters and '_' ('$' starts a name too, but never a keyword)
+  kIdentChar = 8,   // letters, digits and '_' (ASCII only; bytes from 128 up start no token)
+};
+
+constexpr bool IsDigitChar(int c) { return c >= '0' && c <= '9'; }
 constexpr bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Letters, digits and '_' (ASCII only; bytes from 128 up start no token).
-struct IdentTable {
-  bool ident[256] = {};
-  constexpr IdentTable() {
-    for (int c = 0; c < 256; ++c) ident[c] = IsLetter(c) || IsDigit(c) || c == '_';
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      uint8_t k = 0;
+      if (c == ' ' || c == '\t' || c == '\n') k |= kBlank;
+      if (IsDigitChar(c)) k |= kDigit | kIdentChar;
+      if (IsLetter(c) || c == '_') k |= kIdentStart | kIdentChar;
+      of[c] = k;
+    }
   }
 };
-constexpr IdentTable kIdent;
+constexpr CharClasses kClasses;
 
-struct Keyword {
-  const char* text;
+inline uint8_t ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+inline bool IsDigit(char c) { return (ClassOf(c) & kDigit) != 0; }
+
+// Keywords are found by a perfect hash of the length and the first and last
+// characters (no two keywords share a slot), then one compare of the name,
+// read as two words, against the slot's keyword.
+struct KeywordSlot {
+  uint64_t lo = 0, hi = 0;  // the keyword's bytes, zero-filled
+  uint32_t length = 0;      // 0: no keyword has this slot
+  int32_t kind = TOK_IDENTIFIER;
+};
+
+constexpr size_t kKeywordSlots = 64;
+
+constexpr size_t KeywordSlotOf(size_t length, unsigned char first, unsigned char last) {
+  return (length + first * 3u + last * 10u) & (kKeywordSlots - 1);
+}
+
+struct KeywordTable {
+  KeywordSlot slot[kKeywordSlots] = {};
+  constexpr KeywordTable() {
+    const struct {
+      const char* text;
+      int32_t kind;
+    } keywords[] = {
+        {"var", TOK_VAR},         {"typedef", TOK_TYPEDEF}, {"func", TOK_FUNC},       {"extern", TOK_EXTERN},
+        {"export", TOK_EXPORT},   {"struct", TOK_STRUCT},   {"class", TOK_CLASS},     {"method", TOK_METHOD},
+        {"new", TOK_NEW},         {"delete", TOK_DELETE},   {"if", TOK_IF},           {"else", TOK_ELSE},
+        {"while", TOK_WHILE},     {"return", TOK_RETURN},   {"FOO", TOK_FOO},         {"true", TOK_TRUE},
+        {"false", TOK_FALSE},     {"assert", TOK_ASSERT},   {"include", TOK_INCLUDE}, {"message", TOK_MESSAGE},
+        {"interface", TOK_INTERFACE}, {"send", TOK_SEND},   {"casti", TOK_CASTI},     {"castf", TOK_CASTF},
+    };
+    for (const auto& k : keywords) {
+      size_t n = 0;
+      while (k.text[n]) ++n;
+      KeywordSlot& s = slot[KeywordSlotOf(n, static_cast<unsigned char>(k.text[0]),
+                                          static_cast<unsigned char>(k.text[n - 1]))];
+      if (s.length != 0) throw "two keywords share a slot";  // stops the constant evaluation
+      for (size_t i = 0; i < n; ++i) {
+        const uint64_t byte = static_cast<unsigned char>(k.text[i]);
+        if (i < 8)
+          s.lo |= byte << (8 * i);
+        else
+          s.hi |= byte << (8 * (i - 8));
+      }
+      s.length = static_cast<uint32_t>(n);
+      s.kind = k.kind;
+    }
+  }
+};
+constexpr KeywordTable kKeywordTable;
+
+// The bytes of a name are read as little-endian words.
+static_assert(std::endian::native == std::endian::little);
+
+// The keyword kind of a name that does not start with '$', else
+// TOK_IDENTIFIER. t is read 16 bytes far (the source's padding allows it).
+inline int32_t KeywordKind(const char* t, size_t length) {
+  if (length < 2 || length > 9) return TOK_IDENTIFIER;
+  const KeywordSlot& k =
+      kKeywordTable.slot[KeywordSlotOf(length, static_cast<unsigned char>(t[0]), static_cast<unsigned char>(t[length - 1]))];
+  uint64_t lo, hi;
+  std::memcpy(&lo, t, 8);
+  std::memcpy(&hi, t + 8, 8);
+  if (length < 8) {
+    lo &= (uint64_t{1} << (8 * length)) - 1;
+    hi = 0;
+  } else {
+    hi = length == 8 ? 0 : hi & ((uint64_t{1} << (8 * (length - 8))) - 1);
+  }
+  const bool same = (k.length == length) & (lo == k.lo) & (hi == k.hi);
+  return same ? k.kind : TOK_IDENTIFIER;
+}
+
+// The characters that are a token by themselves, and their kinds; 0 for
+// every other character.
+struct SingleKinds {
+  int32_t kind[256] = {};
+  constexpr SingleKinds() {
+    kind['('] = TOK_LPAREN;
+    kind[')'] = TOK_RPAREN;
+    kind['['] = TOK_LBRACKET;
+    kind[']'] = TOK_RBRACKET;
+    kind['{'] = TOK_LBRACE;
+    kind['}'] = TOK_RBRACE;
+    kind['*'] = TOK_STAR;
+    kind['+'] = TOK_PLUS;
+    kind[','] = TOK_COMMA;
+    kind[':'] = TOK_COLON;
+    kind[';'] = TOK_SEMICOLON;
+    kind['%'] = TOK_PERCENT;
+    kind['~'] = TOK_TILDE;
+    kind['^'] = TOK_CARET;
+  }
+};
+constexpr SingleKinds kSingles;
+
+struct Directive {
+  const char* prefix;
   uint32_t length;
   int32_t kind;
 };
 
-constexpr Keyword kKeywords[] = {
-    {"var", 3, TOK_VAR},         {"typedef", 7, TOK_TYPEDEF},     {"func", 4, TOK_FUNC},
-    {"extern", 6, TOK_EXTERN},   {"export", 6, TOK_EXPORT},       {"struct", 6, TOK_STRUCT},
-    {"class", 5, TOK_CLASS},     {"method", 6, TOK_METHOD},       {"new", 3, TOK_NEW},
-    {"delete", 6, TOK_DELETE},   {"if", 2, TOK_IF},               {"else", 4, TOK_ELSE},
-    {"while", 5, TOK_WHILE},     {"return", 6, TOK_RETURN},       {"FOO", 3, TOK_FOO},
-    {"true", 4, TOK_TRUE},       {"false", 5, TOK_FALSE},         {"assert", 6, TOK_ASSERT},
-    {"include", 7, TOK_INCLUDE}, {"message", 7, TOK_MESSAGE},     {"interface", 9, TOK_INTERFACE},
-    {"send", 4, TOK_SEND},       {"casti", 5, TOK_CASTI},         {"castf", 5, TOK_CASTF},
-};
-
-int32_t KeywordKind(const char* text, uint32_t length) {
-  if (length < 2 || length > 9) return TOK_IDENTIFIER;
-  for (const Keyword& k : kKeywords) {
-    if (k.length == length && k.text[0] == text[0] && std::memcmp(k.text, text, length) == 0) return k.kind;
-  }
-  return TOK_IDENTIFIER;
-}
-
-struct Directive {
-  const char* prefix;
-  int32_t kind;
-};
-
 constexpr Directive kDirectives[] = {
-    {"#checkpoint", TOK_CHECKPOINT}, {"#breakpoint", TOK_BREAKPOINT}, {"#trace_on", TOK_TRACE_ON},
-    {"#trace_off", TOK_TRACE_OFF},   {"#step_on", TOK_STEP_ON},       {"#step_off", TOK_STEP_OFF},
+    {"#checkpoint", 11, TOK_CHECKPOINT}, {"#breakpoint", 11, TOK_BREAKPOINT}, {"#trace_on", 9, TOK_TRACE_ON},
+    {"#trace_off", 10, TOK_TRACE_OFF},   {"#step_on", 8, TOK_STEP_ON},        {"#step_off", 9, TOK_STEP_OFF},
 };
 
 }  // namespace
@@ -82,12 +170,21 @@ ScriptLexer::ScriptLexer(MemoryBlock* block) : block_(block) {}
 ScriptLexer::~ScriptLexer() { Close(); }
 
 void ScriptLexer::Close() {
+  // The reading position stays where it was (a failed open reports it).
+  const uint32_t column = Column();
   FreeFrom(block_, buffer_);
   buffer_ = nullptr;
   length_ = 0;
-  next_ = 0;
-  current_ = 0;
-  atEnd_ = true;
+  pos_ = 0;
+  lineStart_ = size_t{1} - column;  // Column() gives `column` again at position 0
+}
+
+char* ScriptLexer::AllocSource(size_t bytes) {
+  return static_cast<char*>(AllocFrom(block_, bytes + 1 + kPadding));
+}
+
+char* ScriptLexer::GrowSource(char* buffer, size_t bytes) {
+  return static_cast<char*>(ReallocFrom(block_, buffer, bytes + 1 + kPadding));
 }
 
 bool ScriptLexer::Fail(const char* format, ...) {
@@ -114,17 +211,16 @@ bool ScriptLexer::FailCharacter(const char* format, int c) {
 
 bool ScriptLexer::Start(int32_t fileIndex, const char* name) {
   fileIndex_ = fileIndex;
-  next_ = 0;
-  line_ = 1;
-  column_ = 1;
   failed_ = false;
   errorText_[0] = 0;
-  atEnd_ = false;
   // A source saved with Windows line endings reads like the LF one.
   length_ = platform::StripCarriageReturns(buffer_, length_);
-  buffer_[length_] = 0;
-  ReadChar();
-  if (atEnd_) return Fail(kEmptyFile, name);
+  std::memset(buffer_ + length_, 0, 1 + kPadding);
+  line_ = 1;
+  lineStart_ = 0;
+  pos_ = 0;
+  Arrive(0);
+  if (AtEnd()) return Fail(kEmptyFile, name);
   return true;
 }
 
@@ -132,7 +228,7 @@ bool ScriptLexer::OpenText(int32_t fileIndex, const char* name, const char* text
   Close();
   failed_ = false;
   if (length > maxSource_) return Fail(kTooLarge, name);
-  buffer_ = static_cast<char*>(AllocFrom(block_, length + 1));
+  buffer_ = AllocSource(length);
   if (!buffer_) return Fail(kOutOfMemory, name);
   if (length) std::memcpy(buffer_, text, length);
   length_ = length;
@@ -162,7 +258,7 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   // (the file may grow meanwhile).
   size_t capacity = size_t{1} << 16;
   size_t used = 0;
-  buffer_ = static_cast<char*>(AllocFrom(block_, capacity + 1));
+  buffer_ = AllocSource(capacity);
   if (!buffer_) error = kOutOfMemory;
   while (!error) {
     used += std::fread(buffer_ + used, 1, capacity - used, file);
@@ -175,7 +271,7 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
       break;
     }
     capacity *= 2;
-    char* grown = static_cast<char*>(ReallocFrom(block_, buffer_, capacity + 1));
+    char* grown = GrowSource(buffer_, capacity);
     if (!grown) {
       error = kOutOfMemory;
       break;
@@ -192,135 +288,108 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   return Start(fileIndex, path);
 }
 
-void ScriptLexer::ReadCharChecked() {
-  ReadChar();
-  if (atEnd_) Log("Unknown Error\n");
+void ScriptLexer::MoveTo(size_t end) {
+  // The lookahead's own line feed was counted when it was reached.
+  const char* p = buffer_ + pos_ + 1;
+  const char* stop = buffer_ + end + 1;  // buffer_[end] is read too
+  while (p < stop) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(stop - p));
+    if (!lf) break;
+    p = static_cast<const char*>(lf) + 1;
+    ++line_;
+    lineStart_ = static_cast<size_t>(p - buffer_);
+  }
+  pos_ = end;
 }
 
-void ScriptLexer::SkipTo(size_t end) {
-  for (size_t i = next_; i < end; ++i) {
-    ++column_;
-    if (buffer_[i] == '\n') {
-      ++line_;
-      column_ = 1;
-    }
+void ScriptLexer::NoteEndAfter(size_t end) const {
+  if (end >= length_) Log("Unknown Error\n");
+}
+
+void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
+  const size_t n = end - start;
+  if (n < ScriptToken::kInlineSize)
+    token.SetShortText(buffer_ + start, n);  // the padding keeps the copy inside the buffer
+  else
+    token.SetText(buffer_ + start, n);
+}
+
+// A letter, '_' or '$' and then every letter, digit and '_', hashed on the
+// way. An identifier that runs to the very end of the file is an ordinary
+// token. A name that starts with '$' is never a keyword.
+// Inlined into NextToken: names are most of the tokens.
+[[gnu::always_inline]] inline bool ScriptLexer::ScanIdentifier(ScriptToken& token, size_t start) {
+  const char* const b = buffer_;
+  ScriptNameHasher hasher;
+  hasher.Add(static_cast<unsigned char>(b[start]));
+  size_t end = start + 1;
+  const size_t hashed = start + ScriptName::kSignificantLength;
+  // The NUL behind the source stops the scan.
+  for (; ClassOf(b[end]) & kIdentChar; ++end) {
+    if (end < hashed) hasher.Add(static_cast<unsigned char>(b[end]));
   }
-  next_ = end;
-  ReadChar();
+  SetText(token, start, end);
+  const size_t n = end - start;
+  token.SetHash(hasher.Finish(static_cast<uint32_t>(n < ScriptName::kSignificantLength ? n : ScriptName::kSignificantLength)));
+  token.SetKind(b[start] == '$' ? TOK_IDENTIFIER : KeywordKind(b + start, end - start));
+  Arrive(end);
+  return true;
 }
 
 bool ScriptLexer::NextToken(ScriptToken& token) {
   token.Clear();
   if (failed_ || !buffer_) {
-    token.SetStart(line_, column_);
+    token.SetStart(line_, Column());
     token.SetKind(TOK_EOF);
     token.SetText("EOF", 3);
     return !failed_;
   }
-  while (current_ == ' ' || current_ == '\t' || current_ == '\n') ReadChar();
-  token.SetStart(line_, LookaheadColumn());
-  if (atEnd_) {
+  const char* const b = buffer_;
+  size_t pos = pos_;
+  // One blank alone between two tokens, the common case, is stepped over
+  // without a branch.
+  pos += (b[pos] == ' ') & !(ClassOf(b[pos + 1]) & kBlank);
+  pos_ = pos;
+  if (ClassOf(b[pos]) & kBlank) {
+    // Locals, so the loop keeps them in registers.
+    uint32_t line = line_;
+    size_t lineStart = lineStart_;
+    for (;;) {
+      // Steps off the blank and over the spaces behind it, eight at a time
+      // (the padding behind the source keeps the word inside the buffer).
+      uint64_t w;
+      std::memcpy(&w, b + pos + 1, 8);
+      const uint64_t x = w ^ 0x2020202020202020ull;
+      pos += 1 + (x ? static_cast<size_t>(std::countr_zero(x)) / 8 : 8);
+      const char c = b[pos];
+      if (c == '\n') {
+        ++line;
+        lineStart = pos + 1;
+      } else if (c != ' ' && c != '\t') {
+        break;
+      }
+    }
+    line_ = line;
+    lineStart_ = lineStart;
+    pos_ = pos;
+  }
+  token.SetStart(line_, static_cast<uint32_t>(pos - lineStart_ + 1));
+  if (pos >= length_) {
     token.SetKind(TOK_EOF);
     token.SetText("EOF", 3);
     return true;
   }
 
   bool ok = true;
-  const int c = current_;
-  auto single = [&](int32_t kind) {
+  const char c = b[pos];
+  if (ClassOf(c) & kIdentStart) {
+    ok = ScanIdentifier(token, pos);
+  } else if (const int32_t kind = kSingles.kind[static_cast<unsigned char>(c)]) {
     token.SetKind(kind);
-    token.Append(static_cast<char>(c));
-    ReadChar();
-  };
-  // A one-character operator that becomes a two-character one when `second`
-  // follows directly; the following character is read with the end check.
-  auto pair = [&](int32_t kind, char second, int32_t pairKind) {
-    token.Append(static_cast<char>(c));
-    ReadCharChecked();
-    if (current_ == second) {
-      token.SetKind(pairKind);
-      token.Append(second);
-      ReadChar();
-    } else {
-      token.SetKind(kind);
-    }
-  };
-  // '<' and '>': either '=' or the character doubled follows.
-  auto angle = [&](int32_t kind, int32_t equalKind, int32_t doubleKind) {
-    token.Append(static_cast<char>(c));
-    ReadChar();
-    if (current_ == '=' || current_ == c) {
-      token.SetKind(current_ == '=' ? equalKind : doubleKind);
-      token.Append(static_cast<char>(current_));
-      ReadChar();
-    } else {
-      token.SetKind(kind);
-    }
-  };
-
-  switch (c) {
-    case '(': single(TOK_LPAREN); break;
-    case ')': single(TOK_RPAREN); break;
-    case '[': single(TOK_LBRACKET); break;
-    case ']': single(TOK_RBRACKET); break;
-    case '{': single(TOK_LBRACE); break;
-    case '}': single(TOK_RBRACE); break;
-    case '*': single(TOK_STAR); break;
-    case '+': single(TOK_PLUS); break;
-    case ',': single(TOK_COMMA); break;
-    case ':': single(TOK_COLON); break;
-    case ';': single(TOK_SEMICOLON); break;
-    case '%': single(TOK_PERCENT); break;
-    case '~': single(TOK_TILDE); break;
-    case '^': single(TOK_CARET); break;
-    case '-':
-      token.SetKind(TOK_MINUS);
-      token.Append('-');
-      ReadCharChecked();
-      break;
-    case '!': pair(TOK_NOT, '=', TOK_NOT_EQUAL); break;
-    case '=': pair(TOK_ASSIGN, '=', TOK_EQUAL); break;
-    case '&': pair(TOK_BIT_AND, '&', TOK_LOGICAL_AND); break;
-    case '|': pair(TOK_BIT_OR, '|', TOK_LOGICAL_OR); break;
-    case '<': angle(TOK_LESS, TOK_LESS_EQUAL, TOK_SHIFT_LEFT); break;
-    case '>': angle(TOK_GREATER, TOK_GREATER_EQUAL, TOK_SHIFT_RIGHT); break;
-    case '/':
-      ReadCharChecked();
-      if (current_ == '*') {
-        ok = ScanBlockComment(token);
-      } else if (current_ == '/') {
-        ScanLineComment(token);
-      } else {
-        token.SetKind(TOK_SLASH);
-        token.Append('/');
-      }
-      break;
-    case '.':
-      ReadChar();
-      if (current_ == '.') {
-        token.SetKind(TOK_DOT_DOT);
-        token.Append("..", 2);
-        ReadCharChecked();
-      } else if (IsDigit(current_)) {
-        ok = ScanNumber(token, true);
-      } else {
-        token.SetKind(TOK_DOT);
-        token.Append('.');
-      }
-      break;
-    case '"': ok = ScanString(token); break;
-    case '\'': ok = ScanChar(token); break;
-    case '#': ScanDirective(token); break;
-    case '$': ok = ScanIdentifier(token); break;
-    default:
-      if (IsDigit(c)) {
-        ok = ScanNumber(token, false);
-      } else if (IsLetter(c) || c == '_') {
-        ok = ScanIdentifier(token);
-      } else {
-        ok = FailCharacter(kSyntaxError, c);
-      }
-      break;
+    SetText(token, pos, pos + 1);
+    Arrive(pos + 1);
+  } else {
+    ok = ScanOther(token, pos);
   }
 
   if (ok && token.OutOfMemory()) ok = Fail(kOutOfMemory, "the script");
@@ -332,72 +401,150 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
   return ok;
 }
 
-// A letter, '_' or '$' and then every letter, digit and '_'. An identifier
-// that runs to the very end of the file is an ordinary token. A name that
-// starts with '$' is never a keyword.
-bool ScriptLexer::ScanIdentifier(ScriptToken& token) {
-  const size_t start = next_ - 1;
-  size_t end = next_;
-  while (kIdent.ident[static_cast<unsigned char>(buffer_[end])]) ++end;  // the NUL behind the source stops it
-  token.Append(buffer_ + start, end - start);
-  column_ += static_cast<uint32_t>(end - next_);
-  next_ = end;
-  ReadChar();
-  token.SetKind(buffer_[start] == '$' ? TOK_IDENTIFIER : KeywordKind(token.Text(), token.Length()));
-  return true;
+// Every token but a name and a one-character one: operators that may take a
+// second character, numbers, texts, comments and directives. Kept out of the
+// token step so that the common tokens' path stays short.
+[[gnu::noinline]] bool ScriptLexer::ScanOther(ScriptToken& token, size_t pos) {
+  const char* const b = buffer_;
+  const char c = b[pos];
+  bool ok = true;
+  auto single = [&](int32_t kind) {
+    token.SetKind(kind);
+    SetText(token, pos, pos + 1);
+    Arrive(pos + 1);
+  };
+  // A one-character operator that becomes a two-character one when `second`
+  // follows directly; the end of the file behind the first is noted.
+  auto pair = [&](int32_t kind, char second, int32_t pairKind) {
+    if (b[pos + 1] == second) {
+      token.SetKind(pairKind);
+      SetText(token, pos, pos + 2);
+      Arrive(pos + 2);
+    } else {
+      NoteEndAfter(pos + 1);
+      single(kind);
+    }
+  };
+  // '<' and '>': either '=' or the character doubled follows.
+  auto angle = [&](int32_t kind, int32_t equalKind, int32_t doubleKind) {
+    const char next = b[pos + 1];
+    if (next == '=' || next == c) {
+      token.SetKind(next == '=' ? equalKind : doubleKind);
+      SetText(token, pos, pos + 2);
+      Arrive(pos + 2);
+    } else {
+      single(kind);
+    }
+  };
+
+  switch (c) {
+    case '-':
+      NoteEndAfter(pos + 1);
+      single(TOK_MINUS);
+      break;
+    case '!': pair(TOK_NOT, '=', TOK_NOT_EQUAL); break;
+    case '=': pair(TOK_ASSIGN, '=', TOK_EQUAL); break;
+    case '&': pair(TOK_BIT_AND, '&', TOK_LOGICAL_AND); break;
+    case '|': pair(TOK_BIT_OR, '|', TOK_LOGICAL_OR); break;
+    case '<': angle(TOK_LESS, TOK_LESS_EQUAL, TOK_SHIFT_LEFT); break;
+    case '>': angle(TOK_GREATER, TOK_GREATER_EQUAL, TOK_SHIFT_RIGHT); break;
+    case '/':
+      NoteEndAfter(pos + 1);
+      if (b[pos + 1] == '*') {
+        ok = ScanBlockComment(token);
+      } else if (b[pos + 1] == '/') {
+        ScanLineComment(token);
+      } else {
+        single(TOK_SLASH);
+      }
+      break;
+    case '.':
+      if (b[pos + 1] == '.') {
+        token.SetKind(TOK_DOT_DOT);
+        SetText(token, pos, pos + 2);
+        NoteEndAfter(pos + 2);
+        Arrive(pos + 2);
+      } else if (IsDigit(b[pos + 1])) {
+        ok = ScanNumber(token, pos, true);
+      } else {
+        single(TOK_DOT);
+      }
+      break;
+    case '"': ok = ScanString(token); break;
+    case '\'': ok = ScanChar(token); break;
+    case '#': ScanDirective(token); break;
+    case '$': ok = ScanIdentifier(token, pos); break;
+    default:
+      if (IsDigit(c)) {
+        ok = ScanNumber(token, pos, false);
+      } else {
+        ok = FailCharacter(kSyntaxError, static_cast<unsigned char>(c));
+      }
+      break;
+  }
+  return ok;
 }
 
 // Integer digits; then a '.' or a lowercase 'e' leads into the fraction,
 // where digits follow and 'e' or 'E' starts the exponent, which needs a sign
 // or a digit. An uppercase 'E' right behind the integer digits ends the
 // number. A number that ends exactly at the end of the file is complete.
-bool ScriptLexer::ScanNumber(ScriptToken& token, bool leadingPoint) {
+// The text is the number as written, so it is found first and copied once.
+bool ScriptLexer::ScanNumber(ScriptToken& token, size_t start, bool leadingPoint) {
+  const char* const b = buffer_;
+  size_t i;
   bool exponent = false;
   if (leadingPoint) {
     // ".5": a real whose text starts with the point.
-    token.SetKind(TOK_REAL);
-    token.Append('.');
+    i = start + 1;
   } else {
-    token.SetKind(TOK_INTEGER);
-    do {
-      token.Append(static_cast<char>(current_));
-      ReadChar();
-    } while (IsDigit(current_));
-    if (current_ == 'e' && (buffer_[next_] == '+' || buffer_[next_] == '-')) {
+    i = start + 1;
+    while (IsDigit(b[i])) ++i;
+    if (b[i] == 'e' && (b[i + 1] == '+' || b[i + 1] == '-')) {
       // "1e-3": the exponent's sign follows at once.
-      token.SetKind(TOK_REAL);
       exponent = true;
-    } else if (current_ == '.' || current_ == 'e') {
-      token.SetKind(TOK_REAL);
-      token.Append(static_cast<char>(current_));
-      ReadChar();
+    } else if (b[i] == '.' || b[i] == 'e') {
+      ++i;
     } else {
+      token.SetKind(TOK_INTEGER);
+      SetText(token, start, i);
+      Arrive(i);
       return true;
     }
   }
+  token.SetKind(TOK_REAL);
 
+  bool done = false;
   if (!exponent) {
-    while (IsDigit(current_)) {
-      token.Append(static_cast<char>(current_));
-      ReadChar();
+    while (IsDigit(b[i])) ++i;
+    if (b[i] == '.') {
+      Arrive(i);
+      return Fail(kTwoPoints);
     }
-    if (current_ == '.') return Fail(kTwoPoints);
-    if (current_ != 'e' && current_ != 'E') return true;
+    done = b[i] != 'e' && b[i] != 'E';
   }
 
-  // Exponent: the marker, a sign or digit, then digits.
-  token.Append(static_cast<char>(current_));
-  ReadChar();
-  if (atEnd_) return Fail(kEofInNumber);
-  if (current_ != '+' && current_ != '-' && !IsDigit(current_)) return FailCharacter(kBadExponent, current_);
-  const bool sign = !IsDigit(current_);
-  token.Append(static_cast<char>(current_));
-  ReadChar();
-  if (sign && atEnd_) return Fail(kEofInNumber);
-  while (IsDigit(current_)) {
-    token.Append(static_cast<char>(current_));
-    ReadChar();
+  if (!done) {
+    // Exponent: the marker, a sign or digit, then digits.
+    ++i;
+    if (i >= length_) {
+      Arrive(length_);
+      return Fail(kEofInNumber);
+    }
+    const char c = b[i];
+    if (c != '+' && c != '-' && !IsDigit(c)) {
+      Arrive(i);
+      return FailCharacter(kBadExponent, static_cast<unsigned char>(c));
+    }
+    ++i;
+    if (!IsDigit(c) && i >= length_) {
+      Arrive(length_);
+      return Fail(kEofInNumber);
+    }
+    while (IsDigit(b[i])) ++i;
   }
+  SetText(token, start, i);
+  Arrive(i);
   return true;
 }
 
@@ -406,24 +553,24 @@ bool ScriptLexer::ScanNumber(ScriptToken& token, bool leadingPoint) {
 // itself. Line feeds inside are kept.
 bool ScriptLexer::ScanString(ScriptToken& token) {
   token.SetKind(TOK_STRING);
-  size_t run = next_;  // start of the plain characters not yet appended
-  size_t i = next_;
+  size_t run = pos_ + 1;  // start of the plain characters not yet appended
+  size_t i = run;
   for (;;) {
     const char c = buffer_[i];
     if (c == '"') {
       token.Append(buffer_ + run, i - run);
-      SkipTo(i + 1);
+      MoveTo(i + 1);
       return true;
     }
     if (c == '\\') {
       token.Append(buffer_ + run, i - run);
       if (i + 1 >= length_) {
-        SkipTo(length_);
+        MoveTo(length_);
         return Fail(kEofInString);
       }
       const char e = buffer_[i + 1];
       if (e == 0) {
-        SkipTo(i + 1);
+        MoveTo(i + 1);
         return FailCharacter(kSyntaxError, 0);
       }
       token.Append(e == 'n' ? '\n' : e == 't' ? '\t' : e);
@@ -434,10 +581,10 @@ bool ScriptLexer::ScanString(ScriptToken& token) {
     if (c == 0) {
       token.Append(buffer_ + run, i - run);
       if (i >= length_) {
-        SkipTo(length_);
+        MoveTo(length_);
         return Fail(kEofInString);
       }
-      SkipTo(i);
+      MoveTo(i);
       return FailCharacter(kSyntaxError, 0);
     }
     ++i;
@@ -449,12 +596,13 @@ bool ScriptLexer::ScanString(ScriptToken& token) {
 // quote as the value.
 bool ScriptLexer::ScanChar(ScriptToken& token) {
   token.SetKind(TOK_CHAR);
-  size_t i = next_;
+  const size_t start = pos_;
+  size_t i = start + 1;
   for (;;) {
     const char c = buffer_[i];
     if (c == '\'') {
-      token.Append(buffer_ + next_ - 1, i + 1 - (next_ - 1));
-      SkipTo(i + 1);
+      SetText(token, start, i + 1);
+      MoveTo(i + 1);
       return true;
     }
     if (c == '\\' && i + 1 < length_ && buffer_[i + 1] != 0) {
@@ -463,12 +611,12 @@ bool ScriptLexer::ScanChar(ScriptToken& token) {
     }
     if (c == 0 || c == '\\') {
       if (c == '\\') ++i;
-      token.Append(buffer_ + next_ - 1, i - (next_ - 1));
+      SetText(token, start, i);
       if (i >= length_) {
-        SkipTo(length_);
+        MoveTo(length_);
         return Fail(kEofInChar);
       }
-      SkipTo(i);
+      MoveTo(i);
       return FailCharacter(kSyntaxError, 0);
     }
     ++i;
@@ -480,27 +628,25 @@ bool ScriptLexer::ScanChar(ScriptToken& token) {
 // and the slash does not close the comment (" ***/" does). No nesting.
 bool ScriptLexer::ScanBlockComment(ScriptToken& token) {
   token.SetKind(TOK_BLOCK_COMMENT);
-  const size_t start = next_ - 2;  // the '/'
-  size_t i = next_;                // behind the '*'
+  const size_t start = pos_;  // the '/'
+  size_t i = start + 2;       // behind the '*'
   for (;;) {
-    if (i >= length_) {
-      SkipTo(length_);
+    const void* star = std::memchr(buffer_ + i, '*', length_ - i);
+    if (!star) {
+      MoveTo(length_);
       return Fail(kEofInComment);
     }
-    if (buffer_[i] == '*') {
-      if (i + 1 >= length_) {
-        SkipTo(length_);
-        return Fail(kEofInComment);
-      }
-      if (buffer_[i + 1] == '/') {
-        token.Append(buffer_ + start, i + 2 - start);
-        SkipTo(i + 2);
-        return true;
-      }
-      i += 2;
-    } else {
-      ++i;
+    i = static_cast<size_t>(static_cast<const char*>(star) - buffer_);
+    if (i + 1 >= length_) {
+      MoveTo(length_);
+      return Fail(kEofInComment);
     }
+    if (buffer_[i + 1] == '/') {
+      token.SetText(buffer_ + start, i + 2 - start);
+      MoveTo(i + 2);
+      return true;
+    }
+    i += 2;
   }
 }
 
@@ -508,32 +654,33 @@ bool ScriptLexer::ScanBlockComment(ScriptToken& token) {
 // file). The text is the comment without its line feed.
 void ScriptLexer::ScanLineComment(ScriptToken& token) {
   token.SetKind(TOK_LINE_COMMENT);
-  const size_t start = next_ - 2;
-  const void* lf = std::memchr(buffer_ + next_, '\n', length_ - next_);
+  const size_t start = pos_;
+  const void* lf = std::memchr(buffer_ + start + 2, '\n', length_ - start - 2);
   const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - buffer_) : length_;
-  token.Append(buffer_ + start, end - start);
-  SkipTo(end < length_ ? end + 1 : length_);
+  SetText(token, start, end);
+  MoveTo(end < length_ ? end + 1 : length_);
 }
 
 // A '#' runs to the end of its line; the line feed is taken with it. The line
 // is classified by its start; "#checkpoint" keeps only what follows it. An
 // unknown directive is noted in the log and read as a line comment.
 void ScriptLexer::ScanDirective(ScriptToken& token) {
-  const size_t start = next_ - 1;
+  const size_t start = pos_;
   const void* lf = std::memchr(buffer_ + start, '\n', length_ - start);
   const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - buffer_) : length_;
-  token.Append(buffer_ + start, end - start);
-  SkipTo(end < length_ ? end + 1 : length_);
+  MoveTo(end < length_ ? end + 1 : length_);
 
-  token.SetKind(TOK_DIRECTIVE);
+  const char* text = buffer_ + start;
+  const size_t length = end - start;
   for (const Directive& d : kDirectives) {
-    const size_t n = std::strlen(d.prefix);
-    if (token.Length() >= n && std::memcmp(token.Text(), d.prefix, n) == 0) {
+    if (length >= d.length && std::memcmp(text, d.prefix, d.length) == 0) {
       token.SetKind(d.kind);
-      if (d.kind == TOK_CHECKPOINT) token.DropFront(static_cast<uint32_t>(n));
+      const size_t skip = d.kind == TOK_CHECKPOINT ? d.length : 0;
+      SetText(token, start + skip, end);
       return;
     }
   }
   Log("%s", kDirectiveNote);
   token.SetKind(TOK_LINE_COMMENT);
+  SetText(token, start, end);
 }

@@ -4,14 +4,17 @@
 // The whole source is read into one buffer when it is opened, the carriage
 // return of every CR LF pair is dropped there (a file saved with Windows line
 // endings lexes exactly like the LF one), and the lexer then walks the buffer
-// byte by byte with one character of lookahead. The only allocations are the
-// buffer and the token's text when it outgrows its inline room.
+// with one character of lookahead. Each token is found by scanning ahead from
+// its first character and its text is copied once; an identifier is hashed in
+// the same pass. The only allocations are the buffer and the token's text
+// when it outgrows its inline room.
 //
 // Positions: every character read advances the column; a line feed advances
 // the line and puts the column back to 1. Line() and Column() give the
 // reading position (the column behind the lookahead character); each token
 // also records the line and column of its own first character, which is the
-// better place to point a diagnostic at.
+// better place to point a diagnostic at. The lexer keeps the line and where
+// it starts, so a column costs nothing until it is asked for.
 //
 // A fatal error (a character no token starts with, a constant or number cut
 // off by the end of the file, an empty source) stops the lexer: NextToken
@@ -62,47 +65,49 @@ public:
   // as often as it is asked for. False after a fatal error.
   bool NextToken(ScriptToken& token);
 
-  // Reads one byte into the lookahead (0 at the end) and returns it.
-  int ReadChar() {
-    if (next_ < length_) {
-      current_ = static_cast<unsigned char>(buffer_[next_++]);
-      ++column_;
-      if (current_ == '\n') {
-        ++line_;
-        column_ = 1;
-      }
-    } else {
-      current_ = 0;
-      atEnd_ = true;
-    }
-    return current_;
-  }
-
   uint32_t Line() const { return line_; }
-  uint32_t Column() const { return column_; }
+  uint32_t Column() const { return static_cast<uint32_t>(Next() - lineStart_ + 1); }
   int32_t FileIndex() const { return fileIndex_; }
   // Count of characters read.
-  size_t Position() const { return next_; }
-  int Current() const { return current_; }
-  bool AtEnd() const { return atEnd_; }
+  size_t Position() const { return Next(); }
+  int Current() const { return AtEnd() ? 0 : static_cast<unsigned char>(buffer_[pos_]); }
+  bool AtEnd() const { return pos_ >= length_; }
   bool IsOpen() const { return buffer_ != nullptr; }
 
   bool Failed() const { return failed_; }
   const char* ErrorText() const { return errorText_; }
 
 private:
+  // Readable bytes behind the source's end (all NUL), so a short token's text
+  // is taken with one fixed-size copy.
+  static constexpr size_t kPadding = ScriptToken::kInlineSize;
+
   bool Start(int32_t fileIndex, const char* name);
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool FailCharacter(const char* format, int c);
-  // ReadChar, then the "Unknown Error" note when the file ended there.
-  void ReadCharChecked();
-  // Takes buffer_[next_ .. end) as read and reads buffer_[end].
-  void SkipTo(size_t end);
-  // Column of the lookahead character.
-  uint32_t LookaheadColumn() const { return atEnd_ ? column_ : column_ - 1; }
+  // Allocates the source buffer: room for `bytes` and the padding.
+  char* AllocSource(size_t bytes);
+  char* GrowSource(char* buffer, size_t bytes);
+  // Index behind the last character read.
+  size_t Next() const { return pos_ < length_ ? pos_ + 1 : length_; }
+  // Makes buffer_[end] the lookahead, counting the line feeds read on the way.
+  void MoveTo(size_t end);
+  // The same when no line feed lies between the lookahead and end.
+  void Arrive(size_t end) {
+    pos_ = end;
+    if (buffer_[end] == '\n') {
+      ++line_;
+      lineStart_ = end + 1;
+    }
+  }
+  // The "Unknown Error" note when a token that may take a second character
+  // ends the file.
+  void NoteEndAfter(size_t end) const;
+  void SetText(ScriptToken& token, size_t start, size_t end) const;
 
-  bool ScanIdentifier(ScriptToken& token);
-  bool ScanNumber(ScriptToken& token, bool leadingPoint);
+  bool ScanIdentifier(ScriptToken& token, size_t start);
+  bool ScanOther(ScriptToken& token, size_t pos);
+  bool ScanNumber(ScriptToken& token, size_t start, bool leadingPoint);
   bool ScanString(ScriptToken& token);
   bool ScanChar(ScriptToken& token);
   bool ScanBlockComment(ScriptToken& token);
@@ -113,12 +118,10 @@ private:
   char* buffer_ = nullptr;  // the source, NUL behind its last byte
   size_t length_ = 0;
   size_t maxSource_ = kDefaultMaxSourceSize;
-  size_t next_ = 0;         // index of the next byte to read
-  int current_ = 0;         // the lookahead, 0 at the end
-  bool atEnd_ = true;
+  size_t pos_ = 0;          // index of the lookahead; length_ at the end
+  size_t lineStart_ = 0;    // index of the first character of the line
   bool failed_ = false;
   uint32_t line_ = 1;
-  uint32_t column_ = 1;
   int32_t fileIndex_ = 0;
   char errorText_[2048] = {};
 };

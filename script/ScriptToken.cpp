@@ -39,13 +39,3 @@ void ScriptToken::Append(const char* s, size_t n) {
   length_ += static_cast<uint32_t>(n);
   text_[length_] = 0;
 }
-
-void ScriptToken::DropFront(uint32_t n) {
-  if (n >= length_) {
-    length_ = 0;
-  } else {
-    std::memmove(text_, text_ + n, length_ - n);
-    length_ -= n;
-  }
-  text_[length_] = 0;
-}

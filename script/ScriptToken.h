@@ -7,8 +7,15 @@
 // memory block the first time it outgrows it, doubling from then on, so a
 // long string constant costs a handful of allocations and an ordinary
 // identifier none.
+//
+// An identifier also carries the hash of its significant part (ScriptName),
+// which the lexer takes in the same pass that finds the name's end, so the
+// symbol and type lookups that follow need not measure or hash it again.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "script/ScriptHash.h"
 
 class MemoryBlock;
 
@@ -119,11 +126,21 @@ public:
     column_ = column;
   }
 
+  // The text as a name to look up. The lexer hashes every identifier and
+  // keyword as it reads it; any other text is hashed here.
+  ScriptName Name() const { return hashed_ ? ScriptName{text_, length_, hash_} : ScriptName::Of(text_); }
+  // The hash of the significant part of the text (see ScriptName).
+  void SetHash(uint32_t hash) {
+    hash_ = hash;
+    hashed_ = true;
+  }
+
   // Length 0, empty text, kind 0. The grown storage is kept for reuse.
   void Clear() {
     length_ = 0;
     text_[0] = 0;
     kind_ = TOK_NONE;
+    hashed_ = false;
   }
   void Append(char c) {
     if (length_ + 1 >= capacity_ && !Grow(length_ + 2)) return;
@@ -133,11 +150,22 @@ public:
   void Append(const char* s, size_t n);
   // Replaces the text (the kind stays).
   void SetText(const char* s, size_t n) {
+    if (n < capacity_) {
+      std::memcpy(text_, s, n);
+      text_[n] = 0;
+      length_ = static_cast<uint32_t>(n);
+      return;
+    }
     length_ = 0;
     Append(s, n);
   }
-  // Drops the first n characters of the text.
-  void DropFront(uint32_t n);
+  // The same for a text of fewer than kInlineSize characters whose source
+  // can be read kInlineSize bytes far: a fixed-size copy.
+  void SetShortText(const char* s, size_t n) {
+    std::memcpy(text_, s, kInlineSize);
+    text_[n] = 0;
+    length_ = static_cast<uint32_t>(n);
+  }
 
   bool Is(int32_t kind) const { return kind_ == kind; }
   // Set when the block could not give the room a text needed; the text is
@@ -157,5 +185,7 @@ private:
   uint32_t length_ = 0;
   uint32_t line_ = 0;
   uint32_t column_ = 0;
+  uint32_t hash_ = 0;
+  bool hashed_ = false;
   bool outOfMemory_ = false;
 };

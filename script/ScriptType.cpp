@@ -156,6 +156,11 @@ ScriptSymbol* ScriptType::FindMember(const char* name) const {
   return members ? members->Find(name, false) : nullptr;
 }
 
+ScriptSymbol* ScriptType::FindMember(const ScriptName& name) const {
+  const SymbolTable* members = Members();
+  return members ? members->Find(name, false) : nullptr;
+}
+
 ScriptSymbol* ScriptType::Member(int32_t i) const {
   const SymbolTable* members = Members();
   return members ? members->Item(i) : nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class ScriptArena;
+struct ScriptName;
 class SymbolTable;
 class TypeTable;
 struct ScriptSymbol;
@@ -80,6 +81,8 @@ public:
   // member count to the table's item capacity, which the size rule counts.
   void SetMembers(SymbolTable* table);
   ScriptSymbol* FindMember(const char* name) const;
+  // The same for a name already measured and hashed (a token's).
+  ScriptSymbol* FindMember(const ScriptName& name) const;
   // Item i of the member table; null outside it or without one.
   ScriptSymbol* Member(int32_t i) const;
 

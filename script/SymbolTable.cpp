@@ -36,11 +36,14 @@ ScriptSymbol* SymbolTable::FindHere(const char* name, size_t length, uint32_t ha
 // Names keep 79 characters; a longer name is looked up by the same 79, so a
 // long identifier finds the symbol it declared.
 ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
-  if (!name) return nullptr;
-  size_t length;
-  const uint32_t hash = ScriptArena::HashName(name, &length);
+  return name ? Find(ScriptName::Of(name), searchParents) : nullptr;
+}
+
+ScriptSymbol* SymbolTable::Find(const ScriptName& name, bool searchParents) const {
+  static_assert(ScriptName::kSignificantLength == ScriptArena::kMaxName);
+  const size_t length = name.Significant();
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (ScriptSymbol* symbol = scope->FindHere(name, length, hash)) return symbol;
+    if (ScriptSymbol* symbol = scope->FindHere(name.text, length, name.hash)) return symbol;
     if (!searchParents) break;
   }
   return nullptr;

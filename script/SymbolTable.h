@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/ScriptHash.h"
 #include "script/ScriptNameIndex.h"
 
 class ScriptArena;
@@ -36,6 +37,8 @@ public:
   // the enclosing scopes, nearest first; null when none has it. Names are
   // significant up to 79 characters.
   ScriptSymbol* Find(const char* name, bool searchParents) const;
+  // The same for a name already measured and hashed (a token's).
+  ScriptSymbol* Find(const ScriptName& name, bool searchParents) const;
   // False when the name is visible already (here or in an enclosing scope)
   // or the block is full; the symbol then stays the caller's. Otherwise the
   // symbol is appended and the table owns it.

@@ -54,14 +54,16 @@ bool TypeTable::AddBuiltin(const char* name, int32_t id, int32_t kind, int32_t b
 ScriptType* TypeTable::NewType() const { return ScriptType::Create(Arena()); }
 
 ScriptType* TypeTable::FindByName(const char* name) const {
-  if (!name) return nullptr;
+  return name ? FindByName(ScriptName::Of(name)) : nullptr;
+}
+
+ScriptType* TypeTable::FindByName(const ScriptName& name) const {
   // Type names keep 79 characters; a longer name is looked up by the same 79.
-  size_t length;
-  const uint32_t hash = ScriptArena::HashName(name, &length);
-  uint32_t at = index_.Start(hash);
-  for (int32_t i; (i = index_.Next(hash, at)) >= 0;) {
+  const size_t length = name.Significant();
+  uint32_t at = index_.Start(name.hash);
+  for (int32_t i; (i = index_.Next(name.hash, at)) >= 0;) {
     auto* type = static_cast<ScriptType*>(index_.Item(i));
-    if (ScriptArena::SameName(type->Name(), name, length)) return type;
+    if (ScriptArena::SameName(type->Name(), name.text, length)) return type;
   }
   return nullptr;
 }

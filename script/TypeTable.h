@@ -10,6 +10,7 @@
 // added to it.
 #include <cstdint>
 
+#include "script/ScriptHash.h"
 #include "script/ScriptNameIndex.h"
 
 class ScriptArena;
@@ -33,6 +34,8 @@ public:
 
   // The first type added under exactly that name; null when none.
   ScriptType* FindByName(const char* name) const;
+  // The same for a name already measured and hashed (a token's).
+  ScriptType* FindByName(const ScriptName& name) const;
   // The first type whose id is the absolute value of id (a dynamic array's
   // negative type id finds its element type); null when none.
   ScriptType* FindById(int32_t id) const;

@@ -6,8 +6,14 @@
 
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
+#include "script/ScriptArena.h"
+#include "script/ScriptHash.h"
 #include "script/ScriptLexer.h"
+#include "script/ScriptSymbol.h"
 #include "script/ScriptToken.h"
+#include "script/ScriptType.h"
+#include "script/SymbolTable.h"
+#include "script/TypeTable.h"
 
 namespace {
 
@@ -370,6 +376,50 @@ TEST(ScriptTokenTest, InlineUntilFullThenDoubling) {
   EXPECT_EQ(token.Length(), 0u);
   EXPECT_STREQ(token.Text(), "");
   EXPECT_EQ(token.Kind(), TOK_NONE);
+}
+
+// A name's token carries its length and the hash of its first 79
+// characters, and the symbol and type tables find by it exactly what they
+// find by the text: a long name by its first 79 characters.
+TEST(ScriptLexerTest, NamesCarryWhatTheTablesLookUpBy) {
+  const std::string n79(79, 'a'), n80(80, 'b'), n200 = std::string(79, 'c') + std::string(121, 'z');
+  const std::string source = "x $v var W12 " + n79 + " " + n80 + "\n" + n200 + " 12 \"txt\"";
+  ScriptLexer lexer;
+  ScriptToken token;
+  ASSERT_TRUE(lexer.OpenText(0, "f", source.data(), source.size()));
+
+  ScriptArena arena(nullptr);
+  SymbolTable table(&arena, nullptr);
+  TypeTable types(&arena, nullptr);
+  int names = 0;
+  while (lexer.NextToken(token) && token.Kind() != TOK_EOF) {
+    const std::string text(token.Text(), token.Length());
+    SCOPED_TRACE(text);
+    const ScriptName name = token.Name();
+    EXPECT_EQ(name.text, token.Text());
+    EXPECT_EQ(name.length, token.Length());
+    EXPECT_EQ(name.hash, ScriptName::Of(text.c_str()).hash);
+    size_t significant = 0;
+    EXPECT_EQ(name.hash, ScriptArena::HashName(text.c_str(), &significant));
+    if (token.Kind() != TOK_IDENTIFIER) continue;
+    ++names;
+    ScriptSymbol* symbol = ScriptSymbol::Create(&arena, token.Text());
+    ASSERT_TRUE(table.Add(symbol));
+    EXPECT_EQ(table.Find(name, false), symbol);
+    ScriptType* type = types.NewType();
+    type->SetName(token.Text());
+    ASSERT_TRUE(types.Add(type, true));
+    EXPECT_EQ(types.FindByName(name), type);
+  }
+  EXPECT_EQ(names, 6);
+  EXPECT_FALSE(lexer.Failed());
+  // Differing only past the 79th character is the same name.
+  const std::string twin = std::string(79, 'c') + "other";
+  const ScriptName twinName = ScriptName::Of(twin.c_str());
+  EXPECT_EQ(twinName.length, twin.size());
+  EXPECT_NE(table.Find(twinName, false), nullptr);
+  EXPECT_NE(types.FindByName(twinName), nullptr);
+  EXPECT_EQ(table.Find(ScriptName::Of("y"), false), nullptr);
 }
 
 class ScriptLexerFileTest : public testing::Test {

@@ -1,5 +1,5 @@
 // The script compiler as a whole process against luac: bndc compiling a
-// generated script of 100,000 and of 1,000,000 lines into its compiled file,
+// generated script of 1,000 to 1,000,000 lines into its compiled file,
 // and `luac -o` compiling a Lua program of the same size and shape
 // (bench/programs/make_compile_input.py), started in turn, several rounds.
 // Counters: each side's median wall time, "vs_luac" their ratio (below 1
@@ -98,6 +98,7 @@ void BM_BndcVsLuac(benchmark::State& state) {
   state.counters["vs_luac"] = Median(a) / Median(b);
   state.counters["lines_per_second"] = static_cast<double>(lines) / Median(a);
 }
+BENCHMARK(BM_BndcVsLuac)->Arg(1000)->Arg(10000)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)->Arg(100000)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)->Arg(1000000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,9 @@ namespace {
 
 // Everything the facade creates comes from this block.
 constexpr int32_t kParserBlockSize = 0x4000000;
+// Compiled programs from this size up are compressed on a thread of their
+// own while they are checked.
+constexpr size_t kPackOnAThreadBytes = 256 * 1024;
 
 }  // namespace
 
@@ -89,13 +92,16 @@ bool Parser::Compile() {
   if (limits.maxCode < codeCapacity_) limits.maxCode = codeCapacity_;
   // The file's compressed bytes are made from the same plain bytes on a
   // second thread (its buffers from the system heap; both sides only read
-  // the plain bytes) while the program is loaded and checked here.
+  // the plain bytes) while the program is loaded and checked here. A small
+  // program is packed here after its check: starting a thread would cost
+  // more than the two steps take.
   uint8_t* packed = nullptr;
   size_t packedSize = 0;
   int packing = -1;
+  auto pack = [&] { packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize); };
   std::thread packer;
-  if (!compiledPath_.empty())
-    packer = std::thread([&] { packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize); });
+  const bool packHere = size < kPackOnAThreadBytes;
+  if (!compiledPath_.empty() && !packHere) packer = std::thread(pack);
   std::string failure;
   // A process that ends after writing the file never runs the program: it
   // is checked without keeping the decoded form the interpreter would need.
@@ -125,6 +131,7 @@ bool Parser::Compile() {
     }
   }
   if (packer.joinable()) packer.join();
+  if (!compiledPath_.empty() && packHere && failure.empty()) pack();
   std::free(bytes);
   if (!failure.empty()) {
     FreeFrom(nullptr, packed);

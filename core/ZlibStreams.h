@@ -14,7 +14,7 @@ void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 
 // Inputs up to this size are deflated in one call; larger ones in segments
 // of this size.
-constexpr size_t kDeflateSegmentBytes = 512 * 1024;
+constexpr size_t kDeflateSegmentBytes = 64 * 1024;
 
 // Room that ZlibDeflate may need for n input bytes.
 size_t ZlibDeflateBound(size_t n);

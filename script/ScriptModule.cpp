@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "script/BlockText.h"
 #include "script/ModuleEntry.h"
+#include "script/ScriptHash.h"
 #include "script/ScriptSymbol.h"
 
 ScriptModule* ScriptModule::Create(MemoryBlock* block, const char* name) {
@@ -28,6 +29,7 @@ void ScriptModule::Destroy(ScriptModule* module) {
   for (uint32_t i = 0; i < module->entryCapacity_; ++i)
     ModuleEntry::Destroy(block, module->entries_[i]);
   FreeFrom(block, module->entries_);
+  FreeFrom(block, module->index_);
   FreeFrom(block, module->name_);
   module->~ScriptModule();
   FreeFrom(block, module);
@@ -95,9 +97,55 @@ int32_t ScriptModule::AddEntry(ScriptSymbol* symbol, const char* name) {
 
 ModuleEntry* ScriptModule::FindEntry(const char* name) const {
   if (name == nullptr) return nullptr;
+  if (entryCount_ >= kIndexFrom && IndexEntries()) {
+    for (uint32_t at = HashString(name) & indexMask_; index_[at] != 0; at = (at + 1) & indexMask_) {
+      ModuleEntry* entry = entries_[index_[at] - 1];
+      if (std::strcmp(entry->Name(), name) == 0) return entry;
+    }
+    return nullptr;
+  }
   for (uint32_t i = 0; i < entryCount_; ++i)
     if (entries_[i] != nullptr && std::strcmp(entries_[i]->Name(), name) == 0) return entries_[i];
   return nullptr;
+}
+
+bool ScriptModule::IndexEntries() const {
+  while (indexed_ < entryCount_) {
+    if (!IndexEntry(indexed_)) return false;
+    ++indexed_;
+  }
+  return true;
+}
+
+bool ScriptModule::IndexEntry(uint32_t i) const {
+  const ModuleEntry* entry = entries_[i];
+  if (entry == nullptr) return true;
+  if (2 * (indexUsed_ + 1) > indexMask_ + 1) {
+    // Twice the room, and every entry indexed so far placed again in order.
+    const uint32_t slots = index_ != nullptr ? (indexMask_ + 1) * 2 : 64;
+    auto* grown = static_cast<uint32_t*>(AllocFrom(block_, sizeof(uint32_t) * slots));
+    if (grown == nullptr) return false;
+    std::memset(grown, 0, sizeof(uint32_t) * slots);
+    FreeFrom(block_, index_);
+    index_ = grown;
+    indexMask_ = slots - 1;
+    indexUsed_ = 0;
+    // The entries before i fit in half the old room: placing them cannot
+    // grow the index again.
+    for (uint32_t k = 0; k < i; ++k) IndexEntry(k);
+  }
+  uint32_t at = HashString(entry->Name()) & indexMask_;
+  for (; index_[at] != 0; at = (at + 1) & indexMask_)
+    if (std::strcmp(entries_[index_[at] - 1]->Name(), entry->Name()) == 0) return true;  // the first stays
+  index_[at] = i + 1;
+  ++indexUsed_;
+  return true;
+}
+
+void ScriptModule::DropIndex() const {
+  if (index_ != nullptr) std::memset(index_, 0, sizeof(uint32_t) * (indexMask_ + 1));
+  indexed_ = 0;
+  indexUsed_ = 0;
 }
 
 void ScriptModule::ResolveAddresses() {
@@ -125,4 +173,6 @@ void ScriptModule::TakeContents(ScriptModule* staged) {
     }
   }
   entryCount_ = n;
+  // The entries carry the new program's names now.
+  DropIndex();
 }

@@ -46,10 +46,25 @@ private:
   ScriptModule() = default;
   ~ScriptModule() = default;
   bool Grow(uint32_t minimum);
+  // Brings the name index up to every entry; false when it cannot grow (the
+  // caller then searches the entries one by one).
+  bool IndexEntries() const;
+  bool IndexEntry(uint32_t i) const;
+  void DropIndex() const;
 
   MemoryBlock* block_ = nullptr;
   char* name_ = nullptr;
   uint32_t entryCapacity_ = 0;
   uint32_t entryCount_ = 0;
   ModuleEntry** entries_ = nullptr;
+  // From kIndexFrom entries on, names are found through an open-addressed
+  // index of entry positions (position + 1; 0 is an empty slot), at most
+  // half full, built as it is asked for. Entries [0, indexed_) are in it;
+  // an entry whose name an earlier one has is left out, so the first entry
+  // of a name is the one found.
+  static constexpr uint32_t kIndexFrom = 16;
+  mutable uint32_t* index_ = nullptr;
+  mutable uint32_t indexMask_ = 0;
+  mutable uint32_t indexed_ = 0;
+  mutable uint32_t indexUsed_ = 0;
 };

@@ -232,6 +232,39 @@ TEST_F(ImageTest, StringPoolGrowthAndFiles) {
   }
 }
 
+// A module of many entries finds them through its name index: each name,
+// the first of two entries that share one, nothing for a name it lacks, and
+// the new names after a reload renamed its entries.
+TEST_F(ImageTest, ManyEntriesAreFoundByName) {
+  ScriptModule* module = ScriptModule::Create(block_, "many");
+  ScriptModule* staged = ScriptModule::Create(block_, "many");
+  ScriptSymbol f = Function("F", 0, 0, 0);
+  const int n = 300;
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(module->AddEntry(&f, ("E" + std::to_string(i)).c_str()), i);
+    if (i % 50 == 49) {  // asked for while it grows
+      EXPECT_EQ(module->FindEntry(("E" + std::to_string(i)).c_str()), module->Entry(i));
+      EXPECT_EQ(module->FindEntry("E0"), module->Entry(0));
+    }
+  }
+  ASSERT_EQ(module->AddEntry(&f, "E5"), n);
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(module->FindEntry(("E" + std::to_string(i)).c_str()), module->Entry(i)) << i;
+  EXPECT_EQ(module->FindEntry("E5"), module->Entry(5));
+  EXPECT_EQ(module->FindEntry("E300"), nullptr);
+  EXPECT_EQ(module->FindEntry(""), nullptr);
+
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(staged->AddEntry(&f, ("G" + std::to_string(i)).c_str()), i);
+  ASSERT_TRUE(module->Reserve(staged->EntryCount()));
+  module->TakeContents(staged);
+  ScriptModule::Destroy(staged);
+  ASSERT_EQ(module->EntryCount(), 100u);
+  EXPECT_EQ(module->FindEntry("G7"), module->Entry(7));
+  EXPECT_EQ(module->FindEntry("G99"), module->Entry(99));
+  EXPECT_EQ(module->FindEntry("E7"), nullptr);
+  ScriptModule::Destroy(module);
+}
+
 TEST_F(ImageTest, HashString) {
   EXPECT_EQ(HashString(""), 0xDEADC0DEu);
   // One byte: h = (h + s) ^ T[c], with T starting 432037, 394332, ...

@@ -33,7 +33,7 @@ ScriptValue* ScriptVM::ResolveReference(const ScriptValue* ref, uint32_t count) 
   uint64_t index = ref->Word();
   uint64_t end = index + count;
   if (ref->Type() == SVT_REFERENCE && ref->Mode() == REF_GLOBAL && end <= globalCount_) {
-    BuildGlobals(static_cast<uint32_t>(end));
+    if (end > globalsBuilt_) BuildGlobals(static_cast<uint32_t>(end));
     return &globals_[index];
   }
   if (ref->Type() == SVT_REFERENCE && ref->Mode() == REF_STACK && end <= sp_)

@@ -1136,7 +1136,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
     return -1;
   }
   // The interpreter reads the global table whole.
-  BuildGlobals(globalCount_);
+  if (globalsBuilt_ < globalCount_) BuildGlobals(globalCount_);
   rs.Prepare(*this);
   if (rs.nesting >= kMaxNesting) {
     ReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",

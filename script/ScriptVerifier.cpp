@@ -17,6 +17,13 @@ namespace {
 
 constexpr int32_t kUnvisited = -1;
 
+// The decoded entry of an instruction that may not run.
+ScriptDecodedOp BadOp() {
+  ScriptDecodedOp op{};
+  op.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_Bad));
+  return op;
+}
+
 bool IsRef(const ScriptValue& v) { return v.Type() == SVT_REFERENCE; }
 int32_t SignedWord(const ScriptValue& v) { return static_cast<int32_t>(v.Word()); }
 
@@ -210,9 +217,7 @@ void ScriptVerifier::Begin() {
 void ScriptVerifier::Run() {
   Begin();
   // Every instruction starts as one that may not run, in one pass.
-  ScriptDecodedOp bad{};
-  bad.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_Bad));
-  rs_.ops_.assign(count_, bad);
+  rs_.ops_.assign(count_, BadOp());
   ops_ = rs_.ops_.data();
   opsBase_ = 0;
   FindFunctions();
@@ -235,12 +240,11 @@ void ScriptVerifier::RunCheckOnly() {
   rs_.ops_.shrink_to_fit();
   FindFunctions();
   for (ScriptFunctionInfo& f : rs_.functions_) {
-    ScriptDecodedOp bad{};
-    bad.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(EK_Bad));
-    window_.assign(f.end - f.entry, bad);
+    if (f.broken) continue;
+    window_.assign(f.end - f.entry, BadOp());
     ops_ = window_.data();
     opsBase_ = f.entry;
-    if (!f.broken && !CheckFunction(f)) MarkBroken(f);
+    if (!CheckFunction(f)) MarkBroken(f);
   }
   ops_ = nullptr;
 }

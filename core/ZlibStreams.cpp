@@ -29,44 +29,62 @@ struct Segment {
   int result = Z_OK;
 };
 
-// Deflates segment i of the input as raw deflate data: the last one ends the
-// stream, the others end on a byte boundary with the stream left open.
-void DeflateSegment(MemoryBlock* block, const uint8_t* data, size_t n, size_t i, Segment& out) {
+// One worker's compressor: a raw deflate state made once and reset for each
+// segment, so a worker pays for its state and the state's memory only once.
+class SegmentDeflater {
+public:
+  explicit SegmentDeflater(MemoryBlock* block) : block_(block) { std::memset(&zs_, 0, sizeof zs_); }
+  ~SegmentDeflater() {
+    if (ready_) deflateEnd(&zs_);
+  }
+  SegmentDeflater(const SegmentDeflater&) = delete;
+  SegmentDeflater& operator=(const SegmentDeflater&) = delete;
+
+  // Deflates segment i of the input as raw deflate data: the last one ends
+  // the stream, the others end on a byte boundary with the stream left open.
+  void Run(const uint8_t* data, size_t n, size_t i, Segment& out);
+
+private:
+  MemoryBlock* block_;
+  z_stream zs_;
+  bool ready_ = false;
+};
+
+void SegmentDeflater::Run(const uint8_t* data, size_t n, size_t i, Segment& out) {
   const size_t begin = i * kDeflateSegmentBytes;
   const size_t length = std::min(kDeflateSegmentBytes, n - begin);
   const bool last = begin + length == n;
   out.adler = adler32(adler32(0, nullptr, 0), data + begin, static_cast<uInt>(length));
   const size_t room = SegmentBound(length);
-  out.bytes = static_cast<uint8_t*>(AllocFrom(block, room));
+  out.bytes = static_cast<uint8_t*>(AllocFrom(block_, room));
   if (out.bytes == nullptr) {
     out.result = Z_MEM_ERROR;
     return;
   }
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  ZlibUseBlock(zs, block);
-  int result = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  if (result != Z_OK) {
-    out.result = result;
-    return;
+  int result = Z_OK;
+  if (ready_) {
+    result = deflateReset(&zs_);
+  } else {
+    ZlibUseBlock(zs_, block_);
+    result = deflateInit2(&zs_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    ready_ = result == Z_OK;
   }
-  if (begin > 0) {
+  if (result == Z_OK && begin > 0) {
     const size_t window = std::min(kWindowBytes, begin);
-    result = deflateSetDictionary(&zs, data + begin - window, static_cast<uInt>(window));
+    result = deflateSetDictionary(&zs_, data + begin - window, static_cast<uInt>(window));
   }
   if (result == Z_OK) {
-    zs.next_in = const_cast<Bytef*>(data + begin);
-    zs.avail_in = static_cast<uInt>(length);
-    zs.next_out = out.bytes;
-    zs.avail_out = static_cast<uInt>(room);
-    result = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    zs_.next_in = const_cast<Bytef*>(data + begin);
+    zs_.avail_in = static_cast<uInt>(length);
+    zs_.next_out = out.bytes;
+    zs_.avail_out = static_cast<uInt>(room);
+    result = deflate(&zs_, last ? Z_FINISH : Z_SYNC_FLUSH);
     if (last)
       result = result == Z_STREAM_END ? Z_OK : (result == Z_OK ? Z_BUF_ERROR : result);
-    else if (result == Z_OK && (zs.avail_in != 0 || zs.avail_out == 0))
+    else if (result == Z_OK && (zs_.avail_in != 0 || zs_.avail_out == 0))
       result = Z_BUF_ERROR;
+    out.size = zs_.total_out;
   }
-  out.size = zs.total_out;
-  deflateEnd(&zs);
   out.result = result;
 }
 
@@ -111,7 +129,8 @@ int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out,
   MemoryBlock* segmentBlock = parallel ? nullptr : block;
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i = next++; i < count; i = next++) DeflateSegment(segmentBlock, data, n, i, segments[i]);
+    SegmentDeflater deflater(segmentBlock);
+    for (size_t i = next++; i < count; i = next++) deflater.Run(data, n, i, segments[i]);
   };
   std::vector<std::thread> helpers;
   if (parallel) {

@@ -13,8 +13,10 @@ class MemoryBlock;
 void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 
 // Inputs up to this size are deflated in one call; larger ones in segments
-// of this size.
-constexpr size_t kDeflateSegmentBytes = 64 * 1024;
+// of this size. Below it one call is quicker than any split: a segment costs
+// a compressor state and the hashing of its dictionary, and a thread its
+// start and its fresh memory.
+constexpr size_t kDeflateSegmentBytes = 256 * 1024;
 
 // Room that ZlibDeflate may need for n input bytes.
 size_t ZlibDeflateBound(size_t n);

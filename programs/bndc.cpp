@@ -10,6 +10,8 @@
 // files) goes to stderr. Exits 0 when OUT.bxe was written, 1 on a missing
 // source, a compile error (nothing is written) or when the file cannot be
 // written, 2 on a bad command line.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,11 @@ int main(int argc, char** argv) {
   if (argc - i != 2) return Usage();
 
   if (!CheckInputFile("bndc", argv[i])) return 1;
+  // The compiler's large arrays (code, the compiled file's bytes, the
+  // loaded-back copy) are made and freed one after another: kept in the heap
+  // instead of being handed back to the system, each reuses the pages the
+  // one before it already touched.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
   // The compiled program is not taken apart at the end: the process ends
   // right after the file is written (or refused), and handing every symbol,
   // instruction and block back to the heap first only costs time. The

@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kParserBlockSize = 0x4000000;
 // Compiled programs from this size up are compressed on a thread of their
 // own while they are checked.
-constexpr size_t kPackOnAThreadBytes = 64 * 1024;
+constexpr size_t kPackOnAThreadBytes = 256 * 1024;
 
 }  // namespace
 

@@ -98,7 +98,8 @@ void BM_BndcVsLuac(benchmark::State& state) {
   state.counters["vs_luac"] = Median(a) / Median(b);
   state.counters["lines_per_second"] = static_cast<double>(lines) / Median(a);
 }
-BENCHMARK(BM_BndcVsLuac)->Arg(1000)->Arg(10000)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(101)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)->Arg(30000)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)->Arg(100000)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)->Arg(1000000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -42,7 +42,7 @@ public:
 
   // Deflates segment i of the input as raw deflate data: the last one ends
   // the stream, the others end on a byte boundary with the stream left open.
-  void Run(const uint8_t* data, size_t n, size_t i, Segment& out);
+  void Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out);
 
 private:
   MemoryBlock* block_;
@@ -50,9 +50,9 @@ private:
   bool ready_ = false;
 };
 
-void SegmentDeflater::Run(const uint8_t* data, size_t n, size_t i, Segment& out) {
-  const size_t begin = i * kDeflateSegmentBytes;
-  const size_t length = std::min(kDeflateSegmentBytes, n - begin);
+void SegmentDeflater::Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out) {
+  const size_t begin = i * plan.size;
+  const size_t length = std::min(plan.size, n - begin);
   const bool last = begin + length == n;
   out.adler = adler32(adler32(0, nullptr, 0), data + begin, static_cast<uInt>(length));
   const size_t room = SegmentBound(length);
@@ -97,18 +97,24 @@ void ZlibUseBlock(z_stream& zs, MemoryBlock* block) {
   zs.opaque = block;
 }
 
+DeflateSegments ZlibDeflateSegments(size_t n) {
+  if (n <= kDeflateOneCallBytes) return {1, n};
+  const size_t count = std::max<size_t>(2, (n + kDeflateSegmentBytes - 1) / kDeflateSegmentBytes);
+  return {count, (n + count - 1) / count};
+}
+
 size_t ZlibDeflateBound(size_t n) {
-  if (n <= kDeflateSegmentBytes) return compressBound(static_cast<uLong>(n));
+  if (n <= kDeflateOneCallBytes) return compressBound(static_cast<uLong>(n));
+  const DeflateSegments plan = ZlibDeflateSegments(n);
   size_t bound = 2 + 4;  // stream header and checksum
-  for (size_t begin = 0; begin < n; begin += kDeflateSegmentBytes)
-    bound += SegmentBound(std::min(kDeflateSegmentBytes, n - begin));
+  for (size_t begin = 0; begin < n; begin += plan.size) bound += SegmentBound(std::min(plan.size, n - begin));
   return bound;
 }
 
 int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written,
                 bool parallel) {
   *written = 0;
-  if (n <= kDeflateSegmentBytes) {
+  if (n <= kDeflateOneCallBytes) {
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
     ZlibUseBlock(zs, block);
@@ -124,13 +130,14 @@ int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out,
     return result == Z_STREAM_END ? Z_OK : (result == Z_OK ? Z_BUF_ERROR : result);
   }
 
-  const size_t count = (n + kDeflateSegmentBytes - 1) / kDeflateSegmentBytes;
+  const DeflateSegments plan = ZlibDeflateSegments(n);
+  const size_t count = plan.count;
   std::vector<Segment> segments(count);
   MemoryBlock* segmentBlock = parallel ? nullptr : block;
   std::atomic<size_t> next{0};
   auto work = [&] {
     SegmentDeflater deflater(segmentBlock);
-    for (size_t i = next++; i < count; i = next++) deflater.Run(data, n, i, segments[i]);
+    for (size_t i = next++; i < count; i = next++) deflater.Run(data, n, plan, i, segments[i]);
   };
   std::vector<std::thread> helpers;
   if (parallel) {
@@ -159,7 +166,7 @@ int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out,
     if (result == Z_OK) {
       std::memcpy(p, s.bytes, s.size);
       p += s.size;
-      const size_t length = std::min(kDeflateSegmentBytes, n - i * kDeflateSegmentBytes);
+      const size_t length = std::min(plan.size, n - i * plan.size);
       adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(length));
     }
     FreeFrom(segmentBlock, s.bytes);

@@ -12,11 +12,21 @@ class MemoryBlock;
 // The stream must be zeroed and not yet initialised.
 void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 
-// Inputs up to this size are deflated in one call; larger ones in segments
-// of this size. Below it one call is quicker than any split: a segment costs
-// a compressor state and the hashing of its dictionary, and a thread its
-// start and its fresh memory.
-constexpr size_t kDeflateSegmentBytes = 256 * 1024;
+// Inputs up to this size are deflated in one call. A larger one is cut into
+// at least two segments of equal size (to a byte), each at most
+// kDeflateSegmentBytes, so that even a mid-sized input is shared between
+// two processors; a segment costs a compressor state and the hashing of its
+// dictionary, which is why small inputs are not cut at all.
+constexpr size_t kDeflateOneCallBytes = 64 * 1024;
+constexpr size_t kDeflateSegmentBytes = 128 * 1024;
+
+// How ZlibDeflate cuts n bytes: count segments, each size bytes but the last
+// (which holds the rest). A function of n alone.
+struct DeflateSegments {
+  size_t count;
+  size_t size;
+};
+DeflateSegments ZlibDeflateSegments(size_t n);
 
 // Room that ZlibDeflate may need for n input bytes.
 size_t ZlibDeflateBound(size_t n);

@@ -1,13 +1,16 @@
 #include "script/Parser.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "core/BlockMemory.h"
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
+#include "core/ZlibStreams.h"
 #include "script/Compiler.h"
 #include "script/ScriptRunState.h"
 #include "script/ScriptVM.h"
@@ -17,9 +20,9 @@ namespace {
 
 // Everything the facade creates comes from this block.
 constexpr int32_t kParserBlockSize = 0x4000000;
-// Compiled programs from this size up are compressed on a thread of their
-// own while they are checked.
-constexpr size_t kPackOnAThreadBytes = 256 * 1024;
+// Compiled programs from this size up are checked on a second thread while
+// they are compressed: the size from which the compressor splits its work.
+constexpr size_t kPackOnAThreadBytes = kDeflateOneCallBytes + 1;
 
 }  // namespace
 
@@ -90,48 +93,64 @@ bool Parser::Compile() {
   // The compiler's own output may use the whole code capacity it was given.
   ScriptLoadLimits limits = program_->LoadLimits();
   if (limits.maxCode < codeCapacity_) limits.maxCode = codeCapacity_;
-  // The file's compressed bytes are made from the same plain bytes on a
-  // second thread (its buffers from the system heap; both sides only read
-  // the plain bytes) while the program is loaded and checked here. A small
-  // program is packed here after its check: starting a thread would cost
-  // more than the two steps take.
+  // The file's compressed bytes are made from the same plain bytes (both
+  // steps only read them). A large program is packed here, on several
+  // processors, while a second thread loads and checks it; whichever thread
+  // is free first takes the check, so a thread that is slow to start costs
+  // nothing. A small program is checked and then packed here: starting a
+  // thread would cost more than the two steps take.
   uint8_t* packed = nullptr;
   size_t packedSize = 0;
   int packing = -1;
   auto pack = [&] { packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize); };
-  std::thread packer;
-  const bool packHere = size < kPackOnAThreadBytes;
-  if (!compiledPath_.empty() && !packHere) packer = std::thread(pack);
   std::string failure;
-  // A process that ends after writing the file never runs the program: it
-  // is checked without keeping the decoded form the interpreter would need.
-  auto passes = [this](ScriptVM& vm) { return processEndsAfter_ ? vm.CheckCode() : vm.Verify(); };
-  // A machine that never held code has nothing to lose: the program is
-  // checked in place, and a failure leaves a fresh machine again.
-  const bool fresh = program_->CodeCount() == 0;
-  if (!fresh) {
-    ScriptVM check(block_, program_->StackCount());
-    check.SetLoadLimits(limits);
-    if (check.LoadFromMemory(bytes, size, label) != 0)
-      failure = std::string(label) + ": the compiled program could not be loaded";
-    else if (!passes(check))
-      failure = sourcePath_ + ": the compiled program failed its code check: " + check.RunState().Failure();
-  }
-  program_->SetLoadLimits(limits);
-  if (failure.empty() && program_->LoadFromMemory(bytes, size, label) != 0) {
-    failure = std::string(label) + ": the compiled program could not be loaded";
-    origin_ = ORIGIN_NONE;
-  } else if (failure.empty() && !passes(*program_)) {
-    failure = sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
-    origin_ = ORIGIN_NONE;
-    if (fresh) {
-      uint32_t stackSlots = program_->StackCount();
-      delete program_;
-      program_ = new ScriptVM(block_, stackSlots);
+  auto check = [&] {
+    // A process that ends after writing the file never runs the program: it
+    // is checked without keeping the decoded form the interpreter would need.
+    auto passes = [this](ScriptVM& vm) { return processEndsAfter_ ? vm.CheckCode() : vm.Verify(); };
+    // A machine that never held code has nothing to lose: the program is
+    // checked in place, and a failure leaves a fresh machine again.
+    const bool fresh = program_->CodeCount() == 0;
+    if (!fresh) {
+      ScriptVM trial(block_, program_->StackCount());
+      trial.SetLoadLimits(limits);
+      if (trial.LoadFromMemory(bytes, size, label) != 0)
+        failure = std::string(label) + ": the compiled program could not be loaded";
+      else if (!passes(trial))
+        failure = sourcePath_ + ": the compiled program failed its code check: " + trial.RunState().Failure();
     }
+    program_->SetLoadLimits(limits);
+    if (failure.empty() && program_->LoadFromMemory(bytes, size, label) != 0) {
+      failure = std::string(label) + ": the compiled program could not be loaded";
+      origin_ = ORIGIN_NONE;
+    } else if (failure.empty() && !passes(*program_)) {
+      failure = sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
+      origin_ = ORIGIN_NONE;
+      if (fresh) {
+        uint32_t stackSlots = program_->StackCount();
+        delete program_;
+        program_ = new ScriptVM(block_, stackSlots);
+      }
+    }
+  };
+  if (!compiledPath_.empty() && size >= kPackOnAThreadBytes) {
+    std::atomic<bool> checkTaken{false};
+    auto takeCheck = [&] {
+      if (!checkTaken.exchange(true)) check();
+    };
+    std::thread checker;
+    try {
+      checker = std::thread(takeCheck);
+    } catch (const std::system_error&) {
+      // No thread to be had: both steps run here.
+    }
+    pack();
+    takeCheck();
+    if (checker.joinable()) checker.join();
+  } else {
+    check();
+    if (!compiledPath_.empty() && failure.empty()) pack();
   }
-  if (packer.joinable()) packer.join();
-  if (!compiledPath_.empty() && packHere && failure.empty()) pack();
   std::free(bytes);
   if (!failure.empty()) {
     FreeFrom(nullptr, packed);

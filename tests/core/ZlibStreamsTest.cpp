@@ -48,23 +48,44 @@ Bytes Inflate(const Bytes& packed, size_t n) {
 // and an input of one segment or less exactly what a single deflate call at
 // the default level gives.
 TEST(ZlibStreams, SegmentedStreamsInflateAndDoNotDependOnThreads) {
-  const size_t seg = kDeflateSegmentBytes;
+  const size_t one = kDeflateOneCallBytes, seg = kDeflateSegmentBytes;
   MemoryBlock block(MEMBLOCK_MANAGED, 0x800000, "zlib test");
   for (bool noise : {false, true}) {
-    for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, seg, seg + 1, 3 * seg + 12345}) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, one, one + 1, 2 * seg + 1, 3 * seg + 12345}) {
       SCOPED_TRACE(testing::Message() << "n=" << n << " noise=" << noise);
       const Bytes in = Sample(n, noise);
       const Bytes parallel = Deflate(nullptr, in, true);
       EXPECT_EQ(Deflate(nullptr, in, false), parallel);
       EXPECT_EQ(Deflate(&block, in, false), parallel);
       EXPECT_EQ(Inflate(parallel, n), in);
-      if (n <= seg) {
-        Bytes one(compressBound(static_cast<uLong>(n)));
-        uLongf size = static_cast<uLongf>(one.size());
-        ASSERT_EQ(compress2(one.data(), &size, in.data(), static_cast<uLong>(n), Z_DEFAULT_COMPRESSION), Z_OK);
-        one.resize(size);
-        EXPECT_EQ(parallel, one);
+      if (n <= one) {
+        Bytes single(compressBound(static_cast<uLong>(n)));
+        uLongf size = static_cast<uLongf>(single.size());
+        ASSERT_EQ(compress2(single.data(), &size, in.data(), static_cast<uLong>(n), Z_DEFAULT_COMPRESSION), Z_OK);
+        single.resize(size);
+        EXPECT_EQ(parallel, single);
       }
+    }
+  }
+}
+
+// Past one call an input is cut into two or more segments of one size, none
+// larger than a segment may be, the last one holding the rest.
+TEST(ZlibStreams, SegmentsShareTheInputEvenly) {
+  const size_t one = kDeflateOneCallBytes, seg = kDeflateSegmentBytes;
+  const struct {
+    size_t n, count, size;
+  } cases[] = {{0, 1, 0},           {one, 1, one},       {one + 1, 2, one / 2 + 1}, {2 * seg, 2, seg},
+               {2 * seg + 1, 3, (2 * seg + 3) / 3}, {10 * seg - 5, 10, seg}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n=" << c.n);
+    const DeflateSegments plan = ZlibDeflateSegments(c.n);
+    EXPECT_EQ(plan.count, c.count);
+    EXPECT_EQ(plan.size, c.size);
+    if (plan.count > 1) {
+      EXPECT_LE(plan.size, seg);
+      EXPECT_LT((plan.count - 1) * plan.size, c.n);
+      EXPECT_GE(plan.count * plan.size, c.n);
     }
   }
 }

@@ -6,11 +6,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "core/MemoryBlock.h"
 #include "core/ProgressBar.h"
+#include "core/ZlibStreams.h"
 #include "script/Compiler.h"
 #include "script/Parser.h"
 #include "script/ScriptVM.h"
@@ -148,6 +150,44 @@ TEST_F(ParserTest, ProgramFailingTheCodeCheckWritesNothing) {
   EXPECT_EQ(ReadWholeFile(dir_ / "game.bxe"), good);
   EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
   EXPECT_EQ(RunMain(parser), 42);
+}
+
+// A program whose compiled bytes are past what one deflate call takes is
+// checked on a second thread while it is packed: it is written and loads
+// back, and one that fails its check still writes nothing.
+TEST_F(ParserTest, LargeProgramIsCheckedWhilePacked) {
+  std::string filler;
+  for (int i = 0; i < 1500; ++i) {
+    filler += "func i32x F" + std::to_string(i) + "(i32x a) { var i32x b; b = a * " + std::to_string(i) +
+              "; if (b > 7) { b = b - 3; } return b + a; }\n";
+  }
+  const std::string good = filler + "export func i32x Main() { return F2(10) + F1499(0) + 15; }\n";
+  WriteWholeFile(dir_ / "big.bnd", good);
+  {
+    Parser parser((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x10000, 64, 256, nullptr, true);
+    ASSERT_TRUE(parser.Ok()) << parser.Report();
+    EXPECT_EQ(RunMain(parser), 42);
+  }
+  const std::string written = ReadWholeFile(dir_ / "big.bxe");
+  ASSERT_GT(written.size(), 12u);
+  uint32_t plainSize = 0;
+  std::memcpy(&plainSize, written.data() + 4, 4);
+  EXPECT_GT(plainSize, kDeflateOneCallBytes) << "the program is too small to be packed in segments";
+  {
+    Parser loaded((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x10000, 64, 256, nullptr, false);
+    ASSERT_TRUE(loaded.Ok());
+    EXPECT_EQ(loaded.GetOrigin(), Parser::ORIGIN_LOADED);
+    EXPECT_EQ(RunMain(loaded), 42);
+  }
+  std::string wide = "extern func i32x Sum(i32x first, ..);\nexport func i32x Wide() { return Sum(1";
+  for (int i = 0; i < 300; ++i) wide += ", 1";
+  wide += "); }\n";
+  WriteWholeFile(dir_ / "big.bnd", good + wide);
+  LogCapture log;
+  Parser parser((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x10000, 64, 256, nullptr, true);
+  EXPECT_FALSE(parser.Ok());
+  EXPECT_NE(std::string(parser.Report()).find("failed its code check"), std::string::npos) << parser.Report();
+  EXPECT_EQ(ReadWholeFile(dir_ / "big.bxe"), written);
 }
 
 // Without a compiled-file path the program is compiled in memory: it runs,

@@ -2,8 +2,8 @@
 // generated script of 1,000 to 1,000,000 lines into its compiled file,
 // and `luac -o` compiling a Lua program of the same size and shape
 // (bench/programs/make_compile_input.py), started in turn, several rounds.
-// Counters: each side's median wall time, "vs_luac" their ratio (below 1
-// bndc is faster) and bndc's lines per second.
+// Counters: each side's median wall time, "vs_luac" the median of the
+// ratios of the pairs (below 1 bndc is faster) and bndc's lines per second.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -80,22 +80,28 @@ void BM_BndcVsLuac(benchmark::State& state) {
   ours.insert(ours.end(), {bnd, (dir / "out.bxe").string()});
   const std::vector<std::string> theirs = {luac, "-o", (dir / "out.luac").string(), lua};
 
-  std::vector<double> a, b;
+  // The two run side by side in time, in turn first, and each pair gives a
+  // ratio: a machine whose speed drifts moves both halves of a pair alike.
+  std::vector<double> a, b, ratio;
   for (auto _ : state) {
-    const double x = RunSeconds(ours), y = RunSeconds(theirs);
+    const bool oursFirst = a.size() % 2 == 0;
+    const double first = RunSeconds(oursFirst ? ours : theirs);
+    const double second = RunSeconds(oursFirst ? theirs : ours);
+    const double x = oursFirst ? first : second, y = oursFirst ? second : first;
     if (x < 0 || y < 0) {
       state.SkipWithError(x < 0 ? "bndc failed" : "luac failed");
       break;
     }
     a.push_back(x);
     b.push_back(y);
+    ratio.push_back(x / y);
     state.SetIterationTime(x);
   }
   fs::remove_all(dir);
   if (a.empty()) return;
   state.counters["ms_bndc"] = Median(a) * 1e3;
   state.counters["ms_luac"] = Median(b) * 1e3;
-  state.counters["vs_luac"] = Median(a) / Median(b);
+  state.counters["vs_luac"] = Median(ratio);
   state.counters["lines_per_second"] = static_cast<double>(lines) / Median(a);
 }
 BENCHMARK(BM_BndcVsLuac)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(101)->UseManualTime()->Unit(benchmark::kMillisecond);

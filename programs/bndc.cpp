@@ -65,10 +65,12 @@ int main(int argc, char** argv) {
 
   if (!CheckInputFile("bndc", argv[i])) return 1;
   // The compiler's large arrays (code, the compiled file's bytes, the
-  // loaded-back copy) are made and freed one after another: kept in the heap
-  // instead of being handed back to the system, each reuses the pages the
-  // one before it already touched.
+  // loaded-back copy, the compressor's state) are made and freed one after
+  // another: kept in the one heap instead of being handed back to the system
+  // or made in a fresh heap for each thread, each reuses the pages the one
+  // before it already touched.
   mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_ARENA_MAX, 1);
   // The compiled program is not taken apart at the end: the process ends
   // right after the file is written (or refused), and handing every symbol,
   // instruction and block back to the heap first only costs time. The

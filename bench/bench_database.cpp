@@ -2,7 +2,8 @@
 // through the row order (against std::stable_sort of the same values in a
 // plain vector), compaction after deleting rows, loading and saving a
 // database image of game size (against zlib alone), and loading and saving
-// a file of a million rows next to SQLite doing the same with its own file.
+// a file of a million rows next to SQLite doing the same with its own file
+// (and the peak memory of that load against the file's size).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -11,6 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -326,7 +330,9 @@ BENCHMARK(BM_ZlibDeflateGameImage)->Unit(benchmark::kMillisecond);
 // file) next to SQLite copying its own file into an in-memory database and
 // back with the backup interface. Each iteration times the database and then
 // SQLite on the same clock; the counters are each side's median and
-// "vs_sqlite", their ratio (below 1 the database is faster).
+// "vs_sqlite", their ratio (below 1 the database is faster). The load also
+// gives "peak_vs_file": the most resident memory a load added, over the
+// file's size.
 
 constexpr int32_t kMillionRows = 1000000;
 
@@ -437,14 +443,45 @@ void ReportAgainstSqlite(benchmark::State& state, const std::vector<double>& our
   state.counters["vs_sqlite"] = MedianOf(ours) / MedianOf(theirs);
 }
 
+// This process's resident memory in bytes: the current amount or its peak
+// (VmRSS, VmHWM); -1 when the system does not say.
+long long ResidentBytes(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long long kb = -1;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atoll(line + n + 1);
+  std::fclose(f);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
+// Starts a new peak of resident memory at the current amount.
+bool ResetResidentPeak() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return false;
+  const bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
 void BM_LoadMillionRows(benchmark::State& state) {
   MillionRows& m = Million();
   std::vector<double> ours, theirs;
+  double peakVsFile = -1;
   for (auto _ : state) {
     auto db = std::make_unique<Database>();
+    // The memory a load takes at its peak, next to the size of the file.
+    const bool peakKnown = ResetResidentPeak();
+    const long long before = ResidentBytes("VmRSS");
     double t = SecondsOf([&] {
       if (!db->Load(m.ours.c_str())) state.SkipWithError("load failed");
     });
+    const long long peak = ResidentBytes("VmHWM");
+    std::error_code error;
+    const auto fileSize = std::filesystem::file_size(m.ours, error);
+    if (peakKnown && before >= 0 && peak >= before && !error && fileSize > 0)
+      peakVsFile = std::max(peakVsFile, static_cast<double>(peak - before) / static_cast<double>(fileSize));
     state.SetIterationTime(t);
     ours.push_back(t);
     db.reset();
@@ -455,6 +492,7 @@ void BM_LoadMillionRows(benchmark::State& state) {
 #endif
   }
   ReportAgainstSqlite(state, ours, theirs);
+  if (peakVsFile >= 0) state.counters["peak_vs_file"] = peakVsFile;
 }
 BENCHMARK(BM_LoadMillionRows)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 

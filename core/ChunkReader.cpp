@@ -348,6 +348,9 @@ bool ChunkReader::ReadBytesOnce(void* destination, size_t n) {
     platform::PrefaultForWrite(destination, n);
     if (mapped_.ReadAt(destination, n, offset)) {
       reader_.Take(n);
+      // What was read of the mapping before (the chunk headers and end
+      // marks around such blocks) is not needed in memory any more.
+      mapped_.GiveBack(offset + n);
       return true;
     }
   }

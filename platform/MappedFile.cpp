@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform {
@@ -28,7 +29,18 @@ void MappedFile::Unmap() {
   if (fd_ >= 0) ::close(fd_);
   data_ = nullptr;
   size_ = 0;
+  givenBack_ = 0;
   fd_ = -1;
+}
+
+void MappedFile::GiveBack(size_t end) {
+  if (data_ == nullptr) return;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  end = std::min(end, size_) / page * page;
+  // Page-table work is only worth it for a sizeable stretch.
+  if (end < givenBack_ + 16 * page) return;
+  ::madvise(data_ + givenBack_, end - givenBack_, MADV_DONTNEED);
+  givenBack_ = end;
 }
 
 bool MappedFile::ReadAt(void* destination, size_t n, size_t offset) const {

@@ -26,10 +26,16 @@ public:
   // Copies the n bytes at offset of the file into destination; false when
   // they are not all inside the mapped size or cannot be read.
   bool ReadAt(void* destination, size_t n, size_t offset) const;
+  // Lets the system take back the pages of the first end bytes that a read
+  // of the mapping brought into this process (a touched byte can bring in a
+  // whole large page of the file's cache). The bytes stay readable: a later
+  // read faults them in again from the file.
+  void GiveBack(size_t end);
 
 private:
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
+  size_t givenBack_ = 0;
   int fd_ = -1;
 };
 

@@ -20,9 +20,6 @@ namespace {
 
 // Everything the facade creates comes from this block.
 constexpr int32_t kParserBlockSize = 0x4000000;
-// Compiled programs from this size up are checked on a second thread while
-// they are compressed: the size from which the compressor splits its work.
-constexpr size_t kPackOnAThreadBytes = kDeflateOneCallBytes + 1;
 
 }  // namespace
 
@@ -133,7 +130,8 @@ bool Parser::Compile() {
       }
     }
   };
-  if (!compiledPath_.empty() && size >= kPackOnAThreadBytes) {
+  // Large: the compressor splits its work (on several processors).
+  if (!compiledPath_.empty() && ZlibDeflateSegments(size).count > 1) {
     std::atomic<bool> checkTaken{false};
     auto takeCheck = [&] {
       if (!checkTaken.exchange(true)) check();

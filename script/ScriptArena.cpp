@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/BlockMemory.h"
-#include "script/ScriptHash.h"
 
 namespace {
 
@@ -101,19 +100,6 @@ void ScriptArena::Free(void* p, size_t size) {
   free_[grains] = p;
 }
 
-// A rotate-and-xor per character, mixed once at the end so that the low
-// bits that pick a slot depend on every character. The tables only need a
-// spread, and no hash is ever stored in a file.
-uint32_t ScriptArena::HashName(const char* text, size_t* length) {
-  ScriptNameHasher hasher;
-  size_t n = 0;
-  if (text) {
-    for (; n < kMaxName && text[n] != 0; ++n) hasher.Add(static_cast<unsigned char>(text[n]));
-  }
-  *length = n;
-  return hasher.Finish(static_cast<uint32_t>(n));
-}
-
 // The name table is open addressed and kept at most half full.
 bool ScriptArena::GrowNames() {
   const uint32_t slots = nameMask_ ? (nameMask_ + 1) * 2 : 256;
@@ -134,8 +120,10 @@ bool ScriptArena::GrowNames() {
 
 const char* ScriptArena::Name(const char* text) {
   if (!text) text = "";
-  size_t length;
-  const uint32_t hash = HashName(text, &length);
+  // Names that differ only past kMaxName characters are one name.
+  const ScriptName name = ScriptName::Of(text);
+  const size_t length = name.Significant();
+  const uint32_t hash = name.hash;
   if (2 * (nameCount_ + 1) > nameMask_ + 1 && !GrowNames()) return nullptr;
   uint32_t at = hash & nameMask_;
   for (; names_[at].text; at = (at + 1) & nameMask_) {

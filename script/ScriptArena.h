@@ -13,12 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/ScriptHash.h"
+
 class MemoryBlock;
 
 class ScriptArena {
 public:
   // Longest significant name; longer ones are cut to it.
-  static constexpr size_t kMaxName = 79;
+  static constexpr size_t kMaxName = ScriptName::kSignificantLength;
 
   explicit ScriptArena(MemoryBlock* block);
   ~ScriptArena();
@@ -33,10 +35,6 @@ public:
   // characters; null when the block is full.
   const char* Name(const char* text);
 
-  // The hash of a name's significant characters (at most kMaxName) and, in
-  // length, how many there are. Names that differ only past kMaxName
-  // characters are one name.
-  static uint32_t HashName(const char* text, size_t* length);
   // Whether a stored name (at most kMaxName characters) is the name whose
   // significant characters are text[0, length).
   // Names are short: a plain loop beats a call to memcmp.

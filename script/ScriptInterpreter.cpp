@@ -1158,7 +1158,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
     return refuse();
   }
   // The first run makes the stack; without it there is no room at all.
-  if (stack_ == nullptr) (void)Stack();
+  (void)Stack();
   if (sp_ > stackCount_ || static_cast<uint32_t>(argc) + 2 > stackCount_ - sp_) {
     ReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
     return refuse();

@@ -1,5 +1,6 @@
 #include "script/ScriptType.h"
 
+#include <charconv>
 #include <cstring>
 #include <new>
 
@@ -63,20 +64,8 @@ size_t PendingSize(int32_t room) {
 
 // "arg<n>" without going through printf.
 void ParamName(int32_t n, char (&name)[16]) {
-  char digits[12];
-  int d = 0;
-  uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  do {
-    digits[d++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  int at = 0;
-  name[at++] = 'a';
-  name[at++] = 'r';
-  name[at++] = 'g';
-  if (n < 0) name[at++] = '-';
-  while (d) name[at++] = digits[--d];
-  name[at] = 0;
+  std::memcpy(name, "arg", 3);
+  *std::to_chars(name + 3, name + sizeof name - 1, n).ptr = 0;
 }
 
 }  // namespace

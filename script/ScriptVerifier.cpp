@@ -66,7 +66,6 @@ private:
   void Begin();
   // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
-  bool CheckInstructions(ScriptFunctionInfo& f);
   void MarkBroken(ScriptFunctionInfo& f);
   bool Decode(const ScriptFunctionInfo& f, uint32_t pc, int32_t depth);
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
@@ -282,10 +281,6 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   base_ = f.entry;
   depth_.assign(f.end - f.entry, kUnvisited);
   target_.assign(f.end - f.entry, 0);
-  return CheckInstructions(f);
-}
-
-bool ScriptVerifier::CheckInstructions(ScriptFunctionInfo& f) {
   for (uint32_t pc = f.entry; pc < f.start; ++pc)
     if (!DecodeTrace(pc)) return false;
   // Jump targets first: they bound the runs that may be fused and must stay

@@ -40,7 +40,6 @@ ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
 }
 
 ScriptSymbol* SymbolTable::Find(const ScriptName& name, bool searchParents) const {
-  static_assert(ScriptName::kSignificantLength == ScriptArena::kMaxName);
   const size_t length = name.Significant();
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
     if (ScriptSymbol* symbol = scope->FindHere(name.text, length, name.hash)) return symbol;
@@ -51,12 +50,11 @@ ScriptSymbol* SymbolTable::Find(const ScriptName& name, bool searchParents) cons
 
 bool SymbolTable::Add(ScriptSymbol* symbol) {
   if (!symbol) return false;
-  size_t length;
-  const uint32_t hash = ScriptArena::HashName(symbol->name, &length);
+  const ScriptName name = ScriptName::Of(symbol->name);
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (scope->FindHere(symbol->name, length, hash)) return false;
+    if (scope->FindHere(symbol->name, name.Significant(), name.hash)) return false;
   }
-  if (!index_.Add(symbol, hash)) return false;
+  if (!index_.Add(symbol, name.hash)) return false;
   while (capacity_ < index_.Count()) capacity_ = capacity_ ? capacity_ * 2 : kFirstCapacity;
   return true;
 }

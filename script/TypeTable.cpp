@@ -107,9 +107,8 @@ bool TypeTable::Add(ScriptType* type, bool newId) {
   if (newId) type->SetId(10 + userIds_++);
   // Names may repeat here; the index keeps the first type of a name the one
   // found.
-  size_t length;
   const int32_t id = type->Id();
-  if (!ReserveId(id) || !index_.Add(type, ScriptArena::HashName(type->Name(), &length))) {
+  if (!ReserveId(id) || !index_.Add(type, ScriptName::Of(type->Name()).hash)) {
     if (newId) --userIds_;
     return false;
   }

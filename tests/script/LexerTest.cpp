@@ -399,8 +399,6 @@ TEST(ScriptLexerTest, NamesCarryWhatTheTablesLookUpBy) {
     EXPECT_EQ(name.text, token.Text());
     EXPECT_EQ(name.length, token.Length());
     EXPECT_EQ(name.hash, ScriptName::Of(text.c_str()).hash);
-    size_t significant = 0;
-    EXPECT_EQ(name.hash, ScriptArena::HashName(text.c_str(), &significant));
     if (token.Kind() != TOK_IDENTIFIER) continue;
     ++names;
     ScriptSymbol* symbol = ScriptSymbol::Create(&arena, token.Text());

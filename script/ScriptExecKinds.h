@@ -31,9 +31,12 @@
 #define SCRIPT_FUSED_ARITH_FORMS_OF(X, O)                                                       \
   X(O##_LL) X(O##_LK) X(O##_TL) X(O##_TK) X(O##_Z) X(O##_LLZ) X(O##_LKZ) X(O##_TLZ) X(O##_TKZ)  \
   X(O##_ACCL) X(O##_ACCK)
-// The fused forms of one comparison C: jump unless (L C S), from
-// PushVar; PushVar|PushConst; C; JumpIfZero.
-#define SCRIPT_FUSED_CMP_FORMS_OF(X, C) X(C##_LLJ) X(C##_LKJ)
+// The fused forms of one comparison C, each a jump unless the comparison
+// holds:
+//   C_LLJ, C_LKJ  (L C S)                  PushVar; PushVar|PushConst; C; JumpIfZero
+//   C_TLJ, C_TKJ  (T C S), pop             PushVar|PushConst; C; JumpIfZero
+//   C_TTJ         (below C top), pop both  C; JumpIfZero
+#define SCRIPT_FUSED_CMP_FORMS_OF(X, C) X(C##_LLJ) X(C##_LKJ) X(C##_TLJ) X(C##_TKJ) X(C##_TTJ)
 
 #define SCRIPT_EXEC_KINDS(X)                                                                    \
   X(Bad) X(Nop) X(Pop)                                                                          \
@@ -64,7 +67,11 @@
   /* fused on locals and number constants (ScriptFusion.cpp) */                                 \
   SCRIPT_FUSED_ARITH_OPS(SCRIPT_FUSED_ARITH_FORMS_OF, X)                                        \
   SCRIPT_FUSED_CMP_OPS(SCRIPT_FUSED_CMP_FORMS_OF, X)                                            \
-  X(IndexAddr) X(IndexLoad) X(AppendText)
+  /* element and field access: the array in a local or on top of the      */ \
+  /* stack, the index in a local or a constant                           */ \
+  X(IndexAddr) X(IndexLoad) X(IndexAddrK) X(IndexLoadK)                                         \
+  X(TopIndexAddr) X(TopIndexLoad) X(TopIndexAddrK) X(TopIndexLoadK) X(AddIndexLoad)            \
+  X(AppendText)
 
 enum ScriptExecKind : uint16_t {
 #define SCRIPT_EXEC_ENUM(name) EK_##name,

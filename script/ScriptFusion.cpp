@@ -27,9 +27,10 @@ const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _)};
 
 struct CmpKinds {
   int32_t op;
-  ScriptExecKind llj, lkj;
+  ScriptExecKind llj, lkj, tlj, tkj, ttj;
 };
-#define SCRIPT_CMP_ROW(X, C) {Op##C, EK_##C##_LLJ, EK_##C##_LKJ},
+#define SCRIPT_CMP_ROW(X, C) \
+  {Op##C, EK_##C##_LLJ, EK_##C##_LKJ, EK_##C##_TLJ, EK_##C##_TKJ, EK_##C##_TTJ},
 const CmpKinds kCmp[] = {SCRIPT_FUSED_CMP_OPS(SCRIPT_CMP_ROW, _)};
 #undef SCRIPT_CMP_ROW
 
@@ -79,6 +80,10 @@ bool IsSource(const ScriptInstruction& in, bool* local, uint32_t* word) {
     return true;
   }
   return false;
+}
+
+bool IsIntConst(const ScriptInstruction& in) {
+  return in.op == OpPushConst && in.operand.Type() == SVT_INT;
 }
 
 bool IsLocalPush(const ScriptInstruction& in) { return in.op == OpPushVar && IsLocal(in.operand); }
@@ -168,16 +173,31 @@ private:
         }
       }
     }
-    // PushArray a; PushVar i; AddIndex [; LoadThrough]
-    if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 3) && IsLocalPush(At(pc + 1)) &&
+    // PushArray a; PushVar i|PushConst k; AddIndex [; LoadThrough]: an
+    // element of an array or a field of a record held in a local.
+    if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 3) &&
         At(pc + 2).op == OpAddIndex) {
-      uint32_t a = i0.operand.Word(), i = At(pc + 1).operand.Word();
-      if (Free(pc, 4) && At(pc + 3).op == OpLoadThrough) {
-        Put(pc, EK_IndexLoad, a, 0, i, 0);
-        return 4;
+      uint32_t a = i0.operand.Word();
+      bool load = Free(pc, 4) && At(pc + 3).op == OpLoadThrough;
+      if (IsLocalPush(At(pc + 1))) {
+        Put(pc, load ? EK_IndexLoad : EK_IndexAddr, a, 0, At(pc + 1).operand.Word(), 0);
+        return load ? 4 : 3;
       }
-      Put(pc, EK_IndexAddr, a, 0, i, 0);
-      return 3;
+      if (IsIntConst(At(pc + 1))) {
+        Put(pc, load ? EK_IndexLoadK : EK_IndexAddrK, a, 0, At(pc + 1).operand.Word(), 0);
+        return load ? 4 : 3;
+      }
+    }
+    // PushVar i|PushConst k; AddIndex [; LoadThrough]: the same on the array
+    // or record on top of the stack (a field that holds an array, an
+    // element that is a structure).
+    if (Free(pc, 2) && At(pc + 1).op == OpAddIndex &&
+        (IsLocalPush(i0) || IsIntConst(i0))) {
+      bool load = Free(pc, 3) && At(pc + 2).op == OpLoadThrough;
+      ScriptExecKind kind = IsLocalPush(i0) ? (load ? EK_TopIndexLoad : EK_TopIndexAddr)
+                                            : (load ? EK_TopIndexLoadK : EK_TopIndexAddrK);
+      Put(pc, kind, i0.operand.Word(), 0, i0.operand.Word(), 0);
+      return load ? 3 : 2;
     }
     // PushVar s; PushString k; Concat; Store s
     if (IsLocalPush(i0) && Free(pc, 4) && At(pc + 1).op == OpPushString &&
@@ -187,6 +207,25 @@ private:
       return 4;
     }
     if (uint32_t n = FuseGlobalRun(pc)) return n;
+    // PushVar|PushConst y; <compare>; JumpIfZero
+    if (Free(pc, 3) && IsSource(i0, &yLocal, &y) && At(pc + 2).op == OpJumpIfZero) {
+      if (const CmpKinds* k = CmpOf(At(pc + 1).op)) {
+        Put(pc, yLocal ? k->tlj : k->tkj, y, 0, y, At(pc + 2).operand.Word());
+        return 3;
+      }
+    }
+    // <compare>; JumpIfZero
+    if (Free(pc, 2) && At(pc + 1).op == OpJumpIfZero) {
+      if (const CmpKinds* k = CmpOf(i0.op)) {
+        Put(pc, k->ttj, 0, 0, 0, At(pc + 1).operand.Word());
+        return 2;
+      }
+    }
+    // AddIndex; LoadThrough: an element at a computed index.
+    if (Free(pc, 2) && i0.op == OpAddIndex && At(pc + 1).op == OpLoadThrough) {
+      Put(pc, EK_AddIndexLoad, 0, 0, 0, 0);
+      return 2;
+    }
     // PushVar|PushConst y; <arith> [; Store z]
     if (Free(pc, 2) && IsSource(i0, &yLocal, &y)) {
       if (const ArithKinds* k = ArithOf(At(pc + 1).op)) {

@@ -218,6 +218,13 @@ bool Concat(ScriptValue* below, const char* b, size_t* length) {
   return !cut;
 }
 
+// The log line of a join at pc that was cut at the length limit.
+void LogCutText(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, size_t length) {
+  char where[256];
+  DescribePosition(vm, rs, pc, where, sizeof where);
+  Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
+}
+
 // The dispatch loop. With table set it only hands out its handler table.
 int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
             const void* const** table) {
@@ -248,6 +255,11 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   const ScriptValue* callee;
   bool returnValue;
   bool loadElement;
+  // The fused element accesses' array, index, destination and run length.
+  ScriptValue* first;
+  ScriptValue* slot;
+  int32_t index;
+  uint32_t skip;
   // A native's result and a returning function's result pass through this
   // one value, empty between uses (declared here: a computed goto may not
   // leave the scope of a value with a destructor).
@@ -362,6 +374,22 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 #define CMP_GeFloat(xb, yb) REL_FLOAT(xb, yb, >=)
 #define CMP_EqFloat(xb, yb) REL_FLOAT(xb, yb, ==)
 #define CMP_NeFloat(xb, yb) REL_FLOAT(xb, yb, !=)
+// The operand of a comparison as the plain instruction reads it: equality
+// compares whole payloads, ordering the number a value holds.
+#define CMP_ARG_EQ(v) ((v).Bits())
+#define CMP_ARG_ORDER(v) static_cast<uint64_t>(NumberWord(v))
+#define CMP_ARG_LtInt CMP_ARG_ORDER
+#define CMP_ARG_LeInt CMP_ARG_ORDER
+#define CMP_ARG_GtInt CMP_ARG_ORDER
+#define CMP_ARG_GeInt CMP_ARG_ORDER
+#define CMP_ARG_EqInt CMP_ARG_EQ
+#define CMP_ARG_NeInt CMP_ARG_EQ
+#define CMP_ARG_LtFloat CMP_ARG_ORDER
+#define CMP_ARG_LeFloat CMP_ARG_ORDER
+#define CMP_ARG_GtFloat CMP_ARG_ORDER
+#define CMP_ARG_GeFloat CMP_ARG_ORDER
+#define CMP_ARG_EqFloat CMP_ARG_ORDER
+#define CMP_ARG_NeFloat CMP_ARG_ORDER
 #define CMP_INT(rel)                                                                  \
   COMPARE((__builtin_expect(IntsOnly(*b, *t), 1) ? b->Int() rel t->Int()               \
                                                  : NumberInt(*b) rel NumberInt(*t)) ? 1 : 0)
@@ -687,11 +715,7 @@ L_LoadThrough: {
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp[-1].Text(), &length)) {
-    char where[256];
-    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
-    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
-  }
+  if (!Concat(sp - 2, sp[-1].Text(), &length)) LogCutText(*vm, *rs, PC_NOW, length);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -1050,6 +1074,36 @@ fused_fallback:
     ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + 4       \
                                                           : base + OP.d;         \
     DISPATCH();                                                                  \
+  }                                                                              \
+  /* Tests of a value computed on the stack: d is where the code goes */       \
+  /* when the comparison fails; the operands on the stack are popped. */        \
+  L_##C##_TLJ: {                                                                 \
+    const ScriptValue& yv = bp[OP.a];                                            \
+    if (!CMP_READS_##C(yv)) goto L_PushLocal;                                   \
+    ScriptValue* b = sp - 1;                                                     \
+    bool holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(yv));                      \
+    b->Clear();                                                                  \
+    --sp;                                                                        \
+    ip = holds ? ip + 2 : base + OP.d;                                           \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  L_##C##_TKJ: {                                                                 \
+    ScriptValue* b = sp - 1;                                                     \
+    bool holds = CMP_##C(CMP_ARG_##C(*b), static_cast<uint64_t>(OP.c));          \
+    b->Clear();                                                                  \
+    --sp;                                                                        \
+    ip = holds ? ip + 2 : base + OP.d;                                           \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  L_##C##_TTJ: {                                                                 \
+    ScriptValue* t = sp - 1;                                                     \
+    ScriptValue* b = sp - 2;                                                     \
+    bool holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(*t));                      \
+    t->Clear();                                                                  \
+    b->Clear();                                                                  \
+    sp -= 2;                                                                     \
+    ip = holds ? ip + 1 : base + OP.d;                                           \
+    DISPATCH();                                                                  \
   }
   SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _)
 #undef FUSED_CMP_HANDLERS
@@ -1057,28 +1111,84 @@ loop_test_fallback:
   ip = base + OP.b + 1;
   goto L_PushLocal;
 
+  // Element and field access: PushArray a; PushVar i|PushConst k; AddIndex
+  // [; LoadThrough] with a in a local, or the same without the PushArray on
+  // the array on top of the stack. index_element checks the array and the
+  // index and leaves the element's address (or, with loadElement, its value)
+  // in *slot; skip is the run's length less one.
 L_IndexAddr:
   loadElement = false;
   goto index_local;
 L_IndexLoad:
   loadElement = true;
 index_local: {
-  // PushArray a; PushVar i; AddIndex [; LoadThrough], a and i locals.
-  const ScriptValue& av = bp[OP.a];
   const ScriptValue& iv = bp[OP.c];
-  ScriptValue* first = static_cast<ScriptValue*>(av.VmObject());
+  first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
   if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;
-  if (!arrays.IsLive(first)) FAULT_AT(2, "index into an object or array that no longer exists");
-  int32_t i = iv.Int();
+  index = iv.Int();
+  slot = sp;
+  skip = 2;
+  goto index_element;
+}
+L_IndexAddrK:
+  loadElement = false;
+  goto index_local_k;
+L_IndexLoadK:
+  loadElement = true;
+index_local_k:
+  first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
+  if (first == nullptr) goto L_PushArrayLocal;
+  index = static_cast<int32_t>(OP.c);
+  slot = sp;
+  skip = 2;
+  goto index_element;
+L_TopIndexAddr:
+  loadElement = false;
+  goto index_top;
+L_TopIndexLoad:
+  loadElement = true;
+index_top: {
+  const ScriptValue& iv = bp[OP.c];
+  first = static_cast<ScriptValue*>(sp[-1].VmObject());
+  if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;
+  index = iv.Int();
+  slot = sp - 1;
+  skip = 1;
+  goto index_element;
+}
+L_TopIndexAddrK:
+  loadElement = false;
+  goto index_top_k;
+L_TopIndexLoadK:
+  loadElement = true;
+index_top_k:
+  first = static_cast<ScriptValue*>(sp[-1].VmObject());
+  if (first == nullptr) goto L_PushOperand;
+  index = static_cast<int32_t>(OP.c);
+  slot = sp - 1;
+  skip = 1;
+  goto index_element;
+L_AddIndexLoad:
+  // AddIndex; LoadThrough on an array and an index computed on the stack.
+  first = static_cast<ScriptValue*>(sp[-2].VmObject());
+  if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
+  index = sp[-1].Int();
+  (--sp)->Clear();
+  slot = sp - 1;
+  loadElement = true;
+  skip = 0;
+index_element: {
+  if (!arrays.IsLive(first)) FAULT_AT(skip, "index into an object or array that no longer exists");
   int32_t n = ScriptArrayTable::Count(first);
-  if (i < 0 || i >= n) FAULT_AT(2, "array index %d out of range (%d elements)", i, n);
-  sp->SetVmObject(first + i);
+  if (index < 0 || index >= n) FAULT_AT(skip, "array index %d out of range (%d elements)", index, n);
+  if (slot == sp) ++sp;  // the forms with the array in a local push the result
   if (loadElement) {
-    sp->Assign(first[i]);
-    ip += 1;
+    slot->Assign(first[index]);
+    ++skip;
+  } else {
+    slot->SetVmObject(first + index);
   }
-  ++sp;
-  ip += 2;
+  ip += skip;
   DISPATCH();
 }
 L_AppendText: {
@@ -1086,11 +1196,8 @@ L_AppendText: {
   ScriptValue* text = &bp[OP.a];
   if (text->Type() != SVT_STRING) goto L_PushLocal;
   size_t length;
-  if (!Concat(text, pool->Get(OP.c), &length)) {
-    char where[256];
-    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
-    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
-  }
+  // A cut names the run's Concat, as the plain instructions do.
+  if (!Concat(text, pool->Get(OP.c), &length)) LogCutText(*vm, *rs, PC_NOW + 2, length);
   ip += 3;
   DISPATCH();
 }

@@ -295,6 +295,150 @@ TEST_F(FusionTest, LoopTestsMatchThePlainInstructions) {
   for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Int(0));
 }
 
+TEST_F(FusionTest, TestsOfComputedValuesMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 16384);
+  std::vector<std::string> names;
+  // Emits the operands of (x C y|2) with a barrier after x, and after y when
+  // both come from the stack.
+  const std::vector<std::pair<const char*, std::function<void()>>> shapes = {
+      {"TL", [&] { Var(a, OpPushVar, kX); Barrier(a); Var(a, OpPushVar, kY); }},
+      {"TK", [&] { Var(a, OpPushVar, kX); Barrier(a); a.Int(2); }},
+      {"TKf", [&] { Var(a, OpPushVar, kX); Barrier(a); a.Float(2.5f); }},
+      {"TT", [&] { Var(a, OpPushVar, kX); Barrier(a); Var(a, OpPushVar, kY); Barrier(a); }},
+  };
+  for (int32_t op : kCompareOps) {
+    for (const auto& [shape, emit] : shapes) {
+      names.push_back(std::string(shape) + "J_" + std::to_string(op));
+      a.Function(names.back().c_str(), kArgs, 0);
+      emit();
+      a.Op(op);
+      ScriptInstruction* no = a.Op(OpJumpIfZero);
+      a.Int(1);
+      Return(a);
+      a.PatchTarget(no, a.Here());
+      a.Int(0);
+      Return(a);
+    }
+  }
+  Load(a);
+  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Int(0));
+}
+
+TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  // w = new [4], every element set to y through the fused store forms.
+  auto newArray = [&] {
+    a.Int(4);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+  };
+  auto finish = [&] {
+    Var(a, OpStore, kZ);
+    Var(a, OpPushVar, kW);
+    a.Op(OpFreeArray);
+    Var(a, OpPushVar, kZ);
+    Return(a);
+  };
+  std::vector<std::string> names;
+  for (int32_t k : {0, 3, 4, -1}) {
+    // w[k] = y; return w[k] with w a local (IndexAddrK, IndexLoadK).
+    names.push_back("LocalK_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newArray();
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    finish();
+    // The same with the array on the stack (TopIndexAddrK, TopIndexLoadK).
+    names.push_back("TopK_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newArray();
+    Var(a, OpPushVar, kW);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+    Var(a, OpPushVar, kW);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    finish();
+  }
+  // w[x] = y; return w[x] with the array on the stack (TopIndexAddr,
+  // TopIndexLoad), and w[x + 1] at an index computed on the stack
+  // (AddIndexLoad).
+  a.Function("TopL", kArgs, 0);
+  newArray();
+  Var(a, OpPushVar, kW);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  Var(a, OpPushVar, kW);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  finish();
+  a.Function("Computed", kArgs, 0);
+  newArray();
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Int(1);
+  a.Op(OpAddInt);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Int(1);
+  a.Op(OpAddInt);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  finish();
+  // x[0] and x[y] where x is anything: the forms hand whatever is no
+  // array of this machine back to the plain instructions.
+  a.Function("AnyK", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  a.Function("AnyL", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Var(a, OpPushVar, kY);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  a.Function("AnyComputed", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Barrier(a);
+  Var(a, OpPushVar, kY);
+  Barrier(a);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  Load(a);
+
+  std::vector<ScriptValue> values = Operands();
+  values.push_back(Text("held"));
+  std::vector<ScriptValue> indices = Operands();
+  indices.push_back(Int(3));
+  indices.push_back(Int(4));
+  indices.push_back(Text("1"));
+  for (const std::string& name : names) Compare(name, {Int(0)}, values, Int(0));
+  Compare("TopL", indices, values, Int(0));
+  Compare("Computed", indices, values, Int(0));
+  Compare("AnyK", values, {Int(0)}, Int(0));
+  Compare("AnyL", values, indices, Int(0));
+  Compare("AnyComputed", values, indices, Int(0));
+}
+
 TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
   // a = new [4]; a[x] = y; z = a[x]; delete a; return z
@@ -347,6 +491,17 @@ TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   const std::string nearLimit(2045, 'n');
   Compare("Append", {Text(""), Text("12"), Text(nearLimit.c_str()), Int(7), ScriptValue(), Handle(2)},
           {Int(0)}, Int(0));
+
+  // A cut text is logged naming the Concat instruction, fused or not.
+  std::string logged[2];
+  for (int k = 0; k < 2; ++k) {
+    quiet_.Clear();
+    ScriptValue args[kArgs] = {Text(nearLimit.c_str()), Int(0), Int(0), Int(0)};
+    Run(k == 0 ? *fused_ : *plain_, "Append", args);
+    logged[k] = quiet_.text;
+  }
+  EXPECT_NE(logged[0].find("was cut to 2047"), std::string::npos) << logged[0];
+  EXPECT_EQ(logged[0], logged[1]);
 }
 
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {

@@ -26,6 +26,15 @@ namespace {
 
 enum ExecStatus { kDone = 0, kFaulted = 1 };
 
+template <ScriptExecKind K>
+inline constexpr uint32_t kScriptRunOf = ScriptRunLength(K);
+// The element loads run one LoadThrough past their address forms.
+static_assert(ScriptRunLength(EK_IndexLoad) == ScriptRunLength(EK_IndexAddr) + 1 &&
+                  ScriptRunLength(EK_IndexLoadK) == ScriptRunLength(EK_IndexAddrK) + 1 &&
+                  ScriptRunLength(EK_TopIndexLoad) == ScriptRunLength(EK_TopIndexAddr) + 1 &&
+                  ScriptRunLength(EK_TopIndexLoadK) == ScriptRunLength(EK_TopIndexAddrK) + 1,
+              "a load form is its address form and a LoadThrough");
+
 // Deepest nesting of script calls made from natives; each level costs the
 // host's stack, so it is bounded well below what the process stack holds.
 constexpr int32_t kMaxNesting = 200;
@@ -311,6 +320,14 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     t->Clear();              \
     --sp;                    \
   } while (0)
+// The instructions a fused kind's run covers, from the table of forms, and
+// how many follow the first.
+#define RUN(kind) (kScriptRunOf<EK_##kind>)
+#define SKIP(kind) (RUN(kind) - 1)
+// The variables of the V forms, a local or a global as b says.
+#define VAR_X() ((OP.b & kFusedXLocal) ? &bp[OP.a] : &G[OP.a])
+#define VAR_Y() ((OP.b & kFusedYLocal) ? &bp[OP.c] : &G[OP.c])
+#define VAR_Z() ((OP.b & kFusedZLocal) ? &bp[OP.d] : &G[OP.d])
 // A fault of the instruction at offset at inside a fused run.
 #define FAULT_AT(at, ...)   \
   do {                      \
@@ -883,59 +900,9 @@ L_Print: {
   DISPATCH();
 }
 
-L_FusedCmpJump: {
-  // PushVar x; PushConst c or PushVar y; <int comparison>; JumpIfZero.
-  // Anything but ints takes the instructions one by one.
-  const ScriptDecodedOp& d = OP;
-  const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (!IntsOnly(*x, *x)) goto fused_fallback;
-  uint64_t yBits;
-  if (d.b & kFusedYVar) {
-    const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
-    yBits = yv->Bits();
-  } else {
-    yBits = d.c;
-  }
-  int32_t xv = x->Int();
-  int32_t y = static_cast<int32_t>(static_cast<uint32_t>(yBits));
-  bool holds;
-  switch (static_cast<int32_t>(d.b >> kFusedOpShift)) {
-    case OpLtInt: holds = xv < y; break;
-    case OpLeInt: holds = xv <= y; break;
-    case OpGtInt: holds = xv > y; break;
-    case OpGeInt: holds = xv >= y; break;
-    case OpEqInt: holds = x->Bits() == yBits; break;
-    default: holds = x->Bits() != yBits; break;
-  }
-  ip = holds ? ip + 3 : base + d.d;
-  DISPATCH();
-}
-L_FusedArithStore: {
-  // PushVar x; PushConst c or PushVar y; AddInt or SubInt; Store z.
-  const ScriptDecodedOp& d = OP;
-  const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (!IntsOnly(*x, *x)) goto fused_fallback;
-  uint32_t y;
-  if (d.b & kFusedYVar) {
-    const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
-    y = yv->Word();
-  } else {
-    y = d.c;
-  }
-  uint32_t r = static_cast<int32_t>(d.b >> kFusedOpShift) == OpAddInt ? x->Word() + y
-                                                                        : x->Word() - y;
-  ScriptValue* z = (d.b & kFusedZLocal) ? &bp[d.d] : &G[d.d];
-  // What the four instructions leave: a copy of x carrying the new payload.
-  z->Assign(*x);
-  z->SetWord(r);
-  ip += 3;
-  DISPATCH();
-}
-fused_fallback:
-  // Run the first instruction of the run on its own; the rest follow as
-  // they are.
+var_fallback:
+  // A V form runs its first instruction, the push of x, on its own; the
+  // rest follow as they are.
   if (OP.b & kFusedXLocal) goto L_PushLocal;
   goto L_PushGlobal;
 
@@ -943,7 +910,7 @@ fused_fallback:
   // operands are read in place; a local that holds anything but a number
   // (for the comparisons: anything a plain copy would change) sends the run
   // back to its first instruction, run alone.
-#define FUSED_ARITH_HANDLERS(X, O)                               \
+#define FUSED_ARITH_HANDLERS(F, X, O)                               \
   L_##O##_LL: {                                                  \
     const ScriptValue& xv = bp[OP.a];                            \
     const ScriptValue& yv = bp[OP.c];                            \
@@ -952,7 +919,7 @@ fused_fallback:
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
     sp->SetWordOf(xv, r);                                        \
     ++sp;                                                        \
-    ip += 2;                                                     \
+    ip += SKIP(O##_LL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_LK: {                                                  \
@@ -962,7 +929,7 @@ fused_fallback:
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     sp->SetWordOf(xv, r);                                        \
     ++sp;                                                        \
-    ip += 2;                                                     \
+    ip += SKIP(O##_LK);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_TL: {                                                  \
@@ -972,7 +939,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
     b->SetWord(r);                                               \
-    ip += 1;                                                     \
+    ip += SKIP(O##_TL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_TK: {                                                  \
@@ -980,7 +947,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
     b->SetWord(r);                                               \
-    ip += 1;                                                     \
+    ip += SKIP(O##_TK);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_Z: {                                                   \
@@ -991,7 +958,7 @@ fused_fallback:
     StoreResult(&bp[OP.a], b, r);                                \
     t->Clear();                                                  \
     sp -= 2;                                                     \
-    ip += 1;                                                     \
+    ip += SKIP(O##_Z);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_LLZ: {                                                 \
@@ -1001,7 +968,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
     bp[OP.d].SetWordOf(xv, r);                                   \
-    ip += 3;                                                     \
+    ip += SKIP(O##_LLZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_LKZ: {                                                 \
@@ -1010,7 +977,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     bp[OP.d].SetWordOf(xv, r);                                   \
-    ip += 3;                                                     \
+    ip += SKIP(O##_LKZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_TLZ: {                                                 \
@@ -1021,7 +988,7 @@ fused_fallback:
     ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
     StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
-    ip += 2;                                                     \
+    ip += SKIP(O##_TLZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_TKZ: {                                                 \
@@ -1030,7 +997,7 @@ fused_fallback:
     ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
     StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
-    ip += 2;                                                     \
+    ip += SKIP(O##_TKZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_ACCL: {                                                \
@@ -1042,7 +1009,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
     zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
-    ip += 5;                                                     \
+    ip += SKIP(O##_ACCL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_ACCK: {                                                \
@@ -1052,26 +1019,46 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.d, 3);                            \
     zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
-    ip += 5;                                                     \
+    ip += SKIP(O##_ACCK);                                        \
+    DISPATCH();                                                  \
+  }                                                              \
+  /* On variables that may be globals; b says which are locals. */ \
+  L_##O##_VVW: {                                                 \
+    const ScriptValue& xv = *VAR_X();                            \
+    const ScriptValue& yv = *VAR_Y();                            \
+    if (!xv.IsNumber() || !yv.IsNumber()) goto var_fallback;     \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
+    VAR_Z()->SetWordOf(xv, r);                                   \
+    ip += SKIP(O##_VVW);                                         \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_VCW: {                                                 \
+    const ScriptValue& xv = *VAR_X();                            \
+    if (!xv.IsNumber()) goto var_fallback;                       \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), OP.c, 2);                            \
+    VAR_Z()->SetWordOf(xv, r);                                   \
+    ip += SKIP(O##_VCW);                                         \
     DISPATCH();                                                  \
   }
-  SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _)
+  SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _, _)
 #undef FUSED_ARITH_HANDLERS
 
   // Loop tests: b holds the pc of the run (a jump back to the test carries
   // a copy of the entry), d where the loop exits.
-#define FUSED_CMP_HANDLERS(X, C)                                                 \
+#define FUSED_CMP_HANDLERS(F, X, C)                                                 \
   L_##C##_LLJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
     if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto loop_test_fallback;      \
-    ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + 4 : base + OP.d;          \
+    ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + RUN(C##_LLJ) : base + OP.d; \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_LKJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     if (!CMP_READS_##C(xv)) goto loop_test_fallback;                            \
-    ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + 4       \
+    ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + RUN(C##_LKJ) \
                                                           : base + OP.d;         \
     DISPATCH();                                                                  \
   }                                                                              \
@@ -1084,7 +1071,7 @@ fused_fallback:
     bool holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(yv));                      \
     b->Clear();                                                                  \
     --sp;                                                                        \
-    ip = holds ? ip + 2 : base + OP.d;                                           \
+    ip = holds ? ip + SKIP(C##_TLJ) : base + OP.d;                                           \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_TKJ: {                                                                 \
@@ -1092,7 +1079,7 @@ fused_fallback:
     bool holds = CMP_##C(CMP_ARG_##C(*b), static_cast<uint64_t>(OP.c));          \
     b->Clear();                                                                  \
     --sp;                                                                        \
-    ip = holds ? ip + 2 : base + OP.d;                                           \
+    ip = holds ? ip + SKIP(C##_TKJ) : base + OP.d;                                           \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_TTJ: {                                                                 \
@@ -1102,10 +1089,25 @@ fused_fallback:
     t->Clear();                                                                  \
     b->Clear();                                                                  \
     sp -= 2;                                                                     \
-    ip = holds ? ip + 1 : base + OP.d;                                           \
+    ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  /* On variables that may be globals; b says which are locals. */             \
+  L_##C##_VVJ: {                                                                 \
+    const ScriptValue& xv = *VAR_X();                                            \
+    const ScriptValue& yv = *VAR_Y();                                            \
+    if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto var_fallback;            \
+    ip = CMP_##C(xv.Bits(), yv.Bits()) ? ip + SKIP(C##_VVJ) : base + OP.d;       \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  L_##C##_VCJ: {                                                                 \
+    const ScriptValue& xv = *VAR_X();                                            \
+    if (!CMP_READS_##C(xv)) goto var_fallback;                                  \
+    ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? ip + SKIP(C##_VCJ)    \
+                                                          : base + OP.d;         \
     DISPATCH();                                                                  \
   }
-  SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _)
+  SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _, _)
 #undef FUSED_CMP_HANDLERS
 loop_test_fallback:
   ip = base + OP.b + 1;
@@ -1115,7 +1117,8 @@ loop_test_fallback:
   // [; LoadThrough] with a in a local, or the same without the PushArray on
   // the array on top of the stack. index_element checks the array and the
   // index and leaves the element's address (or, with loadElement, its value)
-  // in *slot; skip is the run's length less one.
+  // in *slot; skip is where the run's AddIndex lies (its offset from the
+  // first instruction), which the LoadThrough of a load follows.
 L_IndexAddr:
   loadElement = false;
   goto index_local;
@@ -1127,7 +1130,7 @@ index_local: {
   if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;
   index = iv.Int();
   slot = sp;
-  skip = 2;
+  skip = SKIP(IndexAddr);
   goto index_element;
 }
 L_IndexAddrK:
@@ -1140,7 +1143,7 @@ index_local_k:
   if (first == nullptr) goto L_PushArrayLocal;
   index = static_cast<int32_t>(OP.c);
   slot = sp;
-  skip = 2;
+  skip = SKIP(IndexAddrK);
   goto index_element;
 L_TopIndexAddr:
   loadElement = false;
@@ -1153,7 +1156,7 @@ index_top: {
   if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;
   index = iv.Int();
   slot = sp - 1;
-  skip = 1;
+  skip = SKIP(TopIndexAddr);
   goto index_element;
 }
 L_TopIndexAddrK:
@@ -1166,7 +1169,7 @@ index_top_k:
   if (first == nullptr) goto L_PushOperand;
   index = static_cast<int32_t>(OP.c);
   slot = sp - 1;
-  skip = 1;
+  skip = SKIP(TopIndexAddrK);
   goto index_element;
 L_AddIndexLoad:
   // AddIndex; LoadThrough on an array and an index computed on the stack.
@@ -1176,7 +1179,7 @@ L_AddIndexLoad:
   (--sp)->Clear();
   slot = sp - 1;
   loadElement = true;
-  skip = 0;
+  skip = SKIP(AddIndexLoad) - 1;
 index_element: {
   if (!arrays.IsLive(first)) FAULT_AT(skip, "index into an object or array that no longer exists");
   int32_t n = ScriptArrayTable::Count(first);
@@ -1198,7 +1201,7 @@ L_AppendText: {
   size_t length;
   // A cut names the run's Concat, as the plain instructions do.
   if (!Concat(text, pool->Get(OP.c), &length)) LogCutText(*vm, *rs, PC_NOW + 2, length);
-  ip += 3;
+  ip += SKIP(AppendText);
   DISPATCH();
 }
 
@@ -1215,6 +1218,11 @@ L_AppendText: {
 #undef CMP_FLOAT
 #undef CMP_STRING
 #undef FAULT_AT
+#undef RUN
+#undef SKIP
+#undef VAR_X
+#undef VAR_Y
+#undef VAR_Z
 #undef REL_INT
 #undef REL_FLOAT
 }

@@ -316,8 +316,9 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   // A joiner whose race view loads slower than the host's wait (a loaded
   // machine) is ridden by his jockey, as the host's log then says; his
   // orders still reach the host.
-  if (host.find("player 2 never identified") == std::string::npos)
+  if (host.find("player 2 never identified") == std::string::npos) {
     EXPECT_NE(host.find("Player 2 take control of horse "), std::string::npos) << host;
+  }
   EXPECT_NE(host.find("Zandrel: order 32 of player 2"), std::string::npos) << host;
   EXPECT_NE(join.find("Zandrel: race 1 starts on the host"), std::string::npos) << join;
 
@@ -383,7 +384,9 @@ TEST_F(GameZDProgramTest, AGameDatabaseThatDoesNotLoadEndsTheProgramWithAFailure
     EXPECT_TRUE(r.Has("GameZD: the game database \"game/Game.bdb\" did not load; the game cannot run without it"))
         << r.output;
     EXPECT_FALSE(r.Has("GameZD: run limit reached"));
-    if (damaged) EXPECT_EQ(apptest::ReadFile(file), bytes);
+    if (damaged) {
+      EXPECT_EQ(apptest::ReadFile(file), bytes);
+    }
   }
 }
 

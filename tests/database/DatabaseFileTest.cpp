@@ -415,7 +415,9 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
     SCOPED_TRACE(compress ? "compressed" : "plain");
     std::string file = dir / (compress ? "BigPacked.bdb" : "Big.bdb");
     ASSERT_TRUE(big.Save(file.c_str(), compress));
-    if (!compress) EXPECT_GT(ReadWholeFile(file).size(), size_t{4} << 20);
+    if (!compress) {
+      EXPECT_GT(ReadWholeFile(file).size(), size_t{4} << 20);
+    }
     Database loaded;
     ASSERT_TRUE(loaded.Load(file.c_str()));
     Table* l = loaded.GetDatabaseTableByName("Chevaux");

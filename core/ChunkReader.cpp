@@ -87,6 +87,7 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
 int ChunkReader::Open(const char* name, const char* subdirectory, const void* buffer, size_t size) {
   Close();
   failed_ = false;
+  cutNoted_ = false;
   open_ = true;
   if (buffer) {
     label_ = name ? name : "memory";
@@ -104,7 +105,8 @@ int ChunkReader::Open(const char* name, const char* subdirectory, const void* bu
 
   uint32_t first = 0;
   if (reader_.PeekU32(&first) && first == kChunkCompressedMark) {
-    if (!Inflate()) return kDamaged;
+    const bool inflated = Inflate();
+    if (FileCutShort() || !inflated) return kDamaged;
   }
   if (!reader_.PeekU32(&first)) {
     reader_.Fail("not a chunk container: %zu bytes", reader_.Size());
@@ -194,7 +196,7 @@ bool ChunkReader::Inflate() {
 bool ChunkReader::EnterChunk() {
   Frame frame;
   frame.parentLimit = reader_.Limit();
-  if (Failed()) {
+  if (Failed() || FileCutShort()) {
     stack_.push_back(frame);
     return false;
   }
@@ -268,11 +270,12 @@ bool ChunkReader::LeaveChunk() {
   }
   Frame frame = stack_.back();
   stack_.pop_back();
-  if (Failed()) return false;
+  if (Failed() || FileCutShort()) return false;
   if (frame.end <= reader_.Size()) {
     reader_.SetLimit(frame.end);
     reader_.Seek(frame.end - 4);
     uint32_t marker = reader_.ReadU32();
+    if (FileCutShort()) return false;
     if (marker != kChunkEndMarker) {
       reader_.Seek(frame.end - 4);
       reader_.Fail("no chunk end marker: 0x%08X (chunk at offset %zu)", marker, frame.start);
@@ -284,6 +287,20 @@ bool ChunkReader::LeaveChunk() {
     reader_.Seek(reader_.Size());
   }
   reader_.SetLimit(frame.parentLimit);
+  return !FileCutShort();
+}
+
+bool ChunkReader::FileCutShort() {
+  if (!mapped_.Faulted()) return false;
+  // The pages past the new end read as zeros: nothing read is the file.
+  // Said once, even when the zeros already failed a check.
+  if (!cutNoted_) {
+    cutNoted_ = true;
+    if (Failed())
+      Log("(%s) the file was cut short while it was read\n", label_.c_str());
+    else
+      Fail("the file was cut short while it was read");
+  }
   return true;
 }
 
@@ -313,7 +330,7 @@ uint32_t ChunkReader::ReadCount(size_t elemSize, uint32_t max, const char* what)
 }
 
 bool ChunkReader::ReadEnd() {
-  if (Failed()) return false;
+  if (Failed() || FileCutShort()) return false;
   const size_t at = reader_.Offset();
   uint32_t word = reader_.ReadU32();
   if (reader_.Failed()) return false;
@@ -359,7 +376,7 @@ bool ChunkReader::ReadBytesOnce(void* destination, size_t n) {
 
 int ChunkReader::AtEnd() {
   uint32_t word;
-  if (Failed() || !reader_.PeekU32(&word)) return 1;
+  if (Failed() || FileCutShort() || !reader_.PeekU32(&word)) return 1;
   return word == kChunkStartMarker ? 0 : 1;
 }
 

@@ -102,6 +102,8 @@ private:
 
   bool LoadFile(const char* name, const char* subdirectory);
   bool Inflate();
+  // Fails the reader, once, when the mapped file was cut short under it.
+  bool FileCutShort();
   void FreeBuffers();
 
   MemoryBlock* block_;
@@ -115,4 +117,5 @@ private:
   bool compressed_ = false;
   bool open_ = false;
   bool failed_ = false;
+  bool cutNoted_ = false;
 };

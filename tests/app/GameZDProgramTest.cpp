@@ -196,6 +196,18 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), stake);
 }
 
+// A run limit that falls on the frame a race starts is kept: the game quits
+// at the end of that turn instead of running the race to its end.
+TEST_F(GameZDProgramTest, ARunLimitOnTheRaceStartFrameStillQuits) {
+  CopySampleData();
+  const std::string replay = apptest::SourceDir() + "/tests/app/replays/first_season.txt";
+  const ProgramRun r = Run("--replay '" + replay + "' --frames 110 --seconds 300");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("run limit reached after 110 frames; quitting")) << r.output;
+  EXPECT_FALSE(r.Has("Zandrel: race finished")) << r.output;
+  EXPECT_TRUE(r.Has("ZandrelDestructor: Goodbye")) << r.output;
+}
+
 // The management screens, replayed: a horse bought and its sheet opened,
 // its plan changed (an activity of the player's own, the vet called), a
 // horse bought from the week's adverts after the confirmation, a loan

@@ -28,7 +28,7 @@ void GiveBackPages(void* p, size_t n) {
 
 void AdviseLargePages(void* p, size_t n) {
   constexpr uintptr_t kLarge = uintptr_t{2} << 20;
-  if (n < kLarge) return;
+  if (n < (size_t{16} << 20)) return;
   const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
   const uintptr_t first = (begin + kLarge - 1) / kLarge * kLarge;
   const uintptr_t last = (begin + n) / kLarge * kLarge;

@@ -17,6 +17,8 @@ namespace {
 
 // Files from this size on are mapped instead of read into a buffer.
 constexpr size_t kMapFromSize = size_t{4} << 20;
+// Inflated payloads from this size on are handed back once copied out.
+constexpr size_t kGiveBackFrom = size_t{64} << 10;
 
 }  // namespace
 
@@ -146,6 +148,16 @@ bool ChunkReader::Inflate() {
     reader_.Fail("no memory for %u inflated bytes", rawSize);
     return false;
   }
+  platform::AdviseLargePages(inflated_, rawSize);
+
+  const size_t packedStart = reader_.Offset();
+  // A large stream that was deflated in segments is inflated on several
+  // processors; any other (and a damaged one) in one call below.
+  if (ZlibInflateSegments(reader_.Data() + packedStart, packedSize, inflated_, rawSize,
+                          DeflateThreads::kMachine)) {
+    TakeInflated(rawSize);
+    return true;
+  }
 
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
@@ -154,7 +166,6 @@ bool ChunkReader::Inflate() {
     reader_.Fail("zlib cannot start inflating");
     return false;
   }
-  const size_t packedStart = reader_.Offset();
   zs.next_in = const_cast<Bytef*>(reader_.Data() + packedStart);
   zs.avail_in = packedSize;
   zs.next_out = inflated_;
@@ -185,12 +196,18 @@ bool ChunkReader::Inflate() {
     return false;
   }
 
+  TakeInflated(rawSize);
+  return true;
+}
+
+void ChunkReader::TakeInflated(uint32_t rawSize) {
+  // The packed bytes are not read again.
   FreeFrom(block_, fileData_);
   fileData_ = nullptr;
+  mapped_.Unmap();
   compressed_ = true;
   inflatedLabel_ = label_ + ", inflated";
   reader_.Reset(inflated_, rawSize, inflatedLabel_.c_str());
-  return true;
 }
 
 bool ChunkReader::EnterChunk() {
@@ -371,7 +388,14 @@ bool ChunkReader::ReadBytesOnce(void* destination, size_t n) {
       return true;
     }
   }
-  return ReadBytes(destination, n);
+  const size_t offset = reader_.Offset();
+  if (!ReadBytes(destination, n)) return false;
+  // From an inflated container, bytes the caller will not ask for again are
+  // not needed in memory any more: a large load then never holds the whole
+  // inflated container and the tables made from it at once.
+  if (inflated_ != nullptr && reader_.Data() == inflated_ && n >= kGiveBackFrom)
+    platform::GiveBackPages(inflated_ + offset, n);
+  return true;
 }
 
 int ChunkReader::AtEnd() {

@@ -196,7 +196,8 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), stake);
 }
 
-// The management screens, replayed: a horse bought from a computer stable
+// The options and the management screens, replayed: the display quality
+// changed for the next start, a horse bought from a computer stable
 // and one from the adverts (its sheet first, then the confirmation), three
 // weeks, a plan changed (the player's own choice of activity, the vet
 // called), a candidate hired and dismissed, a building ordered, a horse put
@@ -209,7 +210,8 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   const ProgramRun r = Run("--replay '" + replay + "' --seconds 600");
   ASSERT_EQ(r.status, 0) << r.output;
   const char* steps[] = {
-      "== [management] Ecurie du Joueur - Management", "== [market] Market", "== [horse] Horse sheet: ",
+      "== [options] Options", "  [D] Display quality: 6", "== [management] Ecurie du Joueur - Management",
+      "== [market] Market", "== [horse] Horse sheet: ",
       "  [Y] Yes", "Zandrel: answered the advert of ", "Zandrel: week 3, treasury ", "== [plans] Plans",
       "Zandrel: plan of ", "Zandrel: Soin_Veto of ", "== [staff] Staff: 0", "Zandrel: hired ",
       "Zandrel: dismissed ", "== [buildings] Buildings", "Zandrel: building in slot ", "Zandrel: ",
@@ -278,6 +280,12 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     if (saved.GetIntData("Planning.TypeEntraineur", ROW_INDEX, i) == 0) ++ownChoice;
   }
   EXPECT_EQ(ownChoice, 1);
+
+  // The options: the next display quality preset, kept in the local
+  // settings for the next start.
+  Database local;
+  ASSERT_TRUE(local.Load((folder_ / "Database/Local.bdb").c_str()));
+  EXPECT_EQ(local.GetIntData("Options.ConfigVideo", ROW_KEY, 1), 6);
 
   // The horse sheet is a panel: its light frame at the left edge and the
   // title band's gold under the title.

@@ -167,6 +167,8 @@ MANAGEMENT_STRINGS = [
     (3106, 'Oui', 'Yes'),
     (3107, 'Non', 'No'),
     (3110, 'Gestion', 'Management'),
+    (3111, 'Qualit\xe9 d\'affichage', 'Display quality'),
+    (3112, 'Vid\xe9o et son changent au prochain d\xe9marrage', 'Video and sound change at the next start'),
     (3120, 'Fiche du cheval', 'Horse sheet'),
     (3121, 'Forme', 'Form'),
     (3122, 'Condition', 'Condition'),

@@ -208,10 +208,12 @@ TEST_F(GameZDProgramTest, ARunLimitOnTheRaceStartFrameStillQuits) {
   EXPECT_TRUE(r.Has("ZandrelDestructor: Goodbye")) << r.output;
 }
 
-// The management screens, replayed: a horse bought and its sheet opened,
-// its plan changed (an activity of the player's own, the vet called), a
-// horse bought from the week's adverts after the confirmation, a loan
-// taken, and the staff, buildings, breeding and season screens visited;
+// The options and the management screens, replayed: the display quality
+// changed for the next start, a horse bought from a computer stable
+// and one from the adverts (its sheet first, then the confirmation), three
+// weeks, a plan changed (the player's own choice of activity, the vet
+// called), a candidate hired and dismissed, a building ordered, a horse put
+// up for sale, the mare put in foal, a loan taken and the season screen;
 // the saved game holds each action's effect. The screens are panels: the
 // horse sheet's screenshot has the panel's frame and its title band.
 TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
@@ -220,11 +222,13 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   const ProgramRun r = Run("--replay '" + replay + "' --seconds 600");
   ASSERT_EQ(r.status, 0) << r.output;
   const char* steps[] = {
-      "== [management] Ecurie du Joueur - Management", "== [horse] Horse sheet: ", "== [plans] Plans",
-      "Zandrel: plan of ", "Zandrel: Soin_Veto of ",  "== [market] Market",
-      "  [Y] Yes",          "Zandrel: answered the advert of ", "== [loans] Loans",
-      "Zandrel: loan of 50000", "== [staff] Staff: ", "== [buildings] Buildings",
-      "== [breeding] Breeding", "== [season] Season 2003", "Zandrel: Game saved (game/Save.bdb)",
+      "== [options] Options", "  [D] Display quality: 6", "== [management] Ecurie du Joueur - Management",
+      "== [market] Market", "== [horse] Horse sheet: ",
+      "  [Y] Yes", "Zandrel: answered the advert of ", "Zandrel: week 3, treasury ", "== [plans] Plans",
+      "Zandrel: plan of ", "Zandrel: Soin_Veto of ", "== [staff] Staff: 0", "Zandrel: hired ",
+      "Zandrel: dismissed ", "== [buildings] Buildings", "Zandrel: building in slot ", "Zandrel: ",
+      "== [breeding] Breeding", ", foal ", "== [loans] Loans", "Zandrel: loan of 50000", "== [season] Season 2003",
+      "Zandrel: Game saved (game/Save.bdb)",
   };
   size_t at = 0;
   for (const char* step : steps) {
@@ -232,42 +236,68 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << step << "\n" << r.output;
     at = found;
   }
-  // Texts of the string table with their plural; lists are paged.
+  // Texts of the string table with their plural; long lists are paged.
   EXPECT_TRUE(r.Has(" years, galloper, ") || r.Has(" years, trotter, ")) << r.output;
   EXPECT_TRUE(r.Has("  Lines 1-")) << r.output;
 
   Database saved;
   ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
-  // The loan: its key, its amount in the treasury's income line.
+  const auto rows = [&](const char* table) {
+    TableBase* t = saved.GetTableByName(table);
+    return t != nullptr ? t->GetNumRows() : 0;
+  };
+  // The loan: its key, its amount on the income line.
   EXPECT_EQ(saved.GetIntData("Joueurs.fkIDEmprunt", ROW_KEY, 1), 1);
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_Emprunt", ROW_KEY, 1), 50000);
-  // Two horses in the stable: the one bought from a computer stable and the
-  // one of the advert; the advert is answered.
+  // The stable's two horses: the vet called for one, the other for sale,
+  // the mare in foal and her foal (age -1) on the way.
   const int32_t stable = saved.GetIntData("Joueurs.fkIDEcurie", ROW_KEY, 1);
-  int32_t horses = 0, vet = 0;
   std::vector<int32_t> own;
-  const int32_t rows = saved.GetTableByName("Chevaux") != nullptr ? saved.GetTableByName("Chevaux")->GetNumRows() : 0;
-  for (int32_t i = 0; i < rows; ++i) {
+  int32_t vet = 0, forSale = 0, inFoal = 0, foals = 0;
+  for (int32_t i = 0; i < rows("Chevaux"); ++i) {
+    if (saved.GetIntData("Chevaux.Age", ROW_INDEX, i) == -1 && saved.GetIntData("Chevaux.fkIDMere", ROW_INDEX, i) != 0)
+      ++foals;
     if (saved.GetIntData("Chevaux.fkIDEcurie", ROW_INDEX, i) != stable) continue;
-    ++horses;
-    vet += saved.GetIntData("Chevaux.Soin_Veto", ROW_INDEX, i);
     own.push_back(saved.GetIntData("Chevaux.Cheval_ID", ROW_INDEX, i));
+    vet += saved.GetIntData("Chevaux.Soin_Veto", ROW_INDEX, i);
+    forSale += saved.GetIntData("Chevaux.fkIDVente_Type", ROW_INDEX, i) == 2 ? 1 : 0;
+    inFoal += saved.GetIntData("Chevaux.bGrosse", ROW_INDEX, i);
   }
-  EXPECT_EQ(horses, 2);
+  EXPECT_GE(own.size(), 2u);
   EXPECT_EQ(vet, 1);
+  EXPECT_EQ(forSale, 1);
+  EXPECT_EQ(inFoal, 1);
+  EXPECT_EQ(foals, 1);
+  // This week's staff and building adverts answered: the candidate is
+  // employed and leaves at the week's end, the works have started.
   int32_t answered = 0;
-  const int32_t adverts = saved.GetTableByName("Annonces") != nullptr ? saved.GetTableByName("Annonces")->GetNumRows() : 0;
-  for (int32_t i = 0; i < adverts; ++i) answered += saved.GetIntData("Annonces.DejaRepondue", ROW_INDEX, i);
-  EXPECT_EQ(answered, 1);
-  // The plan: one week of a horse of the stable chosen by the player
-  // (behaviour work).
+  for (int32_t i = 0; i < rows("Annonces"); ++i) answered += saved.GetIntData("Annonces.DejaRepondue", ROW_INDEX, i);
+  EXPECT_EQ(answered, 2);
+  int32_t leaving = 0;
+  for (int32_t i = 0; i < rows("Personnel_Int"); ++i)
+    if (saved.GetIntData("Personnel_Int.fkIDJoueur", ROW_INDEX, i) == 1)
+      leaving += saved.GetIntData("Personnel_Int.A_Virer", ROW_INDEX, i);
+  EXPECT_EQ(leaving, 1);
+  int32_t building = 0;
+  for (int32_t i = 0; i < rows("Batiments"); ++i)
+    building += saved.GetIntData("Batiments.fkIDBatenConstr", ROW_INDEX, i) != 0 ? 1 : 0;
+  EXPECT_EQ(building, 1);
+  // The plan: one horse's first planning row says the player decides.
   int32_t ownChoice = 0;
-  const int32_t plans = saved.GetTableByName("Planning") != nullptr ? saved.GetTableByName("Planning")->GetNumRows() : 0;
-  for (int32_t i = 0; i < plans; ++i)
-    if (std::find(own.begin(), own.end(), saved.GetIntData("Planning.fkIDCheval", ROW_INDEX, i)) != own.end() &&
-        saved.GetIntData("Planning.Activite", ROW_INDEX, i) == 17)
-      ++ownChoice;
+  int32_t seen = -1;
+  for (int32_t i = 0; i < rows("Planning"); ++i) {
+    const int32_t horse = saved.GetIntData("Planning.fkIDCheval", ROW_INDEX, i);
+    if (horse == seen || std::find(own.begin(), own.end(), horse) == own.end()) continue;
+    seen = horse;  // the horse's first row
+    if (saved.GetIntData("Planning.TypeEntraineur", ROW_INDEX, i) == 0) ++ownChoice;
+  }
   EXPECT_EQ(ownChoice, 1);
+
+  // The options: the next display quality preset, kept in the local
+  // settings for the next start.
+  Database local;
+  ASSERT_TRUE(local.Load((folder_ / "Database/Local.bdb").c_str()));
+  EXPECT_EQ(local.GetIntData("Options.ConfigVideo", ROW_KEY, 1), 6);
 
   // The horse sheet is a panel: its light frame at the left edge and the
   // title band's gold under the title.

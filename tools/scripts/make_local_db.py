@@ -168,6 +168,8 @@ MANAGEMENT_STRINGS = [
     (3106, 'Oui', 'Yes'),
     (3107, 'Non', 'No'),
     (3110, 'Gestion', 'Management'),
+    (3111, 'Qualit\xe9 d\'affichage', 'Display quality'),
+    (3112, 'Vid\xe9o et son changent au prochain d\xe9marrage', 'Video and sound change at the next start'),
     (3120, 'Fiche du cheval', 'Horse sheet'),
     (3121, 'Forme', 'Form'),
     (3122, 'Condition', 'Condition'),
@@ -274,14 +276,15 @@ MANAGEMENT_STRINGS = [
     (3268, 'Gagner une course de groupe', 'Win a group race'),
     (3269, 'Tr\xe9sorerie de 20 000 000', 'A treasury of 20,000,000'),
     (3270, 'Tr\xe9sorerie de 10 000 000', 'A treasury of 10,000,000'),
-    # Building types of the catalogue ("Batiments_DB.Type" + 3280).
-    (3282, 'Piste d\x27entra\xeenement', 'Training track'),
+    # Building types of the catalogue ("Batiments_DB.Type" + 3280), named by
+    # what the week simulation does with each.
+    (3282, 'Grange \xe0 fourrage', 'Feed store'),
     (3284, 'Boxes', 'Boxes'),
     (3285, 'Paddock', 'Paddock'),
-    (3292, 'Infirmerie', 'Infirmary'),
-    (3294, 'Marcheur', 'Horse walker'),
-    (3295, 'Piscine', 'Pool'),
-    (3298, 'Club-house', 'Club house'),
+    (3292, 'Atelier d\'entretien', 'Workshop'),
+    (3294, 'Piste d\'entra\xeenement', 'Training track'),
+    (3295, 'Man\xe8ge', 'Riding school'),
+    (3298, '\xc9curies de pension', 'Boarding stables'),
     # Planning activities (+ 3300).
     (3301, 'd\xe9couverte', 'schooling'),
     (3311, 'repos', 'rest'),

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "database/Database.h"
 #include "database/DatabaseTypes.h"
@@ -196,6 +198,80 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
             treasuryAtMeeting + betLine + saved.GetIntData("Joueurs.Budget_GainCourse", ROW_KEY, 1) -
                 saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1));
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), stake);
+}
+
+// The management screens, replayed: a horse bought and its sheet opened,
+// its plan changed (an activity of the player's own, the vet called), a
+// horse bought from the week's adverts after the confirmation, a loan
+// taken, and the staff, buildings, breeding and season screens visited;
+// the saved game holds each action's effect. The screens are panels: the
+// horse sheet's screenshot has the panel's frame and its title band.
+TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
+  CopySampleData();
+  const std::string replay = apptest::SourceDir() + "/tests/app/replays/management.txt";
+  const ProgramRun r = Run("--replay '" + replay + "' --seconds 600");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const char* steps[] = {
+      "== [management] Ecurie du Joueur - Management", "== [horse] Horse sheet: ", "== [plans] Plans",
+      "Zandrel: plan of ", "Zandrel: Soin_Veto of ",  "== [market] Market",
+      "  [Y] Yes",          "Zandrel: answered the advert of ", "== [loans] Loans",
+      "Zandrel: loan of 50000", "== [staff] Staff: ", "== [buildings] Buildings",
+      "== [breeding] Breeding", "== [season] Season 2003", "Zandrel: Game saved (game/Save.bdb)",
+  };
+  size_t at = 0;
+  for (const char* step : steps) {
+    const size_t found = r.output.find(step, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << step << "\n" << r.output;
+    at = found;
+  }
+  // Texts of the string table with their plural; lists are paged.
+  EXPECT_TRUE(r.Has(" years, galloper, ") || r.Has(" years, trotter, ")) << r.output;
+  EXPECT_TRUE(r.Has("  Lines 1-")) << r.output;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  // The loan: its key, its amount in the treasury's income line.
+  EXPECT_EQ(saved.GetIntData("Joueurs.fkIDEmprunt", ROW_KEY, 1), 1);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_Emprunt", ROW_KEY, 1), 50000);
+  // Two horses in the stable: the one bought from a computer stable and the
+  // one of the advert; the advert is answered.
+  const int32_t stable = saved.GetIntData("Joueurs.fkIDEcurie", ROW_KEY, 1);
+  int32_t horses = 0, vet = 0;
+  std::vector<int32_t> own;
+  const int32_t rows = saved.GetTableByName("Chevaux") != nullptr ? saved.GetTableByName("Chevaux")->GetNumRows() : 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    if (saved.GetIntData("Chevaux.fkIDEcurie", ROW_INDEX, i) != stable) continue;
+    ++horses;
+    vet += saved.GetIntData("Chevaux.Soin_Veto", ROW_INDEX, i);
+    own.push_back(saved.GetIntData("Chevaux.Cheval_ID", ROW_INDEX, i));
+  }
+  EXPECT_EQ(horses, 2);
+  EXPECT_EQ(vet, 1);
+  int32_t answered = 0;
+  const int32_t adverts = saved.GetTableByName("Annonces") != nullptr ? saved.GetTableByName("Annonces")->GetNumRows() : 0;
+  for (int32_t i = 0; i < adverts; ++i) answered += saved.GetIntData("Annonces.DejaRepondue", ROW_INDEX, i);
+  EXPECT_EQ(answered, 1);
+  // The plan: one week of a horse of the stable chosen by the player
+  // (behaviour work).
+  int32_t ownChoice = 0;
+  const int32_t plans = saved.GetTableByName("Planning") != nullptr ? saved.GetTableByName("Planning")->GetNumRows() : 0;
+  for (int32_t i = 0; i < plans; ++i)
+    if (std::find(own.begin(), own.end(), saved.GetIntData("Planning.fkIDCheval", ROW_INDEX, i)) != own.end() &&
+        saved.GetIntData("Planning.Activite", ROW_INDEX, i) == 17)
+      ++ownChoice;
+  EXPECT_EQ(ownChoice, 1);
+
+  // The horse sheet is a panel: its light frame at the left edge and the
+  // title band's gold under the title.
+  Screenshot sheet;
+  ASSERT_TRUE(sheet.Load(folder_ / "Screenshot0.tga"));
+  if (std::filesystem::exists(folder_ / "menus/Panel.msh")) {
+    int32_t c[3];
+    sheet.Rgb(8, 300, c);
+    EXPECT_GT(c[1], 15) << "no panel frame";
+    sheet.Rgb(600, 24, c);
+    EXPECT_GT(c[0], c[2] + 4) << "no title band";
+  }
 }
 
 // The screen lines of a log from a screen's header up to its end.

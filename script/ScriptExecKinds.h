@@ -38,7 +38,9 @@
   X(NotInt) X(NotFloat) X(BitNot) X(NegInt) X(NegFloat)                                         \
   X(BitOr) X(BitAnd) X(BitXor) X(LogicalOr) X(LogicalAnd)                                       \
   X(Assert) X(StepLine) X(EnterLine) X(PushFrame) X(WatchParam) X(WatchLocal) X(PopFrame)      \
-  X(Checkpoint) X(Breakpoint) X(TraceOn) X(TraceOff) X(StepOn) X(StepOff) X(Print)
+  X(Checkpoint) X(Breakpoint) X(TraceOn) X(TraceOff) X(StepOn) X(StepOff) X(Print)              \
+  /* through an address the code check could not prove live: the array is looked up */         \
+  X(LoadThroughChecked) X(StoreThroughChecked)
 
 // The arithmetic and comparison instructions that fuse with the pushes of
 // their operands: G(F, X, O) for each.

@@ -549,6 +549,22 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   a.Op(OpAddIndex);
   a.Op(OpLoadThrough);
   finish();
+  // An array read, deleted and read again: the second read faults even
+  // though the array was the one met last.
+  a.Function("DeadAfterUse", kArgs, 0);
+  newArray();
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  a.Int(1);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Op(OpPop);
+  Var(a, OpPushVar, kW);
+  a.Op(OpFreeArray);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
   // x[0] and x[y] where x is anything: the forms hand whatever is no
   // array of this machine back to the plain instructions.
   a.Function("AnyK", kArgs, 0);
@@ -584,6 +600,9 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   indices.push_back(Text("1"));
   for (const std::string& name : names) Compare(name, {Int(0)}, values, Int(0));
   Compare("TopL", indices, values, Int(0));
+  Compare("DeadAfterUse", {Int(0), Int(1)}, {Int(0)}, Int(0));
+  ScriptValue args[kArgs] = {Int(1), Int(0), Int(0), Int(0)};
+  EXPECT_NE(Run(*fused_, "DeadAfterUse", args).error.find("no longer exists"), std::string::npos);
   Compare("Computed", indices, values, Int(0));
   Compare("AnyK", values, {Int(0)}, Int(0));
   Compare("AnyL", values, indices, Int(0));

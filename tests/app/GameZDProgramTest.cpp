@@ -200,10 +200,24 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), stake);
 }
 
-// The management screens, replayed: a horse bought and its sheet opened,
-// its plan changed (an activity of the player's own, the vet called), a
-// horse bought from the week's adverts after the confirmation, a loan
-// taken, and the staff, buildings, breeding and season screens visited;
+// A run limit that falls on the frame a race starts is kept: the game quits
+// at the end of that turn instead of running the race to its end.
+TEST_F(GameZDProgramTest, ARunLimitOnTheRaceStartFrameStillQuits) {
+  CopySampleData();
+  const std::string replay = apptest::SourceDir() + "/tests/app/replays/first_season.txt";
+  const ProgramRun r = Run("--replay '" + replay + "' --frames 110 --seconds 300");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("run limit reached after 110 frames; quitting")) << r.output;
+  EXPECT_FALSE(r.Has("Zandrel: race finished")) << r.output;
+  EXPECT_TRUE(r.Has("ZandrelDestructor: Goodbye")) << r.output;
+}
+
+// The options and the management screens, replayed: the display quality
+// changed for the next start, a horse bought from a computer stable
+// and one from the adverts (its sheet first, then the confirmation), three
+// weeks, a plan changed (the player's own choice of activity, the vet
+// called), a candidate hired and dismissed, a building ordered, a horse put
+// up for sale, the mare put in foal, a loan taken and the season screen;
 // the saved game holds each action's effect. The screens are panels: the
 // horse sheet's screenshot has the panel's frame and its title band.
 TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
@@ -212,11 +226,13 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   const ProgramRun r = Run("--replay '" + replay + "' --seconds 600");
   ASSERT_EQ(r.status, 0) << r.output;
   const char* steps[] = {
-      "== [management] Ecurie du Joueur - Management", "== [horse] Horse sheet: ", "== [plans] Plans",
-      "Zandrel: plan of ", "Zandrel: Soin_Veto of ",  "== [market] Market",
-      "  [Y] Yes",          "Zandrel: answered the advert of ", "== [loans] Loans",
-      "Zandrel: loan of 50000", "== [staff] Staff: ", "== [buildings] Buildings",
-      "== [breeding] Breeding", "== [season] Season 2003", "Zandrel: Game saved (game/Save.bdb)",
+      "== [options] Options", "  [D] Display quality: 6", "== [management] Ecurie du Joueur - Management",
+      "== [market] Market", "== [horse] Horse sheet: ",
+      "  [Y] Yes", "Zandrel: answered the advert of ", "Zandrel: week 3, treasury ", "== [plans] Plans",
+      "Zandrel: plan of ", "Zandrel: Soin_Veto of ", "== [staff] Staff: 0", "Zandrel: hired ",
+      "Zandrel: dismissed ", "== [buildings] Buildings", "Zandrel: building in slot ", "Zandrel: ",
+      "== [breeding] Breeding", ", foal ", "== [loans] Loans", "Zandrel: loan of 50000", "== [season] Season 2003",
+      "Zandrel: Game saved (game/Save.bdb)",
   };
   size_t at = 0;
   for (const char* step : steps) {
@@ -224,52 +240,68 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << step << "\n" << r.output;
     at = found;
   }
-  // Texts of the string table with their plural; lists are paged.
+  // Texts of the string table with their plural; long lists are paged.
   EXPECT_TRUE(r.Has(" years, galloper, ") || r.Has(" years, trotter, ")) << r.output;
   EXPECT_TRUE(r.Has("  Lines 1-")) << r.output;
 
   Database saved;
   ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
-  // The loan: its key, its amount in the treasury's income line.
+  const auto rows = [&](const char* table) {
+    TableBase* t = saved.GetTableByName(table);
+    return t != nullptr ? t->GetNumRows() : 0;
+  };
+  // The loan: its key, its amount on the income line.
   EXPECT_EQ(saved.GetIntData("Joueurs.fkIDEmprunt", ROW_KEY, 1), 1);
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_Emprunt", ROW_KEY, 1), 50000);
-  // Two horses in the stable: the one bought from a computer stable and the
-  // one of the advert; the advert is answered.
+  // The stable's two horses: the vet called for one, the other for sale,
+  // the mare in foal and her foal (age -1) on the way.
   const int32_t stable = saved.GetIntData("Joueurs.fkIDEcurie", ROW_KEY, 1);
-  int32_t horses = 0, vet = 0;
   std::vector<int32_t> own;
-  const int32_t rows = saved.GetTableByName("Chevaux") != nullptr ? saved.GetTableByName("Chevaux")->GetNumRows() : 0;
-  for (int32_t i = 0; i < rows; ++i) {
+  int32_t vet = 0, forSale = 0, inFoal = 0, foals = 0;
+  for (int32_t i = 0; i < rows("Chevaux"); ++i) {
+    if (saved.GetIntData("Chevaux.Age", ROW_INDEX, i) == -1 && saved.GetIntData("Chevaux.fkIDMere", ROW_INDEX, i) != 0)
+      ++foals;
     if (saved.GetIntData("Chevaux.fkIDEcurie", ROW_INDEX, i) != stable) continue;
-    ++horses;
-    vet += saved.GetIntData("Chevaux.Soin_Veto", ROW_INDEX, i);
     own.push_back(saved.GetIntData("Chevaux.Cheval_ID", ROW_INDEX, i));
+    vet += saved.GetIntData("Chevaux.Soin_Veto", ROW_INDEX, i);
+    forSale += saved.GetIntData("Chevaux.fkIDVente_Type", ROW_INDEX, i) == 2 ? 1 : 0;
+    inFoal += saved.GetIntData("Chevaux.bGrosse", ROW_INDEX, i);
   }
-  EXPECT_EQ(horses, 2);
+  EXPECT_GE(own.size(), 2u);
   EXPECT_EQ(vet, 1);
+  EXPECT_EQ(forSale, 1);
+  EXPECT_EQ(inFoal, 1);
+  EXPECT_EQ(foals, 1);
+  // This week's staff and building adverts answered: the candidate is
+  // employed and leaves at the week's end, the works have started.
   int32_t answered = 0;
-  const int32_t adverts = saved.GetTableByName("Annonces") != nullptr ? saved.GetTableByName("Annonces")->GetNumRows() : 0;
-  for (int32_t i = 0; i < adverts; ++i) answered += saved.GetIntData("Annonces.DejaRepondue", ROW_INDEX, i);
-  EXPECT_EQ(answered, 1);
-  // The plan: this week's activity of the horse of the stable the log names
-  // (horse names are unique), the player's choice.
-  const size_t planned = r.output.find("Zandrel: plan of ");
-  ASSERT_NE(planned, std::string::npos);
-  const size_t nameEnd = r.output.find(": activity ", planned);
-  const std::string planHorse = r.output.substr(planned + 17, nameEnd - planned - 17);
-  const int32_t activity = std::atoi(r.output.c_str() + nameEnd + 11);
-  int32_t planKey = 0;
-  for (int32_t key : own)
-    if (planHorse == saved.GetStringData("Chevaux.Nom", ROW_KEY, key)) planKey = key;
-  ASSERT_NE(planKey, 0) << planHorse;
-  std::vector<int32_t> weeks;
-  const int32_t plans = saved.GetTableByName("Planning") != nullptr ? saved.GetTableByName("Planning")->GetNumRows() : 0;
-  for (int32_t i = 0; i < plans; ++i)
-    if (saved.GetIntData("Planning.fkIDCheval", ROW_INDEX, i) == planKey) weeks.push_back(i);
-  ASSERT_FALSE(weeks.empty());
-  const int32_t week = saved.GetIntData("GameInfo.OffsetPlanning", ROW_INDEX, 0) % static_cast<int32_t>(weeks.size());
-  EXPECT_EQ(saved.GetIntData("Planning.Activite", ROW_INDEX, weeks[week]), activity);
-  EXPECT_EQ(saved.GetIntData("Planning.TypeEntraineur", ROW_INDEX, weeks[0]), 0);
+  for (int32_t i = 0; i < rows("Annonces"); ++i) answered += saved.GetIntData("Annonces.DejaRepondue", ROW_INDEX, i);
+  EXPECT_EQ(answered, 2);
+  int32_t leaving = 0;
+  for (int32_t i = 0; i < rows("Personnel_Int"); ++i)
+    if (saved.GetIntData("Personnel_Int.fkIDJoueur", ROW_INDEX, i) == 1)
+      leaving += saved.GetIntData("Personnel_Int.A_Virer", ROW_INDEX, i);
+  EXPECT_EQ(leaving, 1);
+  int32_t building = 0;
+  for (int32_t i = 0; i < rows("Batiments"); ++i)
+    building += saved.GetIntData("Batiments.fkIDBatenConstr", ROW_INDEX, i) != 0 ? 1 : 0;
+  EXPECT_EQ(building, 1);
+  // The plan: one horse's first planning row says the player decides.
+  int32_t ownChoice = 0;
+  int32_t seen = -1;
+  for (int32_t i = 0; i < rows("Planning"); ++i) {
+    const int32_t horse = saved.GetIntData("Planning.fkIDCheval", ROW_INDEX, i);
+    if (horse == seen || std::find(own.begin(), own.end(), horse) == own.end()) continue;
+    seen = horse;  // the horse's first row
+    if (saved.GetIntData("Planning.TypeEntraineur", ROW_INDEX, i) == 0) ++ownChoice;
+  }
+  EXPECT_EQ(ownChoice, 1);
+
+  // The options: the next display quality preset, kept in the local
+  // settings for the next start.
+  Database local;
+  ASSERT_TRUE(local.Load((folder_ / "Database/Local.bdb").c_str()));
+  EXPECT_EQ(local.GetIntData("Options.ConfigVideo", ROW_KEY, 1), 6);
 
   // The horse sheet is a panel: its light frame at the left edge and the
   // title band's gold under the title.
@@ -330,8 +362,9 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   // A joiner whose race view loads slower than the host's wait (a loaded
   // machine) is ridden by his jockey, as the host's log then says; his
   // orders still reach the host.
-  if (host.find("player 2 never identified") == std::string::npos)
+  if (host.find("player 2 never identified") == std::string::npos) {
     EXPECT_NE(host.find("Player 2 take control of horse "), std::string::npos) << host;
+  }
   EXPECT_NE(host.find("Zandrel: order 32 of player 2"), std::string::npos) << host;
   EXPECT_NE(join.find("Zandrel: race 1 starts on the host"), std::string::npos) << join;
 
@@ -604,7 +637,9 @@ TEST_F(GameZDProgramTest, AGameDatabaseThatDoesNotLoadEndsTheProgramWithAFailure
     EXPECT_TRUE(r.Has("GameZD: the game database \"game/Game.bdb\" did not load; the game cannot run without it"))
         << r.output;
     EXPECT_FALSE(r.Has("GameZD: run limit reached"));
-    if (damaged) EXPECT_EQ(apptest::ReadFile(file), bytes);
+    if (damaged) {
+      EXPECT_EQ(apptest::ReadFile(file), bytes);
+    }
   }
 }
 

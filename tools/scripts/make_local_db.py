@@ -25,6 +25,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'database'))
 import bdb_reference as bdb  # noqa: E402
+import bdb_recipe  # noqa: E402
 
 I, F, S = bdb.INT_T, bdb.FLOAT_T, bdb.STRING_T
 
@@ -280,6 +281,8 @@ MANAGEMENT_STRINGS = [
     (3106, 'Oui', 'Yes'),
     (3107, 'Non', 'No'),
     (3110, 'Gestion', 'Management'),
+    (3111, 'Qualit\xe9 d\'affichage', 'Display quality'),
+    (3112, 'Vid\xe9o et son changent au prochain d\xe9marrage', 'Video and sound change at the next start'),
     (3120, 'Fiche du cheval', 'Horse sheet'),
     (3121, 'Forme', 'Form'),
     (3122, 'Condition', 'Condition'),
@@ -386,14 +389,15 @@ MANAGEMENT_STRINGS = [
     (3268, 'Gagner une course de groupe', 'Win a group race'),
     (3269, 'Tr\xe9sorerie de 20 000 000', 'A treasury of 20,000,000'),
     (3270, 'Tr\xe9sorerie de 10 000 000', 'A treasury of 10,000,000'),
-    # Building types of the catalogue ("Batiments_DB.Type" + 3280).
-    (3282, 'Piste d\x27entra\xeenement', 'Training track'),
+    # Building types of the catalogue ("Batiments_DB.Type" + 3280), named by
+    # what the week simulation does with each.
+    (3282, 'Grange \xe0 fourrage', 'Feed store'),
     (3284, 'Boxes', 'Boxes'),
     (3285, 'Paddock', 'Paddock'),
-    (3292, 'Infirmerie', 'Infirmary'),
-    (3294, 'Marcheur', 'Horse walker'),
-    (3295, 'Piscine', 'Pool'),
-    (3298, 'Club-house', 'Club house'),
+    (3292, 'Atelier d\'entretien', 'Workshop'),
+    (3294, 'Piste d\'entra\xeenement', 'Training track'),
+    (3295, 'Man\xe8ge', 'Riding school'),
+    (3298, '\xc9curies de pension', 'Boarding stables'),
     # Planning activities (+ 3300).
     (3301, 'd\xe9couverte', 'schooling'),
     (3311, 'repos', 'rest'),
@@ -421,48 +425,39 @@ CONFIGS = [
 ]
 
 
-def table(name, tid, columns, rows):
-    """columns: [(name, type)], the key first; rows: tuples in column order."""
-    cols = [(cname, i, ctype) for i, (cname, ctype) in enumerate(columns)]
-    for row in rows:
-        if len(row) != len(cols):
-            raise SystemExit('%s: a row of %d cells for %d columns' % (name, len(row), len(cols)))
-    return (name, tid, len(cols) - 1, cols, [tuple(r) for r in rows])
-
-
 def build_tables():
     mode_key = {bit: key for key, (bit, _, _, _) in enumerate(MODES, start=1)}
     guid = [('GUID1', I), ('GUID2', I), ('GUID3', I), ('GUID4', I)]
     tables = [
-        table('Options', 1,
+        bdb_recipe.table('Options', 1,
               [('Options_ID', I), ('ConfigVideo', I), ('fkIDVideoMode', I), ('fkIDSoundDevice', I),
                ('fkIDLanguage', I), ('fkIDNetConnection', I), ('bInit_SoundDevice', I),
                ('bInit_GraphicDevice', I)],
               [(1, 5, mode_key[CHOSEN_MODE_BIT], 1, CHOSEN_LANGUAGE, 3, 1, 1)]),
-        table('VideoDevice', 2,
+        bdb_recipe.table('VideoDevice', 2,
               [('VideoDevice_ID', I), ('Name', S), ('Info', S), ('Index', I), ('SurfaceFormat', I)] + guid,
               [(1, 'Default display', 'SDL', 0, 32, 0, 0, 0, 0)]),
-        table('VideoMode', 3,
+        bdb_recipe.table('VideoMode', 3,
               [('VideoMode_ID', I), ('fkIDVideoDevice', I), ('Value', I), ('Width', I), ('Height', I),
                ('ColorDepth', I), ('Index', I)],
               [(key, 1, bit, w, h, depth, key - 1)
                for key, (bit, w, h, depth) in enumerate(MODES, start=1)]),
-        table('SoundDevice', 4,
+        bdb_recipe.table('SoundDevice', 4,
               [('SoundDevice_ID', I), ('Name', S), ('Index', I)] + guid,
               [(1, 'Default output', 0, 0, 0, 0, 0)]),
-        table('Language', 5,
+        bdb_recipe.table('Language', 5,
               [('Language_ID', I), ('SetupName', S), ('Name', S)],
               [(key, setup, name) for key, (setup, name) in enumerate(LANGUAGES, start=1)]),
-        table('NetConnection', 6,
+        bdb_recipe.table('NetConnection', 6,
               [('IDconnection', I), ('Name', S)],
               [(1, 'Modem 56K'), (2, 'ADSL / Cable'), (3, 'LAN')]),
-        table('ConfigVideo', 7,
+        bdb_recipe.table('ConfigVideo', 7,
               [('ConfigVideo_ID', I)] + [(c, I) for c in CONFIG_COLUMNS],
               CONFIGS),
-        table('Local_Strings', 8,
+        bdb_recipe.table('Local_Strings', 8,
               [('Local_Strings_ID', I)] + [(name, S) for _, name in LANGUAGES],
-              LOCAL_STRINGS + MANAGEMENT_STRINGS),
-        table('Formated_Strings', 9,
+               LOCAL_STRINGS + MANAGEMENT_STRINGS),
+        bdb_recipe.table('Formated_Strings', 9,
               [('Formated_Strings_ID', I)] + [(name, S) for _, name in LANGUAGES],
               FORMATED_STRINGS),
     ]
@@ -470,20 +465,7 @@ def build_tables():
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith('--')]
-    out = args[0] if args else os.path.join(ROOT, 'data', 'Database', 'Local.bdb')
-    max_table, tables = build_tables()
-    data = bdb.database_bytes(max_table, tables, False)
-    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-    tmp = out + '.tmp'
-    with open(tmp, 'wb') as f:
-        f.write(data)
-    os.replace(tmp, out)
-    if '--dump' in argv:
-        sys.stdout.buffer.write(bdb.dump(bdb.read_database(data)).encode('latin-1'))
-    else:
-        print('%s: %d tables, %d bytes' % (out, len(tables), len(data)))
-    return 0
+    return bdb_recipe.write(argv, os.path.join(ROOT, 'data', 'Database', 'Local.bdb'), *build_tables())
 
 
 if __name__ == '__main__':

@@ -26,6 +26,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_game_db as mg  # noqa: E402
+import bdb_recipe  # noqa: E402
 
 bdb = mg.bdb
 rows = mg.rows
@@ -318,24 +319,11 @@ def new_game_data():
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith('--')]
-    out = args[0] if args else os.path.join(mg.ROOT, 'data', 'game', 'NewGame.bdb')
     schema = mg.read_schema()
     mg.add_race_world_columns(schema)
     data = mg.add_race_view(schema, new_game_data(), sample=False)
-    max_table, tables = mg.build_tables(schema, data)
-    data = bdb.database_bytes(max_table, tables, False)
-    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-    tmp = out + '.tmp'
-    with open(tmp, 'wb') as f:
-        f.write(data)
-    os.replace(tmp, out)
-    if '--dump' in argv:
-        sys.stdout.buffer.write(bdb.dump(bdb.read_database(data)).encode('latin-1'))
-    else:
-        print('%s: %d tables, %d columns, %d bytes' % (
-            out, len(tables), sum(len(t[3]) for t in tables), len(data)))
-    return 0
+    return bdb_recipe.write(argv, os.path.join(mg.ROOT, 'data', 'game', 'NewGame.bdb'), *mg.build_tables(schema, data),
+                            count_columns=True)
 
 
 if __name__ == '__main__':

@@ -526,18 +526,16 @@ TEST_F(GameZDProgramTest, AHorseRunsOneRaceOfTheWeek) {
   ExpectBudgetLineIsTheRows(r.output, saved);
 }
 
-// A saved game made by the sample game: a new game, two weeks, saved.
-void MakeSavedGame(const ProgramRun& r, const std::string& save) {
-  ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_TRUE(r.Has("Zandrel: Game saved (game/Save.bdb)")) << r.output;
-  ASSERT_TRUE(std::filesystem::exists(save));
-}
-
-// A game continued with a treasury below zero takes no bet.
-TEST_F(GameZDProgramTest, ABetTheTreasuryCannotCoverIsRefused) {
+// A saved game continued twice. With a treasury below zero it takes no bet;
+// saved into a folder that cannot be written, the screen says the save
+// failed, the old save stays whole, and leaving with the week unsaved asks
+// first.
+TEST_F(GameZDProgramTest, AContinuedGameRefusesABetItCannotCoverAndKeepsItsSaveWhenASaveFails) {
   CopySampleData();
   const std::string save = folder_ / "game/Save.bdb";
-  MakeSavedGame(Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120"), save);
+  const ProgramRun made = Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120");
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_TRUE(made.Has("Zandrel: Game saved (game/Save.bdb)")) << made.output;
   {
     Database game;
     ASSERT_TRUE(game.Load(save.c_str()));
@@ -550,23 +548,18 @@ TEST_F(GameZDProgramTest, ABetTheTreasuryCannotCoverIsRefused) {
   EXPECT_TRUE(r.Has("Zandrel: bet of 1000 refused, treasury -179429")) << r.output;
   EXPECT_TRUE(r.Has("Not enough money for this bet")) << r.output;
   EXPECT_FALSE(r.Has("Zandrel: bet 1000 on")) << r.output;
+  {
+    Database saved;
+    ASSERT_TRUE(saved.Load(save.c_str()));
+    EXPECT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 0);
+    EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1), -179429);
+    EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
+    ExpectBudgetLineIsTheRows(r.output, saved);
+  }
 
-  Database saved;
-  ASSERT_TRUE(saved.Load(save.c_str()));
-  EXPECT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 0);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1), -179429);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
-}
-
-// A save into a folder that cannot be written: the screen says so, the old
-// save stays whole, and leaving with the week unsaved asks first.
-TEST_F(GameZDProgramTest, AFailedSaveIsToldAndKeepsTheOldSave) {
-  CopySampleData();
-  const std::string save = folder_ / "game/Save.bdb";
-  MakeSavedGame(Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120"), save);
-  const std::string before = apptest::ReadFile(save);
   // The game folder read-only; the superuser writes anywhere, so for him the
   // folder is mounted read-only in a mount namespace of the run's own.
+  const std::string before = apptest::ReadFile(save);
   namespace fs = std::filesystem;
   fs::permissions(folder_ / "game", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -579,17 +572,16 @@ TEST_F(GameZDProgramTest, AFailedSaveIsToldAndKeepsTheOldSave) {
       GTEST_SKIP() << "no read-only folder can be made here";
     }
   }
-  const ProgramRun r = Run("--replay '" + ReplayFile("save_failed.txt") + "' --seconds 120", "offscreen", wrapper);
+  const ProgramRun failed = Run("--replay '" + ReplayFile("save_failed.txt") + "' --seconds 120", "offscreen", wrapper);
   fs::permissions(folder_ / "game", fs::perms::owner_all, fs::perm_options::add);
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: week 3, treasury ")) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: The game could not be saved; the previous save is kept (game/Save.bdb)")) << r.output;
-  EXPECT_FALSE(r.Has("Zandrel: Game saved")) << r.output;
-  // The screen said it.
-  EXPECT_TRUE(r.Has("\n  The game could not be saved; the previous save is kept\n")) << r.output;
-  // Leaving asked first.
-  EXPECT_TRUE(r.Has("== [confirm] The game in progress is not saved")) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: confirmed")) << r.output;
+  ASSERT_EQ(failed.status, 0) << failed.output;
+  EXPECT_TRUE(failed.Has("Zandrel: week 3, treasury ")) << failed.output;
+  EXPECT_TRUE(failed.Has("Zandrel: The game could not be saved; the previous save is kept (game/Save.bdb)"))
+      << failed.output;
+  EXPECT_FALSE(failed.Has("Zandrel: Game saved")) << failed.output;
+  EXPECT_TRUE(failed.Has("\n  The game could not be saved; the previous save is kept\n")) << failed.output;
+  EXPECT_TRUE(failed.Has("== [confirm] The game in progress is not saved")) << failed.output;
+  EXPECT_TRUE(failed.Has("Zandrel: confirmed")) << failed.output;
   EXPECT_TRUE(apptest::ReadFile(save) == before) << "the old save changed";
   Database saved;
   ASSERT_TRUE(saved.Load(save.c_str()));

@@ -201,7 +201,8 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
 // and one from the adverts (its sheet first, then the confirmation), three
 // weeks, a plan changed (the player's own choice of activity, the vet
 // called), a candidate hired and dismissed, a building ordered, a horse put
-// up for sale, the mare put in foal, a loan taken and the season screen;
+// up for sale, the mare put in foal, a loan taken, the season screen and a
+// bet of each of the ten types at the meeting;
 // the saved game holds each action's effect. The screens are panels: the
 // horse sheet's screenshot has the panel's frame and its title band.
 TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
@@ -216,6 +217,7 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
       "Zandrel: plan of ", "Zandrel: Soin_Veto of ", "== [staff] Staff: 0", "Zandrel: hired ",
       "Zandrel: dismissed ", "== [buildings] Buildings", "Zandrel: building in slot ", "Zandrel: ",
       "== [breeding] Breeding", ", foal ", "== [loans] Loans", "Zandrel: loan of 50000", "== [season] Season 2003",
+      "== [bets] Race 1: ", "Zandrel: bet of type 1, 1000 on 1 numbers", "Zandrel: bet of type 10, 1000 on 6 numbers",
       "Zandrel: Game saved (game/Save.bdb)",
   };
   size_t at = 0;
@@ -234,9 +236,8 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     TableBase* t = saved.GetTableByName(table);
     return t != nullptr ? t->GetNumRows() : 0;
   };
-  // The loan: its key, its amount on the income line.
+  // The loan (its income line was booked afresh at the meeting).
   EXPECT_EQ(saved.GetIntData("Joueurs.fkIDEmprunt", ROW_KEY, 1), 1);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_Emprunt", ROW_KEY, 1), 50000);
   // The stable's two horses: the vet called for one, the other for sale,
   // the mare in foal and her foal (age -1) on the way.
   const int32_t stable = saved.GetIntData("Joueurs.fkIDEcurie", ROW_KEY, 1);
@@ -280,6 +281,27 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     if (saved.GetIntData("Planning.TypeEntraineur", ROW_INDEX, i) == 0) ++ownChoice;
   }
   EXPECT_EQ(ownChoice, 1);
+
+  // A bet of each of the ten types, each naming its number of runners in
+  // the order picked (the cursor moving down the runners), with their odds locked;
+  // the stakes went with the race fees.
+  int32_t types = 0;
+  for (int32_t i = 0; i < rows("Paris"); ++i) {
+    const int32_t type = saved.GetIntData("Paris.TypeParis", ROW_INDEX, i);
+    SCOPED_TRACE(type);
+    const int32_t named[11] = {0, 1, 1, 1, 2, 2, 2, 3, 3, 1, 6};
+    ASSERT_TRUE(type >= 1 && type <= 10);
+    types |= 1 << type;
+    EXPECT_EQ(saved.GetIntData("Paris.Montant", ROW_INDEX, i), 1000);
+    EXPECT_EQ(saved.GetListSizeData("Paris.Numeros_ilist", ROW_INDEX, i), named[type]);
+    const int32_t first = saved.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, i, 0);
+    EXPECT_GE(first, 1);
+    const int32_t last = saved.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, i, named[type] - 1);
+    EXPECT_TRUE(named[type] == 1 || last > first) << first << " " << last;
+    EXPECT_GT(saved.GetFloatData("Paris.Cote_Bookmaker", ROW_INDEX, i), 1.0f);
+  }
+  EXPECT_EQ(types, 0x7FE);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 10000);
 
   // The options: the next display quality preset, kept in the local
   // settings for the next start.

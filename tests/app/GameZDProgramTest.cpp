@@ -213,15 +213,15 @@ TEST_F(GameZDProgramTest, ARunLimitOnTheRaceStartFrameStillQuits) {
 }
 
 // The options and the management screens, replayed: the display quality
-// changed for the next start, a horse bought from a computer stable
-// and one from the adverts (its sheet first, then the confirmation), three
-// weeks, a plan changed (the player's own choice of activity, the vet
-// called), the first staff candidate hired and dismissed and the first building
-// advert ordered when the week offers them, a horse put
-// up for sale, the mare put in foal, a loan taken, the season screen and a
-// bet of each of the ten types at the meeting;
-// the saved game holds each action's effect. The screens are panels: the
-// horse sheet's screenshot has the panel's frame and its title band.
+// changed for the next start, a horse bought from a computer stable and
+// three from the adverts (the first after its sheet, each after the
+// confirmation), three weeks, a plan changed (the player's own activity, the
+// vet called), the first staff candidate hired and dismissed, the first
+// building advert ordered and the first mare put in foal when the week
+// offers them, a horse put up for sale, a loan taken, the season screen and
+// a bet of each of the ten types at the meeting; the saved game holds each
+// action's effect. The screens are panels: the horse sheet's screenshot has
+// the panel's frame and its title band.
 TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
   CopySampleData();
   const std::string replay = apptest::SourceDir() + "/tests/app/replays/management.txt";

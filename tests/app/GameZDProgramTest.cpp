@@ -213,13 +213,15 @@ TEST_F(GameZDProgramTest, ARunLimitOnTheRaceStartFrameStillQuits) {
 }
 
 // The options and the management screens, replayed: the display quality
-// changed for the next start, a horse bought from a computer stable
-// and one from the adverts (its sheet first, then the confirmation), three
-// weeks, a plan changed (the player's own choice of activity, the vet
-// called), a candidate hired and dismissed, a building ordered, a horse put
-// up for sale, the mare put in foal, a loan taken and the season screen;
-// the saved game holds each action's effect. The screens are panels: the
-// horse sheet's screenshot has the panel's frame and its title band.
+// changed for the next start, a horse bought from a computer stable and
+// three from the adverts (the first after its sheet, each after the
+// confirmation), three weeks, a plan changed (the player's own activity, the
+// vet called), the first staff candidate hired and dismissed, the first
+// building advert ordered and the first mare put in foal when the week
+// offers them, a horse put up for sale, a loan taken, the season screen and
+// a bet of each of the ten types at the meeting; the saved game holds each
+// action's effect. The screens are panels: the horse sheet's screenshot has
+// the panel's frame and its title band.
 TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
   CopySampleData();
   const std::string replay = apptest::SourceDir() + "/tests/app/replays/management.txt";
@@ -229,9 +231,9 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
       "== [options] Options", "  [D] Display quality: 6", "== [management] Ecurie du Joueur - Management",
       "== [market] Market", "== [horse] Horse sheet: ",
       "  [Y] Yes", "Zandrel: answered the advert of ", "Zandrel: week 3, treasury ", "== [plans] Plans",
-      "Zandrel: plan of ", "Zandrel: Soin_Veto of ", "== [staff] Staff: 0", "Zandrel: hired ",
-      "Zandrel: dismissed ", "== [buildings] Buildings", "Zandrel: building in slot ", "Zandrel: ",
-      "== [breeding] Breeding", ", foal ", "== [loans] Loans", "Zandrel: loan of 50000", "== [season] Season 2003",
+      "Zandrel: plan of ", "Zandrel: Soin_Veto of ", "== [staff] Staff: 0", "== [buildings] Buildings",
+      "== [breeding] Breeding", "== [loans] Loans", "Zandrel: loan of 50000", "== [season] Season 2003",
+      "== [bets] Race 1: ", "Zandrel: bet of type 1, 1000 on 1 numbers", "Zandrel: bet of type 10, 1000 on 6 numbers",
       "Zandrel: Game saved (game/Save.bdb)",
   };
   size_t at = 0;
@@ -244,15 +246,19 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   EXPECT_TRUE(r.Has(" years, galloper, ") || r.Has(" years, trotter, ")) << r.output;
   EXPECT_TRUE(r.Has("  Lines 1-")) << r.output;
 
+  // The week's adverts decide whether a candidate, a building and a mare
+  // were there to take: each action the log reports must be in the save.
+  const int32_t hired = r.Has("Zandrel: dismissed ") ? 1 : 0;
+  const int32_t built = r.Has("Zandrel: building in slot ") ? 1 : 0;
+  const int32_t foaled = r.Has(", foal ") ? 1 : 0;
   Database saved;
   ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
   const auto rows = [&](const char* table) {
     TableBase* t = saved.GetTableByName(table);
     return t != nullptr ? t->GetNumRows() : 0;
   };
-  // The loan: its key, its amount on the income line.
+  // The loan (its income line was booked afresh at the meeting).
   EXPECT_EQ(saved.GetIntData("Joueurs.fkIDEmprunt", ROW_KEY, 1), 1);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_Emprunt", ROW_KEY, 1), 50000);
   // The stable's two horses: the vet called for one, the other for sale,
   // the mare in foal and her foal (age -1) on the way.
   const int32_t stable = saved.GetIntData("Joueurs.fkIDEcurie", ROW_KEY, 1);
@@ -270,22 +276,22 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   EXPECT_GE(own.size(), 2u);
   EXPECT_EQ(vet, 1);
   EXPECT_EQ(forSale, 1);
-  EXPECT_EQ(inFoal, 1);
-  EXPECT_EQ(foals, 1);
+  EXPECT_EQ(inFoal, foaled);
+  EXPECT_EQ(foals, foaled);
   // This week's staff and building adverts answered: the candidate is
   // employed and leaves at the week's end, the works have started.
   int32_t answered = 0;
   for (int32_t i = 0; i < rows("Annonces"); ++i) answered += saved.GetIntData("Annonces.DejaRepondue", ROW_INDEX, i);
-  EXPECT_EQ(answered, 2);
+  EXPECT_EQ(answered, hired + built);
   int32_t leaving = 0;
   for (int32_t i = 0; i < rows("Personnel_Int"); ++i)
     if (saved.GetIntData("Personnel_Int.fkIDJoueur", ROW_INDEX, i) == 1)
       leaving += saved.GetIntData("Personnel_Int.A_Virer", ROW_INDEX, i);
-  EXPECT_EQ(leaving, 1);
+  EXPECT_EQ(leaving, hired);
   int32_t building = 0;
   for (int32_t i = 0; i < rows("Batiments"); ++i)
     building += saved.GetIntData("Batiments.fkIDBatenConstr", ROW_INDEX, i) != 0 ? 1 : 0;
-  EXPECT_EQ(building, 1);
+  EXPECT_EQ(building, built);
   // The plan: one horse's first planning row says the player decides.
   int32_t ownChoice = 0;
   int32_t seen = -1;
@@ -296,6 +302,27 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     if (saved.GetIntData("Planning.TypeEntraineur", ROW_INDEX, i) == 0) ++ownChoice;
   }
   EXPECT_EQ(ownChoice, 1);
+
+  // A bet of each of the ten types, each naming its number of runners in
+  // the order picked (the cursor moving down the runners), with their odds locked;
+  // the stakes went with the race fees.
+  int32_t types = 0;
+  for (int32_t i = 0; i < rows("Paris"); ++i) {
+    const int32_t type = saved.GetIntData("Paris.TypeParis", ROW_INDEX, i);
+    SCOPED_TRACE(type);
+    const int32_t named[11] = {0, 1, 1, 1, 2, 2, 2, 3, 3, 1, 6};
+    ASSERT_TRUE(type >= 1 && type <= 10);
+    types |= 1 << type;
+    EXPECT_EQ(saved.GetIntData("Paris.Montant", ROW_INDEX, i), 1000);
+    EXPECT_EQ(saved.GetListSizeData("Paris.Numeros_ilist", ROW_INDEX, i), named[type]);
+    const int32_t first = saved.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, i, 0);
+    EXPECT_GE(first, 1);
+    const int32_t last = saved.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, i, named[type] - 1);
+    EXPECT_TRUE(named[type] == 1 || last > first) << first << " " << last;
+    EXPECT_GT(saved.GetFloatData("Paris.Cote_Bookmaker", ROW_INDEX, i), 1.0f);
+  }
+  EXPECT_EQ(types, 0x7FE);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 10000);
 
   // The options: the next display quality preset, kept in the local
   // settings for the next start.

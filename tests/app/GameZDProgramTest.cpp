@@ -432,7 +432,21 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
 
   // The same placings and prizes on both machines; each player's treasury
   // line is his own stable's.
-  const auto placings = [](const std::string& lines) { return lines.substr(0, lines.find("  Treasury:")); };
+  // The first eight and each machine's own runners are listed: the first
+  // eight are compared.
+  const auto placings = [](const std::string& lines) {
+    std::string top;
+    size_t at = 0;
+    for (int line = 0; line < 9 && at < lines.size(); ++line) {
+      const size_t end = lines.find('\n', at);
+      const std::string text = lines.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+      if (line > 0 && std::atoi(text.c_str()) == 0) break;  // past the places
+      top += text;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return top;
+  };
   const std::string hostResults = placings(ScreenLines(host, "== [results] Results"));
   ASSERT_FALSE(hostResults.empty()) << host;
   EXPECT_EQ(placings(ScreenLines(join, "== [results] Results")), hostResults) << join;

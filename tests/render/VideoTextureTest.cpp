@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/media/VideoDecoder.h"
 #include "render/RenderRecords.h"
 #include "render/gl/VideoTexture.h"
 #include "render/picture/TgaCodec.h"
@@ -292,6 +293,30 @@ TEST_F(VideoPlayer, FilesThatCannotPlayAreReportedAndDamagedOnesEnd) {
     EXPECT_TRUE(AllPixels(FrameAt(player, 0, 0.0), kRed));
     EXPECT_TRUE(CompletesAt(player, 5000));
   }
+}
+
+// Only local files in the game's video containers are opened: a playlist
+// or a concat list named like a video (which would make the decoder open
+// other files or addresses), another container, or a protocol name in the
+// file name are refused, while the same video in AVI plays.
+TEST_F(VideoPlayer, OnlyLocalFilesInTheGamesContainersAreOpened) {
+  const std::string good = MakeColours(dir);
+  ASSERT_FALSE(good.empty());
+  ASSERT_TRUE(RunFfmpeg("-i '" + good + "' -c copy -f matroska '" + (dir / "matroska.avi") + "'"));
+  WriteWholeFile(dir / "playlist.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" + good +
+                                           "\n#EXT-X-ENDLIST\n");
+  WriteWholeFile(dir / "list.avi", "ffconcat version 1.0\nfile '" + good + "'\n");
+  for (const std::string& path : {dir / "matroska.avi", dir / "playlist.avi", dir / "list.avi",
+                                  "concat:" + good + "|" + good, "subfile,,start,0,end,0,,:" + good}) {
+    SCOPED_TRACE(path);
+    platform::VideoDecoder decoder;
+    std::string error;
+    EXPECT_FALSE(decoder.Open(path.c_str(), &error));
+    EXPECT_FALSE(error.empty());
+  }
+  platform::VideoDecoder decoder;
+  std::string error;
+  EXPECT_TRUE(decoder.Open(good.c_str(), &error)) << error;
 }
 
 TEST_F(VideoPlayer, DamagedCopiesAreRefusedOrPlayToTheirEnd) {

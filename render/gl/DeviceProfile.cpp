@@ -3,6 +3,7 @@
 #include "render/gl/DeviceProfile.h"
 
 #include <initializer_list>
+#include <string>
 
 #include "platform/gl/GlPlatform.h"
 #include "render/gl/DirectXGraphic.h"

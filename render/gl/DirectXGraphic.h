@@ -2,10 +2,11 @@
 // The device renderer of both builds: the MultiApiGraphic that draws through
 // a fixed-function graphics device, with the device profile of its build
 // (the game build's, or the DirectX 7 build's with one texture stage, no
-// video player, no shaders, no drawing into textures and no device buffers). The device is OpenGL (platform/gl's
-// gl::Device on an SDL window; Mesa's llvmpipe through EGL when there is no
-// display), driven in the terms of the device the renderer was designed
-// for: render states, texture stages, lights and flexible vertex formats.
+// video player, no shaders, no drawing into textures and no device
+// buffers). The device is OpenGL (platform/gl's gl::Device on an SDL
+// window; Mesa's llvmpipe through EGL when there is no display), driven in
+// the terms of the device the renderer was designed for: render states,
+// texture stages, lights and flexible vertex formats.
 //
 // What it adds to the base: the adapter queries for the setup dialog,
 // device creation and reset, the restore after a lost device at the start of
@@ -20,8 +21,8 @@
 #include "platform/gl/GlDevice.h"
 #include "render/MultiApiGraphic.h"
 #include "render/gl/DeviceProfile.h"
-#include "render/glstate/GlTextFont.h"
 #include "render/gl/SlotMap.h"
+#include "render/glstate/GlTextFont.h"
 
 class VideoTexture;
 
@@ -58,9 +59,10 @@ public:
   // Restores a device that can be reset (run at the start of every frame).
   void CheckDeviceLost();
 
-  // The game build's display-mode mask of a list of modes: the bit of every listed size,
-  // doubled for 4-byte pixels. A mode without a size (a display that takes
-  // any size) gives every listed size, in both depths when it has no depth.
+  // The game build's display-mode mask of a list of modes: the bit of every
+  // listed size, doubled for 4-byte pixels. A mode without a size (a display
+  // that takes any size) gives every listed size, in both depths when it
+  // has no depth.
   static uint32_t DisplayModeMask(const std::vector<gl::DisplayMode>& modes);
   // The back-buffer format for colour and alpha bits (unknown when none fits).
   static gl::PixelFormat BackBufferFormat(int32_t colourBits, int32_t alphaBits);

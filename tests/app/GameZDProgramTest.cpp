@@ -606,8 +606,12 @@ TEST_F(GameZDProgramTest, ABetIsPaidByItsOwnRaceRunAtTheWeeksEnd) {
                 saved.GetIntData("Planning_Annee.fkIDChev_3", ROW_KEY, race) + winner,
             0)
       << "race 3 has no result";
-  if (winner == horse) EXPECT_GT(gains, 0);
-  if (winner != 0 && winner != horse) EXPECT_EQ(gains, 0);
+  if (winner == horse) {
+    EXPECT_GT(gains, 0);
+  }
+  if (winner != 0 && winner != horse) {
+    EXPECT_EQ(gains, 0);
+  }
   // The new week's budget lines start empty.
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_GainPari", ROW_KEY, 1), 0);
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
@@ -644,7 +648,9 @@ TEST_F(GameZDProgramTest, ARaceThatHasRunIsNotBetOnEnteredOrRunAgain) {
   // Its runners ran one race: each counts it once.
   const int32_t race = saved.GetIntData("CurrentRace_Desc.fkIDCourse", ROW_KEY, row);
   const int32_t winner = saved.GetIntData("Planning_Annee.fkIDChev_1", ROW_KEY, race);
-  if (winner != 0) EXPECT_GE(saved.GetIntData("Chevaux.NbrPremier", ROW_KEY, winner), 1);
+  if (winner != 0) {
+    EXPECT_GE(saved.GetIntData("Chevaux.NbrPremier", ROW_KEY, winner), 1);
+  }
   EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Enjeux", ROW_KEY, 1), 0);
   ExpectBudgetLineIsTheRows(r.output, saved);
 }

@@ -5,6 +5,8 @@
 // options are reported clearly; and the sample settings file is what its
 // generator makes.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -343,6 +345,24 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   }
 }
 
+// A port of 127.0.0.1 that is free now, for sockets of the type given, so
+// that two test runs on one machine, or a game already running, never
+// collide with the game's own ports.
+int FreePort(int type) {
+  const int s = socket(AF_INET, type, 0);
+  if (s < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+
 // The screen lines of a log from a screen's header up to its end.
 std::string ScreenLines(const std::string& log, const std::string& header) {
   const size_t start = log.find(header);
@@ -351,10 +371,15 @@ std::string ScreenLines(const std::string& log, const std::string& header) {
   return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Two machines share a game on 127.0.0.1: the joiner receives the host's
-// game, is given a stable, enters a horse in the host's race and steers it
-// from his machine; the race runs on the host and is replicated to him. Both
-// end with the same results and the same saved database, byte for byte.
+// Two machines share a game on 127.0.0.1 with a game password: the joiner
+// receives the host's game, is given a stable, enters a horse in the host's
+// race and another race, and steers his runner from his machine; the race
+// runs on the host and is replicated to him. Meanwhile a hostile peer
+// (hostile_peer.py, speaking the wire format) presses the host's keys, sends
+// game messages from the wrong side, tries a wrong password, a taken login,
+// the host's login, a ninth player and an idle connection: all are refused
+// or closed, nothing of it acts, and both machines still end with the same
+// results and the same saved database, byte for byte.
 TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   CopySampleData();
   GameFolder joinFolder;
@@ -369,11 +394,28 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
     return "(cd '" + folder + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ + "' " + arguments +
            " > " + name + ".log 2>&1; echo $? > " + name + ".rc)";
   };
+  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
+  ASSERT_GT(gamePort, 0);
+  ASSERT_GT(racePort, 0);
+  const std::string ports = " -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort);
+  const std::string peer = "python3 '" + apptest::SourceDir() + "/tests/app/hostile_peer.py' " +
+                           std::to_string(gamePort) + " sesame Ami Joueur '" + joinFolder.path + "/join.log' > '" +
+                           folder_.path + "/peer.log' 2>&1";
+  // The joiner starts once the host hosts: making the world takes the host
+  // a while, and the joiner's replay counts its frames from his start.
+  const std::string hostReady = "for i in $(seq 1200); do grep -q 'Zandrel: hosting on port' '" + folder_.path +
+                                "/host.log' 2>/dev/null && break; sleep 0.2; done; ";
   const std::string command =
-      start(folder_.path, "-host --replay '" + replays + "host_race.txt' --seconds 400", "host") + " & " +
-      start(joinFolder.path, "-join 127.0.0.1 -login Ami --replay '" + replays + "join_race.txt' --seconds 400",
+      start(folder_.path,
+            "-host -password sesame -logintimeout 3" + ports + " --replay '" + replays +
+                "host_race.txt' --seconds 400",
+            "host") +
+      " & (" + hostReady +
+      start(joinFolder.path,
+            "-join 127.0.0.1 -login Ami -password sesame" + ports + " -raceclientport 0 --replay '" + replays +
+                "join_race.txt' --seconds 400",
             "join") +
-      " & wait";
+      ") & (" + peer + ") & wait";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string host = apptest::ReadFile(folder_ / "host.log");
   const std::string join = apptest::ReadFile(joinFolder / "join.log");
@@ -383,9 +425,13 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_NE(host.find("Zandrel: player \"Ami\" is player 2"), std::string::npos) << host;
   EXPECT_NE(join.find("Zandrel: game received from the host"), std::string::npos) << join;
   EXPECT_NE(join.find("Zandrel: playing as player 2"), std::string::npos) << join;
-  // One entry for the joiner however often he asks; his runner is his.
+  // One entry in each race for the joiner however often he asks; the host
+  // answers every entry; his runner is his.
   EXPECT_NE(host.find("Zandrel: player 2 enters "), std::string::npos) << host;
-  EXPECT_EQ(host.find("Zandrel: player 2 enters ", host.find("Zandrel: player 2 enters ") + 1), std::string::npos);
+  const std::string accepted = "Zandrel: the host accepts the entry in race 1";
+  EXPECT_NE(join.find(accepted), std::string::npos) << join;
+  EXPECT_EQ(join.find(accepted, join.find(accepted) + 1), std::string::npos) << join;
+  EXPECT_NE(join.find("Zandrel: the host refuses the entry in race 1: "), std::string::npos) << join;
   // A joiner whose race view loads slower than the host's wait (a loaded
   // machine) is ridden by his jockey, as the host's log then says; his
   // orders still reach the host.
@@ -394,10 +440,40 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   }
   EXPECT_NE(host.find("Zandrel: order 32 of player 2"), std::string::npos) << host;
   EXPECT_NE(join.find("Zandrel: race 1 starts on the host"), std::string::npos) << join;
+  // He chose the second race too, and the host answered that entry.
+  EXPECT_TRUE(join.find("Zandrel: the host accepts the entry in race 2") != std::string::npos ||
+              join.find("Zandrel: the host refuses the entry in race 2: ") != std::string::npos)
+      << join;
+
+  // Each start number wears the same horse's coat and the same stable's
+  // silks on both machines.
+  const auto silks = [](const std::string& log) {
+    std::string lines;
+    for (size_t at = log.find("[WorldClient] start "); at != std::string::npos;
+         at = log.find("[WorldClient] start ", at + 1))
+      lines += log.substr(at, log.find('\n', at) - at + 1);
+    return lines;
+  };
+  ASSERT_NE(silks(host), "") << host;
+  EXPECT_EQ(silks(join), silks(host));
 
   // The same placings and prizes on both machines; each player's treasury
   // line is his own stable's.
-  const auto placings = [](const std::string& lines) { return lines.substr(0, lines.find("  Treasury:")); };
+  // The first eight and each machine's own runners are listed: the first
+  // eight are compared.
+  const auto placings = [](const std::string& lines) {
+    std::string top;
+    size_t at = 0;
+    for (int line = 0; line < 9 && at < lines.size(); ++line) {
+      const size_t end = lines.find('\n', at);
+      const std::string text = lines.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+      if (line > 0 && std::atoi(text.c_str()) == 0) break;  // past the places
+      top += text;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return top;
+  };
   const std::string hostResults = placings(ScreenLines(host, "== [results] Results"));
   ASSERT_FALSE(hostResults.empty()) << host;
   EXPECT_EQ(placings(ScreenLines(join, "== [results] Results")), hostResults) << join;
@@ -406,6 +482,46 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_TRUE(apptest::ReadFile(joinFolder / "game/Save.bdb") == hostSave)
       << "the two machines saved different games";
   EXPECT_NE(join.find("Zandrel: the host left"), std::string::npos) << join;
+
+  // The hostile peer got nowhere.
+  const std::string peerLog = apptest::ReadFile(folder_ / "peer.log");
+  for (const char* line : {"taken login: refused 2", "host login: refused 3", "wrong password: refused 5",
+                           "empty login: refused 1", "long login: refused 1", "extra 0: accepted",
+                           "extra 5: accepted", "ninth: refused 4", "entry in race 99: refused", "idle: closed",
+                           "done"})
+    EXPECT_NE(peerLog.find(line), std::string::npos) << line << "\n" << peerLog;
+  for (const char* name : {"KeyDown", "Char", "Hide", "Timer", "Loop", "Connect", "Disconnect", "RaceFinished"})
+    EXPECT_NE(host.find("(NET) message \"" + std::string(name) + "\" refused"), std::string::npos) << name;
+  EXPECT_EQ(host.find("Zandrel: new game"), host.rfind("Zandrel: new game")) << "a peer started a new game";
+  EXPECT_NE(host.find("did not log in in time and is closed"), std::string::npos) << host;
+  EXPECT_EQ(host.find("sesame"), std::string::npos) << "the password is never shown or logged";
+  EXPECT_EQ(join.find("sesame"), std::string::npos) << "the password is never shown or logged";
+}
+
+// H on the menu asks for the game's password: the typed characters show as
+// stars, Backspace takes one back, Enter hosts on the port given; leaving to
+// the menu ends the hosting. The password is never shown or logged.
+TEST_F(GameZDProgramTest, TheHostScreenAsksForTheGamePassword) {
+  CopySampleData();
+  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
+  ASSERT_GT(gamePort, 0);
+  ASSERT_GT(racePort, 0);
+  const std::string replay = folder_ / "host_screen.txt";
+  apptest::WriteFile(replay,
+                     "5 keydown 72\n"                              // H: the Host screen
+                     "10 char 113\n12 char 120\n14 char 55\n"    // "qx7"
+                     "16 char 9\n"                                 // a tab is not a password character
+                     "20 keydown 8\n"                              // Backspace: "qx"
+                     "25 char 122\n"                               // "qxz"
+                     "30 keydown 13\n"                             // Enter: host
+                     "40 keydown 27\n");                           // Esc: the menu, hosting ends
+  const ProgramRun r = Run("-port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
+                           " --replay '" + replay + "' --frames 60");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("== [host] Host a game")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: hosting on port " + std::to_string(gamePort))) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: the hosted game ends; the joiners are told")) << r.output;
+  EXPECT_FALSE(r.Has("qxz"));
 }
 
 // ------------------------------------------------------------ rules of play
@@ -553,18 +669,16 @@ TEST_F(GameZDProgramTest, AHorseRunsOneRaceOfTheWeek) {
   ExpectBudgetLineIsTheRows(r.output, saved);
 }
 
-// A saved game made by the sample game: a new game, two weeks, saved.
-void MakeSavedGame(const ProgramRun& r, const std::string& save) {
-  ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_TRUE(r.Has("Zandrel: Game saved (game/Save.bdb)")) << r.output;
-  ASSERT_TRUE(std::filesystem::exists(save));
-}
-
-// A game continued with a treasury below zero takes no bet.
-TEST_F(GameZDProgramTest, ABetTheTreasuryCannotCoverIsRefused) {
+// A saved game continued twice. With a treasury below zero it takes no bet;
+// saved into a folder that cannot be written, the screen says the save
+// failed, the old save stays whole, and leaving with the week unsaved asks
+// first.
+TEST_F(GameZDProgramTest, AContinuedGameRefusesABetItCannotCoverAndKeepsItsSaveWhenASaveFails) {
   CopySampleData();
   const std::string save = folder_ / "game/Save.bdb";
-  MakeSavedGame(Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120"), save);
+  const ProgramRun made = Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120");
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_TRUE(made.Has("Zandrel: Game saved (game/Save.bdb)")) << made.output;
   {
     Database game;
     ASSERT_TRUE(game.Load(save.c_str()));
@@ -577,23 +691,18 @@ TEST_F(GameZDProgramTest, ABetTheTreasuryCannotCoverIsRefused) {
   EXPECT_TRUE(r.Has("Zandrel: bet of 1000 refused, treasury -179429")) << r.output;
   EXPECT_TRUE(r.Has("Not enough money for this bet")) << r.output;
   EXPECT_FALSE(r.Has("Zandrel: bet 1000 on")) << r.output;
+  {
+    Database saved;
+    ASSERT_TRUE(saved.Load(save.c_str()));
+    EXPECT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 0);
+    EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1), -179429);
+    EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
+    ExpectBudgetLineIsTheRows(r.output, saved);
+  }
 
-  Database saved;
-  ASSERT_TRUE(saved.Load(save.c_str()));
-  EXPECT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 0);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1), -179429);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
-}
-
-// A save into a folder that cannot be written: the screen says so, the old
-// save stays whole, and leaving with the week unsaved asks first.
-TEST_F(GameZDProgramTest, AFailedSaveIsToldAndKeepsTheOldSave) {
-  CopySampleData();
-  const std::string save = folder_ / "game/Save.bdb";
-  MakeSavedGame(Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120"), save);
-  const std::string before = apptest::ReadFile(save);
   // The game folder read-only; the superuser writes anywhere, so for him the
   // folder is mounted read-only in a mount namespace of the run's own.
+  const std::string before = apptest::ReadFile(save);
   namespace fs = std::filesystem;
   fs::permissions(folder_ / "game", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -606,17 +715,16 @@ TEST_F(GameZDProgramTest, AFailedSaveIsToldAndKeepsTheOldSave) {
       GTEST_SKIP() << "no read-only folder can be made here";
     }
   }
-  const ProgramRun r = Run("--replay '" + ReplayFile("save_failed.txt") + "' --seconds 120", "offscreen", wrapper);
+  const ProgramRun failed = Run("--replay '" + ReplayFile("save_failed.txt") + "' --seconds 120", "offscreen", wrapper);
   fs::permissions(folder_ / "game", fs::perms::owner_all, fs::perm_options::add);
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: week 3, treasury ")) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: The game could not be saved; the previous save is kept (game/Save.bdb)")) << r.output;
-  EXPECT_FALSE(r.Has("Zandrel: Game saved")) << r.output;
-  // The screen said it.
-  EXPECT_TRUE(r.Has("\n  The game could not be saved; the previous save is kept\n")) << r.output;
-  // Leaving asked first.
-  EXPECT_TRUE(r.Has("== [confirm] The game in progress is not saved")) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: confirmed")) << r.output;
+  ASSERT_EQ(failed.status, 0) << failed.output;
+  EXPECT_TRUE(failed.Has("Zandrel: week 3, treasury ")) << failed.output;
+  EXPECT_TRUE(failed.Has("Zandrel: The game could not be saved; the previous save is kept (game/Save.bdb)"))
+      << failed.output;
+  EXPECT_FALSE(failed.Has("Zandrel: Game saved")) << failed.output;
+  EXPECT_TRUE(failed.Has("\n  The game could not be saved; the previous save is kept\n")) << failed.output;
+  EXPECT_TRUE(failed.Has("== [confirm] The game in progress is not saved")) << failed.output;
+  EXPECT_TRUE(failed.Has("Zandrel: confirmed")) << failed.output;
   EXPECT_TRUE(apptest::ReadFile(save) == before) << "the old save changed";
   Database saved;
   ASSERT_TRUE(saved.Load(save.c_str()));

@@ -4,8 +4,9 @@
 // middle at the origin, its hooves at y 0.
 //
 // Items (materials) follow the horse set's draw slots: the horse has one
-// (its coat), the rider two (the silks, then the shared rider texture), the
-// sulky and its wheel one each. Texture coordinates share one layout with
+// (its coat, textured with the bay coat beside the mesh), the rider two
+// (the silks, then the shared rider texture), the sulky and its wheel one
+// each. Texture coordinates share one layout with
 // the layered pictures: the horse's body in the lower half of its picture,
 // its legs in the upper left quarter, its head and neck in the upper right;
 // the rider's jacket in the lower half, sleeves upper left, cap upper right.
@@ -205,7 +206,7 @@ int Save(ContentScene& scene, const std::string& file) {
 template <size_t N>
 int MakeHorse(const std::string& file, const Clip (&clips)[N], bool trot, bool lowDetail) {
   ContentScene scene;
-  scene.Material("robe", -1);
+  scene.Material("robe", scene.Texture("robe.tga"));
   for (const Clip& clip : clips) {
     std::vector<ContentMesh> frames(static_cast<size_t>(clip.frames));
     for (int f = 0; f < clip.frames; ++f) {

@@ -169,6 +169,12 @@ int HorsePictures(const std::string& data) {
     p.Fill(0.5f, 0.5f, 1.0f, 0.6f, Argb(255, c.r / 3, c.g / 3, c.b / 3));
     p.Fill(0.0f, 0.85f, 0.5f, 1.0f, Argb(255, c.r / 2, c.g / 2, c.b / 2));
     out.emplace_back(horse + c.name + ".tga", p);
+    // The horse meshes' own coat picture, beside them: the bay. The race
+    // draws its runners with their own coats; a menu's 3D sprite shows the
+    // mesh with this one until a script lays a horse's coat over it.
+    if (std::strcmp(c.name, "robe_bai") == 0)
+      for (const char* gait : {"Galop", "Monte", "trot"})
+        out.emplace_back(data + "/msh/actors/cheval/" + gait + "/robe.tga", p);
   }
   Picture blaze(kLayer, kLayer, kClear);
   blaze.Fill(0.7f, 0.6f, 0.8f, 1.0f, Argb(255, 240, 240, 235));

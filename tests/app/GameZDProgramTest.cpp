@@ -118,6 +118,35 @@ struct Screenshot {
   // Pixels of the rectangle that are near white (text), or not black.
   int32_t BrightIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 24); }
   int32_t LitIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 2); }
+  // Pixels of the rectangle in the title band's gold (red well above blue).
+  int32_t GoldIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1 && y < height; ++y)
+      for (int32_t x = x0; x < x1 && x < width; ++x) {
+        int32_t c[3];
+        Rgb(x, y, c);
+        if (c[0] >= 8 && c[0] >= c[2] + 5) ++n;
+      }
+    return n;
+  }
+  // Pixels of the rectangle that differ from the pixel (bx, by) and their
+  // mean colour.
+  int32_t NotLike(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t bx, int32_t by, int32_t* mean) const {
+    int32_t b[3];
+    Rgb(bx, by, b);
+    int64_t sum[3] = {0, 0, 0};
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1 && y < height; ++y)
+      for (int32_t x = x0; x < x1 && x < width; ++x) {
+        int32_t c[3];
+        Rgb(x, y, c);
+        if (std::abs(c[0] - b[0]) + std::abs(c[1] - b[1]) + std::abs(c[2] - b[2]) <= 3) continue;
+        for (int k = 0; k < 3; ++k) sum[k] += c[k];
+        ++n;
+      }
+    for (int k = 0; k < 3; ++k) mean[k] = n > 0 ? static_cast<int32_t>(sum[k] / n) : 0;
+    return n;
+  }
   int32_t Count(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t least) const {
     int32_t n = 0;
     for (int32_t y = y0; y < y1 && y < height; ++y)
@@ -130,6 +159,22 @@ struct Screenshot {
     return n;
   }
 };
+
+// The mean colour of an uncompressed 32-bit picture file, 0 to 31 a
+// channel as in a screenshot.
+bool MeanColour(const std::string& file, int32_t* mean) {
+  const std::string t = apptest::ReadFile(file);
+  if (t.size() < 18 || static_cast<uint8_t>(t[2]) != 2 || static_cast<uint8_t>(t[16]) != 32) return false;
+  const size_t count = (static_cast<uint8_t>(t[12]) | static_cast<uint8_t>(t[13]) << 8) *
+                       static_cast<size_t>(static_cast<uint8_t>(t[14]) | static_cast<uint8_t>(t[15]) << 8);
+  const size_t start = 18 + static_cast<uint8_t>(t[0]);
+  if (count == 0 || t.size() < start + count * 4) return false;
+  int64_t sum[3] = {0, 0, 0};
+  for (size_t i = 0; i < count; ++i)
+    for (int k = 0; k < 3; ++k) sum[k] += static_cast<uint8_t>(t[start + i * 4 + 2 - k]);
+  for (int k = 0; k < 3; ++k) mean[k] = static_cast<int32_t>(sum[k] / static_cast<int64_t>(count) * 31 / 255);
+  return true;
+}
 
 // The first weeks of a newcomer, replayed: a new game, the stable, two weeks
 // ended, a horse bought, the meeting, the horse entered, a bet on the fifth
@@ -223,7 +268,8 @@ TEST_F(GameZDProgramTest, ARunLimitOnTheRaceStartFrameStillQuits) {
 // offers them, a horse put up for sale, a loan taken, the season screen and
 // a bet of each of the ten types at the meeting; the saved game holds each
 // action's effect. The screens are panels: the horse sheet's screenshot has
-// the panel's frame and its title band.
+// the panel's frame and its title band, and the horse's picture in its own
+// coat; the season screen's has the lines of its two plots.
 TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
   CopySampleData();
   const std::string replay = apptest::SourceDir() + "/tests/app/replays/management.txt";
@@ -343,6 +389,39 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     sheet.Rgb(600, 24, c);
     EXPECT_GT(c[0], c[2] + 4) << "no title band";
   }
+
+  // The horse's picture on the sheet's right part: pixels that are not the
+  // panel's, in the colours of the horse's own coat picture.
+  const size_t named = r.output.find("== [horse] Horse sheet: ");
+  ASSERT_NE(named, std::string::npos);
+  const size_t nameStart = named + std::string("== [horse] Horse sheet: ").size();
+  const std::string name = r.output.substr(nameStart, r.output.find('\n', nameStart) - nameStart);
+  std::string coatFile;
+  for (int32_t i = 0; i < rows("Chevaux"); ++i) {
+    const char* n = saved.GetStringData("Chevaux.Nom", ROW_INDEX, i);
+    if (n == nullptr || name != n) continue;
+    // A coat past the table's rows is shown with the row of its picture.
+    int32_t coat = saved.GetIntData("Chevaux.Robe", ROW_INDEX, i);
+    if (coat > rows("TGA_Robe")) coat = (coat - 1) % 4 + 1;
+    const char* file =
+        saved.GetStringData("TGA_Cheval.Nom", ROW_KEY, saved.GetIntData("TGA_Robe.fkIDTGA_Robe", ROW_KEY, coat));
+    coatFile = file != nullptr ? file : "";
+  }
+  ASSERT_FALSE(coatFile.empty()) << name;
+  int32_t expected[3];
+  ASSERT_TRUE(MeanColour(apptest::SourceDir() + "/data/" + coatFile, expected)) << coatFile;
+  int32_t picture[3];
+  const int32_t horse = sheet.NotLike(448, 120, 768, 420, 450, 125, picture);
+  EXPECT_GT(horse, 3000) << "no horse picture";
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(picture[k], expected[k], 5) << "not the coat of " << coatFile << ", channel " << k;
+
+  // The season screen's plots: the treasury's line in the title band's
+  // gold in the upper right part, the placings' line under it.
+  Screenshot season;
+  ASSERT_TRUE(season.Load(folder_ / "Screenshot1.tga"));
+  EXPECT_GT(season.GoldIn(504, 56, 772, 214), 200) << "no treasury line";
+  EXPECT_GT(season.GoldIn(504, 236, 772, 394), 200) << "no placings line";
+  EXPECT_EQ(season.GoldIn(420, 56, 500, 394), 0) << "a plot over the lines";
 }
 
 // A port of 127.0.0.1 that is free now, for sockets of the type given, so

@@ -103,16 +103,12 @@ bool DirectX7Graphic::ProbeProperties() {
 
 int32_t DirectX7Graphic::GetAdapterCount() { return videoStarted_ ? gl::DisplayCount() : 0; }
 
-uint32_t DirectX7Graphic::DisplayModeMask(const std::vector<gl::DisplayMode>& modes) {
-  for (const gl::DisplayMode& mode : modes) {
-    if ((mode.width == 0 && mode.height == 0) || (mode.width == 640 && mode.height == 480)) return MODE_640x480;
-  }
-  return 0;
-}
-
 uint32_t DirectX7Graphic::GetDisplayModes(int32_t adapter) {
   if (!videoStarted_ || adapter < 0 || adapter >= gl::DisplayCount()) return 0;
-  return DisplayModeMask(gl::DisplayModes(adapter));
+  // Every display shows 640 x 480: in that mode when it has it, else in a
+  // window of that size or on the whole screen with the picture scaled into
+  // it (the device keeps its aspect).
+  return MODE_640x480;
 }
 
 void DirectX7Graphic::GetDeviceInfo(DeviceInfo* info) {

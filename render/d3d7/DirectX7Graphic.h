@@ -29,9 +29,6 @@ public:
 
   // True for the op numbers this renderer does nothing for.
   static bool IgnoresOp(int32_t op);
-  // The display-mode mask of a list of modes: 640x480 in 16 bits when the
-  // list has that size (a mode without a size takes any size), else 0.
-  static uint32_t DisplayModeMask(const std::vector<gl::DisplayMode>& modes);
 
   // Walks the chain, skipping the ignored ops (nested chains come back here).
   void Execute(GraphicCommand* chain) override;
@@ -40,6 +37,7 @@ public:
   uint32_t GetDisplayModes(int32_t adapter) override;
   void GetDeviceInfo(DeviceInfo* info) override;
   void GetDeviceCaps(DeviceCaps* caps) override;
+  bool DrawsIntoTextures() const override { return !IgnoresOp(GC_BeginRenderToTexture); }
   int32_t EvaluatePC(PcEvaluation* record) override { return 0; }
   // The draw calls take the vertex format code instead of a stride.
   int32_t GetVertexSize(uint32_t format) override { return 0; }

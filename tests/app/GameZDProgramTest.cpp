@@ -40,7 +40,8 @@ protected:
   void CopySampleData() {
     namespace fs = std::filesystem;
     const std::string data = apptest::SourceDir() + "/data";
-    for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds"})
+    for (const char* part :
+         {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds", "null.tga"})
       if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }

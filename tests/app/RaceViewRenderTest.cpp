@@ -274,6 +274,75 @@ TEST_F(RaceViewRenderTest, TheDirectX7BuildDrawsTheSameRace) {
   CheckSkyCourseAndSilks(view, shot);
 }
 
+// Seen from a track camera far from the field, a runner keeps its colours:
+// the smaller mip levels of its textures are made from the composited
+// picture, so its rider shows its stable's red, not black, and its horse is
+// not broken into see-through dots.
+TEST_F(RaceViewRenderTest, ADistantRunnerKeepsItsSilks) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceGallop, 2, 0.2f);
+  ASSERT_NE(app, nullptr) << log.text;
+  WorldClient& view = *app->raceWorld;
+  ScriptValue on;
+  on.SetInt(1);
+  ScriptValue result;
+  ASSERT_EQ(app->script->Call("Track", 1, &on, &result), 0);
+  Frames(*app, 650);
+  ASSERT_TRUE(view.GetView(0).trackCameraMode);
+  const Shot shot = Screenshot(*app);
+  ASSERT_TRUE(shot.Valid());
+  const racetest::Screen screen(view.GetView(0).projection, shot);
+  const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
+  const Vector3 back = focus.worldTransform.Row(3) + Vector3(0.0f, 1.95f, 0.0f);
+  const float distance = (back - view.ActiveCamera(0).eye).Length();
+  EXPECT_GT(distance, 40.0f);
+  Vector3 label;
+  view.ProjectRunner(back, &label);
+  int32_t px = 0;
+  int32_t py = 0;
+  ASSERT_TRUE(screen.FromProjected(label, &px, &py));
+  EXPECT_TRUE(racetest::Near(shot, px, py, 2, racetest::IsRed))
+      << "no red silk near (" << px << ", " << py << ") " << distance << " m away";
+}
+
+// The DirectX 7 build cannot draw into textures: at shadow detail 3 its
+// horses get the round shadows, and no grey silhouettes or black squares
+// of shadow textures never drawn into.
+TEST_F(RaceViewRenderTest, TheDirectX7BuildGivesRoundShadowsAtShadowDetail3) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceGallop, 2, 0.2f, &MakeDirectX7Renderer, 3);
+  ASSERT_NE(app, nullptr) << log.text;
+  auto* renderer = dynamic_cast<DirectX7Graphic*>(app->renderer);
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(app->server->GetRaceDescriptor().shadowDetail, 1);
+  WorldClient& view = *app->raceWorld;
+  EXPECT_EQ(view.Shadows()->Projected(), nullptr);
+  ASSERT_NE(view.Shadows()->Simple(), nullptr);
+  Frames(*app, 650);
+  Shot shot;
+  shot.width = static_cast<int32_t>(app->video->width);
+  shot.height = static_cast<int32_t>(app->video->height);
+  shot.pixels.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
+  ASSERT_TRUE(renderer->ReadBackBuffer(0, 0, shot.width, shot.height, shot.pixels.data()));
+  racetest::KeepPixelsForViewing(shot, "DirectX7Shadows.tga");
+  int32_t silhouette = 0;
+  int32_t black = 0;
+  for (int32_t y = shot.height / 3; y < shot.height; ++y) {
+    for (int32_t x = 0; x < shot.width; ++x) {
+      const uint32_t c = shot.At(x, y);
+      if (std::abs(racetest::R(c) - 173) <= 2 && std::abs(racetest::G(c) - 170) <= 2 &&
+          std::abs(racetest::B(c) - 173) <= 2)
+        ++silhouette;
+      if (racetest::Light(c) == 0) ++black;
+    }
+  }
+  // A horse's silhouette covers thousands of pixels of that grey; a few
+  // greys of the rails and labels come near it.
+  EXPECT_LT(silhouette, 200);
+  EXPECT_LT(black, 20);
+  CheckSkyCourseAndSilks(view, shot);
+}
+
 // At shadow detail 2 each horse is drawn from the sun into its own shadow
 // texture, which the ground under it shows: the frame drawn again without
 // shadows tells exactly which pixels the shadows darkened. The focused

@@ -62,20 +62,6 @@ TEST(Dx7Renderer, IgnoredOpsAreExactlyTheFeaturesItLacks) {
   }
 }
 
-TEST(Dx7Renderer, DisplayModesReportOnly640x480In16Bits) {
-  const struct {
-    std::vector<gl::DisplayMode> modes;
-    uint32_t mask;
-  } cases[] = {
-      {{{640, 480, 2}, {800, 600, 2}}, MODE_640x480},
-      {{{800, 600, 4}, {640, 480, 4}, {1600, 1200, 4}}, MODE_640x480},
-      {{{800, 600, 2}, {1024, 768, 4}}, 0},
-      {{{0, 0, 0}}, MODE_640x480},  // a display that takes any size
-      {{}, 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DirectX7Graphic::DisplayModeMask(c.modes), c.mask);
-}
-
 TEST(Dx7Renderer, InitialisesHeadlessWithItsOwnCapabilities) {
   SKIP_WITHOUT_GL();
   Dx7Rig rig;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the sample game's menu background: a picture and its material kit.
+"""Builds the sample game's menu background, mouse pointer and shade:
+pictures and their material kits.
 
     make_menu_kit.py ZDTOOL [FOLDER]
 
@@ -8,7 +9,12 @@ picture Background.tga is a calm dark green, lighter at the top, that the
 game's screens lay under their text so that each screen covers the one
 before it. "zdtool sprite-import" makes its kit Background.msh from the
 picture and a sprite map whose one sprite is the whole picture (magenta
-corner pixels); the kit's one material is named "Background".
+corner pixels); the kit's one material is named "Background". The pointer
+Cursor.tga is a white arrow with a black edge on a clear ground (32 x 32,
+its tip at the top-left corner, where the game puts the pointer's point),
+and its kit Cursor.msh has the one material "Cursor", drawn with alpha test.
+The shade Shade.tga is a plain dark green that a screen lays under its lines
+over the race view; its kit Shade.msh has the one material "Shade".
 The same program gives the same bytes.
 """
 import os
@@ -33,6 +39,50 @@ def tga(pixels):
     return header + bytes(body)
 
 
+def tga32(pixels, size):
+    """An uncompressed 32-bit TGA with alpha, rows from the top (the order
+    the pointer's quad reads its texture in); pixels[y][x] = (r, g, b, a)
+    with y = 0 the top row."""
+    header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, size, size, 32, 0x28)
+    body = bytearray()
+    for y in range(size):
+        for r, g, b, a in pixels[y]:
+            body += bytes((b, g, r, a))
+    return header + bytes(body)
+
+
+CURSOR = 32
+# The arrow's outline, tip first, in pixels of the 32 x 32 picture.
+ARROW = [(0, -1), (0, 21), (5, 16), (9, 25), (12, 24), (8, 15), (15, 15)]
+
+
+def inside(polygon, x, y):
+    """Even-odd test of a pixel's middle."""
+    px, py = x + 0.5, y + 0.5
+    hit = False
+    for i, (x0, y0) in enumerate(polygon):
+        x1, y1 = polygon[(i + 1) % len(polygon)]
+        if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+            hit = not hit
+    return hit
+
+
+def cursor():
+    shape = [[inside(ARROW, x, y) for x in range(CURSOR)] for y in range(CURSOR)]
+    rows = []
+    for y in range(CURSOR):
+        row = []
+        for x in range(CURSOR):
+            if not shape[y][x]:
+                row.append((0, 0, 0, 0))
+                continue
+            edge = any(not (0 <= x + dx < CURSOR and 0 <= y + dy < CURSOR and shape[y + dy][x + dx])
+                       for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1)))
+            row.append((0, 0, 0, 255) if edge else (255, 255, 255, 255))
+        rows.append(row)
+    return rows
+
+
 def background():
     rows = []
     for y in range(SIZE):
@@ -45,6 +95,17 @@ def sprite_map():
     rows = [[(0, 0, 0)] * SIZE for _ in range(SIZE)]
     rows[0][0] = (255, 0, 255)
     rows[SIZE - 1][SIZE - 1] = (255, 0, 255)
+    return rows
+
+
+def shade():
+    return [[(10, 30, 18)] * SIZE for _ in range(SIZE)]
+
+
+def cursor_map():
+    rows = [[(0, 0, 0, 255)] * CURSOR for _ in range(CURSOR)]
+    rows[0][0] = (255, 0, 255, 255)
+    rows[CURSOR - 1][CURSOR - 1] = (255, 0, 255, 255)
     return rows
 
 
@@ -61,11 +122,22 @@ def main(argv):
             f.write(tga(background()))
         with open(os.path.join(work, 'Spritemap', 'Background.tga'), 'wb') as f:
             f.write(tga(sprite_map()))
-        kit = os.path.join(work, 'Background.msh')
-        subprocess.run([zdtool, 'sprite-import', kit, work, 'Background.tga'], check=True)
-        for name in ('Background.tga', 'Background.msh'):
-            shutil.copyfile(os.path.join(work, name), os.path.join(folder, name))
-    print('%s: Background.tga and Background.msh' % folder)
+        with open(os.path.join(work, 'Cursor.tga'), 'wb') as f:
+            f.write(tga32(cursor(), CURSOR))
+        with open(os.path.join(work, 'Spritemap', 'Cursor.tga'), 'wb') as f:
+            f.write(tga32(cursor_map(), CURSOR))
+        with open(os.path.join(work, 'Shade.tga'), 'wb') as f:
+            f.write(tga(shade()))
+        with open(os.path.join(work, 'Spritemap', 'Shade.tga'), 'wb') as f:
+            f.write(tga(sprite_map()))
+        names = ('Background', 'Cursor', 'Shade')
+        for name in names:
+            kit = os.path.join(work, name + '.msh')
+            subprocess.run([zdtool, 'sprite-import', kit, work, name + '.tga'], check=True)
+        for name in names:
+            for ext in ('.tga', '.msh'):
+                shutil.copyfile(os.path.join(work, name + ext), os.path.join(folder, name + ext))
+    print('%s: %s' % (folder, ', '.join(n + ext for n in names for ext in ('.tga', '.msh'))))
     return 0
 
 

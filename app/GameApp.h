@@ -240,6 +240,10 @@ private:
   RunLimit runLimit_;
   int32_t framesDrawn_ = 0;
   bool limitReached_ = false;
+  // A quit the player or the system asked for (the run limit, the close box,
+  // SIGINT or SIGTERM): kept even when a later event (a race starting) sets
+  // another state, and the loop ends at the end of the turn.
+  bool quitAsked_ = false;
   uint32_t lastFrameEnd_ = 0;
   RendererMaker rendererMaker_ = nullptr;
   // The game's time while a replay plays: 20 ms a turn; in a network game

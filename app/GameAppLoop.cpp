@@ -74,7 +74,7 @@ int GameApp::RunLoop() {
       if (state == AppState::kRace || state == AppState::kMenus) ++framesDrawn_;
       timers->Tick();
     }
-    if (state == AppState::kQuit) break;
+    if (state == AppState::kQuit || quitAsked_) break;
     CheckRunLimit(loopStart);
     if (runLimit_.replay != nullptr) {
       if (options_.isNetwork != 0) PaceReplayFrame();
@@ -103,6 +103,7 @@ void GameApp::CheckRunLimit(uint32_t loopStart) {
       static_cast<double>(platform::Milliseconds() - loopStart) >= runLimit_.seconds * 1000.0;
   if (!framesDone && !timeDone) return;
   limitReached_ = true;
+  quitAsked_ = true;
   Log("GameZD: run limit reached after %d frames; quitting\n", framesDrawn_);
   appState->QueueQuit();
 }

@@ -37,6 +37,7 @@ void GameApp::StartRace(int32_t isServer) {
     Log("GameZD: there is no game server, no race is started\n");
     return;
   }
+  if (server->RefuseRaceThatHasRun("StartRace")) return;
   // A view left from an earlier race that was never stopped goes first: the
   // server would otherwise keep feeding a view about to be replaced.
   if (raceWorld != nullptr) StopRace();

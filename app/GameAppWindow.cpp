@@ -77,6 +77,7 @@ int64_t GameApp::WndProc(platform::SdlWindow*, const WindowMessage& message) {
       return 0;
     case platform::WM_CLOSE:
       // The window stays: the loop ends and the shutdown runs.
+      quitAsked_ = true;
       if (appState != nullptr) appState->QueueQuit();
       return 0;
     default:

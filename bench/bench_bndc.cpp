@@ -2,11 +2,16 @@
 // generated script of 1,000 to 1,000,000 lines into its compiled file,
 // and `luac -o` compiling a Lua program of the same size and shape
 // (bench/programs/make_compile_input.py), started in turn, several rounds.
+// Two shapes: "mixed" (structures, classes, loops over if/else chains,
+// texts, floats, calls between functions, comments, in a varying order)
+// and "uniform" (one function after one large record, again and again).
 // Counters: each side's median wall time, "vs_luac" the median of the
-// ratios of the pairs (below 1 bndc is faster) and bndc's lines per second.
+// ratios of the pairs (below 1 bndc is faster), bndc's lines per second,
+// each side's median peak memory and "mem_vs_luac" their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,9 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs argv with its output streams sent to /dev/null; the wall seconds from
-// the start to the end of the child, or a negative number when it failed.
-double RunSeconds(const std::vector<std::string>& args) {
+// What one run of a process took: wall seconds (negative when it failed)
+// and its peak resident memory in bytes.
+struct Run {
+  double seconds = -1;
+  double peakBytes = 0;
+};
+
+// Runs argv with its output streams sent to /dev/null.
+Run RunProcess(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -38,12 +49,16 @@ double RunSeconds(const std::vector<std::string>& args) {
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  Run run;
+  if (spawned != 0) return run;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
   const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(end - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+  run.seconds = std::chrono::duration<double>(end - start).count();
+  run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+  return run;
 }
 
 const char* FindLuac() {
@@ -57,6 +72,8 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+const char* const kShapes[] = {"mixed", "uniform"};
+
 void BM_BndcVsLuac(benchmark::State& state) {
   const char* luac = FindLuac();
   if (luac == nullptr) {
@@ -64,38 +81,41 @@ void BM_BndcVsLuac(benchmark::State& state) {
     return;
   }
   const long lines = state.range(0);
+  const char* shape = kShapes[state.range(1)];
+  state.SetLabel(shape);
   const fs::path dir = fs::temp_directory_path() / ("bench_bndc_" + std::to_string(static_cast<long>(getpid())));
   fs::create_directories(dir);
   const std::string bnd = (dir / "in.bnd").string(), lua = (dir / "in.lua").string();
   const std::string make = "python3 " ZD_BENCH_PROGRAMS "/make_compile_input.py " + std::to_string(lines) + " " +
-                           bnd + " " + lua;
+                           bnd + " " + lua + " " + shape;
   if (std::system(make.c_str()) != 0) {
     state.SkipWithError("the inputs could not be generated (python3)");
     fs::remove_all(dir);
     return;
   }
-  // A million lines need more than the game's instruction count.
-  std::vector<std::string> ours = {ZD_BNDC_PATH};
-  if (lines > 200000) ours.insert(ours.end(), {"--code", "0x200000"});
-  ours.insert(ours.end(), {bnd, (dir / "out.bxe").string()});
+  // No flag for a large program: the code takes what the program needs.
+  const std::vector<std::string> ours = {ZD_BNDC_PATH, bnd, (dir / "out.bxe").string()};
   const std::vector<std::string> theirs = {luac, "-o", (dir / "out.luac").string(), lua};
 
   // The two run side by side in time, in turn first, and each pair gives a
   // ratio: a machine whose speed drifts moves both halves of a pair alike.
-  std::vector<double> a, b, ratio;
+  std::vector<double> a, b, ratio, memA, memB;
   for (auto _ : state) {
     const bool oursFirst = a.size() % 2 == 0;
-    const double first = RunSeconds(oursFirst ? ours : theirs);
-    const double second = RunSeconds(oursFirst ? theirs : ours);
-    const double x = oursFirst ? first : second, y = oursFirst ? second : first;
-    if (x < 0 || y < 0) {
-      state.SkipWithError(x < 0 ? "bndc failed" : "luac failed");
+    const Run first = RunProcess(oursFirst ? ours : theirs);
+    const Run second = RunProcess(oursFirst ? theirs : ours);
+    const Run& x = oursFirst ? first : second;
+    const Run& y = oursFirst ? second : first;
+    if (x.seconds < 0 || y.seconds < 0) {
+      state.SkipWithError(x.seconds < 0 ? "bndc failed" : "luac failed");
       break;
     }
-    a.push_back(x);
-    b.push_back(y);
-    ratio.push_back(x / y);
-    state.SetIterationTime(x);
+    a.push_back(x.seconds);
+    b.push_back(y.seconds);
+    ratio.push_back(x.seconds / y.seconds);
+    memA.push_back(x.peakBytes);
+    memB.push_back(y.peakBytes);
+    state.SetIterationTime(x.seconds);
   }
   fs::remove_all(dir);
   if (a.empty()) return;
@@ -103,11 +123,22 @@ void BM_BndcVsLuac(benchmark::State& state) {
   state.counters["ms_luac"] = Median(b) * 1e3;
   state.counters["vs_luac"] = Median(ratio);
   state.counters["lines_per_second"] = static_cast<double>(lines) / Median(a);
+  state.counters["mb_bndc"] = Median(memA) / 1e6;
+  state.counters["mb_luac"] = Median(memB) / 1e6;
+  state.counters["mem_vs_luac"] = Median(memA) / Median(memB);
 }
-BENCHMARK(BM_BndcVsLuac)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(101)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BndcVsLuac)->Arg(30000)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BndcVsLuac)->Arg(100000)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BndcVsLuac)->Arg(1000000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)
+    ->ArgsProduct({{1000, 3000, 10000}, {0, 1}})
+    ->Iterations(101)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{30000}, {0, 1}})->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{100000}, {0, 1}})->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)
+    ->ArgsProduct({{600000, 1000000}, {0, 1}})
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

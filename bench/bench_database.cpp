@@ -337,7 +337,7 @@ BENCHMARK(BM_ZlibDeflateGameImage)->Unit(benchmark::kMillisecond);
 constexpr int32_t kMillionRows = 1000000;
 
 struct MillionRows {
-  std::string ours, theirs;
+  std::string ours, oursPacked, theirs;
   Database db;
 #if ZD_HAVE_SQLITE
   sqlite3* memory = nullptr;
@@ -345,6 +345,7 @@ struct MillionRows {
   MillionRows() {
     std::string base = "/tmp/zd_bench_million_" + std::to_string(static_cast<long>(getpid()));
     ours = base + ".bdb";
+    oursPacked = base + "_packed.bdb";
     theirs = base + ".sqlite";
     Table* t = db.AddTable("Chevaux", 1);
     const char* names[] = {"ID", "Age", "Gains", "Forme", "Nom"};
@@ -369,6 +370,7 @@ struct MillionRows {
       t->GetColumn(4)->SetString(row, text);
     }
     db.Save(ours.c_str(), 0);
+    db.Save(oursPacked.c_str(), 1);
 #if ZD_HAVE_SQLITE
     sqlite3_open(":memory:", &memory);
     sqlite3_exec(memory, "CREATE TABLE Chevaux (ID INTEGER PRIMARY KEY, Age INTEGER, Gains INTEGER, "
@@ -389,6 +391,7 @@ struct MillionRows {
   }
   ~MillionRows() {
     std::remove(ours.c_str());
+    std::remove(oursPacked.c_str());
     std::remove(theirs.c_str());
 #if ZD_HAVE_SQLITE
     sqlite3_close(memory);
@@ -465,23 +468,40 @@ bool ResetResidentPeak() {
   return std::fclose(f) == 0 && ok;
 }
 
+// Runs op and gives the most resident memory it added over its start, in
+// bytes; -1 when the system does not say.
+double PeakAddedBy(const std::function<void()>& op) {
+  const bool peakKnown = ResetResidentPeak();
+  const long long before = ResidentBytes("VmRSS");
+  op();
+  const long long peak = ResidentBytes("VmHWM");
+  if (!peakKnown || before < 0 || peak < before) return -1;
+  return static_cast<double>(peak - before);
+}
+
+double FileBytes(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<double>(size);
+}
+
+// Arg 0: the plain file; 1: the compressed one (as the game saves), whose
+// peak memory is given against the plain file's size ("peak_vs_raw").
 void BM_LoadMillionRows(benchmark::State& state) {
   MillionRows& m = Million();
+  const bool packed = state.range(0) != 0;
+  const std::string& file = packed ? m.oursPacked : m.ours;
   std::vector<double> ours, theirs;
-  double peakVsFile = -1;
+  double peak = -1;
   for (auto _ : state) {
     auto db = std::make_unique<Database>();
-    // The memory a load takes at its peak, next to the size of the file.
-    const bool peakKnown = ResetResidentPeak();
-    const long long before = ResidentBytes("VmRSS");
-    double t = SecondsOf([&] {
-      if (!db->Load(m.ours.c_str())) state.SkipWithError("load failed");
+    double t = 0;
+    const double added = PeakAddedBy([&] {
+      t = SecondsOf([&] {
+        if (!db->Load(file.c_str())) state.SkipWithError("load failed");
+      });
     });
-    const long long peak = ResidentBytes("VmHWM");
-    std::error_code error;
-    const auto fileSize = std::filesystem::file_size(m.ours, error);
-    if (peakKnown && before >= 0 && peak >= before && !error && fileSize > 0)
-      peakVsFile = std::max(peakVsFile, static_cast<double>(peak - before) / static_cast<double>(fileSize));
+    peak = std::max(peak, added);
     state.SetIterationTime(t);
     ours.push_back(t);
     db.reset();
@@ -492,17 +512,28 @@ void BM_LoadMillionRows(benchmark::State& state) {
 #endif
   }
   ReportAgainstSqlite(state, ours, theirs);
-  if (peakVsFile >= 0) state.counters["peak_vs_file"] = peakVsFile;
+  const double raw = FileBytes(m.ours);
+  if (peak >= 0 && raw > 0) state.counters[packed ? "peak_vs_raw" : "peak_vs_file"] = peak / raw;
 }
-BENCHMARK(BM_LoadMillionRows)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMillionRows)->Arg(0)->Arg(1)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Arg 0: plain, 1: compressed at the default level. "peak_vs_file": the
+// most memory a plain save added over the size of the file it wrote;
+// "peak_vs_raw" the same for the compressed save over the plain file.
 void BM_SaveMillionRows(benchmark::State& state) {
   MillionRows& m = Million();
+  const bool packed = state.range(0) != 0;
+  const std::string& file = packed ? m.oursPacked : m.ours;
   std::vector<double> ours, theirs;
+  double peak = -1;
   for (auto _ : state) {
-    double t = SecondsOf([&] {
-      if (!m.db.Save(m.ours.c_str(), 0)) state.SkipWithError("save failed");
+    double t = 0;
+    const double added = PeakAddedBy([&] {
+      t = SecondsOf([&] {
+        if (!m.db.Save(file.c_str(), packed ? 1 : 0)) state.SkipWithError("save failed");
+      });
     });
+    peak = std::max(peak, added);
     state.SetIterationTime(t);
     ours.push_back(t);
 #if ZD_HAVE_SQLITE
@@ -510,8 +541,10 @@ void BM_SaveMillionRows(benchmark::State& state) {
 #endif
   }
   ReportAgainstSqlite(state, ours, theirs);
+  const double bytes = FileBytes(m.ours);
+  if (peak >= 0 && bytes > 0) state.counters[packed ? "peak_vs_raw" : "peak_vs_file"] = peak / bytes;
 }
-BENCHMARK(BM_SaveMillionRows)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMillionRows)->Arg(0)->Arg(1)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // Joins, join sorts and queries, each next to the same work in SQLite (in

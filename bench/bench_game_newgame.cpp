@@ -9,67 +9,26 @@
 #include <memory>
 
 #include "bench/NewGameRig.h"
-#include "game/NewGame.h"
 #include "game/NewGamePopulation.h"
 #include "game/PreSeason.h"
 
 namespace {
 
-void BM_NewCareerGame(benchmark::State& state) {
-  SetLogMask(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto rig = std::make_unique<NewGameRig>();
-    if (!rig->ok) {
-      state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
-      return;
-    }
-    state.ResumeTiming();
-    NewGameProc(*rig->server, 0);
-    state.PauseTiming();
-    rig.reset();
-    state.ResumeTiming();
-  }
-}
 BENCHMARK(BM_NewCareerGame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WorldHorsesAndPedigrees(benchmark::State& state) {
-  SetLogMask(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto rig = std::make_unique<NewGameRig>();
-    if (!rig->ok) {
-      state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
-      return;
-    }
-    state.ResumeTiming();
-    CreateWorldHorses(*rig->server);
-    AssignWorldPedigrees(*rig->server);
-    state.PauseTiming();
-    rig.reset();
-    state.ResumeTiming();
-  }
+  TimeOnNewRigs(state, [](NewGameRig&) {}, [](NewGameRig& rig) {
+    CreateWorldHorses(*rig.server);
+    AssignWorldPedigrees(*rig.server);
+  });
 }
 BENCHMARK(BM_WorldHorsesAndPedigrees)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The pre-season of a world made by the procedure (which has played one
 // already: the second season costs the same).
 void BM_PreSeason(benchmark::State& state) {
-  SetLogMask(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto rig = std::make_unique<NewGameRig>();
-    if (!rig->ok) {
-      state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
-      return;
-    }
-    NewGameProc(*rig->server, 0);
-    state.ResumeTiming();
-    PreSeason(*rig->server);
-    state.PauseTiming();
-    rig.reset();
-    state.ResumeTiming();
-  }
+  TimeOnNewRigs(state, [](NewGameRig& rig) { NewGameProc(*rig.server, 0); },
+                [](NewGameRig& rig) { PreSeason(*rig.server); });
 }
 BENCHMARK(BM_PreSeason)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "bench/NewGameRig.h"
-#include "game/NewGame.h"
 #include "game/RaceEntries.h"
 #include "game/WeekSimulation.h"
 
@@ -40,32 +39,13 @@ World& WorldOfAge(int years) {
   return *world;
 }
 
-void BM_NewCareerGame(benchmark::State& state) {
-  SetLogMask(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto rig = std::make_unique<NewGameRig>();
-    if (!rig->ok) {
-      state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
-      return;
-    }
-    state.ResumeTiming();
-    NewGameProc(*rig->server, 0);
-    state.PauseTiming();
-    rig.reset();
-    state.ResumeTiming();
-  }
-}
 BENCHMARK(BM_NewCareerGame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The week simulation of a week that is not the last of the year.
 void BM_OrdinaryWeek(benchmark::State& state) {
   SetLogMask(0);
   World& world = WorldOfAge(static_cast<int>(state.range(0)));
-  if (!world.rig.ok) {
-    state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
-    return;
-  }
+  if (SkippedWithoutData(state, world.rig)) return;
   for (auto _ : state) {
     state.PauseTiming();
     if (world.Week() == 51) world.PlayWeek();
@@ -80,10 +60,7 @@ BENCHMARK(BM_OrdinaryWeek)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iter
 void BM_YearEndWeek(benchmark::State& state) {
   SetLogMask(0);
   World& world = WorldOfAge(static_cast<int>(state.range(0)));
-  if (!world.rig.ok) {
-    state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
-    return;
-  }
+  if (SkippedWithoutData(state, world.rig)) return;
   for (auto _ : state) {
     state.PauseTiming();
     while (world.Week() != 51) world.PlayWeek();
@@ -98,10 +75,7 @@ BENCHMARK(BM_YearEndWeek)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Itera
 void BM_UnwatchedRaces(benchmark::State& state) {
   SetLogMask(0);
   World& world = WorldOfAge(static_cast<int>(state.range(0)));
-  if (!world.rig.ok) {
-    state.SkipWithError("sample data not found (set ZD_SOURCE_DIR)");
-    return;
-  }
+  if (SkippedWithoutData(state, world.rig)) return;
   for (auto _ : state) {
     Ecurie_SimuleCoursesNonJouees(*world.rig.server);
     state.PauseTiming();

@@ -287,6 +287,56 @@ WORKLOAD(BM_Workload_FloatLoop);
 #undef WORKLOAD
 
 // ---------------------------------------------------------------------------
+// The workloads of many shapes (programs/vm_breadth.bnd and .lua): a change
+// that speeds one kind of work and slows another shows here.
+
+ScriptVM& Breadth() {
+  static std::unique_ptr<ScriptVM> vm = [] {
+    auto image = CompileToImage(
+        "vm_breadth.bnd", ReadFile(std::string(ZD_BENCH_PROGRAMS) + "/vm_breadth.bnd"));
+    RegisterStandardNatives(*image);
+    Lua().Load("breadth", ReadFile(std::string(ZD_BENCH_PROGRAMS) + "/vm_breadth.lua"),
+               "vm_breadth.lua");
+    return image;
+  }();
+  return *vm;
+}
+
+struct BreadthCase {
+  const char* name;
+  int32_t n;
+  double units;  // per run, for ns_per_unit
+};
+
+// Sizes that take Lua roughly 50 to 150 ms a run.
+const BreadthCase kBreadth[] = {
+    {"Objects", 1000000, 1000000},        {"ObjectArray", 2000, 2000 * 1000.0},
+    {"Methods", 2000000, 2000000},        {"Dispatch", 3000000, 3000000},
+    {"TextCompare", 60000, 60000 * 63.0}, {"TextSearch", 200000, 200000 * 8.0},
+    {"TextFormat", 300000, 300000},       {"TextBuild", 1000000, 1000000},
+    {"Grid", 1000, 1000 * 62.0 * 62.0},   {"Sort", 60, 60 * 5000.0},
+    {"HashTable", 200, 200 * 7500.0},     {"Recursion", 30, 2692537},
+    {"Simulation", 50000, 50000 * 64.0},  {"FloatWave", 5000000, 5000000},
+    {"Collatz", 100000, 10753840},        {"RaceDay", 30000, 30000 * 12.0},
+};
+
+void BM_Breadth(benchmark::State& state) {
+  const BreadthCase& c = kBreadth[state.range(0)];
+  ScriptVM& vm = Breadth();
+  Alternate(
+      state, [&](Result* r) { return TimeCall(vm, c.name, c.n, r); },
+      [&](Result* r) { return Lua().Run("breadth", c.name, c.n, r); }, c.units, "ns_per_unit",
+      true);
+  state.SetLabel(c.name);
+}
+
+void BreadthArgs(benchmark::internal::Benchmark* b) {
+  for (size_t i = 0; i < sizeof kBreadth / sizeof kBreadth[0]; ++i)
+    b->Arg(static_cast<int64_t>(i));
+}
+BENCHMARK(BM_Breadth)->Apply(BreadthArgs)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
 // The four small programs, assembled by hand and compiled from source.
 
 class Assembler {

@@ -17,6 +17,8 @@ namespace {
 
 // Files from this size on are mapped instead of read into a buffer.
 constexpr size_t kMapFromSize = size_t{4} << 20;
+// Inflated payloads from this size on are handed back once copied out.
+constexpr size_t kGiveBackFrom = size_t{64} << 10;
 
 }  // namespace
 
@@ -87,6 +89,7 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
 int ChunkReader::Open(const char* name, const char* subdirectory, const void* buffer, size_t size) {
   Close();
   failed_ = false;
+  cutNoted_ = false;
   open_ = true;
   if (buffer) {
     label_ = name ? name : "memory";
@@ -104,7 +107,8 @@ int ChunkReader::Open(const char* name, const char* subdirectory, const void* bu
 
   uint32_t first = 0;
   if (reader_.PeekU32(&first) && first == kChunkCompressedMark) {
-    if (!Inflate()) return kDamaged;
+    const bool inflated = Inflate();
+    if (FileCutShort() || !inflated) return kDamaged;
   }
   if (!reader_.PeekU32(&first)) {
     reader_.Fail("not a chunk container: %zu bytes", reader_.Size());
@@ -144,6 +148,16 @@ bool ChunkReader::Inflate() {
     reader_.Fail("no memory for %u inflated bytes", rawSize);
     return false;
   }
+  platform::AdviseLargePages(inflated_, rawSize);
+
+  const size_t packedStart = reader_.Offset();
+  // A large stream that was deflated in segments is inflated on several
+  // processors; any other (and a damaged one) in one call below.
+  if (ZlibInflateSegments(reader_.Data() + packedStart, packedSize, inflated_, rawSize,
+                          DeflateThreads::kMachine)) {
+    TakeInflated(rawSize);
+    return true;
+  }
 
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
@@ -152,7 +166,6 @@ bool ChunkReader::Inflate() {
     reader_.Fail("zlib cannot start inflating");
     return false;
   }
-  const size_t packedStart = reader_.Offset();
   zs.next_in = const_cast<Bytef*>(reader_.Data() + packedStart);
   zs.avail_in = packedSize;
   zs.next_out = inflated_;
@@ -183,18 +196,24 @@ bool ChunkReader::Inflate() {
     return false;
   }
 
+  TakeInflated(rawSize);
+  return true;
+}
+
+void ChunkReader::TakeInflated(uint32_t rawSize) {
+  // The packed bytes are not read again.
   FreeFrom(block_, fileData_);
   fileData_ = nullptr;
+  mapped_.Unmap();
   compressed_ = true;
   inflatedLabel_ = label_ + ", inflated";
   reader_.Reset(inflated_, rawSize, inflatedLabel_.c_str());
-  return true;
 }
 
 bool ChunkReader::EnterChunk() {
   Frame frame;
   frame.parentLimit = reader_.Limit();
-  if (Failed()) {
+  if (Failed() || FileCutShort()) {
     stack_.push_back(frame);
     return false;
   }
@@ -268,11 +287,12 @@ bool ChunkReader::LeaveChunk() {
   }
   Frame frame = stack_.back();
   stack_.pop_back();
-  if (Failed()) return false;
+  if (Failed() || FileCutShort()) return false;
   if (frame.end <= reader_.Size()) {
     reader_.SetLimit(frame.end);
     reader_.Seek(frame.end - 4);
     uint32_t marker = reader_.ReadU32();
+    if (FileCutShort()) return false;
     if (marker != kChunkEndMarker) {
       reader_.Seek(frame.end - 4);
       reader_.Fail("no chunk end marker: 0x%08X (chunk at offset %zu)", marker, frame.start);
@@ -284,6 +304,20 @@ bool ChunkReader::LeaveChunk() {
     reader_.Seek(reader_.Size());
   }
   reader_.SetLimit(frame.parentLimit);
+  return !FileCutShort();
+}
+
+bool ChunkReader::FileCutShort() {
+  if (!mapped_.Faulted()) return false;
+  // The pages past the new end read as zeros: nothing read is the file.
+  // Said once, even when the zeros already failed a check.
+  if (!cutNoted_) {
+    cutNoted_ = true;
+    if (Failed())
+      Log("(%s) the file was cut short while it was read\n", label_.c_str());
+    else
+      Fail("the file was cut short while it was read");
+  }
   return true;
 }
 
@@ -313,7 +347,7 @@ uint32_t ChunkReader::ReadCount(size_t elemSize, uint32_t max, const char* what)
 }
 
 bool ChunkReader::ReadEnd() {
-  if (Failed()) return false;
+  if (Failed() || FileCutShort()) return false;
   const size_t at = reader_.Offset();
   uint32_t word = reader_.ReadU32();
   if (reader_.Failed()) return false;
@@ -354,12 +388,19 @@ bool ChunkReader::ReadBytesOnce(void* destination, size_t n) {
       return true;
     }
   }
-  return ReadBytes(destination, n);
+  const size_t offset = reader_.Offset();
+  if (!ReadBytes(destination, n)) return false;
+  // From an inflated container, bytes the caller will not ask for again are
+  // not needed in memory any more: a large load then never holds the whole
+  // inflated container and the tables made from it at once.
+  if (inflated_ != nullptr && reader_.Data() == inflated_ && n >= kGiveBackFrom)
+    platform::GiveBackPages(inflated_ + offset, n);
+  return true;
 }
 
 int ChunkReader::AtEnd() {
   uint32_t word;
-  if (Failed() || !reader_.PeekU32(&word)) return 1;
+  if (Failed() || FileCutShort() || !reader_.PeekU32(&word)) return 1;
   return word == kChunkStartMarker ? 0 : 1;
 }
 

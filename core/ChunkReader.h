@@ -68,7 +68,8 @@ public:
   // n raw bytes in place (valid until Close), or null.
   const uint8_t* ReadInPlace(size_t n);
   // ReadBytes for a large payload the caller will not ask for again: from a
-  // mapped file it is read straight into destination.
+  // mapped file it is read straight into destination; of an inflated
+  // container its memory is handed back.
   bool ReadBytesOnce(void* destination, size_t n);
 
   // 1 when the next word is not a chunk start marker (or nothing is left, or
@@ -102,6 +103,11 @@ private:
 
   bool LoadFile(const char* name, const char* subdirectory);
   bool Inflate();
+  // Fails the reader, once, when the mapped file was cut short under it.
+  bool FileCutShort();
+  // Makes the inflated container of rawSize bytes the one read from, and
+  // lets the packed bytes go.
+  void TakeInflated(uint32_t rawSize);
   void FreeBuffers();
 
   MemoryBlock* block_;
@@ -115,4 +121,5 @@ private:
   bool compressed_ = false;
   bool open_ = false;
   bool failed_ = false;
+  bool cutNoted_ = false;
 };

@@ -137,7 +137,8 @@ void ChunkWriter::WriteBytes(const void* source, size_t n) {
   Append(source, n);
 }
 
-int ChunkWriter::Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize) {
+int ChunkWriter::Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize,
+                      DeflateThreads threads) {
   *out = nullptr;
   *outSize = 0;
   const size_t total = kCompressedHeaderSize + ZlibDeflateBound(n);
@@ -145,7 +146,7 @@ int ChunkWriter::Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** 
   if (!packed) return -1;
   size_t written = 0;
   const int result = ZlibDeflate(block, static_cast<const uint8_t*>(data), n, packed + kCompressedHeaderSize,
-                                 &written, block == nullptr);
+                                 &written, threads);
   if (result != Z_OK) {
     FreeFrom(block, packed);
     return result == Z_MEM_ERROR ? -1 : result;
@@ -171,7 +172,7 @@ int ChunkWriter::Compress() {
   }
   uint8_t* out = nullptr;
   size_t packedSize = 0;
-  const int result = Pack(block_, collect_.Data(), size_, &out, &packedSize);
+  const int result = Pack(block_, collect_.Data(), size_, &out, &packedSize, threads_);
   if (result == -1) {
     Fail("no memory for the compressed bytes of %zu bytes", size_);
     return 1;

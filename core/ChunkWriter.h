@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/FileStream.h"
+#include "core/ZlibStreams.h"
 #include "platform/ReplacingFile.h"
 
 class MemoryBlock;
@@ -56,11 +57,14 @@ public:
   // Compresses the n bytes of a finished plain container (what an
   // uncompressed writer holds) into the bytes of a compressed container,
   // the same a compressing writer makes, in one buffer from `block` (the
-  // system heap when null; release it with FreeFrom). Without a block, a
-  // large input is compressed on several processors (see ZlibDeflate).
-  // Returns 0, -1 when out of memory, else the failed deflate's result.
-  // Reads `data` only.
-  static int Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize);
+  // system heap when null; release it with FreeFrom), a large input on the
+  // given threads (see ZlibDeflate). Returns 0, -1 when out of memory, else
+  // the failed deflate's result. Reads `data` only.
+  static int Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize,
+                  DeflateThreads threads);
+  // The threads a large container is compressed on (up to the machine's
+  // processors unless set otherwise); the bytes are the same either way.
+  void SetDeflateThreads(DeflateThreads threads) { threads_ = threads; }
   // A hint: about bytes more bytes will be written, so the container is
   // grown once rather than step by step.
   void Reserve(size_t bytes);
@@ -99,6 +103,7 @@ private:
   std::vector<size_t> open_;  // start offsets of the open chunks
   std::string label_;
   size_t size_ = 0;
+  DeflateThreads threads_ = DeflateThreads::kMachine;
   bool compress_ = false;
   bool compressed_ = false;
   bool inMemory_ = false;

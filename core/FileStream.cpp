@@ -5,6 +5,7 @@
 
 #include "core/BlockMemory.h"
 #include "core/Directory.h"
+#include "platform/PageAdvice.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -130,6 +131,8 @@ bool FileStream::GrowTo(size_t needed) {
     if (!grown) return false;
     if (dataSize_) std::memcpy(grown, data_, dataSize_);
   }
+  // A large container is written front to back: in large pages.
+  platform::AdviseLargePages(grown, capacity);
   owned_ = grown;
   data_ = grown;
   capacity_ = capacity;

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/DbgConsole.h"
 
@@ -16,6 +17,17 @@ void* g_observerContext = nullptr;
 char g_formatTempBuffer[2048];
 char g_logLevelBuffer[2048];
 char g_logBuffer[2048];
+
+// vsnprintf into buffer; a text cut at the buffer's size still ends its
+// line when the whole would have (marked "...", so the cut shows), and the
+// next line starts on a line of its own.
+void FormatLine(char* buffer, size_t size, const char* format, va_list args) {
+  const int n = std::vsnprintf(buffer, size, format, args);
+  if (n < 0 || static_cast<size_t>(n) < size) return;
+  const size_t length = std::strlen(format);
+  if (length == 0 || format[length - 1] != '\n' || size < 5) return;
+  std::memcpy(buffer + size - 5, "...\n", 5);
+}
 
 }  // namespace
 
@@ -50,7 +62,7 @@ void LogLevel(uint32_t level, const char* format, ...) {
   if ((level & g_mask) == 0) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(g_logLevelBuffer, sizeof g_logLevelBuffer, format, args);
+  FormatLine(g_logLevelBuffer, sizeof g_logLevelBuffer, format, args);
   va_end(args);
   Emit(g_logLevelBuffer);
 }
@@ -59,7 +71,7 @@ void Log(const char* format, ...) {
   if ((1u & g_mask) == 0) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(g_logBuffer, sizeof g_logBuffer, format, args);
+  FormatLine(g_logBuffer, sizeof g_logBuffer, format, args);
   va_end(args);
   Emit(g_logBuffer);
 }

@@ -12,13 +12,19 @@ class MemoryBlock;
 // The stream must be zeroed and not yet initialised.
 void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 
-// Inputs up to this size are deflated in one call. A larger one is cut into
-// at least two segments of equal size (to a byte), each at most
-// kDeflateSegmentBytes, so that even a mid-sized input is shared between
-// two processors; a segment costs a compressor state and the hashing of its
-// dictionary, which is why small inputs are not cut at all.
-constexpr size_t kDeflateOneCallBytes = 64 * 1024;
-constexpr size_t kDeflateSegmentBytes = 128 * 1024;
+// How many processors a large input's segments are deflated or inflated
+// on: the calling thread alone, or up to the machine's processors (zlib's
+// memory then comes from the system heap, whatever block a call names).
+enum class DeflateThreads { kOne, kMachine };
+
+// Inputs up to this size (everything the game ships) are deflated in one
+// call, so their bytes are those of zlib alone. A larger one is cut into
+// segments of equal size (to a byte), each at most kDeflateSegmentBytes,
+// each deflated on its own (no dictionary from the one before) and ended on
+// a byte boundary by an empty stored block: the segments of a stream can
+// then be inflated side by side, as well as by any inflater in one go.
+constexpr size_t kDeflateOneCallBytes = 1024 * 1024;
+constexpr size_t kDeflateSegmentBytes = 256 * 1024;
 
 // How ZlibDeflate cuts n bytes: count segments, each size bytes but the last
 // (which holds the rest). A function of n alone.
@@ -32,14 +38,19 @@ DeflateSegments ZlibDeflateSegments(size_t n);
 size_t ZlibDeflateBound(size_t n);
 
 // Compresses n bytes into one zlib stream at the default level, written to
-// out (room for ZlibDeflateBound(n) bytes); *written is its length. An input
-// past one segment is cut into segments, each deflated with the 32 KiB
-// before it as its dictionary and ended on a byte boundary, so the parts
-// join into one stream any inflater reads; their checksums are combined.
-// With parallel, segments are deflated side by side on up to the machine's
-// processors (zlib's memory then comes from the system heap, whatever block
-// says). The bytes depend on the input alone, never on the number of
-// threads. Returns Z_OK, or the failing zlib result (Z_MEM_ERROR when
-// memory ran out).
+// out (room for ZlibDeflateBound(n) bytes); *written is its length; past
+// kDeflateOneCallBytes in segments (see above), their checksums combined.
+// The bytes depend on the input alone, never on the number of threads.
+// Returns Z_OK, or the failing zlib result (Z_MEM_ERROR when memory ran
+// out).
 int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written,
-                bool parallel);
+                DeflateThreads threads);
+
+// Inflates a zlib stream of rawSize bytes that ZlibDeflate cut into
+// segments, the segments side by side, into out (rawSize bytes). True when
+// the stream is of that form and every segment, the lengths and the
+// checksum agree; false otherwise (out then holds anything): the caller
+// inflates such a stream in one go, which also names what is wrong with a
+// damaged one. Reads only [packed, packed + packedSize).
+bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
+                         DeflateThreads threads);

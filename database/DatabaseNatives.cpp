@@ -253,8 +253,10 @@ int DatabaseSave(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*
   int32_t handle = c.Int(0);
   const char* file = c.Text(1);
   int32_t compress = c.Int(2);
-  if (DatabaseObject* o = c.Object(handle)) o->Save(file, compress);
-  SetIntResult(result, 0);
+  // 0 when the file was written, -1 when it was not (the old file, if any,
+  // is then as it was), so a script can tell its player.
+  DatabaseObject* o = c.Object(handle);
+  SetIntResult(result, o != nullptr && o->Save(file, compress) ? 0 : -1);
   return 0;
 }
 

@@ -110,11 +110,16 @@ int32_t Reunions_CalculeGains(ZDServer& server) {
   Join& stake = s.Col(GameColumn::Paris_Montant);
   Join& numbers = s.Col(GameColumn::Paris_Numeros_ilist);
   Join& settled = s.Col(GameColumn::Paris_bRegle);
+  Join& betRace = s.Col(GameColumn::Paris_fkIDCourse);
+  const int32_t race = s.CurrentRaceId();
   for (int32_t bet = 0; bet < stake.GetNumRows(); ++bet) {
-    // A bet is paid once, by the first race settled after it was placed; it
-    // stays in the table with its gains for the result screens, marked
-    // settled so that the meeting's further races leave it alone.
+    // A bet is paid once, by the race it was placed on ("fkIDCourse"); a bet
+    // that names no race is paid by the first race settled after it was
+    // placed. It stays in the table with its gains for the result screens,
+    // marked settled so that the meeting's further races leave it alone.
     if (settled.GetInt(bet, ROW_INDEX) != 0) continue;
+    const int32_t on = betRace.GetInt(bet, ROW_INDEX);
+    if (on != 0 && on != race) continue;
     settled.SetInt(bet, ROW_INDEX, 1);
     const int32_t m = stake.GetInt(bet, ROW_INDEX);
     const int32_t type = s.Col(GameColumn::Paris_TypeParis).GetInt(bet, ROW_INDEX);

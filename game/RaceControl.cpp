@@ -139,21 +139,39 @@ void ZDServer::PlayRace(int32_t finish) {
 void ZDServer::PassRaces(int32_t mode) {
   Join& race = Col(GameColumn::CurrentRace_Desc_fkIDCourse);
   Join& entered = Col(GameColumn::CurrentRace_Desc_bInscriptionCourse);
+  Join& done = Col(GameColumn::CurrentRace_Desc_bDone);
   for (int32_t row = CurrentRaceRow(); row <= kLastMeetingRow; ++row) {
     if (race.GetInt(row, ROW_KEY) == 0) return;
     const bool playerEntered = entered.GetInt(row, ROW_KEY) != 0;
     if (mode != 3 && playerEntered) return;
     if (mode != 2 && mode != 3) continue;
-    SetCurrentRaceRow(row);
-    CreateRaceServer(1);
-    if (raceSimulation_ == nullptr) {
+    // A race runs once: one that was watched or passed already stays as it
+    // ended, its prizes and bets paid.
+    if (done.GetInt(row, ROW_KEY) != 0) continue;
+    if (!PlayMeetingRace(row)) {
       Log("ZDServer: race row %i cannot be played, the meeting's races stop there\n", row);
-      DestroyRace();
       return;
     }
-    PlayRace(0);
-    DistributePrizes(*this);
-    Reunions_CalculeGains(*this);
-    DestroyRace();
   }
+}
+
+bool ZDServer::PlayMeetingRace(int32_t row) {
+  SetCurrentRaceRow(row);
+  CreateRaceServer(1);
+  if (raceSimulation_ == nullptr) {
+    DestroyRace();
+    return false;
+  }
+  PlayRace(0);
+  DistributePrizes(*this);
+  Reunions_CalculeGains(*this);
+  DestroyRace();
+  return true;
+}
+
+bool ZDServer::RefuseRaceThatHasRun(const char* who) {
+  const int32_t row = CurrentRaceRow();
+  if (Col(GameColumn::CurrentRace_Desc_bDone).GetInt(row, ROW_KEY) == 0) return false;
+  Log("%s: race row %i has already been run; a race runs once\n", who, row);
+  return true;
 }

@@ -158,8 +158,17 @@ public:
   // Plays the current race at once and marks it done.
   void PlayRace(int32_t finish);
   // Plays the meeting's races that nobody watches, from the current race row
-  // (mode 3 all, mode 2 up to the first the player entered).
+  // (mode 3 all, mode 2 up to the first the player entered); a race that has
+  // run is passed over.
   void PassRaces(int32_t mode);
+  // Plays race row row of the meeting at once on its own field, pays its
+  // prizes and settles the bets placed on it; false, with nothing run, when
+  // no race simulation can be made.
+  bool PlayMeetingRace(int32_t row);
+  // True, with a log line naming who asked, when the current race row has
+  // already been run ("CurrentRace_Desc.bDone"): a race runs once, so the
+  // natives that start a race refuse it.
+  bool RefuseRaceThatHasRun(const char* who);
 
   // Rows of "Joueurs".
   int32_t GetPlayerCount();

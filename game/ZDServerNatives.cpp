@@ -62,12 +62,14 @@ int GetGameSpeedNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptVal
 
 // "SimulateGame" (): the whole race at once, paid and told to the scripts.
 int SimulateGameNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  if (Server(holder).RefuseRaceThatHasRun("SimulateGame")) return 0;
   Server(holder).SimulateGame(1, 0.02f, 1);
   return 0;
 }
 
 // "CreateRaceServer" ()
 int CreateRaceServerNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+  if (Server(holder).RefuseRaceThatHasRun("CreateRaceServer")) return 0;
   Server(holder).CreateRaceServer(1);
   return 0;
 }
@@ -214,6 +216,7 @@ int VireFKIDPlayerNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, Scri
 // race end.
 int Passe1CourseNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
   ZDServer& server = Server(holder);
+  if (server.RefuseRaceThatHasRun("Reunions_Passe1Course")) return 0;
   server.CreateRaceServer(1);
   server.PlayRace(1);
   server.DestroyRace();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
@@ -213,7 +214,12 @@ void ZDAutorunDlg::OnInstall() {
   request.workingDir = startDir_;
   request.wait = true;
   const ProgramOutcome outcome = starter_.Start(request);
-  if (outcome.error != 0) {
+  if (outcome.error == ENOENT && settings_.installer.empty()) {
+    // This build ships no installer: the line says how the game is installed
+    // by hand instead.
+    Report("No installer here: write Gamedir=FOLDER in " +
+           RegistryKey::KeyFile(settings_.registryRoot, kZandrelRegistryKey));
+  } else if (outcome.error != 0) {
     Report("Cannot start " + request.path + ": " + std::strerror(outcome.error));
   } else {
     if (outcome.exitStatus != 0) Log("ZDAutorun: the installer ended with status %d\n", outcome.exitStatus);

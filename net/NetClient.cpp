@@ -150,6 +150,7 @@ bool NetClient::Attach(NetServer* server, int socket) {
   socket_ = socket;
   connected_ = 1;
   accepted_ = true;
+  acceptMs_ = platform::Milliseconds();
   if (manager_) manager_->CountAccepted(1);
   if (!manager_ || !manager_->Notifier().Watch(socket_, kClientEvents)) {
     LogSocketError("Socket config for server failed");

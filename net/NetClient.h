@@ -91,6 +91,16 @@ public:
   // connection was made among the manager's connections.
   uint32_t GetLastReceiveTime() const { return lastReceiveMs_; }
   uint32_t GetConnectionNumber() const { return connectionNumber_; }
+  // When the record at the front of the buffer began to arrive (meaningful
+  // while GetBufferedLength() is not 0), and the length it announces (0 while
+  // its header is incomplete).
+  uint32_t GetRecordStartTime() const { return recordStartMs_; }
+  uint32_t GetPendingRecordLength() const;
+  // Taken by a server (not made by Connect), when, and whether any record
+  // of it was ever complete.
+  bool IsAccepted() const { return accepted_; }
+  uint32_t GetAcceptTime() const { return acceptMs_; }
+  bool HasCompletedRecord() const { return completedRecord_; }
 
 protected:
   // Posts a two-value event ("Connect" or "Disconnect") to the component.
@@ -140,6 +150,9 @@ protected:
   uint32_t sendQueueLimit_ = kSendQueueLimit;
   uint32_t connectTimeoutMs_ = kConnectTimeoutMs;
   uint32_t lastReceiveMs_ = 0;
+  uint32_t recordStartMs_ = 0;
+  uint32_t acceptMs_ = 0;
+  bool completedRecord_ = false;
   uint32_t connectionNumber_ = 0;
   // The bytes last reported to the manager.
   uint32_t accounted_ = 0;

@@ -122,11 +122,14 @@ void NetClient::ParseStream(const uint8_t* bytes, uint32_t length) {
     StreamError("Receive limit reached : disconnecting\n");
     return;
   }
+  const bool wasEmpty = recvEnd_ == recvStart_;
+  const uint32_t completedBefore = stats_.messagesReceived;
   if (!AppendReceived(bytes, length)) {
     StreamError("No memory for received data : disconnecting\n");
     return;
   }
   lastReceiveMs_ = platform::Milliseconds();
+  if (wasEmpty) recordStartMs_ = lastReceiveMs_;
   AccountBuffered();
   // All connections together hold no more than the limit; this one may be
   // the newest that holds too much.
@@ -138,11 +141,26 @@ void NetClient::ParseStream(const uint8_t* bytes, uint32_t length) {
   while (recvEnd_ - recvStart_ >= 2)
     if (!ParseRecord()) break;
   parsing_ = false;
+  // The record now at the front began with this delivery when another one
+  // was completed before it; its own clock starts here.
+  if (stats_.messagesReceived != completedBefore) {
+    completedRecord_ = true;
+    recordStartMs_ = lastReceiveMs_;
+  }
   if (recvStart_ == recvEnd_) recvStart_ = recvEnd_ = inflatedEnd_ = 0;
   // An opened compressed block or a kept raw block may hold more now.
   ShrinkReceiveBuffer();
   AccountBuffered();
   if (manager_) manager_->EnforceBufferLimit(this);
+}
+
+uint32_t NetClient::GetPendingRecordLength() const {
+  const uint32_t available = recvEnd_ - recvStart_;
+  if (available < 2) return 0;
+  const uint8_t* p = recvBuffer_ + recvStart_;
+  const uint16_t lead = PeekU16(p);
+  if (lead != kCompressedMarker && lead != kRawMarker) return lead;
+  return available < kRawHeader ? 0 : PeekU32(p + 2);
 }
 
 bool NetClient::ParseRecord() {

@@ -22,17 +22,26 @@ struct z_stream_s;
 // a limit the newest offending connection is closed with a log line; every
 // other connection is still served.
 struct NetLimits {
-  // Connections accepted by the servers and open at once. A connection
-  // past it is closed as soon as it is taken, before any script hears of it.
+  // Connections accepted by the servers and open at once. At the cap, the
+  // oldest accepted connection that has never completed a message is closed
+  // to make room; when every one has, the newcomer is closed as soon as it
+  // is taken, before any script hears of it.
   uint32_t maxConnections = 256;
+  // An accepted connection that has not completed its first message this
+  // long (by the process clock) after it was taken is closed; 0 waits for
+  // ever.
+  uint32_t firstMessageTimeoutMs = 10000;
   // Bytes the stream connections hold of what they received, all together:
   // their receive buffers (records not yet complete) and the raw blocks they
   // keep. Past it, the newest connection holding more than its idle buffer
   // is closed, and the next newest, until the rest fits.
   uint32_t maxBufferedBytes = 64u << 20;
-  // A connection holding part of a record that receives nothing more for
-  // this long (by the process clock) is closed; 0 waits for ever.
+  // A record must be complete this long after its first byte came, plus
+  // the time its announced length takes at recordBytesPerSecond; however
+  // slowly its bytes keep coming, a connection still inside it then is
+  // closed. 0 waits for ever.
   uint32_t stuckTimeoutMs = 30000;
+  uint32_t recordBytesPerSecond = 16384;
 };
 
 class NetManager {
@@ -99,6 +108,9 @@ public:
   // Closes the newest connections that hold more than their idle buffer
   // until the held bytes fit the limit. False when client itself was closed.
   bool EnforceBufferLimit(const NetClient* client);
+  // At the connection cap: closes the oldest accepted connection that has
+  // never completed a message. False when there is none.
+  bool EvictUnproven();
 
   // Compressed blocks: 0xFFFF, u32 total (header included), u32 content
   // length, then one zlib stream of the content.
@@ -119,7 +131,8 @@ public:
 
 private:
   bool GrowBlockBuffer(size_t needed);
-  // Closes the connections stuck inside a record for the limit's time.
+  // Closes the connections stuck inside a record past its time, and the
+  // accepted ones that never completed a message in theirs.
   void CloseStuckConnections();
   NetClient* NewestOffender() const;
   static void* ZAlloc(void* opaque, unsigned items, unsigned size);

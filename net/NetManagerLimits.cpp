@@ -17,18 +17,48 @@ NetClient* AsStreamClient(NetComponent* c) {
 
 void NetManager::CloseStuckConnections() {
   const uint32_t timeout = limits_.stuckTimeoutMs;
-  if (timeout == 0) return;
+  const uint32_t firstTimeout = limits_.firstMessageTimeoutMs;
+  if (timeout == 0 && firstTimeout == 0) return;
   const uint32_t now = platform::Milliseconds();
   // A close runs the script's "Disconnect", which may add or remove
   // components: the table's size is read again at every step.
   for (uint32_t i = 0; i < capacity_; ++i) {
     NetClient* client = AsStreamClient(table_[i]);
-    if (!client || !client->IsOpen() || client->GetBufferedLength() == 0) continue;
-    const uint32_t quiet = now - client->GetLastReceiveTime();
-    if (quiet < timeout) continue;
-    Log("(NET) nothing received for %u ms inside a record : disconnecting\n", quiet);
+    if (!client || !client->IsOpen()) continue;
+    if (firstTimeout != 0 && client->IsAccepted() && !client->HasCompletedRecord()) {
+      const uint32_t age = now - client->GetAcceptTime();
+      if (age >= firstTimeout) {
+        Log("(NET) no message completed %u ms after the connection was taken : disconnecting\n", age);
+        client->Close(NET_ERROR_STREAM);
+        continue;
+      }
+    }
+    if (timeout == 0 || client->GetBufferedLength() == 0) continue;
+    // The record's own limit: the base time, and the time its length takes
+    // at the slowest rate allowed. Bytes that keep trickling in do not move
+    // it.
+    uint64_t limit = timeout;
+    if (limits_.recordBytesPerSecond != 0)
+      limit += static_cast<uint64_t>(client->GetPendingRecordLength()) * 1000u / limits_.recordBytesPerSecond;
+    const uint32_t age = now - client->GetRecordStartTime();
+    if (age < limit) continue;
+    Log("(NET) a record not complete %u ms after its first byte : disconnecting\n", age);
     client->Close(NET_ERROR_STREAM);
   }
+}
+
+bool NetManager::EvictUnproven() {
+  NetClient* oldest = nullptr;
+  for (uint32_t i = 0; i < capacity_; ++i) {
+    NetClient* client = AsStreamClient(table_[i]);
+    if (!client || !client->IsOpen() || !client->IsAccepted() || client->HasCompletedRecord()) continue;
+    if (!oldest || client->GetConnectionNumber() < oldest->GetConnectionNumber()) oldest = client;
+  }
+  if (!oldest) return false;
+  Log("(NET) %u connections are open, the most allowed : closing the oldest that never completed a message\n",
+      acceptedOpen_);
+  oldest->Close(NET_ERROR_STREAM);
+  return true;
 }
 
 NetClient* NetManager::NewestOffender() const {

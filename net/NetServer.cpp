@@ -88,7 +88,10 @@ NetClient* NetServer::Accept(int) {
     if (!platform::IsWouldBlock(platform::SocketLastError())) LogSocketError("Accept failed");
     return nullptr;
   }
-  if (manager_ && manager_->AcceptedConnections() >= manager_->Limits().maxConnections) {
+  // At the cap, a connection that never completed a message makes room, so
+  // clients that only hold a slot cannot keep an honest one out.
+  if (manager_ && manager_->AcceptedConnections() >= manager_->Limits().maxConnections &&
+      !manager_->EvictUnproven()) {
     // The newest connection goes at once; no script hears of it.
     Log("(NET) connection refused: %u connections are open, the most allowed\n",
         manager_->AcceptedConnections());

@@ -4,6 +4,14 @@
 // ReadAt, straight from the file into their destination: their pages of the
 // mapping are then never touched, so reading a large file never holds the
 // whole of it and its copy at once.
+//
+// Another program may cut the file short while it is mapped (a copy, a sync
+// tool, an editor), and touching a page past the new end raises SIGBUS. A
+// mapped file registers its range with a process-wide handler that puts
+// zero-filled pages in place of the rest of the range and notes the fault,
+// so the read goes on with zeros, never dies; Faulted() then tells the
+// reader that what it read is not the file and the load must fail. Past
+// kMaxLiveMaps files mapped at once, Map refuses, and the caller reads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +28,7 @@ public:
   // Maps the first size bytes of an open file (which may be closed after);
   // false (nothing mapped) when the system refuses or size is 0.
   bool Map(std::FILE* file, size_t size);
+  static constexpr int kMaxLiveMaps = 64;
   void Unmap();
   const uint8_t* Data() const { return data_; }
   size_t Size() const { return size_; }
@@ -31,12 +40,16 @@ public:
   // whole large page of the file's cache). The bytes stay readable: a later
   // read faults them in again from the file.
   void GiveBack(size_t end);
+  // Whether a read of the mapping hit a page past the file's end (the file
+  // was cut while mapped): the bytes read from there on were zeros.
+  bool Faulted() const;
 
 private:
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t givenBack_ = 0;
   int fd_ = -1;
+  int slot_ = -1;  // the range's entry in the fault handler's table
 };
 
 }  // namespace platform

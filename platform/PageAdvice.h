@@ -9,4 +9,17 @@ namespace platform {
 // Harmless where the system cannot.
 void PrefaultForWrite(void* p, size_t n);
 
+// Hands the whole pages inside [p, p + n) of memory this process wrote back
+// to the system: they read as zeros afterwards. For a large buffer whose
+// front has been copied out and is not read again. Harmless where the
+// system cannot.
+void GiveBackPages(void* p, size_t n);
+
+// Asks for large pages under the 2 MiB blocks inside [p, p + n), a buffer
+// of many MiB about to be filled front to back: each block is then faulted
+// in once instead of page by page. Nothing below 16 MiB, where the memory
+// a half-filled block holds would count for more than the faults saved;
+// harmless where the system cannot.
+void AdviseLargePages(void* p, size_t n);
+
 }  // namespace platform

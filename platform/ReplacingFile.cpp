@@ -1,10 +1,14 @@
 #include "platform/ReplacingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +30,50 @@ uint64_t NameBits() {
   return bits ^ (static_cast<uint64_t>(::getpid()) << 40) ^ counter.fetch_add(1);
 }
 
+constexpr char kTempMark[] = ".zdtmp-";
+constexpr size_t kTempDigits = 12;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether fd is still the file path names (nobody removed or renamed it).
+bool StillNamed(int fd, const std::string& path) {
+  struct stat byFd{}, byPath{};
+  return ::fstat(fd, &byFd) == 0 && ::lstat(path.c_str(), &byPath) == 0 && SameFile(byFd, byPath);
+}
+
+// Removes the temporary files of earlier saves of target that no running
+// process holds: a save holds a lock on its temporary from its creation to
+// its rename, so a file nobody can lock was left by a save that died. Only
+// names of target's own temporaries are looked at, and a file is removed
+// only while locked and still under its temporary name, so a save in
+// progress and the saved file are never touched.
+void RemoveStaleTemporaries(const std::string& target, const std::string& own) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kTempDigits || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool hex = true;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+      hex = hex && std::isxdigit(static_cast<unsigned char>(name[i])) != 0;
+    const std::string path = folder + "/" + name;
+    if (!hex || path == own) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        StillNamed(fd, path))
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { Discard(); }
@@ -36,15 +84,25 @@ bool ReplacingFile::Create(const std::string& target) {
   failed_ = false;
   for (int attempt = 0; attempt < 64; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".zdtmp-%012llx",
+    std::snprintf(suffix, sizeof suffix, "%s%012llx", kTempMark,
                   static_cast<unsigned long long>(NameBits() & 0xFFFFFFFFFFFFull));
     temp_ = target + suffix;
     // O_EXCL: the name is this save's alone, and a planted file or link is
     // never followed. The mode is what a plain create gives (umask applies).
     const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      // Held until the rename: another save's clean-up sees a file in use.
+      // One that locked it first, in the moment before, may have removed it:
+      // then a fresh name is taken.
+      if (::flock(fd, LOCK_EX) != 0 || !StillNamed(fd, temp_)) {
+        ::close(fd);
+        continue;
+      }
       file_ = ::fdopen(fd, "w+b");
-      if (file_ != nullptr) return true;
+      if (file_ != nullptr) {
+        RemoveStaleTemporaries(target, temp_);
+        return true;
+      }
       const int error = errno;
       ::close(fd);
       ::unlink(temp_.c_str());
@@ -67,10 +125,11 @@ bool ReplacingFile::Commit() {
   if (file_ == nullptr) return false;
   // The bytes reach the disk before the rename makes them the target.
   bool ok = !failed_ && std::fflush(file_) == 0 && (!durable_ || ::fsync(::fileno(file_)) == 0);
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
+  // Renamed while still open and locked, so no clean-up takes it between.
   ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
   if (!ok) ::unlink(temp_.c_str());
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
   temp_.clear();
   return ok;
 }

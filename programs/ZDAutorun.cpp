@@ -44,6 +44,24 @@ bool ReadCount(const char* text, int32_t* out) {
 }
 
 constexpr const char* kUsage = "usage: ZDAutorun [--registry DIR] [--installer PATH] [--frames N]\n";
+constexpr const char* kHelp =
+    "\n"
+    "Shows Play, Options, Install and Quit; Play starts GameZD in the game's\n"
+    "folder, Options starts it with its setup dialog first (-setupalone).\n"
+    "\n"
+    "The game's folder is the line \"Gamedir=FOLDER\" of the settings file\n"
+    "  DIR/Software/Brimlox/Zandrel/1.00.000\n"
+    "where DIR is --registry DIR, else $XDG_CONFIG_HOME, else ~/.config; a\n"
+    "relative FOLDER counts from the current folder, an empty one is the\n"
+    "current folder itself. With no such file the game counts as not installed.\n"
+    "Install runs \"Setup\" in the current folder (or --installer PATH); with no\n"
+    "installer shipped, write the settings file by hand, for example\n"
+    "  mkdir -p ~/.config/Software/Brimlox/Zandrel\n"
+    "  echo Gamedir=$PWD/build/game > ~/.config/Software/Brimlox/Zandrel/1.00.000\n"
+    "\n"
+    "The captions come from Local.bdb in the current folder, in the locale's\n"
+    "language (LC_ALL, LC_MESSAGES, LANG). --frames N ends after N turns of\n"
+    "the message loop (tests).\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "ZDAutorun: %s\n%s", problem, kUsage);
@@ -55,6 +73,7 @@ int Usage(const char* problem) {
 int main(int argc, char** argv) {
   if (AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
     return 0;
   }
   SetDebugOutputToStderr(true);

@@ -3,9 +3,12 @@
 //   bndc [--code N] [--globals N] SOURCE.bnd OUT.bxe
 //
 // --help prints the usage on stdout. Always compiles (the compiled file is
-// rewritten). Defaults: the game's program sizes, 0x40000 instructions and
-// 0x10000 globals; the code check runs with the game's stack. --code and
-// --globals go up to what a compiled file may hold (the loader's limits).
+// rewritten). By default the code may take as many instructions as a
+// compiled file may hold (the loader's limit; the memory grows with the
+// program, not with the limit) and the game's 0x10000 globals; the code
+// check runs with the game's stack. --code and --globals go up to what a
+// compiled file may hold. A program past the code given says how many
+// instructions it needs.
 // The log (the compile report of the first error, warnings, the included
 // files) goes to stderr. Exits 0 when OUT.bxe was written, 1 on a missing
 // source, a compile error (nothing is written) or when the file cannot be
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
   SetDebugOutputToStderr(true);
   SetLogMask(0xFFFFFFFFu);
   const ScriptLoadLimits limits;
-  uint32_t code = kGameScriptSizes.codeCapacity;
+  uint32_t code = limits.maxCode;
   uint32_t globals = kGameScriptSizes.globals;
   int i = 1;
   for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
@@ -75,11 +78,15 @@ int main(int argc, char** argv) {
   // right after the file is written (or refused), and handing every symbol,
   // instruction and block back to the heap first only costs time. The
   // file is closed inside the parser; the standard streams are flushed here.
-  Parser* parser = new Parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr, true,
-                              true);
+  Parser* parser = new Parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr,
+                              Parser::Options{.forceCompile = true, .processEndsAfter = true});
   int status = 0;
   if (!parser->Ok()) {
     status = 1;
+    const uint64_t needed = parser->CodeNeeded();
+    if (needed > code && needed <= limits.maxCode)
+      std::fprintf(stderr, "bndc: the program compiles with --code %llu (or more)\n",
+                   static_cast<unsigned long long>(needed));
   } else if (parser->SaveFailed()) {
     std::fprintf(stderr, "bndc: cannot write %s\n", argv[i + 1]);
     status = 1;

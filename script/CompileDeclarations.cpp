@@ -449,7 +449,7 @@ void ScriptCompiler::Include(int32_t globalCounter) {
   Log("compiling %s\n", Text());
   const int32_t fileIndex = image_->AddFile(Text());
   if (fileIndex < 0) Error(kSyntaxError, "'%s' : the file name cannot be stored.", Text());
-  LexerPtr lexer(new ScriptLexer(block_));
+  LexerPtr lexer(new ScriptLexer(nullptr));  // in the system heap, as the main source
   lexer->SetMaxSourceSize(maxSource_);
   if (!lexer->Open(fileIndex, image_->FileName(static_cast<uint32_t>(fileIndex))))
     Error(kSyntaxError, "%s", lexer->ErrorText());

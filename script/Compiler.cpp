@@ -62,6 +62,8 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
   errorFile_.clear();
   errorCode_ = 0;
   errorLine_ = errorColumn_ = 0;
+  codeFull_ = false;
+  codeNeeded_ = 0;
   linesCompiled_ = 0;
   image_->SetEmitting(true);
 
@@ -70,7 +72,9 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     const int32_t fileIndex = image_->AddFile(name);
     if (fileIndex < 0) ErrorAt(-1, 0, 0, kSyntaxError, "the source file name cannot be stored");
     const char* registered = image_->FileName(static_cast<uint32_t>(fileIndex));
-    lexers_.emplace_back(new ScriptLexer(block_));
+    // Sources are read into the system heap: a source lives only while it
+    // is compiled, and a large one would crowd the compiler's block.
+    lexers_.emplace_back(new ScriptLexer(nullptr));
     lexer_ = lexers_.back().get();
     lexer_->SetMaxSourceSize(maxSource_);
     const bool opened = text != nullptr
@@ -87,6 +91,7 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     CheckBodies();
     ResolvePointers();
     CheckCapacity();
+    ReportCodeOverflow();
     CheckLoadLimits();
     linesCompiled_ += lexer_->Line();
     Log("*** Compiling ok.\n");
@@ -192,8 +197,35 @@ ScriptInstruction* ScriptCompiler::EmitFloat(int32_t op, float value) {
 }
 
 void ScriptCompiler::CheckCapacity() {
-  if (image_->EmitOverflowed())
+  if (!image_->EmitOverflowed()) return;
+  // A full code array: the compilation goes on to the end, counting the
+  // instructions that no longer fit, so that the report can say how many
+  // the program needs. Strings or fix-ups that did not fit end it here.
+  if (image_->CodeOverflow() == 0)
     Error(kSyntaxError, "The program does not fit in its %u instructions.", image_->CodeCount());
+  if (!codeFull_) {
+    codeFull_ = true;
+    codeFullFile_ = CurrentFileIndex();
+    codeFullLine_ = token_.Line();
+    codeFullColumn_ = token_.Column();
+  }
+}
+
+void ScriptCompiler::ReportCodeOverflow() {
+  if (!codeFull_) return;
+  codeNeeded_ = image_->Pc() + image_->CodeOverflow();
+  const uint32_t capacity = image_->CodeCount();
+  const uint32_t most = image_->LoadLimits().maxCode;
+  const unsigned long long needed = codeNeeded_, more = codeNeeded_ - capacity;
+  char text[256];
+  if (capacity < most)
+    std::snprintf(text, sizeof text, "The program does not fit in its %u instructions: it needs %llu, %llu more.",
+                  capacity, needed, more);
+  else
+    std::snprintf(text, sizeof text,
+                  "The program needs %llu instructions, %llu more than a compiled program holds (%u).", needed,
+                  needed - most, most);
+  ErrorAt(codeFullFile_, codeFullLine_, codeFullColumn_, kSyntaxError, text);
 }
 
 // A compiled file past the loader's limits would be refused when it is

@@ -51,8 +51,8 @@ public:
   static constexpr int kMaxIncludeDepth = 32;
 
   // Everything the compiler makes for itself (symbols, scopes, types and
-  // their names in an arena, the lexers' buffers) comes from block; the
-  // system heap without one. The image is the compile-time program that
+  // their names in an arena) comes from block, the system heap without one;
+  // the sources it reads are in the system heap. The image is the compile-time program that
   // receives the code.
   ScriptCompiler(MemoryBlock* block, ScriptVM* image);
   ~ScriptCompiler();
@@ -84,6 +84,9 @@ public:
   const char* Report() const { return report_.c_str(); }
   const char* ErrorText() const { return errorText_.c_str(); }
   int ErrorCode() const { return errorCode_; }
+  // After a compilation that failed because the code did not fit its
+  // capacity: the instructions the whole program needs; 0 otherwise.
+  uint64_t CodeNeeded() const { return codeNeeded_; }
   const char* ErrorFile() const { return errorFile_.c_str(); }
   uint32_t ErrorLine() const { return errorLine_; }
   uint32_t ErrorColumn() const { return errorColumn_; }
@@ -193,6 +196,9 @@ private:
   ScriptInstruction* EmitInt(int32_t op, int32_t value);
   ScriptInstruction* EmitFloat(int32_t op, float value);
   void CheckCapacity();
+  // Fails the compilation whose code ran past its capacity, saying by how
+  // much.
+  void ReportCodeOverflow();
   void CheckLoadLimits();
   uint32_t Pc() const;
   // Writes the target into a jump emitted earlier (nothing while emission
@@ -327,6 +333,13 @@ private:
   std::string errorText_;
   std::string errorFile_;
   int errorCode_ = 0;
+  // Where the code first ran past its capacity (compiling goes on, counting
+  // what no longer fits, until the end reports it).
+  bool codeFull_ = false;
+  int32_t codeFullFile_ = -1;
+  uint32_t codeFullLine_ = 0;
+  uint32_t codeFullColumn_ = 0;
+  uint64_t codeNeeded_ = 0;
   uint32_t errorLine_ = 0;
   uint32_t errorColumn_ = 0;
 };

@@ -24,16 +24,16 @@ constexpr int32_t kParserBlockSize = 0x4000000;
 }  // namespace
 
 Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
-               uint32_t stackSlots, ProgressBar* progress, bool forceCompile, bool processEndsAfter)
+               uint32_t stackSlots, ProgressBar* progress, const Options& options)
     : sourcePath_(sourcePath != nullptr ? sourcePath : ""),
       compiledPath_(compiledPath != nullptr ? compiledPath : ""),
       codeCapacity_(codeCapacity),
       globalCount_(globalCount),
       progress_(progress),
-      processEndsAfter_(processEndsAfter) {
+      processEndsAfter_(options.processEndsAfter) {
   block_ = new MemoryBlock(MEMBLOCK_MANAGED, kParserBlockSize, "Parser");
   program_ = new ScriptVM(block_, stackSlots);
-  if (!forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str()) == 0) {
+  if (!options.forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str()) == 0) {
     if (program_->Verify()) {
       origin_ = ORIGIN_LOADED;
     } else {
@@ -60,6 +60,7 @@ Parser::~Parser() {
 bool Parser::Compile() {
   report_.clear();
   saveFailed_ = false;
+  codeNeeded_ = 0;
   std::unique_ptr<ScriptVM> imageOwner(new ScriptVM(block_, codeCapacity_, globalCount_));
   ScriptVM& image = *imageOwner;
   {
@@ -69,10 +70,12 @@ bool Parser::Compile() {
     compiler->SetStackSlots(program_->StackCount());
     if (!compiler->Compile(sourcePath_.c_str())) {
       report_ = compiler->Report();
+      codeNeeded_ = compiler->CodeNeeded();
       return false;
     }
     if (processEndsAfter_) (void)compiler.release();
   }
+  if (processEndsAfter_) return CheckAndWriteOnce(imageOwner);
   // The program goes through the bytes of its compiled file (uncompressed
   // here; the loader reads both forms) and must load back and pass the code
   // check before it replaces the running one or reaches the disk: a program
@@ -99,12 +102,11 @@ bool Parser::Compile() {
   uint8_t* packed = nullptr;
   size_t packedSize = 0;
   int packing = -1;
-  auto pack = [&] { packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize); };
+  auto pack = [&] { packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize, DeflateThreads::kMachine);
+  };
   std::string failure;
   auto check = [&] {
-    // A process that ends after writing the file never runs the program: it
-    // is checked without keeping the decoded form the interpreter would need.
-    auto passes = [this](ScriptVM& vm) { return processEndsAfter_ ? vm.CheckCode() : vm.Verify(); };
+    auto passes = [](ScriptVM& vm) { return vm.Verify(); };
     // A machine that never held code has nothing to lose: the program is
     // checked in place, and a failure leaves a fresh machine again.
     const bool fresh = program_->CodeCount() == 0;
@@ -157,22 +159,53 @@ bool Parser::Compile() {
   // The program runs whether or not the file can be written: a read-only
   // folder costs a compilation at the next start, not the program. Without
   // a compiled-file path it stays in memory only.
-  if (!compiledPath_.empty()) {
-    ChunkWriter file(block_);
-    // A compiled file is made again from its source whenever it does not load.
-    file.SetDurable(false);
-    bool written = packing == 0 && file.Open(compiledPath_.c_str(), 0, 0) == 0 &&
-                   file.PutFinished(packed, packedSize) == 0;
-    if (file.Close() != 0) written = false;
-    if (!written) {
-      saveFailed_ = true;
-      Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
-    }
-  }
+  if (!compiledPath_.empty()) WriteCompiled(packing == 0 ? packed : nullptr, packedSize);
   FreeFrom(nullptr, packed);
   origin_ = ORIGIN_COMPILED;
-  if (processEndsAfter_) (void)imageOwner.release();
   return true;
+}
+
+bool Parser::CheckAndWriteOnce(std::unique_ptr<ScriptVM>& imageOwner) {
+  // The process ends once the file is written and never runs the program:
+  // the compile-time image is checked in place, as the loader checks what
+  // it reads (the same code, globals, strings, modules and natives), with
+  // no copy of the program loaded back; while it is written out, its code
+  // goes back to the system page by page.
+  ScriptVM& image = *imageOwner;
+  (void)imageOwner.release();
+  image.EndEmission(program_->StackCount());
+  if (!image.CheckCode())
+    return Refuse(sourcePath_ + ": the compiled program failed its code check: " + image.RunState().Failure());
+  origin_ = ORIGIN_COMPILED;
+  if (compiledPath_.empty()) return true;
+  image.ReleaseCodeWhileSaving();
+  void* bytes = nullptr;
+  size_t size = 0;
+  if (image.SaveToMemory(&bytes, &size, false, nullptr) != 0) {
+    std::free(bytes);
+    origin_ = ORIGIN_NONE;
+    return Refuse(sourcePath_ + ": the compiled program cannot be stored");
+  }
+  uint8_t* packed = nullptr;
+  size_t packedSize = 0;
+  const int packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize, DeflateThreads::kMachine);
+  std::free(bytes);
+  WriteCompiled(packing == 0 ? packed : nullptr, packedSize);
+  FreeFrom(nullptr, packed);
+  return true;
+}
+
+void Parser::WriteCompiled(const uint8_t* packed, size_t packedSize) {
+  ChunkWriter file(block_);
+  // A compiled file is made again from its source whenever it does not load.
+  file.SetDurable(false);
+  bool written = packed != nullptr && file.Open(compiledPath_.c_str(), 0, 0) == 0 &&
+                 file.PutFinished(packed, packedSize) == 0;
+  if (file.Close() != 0) written = false;
+  if (!written) {
+    saveFailed_ = true;
+    Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
+  }
 }
 
 bool Parser::Refuse(const std::string& report) {

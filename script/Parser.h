@@ -12,7 +12,9 @@
 // and an owner that cannot go on without one ends with a failure status
 // (bndc and bndrun exit 1). A facade without a program refuses calls with a
 // script error instead of running nothing.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "script/NativeFunction.h"
@@ -31,18 +33,30 @@ public:
     ORIGIN_COMPILED = 2,  // compiled from the source
   };
 
+  // What a facade does beside loading or compiling its program.
+  struct Options {
+    // Compile the source even when the compiled file loads.
+    bool forceCompile = false;
+    // The process ends right after the facade is made and never runs the
+    // program (the command-line compiler): the program is checked without
+    // keeping the decoded form the interpreter needs, and a successful
+    // compilation leaves its compile-time tables and image for the process
+    // end to reclaim instead of taking them apart.
+    bool processEndsAfter = false;
+  };
+
   // codeCapacity instructions and globalCount globals bound a compilation;
   // stackSlots sizes the running program's stack. progress (may be null) is
   // stepped for each included file while the constructor runs. An empty (or
   // null) compiledPath keeps the compiled program in memory only: the source
   // is always compiled and no file is read or written. An empty sourcePath
   // only loads the compiled file: when that fails there is no program.
-  // processEndsAfter: the process ends right after this object is made (the
-  // command-line compiler); a successful compilation then leaves its
-  // compile-time tables and image for the process end to reclaim instead of
-  // taking them apart.
   Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
-         uint32_t stackSlots, ProgressBar* progress, bool forceCompile, bool processEndsAfter = false);
+         uint32_t stackSlots, ProgressBar* progress, bool forceCompile)
+      : Parser(sourcePath, compiledPath, codeCapacity, globalCount, stackSlots, progress,
+               Options{.forceCompile = forceCompile}) {}
+  Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
+         uint32_t stackSlots, ProgressBar* progress, const Options& options);
   ~Parser();
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -60,6 +74,9 @@ public:
   // The report line of the compile error (without its line end), "" when
   // there was none.
   const char* Report() const { return report_.c_str(); }
+  // When the last compilation failed because the code did not fit the
+  // code capacity: the instructions the program needs; 0 otherwise.
+  uint64_t CodeNeeded() const { return codeNeeded_; }
   // Set when the last compilation could not write the compiled file (the
   // program still runs from memory).
   bool SaveFailed() const { return saveFailed_; }
@@ -89,6 +106,12 @@ public:
 private:
   // Keeps and logs the report of a failed compilation; returns false.
   bool Refuse(const std::string& report);
+  // Compile's end for a process that ends after it: checks the compiled
+  // image in place and writes the compiled file.
+  bool CheckAndWriteOnce(std::unique_ptr<ScriptVM>& imageOwner);
+  // Writes the packed bytes (null: packing failed) as the compiled file;
+  // sets saveFailed_ when that fails.
+  void WriteCompiled(const uint8_t* packed, size_t packedSize);
 
   int32_t compileRequested_ = 0;
   int32_t assertions_ = 0;
@@ -102,6 +125,7 @@ private:
   Origin origin_ = ORIGIN_NONE;
   bool saveFailed_ = false;
   bool processEndsAfter_ = false;
+  uint64_t codeNeeded_ = 0;
   std::string report_;
 };
 

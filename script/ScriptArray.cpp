@@ -58,6 +58,27 @@ bool ScriptArrayFree(MemoryBlock* block, ScriptValue* first) {
 
 int32_t ScriptArrayTable::Count(const ScriptValue* first) { return HeaderOf(first)->count; }
 
+bool ScriptArrayTable::HoldsElement(const ScriptValue* p, uint32_t index) const {
+  if (capacity_ == 0 || p == nullptr) return false;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  auto holds = [at](const ScriptValue* first) {
+    // An empty array still has its one slot.
+    const uint32_t n = static_cast<uint32_t>(std::max(Count(first), 1));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(first);
+    return at >= start && (at - start) % sizeof(ScriptValue) == 0 &&
+           (at - start) / sizeof(ScriptValue) < n;
+  };
+  if (index < 0xFFFF) {
+    const uintptr_t back = static_cast<uintptr_t>(index) * sizeof(ScriptValue);
+    if (at < back) return false;
+    const ScriptValue* first = reinterpret_cast<const ScriptValue*>(at - back);
+    return IsLive(first) && holds(first);
+  }
+  for (size_t i = 0; i < capacity_; ++i)
+    if (slots_[i] != nullptr && holds(slots_[i])) return true;
+  return false;
+}
+
 ScriptValue* ScriptArrayTable::New(int32_t n) {
   if (n < 0 || n > kScriptArrayMaxCount) {
     Log("Script array of %d elements refused\n", n);

@@ -47,6 +47,11 @@ public:
       if (slots_[i] == nullptr) return false;
     }
   }
+  // Whether p, an address handed out as element index of an array (index
+  // 0xFFFF: that or any later element), names an element of a live array of
+  // this table. The usual case is one lookup; a large index searches the
+  // live arrays.
+  bool HoldsElement(const ScriptValue* p, uint32_t index) const;
   // Frees every live array.
   void FreeAll();
   size_t LiveCount() const { return live_; }

@@ -57,6 +57,8 @@
   X(BitOr) X(BitAnd) X(BitXor) X(LogicalOr) X(LogicalAnd)                                       \
   X(Assert) X(StepLine) X(EnterLine) X(PushFrame) X(WatchParam) X(WatchLocal) X(PopFrame)      \
   X(Checkpoint) X(Breakpoint) X(TraceOn) X(TraceOff) X(StepOn) X(StepOff) X(Print)              \
+  /* through an address the code check could not prove live: the array is looked up */         \
+  X(LoadThroughChecked) X(StoreThroughChecked)                                                  \
   /* fused: push variable, push int constant, compare, jump if false */                         \
   X(FusedCmpJump)                                                                               \
   /* fused: push variable, push variable or int constant, add or subtract, store */             \

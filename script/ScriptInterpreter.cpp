@@ -32,6 +32,8 @@ constexpr int32_t kMaxNesting = 200;
 
 // Longest text OpConcat builds.
 constexpr size_t kMaxConcat = 2047;
+// Instructions whose cut joins one outermost call keeps count of.
+constexpr size_t kMaxNotedCuts = 64;
 
 // Float to int truncated toward zero; outside the int range and NaN give the
 // smallest int, as the processor's conversion does, never undefined
@@ -180,6 +182,44 @@ ScriptValue* Referenced(const ScriptValue& ref, ScriptValue* globals, uint32_t g
   if (ref.Mode() == REF_GLOBAL) return index < globalCount ? &globals[index] : nullptr;
   if (ref.Mode() == REF_STACK) return index < static_cast<uint64_t>(limit - stack) ? &stack[index] : nullptr;
   return nullptr;
+}
+
+// Referenced, or the element an object value addresses while its array is
+// live; null otherwise.
+ScriptValue* LiveTarget(const ScriptValue& ref, const ScriptArrayTable& arrays, ScriptValue* globals,
+                        uint32_t globalCount, ScriptValue* stack, const ScriptValue* limit) {
+  if (ref.IsVmObject()) {
+    ScriptValue* p = static_cast<ScriptValue*>(ref.VmObject());
+    return arrays.HoldsElement(p, ref.Count()) ? p : nullptr;
+  }
+  return Referenced(ref, globals, globalCount, stack, limit);
+}
+
+// A join at pc cut a text of length characters. Noted, and said once per
+// instruction when the outermost call ends (ReportTextCuts), so a loop that
+// keeps appending to a full text logs one line with a count, not one a turn.
+void NoteTextCut(ScriptRunState& rs, uint32_t pc, size_t length) {
+  for (ScriptTextCut& cut : rs.textCuts) {
+    if (cut.pc != pc) continue;
+    ++cut.count;
+    if (length > cut.longest) cut.longest = length;
+    return;
+  }
+  if (rs.textCuts.size() < kMaxNotedCuts) rs.textCuts.push_back({pc, 1, length, length});
+}
+
+void ReportTextCuts(ScriptVM& vm, ScriptRunState& rs) {
+  for (const ScriptTextCut& cut : rs.textCuts) {
+    char where[256];
+    DescribePosition(vm, rs, cut.pc, where, sizeof where);
+    if (cut.count == 1)
+      Log("Script: a joined text of %zu characters was cut to %zu, %s\n", cut.first, kMaxConcat, where);
+    else
+      Log("Script: a joined text of %zu characters was cut to %zu, and %u more there (the longest %zu "
+          "characters), %s\n",
+          cut.first, kMaxConcat, cut.count - 1, cut.longest, where);
+  }
+  rs.textCuts.clear();
 }
 
 void PrintValue(const ScriptValue& v) {
@@ -667,6 +707,27 @@ L_StoreThrough: {
   sp -= 2;
   DISPATCH();
 }
+L_StoreThroughChecked: {
+  // An element address that may have outlived its array (kept in a
+  // variable, or held across a call or a delete): followed only while the
+  // array it came from is live.
+  ScriptValue* target = LiveTarget(sp[-2], arrays, G, globalCount, S, sp - 2);
+  if (target == nullptr)
+    FAULT("store through a value that is not an array element or whose array no longer exists");
+  target->Assign(sp[-1]);
+  sp[-1].Clear();
+  sp[-2].Clear();
+  sp -= 2;
+  DISPATCH();
+}
+L_LoadThroughChecked: {
+  ScriptValue* t = sp - 1;
+  const ScriptValue* source = LiveTarget(*t, arrays, G, globalCount, S, t);
+  if (source == nullptr)
+    FAULT("read through a value that is not an array element or whose array no longer exists");
+  t->Assign(*source);
+  DISPATCH();
+}
 L_FreeArray: {
   // A null object deletes nothing; a pointer that names no live array (an
   // object deleted before, or an element) is a fault, never freed.
@@ -688,9 +749,7 @@ L_LoadThrough: {
 L_Concat: {
   size_t length;
   if (!Concat(sp - 2, sp[-1].Text(), &length)) {
-    char where[256];
-    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
-    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
+    NoteTextCut(*rs, PC_NOW, length);
   }
   (--sp)->Clear();
   DISPATCH();
@@ -744,7 +803,7 @@ L_AddIndex: {
   int32_t i = sp[-1].Int();
   int32_t n = ScriptArrayTable::Count(first);
   if (i < 0 || i >= n) FAULT("array index %d out of range (%d elements)", i, n);
-  sp[-2].SetVmObject(first + i);
+  sp[-2].SetVmElement(first, i);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -1072,7 +1131,7 @@ index_local: {
   int32_t i = iv.Int();
   int32_t n = ScriptArrayTable::Count(first);
   if (i < 0 || i >= n) FAULT_AT(2, "array index %d out of range (%d elements)", i, n);
-  sp->SetVmObject(first + i);
+  sp->SetVmElement(first, i);
   if (loadElement) {
     sp->Assign(first[i]);
     ip += 1;
@@ -1087,9 +1146,7 @@ L_AppendText: {
   if (text->Type() != SVT_STRING) goto L_PushLocal;
   size_t length;
   if (!Concat(text, pool->Get(OP.c), &length)) {
-    char where[256];
-    DescribePosition(*vm, *rs, PC_NOW, where, sizeof where);
-    Log("Script: a joined text of %zu characters was cut to %zu, %s\n", length, kMaxConcat, where);
+    NoteTextCut(*rs, PC_NOW, length);
   }
   ip += 3;
   DISPATCH();
@@ -1175,6 +1232,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   ++rs.nesting;
   int status = Execute(this, &rs, start, mark, nullptr);
   --rs.nesting;
+  if (rs.nesting == 0 && !rs.textCuts.empty()) ReportTextCuts(*this, rs);
   if (status == kDone) {
     ScriptValue* top = &stack_[--sp_];
     if (result != nullptr) result->Assign(*top);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "core/BlockMemory.h"
 #include "core/Log.h"
+#include "platform/PageAdvice.h"
 #include "platform/PathResolver.h"
 #include "script/ScriptHash.h"
 
@@ -24,7 +26,7 @@ constexpr const char* kEofInString = "Unexpected end of file found while looking
 constexpr const char* kEofInChar = "Unexpected end of file found while looking for a char constant.";
 constexpr const char* kEofInComment = "Unexpected end of file found while looking for the end of a comment.";
 constexpr const char* kCannotOpen = "%s cannot be read";
-constexpr const char* kTooLarge = "%s is too large to compile";
+constexpr const char* kTooLarge = "%s is too large to compile: %llu bytes, %llu more than the %llu a source may have";
 constexpr const char* kNotAFile = "%s is not a plain file";
 constexpr const char* kOutOfMemory = "Out of memory while reading %s";
 constexpr const char* kDirectiveNote =
@@ -196,6 +198,11 @@ bool ScriptLexer::Fail(const char* format, ...) {
   return false;
 }
 
+bool ScriptLexer::FailTooLarge(const char* name, uint64_t bytes) {
+  return Fail(kTooLarge, name, static_cast<unsigned long long>(bytes),
+              static_cast<unsigned long long>(bytes - maxSource_), static_cast<unsigned long long>(maxSource_));
+}
+
 // The message names the offending character as written; a control character
 // would not show in a log line, so it is written as its code instead.
 bool ScriptLexer::FailCharacter(const char* format, int c) {
@@ -219,6 +226,8 @@ bool ScriptLexer::Start(int32_t fileIndex, const char* name) {
   line_ = 1;
   lineStart_ = 0;
   pos_ = 0;
+  givenBack_ = 0;
+  giveBackAt_ = length_ >= kGiveBackFrom ? kGiveBackStep : SIZE_MAX;
   Arrive(0);
   if (AtEnd()) return Fail(kEmptyFile, name);
   return true;
@@ -227,7 +236,7 @@ bool ScriptLexer::Start(int32_t fileIndex, const char* name) {
 bool ScriptLexer::OpenText(int32_t fileIndex, const char* name, const char* text, size_t length) {
   Close();
   failed_ = false;
-  if (length > maxSource_) return Fail(kTooLarge, name);
+  if (length > maxSource_) return FailTooLarge(name, length);
   buffer_ = AllocSource(length);
   if (!buffer_) return Fail(kOutOfMemory, name);
   if (length) std::memcpy(buffer_, text, length);
@@ -248,29 +257,30 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
     error = kCannotOpen;
   else if (!S_ISREG(st.st_mode))
     error = kNotAFile;
-  else if (static_cast<uint64_t>(st.st_size) > maxSource_)
-    error = kTooLarge;
+  else if (static_cast<uint64_t>(st.st_size) > maxSource_) {
+    std::fclose(file);
+    return FailTooLarge(path, static_cast<uint64_t>(st.st_size));
+  }
   if (error) {
     std::fclose(file);
     return Fail(error, path);
   }
-  // Read in growing steps rather than trusting the size taken beforehand
-  // (the file may grow meanwhile).
-  size_t capacity = size_t{1} << 16;
+  // Read in one go into room for the size taken beforehand and a byte more,
+  // growing only when the file grew meanwhile (the read then does not stop
+  // short).
+  size_t capacity = static_cast<size_t>(st.st_size) + 1;
   size_t used = 0;
   buffer_ = AllocSource(capacity);
   if (!buffer_) error = kOutOfMemory;
+  else platform::AdviseLargePages(buffer_, capacity);
   while (!error) {
     used += std::fread(buffer_ + used, 1, capacity - used, file);
     if (used < capacity) {
       if (std::ferror(file)) error = kCannotOpen;
       break;
     }
-    if (capacity > maxSource_) {
-      error = kTooLarge;
-      break;
-    }
-    capacity *= 2;
+    if (capacity > maxSource_) break;
+    capacity = std::min<size_t>(capacity * 2, maxSource_ + 1);
     char* grown = GrowSource(buffer_, capacity);
     if (!grown) {
       error = kOutOfMemory;
@@ -279,7 +289,10 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
     buffer_ = grown;
   }
   std::fclose(file);
-  if (!error && used > maxSource_) error = kTooLarge;
+  if (!error && used > maxSource_) {
+    Close();
+    return FailTooLarge(path, used);
+  }
   if (error) {
     Close();
     return Fail(error, path);
@@ -300,6 +313,17 @@ void ScriptLexer::MoveTo(size_t end) {
     lineStart_ = static_cast<size_t>(p - buffer_);
   }
   pos_ = end;
+}
+
+void ScriptLexer::GiveBackBehind(size_t pos) {
+  // The lexer never reads behind the line it is on: the pages of a large
+  // source well behind it go back to the system as it is compiled.
+  const size_t keep = lineStart_ > kGiveBackStep ? lineStart_ - kGiveBackStep : 0;
+  if (keep > givenBack_) {
+    platform::GiveBackPages(buffer_ + givenBack_, keep - givenBack_);
+    givenBack_ = keep;
+  }
+  giveBackAt_ = pos + kGiveBackStep;
 }
 
 void ScriptLexer::NoteEndAfter(size_t end) const {
@@ -373,6 +397,8 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
     lineStart_ = lineStart;
     pos_ = pos;
   }
+  if (pos >= giveBackAt_) [[unlikely]]
+    GiveBackBehind(pos);
   token.SetStart(line_, static_cast<uint32_t>(pos - lineStart_ + 1));
   if (pos >= length_) {
     token.SetKind(TOK_EOF);

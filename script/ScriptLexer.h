@@ -33,8 +33,9 @@ class MemoryBlock;
 class ScriptLexer {
 public:
   // The largest source file a compilation takes unless told otherwise: far
-  // above any script the game has, far below what would strain the memory.
-  static constexpr size_t kDefaultMaxSourceSize = size_t{16} << 20;
+  // above any script the game has (about three million lines of code as
+  // the game writes it), far below what would strain the memory.
+  static constexpr size_t kDefaultMaxSourceSize = size_t{64} << 20;
 
   // The buffer comes from block; without one it comes from the system heap.
   explicit ScriptLexer(MemoryBlock* block = nullptr);
@@ -81,9 +82,15 @@ private:
   // Readable bytes behind the source's end (all NUL), so a short token's text
   // is taken with one fixed-size copy.
   static constexpr size_t kPadding = ScriptToken::kInlineSize;
+  // Sources from this size on give the pages behind the lexer back to the
+  // system, every step of this many bytes.
+  static constexpr size_t kGiveBackFrom = size_t{4} << 20;
+  static constexpr size_t kGiveBackStep = size_t{1} << 20;
 
   bool Start(int32_t fileIndex, const char* name);
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Refuses a source of bytes past the setting, saying by how much.
+  bool FailTooLarge(const char* name, uint64_t bytes);
   bool FailCharacter(const char* format, int c);
   // Allocates the source buffer: room for `bytes` and the padding.
   char* AllocSource(size_t bytes);
@@ -103,6 +110,9 @@ private:
   // The "Unknown Error" note when a token that may take a second character
   // ends the file.
   void NoteEndAfter(size_t end) const;
+  // Gives back the pages of the source well behind the line being read and
+  // sets the next position to do it again.
+  void GiveBackBehind(size_t pos);
   void SetText(ScriptToken& token, size_t start, size_t end) const;
 
   bool ScanIdentifier(ScriptToken& token, size_t start);
@@ -120,6 +130,8 @@ private:
   size_t maxSource_ = kDefaultMaxSourceSize;
   size_t pos_ = 0;          // index of the lookahead; length_ at the end
   size_t lineStart_ = 0;    // index of the first character of the line
+  size_t givenBack_ = 0;    // bytes at the front handed back to the system
+  size_t giveBackAt_ = SIZE_MAX;  // the position at which to hand back more
   bool failed_ = false;
   uint32_t line_ = 1;
   int32_t fileIndex_ = 0;

@@ -32,6 +32,14 @@ struct ScriptDecodedOp {
   uint32_t d;
 };
 
+// Joins of one instruction that cut their text, within the outermost call.
+struct ScriptTextCut {
+  uint32_t pc;
+  uint32_t count;
+  size_t first;    // the length the first cut join would have had
+  size_t longest;
+};
+
 struct ScriptFunctionInfo {
   uint32_t entry;      // its first instruction: trace instructions may precede the OpEnter
   uint32_t start;      // index of its OpEnter
@@ -95,6 +103,7 @@ public:
   int32_t nativeArgc = -1;  // argument count of the running native
   ScriptValue scratch;      // what Arg gives for an index outside the arguments
   ScriptArrayTable arrays;  // every array the scripts made and have not deleted
+  std::vector<ScriptTextCut> textCuts;  // cut joins not yet logged
 
 private:
   friend class ScriptVerifier;

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "core/BlockMemory.h"
 #include "core/Log.h"
+#include "platform/PageAdvice.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
@@ -83,12 +85,20 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
   pc_ = 1;  // instruction 0 stays all zero
   if (codeCapacity != 0) {
     // All-zero bytes are the fresh instruction, so the capacity is taken as
-    // zeroed memory and left untouched: only the part a program fills is
-    // ever faulted in.
-    void* p = AllocZeroedFrom(block_, sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity));
+    // fresh zeroed pages of the system heap and left untouched: only the
+    // part a program fills is ever faulted in, so a capacity as large as a
+    // compiled file may hold costs no more than the program compiled.
+    void* p = std::calloc(codeCapacity, sizeof(ScriptInstruction));
     if (p != nullptr) {
       code_ = static_cast<ScriptInstruction*>(p);
       codeCount_ = codeCapacity;
+      codeInHeap_ = true;
+      // Past the first MiBs (all a usual program fills), in large pages: a
+      // large program's code is then faulted in a few times, not page by
+      // page, and a small one takes no more memory than it fills.
+      const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
+      constexpr size_t kSmallPart = size_t{8} << 20;
+      if (bytes > kSmallPart) platform::AdviseLargePages(static_cast<char*>(p) + kSmallPart, bytes - kSmallPart);
     } else {
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);
     }
@@ -142,12 +152,23 @@ void ScriptVM::DestroyCode() {
   if (code_ != nullptr) {
     uint32_t live = codeLive_ < codeCount_ ? codeLive_ : codeCount_;
     for (uint32_t i = live; i-- > 0;) code_[i].~ScriptInstruction();
-    FreeFrom(block_, code_);
+    if (codeInHeap_)
+      std::free(code_);
+    else
+      FreeFrom(block_, code_);
   }
+  codeInHeap_ = false;
   code_ = nullptr;
   codeCount_ = 0;
   codeLive_ = 0;
   last_ = nullptr;
+}
+
+void ScriptVM::EndEmission(uint32_t stackSlots) {
+  if (!compileTime_) return;
+  if (pc_ < codeCount_) codeCount_ = pc_;
+  emitting_ = false;
+  if (stack_ == nullptr) stackCount_ = stackSlots;
 }
 
 void ScriptVM::DestroyModules() {
@@ -284,6 +305,7 @@ ScriptInstruction* ScriptVM::NextInstruction(int32_t op) {
     if (!emitOverflow_)
       Log("ScriptVM: the program does not fit its %u instructions\n", codeCount_);
     emitOverflow_ = true;
+    ++codeOverflow_;
     scratch_.operand.Clear();
     scratch_.operand = ScriptValue(ScriptValueZero{});
     scratch_.fixup = 0;

@@ -27,7 +27,7 @@ struct ScriptSymbol;
 // Upper bounds for what a compiled file may ask for, beyond the check that
 // every count fits the bytes present.
 struct ScriptLoadLimits {
-  uint32_t maxCode = 0x200000;       // instructions
+  uint32_t maxCode = 0x800000;       // instructions
   uint32_t maxGlobals = 0x100000;    // global slots
   uint32_t maxModules = 0x10000;
   uint32_t maxEntries = 0x10000;     // per module
@@ -153,6 +153,8 @@ public:
   void SetEmitting(bool on) { emitting_ = on; }
   bool Emitting() const { return emitting_; }
   bool EmitOverflowed() const { return emitOverflow_; }
+  // The instructions emitted past the code capacity (each went nowhere).
+  uint64_t CodeOverflow() const { return codeOverflow_; }
   // Replaces the symbols of call, enter, return and function-pointer
   // instructions with their addresses and counts, then resolves every
   // module's entry addresses.
@@ -213,6 +215,14 @@ public:
   // Frees the code array: for a compiled image whose bytes were saved, so
   // that loading those bytes back can take the same memory.
   void ReleaseCode() { DestroyCode(); }
+  // Ends a compile-time image's emission: its code is the instructions
+  // emitted and its stack stackSlots values (made only if it runs), so that
+  // it can be checked in place (CheckCode) as a loaded program is.
+  void EndEmission(uint32_t stackSlots);
+  // The next save of this compile-time image hands the pages of the
+  // instructions it has written back to the system: for an image saved
+  // once and not used afterwards (its code then reads as empty).
+  void ReleaseCodeWhileSaving() { releaseCodeOnSave_ = true; }
   ScriptRunState& RunState() { return run_; }
 
   const ScriptLoadLimits& LoadLimits() const { return limits_; }
@@ -266,6 +276,9 @@ private:
   mutable ScriptValue* stack_ = nullptr;
   bool emitting_ = true;
   bool emitOverflow_ = false;
+  uint64_t codeOverflow_ = 0;
+  bool codeInHeap_ = false;  // code_ is the compile-time array from the system heap
+  bool releaseCodeOnSave_ = false;
   uint32_t moduleCapacity_ = 0;
   uint32_t moduleCount_ = 0;
   ScriptModule** modules_ = nullptr;

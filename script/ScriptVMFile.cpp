@@ -19,6 +19,7 @@
 #include "core/ChunkReader.h"
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
+#include "platform/PageAdvice.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
@@ -166,6 +167,9 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
   // once for all of them.
   writer.Reserve(static_cast<size_t>(instructions) * kScriptInstructionFileSize + 64);
   constexpr uint32_t kRun = 1024;
+  // Instructions written before their pages are handed back (releasing).
+  constexpr uint32_t kGiveBackRun = 64 * kRun;
+  uint32_t givenBack = 0;
   uint8_t run[kRun * kScriptInstructionFileSize];
   for (uint32_t first = 0; first < instructions; first += kRun) {
     const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
@@ -180,6 +184,15 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
       std::memcpy(p + 10, &count, 2);
     }
     writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
+    if (releaseCodeOnSave_ && codeInHeap_ && (first + n - givenBack >= kGiveBackRun || first + n == instructions)) {
+      platform::GiveBackPages(&code_[givenBack], static_cast<size_t>(first + n - givenBack) * sizeof(ScriptInstruction));
+      givenBack = first + n;
+    }
+  }
+  if (releaseCodeOnSave_ && codeInHeap_) {
+    // What is left holds no values that need taking apart.
+    codeLive_ = 0;
+    releaseCodeOnSave_ = false;
   }
   writer.WriteEnd();
   writer.EndChunk();
@@ -632,6 +645,7 @@ bool ScriptVM::Apply(ScriptVM& staged) {
     std::swap(code_, staged.code_);
     std::swap(codeCount_, staged.codeCount_);
     std::swap(codeLive_, staged.codeLive_);
+    std::swap(codeInHeap_, staged.codeInHeap_);
     last_ = nullptr;
   }
   if (staged.hasModules_) {

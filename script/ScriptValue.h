@@ -167,6 +167,13 @@ public:
     mode_ = SCRIPT_MODE_VM_OBJECT;
     count_ = 0;
   }
+  // An object value holding the address of element i of the array that
+  // starts at first. The count keeps i (0xFFFF for any larger index), so a
+  // check that cannot prove the array still lives finds its start again.
+  void SetVmElement(void* first, int32_t i) {
+    SetVmObject(static_cast<ScriptValue*>(first) + i);
+    count_ = static_cast<uint16_t>(i < 0xFFFF ? i : 0xFFFF);
+  }
   // An object value naming an engine object by its 32-bit handle.
   void SetObjectHandle(uint32_t handle) {
     if (IsOwningType(type_)) DropStorage();

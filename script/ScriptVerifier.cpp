@@ -67,6 +67,7 @@ private:
   // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
   void MarkBroken(ScriptFunctionInfo& f);
+  void ChooseDereferences(const ScriptFunctionInfo& f);
   bool Decode(const ScriptFunctionInfo& f, uint32_t pc, int32_t depth);
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
@@ -98,6 +99,8 @@ private:
   std::vector<int32_t> depth_;       // stack depth before each instruction, or kUnvisited
   std::vector<uint8_t> target_;      // 1 where a jump lands
   std::vector<uint32_t> work_;       // instructions whose successors are still to follow
+  std::vector<int32_t> pops_;        // values each instruction takes off the stack
+  std::vector<uint8_t> fresh_;       // per temporary: 1 for an element address proven live
   char why_[256] = {};               // what the last failed check found
 };
 
@@ -281,6 +284,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   base_ = f.entry;
   depth_.assign(f.end - f.entry, kUnvisited);
   target_.assign(f.end - f.entry, 0);
+  pops_.assign(f.end - f.entry, 0);
   for (uint32_t pc = f.entry; pc < f.start; ++pc)
     if (!DecodeTrace(pc)) return false;
   // Jump targets first: they bound the runs that may be fused and must stay
@@ -500,6 +504,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     }
     if (depth < pops)
       return Fail(pc, "stack underflow: %d values needed, %d on the stack", pops, depth);
+    pops_[pc - base_] = pops;
     // Where the callee's return must leave the stack: this many slots above
     // the caller's BP (the interpreter checks it, so frame links a program
     // overwrote cannot land a return anywhere else).
@@ -526,7 +531,64 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   }
   f.maxDepth = maxDepth;
   Op(f.start).b = f.locals + maxDepth;
+  ChooseDereferences(f);
   return true;
+}
+
+// An element address (what OpAddIndex leaves) is followed by the plain
+// OpLoadThrough and OpStoreThrough only where the check proves its array
+// still lives: the address was made in the same straight run of code, and
+// nothing that could free an array (a call, a delete) or overwrite a
+// temporary (a store through an address or into the stack, an indexed
+// store) ran in between. Every other dereference takes the checked form,
+// which looks the array up when it runs; so an address kept in a variable,
+// passed along or held across a call can never reach freed storage.
+void ScriptVerifier::ChooseDereferences(const ScriptFunctionInfo& f) {
+  std::vector<uint8_t>& fresh = fresh_;
+  bool flows = false;  // the previous instruction runs on into this one
+  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
+    const int32_t depth = Depth(pc);
+    if (depth == kUnvisited) {
+      flows = false;
+      continue;
+    }
+    // Where paths join, what each brought is unknown.
+    if (!flows || target_[pc - base_] != 0 || fresh.size() != static_cast<size_t>(depth))
+      fresh.assign(static_cast<size_t>(depth), 0);
+    const ScriptInstruction& in = At(pc);
+    const ScriptValue& v = in.operand;
+    const int32_t pops = pops_[pc - base_];
+    bool killAll = false;
+    uint8_t pushed = 0;
+    switch (in.op) {
+      case OpLoadThrough:
+        if (fresh[depth - 1] == 0) Set(pc, EK_LoadThroughChecked);
+        break;
+      case OpStoreThrough:
+        if (fresh[depth - 2] == 0) Set(pc, EK_StoreThroughChecked);
+        killAll = true;
+        break;
+      case OpAddIndex: pushed = 1; break;
+      case OpPushVar:
+        if (IsRef(v) && v.Mode() == REF_STACK) pushed = fresh[depth + SignedWord(v)];
+        break;
+      case OpStore: killAll = IsRef(v) && v.Mode() == REF_STACK; break;
+      case OpCall:
+      case OpCallNative:
+      case OpCallIndirect:
+      case OpFreeArray:
+      case OpStoreIndexed:
+        killAll = true;
+        break;
+      default:
+        killAll = in.op >= OpAssert && in.op <= OpStepOff;
+        break;
+    }
+    fresh.resize(static_cast<size_t>(depth - pops));
+    if (killAll) std::fill(fresh.begin(), fresh.end(), 0);
+    flows = in.op != OpJump && in.op != OpReturn && in.op != OpReturnValue;
+    if (flows && pc + 1 < f.end && Depth(pc + 1) > depth - pops) fresh.push_back(pushed);
+  }
 }
 
 ScriptRunState::~ScriptRunState() { delete debugger_; }

@@ -141,6 +141,10 @@ struct VideoDecoder::State {
   }
 };
 
+// The containers of the game's videos: AVI, MPEG program and elementary
+// streams, and ASF (the ones the platform's stock source filters read).
+constexpr const char* kVideoContainers = "avi,mpeg,mpegvideo,asf";
+
 VideoDecoder::VideoDecoder() = default;
 VideoDecoder::~VideoDecoder() = default;
 
@@ -158,7 +162,16 @@ bool VideoDecoder::Open(const char* path, std::string* error) {
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   auto s = std::make_unique<State>();
   s->path = path;
-  int r = avformat_open_input(&s->format, path, nullptr, nullptr);
+  // A video is a local file in one of the containers the game's videos
+  // come in. No other protocol (network addresses, "concat:", "subfile:")
+  // and no other format (playlists that name further files or addresses,
+  // concat lists) is opened, whatever the file's name or contents say.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", kVideoContainers, 0);
+  const std::string url = std::string("file:") + path;
+  int r = avformat_open_input(&s->format, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
   if (r < 0) {
     SetError(error, "cannot open the file: " + ErrorText(r));
     return false;

@@ -1,5 +1,10 @@
 #include "platform/sdl/InputReplay.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -102,15 +107,37 @@ std::string FormatReplayLine(int32_t frame, const WindowMessage& m) {
 }
 
 bool InputReplay::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  events_.clear();
+  // Not blocking: opening a pipe must not wait for a writer before it is
+  // refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     error_ = path + ": cannot be read";
-    events_.clear();
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error_ = path + ": not a regular file (a folder, a device or a pipe)";
+    return false;
+  }
+  // The file may still grow while it is read: never more than the limit.
+  std::string text;
+  char buffer[65536];
+  bool tooLarge = static_cast<uint64_t>(st.st_size) > maxBytes_;
+  while (!tooLarge) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    tooLarge = text.size() + static_cast<size_t>(got) > maxBytes_;
+    if (!tooLarge) text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  if (tooLarge) {
+    error_ = path + ": larger than the " + std::to_string(maxBytes_) + " bytes a replay may have";
+    return false;
+  }
+  return Parse(text, path);
 }
 
 bool InputReplay::Parse(const std::string& text, const std::string& name) {

@@ -29,7 +29,13 @@ class InputReplay {
 public:
   // Reads a replay file; false (and error() says why, with the line) when
   // it cannot be read or a line is not understood. Nothing is kept then.
+  // Only a regular file is read: a folder, a device or a pipe is refused
+  // before anything is read from it, and so is a file of more than the
+  // size limit.
   bool Load(const std::string& path);
+  // The most bytes a replay file may have (the setting behind Load).
+  static constexpr size_t kDefaultMaxBytes = size_t{16} << 20;
+  void SetMaxBytes(size_t bytes) { maxBytes_ = bytes; }
   // The same from text already in memory; name is used in the error.
   bool Parse(const std::string& text, const std::string& name);
   const std::string& error() const { return error_; }
@@ -45,6 +51,7 @@ public:
 private:
   std::vector<ReplayEvent> events_;
   size_t next_ = 0;
+  size_t maxBytes_ = kDefaultMaxBytes;
   std::string error_;
 };
 

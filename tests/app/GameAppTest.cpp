@@ -226,7 +226,9 @@ TEST_F(GameAppTest, AGameDatabaseThatDoesNotLoadStopsTheStartUp) {
     EXPECT_EQ(started, -1);
     EXPECT_TRUE(log.Has("GameZD: the game database \"game/Game.bdb\" did not load; the game cannot run without it"))
         << log.text;
-    if (!c.bytes.empty()) EXPECT_EQ(apptest::ReadFile(file), c.bytes);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(apptest::ReadFile(file), c.bytes);
+    }
   }
 }
 

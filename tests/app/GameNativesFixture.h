@@ -115,7 +115,9 @@ inline void AddRow(Database& game, const char* table, int32_t key,
                    const std::vector<std::pair<const char*, int32_t>>& cells) {
   Table* t = game.GetDatabaseTableByName(table);
   ASSERT_NE(t, nullptr) << table;
-  if (t->KeyToRow(key) < 0) ASSERT_GE(t->AddRow(key), 0) << table << " " << key;
+  if (t->KeyToRow(key) < 0) {
+    ASSERT_GE(t->AddRow(key), 0) << table << " " << key;
+  }
   for (const auto& [column, value] : cells)
     ASSERT_TRUE(game.SetIntData((std::string(table) + "." + column).c_str(), ROW_KEY, key, value))
         << table << "." << column;

@@ -6,14 +6,18 @@
 // generator makes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "database/Database.h"
 #include "database/DatabaseTypes.h"
+#include "database/TableBase.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -46,10 +50,13 @@ protected:
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
-  ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen") {
+  // The program run in the game folder; wrapper, when given, is a command
+  // that runs the program it is given with its arguments.
+  ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen",
+                 const std::string& wrapper = "") {
     ProgramRun r;
     const std::string command = "cd '" + folder_.path + "' && SDL_VIDEODRIVER=" + videoDriver +
-                                " ALSOFT_DRIVERS=null '" + program_ + "' " + arguments + " 2>&1";
+                                " ALSOFT_DRIVERS=null " + wrapper + " '" + program_ + "' " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return r;
     char buffer[512];
@@ -194,6 +201,122 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), stake);
 }
 
+// A run limit that falls on the frame a race starts is kept: the game quits
+// at the end of that turn instead of running the race to its end.
+TEST_F(GameZDProgramTest, ARunLimitOnTheRaceStartFrameStillQuits) {
+  CopySampleData();
+  const std::string replay = apptest::SourceDir() + "/tests/app/replays/first_season.txt";
+  const ProgramRun r = Run("--replay '" + replay + "' --frames 110 --seconds 300");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("run limit reached after 110 frames; quitting")) << r.output;
+  EXPECT_FALSE(r.Has("Zandrel: race finished")) << r.output;
+  EXPECT_TRUE(r.Has("ZandrelDestructor: Goodbye")) << r.output;
+}
+
+// The options and the management screens, replayed: the display quality
+// changed for the next start, a horse bought from a computer stable
+// and one from the adverts (its sheet first, then the confirmation), three
+// weeks, a plan changed (the player's own choice of activity, the vet
+// called), a candidate hired and dismissed, a building ordered, a horse put
+// up for sale, the mare put in foal, a loan taken and the season screen;
+// the saved game holds each action's effect. The screens are panels: the
+// horse sheet's screenshot has the panel's frame and its title band.
+TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
+  CopySampleData();
+  const std::string replay = apptest::SourceDir() + "/tests/app/replays/management.txt";
+  const ProgramRun r = Run("--replay '" + replay + "' --seconds 600");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const char* steps[] = {
+      "== [options] Options", "  [D] Display quality: 6", "== [management] Ecurie du Joueur - Management",
+      "== [market] Market", "== [horse] Horse sheet: ",
+      "  [Y] Yes", "Zandrel: answered the advert of ", "Zandrel: week 3, treasury ", "== [plans] Plans",
+      "Zandrel: plan of ", "Zandrel: Soin_Veto of ", "== [staff] Staff: 0", "Zandrel: hired ",
+      "Zandrel: dismissed ", "== [buildings] Buildings", "Zandrel: building in slot ", "Zandrel: ",
+      "== [breeding] Breeding", ", foal ", "== [loans] Loans", "Zandrel: loan of 50000", "== [season] Season 2003",
+      "Zandrel: Game saved (game/Save.bdb)",
+  };
+  size_t at = 0;
+  for (const char* step : steps) {
+    const size_t found = r.output.find(step, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << step << "\n" << r.output;
+    at = found;
+  }
+  // Texts of the string table with their plural; long lists are paged.
+  EXPECT_TRUE(r.Has(" years, galloper, ") || r.Has(" years, trotter, ")) << r.output;
+  EXPECT_TRUE(r.Has("  Lines 1-")) << r.output;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  const auto rows = [&](const char* table) {
+    TableBase* t = saved.GetTableByName(table);
+    return t != nullptr ? t->GetNumRows() : 0;
+  };
+  // The loan: its key, its amount on the income line.
+  EXPECT_EQ(saved.GetIntData("Joueurs.fkIDEmprunt", ROW_KEY, 1), 1);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_Emprunt", ROW_KEY, 1), 50000);
+  // The stable's two horses: the vet called for one, the other for sale,
+  // the mare in foal and her foal (age -1) on the way.
+  const int32_t stable = saved.GetIntData("Joueurs.fkIDEcurie", ROW_KEY, 1);
+  std::vector<int32_t> own;
+  int32_t vet = 0, forSale = 0, inFoal = 0, foals = 0;
+  for (int32_t i = 0; i < rows("Chevaux"); ++i) {
+    if (saved.GetIntData("Chevaux.Age", ROW_INDEX, i) == -1 && saved.GetIntData("Chevaux.fkIDMere", ROW_INDEX, i) != 0)
+      ++foals;
+    if (saved.GetIntData("Chevaux.fkIDEcurie", ROW_INDEX, i) != stable) continue;
+    own.push_back(saved.GetIntData("Chevaux.Cheval_ID", ROW_INDEX, i));
+    vet += saved.GetIntData("Chevaux.Soin_Veto", ROW_INDEX, i);
+    forSale += saved.GetIntData("Chevaux.fkIDVente_Type", ROW_INDEX, i) == 2 ? 1 : 0;
+    inFoal += saved.GetIntData("Chevaux.bGrosse", ROW_INDEX, i);
+  }
+  EXPECT_GE(own.size(), 2u);
+  EXPECT_EQ(vet, 1);
+  EXPECT_EQ(forSale, 1);
+  EXPECT_EQ(inFoal, 1);
+  EXPECT_EQ(foals, 1);
+  // This week's staff and building adverts answered: the candidate is
+  // employed and leaves at the week's end, the works have started.
+  int32_t answered = 0;
+  for (int32_t i = 0; i < rows("Annonces"); ++i) answered += saved.GetIntData("Annonces.DejaRepondue", ROW_INDEX, i);
+  EXPECT_EQ(answered, 2);
+  int32_t leaving = 0;
+  for (int32_t i = 0; i < rows("Personnel_Int"); ++i)
+    if (saved.GetIntData("Personnel_Int.fkIDJoueur", ROW_INDEX, i) == 1)
+      leaving += saved.GetIntData("Personnel_Int.A_Virer", ROW_INDEX, i);
+  EXPECT_EQ(leaving, 1);
+  int32_t building = 0;
+  for (int32_t i = 0; i < rows("Batiments"); ++i)
+    building += saved.GetIntData("Batiments.fkIDBatenConstr", ROW_INDEX, i) != 0 ? 1 : 0;
+  EXPECT_EQ(building, 1);
+  // The plan: one horse's first planning row says the player decides.
+  int32_t ownChoice = 0;
+  int32_t seen = -1;
+  for (int32_t i = 0; i < rows("Planning"); ++i) {
+    const int32_t horse = saved.GetIntData("Planning.fkIDCheval", ROW_INDEX, i);
+    if (horse == seen || std::find(own.begin(), own.end(), horse) == own.end()) continue;
+    seen = horse;  // the horse's first row
+    if (saved.GetIntData("Planning.TypeEntraineur", ROW_INDEX, i) == 0) ++ownChoice;
+  }
+  EXPECT_EQ(ownChoice, 1);
+
+  // The options: the next display quality preset, kept in the local
+  // settings for the next start.
+  Database local;
+  ASSERT_TRUE(local.Load((folder_ / "Database/Local.bdb").c_str()));
+  EXPECT_EQ(local.GetIntData("Options.ConfigVideo", ROW_KEY, 1), 6);
+
+  // The horse sheet is a panel: its light frame at the left edge and the
+  // title band's gold under the title.
+  Screenshot sheet;
+  ASSERT_TRUE(sheet.Load(folder_ / "Screenshot0.tga"));
+  if (std::filesystem::exists(folder_ / "menus/Panel.msh")) {
+    int32_t c[3];
+    sheet.Rgb(8, 300, c);
+    EXPECT_GT(c[1], 15) << "no panel frame";
+    sheet.Rgb(600, 24, c);
+    EXPECT_GT(c[0], c[2] + 4) << "no title band";
+  }
+}
+
 // The screen lines of a log from a screen's header up to its end.
 std::string ScreenLines(const std::string& log, const std::string& header) {
   const size_t start = log.find(header);
@@ -240,8 +363,9 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   // A joiner whose race view loads slower than the host's wait (a loaded
   // machine) is ridden by his jockey, as the host's log then says; his
   // orders still reach the host.
-  if (host.find("player 2 never identified") == std::string::npos)
+  if (host.find("player 2 never identified") == std::string::npos) {
     EXPECT_NE(host.find("Player 2 take control of horse "), std::string::npos) << host;
+  }
   EXPECT_NE(host.find("Zandrel: order 32 of player 2"), std::string::npos) << host;
   EXPECT_NE(join.find("Zandrel: race 1 starts on the host"), std::string::npos) << join;
 
@@ -256,6 +380,221 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_TRUE(apptest::ReadFile(joinFolder / "game/Save.bdb") == hostSave)
       << "the two machines saved different games";
   EXPECT_NE(join.find("Zandrel: the host left"), std::string::npos) << join;
+}
+
+// ------------------------------------------------------------ rules of play
+// Replays of the sample game that try what the rules forbid; each reads the
+// log and the saved game.
+
+std::string ReplayFile(const char* name) { return apptest::SourceDir() + "/tests/app/replays/" + name; }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The number after marker in the text's first line holding it; -1 when none.
+int32_t NumberAfter(const std::string& text, const std::string& marker) {
+  const size_t at = text.find(marker);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + marker.size());
+}
+
+// The rows of the saved game's table whose int column holds value.
+int32_t RowsWith(Database& db, const char* table, const char* column, int32_t value) {
+  const std::string path = std::string(table) + "." + column;
+  int32_t n = 0;
+  for (int32_t row = 0; row < db.GetTableByName(table)->GetNumRows(); ++row)
+    n += db.GetIntData(path.c_str(), ROW_INDEX, row) == value ? 1 : 0;
+  return n;
+}
+
+// The budget line the stable screen drew last: income, spending, balance.
+void LastBudgetLine(const std::string& log, int64_t* income, int64_t* spending, int64_t* balance) {
+  const size_t at = log.rfind("Budget of the week:\n");
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + at + 20, "   + %ld $   - %ld $   = %ld $", income, spending, balance), 3)
+      << log.substr(at, 120);
+}
+
+// The week's budget rows of the player as the server keeps them.
+void ExpectBudgetLineIsTheRows(const std::string& log, Database& saved) {
+  int64_t income = 0, spending = 0, balance = 0;
+  LastBudgetLine(log, &income, &spending, &balance);
+  const auto row = [&](const char* column) {
+    return static_cast<int64_t>(saved.GetIntData((std::string("Joueurs.") + column).c_str(), ROW_KEY, 1));
+  };
+  EXPECT_EQ(income, row("Budget_Emprunt") + row("Budget_Pension") + row("Budget_VenteChevaux") +
+                        row("Budget_GainCourse") + row("Budget_GainPari"));
+  EXPECT_EQ(spending, row("Budget_EntretienBat") + row("Budget_AlimChevaux") + row("Budget_IntervChevaux") +
+                          row("Budget_TrainChevaux") + row("Budget_Salaire") + row("Budget_Externe") +
+                          row("Budget_FraisCourse") + row("Budget_Achat"));
+  EXPECT_EQ(balance, income - spending);
+}
+
+// A bet on race 3, then race 1 watched: race 1's results pay no bet; the
+// week's end runs race 3, which pays the bet by its own result, once.
+TEST_F(GameZDProgramTest, ABetIsPaidByItsOwnRaceRunAtTheWeeksEnd) {
+  CopySampleData();
+  const ProgramRun r = Run("--replay '" + ReplayFile("bet_own_race.txt") + "' --seconds 300");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: bet 1000 on number 1 at ")) << r.output;
+  EXPECT_TRUE(r.Has(" in race 3, race key ")) << r.output;
+  const int32_t race = NumberAfter(r.output, ", race key ");
+  const int32_t horse = NumberAfter(r.output, ", horse ");
+  ASSERT_TRUE(r.Has("Zandrel: race 1 starts, ")) << r.output;
+  const size_t results = r.output.find("== [results] Results");
+  ASSERT_NE(results, std::string::npos) << r.output;
+  const std::string raceOne = r.output.substr(results, r.output.find("[Enter]", results) - results);
+  EXPECT_EQ(raceOne.find("Bets:"), std::string::npos) << raceOne;
+  EXPECT_TRUE(r.Has("Zandrel: week 3, treasury ")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: Game saved (game/Save.bdb)")) << r.output;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  ASSERT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 1);
+  EXPECT_EQ(saved.GetIntData("Paris.fkIDCourse", ROW_INDEX, 0), race);
+  EXPECT_EQ(saved.GetIntData("Paris.bRegle", ROW_INDEX, 0), 1);
+  const int32_t gains = saved.GetIntData("Paris.Gains", ROW_INDEX, 0);
+  EXPECT_EQ(saved.GetIntData("Paris.RapportGains", ROW_INDEX, 0), gains - 1000);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Enjeux", ROW_KEY, 1), 1000);
+  // Race 3's own result: its winner (0 for a stand-in) decides the bet.
+  const int32_t winner = saved.GetIntData("Planning_Annee.fkIDChev_1", ROW_KEY, race);
+  EXPECT_NE(saved.GetIntData("Planning_Annee.fkIDChev_2", ROW_KEY, race) +
+                saved.GetIntData("Planning_Annee.fkIDChev_3", ROW_KEY, race) + winner,
+            0)
+      << "race 3 has no result";
+  if (winner == horse) EXPECT_GT(gains, 0);
+  if (winner != 0 && winner != horse) EXPECT_EQ(gains, 0);
+  // The new week's budget lines start empty.
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_GainPari", ROW_KEY, 1), 0);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
+  ExpectBudgetLineIsTheRows(r.output, saved);
+}
+
+// The meeting's last race watched; then a bet on it, its start and an entry
+// are each refused, and its prizes are paid once.
+TEST_F(GameZDProgramTest, ARaceThatHasRunIsNotBetOnEnteredOrRunAgain) {
+  CopySampleData();
+  const ProgramRun r = Run("--replay '" + ReplayFile("run_once.txt") + "' --seconds 300");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const size_t start = r.output.find("Zandrel: race ");
+  ASSERT_NE(start, std::string::npos) << r.output;
+  const int32_t row = NumberAfter(r.output, "Zandrel: race ");
+  ASSERT_GT(row, 1) << r.output;
+  EXPECT_EQ(Count(r.output, " starts, "), 1u) << r.output;
+  EXPECT_EQ(Count(r.output, "Zandrel: race finished"), 1u) << r.output;
+  EXPECT_EQ(Count(r.output, "Zandrel: race " + std::to_string(row) + " has been run"), 3u) << r.output;
+  EXPECT_TRUE(r.Has("This race has already been run")) << r.output;
+  EXPECT_FALSE(r.Has("Zandrel: bet ")) << r.output;
+  // The meeting shown after the race offers no bet, entry or start for it.
+  const size_t meeting = r.output.rfind("== [meeting] Race meeting");
+  ASSERT_NE(meeting, std::string::npos);
+  const std::string after = r.output.substr(meeting, r.output.find("Races of the week", meeting) - meeting);
+  EXPECT_EQ(after.find("[B]"), std::string::npos) << after;
+  EXPECT_EQ(after.find("[R]"), std::string::npos) << after;
+  EXPECT_TRUE(r.Has("  > Race " + std::to_string(row) + ": ")) << r.output;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  EXPECT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 0);
+  EXPECT_EQ(saved.GetIntData("CurrentRace_Desc.bDone", ROW_KEY, row), 1);
+  // Its runners ran one race: each counts it once.
+  const int32_t race = saved.GetIntData("CurrentRace_Desc.fkIDCourse", ROW_KEY, row);
+  const int32_t winner = saved.GetIntData("Planning_Annee.fkIDChev_1", ROW_KEY, race);
+  if (winner != 0) EXPECT_GE(saved.GetIntData("Chevaux.NbrPremier", ROW_KEY, winner), 1);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Enjeux", ROW_KEY, 1), 0);
+  ExpectBudgetLineIsTheRows(r.output, saved);
+}
+
+// One horse entered in race 1, then in race 2 of the same meeting: refused.
+TEST_F(GameZDProgramTest, AHorseRunsOneRaceOfTheWeek) {
+  CopySampleData();
+  const ProgramRun r = Run("--replay '" + ReplayFile("enter_twice.txt") + "' --seconds 120");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: bought ")) << r.output;
+  EXPECT_EQ(Count(r.output, "Zandrel: player 1 enters "), 1u) << r.output;
+  EXPECT_TRUE(r.Has(" in race 1")) << r.output;
+  EXPECT_TRUE(r.Has(" is already entered this week")) << r.output;
+  EXPECT_TRUE(r.Has("This horse is already entered this week")) << r.output;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  EXPECT_EQ(RowsWith(saved, "CurrentRace_Inscriptions", "fkIDJoueur", 1), 1);
+  EXPECT_EQ(saved.GetIntData("CurrentRace_Desc.bInscriptionCourse", ROW_KEY, 2), 0);
+  // The price of the horse is on this week's purchases line.
+  EXPECT_GT(saved.GetIntData("Joueurs.Budget_Achat", ROW_KEY, 1), 0);
+  ExpectBudgetLineIsTheRows(r.output, saved);
+}
+
+// A saved game made by the sample game: a new game, two weeks, saved.
+void MakeSavedGame(const ProgramRun& r, const std::string& save) {
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: Game saved (game/Save.bdb)")) << r.output;
+  ASSERT_TRUE(std::filesystem::exists(save));
+}
+
+// A game continued with a treasury below zero takes no bet.
+TEST_F(GameZDProgramTest, ABetTheTreasuryCannotCoverIsRefused) {
+  CopySampleData();
+  const std::string save = folder_ / "game/Save.bdb";
+  MakeSavedGame(Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120"), save);
+  {
+    Database game;
+    ASSERT_TRUE(game.Load(save.c_str()));
+    ASSERT_TRUE(game.SetIntData("Joueurs.Tresorerie", ROW_KEY, 1, -179429));
+    ASSERT_TRUE(game.Save(save.c_str(), 1));
+  }
+  const ProgramRun r = Run("--replay '" + ReplayFile("bet_no_money.txt") + "' --seconds 120");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: game continued from game/Save.bdb")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: bet of 1000 refused, treasury -179429")) << r.output;
+  EXPECT_TRUE(r.Has("Not enough money for this bet")) << r.output;
+  EXPECT_FALSE(r.Has("Zandrel: bet 1000 on")) << r.output;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load(save.c_str()));
+  EXPECT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 0);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1), -179429);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
+}
+
+// A save into a folder that cannot be written: the screen says so, the old
+// save stays whole, and leaving with the week unsaved asks first.
+TEST_F(GameZDProgramTest, AFailedSaveIsToldAndKeepsTheOldSave) {
+  CopySampleData();
+  const std::string save = folder_ / "game/Save.bdb";
+  MakeSavedGame(Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120"), save);
+  const std::string before = apptest::ReadFile(save);
+  // The game folder read-only; the superuser writes anywhere, so for him the
+  // folder is mounted read-only in a mount namespace of the run's own.
+  namespace fs = std::filesystem;
+  fs::permissions(folder_ / "game", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  std::string wrapper;
+  if (::geteuid() == 0) {
+    wrapper = "unshare -m sh -c 'mount --bind game game && mount -o remount,ro,bind game game && exec \"$0\" \"$@\"'";
+    const std::string probe = "cd '" + folder_.path + "' && " + wrapper + " sh -c 'touch game/probe' 2>/dev/null";
+    if (std::system(probe.c_str()) == 0 || fs::exists(folder_ / "game/probe")) {
+      fs::permissions(folder_ / "game", fs::perms::owner_all, fs::perm_options::add);
+      GTEST_SKIP() << "no read-only folder can be made here";
+    }
+  }
+  const ProgramRun r = Run("--replay '" + ReplayFile("save_failed.txt") + "' --seconds 120", "offscreen", wrapper);
+  fs::permissions(folder_ / "game", fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: week 3, treasury ")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: The game could not be saved; the previous save is kept (game/Save.bdb)")) << r.output;
+  EXPECT_FALSE(r.Has("Zandrel: Game saved")) << r.output;
+  // The screen said it.
+  EXPECT_TRUE(r.Has("\n  The game could not be saved; the previous save is kept\n")) << r.output;
+  // Leaving asked first.
+  EXPECT_TRUE(r.Has("== [confirm] The game in progress is not saved")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: confirmed")) << r.output;
+  EXPECT_TRUE(apptest::ReadFile(save) == before) << "the old save changed";
+  Database saved;
+  ASSERT_TRUE(saved.Load(save.c_str()));
+  EXPECT_EQ(saved.GetIntData("GameInfo.CurrentWeek", ROW_INDEX, 0), 2);
 }
 
 TEST_F(GameZDProgramTest, MissingSettingsAreReportedAndTheGameStillRuns) {
@@ -307,7 +646,9 @@ TEST_F(GameZDProgramTest, AGameDatabaseThatDoesNotLoadEndsTheProgramWithAFailure
     EXPECT_TRUE(r.Has("GameZD: the game database \"game/Game.bdb\" did not load; the game cannot run without it"))
         << r.output;
     EXPECT_FALSE(r.Has("GameZD: run limit reached"));
-    if (damaged) EXPECT_EQ(apptest::ReadFile(file), bytes);
+    if (damaged) {
+      EXPECT_EQ(apptest::ReadFile(file), bytes);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // back into the messages the window would have had, written again by the
 // recorder, and refused with the line that is wrong.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,31 @@ TEST(InputReplayTest, BadLinesAreRefusedWithTheirLineNumber) {
   InputReplay missing;
   EXPECT_FALSE(missing.Load("/nonexistent/replay.txt"));
   EXPECT_NE(missing.error().find("cannot be read"), std::string::npos);
+}
+
+// Only a regular file is read, up to the size limit: a device that never
+// ends, a folder or a pipe is refused before anything is read from it.
+TEST(InputReplayTest, DevicesFoldersAndOversizedFilesAreRefused) {
+  ScratchDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), dir.path, pipe}) {
+    InputReplay replay;
+    EXPECT_FALSE(replay.Load(path)) << path;
+    EXPECT_NE(replay.error().find("not a regular file"), std::string::npos) << replay.error();
+  }
+  const std::string big = dir / "big.txt";
+  {
+    std::ofstream out(big);
+    for (int i = 0; i < 100; ++i) out << i << " keydown 65\n";
+  }
+  InputReplay replay;
+  replay.SetMaxBytes(64);
+  EXPECT_FALSE(replay.Load(big));
+  EXPECT_NE(replay.error().find("larger than the 64 bytes a replay may have"), std::string::npos) << replay.error();
+  replay.SetMaxBytes(InputReplay::kDefaultMaxBytes);
+  ASSERT_TRUE(replay.Load(big)) << replay.error();
+  EXPECT_EQ(replay.Events().size(), 100u);
 }
 
 TEST(InputReplayTest, ARecordingReadsBackAsTheSameMessages) {

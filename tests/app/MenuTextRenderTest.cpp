@@ -47,6 +47,8 @@ TEST(MenuTextRender, ASpriteTextInAShippedFontReadsBackItsGlyphWidths) {
     DirectXGraphic renderer(64, 64);
     renderer.SetCursorSize(0);
     if (renderer.Init(0, 0, window, 32, 0, 16, 0, 1, kWidth, kHeight, 0) != 1) GTEST_SKIP() << "no OpenGL device";
+    // The driver's own allocations stay reachable when it is unloaded.
+    platform::KeepLoadedLibraries();
     MenuEngine engine;
     ViewportDesc viewport;
     viewport.width = kWidth;

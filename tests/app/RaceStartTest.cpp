@@ -176,6 +176,14 @@ TEST_F(RaceStartTest, AHostRaceRunsOnScreenToItsFinishAndStops) {
   EXPECT_EQ(server.GetRaceActor(), nullptr);
   EXPECT_EQ(app->appState->Get(), AppState::kMenus);
   app->MenuFrame(1);
+
+  // The race has run: "StartRace" refuses it, with a log line, and makes
+  // neither a race nor a view.
+  CallScript(*app, "Start");
+  EXPECT_EQ(app->raceWorld, nullptr);
+  EXPECT_EQ(server.GetRaceSimulation(), nullptr);
+  EXPECT_TRUE(log.Has("StartRace: race row 1 has already been run; a race runs once")) << log.text;
+  CallScript(*app, "Stop");
 }
 
 // A race left running when the application ends is released with it.

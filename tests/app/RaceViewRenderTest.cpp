@@ -507,7 +507,9 @@ TEST_F(RaceViewRenderTest, TheCameraVehicleDrivesBesideTheField) {
   EXPECT_TRUE(racetest::Near(shot, px, py, 2, yellow)) << "no camera vehicle at (" << px << ", " << py << ")";
   // Not so on the far side of the course.
   const Vector3 across = rail - leader->displayVector * reach + Vector3(0.0f, 1.4f, 0.0f);
-  if (screen.ToPixel(across, &px, &py)) EXPECT_FALSE(racetest::Near(shot, px, py, 2, yellow));
+  if (screen.ToPixel(across, &px, &py)) {
+    EXPECT_FALSE(racetest::Near(shot, px, py, 2, yellow));
+  }
 }
 
 TEST_F(RaceViewRenderTest, HeavyRainFallsInFrontOfTheCamera) {

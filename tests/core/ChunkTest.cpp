@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -244,6 +245,36 @@ TEST(Chunk, FileAndMemoryGiveTheSameWalk) {
   EXPECT_EQ(missing.Open("nothing.bdb", dir.path.c_str()), 1);
   EXPECT_TRUE(missing.Failed());
   EXPECT_EQ(missing.ReadInt(), 0);
+}
+
+// A large file is mapped; cut short by another program while it is read,
+// the read goes on with zeros instead of dying of SIGBUS, and the reader
+// fails with one line saying so.
+TEST(Chunk, AMappedFileCutWhileItIsReadFailsTheReadInsteadOfTheProcess) {
+  ScratchDir dir;
+  std::vector<uint8_t> payload(6u << 20);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  {
+    const std::string file = dir / "Big.bdb";
+    ChunkWriter w;
+    ASSERT_EQ(w.Open(file.c_str(), 0, 0), 0);
+    w.BeginChunk(1, "root");
+    for (size_t at = 0; at < payload.size(); at += 4096) w.WriteBytes(payload.data() + at, 4096);
+    w.EndChunk();
+    ASSERT_EQ(w.Close(), 0);
+    ASSERT_GE(ReadWholeFile(file).size(), size_t{4} << 20) << "large enough to be mapped";
+
+    ChunkReader r;
+    ASSERT_EQ(r.Open(file.c_str()), 0);
+    ASSERT_EQ(::truncate(file.c_str(), 1 << 20), 0);
+    LogCapture log;
+    std::vector<uint8_t> read(payload.size());
+    if (r.EnterChunk()) r.ReadBytes(read.data(), read.size());
+    r.LeaveChunk();
+    EXPECT_TRUE(r.Failed());
+    EXPECT_EQ(log.lines, 1) << log.text;
+    EXPECT_NE(log.text.find("the file was cut short while it was read"), std::string::npos) << log.text;
+  }
 }
 
 // Every cut of the plain sample: complete when it keeps all of the payload

@@ -108,3 +108,28 @@ TEST(Log, LongLinesAreCut) {
   EXPECT_EQ(cap.text.size(), 2047u);
   EXPECT_EQ(std::string(FormatTemp("%s", big.c_str())).size(), 2047u);
 }
+
+// A line cut at the limit still ends its line (marked as cut), so the next
+// one is not glued to it; a text that was not a whole line stays as it was.
+TEST(Log, ACutLineStillEndsItsLine) {
+  DebugCapture cap;
+  SetLogMask(0xFFFFFFFF);
+  for (size_t length : {2000u, 2038u, 2039u, 5000u}) {
+    SCOPED_TRACE(length);
+    cap.text.clear();
+    const std::string text(length, 'p');
+    Log("Sortie: %s\n", text.c_str());
+    LogLevel(2, "Sortie: %s\n", text.c_str());
+    Log("next\n");
+    std::istringstream lines(cap.text);
+    std::string line;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(std::getline(lines, line));
+      EXPECT_LE(line.size(), 2046u);
+      const bool cut = length + 8 > 2046;
+      EXPECT_EQ(line.substr(line.size() - 3) == "...", cut) << line.substr(line.size() - 10);
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "next");
+  }
+}

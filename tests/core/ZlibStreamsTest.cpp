@@ -25,10 +25,10 @@ Bytes Sample(size_t n, bool noise) {
   return b;
 }
 
-Bytes Deflate(MemoryBlock* block, const Bytes& in, bool parallel) {
+Bytes Deflate(MemoryBlock* block, const Bytes& in, DeflateThreads threads) {
   Bytes out(ZlibDeflateBound(in.size()));
   size_t written = 0;
-  EXPECT_EQ(ZlibDeflate(block, in.data(), in.size(), out.data(), &written, parallel), Z_OK);
+  EXPECT_EQ(ZlibDeflate(block, in.data(), in.size(), out.data(), &written, threads), Z_OK);
   EXPECT_LE(written, out.size());
   out.resize(written);
   return out;
@@ -51,12 +51,12 @@ TEST(ZlibStreams, SegmentedStreamsInflateAndDoNotDependOnThreads) {
   const size_t one = kDeflateOneCallBytes, seg = kDeflateSegmentBytes;
   MemoryBlock block(MEMBLOCK_MANAGED, 0x800000, "zlib test");
   for (bool noise : {false, true}) {
-    for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, one, one + 1, 2 * seg + 1, 3 * seg + 12345}) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, one, one + 1, one + 2 * seg + 12345}) {
       SCOPED_TRACE(testing::Message() << "n=" << n << " noise=" << noise);
       const Bytes in = Sample(n, noise);
-      const Bytes parallel = Deflate(nullptr, in, true);
-      EXPECT_EQ(Deflate(nullptr, in, false), parallel);
-      EXPECT_EQ(Deflate(&block, in, false), parallel);
+      const Bytes parallel = Deflate(nullptr, in, DeflateThreads::kMachine);
+      EXPECT_EQ(Deflate(nullptr, in, DeflateThreads::kOne), parallel);
+      EXPECT_EQ(Deflate(&block, in, DeflateThreads::kOne), parallel);
       EXPECT_EQ(Inflate(parallel, n), in);
       if (n <= one) {
         Bytes single(compressBound(static_cast<uLong>(n)));
@@ -75,8 +75,12 @@ TEST(ZlibStreams, SegmentsShareTheInputEvenly) {
   const size_t one = kDeflateOneCallBytes, seg = kDeflateSegmentBytes;
   const struct {
     size_t n, count, size;
-  } cases[] = {{0, 1, 0},           {one, 1, one},       {one + 1, 2, one / 2 + 1}, {2 * seg, 2, seg},
-               {2 * seg + 1, 3, (2 * seg + 3) / 3}, {10 * seg - 5, 10, seg}};
+  } cases[] = {{0, 1, 0},
+               {one, 1, one},
+               {one + 1, one / seg + 1, (one + 1 + one / seg) / (one / seg + 1)},
+               {8 * seg, 8, seg},
+               {8 * seg + 1, 9, (8 * seg + 9) / 9},
+               {10 * seg - 5, 10, seg}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "n=" << c.n);
     const DeflateSegments plan = ZlibDeflateSegments(c.n);
@@ -90,9 +94,44 @@ TEST(ZlibStreams, SegmentsShareTheInputEvenly) {
   }
 }
 
+// A segmented stream inflates side by side into what was deflated, on one
+// thread or many; a stream of another form, or a damaged one, is refused so
+// that the caller inflates it in one go.
+TEST(ZlibStreams, SegmentedStreamsInflateSideBySide) {
+  const size_t n = kDeflateOneCallBytes + 5 * kDeflateSegmentBytes + 777;
+  for (bool noise : {false, true}) {
+    SCOPED_TRACE(noise ? "noise" : "repetitive");
+    const Bytes in = Sample(n, noise);
+    const Bytes packed = Deflate(nullptr, in, DeflateThreads::kMachine);
+    for (DeflateThreads threads : {DeflateThreads::kOne, DeflateThreads::kMachine}) {
+      Bytes out(n, 0xAA);
+      EXPECT_TRUE(ZlibInflateSegments(packed.data(), packed.size(), out.data(), n, threads));
+      EXPECT_EQ(out, in);
+    }
+    Bytes out(n);
+    // A stated size of another segment plan, a wrong checksum, a damaged
+    // segment and a cut stream.
+    EXPECT_FALSE(ZlibInflateSegments(packed.data(), packed.size(), out.data(), n - 1, DeflateThreads::kOne));
+    Bytes damaged = packed;
+    damaged.back() ^= 0x01;
+    EXPECT_FALSE(ZlibInflateSegments(damaged.data(), damaged.size(), out.data(), n, DeflateThreads::kMachine));
+    damaged = packed;
+    damaged[damaged.size() / 2] ^= 0xFF;
+    EXPECT_FALSE(ZlibInflateSegments(damaged.data(), damaged.size(), out.data(), n, DeflateThreads::kMachine));
+    EXPECT_FALSE(ZlibInflateSegments(packed.data(), packed.size() - 7, out.data(), n, DeflateThreads::kMachine));
+  }
+  // One deflate call over the same bytes: no segments to find.
+  const Bytes in = Sample(n, false);
+  Bytes single(compressBound(static_cast<uLong>(n)));
+  uLongf size = static_cast<uLongf>(single.size());
+  ASSERT_EQ(compress2(single.data(), &size, in.data(), static_cast<uLong>(n), Z_DEFAULT_COMPRESSION), Z_OK);
+  Bytes out(n);
+  EXPECT_FALSE(ZlibInflateSegments(single.data(), size, out.data(), n, DeflateThreads::kMachine));
+}
+
 // A compressed container larger than one segment reads back.
 TEST(ZlibStreams, LargeCompressedContainerReadsBack) {
-  const Bytes payload = Sample(3 * kDeflateSegmentBytes, false);
+  const Bytes payload = Sample(kDeflateOneCallBytes + 3 * kDeflateSegmentBytes, false);
   ChunkWriter w;
   ASSERT_EQ(w.Open("mem", 1, 1), 0);
   w.BeginChunk(1, "big");

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/core/LogCapture.h"
@@ -415,7 +421,9 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
     SCOPED_TRACE(compress ? "compressed" : "plain");
     std::string file = dir / (compress ? "BigPacked.bdb" : "Big.bdb");
     ASSERT_TRUE(big.Save(file.c_str(), compress));
-    if (!compress) EXPECT_GT(ReadWholeFile(file).size(), size_t{4} << 20);
+    if (!compress) {
+      EXPECT_GT(ReadWholeFile(file).size(), size_t{4} << 20);
+    }
     Database loaded;
     ASSERT_TRUE(loaded.Load(file.c_str()));
     Table* l = loaded.GetDatabaseTableByName("Chevaux");
@@ -444,4 +452,65 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
     EXPECT_FALSE(loaded.Load(cut.c_str()));
     EXPECT_EQ(loaded.GetDatabaseTableByName("Chevaux")->GetNumRows(), kept + 1);
   }
+}
+
+// Another program cuts a large (mapped) file short and writes it back while
+// it loads, for a fixed number of loads: every load either reads the whole
+// database or fails with a log line giving its reason, leaving the database
+// in memory as it was. No load ends the process with SIGBUS.
+TEST_F(DatabaseFileTest, LoadsRacingAWriterThatCutsTheFileNeverDie) {
+  ScratchDir dir;
+  Database big;
+  Table* t = big.AddTable("Chevaux", 3);
+  ASSERT_TRUE(t->CreateColumns(2));
+  t->SetMaxColumnId(1);
+  t->SetColumnName(0, "ID");
+  t->SetColumnType(0, COLUMN_INT);
+  t->SetColumnId(0, 0);
+  t->SetColumnName(1, "Nom");
+  t->SetColumnType(1, COLUMN_STRING);
+  t->SetColumnId(1, 1);
+  const int32_t rows = 150000;
+  for (int32_t i = 0; i < rows; ++i) {
+    int32_t row = t->AddRow(0);
+    ASSERT_GE(row, 0);
+    t->GetColumn(1)->SetString(row, ("horse-" + std::to_string(i) + "-with-a-longer-name").c_str());
+  }
+  big.Update();
+  const std::string file = dir / "Big.bdb";
+  ASSERT_TRUE(big.Save(file.c_str(), false));
+  const std::string bytes = ReadWholeFile(file);
+  ASSERT_GT(bytes.size(), size_t{4} << 20);
+
+  Database loaded;
+  ASSERT_TRUE(loaded.Load(file.c_str()));
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    // Cut to a third, then the whole file again, over and over.
+    for (uint32_t round = 0; !done.load(); ++round) {
+      if (::truncate(file.c_str(), static_cast<off_t>(bytes.size() / 3)) != 0) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(300 + round % 7 * 150));
+      FILE* out = std::fopen(file.c_str(), "r+b");
+      if (out == nullptr) break;
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+      std::fclose(out);
+      std::this_thread::sleep_for(std::chrono::microseconds(200 + round % 5 * 100));
+    }
+  });
+  int failed = 0;
+  for (int round = 0; round < 24; ++round) {
+    LogCapture log;
+    if (loaded.Load(file.c_str())) {
+      ASSERT_EQ(loaded.GetDatabaseTableByName("Chevaux")->GetNumRows(), rows);
+      continue;
+    }
+    ++failed;
+    EXPECT_TRUE(log.text.find("nothing was loaded") != std::string::npos ||
+                log.text.find("cannot load") != std::string::npos)
+        << log.text;
+    EXPECT_EQ(loaded.GetDatabaseTableByName("Chevaux")->GetNumRows(), rows) << "a failed load changes nothing";
+  }
+  done = true;
+  writer.join();
+  std::printf("%d of 24 loads met a cut file\n", failed);
 }

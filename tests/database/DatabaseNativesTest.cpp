@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -418,7 +421,7 @@ TEST_F(DatabaseNativesTest, EveryNativeSurvivesBadCalls) {
 TEST_F(DatabaseNativesTest, SaveAndLoadBack) {
   const std::string file = testing::TempDir() + "database_natives.bdb";
   Int("Database_SetStringData", {I(db_), T("Options.Titre"), I(0), I(1), T("saved")});
-  Int("Database_Save", {I(db_), T(file.c_str()), I(1)});
+  EXPECT_EQ(Int("Database_Save", {I(db_), T(file.c_str()), I(1)}), 0);
   int32_t loaded = Int("Database_Constructor", {T("Loaded")});
   Int("Database_Load", {I(loaded), T(file.c_str())});
   EXPECT_EQ(Int("Database_GetNumTables", {I(loaded)}), 3);
@@ -438,6 +441,20 @@ TEST_F(DatabaseNativesTest, SaveAndLoadBack) {
   Int("Database_Load", {I(s), T(file.c_str())});
   Int("Database_Load", {I(part), T((file + ".missing").c_str())});
   EXPECT_EQ(Int("Database_GetNumTables", {I(part)}), 1);
+  std::remove(file.c_str());
+}
+
+// A save that cannot be written says so with -1 (a folder that is not there,
+// a handle that names nothing); the file saved before is left as it was.
+TEST_F(DatabaseNativesTest, AFailedSaveReturnsNonZero) {
+  const std::string file = testing::TempDir() + "database_natives_kept.bdb";
+  ASSERT_EQ(Int("Database_Save", {I(db_), T(file.c_str()), I(0)}), 0);
+  std::ifstream before(file, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Int("Database_Save", {I(db_), T((testing::TempDir() + "no/such/folder/x.bdb").c_str()), I(0)}), -1);
+  EXPECT_EQ(Int("Database_Save", {I(12345), T(file.c_str()), I(0)}), -1);
+  std::ifstream after(file, std::ios::binary);
+  EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()) == saved);
   std::remove(file.c_str());
 }
 

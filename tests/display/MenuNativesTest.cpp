@@ -23,15 +23,12 @@
 #include "render/TextureDesc.h"
 #include "scene/MaterialSet.h"
 #include "scene/SceneObject.h"
-#include "script/Compiler.h"
 #include "script/ScriptVM.h"
-#include "script/ScriptVMError.h"
-#include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/scene/SceneObjectFixtures.h"
 #include "display/MeshInstance.h"
 #include "display/MeshKit.h"
-#include "tests/script/ValuePoolFixture.h"
+#include "tests/script/CompiledScriptFixture.h"
 
 namespace {
 
@@ -137,10 +134,10 @@ public:
   std::vector<std::string> loads;
 };
 
-class MenuNativesTest : public ValuePoolFixture {
+class MenuNativesTest : public CompiledScriptFixture {
 protected:
   void SetUp() override {
-    ValuePoolFixture::SetUp();
+    CompiledScriptFixture::SetUp();
     // Made after the fixture chose managed blocks, so that its block frees
     // in the mode it allocated in. On the system heap (the delivered
     // setting) AddressSanitizer sees every kit, material and mesh the engine
@@ -151,10 +148,6 @@ protected:
     viewport.width = 800;
     viewport.height = 600;
     ASSERT_TRUE(engine_->Init(&renderer_, viewport, 8, 64, 32, 10.0f, 3000.0f, 1));
-    block_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x4000000, "Parser");
-    previousHook_ = SetScriptErrorHook(
-        [](const char* message, void* self) { static_cast<MenuNativesTest*>(self)->faults_.push_back(message); },
-        this, &previousContext_);
     // font.tga for material "font" with four quarter areas, icons.tga for "icons".
     WriteWholeFile(dir_ / "font.tga", TgaBytes(4, 4));
     WriteWholeFile(dir_ / "icons.tga", TgaBytes(2, 2));
@@ -165,51 +158,27 @@ protected:
   void TearDown() override {
     delete natives_;
     delete program_;
+    program_ = nullptr;
     engine_.reset();
     MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
-    SetScriptErrorHook(previousHook_, previousContext_);
-    EXPECT_TRUE(faults_.empty()) << faults_.front();
-    EXPECT_EQ(block_->UsedChunkCount(), 0);
-    delete block_;
-    ValuePoolFixture::TearDown();
+    CompiledScriptFixture::TearDown();
   }
 
   // Compiles the declarations and source with the kit file's name as the
   // constant KIT, loads the program and binds the natives.
   bool Start(const std::string& source) {
-    std::string text = std::string(kDeclarations) + source;
-    ScriptVM image(block_, 0x4000, 0x400);
-    ScriptCompiler compiler(block_, &image);
-    if (!compiler.CompileText("menu.bnd", text.data(), text.size())) {
-      report_ = compiler.Report();
-      return false;
-    }
-    void* bytes = nullptr;
-    size_t size = 0;
-    EXPECT_EQ(image.SaveToMemory(&bytes, &size), 0);
-    program_ = new ScriptVM(block_, 0x1000);
-    EXPECT_EQ(program_->LoadFromMemory(bytes, size, "menu.bxe"), 0);
-    std::free(bytes);
+    if (!Compile(kDeclarations, source, "menu")) return false;
     natives_ = CreateMenuEngineNatives(*engine_, *program_);
     return true;
   }
 
   // Runs an exported entry with the kit file's name; returns what it printed.
   std::string Run(const char* entry, const std::string& file = "") {
-    LogCapture log;
     ScriptValue arg;
     arg.SetString(file.c_str());
-    program_->Call(entry, 1, &arg, nullptr);
+    std::vector<std::string> printed = RunPrinted(entry, 1, &arg);
     arg.Clear();
-    std::string out;
-    size_t at = 0;
-    while ((at = log.text.find("Sortie: ", at)) != std::string::npos) {
-      size_t end = log.text.find('\n', at);
-      out += log.text.substr(at + 8, end - at - 8) + " ";
-      at = end;
-    }
-    other_ = log.text;
-    return out;
+    return Joined(printed);
   }
 
   // Writes horse.msh: a mesh kit with one animation "horse" of one triangle
@@ -227,14 +196,7 @@ protected:
   LoadCapturingGraphic renderer_;
   std::unique_ptr<MenuEngine> engine_;
   ScratchDir dir_;
-  MemoryBlock* block_ = nullptr;
-  ScriptVM* program_ = nullptr;
   MenuEngineNatives* natives_ = nullptr;
-  std::string report_;
-  std::string other_;
-  std::vector<std::string> faults_;
-  ScriptErrorHook previousHook_ = nullptr;
-  void* previousContext_ = nullptr;
 };
 
 }  // namespace
@@ -270,7 +232,7 @@ export func void Main(szx file) {
   FOO GetViewportHeight();
 }
 )")) << report_;
-  EXPECT_EQ(Run("Main", dir_ / "menu.msh"), "4 1 1 1 2 2 5 1 1 ab 1 1 1 1 1 800 600 ") << other_;
+  EXPECT_EQ(Run("Main", dir_ / "menu.msh"), "4 1 1 1 2 2 5 1 1 ab 1 1 1 1 1 800 600 ") << log_;
 
   // The script's kit and sprite are the ones in the engine's pools.
   ASSERT_EQ(engine_->KitCount(), 1);
@@ -307,7 +269,7 @@ export func void Main(szx file) {
   FOO IsVideoEnded();
 }
 )")) << report_;
-  EXPECT_EQ(Run("Main"), "17 17 4 3 5 8 1 ") << other_;
+  EXPECT_EQ(Run("Main"), "17 17 4 3 5 8 1 ") << log_;
   EXPECT_EQ(engine_->DefaultColourShadingMode(), 3u);
   EXPECT_EQ(engine_->DefaultBlendingMode(), 8);
 }
@@ -345,9 +307,9 @@ export func void Main(szx file) {
   FOO FindMaterial(kit, "font") == 0;
 }
 )")) << report_;
-  EXPECT_EQ(Run("Main", dir_ / "menu.msh"), "0 0 0 1 1 1 1 0 1 1 0 1 1 ") << other_;
-  EXPECT_NE(other_.find("is not a kit"), std::string::npos);
-  EXPECT_NE(other_.find("is not a material"), std::string::npos);
+  EXPECT_EQ(Run("Main", dir_ / "menu.msh"), "0 0 0 1 1 1 1 0 1 1 0 1 1 ") << log_;
+  EXPECT_NE(log_.find("is not a kit"), std::string::npos);
+  EXPECT_NE(log_.find("is not a material"), std::string::npos);
   EXPECT_EQ(engine_->KitCount(), 1);
   // The sprite's and the new kit's handles are left; no sprite was made
   // from the kit.
@@ -389,7 +351,7 @@ export func void Main(szx file) {
 }
 export func void Lower(szx file) { SetMeshLod(m, -1); ReleaseKit(kit); }
 )")) << report_;
-  EXPECT_EQ(Run("Main", dir_ / "horse.msh"), "2 horse cart 3 4.000000 4.000000 4.000000 1 1 1 ") << other_;
+  EXPECT_EQ(Run("Main", dir_ / "horse.msh"), "2 horse cart 3 4.000000 4.000000 4.000000 1 1 1 ") << log_;
   auto* kit = dynamic_cast<MeshKit*>(engine_->KitAt(0));
   ASSERT_NE(kit, nullptr);
   MeshInstance* horse = kit->FindMesh("horse");
@@ -421,10 +383,10 @@ export func void Main(szx file) {
 }
 )")) << report_;
   Run("Main", dir_ / "menu.msh");
-  ASSERT_EQ(renderer_.loads.size(), 1u) << other_;
+  ASSERT_EQ(renderer_.loads.size(), 1u) << log_;
   EXPECT_EQ(renderer_.loads[0], dir_ / "coat.tga" + " a 10 2 3  20 0 0 c 0 0 0  0 0 0  0 0 0  0 0 7");
-  EXPECT_NE(other_.find("is not a texture"), std::string::npos) << other_;
-  EXPECT_NE(other_.find("not a record of 25 values"), std::string::npos) << other_;
+  EXPECT_NE(log_.find("is not a texture"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("not a record of 25 values"), std::string::npos) << log_;
   // The record keeps the colours but not the call's names.
   TextureDesc* texture = engine_->KitAt(0)->Scene()->Materials()->Texture(1);
   EXPECT_EQ(texture->colourize[5][2], 7.0f);
@@ -462,7 +424,7 @@ export func void Main(szx file) {
   FOO NewSprite3D(kit) == 0;
 }
 )")) << report_;
-  EXPECT_EQ(Run("Main", dir_ / "menu.msh"), "4.000000 2.000000 1 1 0.000000 1 ") << other_;
+  EXPECT_EQ(Run("Main", dir_ / "menu.msh"), "4.000000 2.000000 1 1 0.000000 1 ") << log_;
   ASSERT_EQ(engine_->SpriteCount(), 3);
   auto* graph = dynamic_cast<SpriteGraph*>(engine_->SpriteAt(0));
   auto* sprite = dynamic_cast<Sprite3D*>(engine_->SpriteAt(1));
@@ -504,21 +466,21 @@ export func void Third(szx file) {
   FOO NewSpriteViewport(list) == 0;
 }
 )")) << report_;
-  EXPECT_EQ(Run("First"), "1 ") << other_;
+  EXPECT_EQ(Run("First"), "1 ") << log_;
   auto* a = dynamic_cast<SpriteViewport*>(engine_->SpriteAt(0));
   ASSERT_NE(a, nullptr);
   // A scene's list, as the race view would hand it over.
   GraphicCommand scene{GC_SetFillMode, nullptr, nullptr};
   a->SetSceneDL(&scene);
-  EXPECT_EQ(Run("Second"), "0 1 1 ") << other_;
+  EXPECT_EQ(Run("Second"), "0 1 1 ") << log_;
   auto* b = dynamic_cast<SpriteViewport*>(engine_->SpriteAt(1));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->GetSceneDL(), &scene);
   // The list's handle lives as long as the viewport it was read from.
   engine_->DeleteSprite(a);
-  EXPECT_EQ(Run("Third"), "0 1 ") << other_;
+  EXPECT_EQ(Run("Third"), "0 1 ") << log_;
   EXPECT_EQ(b->GetSceneDL(), &scene);
-  EXPECT_NE(other_.find("SetSceneDL: the display list"), std::string::npos) << other_;
+  EXPECT_NE(log_.find("SetSceneDL: the display list"), std::string::npos) << log_;
   EXPECT_EQ(engine_->SpriteCount(), 1);
 }
 
@@ -579,13 +541,13 @@ export func void Again(szx file) {
   FOO PrecalcTextWidth(text, "ab") > 0.0;
 }
 )")) << report_;
-  EXPECT_EQ(Run("Make", dir_ / "menu.msh"), "1 ") << other_;
+  EXPECT_EQ(Run("Make", dir_ / "menu.msh"), "1 ") << log_;
   ASSERT_EQ(engine_->SpriteCount(), 4);
   DrawFrame();
   EXPECT_NE(engine_->VideoRecord()->texture, nullptr);
   EXPECT_NE(renderer_.CursorMaterial().stages[0].texture, nullptr);
 
-  EXPECT_EQ(Run("Drop"), "1 1 1 ") << other_;
+  EXPECT_EQ(Run("Drop"), "1 1 1 ") << log_;
   EXPECT_EQ(engine_->KitCount(), 0);
   for (int frame = 0; frame < 3; ++frame) DrawFrame();
   // Every 2D sprite stopped applying the kit's material; the 3D sprite calls
@@ -606,7 +568,7 @@ export func void Again(szx file) {
   EXPECT_EQ(engine_->VideoRecord()->texture, nullptr);
 
   // A material of a new kit shows again.
-  EXPECT_EQ(Run("Again", dir_ / "menu.msh"), "1 ") << other_;
+  EXPECT_EQ(Run("Again", dir_ / "menu.msh"), "1 ") << log_;
   DrawFrame();
   auto* text = dynamic_cast<Sprite2D*>(engine_->SpriteAt(0));
   ASSERT_NE(text, nullptr);

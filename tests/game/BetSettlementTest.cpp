@@ -166,6 +166,35 @@ TEST_F(BetSettlementTest, ABetIsPaidOnce) {
   EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 1600);
 }
 
+// A bet names its race: the settlement of another race leaves it open, and
+// its own race pays it, once.
+TEST_F(BetSettlementTest, ABetIsPaidByTheRaceItWasPlacedOn) {
+  Set("Joueurs", 1, {{"Tresorerie", 1000}, {"Paris_Enjeux", 0}, {"Budget_GainPari", 0}});
+  const int32_t here = AddBet(1, 100, kBook, 1, {2}, {2.5f});   // number 2 wins here: 300
+  const int32_t there = AddBet(1, 100, kBook, 1, {1}, {2.5f});  // number 1 is third here
+  Set("Paris", here, {{"fkIDCourse", kRace}});
+  Set("Paris", there, {{"fkIDCourse", kRace + 1}});
+  Reunions_CalculeGains(server());
+  EXPECT_EQ(Int("Paris", here, "bRegle"), 1);
+  EXPECT_EQ(Int("Paris", there, "bRegle"), 0);
+  EXPECT_EQ(Int("Paris", there, "Gains"), 0);
+  EXPECT_EQ(Int("Joueurs", 1, "Paris_Enjeux"), 100);
+  EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 1300);
+
+  // The other race of the meeting: its one runner, number 1, wins.
+  Add("Planning_Annee", kRace + 1, {{"eEvenementType", kEventRace}});
+  Set("CurrentRace_Desc", 2, {{"fkIDCourse", kRace + 1}});
+  server().SetCurrentRaceRow(2);
+  Add("Chevaux", 500, {{"fkIDEcurie", 2}});
+  Set("CurrentRace_Inscriptions", AddEntry(server(), kRace + 1, 500, 1, 0), {{"ClassementGrille", 1}, {"Classement", 1}});
+  Reunions_CalculeGains(server());
+  EXPECT_EQ(Int("Paris", there, "bRegle"), 1);
+  EXPECT_EQ(Int("Paris", there, "Gains"), 300);
+  EXPECT_EQ(Int("Paris", here, "Gains"), 300);
+  EXPECT_EQ(Int("Joueurs", 1, "Paris_Enjeux"), 200);
+  EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 1600);
+}
+
 TEST_F(BetSettlementTest, HugeStakesStayWithinTheIntRange) {
   AddBet(1, 2000000000, kPool, 8, {2, 3, 1}, {});
   Set("Joueurs", 1, {{"Paris_Enjeux", 2000000000}});

@@ -111,6 +111,8 @@ TEST_F(BreedingTest, FoalMixesItsParentsByTheirTransmission) {
     // The foal's draws start where a plain new horse's end.
     platform::CrtSrand(++seed);
     const int32_t probe = CreateRandomHorse(server(), 0, 1, 2, 0);
+    // Its name is not the foal's to avoid: the foal draws it as the probe did.
+    db().SetStringData("Chevaux.Nom", ROW_KEY, probe, "");
     platform::CrtRandom r(platform::ProcessRandom().State());
     platform::CrtSrand(seed);
     const int32_t foal = Ecurie_CreePoulain(server(), 30, 31);

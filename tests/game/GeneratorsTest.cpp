@@ -240,6 +240,8 @@ TEST_F(GeneratorsTest, GeneratedHorsesHoldTogether) {
 TEST_F(GeneratorsTest, SameSeedSameHorse) {
   platform::CrtSrand(7);
   const int32_t a = CreateRandomHorse(server(), 6, kBreedTrot, 4, 1);
+  // The first horse retires, so that the second may have its name.
+  Set("Chevaux", a, {{"bFantome", 2}});
   platform::CrtSrand(7);
   const int32_t b = CreateRandomHorse(server(), 6, kBreedTrot, 4, 1);
   ASSERT_NE(a, b);
@@ -315,6 +317,38 @@ TEST_F(GeneratorsTest, NamePartsByLanguageAndSex) {
     if (local > 0) rig_->databases.DeleteDatabase(local);
     server().Create_C_Joins(db_);
   }
+}
+
+// A name a living horse has is drawn again; when the parts give no other, the
+// name gets the first free number. Retired horses keep their names to
+// themselves.
+TEST_F(GeneratorsTest, TwoLivingHorsesNeverShareAName) {
+  Empty("Gen_NomChevaux");
+  AddPart(1, "Roi", 2, 0, 1);
+  AddPart(2, "Roi", 2, 1, 1);
+  AddPart(3, "Vent", 2, 0, 1);
+  AddPart(4, "Vent", 2, 1, 1);
+  Empty("Chevaux");
+  for (int32_t h = 1; h <= 5; ++h) Add("Chevaux", h, {{"fkIDSexe", 1}});
+  db().SetStringData("Chevaux.Nom", ROW_KEY, 5, "Roi");
+  platform::CrtSrand(5);
+  GenerateHorseName(server(), 1);
+  EXPECT_EQ(Name(1), "Vent");
+  // With "Roi" the only part left, the numbers tell the horses apart.
+  Empty("Gen_NomChevaux");
+  AddPart(1, "Roi", 2, 0, 1);
+  AddPart(2, "Roi", 2, 1, 1);
+  GenerateHorseName(server(), 2);
+  EXPECT_EQ(Name(2), "Roi 2");
+  GenerateHorseName(server(), 3);
+  EXPECT_EQ(Name(3), "Roi 3");
+  // A horse's own name does not stand in its way; a retired horse's name is
+  // free again.
+  GenerateHorseName(server(), 3);
+  EXPECT_EQ(Name(3), "Roi 3");
+  Set("Chevaux", 5, {{"bFantome", 2}});
+  GenerateHorseName(server(), 4);
+  EXPECT_EQ(Name(4), "Roi");
 }
 
 TEST_F(GeneratorsTest, NamesThatDoNotFitAreCut) {

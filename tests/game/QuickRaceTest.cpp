@@ -89,7 +89,9 @@ TEST_F(QuickRaceTest, OnlyTheFirstNbInscRunnersAreDrawnAndOldPlacesGo) {
     for (int32_t i = 0; i < 3; ++i) {
       const int32_t p = Place(entries[i]);
       EXPECT_TRUE(p >= 0 && p <= 7);
-      if (p != 0) EXPECT_TRUE(places.insert(p).second);
+      if (p != 0) {
+        EXPECT_TRUE(places.insert(p).second);
+      }
     }
     // The strong runners (first and third) always get a place.
     EXPECT_NE(Place(entries[0]), 0);

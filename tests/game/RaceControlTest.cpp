@@ -207,6 +207,15 @@ TEST_F(RaceControlTest, PassRaces) {
   // Race 2 paid: its last runner (horse 4) won.
   EXPECT_EQ(Int("Planning_Annee", 2, "fkIDChev_1"), 4);
 
+  // A race that has run is passed over: with row 1 done, "all" plays row 2.
+  Set("CurrentRace_Desc", 1, {{"bDone", 1}});
+  Set("CurrentRace_Desc", 2, {{"bDone", 0}});
+  TestRaceWorld::Reset();
+  server().SetCurrentRaceRow(1);
+  server().PassRaces(3);
+  EXPECT_EQ(TestRaceWorld::Config().created, 1);
+  EXPECT_EQ(Int("CurrentRace_Desc", 2, "bDone"), 1);
+
   // Rows 10 to 13 all name a race: only 10 to 12 are played.
   for (int32_t row = 10; row <= 13; ++row) Add("CurrentRace_Desc", row, {{"fkIDCourse", 2}, {"NbInsc", 3}});
   TestRaceWorld::Reset();

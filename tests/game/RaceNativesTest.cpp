@@ -127,11 +127,28 @@ TEST_F(RaceNativesTest, WholeRacesAndTheRaceFinishedNotice) {
   EXPECT_EQ(Cell("Planning_Annee.fkIDChev_1", 2), 4);
   EXPECT_EQ(server_->GetRaceSimulation(), nullptr);
 
-  // Row 1 is the player's race: "up to ours" plays nothing, "all" plays
-  // rows 1 and 2 without a notice.
+  // A race runs once: rows 1 and 2 have run, so every native that would
+  // start one of them again refuses it with a log line and pays nothing.
   notes_.clear();
   TestRaceWorld::Reset();
   server_->SetCurrentRaceRow(1);
+  Call("Create");
+  Call("Simulate");
+  server_->SetCurrentRaceRow(2);
+  Call("PassOne");
+  server_->SetCurrentRaceRow(1);
+  Call("PassAll");
+  EXPECT_EQ(TestRaceWorld::Config().created, 0);
+  EXPECT_TRUE(notes_.empty());
+  EXPECT_EQ(Cell("Chevaux.Gains", 9), gains + 10000);
+  EXPECT_NE(log_->text.find("CreateRaceServer: race row 1 has already been run"), std::string::npos) << log_->text;
+  EXPECT_NE(log_->text.find("SimulateGame: race row 1 has already been run"), std::string::npos);
+  EXPECT_NE(log_->text.find("Reunions_Passe1Course: race row 2 has already been run"), std::string::npos);
+
+  // With the races to run again, row 1 is the player's race: "up to ours"
+  // plays nothing, "all" plays rows 1 and 2 without a notice.
+  server_->GetDatabaseManager()->AsDatabase(db_)->SetIntData("CurrentRace_Desc.bDone", ROW_KEY, 1, 0);
+  server_->GetDatabaseManager()->AsDatabase(db_)->SetIntData("CurrentRace_Desc.bDone", ROW_KEY, 2, 0);
   Call("PassToOurs");
   EXPECT_EQ(TestRaceWorld::Config().created, 0);
   Call("PassAll");

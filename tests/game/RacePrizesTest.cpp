@@ -126,4 +126,42 @@ TEST_F(RacePrizesTest, UnwatchedRacesArePlayedQuickly) {
   EXPECT_EQ(Int("CurrentRace_Desc", 1, "NbInsc"), 7);
 }
 
+// The week ends with races of the meeting left unwatched: each runs on its
+// own field and settles the bets placed on it; the race that was watched is
+// not run again, and neither runs again among the week's other races.
+TEST_F(RacePrizesTest, TheWeeksEndRunsTheMeetingsRacesLeftOnce) {
+  Set("GameInfo", 1, {{"GameType", 0}, {"CurrentWeek", 30}});
+  for (int32_t race : {60, 61})
+    Add("Planning_Annee", race,
+        {{"eEvenementType", kEventRace}, {"fkIDCategorie", 2}, {"fkIDPiste", 1}, {"eGroupe", 2},
+         {"Crs_Gain", 10000}, {"Semaine", 30}, {"IndexReunion", 7}});
+  Empty("CurrentRace_Inscriptions");
+  Empty("ChancesDePlace");
+  Add("ChancesDePlace", 1, {{"Difference", 100.0}, {"Rate", 7.0}});
+  // Race 60 was watched: its results stand. Race 61 has the player's horse
+  // and his bet on it.
+  Set("CurrentRace_Desc", 1, {{"fkIDCourse", 60}, {"bDone", 1}, {"NbInsc", 0}});
+  Set("CurrentRace_Desc", 2, {{"fkIDCourse", 61}, {"bDone", 0}, {"NbInsc", 4}});
+  Set("Planning_Annee", 60, {{"fkIDChev_1", 999}});
+  for (int32_t h = 300; h < 304; ++h) {
+    Add("Chevaux", h, {{"fkIDEcurie", h == 300 ? 1 : 2}, {"Age", 5}, {"fkIDRace", 1}, {"DernCrs_Sem", 10}});
+    Set("CurrentRace_Inscriptions", AddEntry(server(), 61, h, 1, 0), {{"ClassementGrille", h - 299}});
+  }
+  Empty("Paris");
+  Add("Paris", 1, {{"fkIDJoueur", 1}, {"Montant", 100}, {"TypeParis", 3}, {"fkIDCourse", 61}});
+  db().SetListSizeData("Paris.Numeros_ilist", ROW_KEY, 1, 1);
+  db().SetListIntData("Paris.Numeros_ilist", ROW_KEY, 1, 0, 1);
+  Set("Joueurs", 1, {{"Paris_Enjeux", 0}});
+
+  Ecurie_SimuleCoursesNonJouees(server());
+
+  EXPECT_NE(log_->text.find("Num courses simulees 0\n"), std::string::npos) << log_->text;
+  EXPECT_EQ(Int("Planning_Annee", 60, "fkIDChev_1"), 999);
+  const int32_t winner = Int("Planning_Annee", 61, "fkIDChev_1");
+  EXPECT_TRUE(winner >= 300 && winner < 304) << winner;
+  EXPECT_EQ(Int("CurrentRace_Desc", 2, "bDone"), 1);
+  EXPECT_EQ(Int("Paris", 1, "bRegle"), 1);
+  EXPECT_EQ(Int("Joueurs", 1, "Paris_Enjeux"), 100);
+}
+
 }  // namespace

@@ -14,11 +14,8 @@
 #include "gui/GuiContainer.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiObject.h"
-#include "script/Compiler.h"
 #include "script/ScriptVM.h"
-#include "script/ScriptVMError.h"
-#include "tests/core/LogCapture.h"
-#include "tests/script/ValuePoolFixture.h"
+#include "tests/script/CompiledScriptFixture.h"
 
 namespace {
 
@@ -100,71 +97,26 @@ interface ParentKeys { OnParentKey KeyDown; }
 interface ChildKeys { OnChildKey KeyDown; }
 )";
 
-class GuiTreeNativesTest : public ValuePoolFixture {
+class GuiTreeNativesTest : public CompiledScriptFixture {
 protected:
-  void SetUp() override {
-    ValuePoolFixture::SetUp();
-    block_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x4000000, "Parser");
-    previousHook_ = SetScriptErrorHook(
-        [](const char* message, void* self) {
-          static_cast<GuiTreeNativesTest*>(self)->faults_.push_back(message);
-        },
-        this, &previousContext_);
-  }
   void TearDown() override {
     delete manager_;
-    delete program_;
-    SetScriptErrorHook(previousHook_, previousContext_);
-    EXPECT_TRUE(faults_.empty()) << faults_.front();
-    EXPECT_EQ(block_->UsedChunkCount(), 0);
-    delete block_;
-    ValuePoolFixture::TearDown();
+    CompiledScriptFixture::TearDown();
   }
 
   bool Start(const std::string& source) {
-    std::string text = std::string(kDeclarations) + source;
-    ScriptVM image(block_, 0x4000, 0x400);
-    ScriptCompiler compiler(block_, &image);
-    if (!compiler.CompileText("tree.bnd", text.data(), text.size())) {
-      report_ = compiler.Report();
-      return false;
-    }
-    void* bytes = nullptr;
-    size_t size = 0;
-    EXPECT_EQ(image.SaveToMemory(&bytes, &size), 0);
-    program_ = new ScriptVM(block_, 0x1000);
-    EXPECT_EQ(program_->LoadFromMemory(bytes, size, "tree.bxe"), 0);
-    std::free(bytes);
+    if (!Compile(kDeclarations, source, "tree")) return false;
     manager_ = new GuiManager();
     manager_->Bind(program_);
     return true;
   }
 
   // Runs an exported entry; the values it printed, one per element.
-  std::vector<std::string> Run(const char* entry) {
-    LogCapture log;
-    program_->Call(entry, 0, nullptr, nullptr);
-    std::vector<std::string> out;
-    size_t at = 0;
-    while ((at = log.text.find("Sortie: ", at)) != std::string::npos) {
-      size_t end = log.text.find('\n', at);
-      out.push_back(log.text.substr(at + 8, end - at - 8));
-      at = end;
-    }
-    log_ = log.text;
-    return out;
-  }
+  std::vector<std::string> Run(const char* entry) { return RunPrinted(entry); }
 
   GuiObject* Root() const { return static_cast<GuiObject*>(manager_->RootComponent()); }
 
-  MemoryBlock* block_ = nullptr;
-  ScriptVM* program_ = nullptr;
   GuiManager* manager_ = nullptr;
-  std::string report_;
-  std::string log_;
-  std::vector<std::string> faults_;
-  ScriptErrorHook previousHook_ = nullptr;
-  void* previousContext_ = nullptr;
 };
 
 // Each printed value of the entry against what it should be.

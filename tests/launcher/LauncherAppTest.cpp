@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,16 @@ TEST_F(LauncherAppTest, TheProgramRunsHeadlessAndRefusesBadOptions) {
   EXPECT_EQ(RunLauncher(scratch_.path, {"--frames", "0"}), 2);
   EXPECT_EQ(RunLauncher(scratch_.path, {"--registry"}), 2);
   EXPECT_EQ(RunLauncher(scratch_.path, {"-setupalone"}), 2);
+  // --help tells where the game's folder is read from.
+  std::string help;
+  FILE* pipe = popen(("'" + BinaryDir() + "/bin/ZDAutorun' --help").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) help += buffer;
+  EXPECT_EQ(pclose(pipe), 0);
+  for (const char* part : {"usage: ZDAutorun", "Gamedir=FOLDER", "Software/Brimlox/Zandrel/1.00.000",
+                           "$XDG_CONFIG_HOME", "-setupalone"})
+    EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
 }
 
 }  // namespace

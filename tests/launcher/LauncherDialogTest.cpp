@@ -186,6 +186,17 @@ TEST_F(LauncherDialogTest, InstallWaitsForTheInstallerAndTheNextPaintSeesTheNewS
   EXPECT_STREQ(dlg.Button(kControlInstall)->Caption(), "INSTALLER");
 }
 
+// With no installer beside the launcher, the status line says how the game
+// is installed by hand instead of a failed start.
+TEST_F(LauncherDialogTest, AMissingInstallerTellsHowToInstallByHand) {
+  ZDAutorunDlg& dlg = Open();
+  starter_.error = ENOENT;
+  Click(kControlInstall);
+  EXPECT_EQ(dlg.StatusText(),
+            "No installer here: write Gamedir=FOLDER in " + settings_.registryRoot + "/Software/Brimlox/Zandrel/1.00.000");
+  EXPECT_FALSE(dlg.IsClosed());
+}
+
 TEST_F(LauncherDialogTest, TheInstallerCanBeNamedAndItsFailuresAreReported) {
   settings_.installer = "/media/cdrom/setup-zandrel";
   ZDAutorunDlg& dlg = Open();

@@ -68,7 +68,9 @@ TEST(LauncherFontsTest, EveryCharacterOfTheSampleCaptionsHasItsGlyph) {
       EXPECT_NE(caption[0], '\0');
       for (const char* p = caption; *p != '\0'; ++p) {
         const uint8_t code = UpperCaseCp1252(static_cast<uint8_t>(*p));
-        if (code != ' ') EXPECT_TRUE(HasInk(fonts.caption, code)) << int(code);
+        if (code != ' ') {
+          EXPECT_TRUE(HasInk(fonts.caption, code)) << int(code);
+        }
       }
     }
   }

@@ -1,12 +1,14 @@
 // A host's limits against its peers, on real sockets of 127.0.0.1: the cap
-// on accepted connections, the cap on the bytes all connections hold, and
-// the time a connection may stay stuck inside a record. Past a limit the
-// newest offender goes with a log line; everyone else is still served.
+// on accepted connections, the cap on the bytes all connections hold, the
+// time a record may take and the time a new connection has for its first
+// message. Past a limit the offender goes with a log line; everyone else is
+// still served.
 #include <errno.h>
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,12 @@ protected:
   std::vector<int> peers;
 };
 
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // A raw block header announcing payload bytes.
 std::vector<uint8_t> RawHeader(uint32_t payload) { return Bytes().U16(0xFFFE).U32(payload + 6).b; }
 
@@ -93,6 +101,9 @@ TEST_F(NetLimitsTest, ConnectionsPastTheCapAreClosedAtOnce) {
   NetClient* first = Join();
   Join();
   Join();
+  // Each has completed a message, so none of them makes room.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Feed(peers[i], Message("Hello", {i})));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 3; }));
   LogCapture log;
   int late1 = RawConnect(server->GetPort());
   int late2 = RawConnect(server->GetPort());
@@ -107,9 +118,9 @@ TEST_F(NetLimitsTest, ConnectionsPastTheCapAreClosedAtOnce) {
   EXPECT_EQ(recorder.Count("s:Connect"), 3) << "no script hears of a refused connection";
   EXPECT_NE(log.text.find("connection refused: 3 connections are open"), std::string::npos) << log.text;
 
-  // The connections within the cap are served.
+  // The connections within the cap are still served.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Feed(peers[i], Message("Hello", {i})));
-  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 3; }));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 6; }));
   // One leaves: the next newcomer finds room.
   std::string gone = Handle(first);
   close(peers[0]);
@@ -164,44 +175,119 @@ TEST_F(NetLimitsTest, TheNewestConnectionHoldingTooMuchIsClosed) {
   EXPECT_EQ(manager.BufferedBytes(), 2u * NetClient::kIdleBuffer);
 }
 
-TEST_F(NetLimitsTest, AConnectionStuckInsideARecordIsClosedAfterTheTimeout) {
+TEST_F(NetLimitsTest, ARecordMustCompleteInItsOwnTimeHoweverSlowlyItsBytesCome) {
   platform::ManualClock clock(1000);
   clock.Install();
   NetLimits limits;
   limits.stuckTimeoutMs = 1000;
+  limits.recordBytesPerSecond = 0;
   manager.SetLimits(limits);
   NetClient* stuck = Join();
   NetClient* idle = Join();
   NetClient* slow = Join();
   const std::string stuckHandle = Handle(stuck), slowHandle = Handle(slow);
+  // The idle one completed a message and then says nothing.
+  ASSERT_TRUE(Feed(peers[1], Message("Hello", {1})));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 1; }));
   std::vector<uint8_t> message = Message("Hello", {7});
   ASSERT_TRUE(Feed(peers[0], {message.begin(), message.begin() + 4}));
+  clock.Advance(300);
   ASSERT_TRUE(Feed(peers[2], {message.begin(), message.begin() + 4}));
   ASSERT_TRUE(PumpUntil(manager, [&] { return stuck->GetBufferedLength() == 4 && slow->GetBufferedLength() == 4; }));
 
-  clock.Advance(600);
-  ASSERT_TRUE(Feed(peers[2], {message[4]}));  // still coming, slowly
-  ASSERT_TRUE(PumpUntil(manager, [&] { return slow->GetBufferedLength() == 5; }));
-  clock.Advance(399);
-  PumpFor(manager, 20);
-  EXPECT_TRUE(stuck->IsOpen());
+  // The slow one keeps sending a byte now and then: its record's clock
+  // does not restart.
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(300);
+    ASSERT_TRUE(Feed(peers[2], {message[4 + i]}));
+    ASSERT_TRUE(PumpUntil(manager, [&] { return slow->GetBufferedLength() == 5u + i; }));
+  }
+  EXPECT_TRUE(Disconnected(stuckHandle));  // 1200 ms into its record
+  EXPECT_TRUE(slow->IsOpen());             // 900 ms into its record
   LogCapture log;
+  clock.Advance(99);
+  manager.Update();
+  EXPECT_TRUE(slow->IsOpen());
   clock.Advance(1);
   manager.Update();
-  EXPECT_TRUE(Disconnected(stuckHandle));
-  EXPECT_NE(log.text.find("nothing received for 1000 ms inside a record"), std::string::npos) << log.text;
-  EXPECT_TRUE(slow->IsOpen());
-  EXPECT_TRUE(idle->IsOpen());
-
-  clock.Advance(600);
-  manager.Update();
   EXPECT_TRUE(Disconnected(slowHandle));
-  // A connection with nothing buffered may stay quiet for ever.
+  EXPECT_NE(log.text.find("a record not complete 1000 ms after its first byte : disconnecting"), std::string::npos)
+      << log.text;
+  // A connection that completed its messages may stay quiet for ever.
   clock.Advance(100000);
   PumpFor(manager, 20);
   EXPECT_TRUE(idle->IsOpen());
   ASSERT_TRUE(Feed(peers[1], Message("Hello", {2})));
-  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 1; }));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 2; }));
+  clock.Uninstall();
+}
+
+// A record's own time grows with the length it announces: a large block on
+// a slow line has the time its length takes at the slowest rate, no more.
+TEST_F(NetLimitsTest, ALongRecordHasTheTimeItsLengthTakes) {
+  platform::ManualClock clock(1000);
+  clock.Install();
+  NetLimits limits;
+  limits.stuckTimeoutMs = 1000;
+  limits.recordBytesPerSecond = 1000;
+  manager.SetLimits(limits);
+  NetClient* big = Join();
+  const std::string bigHandle = Handle(big);
+  ASSERT_TRUE(Feed(peers[0], RawHeader(5000)));  // 5006 bytes: 1 s and 5.006 s at 1000 bytes a second
+  ASSERT_TRUE(PumpUntil(manager, [&] { return big->GetBufferedLength() == 6; }));
+  clock.Advance(6005);
+  manager.Update();
+  EXPECT_TRUE(big->IsOpen());
+  clock.Advance(1);
+  manager.Update();
+  EXPECT_TRUE(Disconnected(bigHandle));
+  clock.Uninstall();
+}
+
+// Connections that send nothing, or one byte now and then inside a large
+// message, hold every slot: an honest client still gets in and is served
+// within a second, each making room for it closes with one log line, and
+// the silent ones go when their time for a first message is up.
+TEST_F(NetLimitsTest, SlowAndIdleClientsNeverKeepAnHonestOneOut) {
+  platform::ManualClock clock(1000);
+  clock.Install();
+  NetLimits limits;
+  limits.maxConnections = 4;
+  manager.SetLimits(limits);
+  NetClient* slow = Join();
+  const std::string slowHandle = Handle(slow);
+  std::vector<uint8_t> header = Bytes().U16(16000).b;
+  ASSERT_TRUE(Feed(peers[0], {header[0]}));
+  std::vector<std::string> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(Handle(Join()));
+  for (int round = 0; round < 2; ++round) {
+    LogCapture log;
+    auto begin = std::chrono::steady_clock::now();
+    int honest = RawConnect(server->GetPort());
+    ASSERT_GE(honest, 0);
+    peers.push_back(honest);
+    std::vector<uint8_t> hello = Message("Hello", {round});
+    ASSERT_EQ(send(honest, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+    ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == round + 1; }, 1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_EQ(manager.AcceptedConnections(), 4u);
+    EXPECT_EQ(CountOf(log.text, "closing the oldest that never completed a message"), 1) << log.text;
+  }
+  // The slow one was the oldest: it went first, then the first idle one.
+  EXPECT_TRUE(Disconnected(slowHandle));
+  EXPECT_TRUE(Disconnected(idle[0]));
+  EXPECT_FALSE(Disconnected(idle[1]));
+  // The idle ones left have 10 s for a first message; the honest ones stay.
+  LogCapture log;
+  clock.Advance(9999);
+  manager.Update();
+  EXPECT_FALSE(Disconnected(idle[1]));
+  clock.Advance(1);
+  manager.Update();
+  EXPECT_TRUE(Disconnected(idle[1]));
+  EXPECT_TRUE(Disconnected(idle[2]));
+  EXPECT_EQ(CountOf(log.text, "no message completed 10000 ms after the connection was taken"), 2) << log.text;
+  EXPECT_EQ(manager.AcceptedConnections(), 2u);
   clock.Uninstall();
 }
 

@@ -78,10 +78,13 @@ TEST_F(RaceScenarioTest, EveryTypeRunsToAPlausibleFinish) {
     }
     EXPECT_EQ(places, (std::set<int32_t>{1, 2, 3, 4}));
     // The winner's time is the best.
-    for (int32_t i = 0; i < world.GetRunnerCount(); ++i)
-      if (world.RunnerAt(i)->place == 1)
-        for (int32_t j = 0; j < world.GetRunnerCount(); ++j)
+    for (int32_t i = 0; i < world.GetRunnerCount(); ++i) {
+      if (world.RunnerAt(i)->place == 1) {
+        for (int32_t j = 0; j < world.GetRunnerCount(); ++j) {
           EXPECT_LE(world.RunnerAt(i)->finishTime, world.RunnerAt(j)->finishTime);
+        }
+      }
+    }
   }
 }
 

@@ -158,7 +158,9 @@ TEST_F(TrackSplineTest, PositionsAlongTheCourse) {
       EXPECT_NEAR(h.x, t[0], away ? 0.002 : 0.02);
       EXPECT_NEAR(h.z, t[2], away ? 0.002 : 0.02);
       EXPECT_EQ(h.y, 0.0f);
-      if (away) EXPECT_NEAR(track->Curvature(static_cast<float>(x)), k, 0.0002);
+      if (away) {
+        EXPECT_NEAR(track->Curvature(static_cast<float>(x)), k, 0.0002);
+      }
     }
   }
 }

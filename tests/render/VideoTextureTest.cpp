@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/media/VideoDecoder.h"
 #include "render/RenderRecords.h"
 #include "render/gl/VideoTexture.h"
 #include "render/picture/TgaCodec.h"
@@ -99,18 +100,42 @@ bool CompletesAt(VideoTexture& player, uint32_t nowMs) {
   return ::testing::AssertionSuccess();
 }
 
+// A player with the request it plays (the player keeps the request).
+struct Player {
+  std::string file;
+  VideoRequest request;
+  VideoTexture player;
+  // Opens the file (no name for an empty path) at the frame size w x h.
+  bool Open(const std::string& path, int32_t w = 0, int32_t h = 0) {
+    file = path;
+    request.fileName = file.empty() ? nullptr : file.c_str();
+    return player.Open(request, w, h);
+  }
+};
+
+// The player tests: skipped without ffmpeg, each in its own folder with a
+// player to open.
+class VideoPlayer : public ::testing::Test {
+protected:
+  void SetUp() override { SKIP_WITHOUT_FFMPEG(); }
+  // Makes a video into the folder and opens it at the frame size w x h.
+  ::testing::AssertionResult OpenMade(const std::string& path, int32_t w = 0, int32_t h = 0) {
+    if (path.empty()) return ::testing::AssertionFailure() << "the video was not made";
+    if (!opened_.Open(path, w, h)) return ::testing::AssertionFailure() << path << " did not open";
+    return ::testing::AssertionSuccess();
+  }
+
+  ScratchDir dir;
+  Player opened_;
+  VideoTexture& player = opened_.player;
+};
+
 }  // namespace
 
-TEST(VideoPlayer, FramesComeAtTheirTimesInTheVideosOwnSize) {
-  SKIP_WITHOUT_FFMPEG();
-  ScratchDir dir;
+TEST_F(VideoPlayer, FramesComeAtTheirTimesInTheVideosOwnSize) {
   ASSERT_FALSE(MakeColours(dir).empty());
   // Named as data name files: another letter case.
-  const std::string name = dir / "COLOURS.AVI";
-  VideoRequest request;
-  request.fileName = name.c_str();
-  VideoTexture player;
-  ASSERT_TRUE(player.Open(request, 0, 0));
+  ASSERT_TRUE(OpenMade(dir / "COLOURS.AVI"));
   EXPECT_NEAR(player.Duration(), 2.0, 0.05);
 
   // Nothing comes before playing.
@@ -135,15 +160,8 @@ TEST(VideoPlayer, FramesComeAtTheirTimesInTheVideosOwnSize) {
   }
 }
 
-TEST(VideoPlayer, FramesAreScaledToTheTextureWithTheBottomRowFirst) {
-  SKIP_WITHOUT_FFMPEG();
-  ScratchDir dir;
-  const std::string path = MakeHalves(dir);
-  ASSERT_FALSE(path.empty());
-  VideoRequest request;
-  request.fileName = path.c_str();
-  VideoTexture player;
-  ASSERT_TRUE(player.Open(request, 16, 8));
+TEST_F(VideoPlayer, FramesAreScaledToTheTextureWithTheBottomRowFirst) {
+  ASSERT_TRUE(OpenMade(MakeHalves(dir), 16, 8));
   player.Play(0);
   const platform::VideoFrame* frame = FrameAt(player, 0, 0.0);
   ASSERT_NE(frame, nullptr);
@@ -166,15 +184,8 @@ TEST(VideoPlayer, FramesAreScaledToTheTextureWithTheBottomRowFirst) {
   EXPECT_EQ(next->height, 4);
 }
 
-TEST(VideoPlayer, StopHoldsThePositionAndPlayGoesOn) {
-  SKIP_WITHOUT_FFMPEG();
-  ScratchDir dir;
-  const std::string path = MakeColours(dir);
-  ASSERT_FALSE(path.empty());
-  VideoRequest request;
-  request.fileName = path.c_str();
-  VideoTexture player;
-  ASSERT_TRUE(player.Open(request, 0, 0));
+TEST_F(VideoPlayer, StopHoldsThePositionAndPlayGoesOn) {
+  ASSERT_TRUE(OpenMade(MakeColours(dir)));
   player.Play(10000);
   ASSERT_TRUE(AllPixels(FrameAt(player, 10700, 0.7), kGreen));
   player.Stop(10700);
@@ -191,15 +202,8 @@ TEST(VideoPlayer, StopHoldsThePositionAndPlayGoesOn) {
   EXPECT_NEAR(player.Position(0x00000064u), 1.0 + 0.356, 1e-9);
 }
 
-TEST(VideoPlayer, TheEndIsReportedOnceAndPlayStartsAgain) {
-  SKIP_WITHOUT_FFMPEG();
-  ScratchDir dir;
-  const std::string path = MakeColours(dir);
-  ASSERT_FALSE(path.empty());
-  VideoRequest request;
-  request.fileName = path.c_str();
-  VideoTexture player;
-  ASSERT_TRUE(player.Open(request, 0, 0));
+TEST_F(VideoPlayer, TheEndIsReportedOnceAndPlayStartsAgain) {
+  ASSERT_TRUE(OpenMade(MakeColours(dir)));
   player.Play(0);
   ASSERT_TRUE(AllPixels(FrameAt(player, 1950, 1.9), kWhite));
   // The last frame is on screen until its time is over.
@@ -217,15 +221,8 @@ TEST(VideoPlayer, TheEndIsReportedOnceAndPlayStartsAgain) {
   EXPECT_TRUE(CompletesAt(player, 12000));
 }
 
-TEST(VideoPlayer, SeeksLandOnTheFrameOnScreenAtThatTime) {
-  SKIP_WITHOUT_FFMPEG();
-  ScratchDir dir;
-  const std::string path = MakeColours(dir);
-  ASSERT_FALSE(path.empty());
-  VideoRequest request;
-  request.fileName = path.c_str();
-  VideoTexture player;
-  ASSERT_TRUE(player.Open(request, 0, 0));
+TEST_F(VideoPlayer, SeeksLandOnTheFrameOnScreenAtThatTime) {
+  ASSERT_TRUE(OpenMade(MakeColours(dir)));
   // Between key frames (6 and 12): decoded forward from frame 12's key frame.
   player.SetPosition(1.35, 0);
   player.Play(0);
@@ -245,9 +242,7 @@ TEST(VideoPlayer, SeeksLandOnTheFrameOnScreenAtThatTime) {
   EXPECT_TRUE(AllPixels(FrameAt(player, 2000, 0.0), kRed));
 }
 
-TEST(VideoPlayer, FilesThatCannotPlayAreReportedAndDamagedOnesEnd) {
-  SKIP_WITHOUT_FFMPEG();
-  ScratchDir dir;
+TEST_F(VideoPlayer, FilesThatCannotPlayAreReportedAndDamagedOnesEnd) {
   const std::string good = MakeColours(dir);
   ASSERT_FALSE(good.empty());
   const std::string bytes = ReadWholeFile(good);
@@ -265,10 +260,9 @@ TEST(VideoPlayer, FilesThatCannotPlayAreReportedAndDamagedOnesEnd) {
   for (const auto& c : refused) {
     SCOPED_TRACE(c.file);
     LogCapture log;
-    VideoRequest request;
-    request.fileName = c.file.empty() ? nullptr : c.file.c_str();
-    VideoTexture player;
-    EXPECT_FALSE(player.Open(request, 0, 0));
+    Player video;
+    VideoTexture& player = video.player;
+    EXPECT_FALSE(video.Open(c.file));
     EXPECT_FALSE(player.IsOpen());
     EXPECT_NE(log.text.find("video \"" + c.file + "\" not opened ("), std::string::npos) << log.text;
     EXPECT_NE(log.text.find(c.reason), std::string::npos) << log.text;
@@ -292,20 +286,40 @@ TEST(VideoPlayer, FilesThatCannotPlayAreReportedAndDamagedOnesEnd) {
   WriteWholeFile(dir / "spoiled.avi", spoiled);
   for (const char* name : {"cut.avi", "spoiled.avi"}) {
     SCOPED_TRACE(name);
-    const std::string path = dir / name;
-    VideoRequest request;
-    request.fileName = path.c_str();
-    VideoTexture player;
-    ASSERT_TRUE(player.Open(request, 0, 0));
+    Player video;
+    VideoTexture& player = video.player;
+    ASSERT_TRUE(video.Open(dir / name));
     player.Play(0);
     EXPECT_TRUE(AllPixels(FrameAt(player, 0, 0.0), kRed));
     EXPECT_TRUE(CompletesAt(player, 5000));
   }
 }
 
-TEST(VideoPlayer, DamagedCopiesAreRefusedOrPlayToTheirEnd) {
-  SKIP_WITHOUT_FFMPEG();
-  ScratchDir dir;
+// Only local files in the game's video containers are opened: a playlist
+// or a concat list named like a video (which would make the decoder open
+// other files or addresses), another container, or a protocol name in the
+// file name are refused, while the same video in AVI plays.
+TEST_F(VideoPlayer, OnlyLocalFilesInTheGamesContainersAreOpened) {
+  const std::string good = MakeColours(dir);
+  ASSERT_FALSE(good.empty());
+  ASSERT_TRUE(RunFfmpeg("-i '" + good + "' -c copy -f matroska '" + (dir / "matroska.avi") + "'"));
+  WriteWholeFile(dir / "playlist.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" + good +
+                                           "\n#EXT-X-ENDLIST\n");
+  WriteWholeFile(dir / "list.avi", "ffconcat version 1.0\nfile '" + good + "'\n");
+  for (const std::string& path : {dir / "matroska.avi", dir / "playlist.avi", dir / "list.avi",
+                                  "concat:" + good + "|" + good, "subfile,,start,0,end,0,,:" + good}) {
+    SCOPED_TRACE(path);
+    platform::VideoDecoder decoder;
+    std::string error;
+    EXPECT_FALSE(decoder.Open(path.c_str(), &error));
+    EXPECT_FALSE(error.empty());
+  }
+  platform::VideoDecoder decoder;
+  std::string error;
+  EXPECT_TRUE(decoder.Open(good.c_str(), &error)) << error;
+}
+
+TEST_F(VideoPlayer, DamagedCopiesAreRefusedOrPlayToTheirEnd) {
   const std::string good = MakeColours(dir);
   ASSERT_FALSE(good.empty());
   const std::string bytes = ReadWholeFile(good);
@@ -326,10 +340,9 @@ TEST(VideoPlayer, DamagedCopiesAreRefusedOrPlayToTheirEnd) {
     const std::string path = dir / ("damaged" + std::to_string(copy) + ".avi");
     WriteWholeFile(path, damaged);
     LogCapture log;
-    VideoRequest request;
-    request.fileName = path.c_str();
-    VideoTexture player;
-    if (!player.Open(request, copy % 2 ? 16 : 0, copy % 2 ? 16 : 0)) {
+    Player video;
+    VideoTexture& player = video.player;
+    if (!video.Open(path, copy % 2 ? 16 : 0, copy % 2 ? 16 : 0)) {
       EXPECT_NE(log.text.find("not opened"), std::string::npos);
       continue;
     }
@@ -339,8 +352,9 @@ TEST(VideoPlayer, DamagedCopiesAreRefusedOrPlayToTheirEnd) {
     // here: a header turned into a frame rate of one frame in years, or
     // frames whose own times lie far beyond the file's length (then none
     // is on screen yet).
-    if (!CompletesAt(player, 600000))
+    if (!CompletesAt(player, 600000)) {
       EXPECT_TRUE(player.Duration() > 600.0 || player.ShownTime() < 0.0) << player.ShownTime();
+    }
   }
   EXPECT_GT(opened, 0);
 }

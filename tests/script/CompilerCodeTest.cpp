@@ -98,8 +98,27 @@ TEST_F(CompilerCodeTest, FullGlobalTableAndFullCodeAreErrors) {
   EXPECT_EQ(errorText_, "'b' : the global table is full (50 slots).");
   std::string body;
   for (int i = 0; i < 100; ++i) body += "FOO 1;\n";
-  EXPECT_FALSE(Compile("export func void Main() {\n" + body + "}\n", 64, 16));
-  EXPECT_EQ(errorText_, "The program does not fit in its 64 instructions.");
+  const std::string program = "export func void Main() {\n" + body + "}\n";
+  ASSERT_TRUE(Compile(program, 0x4000, 16)) << report_;
+  const uint32_t needed = image_->Pc();
+  // Past its capacity the compilation goes on to count what the program
+  // needs, and reports it where the code first did not fit.
+  EXPECT_FALSE(Compile(program, 64, 16));
+  EXPECT_EQ(errorText_, "The program does not fit in its 64 instructions: it needs " + std::to_string(needed) +
+                            ", " + std::to_string(needed - 64) + " more.");
+  EXPECT_GT(errorLine_, 2u);
+  EXPECT_LT(errorLine_, 100u);
+  // A capacity as large as a compiled file may hold names that limit.
+  ScriptVM image(block_, 64, 16);
+  ScriptLoadLimits limits;
+  limits.maxCode = 64;
+  image.SetLoadLimits(limits);
+  ScriptCompiler compiler(block_, &image);
+  EXPECT_FALSE(compiler.CompileText("test.bnd", program.data(), program.size()));
+  EXPECT_EQ(std::string(compiler.ErrorText()), "The program needs " + std::to_string(needed) + " instructions, " +
+                                                   std::to_string(needed - 64) +
+                                                   " more than a compiled program holds (64).");
+  EXPECT_EQ(compiler.CodeNeeded(), needed);
 }
 
 TEST_F(CompilerCodeTest, InterfaceEntryRunsByModuleAndName) {

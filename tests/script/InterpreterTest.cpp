@@ -318,6 +318,50 @@ TEST_F(InterpreterTest, JoinedTextIsCutAtItsLimit) {
   }
 }
 
+// A loop that keeps appending to a full text logs one line for the
+// instruction, with a count, when the call ends; not one line a turn.
+TEST_F(InterpreterTest, RepeatedCutsOfOneJoinLogOnceWithACount) {
+  ScriptAssembler a(block_);
+  const std::string piece(100, 'z');
+  a.Function("Grow", 0, 2);
+  a.Text("");
+  a.Ref(OpStore, 0, REF_FRAME);
+  a.Int(0);
+  a.Ref(OpStore, 1, REF_FRAME);
+  const uint32_t loop = a.Here();
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Int(1100);
+  a.Op(OpLtInt);
+  ScriptInstruction* exit = a.Op(OpJumpIfZero);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Text(piece.c_str());
+  a.Op(OpConcat);
+  a.Ref(OpStore, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Int(1);
+  a.Op(OpAddInt);
+  a.Ref(OpStore, 1, REF_FRAME);
+  a.Op(OpJump, loop);
+  a.PatchTarget(exit, a.Here());
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Op(OpReturnValue, 2);
+  auto vm = a.Load(block_);
+  for (bool fused : {true, false}) {
+    SCOPED_TRACE(fused ? "fused" : "one instruction at a time");
+    vm->RunState().SetFusion(fused);
+    LogCapture log;
+    ScriptValue r;
+    ASSERT_EQ(vm->Call("Grow", 0, nullptr, &r), 0);
+    EXPECT_EQ(std::strlen(r.Text()), 2047u);
+    EXPECT_EQ(log.text.find("was cut"), log.text.rfind("was cut")) << log.text;
+    // 20 pieces fit whole; the 21st and every later one are cut.
+    EXPECT_NE(log.text.find("a joined text of 2100 characters was cut to 2047, and 1079 more there "
+                            "(the longest 2147 characters)"),
+              std::string::npos)
+        << log.text;
+  }
+}
+
 // A crafted program that feeds a text or an array to arithmetic or an
 // ordering gets 0 for it, never the bits of its address; the compiler's
 // own code never does this.

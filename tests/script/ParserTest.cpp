@@ -157,14 +157,14 @@ TEST_F(ParserTest, ProgramFailingTheCodeCheckWritesNothing) {
 // back, and one that fails its check still writes nothing.
 TEST_F(ParserTest, LargeProgramIsCheckedWhilePacked) {
   std::string filler;
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     filler += "func i32x F" + std::to_string(i) + "(i32x a) { var i32x b; b = a * " + std::to_string(i) +
               "; if (b > 7) { b = b - 3; } return b + a; }\n";
   }
-  const std::string good = filler + "export func i32x Main() { return F2(10) + F1499(0) + 15; }\n";
+  const std::string good = filler + "export func i32x Main() { return F2(10) + F4999(0) + 15; }\n";
   WriteWholeFile(dir_ / "big.bnd", good);
   {
-    Parser parser((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x10000, 64, 256, nullptr, true);
+    Parser parser((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x40000, 64, 256, nullptr, true);
     ASSERT_TRUE(parser.Ok()) << parser.Report();
     EXPECT_EQ(RunMain(parser), 42);
   }
@@ -174,7 +174,7 @@ TEST_F(ParserTest, LargeProgramIsCheckedWhilePacked) {
   std::memcpy(&plainSize, written.data() + 4, 4);
   EXPECT_GT(plainSize, kDeflateOneCallBytes) << "the program is too small to be packed in segments";
   {
-    Parser loaded((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x10000, 64, 256, nullptr, false);
+    Parser loaded((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x40000, 64, 256, nullptr, false);
     ASSERT_TRUE(loaded.Ok());
     EXPECT_EQ(loaded.GetOrigin(), Parser::ORIGIN_LOADED);
     EXPECT_EQ(RunMain(loaded), 42);
@@ -184,7 +184,7 @@ TEST_F(ParserTest, LargeProgramIsCheckedWhilePacked) {
   wide += "); }\n";
   WriteWholeFile(dir_ / "big.bnd", good + wide);
   LogCapture log;
-  Parser parser((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x10000, 64, 256, nullptr, true);
+  Parser parser((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x40000, 64, 256, nullptr, true);
   EXPECT_FALSE(parser.Ok());
   EXPECT_NE(std::string(parser.Report()).find("failed its code check"), std::string::npos) << parser.Report();
   EXPECT_EQ(ReadWholeFile(dir_ / "big.bxe"), written);

@@ -177,6 +177,82 @@ TEST_F(VmFaultTest, IndicesOutsideArrays) {
   ExpectFault(*vm, "StoreThroughInt", 0, nullptr, "not an array element");
 }
 
+// An element address is followed only while its array lives: kept in a
+// variable past a delete (a crafted file: the read of the element turned into
+// a no-op), or held on the stack across a call that deletes the array, it
+// faults instead of reaching freed storage; while the array lives the same
+// code works.
+TEST_F(VmFaultTest, ElementAddressesNeverOutliveTheirArray) {
+  ScriptAssembler a(block_);
+  const uint32_t good = a.Here();
+  Good(a);
+  const int32_t n = a.GlobalInt(0);
+  // Keep(): p = &n[1] in a local; Drop() deletes n; Poke(p) writes through it.
+  const uint32_t drop = a.Function("Drop", 0, 0);
+  a.Ref(OpPushVar, n, REF_GLOBAL);
+  a.Op(OpFreeArray);
+  a.Int(0);
+  a.Ref(OpStore, n, REF_GLOBAL);
+  a.Int(0);
+  a.Op(OpReturnValue, 0);
+  for (bool deleted : {false, true}) {
+    a.Function(deleted ? "KeptPastDelete" : "KeptLive", 0, 1);
+    a.Op(OpNewArray, 2);
+    a.Ref(OpStore, n, REF_GLOBAL);
+    a.Ref(OpPushArray, n, REF_GLOBAL);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    a.Op(OpNop);  // was the element's read
+    a.Ref(OpStore, 0, REF_FRAME);
+    if (deleted) {
+      a.Op(OpCall, drop, 0);
+      a.Op(OpPop);
+    }
+    a.Ref(OpPushVar, 0, REF_FRAME);
+    a.Int(7);
+    a.Op(OpStoreThrough);
+    a.Ref(OpPushVar, 0, REF_FRAME);
+    a.Op(OpLoadThrough);
+    a.Op(OpReturnValue, 1);
+  }
+  // n[0] = Drop(): the address waits on the stack while the call deletes n.
+  a.Function("AcrossACall", 0, 0);
+  a.Op(OpNewArray, 2);
+  a.Ref(OpStore, n, REF_GLOBAL);
+  a.Ref(OpPushArray, n, REF_GLOBAL);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  a.Op(OpCall, drop, 0);
+  a.Op(OpStoreThrough);
+  a.Int(1);
+  a.Op(OpReturnValue, 0);
+  // The same shape with a live array: n[1] = Good().
+  a.Function("AcrossALiveCall", 0, 0);
+  a.Op(OpNewArray, 2);
+  a.Ref(OpStore, n, REF_GLOBAL);
+  a.Ref(OpPushArray, n, REF_GLOBAL);
+  a.Int(1);
+  a.Op(OpAddIndex);
+  a.Op(OpCall, good, 0);
+  a.Op(OpStoreThrough);
+  a.Ref(OpPushArray, n, REF_GLOBAL);
+  a.Int(1);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Ref(OpPushVar, n, REF_GLOBAL);
+  a.Op(OpFreeArray);
+  a.Op(OpReturnValue, 0);
+  auto vm = a.Load(block_);
+  ScriptValue r;
+  ASSERT_EQ(vm->Call("KeptLive", 0, nullptr, &r), 0);
+  EXPECT_EQ(r.Int(), 7);
+  ASSERT_EQ(vm->Call("Drop", 0, nullptr, &r), 0);
+  ExpectFault(*vm, "KeptPastDelete", 0, nullptr, "store through a value that is not an array element or whose array no longer exists");
+  ExpectFault(*vm, "AcrossACall", 0, nullptr, "store through a value that is not an array element or whose array no longer exists");
+  ASSERT_EQ(vm->Call("AcrossALiveCall", 0, nullptr, &r), 0);
+  EXPECT_EQ(r.Int(), 1);
+}
+
 TEST_F(VmFaultTest, NativesAndCallsByName) {
   ScriptAssembler a(block_);
   Good(a);

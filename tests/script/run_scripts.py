@@ -50,38 +50,47 @@ def expectations(path):
     return out, logs, error, status, entry
 
 
-def run_one(bndrun, folder, name):
-    path = os.path.join(folder, name)
-    out, logs, error, status, entry = expectations(path)
-    proc = subprocess.run([bndrun, name, entry], cwd=folder, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=60)
-    text = proc.stdout.decode("latin-1")
+def problems_of(expected, returncode, stdout, log):
+    """What differs from the expectations: the exit status, the printed
+    lines of stdout, the compile report and the texts the log must hold."""
+    out, logs, error, status, _ = expected
     problems = []
-    if proc.returncode != status:
-        problems.append("exit status %d, expected %d" % (proc.returncode, status))
-    printed = [l[len("Sortie: "):] for l in text.split("\n") if l.startswith("Sortie: ")]
+    if returncode != status:
+        problems.append("exit status %d, expected %d" % (returncode, status))
+    printed = [l[len("Sortie: "):] for l in stdout.split("\n") if l.startswith("Sortie: ")]
     if error is None and printed != out:
         problems.append("printed %r, expected %r" % (printed, out))
     if error is not None:
-        reports = [l for l in text.split("\n") if ": error [" in l]
+        reports = [l for l in stdout.split("\n") if ": error [" in l]
         if len(reports) != 1 or not reports[0].endswith("/" + error):
             problems.append("reports %r, expected one ending in %r" % (reports, error))
     for want in logs:
-        if want not in text:
+        if want not in log:
             problems.append("log lacks %r" % want)
-    return problems, text
+    return problems
 
 
-def main():
-    if len(sys.argv) < 3:
-        print(__doc__)
+def run_one(bndrun, folder, name):
+    expected = expectations(os.path.join(folder, name))
+    proc = subprocess.run([bndrun, name, expected[4]], cwd=folder, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=60)
+    text = proc.stdout.decode("latin-1")
+    return problems_of(expected, proc.returncode, text, text), text
+
+
+def run_folder(argv, run, what, usage):
+    """Runs the tests of the folder argv[2] (or those named after it) with
+    run(bndrun, folder, name) -> (problems, log), prints each result and
+    returns the exit status; with too few arguments, prints usage."""
+    if len(argv) < 3:
+        print(usage)
         return 2
-    bndrun, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    names = sys.argv[3:] or sorted(n for n in os.listdir(folder)
-                                   if n.endswith(".bnd") and not n.startswith("inc_"))
+    bndrun, folder = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    names = argv[3:] or sorted(n for n in os.listdir(folder)
+                               if n.endswith(".bnd") and not n.startswith("inc_"))
     failed = 0
     for name in names:
-        problems, text = run_one(bndrun, folder, name)
+        problems, text = run(bndrun, folder, name)
         if problems:
             failed += 1
             print("FAIL %s" % name)
@@ -92,8 +101,12 @@ def main():
                 print("  | " + l)
         else:
             print("ok   %s" % name)
-    print("%d of %d script tests passed" % (len(names) - failed, len(names)))
+    print("%d of %d %s passed" % (len(names) - failed, len(names), what))
     return 1 if failed else 0
+
+
+def main():
+    return run_folder(sys.argv, run_one, "script tests", __doc__)
 
 
 if __name__ == "__main__":

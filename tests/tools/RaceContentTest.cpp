@@ -52,7 +52,9 @@ TEST(RaceContentTest, ScenesHoldWhatTheRaceViewLooksFor) {
     SceneData scene(nullptr);
     ASSERT_EQ(scene.Load((msh + e.file).c_str(), nullptr, 1), 0) << e.file;
     EXPECT_EQ(scene.GetAnimationCount(), e.animations) << e.file;
-    if (e.named != nullptr) EXPECT_GE(scene.FindAnimation(e.named), 0) << e.file;
+    if (e.named != nullptr) {
+      EXPECT_GE(scene.FindAnimation(e.named), 0) << e.file;
+    }
   }
   // The sky has its dome and five cloud layers; the worlds name the
   // advertising pictures.

@@ -27,6 +27,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'database'))
 import bdb_reference as bdb  # noqa: E402
+import bdb_recipe  # noqa: E402
 
 KINDS = {'Int': bdb.INT_T, 'Float': bdb.FLOAT_T, 'String': bdb.STRING_T,
          'IntList': bdb.ILIST_T, 'FloatList': bdb.FLIST_T}
@@ -540,24 +541,11 @@ def build_tables(schema, data=DATA):
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith('--')]
-    out = args[0] if args else os.path.join(ROOT, 'data', 'game', 'Game.bdb')
     schema = read_schema()
     add_race_world_columns(schema)
     data = add_race_view(schema, DATA)
-    max_table, tables = build_tables(schema, data)
-    data = bdb.database_bytes(max_table, tables, '--compress' in argv)
-    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-    tmp = out + '.tmp'
-    with open(tmp, 'wb') as f:
-        f.write(data)
-    os.replace(tmp, out)
-    if '--dump' in argv:
-        sys.stdout.buffer.write(bdb.dump(bdb.read_database(data)).encode('latin-1'))
-    else:
-        print('%s: %d tables, %d columns, %d bytes' % (
-            out, len(tables), sum(len(t[3]) for t in tables), len(data)))
-    return 0
+    return bdb_recipe.write(argv, os.path.join(ROOT, 'data', 'game', 'Game.bdb'), *build_tables(schema, data),
+                            compress='--compress' in argv, count_columns=True)
 
 
 if __name__ == '__main__':

@@ -23,6 +23,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'database'))
 import bdb_reference as bdb  # noqa: E402
+import bdb_recipe  # noqa: E402
 
 I, S = bdb.INT_T, bdb.STRING_T
 
@@ -46,30 +47,16 @@ def cp1252(text):
 
 def build_tables():
     columns = [('Local_Strings_ID', I)] + [(cp1252(name), S) for name in LANGUAGES]
-    cols = [(name, i, ctype) for i, (name, ctype) in enumerate(columns)]
     rows = []
     for key, texts in TEXTS:
         if len(texts) != len(LANGUAGES):
             raise SystemExit('text %d: %d texts for %d languages' % (key, len(texts), len(LANGUAGES)))
         rows.append(tuple([key] + [cp1252(t) for t in texts]))
-    return 1, [('Local_Strings', 1, len(cols) - 1, cols, rows)]
+    return 1, [bdb_recipe.table('Local_Strings', 1, columns, rows)]
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith('--')]
-    out = args[0] if args else os.path.join(ROOT, 'data', 'launcher', 'Local.bdb')
-    max_table, tables = build_tables()
-    data = bdb.database_bytes(max_table, tables, False)
-    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-    tmp = out + '.tmp'
-    with open(tmp, 'wb') as f:
-        f.write(data)
-    os.replace(tmp, out)
-    if '--dump' in argv:
-        sys.stdout.buffer.write(bdb.dump(bdb.read_database(data)).encode('latin-1'))
-    else:
-        print('%s: %d tables, %d bytes' % (out, len(tables), len(data)))
-    return 0
+    return bdb_recipe.write(argv, os.path.join(ROOT, 'data', 'launcher', 'Local.bdb'), *build_tables())
 
 
 if __name__ == '__main__':

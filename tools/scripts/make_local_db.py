@@ -10,7 +10,9 @@ and the two device flags, plus the texts of the setup in each language.
 Column 0 of every table is its int key. The sample chooses 800 x 600 in 32
 bits on one display device, the default sound output (all-zero identifier),
 English, and the automatic display quality (ConfigVideo row 5); both device
-flags are 1, as after a clean exit, so no setup dialog is asked for.
+flags are 1, as after a clean exit. Its one display device ("Default
+display", identifier all zero) is no machine's own, so the first start of
+the game shows the setup dialog, which then records this machine's device.
 
 The file is written by the independent ".bdb" writer of the database tests
 (tests/database/bdb_reference.py), plain, so the same sources give the same
@@ -23,6 +25,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'database'))
 import bdb_reference as bdb  # noqa: E402
+import bdb_recipe  # noqa: E402
 
 I, F, S = bdb.INT_T, bdb.FLOAT_T, bdb.STRING_T
 
@@ -109,7 +112,96 @@ LOCAL_STRINGS = [
     (3082, 'En attente des joueurs...', 'Waiting for players...'),
     (3083, 'Connect\xe9 \xe0 l\x27h\xf4te', 'Connected to the host'),
     (3084, 'Un joueur est parti', 'A player left'),
+    (3085, 'La partie n\x27a pas pu \xeatre sauvegard\xe9e ; la sauvegarde pr\xe9c\xe9dente est intacte',
+     'The game could not be saved; the previous save is kept'),
+    (3086, 'Cette course a d\xe9j\xe0 \xe9t\xe9 courue', 'This race has already been run'),
+    (3087, 'Tr\xe9sorerie insuffisante pour ce pari', 'Not enough money for this bet'),
+    (3088, 'Ce cheval est d\xe9j\xe0 engag\xe9 cette semaine', 'This horse is already entered this week'),
+    (3089, 'courue', 'run'),
+    (3090, 'Toutes les courses de la r\xe9union ont \xe9t\xe9 courues', 'Every race of the meeting has been run'),
+    (3091, 'La partie en cours n\x27est pas sauvegard\xe9e : continuer sans sauvegarder ?',
+     'The game in progress is not saved: go on without saving?'),
+    (3092, 'Oui', 'Yes'),
+    (3093, 'Remplacer la partie sauvegard\xe9e par celle-ci ?', 'Replace the saved game with this one?'),
+    (3096, 'Aucun cheval de cette race \xe0 engager', 'No horse of this breed to enter'),
+    # Texts the game server copies into the adverts, the financial analysis
+    # and the advice.
+    (217, 'Lad', 'Lad'),
+    (233, 'Galopeur', 'Galloper'),
+    (234, 'Trotteur', 'Trotter'),
+    (947, 'Secr\xe9taire', 'Secretary'),
+    (948, 'Agent d\x27entretien', 'Maintenance worker'),
+    (1455, 'Professionnel reconnu', 'Well-known professional'),
+    (1456, 'Jeune et motiv\xe9', 'Young and keen'),
+    (1457, 'Exp\xe9rience solide', 'Solid experience'),
+    (1458, 'cherche une place comme', 'looks for a job as'),
+    (1459, 'propose ses services comme', 'offers his services as'),
+    (1460, 'Disponible de suite', 'Free at once'),
+    (1461, 'R\xe9f\xe9rences sur demande', 'References on request'),
+    (1462, 'Salaire \xe0 discuter', 'Salary open to talks'),
+    (1465, 'Entreprise de construction propose', 'A builder offers'),
+    (1466, 'Occasion \xe0 saisir', 'A chance to take'),
+    (1467, 'Travaux rapides', 'Quick works'),
+    (1468, 'niveau 3', 'level 3'),
+    (1469, 'niveau 2', 'level 2'),
+    (1470, 'niveau 1', 'level 1'),
+    (1471, '\xc0 vendre', 'For sale'),
+    (1472, 'Belle occasion', 'A fine bargain'),
+    (1473, 'Vente urgente', 'Urgent sale'),
+    (1474, 'Cheval prometteur', 'A promising horse'),
+    (1475, 'Excellent pedigree', 'Excellent pedigree'),
+    (1476, 'Prix int\xe9ressant', 'Good price'),
+    (1490, 'Visite possible', 'Visits welcome'),
+    (1491, 'Prix ferme', 'Fixed price'),
+    (1492, 'Papiers en r\xe8gle', 'Papers in order'),
+    (1493, 'V\xe9t\xe9rinaire pass\xe9', 'Vet checked'),
+    (1494, 'Bon caract\xe8re', 'Good temper'),
+    (1495, 'Pr\xeat \xe0 courir', 'Ready to race'),
+    (1524, 'Situation saine : plus d\x27un an de r\xe9serve', 'Sound: more than a year in reserve'),
+    (1525, 'Situation correcte : plus de six mois de r\xe9serve', 'Fair: more than six months in reserve'),
+    (1526, 'Situation fragile : moins de six mois de r\xe9serve', 'Fragile: less than six months in reserve'),
+    (1527, 'Tr\xe9sorerie n\xe9gative : pensez \xe0 un emprunt', 'Treasury below zero: think of a loan'),
+    (1528, 'Tr\xe9sorerie n\xe9gative malgr\xe9 l\x27emprunt', 'Treasury below zero despite the loan'),
+    (1529, 'D\xe9couvert d\xe9pass\xe9', 'Overdraft exceeded'),
+    (1531, 'Attention : vous \xeates \xe0 d\xe9couvert', 'Warning: you are overdrawn'),
+    (1532, 'Attention : votre d\xe9couvert d\xe9passe le d\xe9couvert autoris\xe9',
+     'Warning: your overdraft is past the allowed overdraft'),
+    (1533, 'Conseil : construisez une pension et un haras', 'Advice: build boarding stables and a stud'),
+    (1534, 'Conseil : agrandissez votre pension', 'Advice: enlarge your boarding stables'),
+    (1535, 'Conseil : vos boxes sont pleins', 'Advice: your boxes are full'),
+    (1830, 'La Gazette des Courses', 'The Racing Gazette'),
+    (1831, 'Le Journal du Turf', 'The Turf Journal'),
+    (1832, 'L\x27\xc9cho des Haras', 'The Stud Echo'),
+    (1833, 'Galop Magazine', 'Gallop Magazine'),
+    # The texts the sample game database names: race levels, building slots.
+    (601, 'Niveau 1', 'Level 1'),
+    (602, 'Niveau 2', 'Level 2'),
+    (603, 'Niveau 3', 'Level 3'),
+    (604, 'Niveau 4', 'Level 4'),
+    (605, 'Niveau 5', 'Level 5'),
+    (800, 'Boxes', 'Boxes'),
+    (805, 'Piste d\x27entra\xeenement', 'Training track'),
+    (806, 'Infirmerie', 'Infirmary'),
+    (807, 'Pension', 'Boarding stables'),
+    (808, 'Man\xe8ge', 'Riding school'),
+    (809, 'Piste de galop', 'Gallop strip'),
+    (810, 'Paddock', 'Outdoor paddock'),
 ]
+# The tipsters' words (formatted strings 199 to 231), one drawn for each tip.
+TIPS = [((fr + ' ' + fr_end).strip(), (en + ' ' + en_end).strip())
+        for fr, en in [('Mon favori', 'My favourite'), ('Je le vois gagner', 'I see it win'),
+                       ('\xc0 jouer sans h\xe9siter', 'Back it without a doubt')]
+        for fr_end, en_end in [('', ''), ('!', '!'), ('sur ce terrain', 'on this ground'),
+                               ('\xe0 cette distance', 'at this distance'), ('cette fois', 'this time'),
+                               ('avec ce jockey', 'with this jockey'), ('en forme', 'in form'),
+                               ('malgr\xe9 la cote', 'whatever the odds'), ('pour la place', 'for a place'),
+                               ('en outsider', 'as an outsider'), ('sans discussion', 'no question')]]
+# The building types of the sample catalogue in its order (the descriptions
+# 701 to 721, three levels each).
+BUILDING_TYPE_NAMES = [('Boxes', 'Boxes'), ('Piste d\x27entra\xeenement', 'Training track'),
+                       ('Infirmerie', 'Infirmary'), ('Pension', 'Boarding stables'),
+                       ('Man\xe8ge', 'Riding school'), ('Piste de galop', 'Gallop strip'),
+                       ('Paddock', 'Outdoor paddock')]
 FORMATED_STRINGS = [
     (1, 'Semaine %d', 'Week %d'),
     (2, '%d secondes', '%d seconds'),
@@ -153,6 +245,173 @@ FORMATED_STRINGS = [
     (358, 'Il g\xe8le', 'Frost'),
     (359, 'Il pleut', 'Rain'),
     (360, 'Il pleut', 'Rain'),
+    (86, 'La ration d\x27un cheval est d\xe9s\xe9quilibr\xe9e', 'A horse\x27s feed is unbalanced'),
+    (143, 'Un cheval cherche une pension', 'A horse looks for boarding'),
+    (146, 'Pension demand\xe9e pour un trotteur', 'Boarding wanted for a trotter'),
+    (147, 'Propri\xe9taire cherche une \xe9curie d\x27accueil', 'An owner looks for a stable'),
+    (148, 'Pension pour quelques semaines', 'Boarding for a few weeks'),
+    (152, 'Votre tr\xe9sorerie est positive', 'Your treasury is positive'),
+    (153, 'Votre tr\xe9sorerie est n\xe9gative', 'Your treasury is negative'),
+    (154, 'D\xe9couvert autoris\xe9 d\xe9pass\xe9', 'Allowed overdraft exceeded'),
+    (155, 'Aucun emprunt en cours', 'No loan running'),
+    (156, 'Un emprunt est en cours', 'A loan is running'),
+    (157, 'Vous pourriez construire : $DATASTRING1. ', 'You could build: $DATASTRING1. '),
+    (195, 'Vente aux ench\xe8res de printemps', 'Spring horse sale'),
+    (196, 'Vente aux ench\xe8res d\x27automne', 'Autumn horse sale'),
+    (310, 'Objectif atteint', 'Objective reached'),
+    (315, 'Vente aux ench\xe8res d\x27hiver', 'Winter horse sale'),
+    (316, 'Vente aux ench\xe8res de fin d\x27ann\xe9e', 'Year-end horse sale'),
+    (323, 'Votre cheval a couru', 'Your horse has raced'),
+    # The jockeys' comments of the sample game database.
+    (101, 'Il a bien couru, il peut mieux faire', 'He ran well and can do better'),
+    (102, 'Parti trop vite, il a manqu\xe9 de fond', 'Went too fast and ran out of breath'),
+    (103, 'Il n\x27a jamais \xe9t\xe9 dans le coup', 'He was never in it'),
+    (104, 'Mal plac\xe9 au d\xe9part', 'Badly placed at the start'),
+] + [(199 + i, fr, en) for i, (fr, en) in enumerate(TIPS)] + [
+    (701 + 3 * t + level, '%s, niveau %d' % (fr, level + 1), '%s, level %d' % (en, level + 1))
+    for t, (fr, en) in enumerate(BUILDING_TYPE_NAMES) for level in range(3)]
+
+# The management screens of the sample game (data/scripts/kit.bnd and the
+# screen files it serves), by text number: (French, English). Counted nouns
+# come in pairs, singular then plural.
+MANAGEMENT_STRINGS = [
+    (3101, 'Pr\xe9c\xe9dent', 'Previous'),
+    (3102, 'Suivant', 'Next'),
+    (3103, 'Page pr\xe9c\xe9dente', 'Previous page'),
+    (3104, 'Page suivante', 'Next page'),
+    (3105, 'Lignes', 'Lines'),
+    (3106, 'Oui', 'Yes'),
+    (3107, 'Non', 'No'),
+    (3110, 'Gestion', 'Management'),
+    (3111, 'Qualit\xe9 d\'affichage', 'Display quality'),
+    (3112, 'Vid\xe9o et son changent au prochain d\xe9marrage', 'Video and sound change at the next start'),
+    (3120, 'Fiche du cheval', 'Horse sheet'),
+    (3121, 'Forme', 'Form'),
+    (3122, 'Condition', 'Condition'),
+    (3123, 'course', 'race'),
+    (3124, 'courses', 'races'),
+    (3125, 'Programme', 'Planning'),
+    (3126, 'an', 'year'),
+    (3127, 'ans', 'years'),
+    (3131, 'galopeur', 'galloper'),
+    (3132, 'trotteur', 'trotter'),
+    (3133, 'm\xe2le', 'male'),
+    (3134, 'femelle', 'female'),
+    (3135, 'inconnue', 'unknown'),
+    (3136, 'Poulain \xe0 na\xeetre', 'Foal not yet born'),
+    (3137, 'Bless\xe9', 'Injured'),
+    (3138, 'Malade', 'Ill'),
+    (3139, 'Pleine', 'In foal'),
+    (3140, 'Puissance', 'Power'),
+    (3141, 'Endurance', 'Stamina'),
+    (3142, 'Acc\xe9l\xe9ration', 'Acceleration'),
+    (3143, 'Technique', 'Technique'),
+    (3144, 'R\xe9sistance', 'Resistance'),
+    (3145, 'Comportement', 'Behaviour'),
+    (3146, 'Pr\xe9f\xe9rences', 'Preferences'),
+    (3147, 'Valeur', 'Value'),
+    (3148, 'P\xe8re', 'Sire'),
+    (3149, 'M\xe8re', 'Dam'),
+    (3151, 'herbe', 'grass'),
+    (3152, 'sable', 'sand'),
+    (3153, 'cendr\xe9e', 'cinder'),
+    (3156, 'tr\xe8s courte distance', 'very short distance'),
+    (3157, 'courte distance', 'short distance'),
+    (3158, 'distance moyenne', 'middle distance'),
+    (3159, 'longue distance', 'long distance'),
+    (3160, 'tr\xe8s longue distance', 'very long distance'),
+    (3161, 'lad', 'lad'),
+    (3162, 'entra\xeeneur', 'trainer'),
+    (3163, 'secr\xe9taire', 'secretary'),
+    (3164, 'entretien', 'maintenance'),
+    (3165, 'r\xe9gisseur', 'steward'),
+    (3166, 'directeur', 'manager'),
+    (3168, 'Embaucher', 'Hire'),
+    (3169, 'Renvoyer', 'Dismiss'),
+    (3170, 'Confier un cheval au lad', 'Give the lad a horse'),
+    (3171, 'Nom', 'Name'),
+    (3172, 'salaire', 'salary'),
+    (3173, 'moral', 'morale'),
+    (3174, 'Offre :', 'Offer:'),
+    (3175, 'embauch\xe9', 'hired'),
+    (3176, 'part en fin de semaine', 'leaves at the week\x27s end'),
+    (3177, 'Personne', 'Nobody'),
+    (3180, 'Construire', 'Build'),
+    (3181, 'entretien', 'upkeep'),
+    (3182, 'Emplacement', 'Slot'),
+    (3183, 'libre', 'empty'),
+    (3184, 'niveau', 'level'),
+    (3185, 'en construction :', 'being built:'),
+    (3186, 'Proposition :', 'Offer:'),
+    (3187, 'command\xe9', 'ordered'),
+    (3210, 'Emprunts', 'Loans'),
+    (3211, 'Emprunter', 'Take the loan'),
+    (3212, 'Rembourser', 'Repay'),
+    (3213, 'Aucun emprunt en cours', 'No loan running'),
+    (3214, 'Emprunt en cours :', 'Running loan:'),
+    (3215, 'semaine restante', 'week left'),
+    (3216, 'semaines restantes', 'weeks left'),
+    (3217, 'reste \xe0 payer', 'left to pay'),
+    (3218, 'remboursement par semaine', 'weekly repayment'),
+    (3219, 'int\xe9r\xeats de la semaine', 'interest of the week'),
+    (3220, 'an', 'year'),
+    (3221, 'ans', 'years'),
+    (3230, '\xc9levage', 'Breeding'),
+    (3231, '\xc9talon', 'Stallion'),
+    (3232, 'Saillie', 'Breed'),
+    (3233, 'de l\x27\xe9curie', 'of the stable'),
+    (3234, 'ext\xe9rieur', 'outside'),
+    (3240, 'Programmes', 'Plans'),
+    (3241, 'Activit\xe9', 'Activity'),
+    (3242, 'Qui d\xe9cide', 'Who decides'),
+    (3243, 'v\xe9t\xe9rinaire', 'vet'),
+    (3244, 'mar\xe9chal-ferrant', 'farrier'),
+    (3245, 'ost\xe9opathe', 'osteopath'),
+    (3246, 'avoine', 'oats'),
+    (3247, 'vous', 'you'),
+    (3248, 'centre d\x27entra\xeenement', 'training centre'),
+    (3249, 'entra\xeeneur principal', 'head trainer'),
+    (3250, 'March\xe9', 'Market'),
+    (3251, 'Acheter', 'Buy'),
+    (3252, 'pour', 'for'),
+    (3253, 'Acheter le cheval choisi', 'Buy the chosen horse'),
+    (3254, 'Mettre en vente / retirer', 'Put up for sale / take back'),
+    (3255, 'places libres aux boxes', 'free box places'),
+    (3256, 'Votre cheval', 'Your horse'),
+    (3257, 'en vente', 'for sale'),
+    (3258, 'en pension', 'boarded'),
+    (3260, 'Saison', 'Season'),
+    (3261, 'Tr\xe9sorerie', 'Treasury'),
+    (3262, 'semaine', 'week'),
+    (3263, 'semaines', 'weeks'),
+    (3264, 'derni\xe8re place', 'last place'),
+    (3265, 'Classement', 'Rankings'),
+    (3266, 'Objectifs de l\x27ann\xe9e', 'Objectives of the year'),
+    (3267, 'Gagner une course', 'Win a race'),
+    (3268, 'Gagner une course de groupe', 'Win a group race'),
+    (3269, 'Tr\xe9sorerie de 20 000 000', 'A treasury of 20,000,000'),
+    (3270, 'Tr\xe9sorerie de 10 000 000', 'A treasury of 10,000,000'),
+    # Building types of the catalogue ("Batiments_DB.Type" + 3280), named by
+    # what the week simulation does with each.
+    (3282, 'Grange \xe0 fourrage', 'Feed store'),
+    (3284, 'Boxes', 'Boxes'),
+    (3285, 'Paddock', 'Paddock'),
+    (3292, 'Atelier d\'entretien', 'Workshop'),
+    (3294, 'Piste d\'entra\xeenement', 'Training track'),
+    (3295, 'Man\xe8ge', 'Riding school'),
+    (3298, '\xc9curies de pension', 'Boarding stables'),
+    # Planning activities (+ 3300).
+    (3301, 'd\xe9couverte', 'schooling'),
+    (3311, 'repos', 'rest'),
+    (3312, 'remise en forme', 'back to form'),
+    (3314, 'canter de vitesse', 'speed canter'),
+    (3315, 'canter d\x27endurance', 'stamina canter'),
+    (3316, 'canter d\x27acc\xe9l\xe9ration', 'acceleration canter'),
+    (3317, 'comportement', 'behaviour'),
+    (3318, 'technique', 'technique'),
+    (3319, 'course', 'race'),
+    (3320, 'course', 'race'),
+    (3321, 'gestation', 'pregnancy'),
 ]
 
 # Display quality presets, keys 1 to 6 (5: the automatic one).
@@ -168,48 +427,39 @@ CONFIGS = [
 ]
 
 
-def table(name, tid, columns, rows):
-    """columns: [(name, type)], the key first; rows: tuples in column order."""
-    cols = [(cname, i, ctype) for i, (cname, ctype) in enumerate(columns)]
-    for row in rows:
-        if len(row) != len(cols):
-            raise SystemExit('%s: a row of %d cells for %d columns' % (name, len(row), len(cols)))
-    return (name, tid, len(cols) - 1, cols, [tuple(r) for r in rows])
-
-
 def build_tables():
     mode_key = {bit: key for key, (bit, _, _, _) in enumerate(MODES, start=1)}
     guid = [('GUID1', I), ('GUID2', I), ('GUID3', I), ('GUID4', I)]
     tables = [
-        table('Options', 1,
+        bdb_recipe.table('Options', 1,
               [('Options_ID', I), ('ConfigVideo', I), ('fkIDVideoMode', I), ('fkIDSoundDevice', I),
                ('fkIDLanguage', I), ('fkIDNetConnection', I), ('bInit_SoundDevice', I),
                ('bInit_GraphicDevice', I)],
               [(1, 5, mode_key[CHOSEN_MODE_BIT], 1, CHOSEN_LANGUAGE, 3, 1, 1)]),
-        table('VideoDevice', 2,
+        bdb_recipe.table('VideoDevice', 2,
               [('VideoDevice_ID', I), ('Name', S), ('Info', S), ('Index', I), ('SurfaceFormat', I)] + guid,
               [(1, 'Default display', 'SDL', 0, 32, 0, 0, 0, 0)]),
-        table('VideoMode', 3,
+        bdb_recipe.table('VideoMode', 3,
               [('VideoMode_ID', I), ('fkIDVideoDevice', I), ('Value', I), ('Width', I), ('Height', I),
                ('ColorDepth', I), ('Index', I)],
               [(key, 1, bit, w, h, depth, key - 1)
                for key, (bit, w, h, depth) in enumerate(MODES, start=1)]),
-        table('SoundDevice', 4,
+        bdb_recipe.table('SoundDevice', 4,
               [('SoundDevice_ID', I), ('Name', S), ('Index', I)] + guid,
               [(1, 'Default output', 0, 0, 0, 0, 0)]),
-        table('Language', 5,
+        bdb_recipe.table('Language', 5,
               [('Language_ID', I), ('SetupName', S), ('Name', S)],
               [(key, setup, name) for key, (setup, name) in enumerate(LANGUAGES, start=1)]),
-        table('NetConnection', 6,
+        bdb_recipe.table('NetConnection', 6,
               [('IDconnection', I), ('Name', S)],
               [(1, 'Modem 56K'), (2, 'ADSL / Cable'), (3, 'LAN')]),
-        table('ConfigVideo', 7,
+        bdb_recipe.table('ConfigVideo', 7,
               [('ConfigVideo_ID', I)] + [(c, I) for c in CONFIG_COLUMNS],
               CONFIGS),
-        table('Local_Strings', 8,
+        bdb_recipe.table('Local_Strings', 8,
               [('Local_Strings_ID', I)] + [(name, S) for _, name in LANGUAGES],
-              LOCAL_STRINGS),
-        table('Formated_Strings', 9,
+               LOCAL_STRINGS + MANAGEMENT_STRINGS),
+        bdb_recipe.table('Formated_Strings', 9,
               [('Formated_Strings_ID', I)] + [(name, S) for _, name in LANGUAGES],
               FORMATED_STRINGS),
     ]
@@ -217,20 +467,7 @@ def build_tables():
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith('--')]
-    out = args[0] if args else os.path.join(ROOT, 'data', 'Database', 'Local.bdb')
-    max_table, tables = build_tables()
-    data = bdb.database_bytes(max_table, tables, False)
-    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-    tmp = out + '.tmp'
-    with open(tmp, 'wb') as f:
-        f.write(data)
-    os.replace(tmp, out)
-    if '--dump' in argv:
-        sys.stdout.buffer.write(bdb.dump(bdb.read_database(data)).encode('latin-1'))
-    else:
-        print('%s: %d tables, %d bytes' % (out, len(tables), len(data)))
-    return 0
+    return bdb_recipe.write(argv, os.path.join(ROOT, 'data', 'Database', 'Local.bdb'), *build_tables())
 
 
 if __name__ == '__main__':

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the sample game's menu background, mouse pointer and shade:
-pictures and their material kits.
+"""Builds the sample game's menu kit: the background, the panel, the title
+bar, the mouse pointer and the race screen's shade.
 
     make_menu_kit.py ZDTOOL [FOLDER]
 
@@ -9,12 +9,17 @@ picture Background.tga is a calm dark green, lighter at the top, that the
 game's screens lay under their text so that each screen covers the one
 before it. "zdtool sprite-import" makes its kit Background.msh from the
 picture and a sprite map whose one sprite is the whole picture (magenta
-corner pixels); the kit's one material is named "Background". The pointer
-Cursor.tga is a white arrow with a black edge on a clear ground (32 x 32,
-its tip at the top-left corner, where the game puts the pointer's point),
-and its kit Cursor.msh has the one material "Cursor", drawn with alpha test.
-The shade Shade.tga is a plain dark green that a screen lays under its lines
-over the race view; its kit Shade.msh has the one material "Shade".
+corner pixels); the kit's one material is named "Background".
+The screens are panels with a title: Panel.tga (a dark plate with a thin
+light frame, stretched over the screen's working area) with its kit
+Panel.msh (material "Panel"), and Title.tga (a gold band, lighter at its
+middle, under each screen's title) with its kit Title.msh (material
+"Title"). The shade Shade.tga is a plain dark green that the race screen
+lays under its lines over the race view (kit Shade.msh, material "Shade").
+Each kit is made the same way as the background's. The pointer Cursor.tga
+is a white arrow with a black edge on a clear ground (32 x 32, its tip at
+the top-left corner, where the game puts the pointer's point), and its kit
+Cursor.msh has the one material "Cursor", drawn with alpha test.
 The same program gives the same bytes.
 """
 import os
@@ -26,6 +31,53 @@ import tempfile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 SIZE = 64
+PANEL = 256
+TITLE_W, TITLE_H = 256, 16
+
+
+def tga_sized(pixels, width, height):
+    """tga() for a picture of any size."""
+    header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, width, height, 24, 0)
+    body = bytearray()
+    for y in reversed(range(height)):
+        for r, g, b in pixels[y]:
+            body += bytes((b, g, r))
+    return header + bytes(body)
+
+
+def panel():
+    """A dark green-grey plate with a one-pixel light frame and a darker
+    line inside it."""
+    rows = []
+    for y in range(PANEL):
+        row = []
+        for x in range(PANEL):
+            edge = min(x, y, PANEL - 1 - x, PANEL - 1 - y)
+            if edge == 0:
+                row.append((150, 170, 120))
+            elif edge == 1:
+                row.append((4, 12, 8))
+            else:
+                shade = 1.0 - 0.25 * y / (PANEL - 1)
+                row.append((int(10 * shade), int(30 * shade), int(22 * shade)))
+        rows.append(row)
+    return rows
+
+
+def title():
+    """A gold band, lightest along its middle line."""
+    rows = []
+    for y in range(TITLE_H):
+        k = 1.0 - abs(y - (TITLE_H - 1) / 2.0) / TITLE_H
+        rows.append([(int(120 * k), int(92 * k), int(30 * k))] * TITLE_W)
+    return rows
+
+
+def whole_map(width, height):
+    rows = [[(0, 0, 0)] * width for _ in range(height)]
+    rows[0][0] = (255, 0, 255)
+    rows[height - 1][width - 1] = (255, 0, 255)
+    return rows
 
 
 def tga(pixels):
@@ -116,28 +168,23 @@ def main(argv):
     zdtool = argv[1]
     folder = argv[2] if len(argv) > 2 else os.path.join(ROOT, 'data', 'menus')
     os.makedirs(folder, exist_ok=True)
-    with tempfile.TemporaryDirectory() as work:
-        os.makedirs(os.path.join(work, 'Spritemap'))
-        with open(os.path.join(work, 'Background.tga'), 'wb') as f:
-            f.write(tga(background()))
-        with open(os.path.join(work, 'Spritemap', 'Background.tga'), 'wb') as f:
-            f.write(tga(sprite_map()))
-        with open(os.path.join(work, 'Cursor.tga'), 'wb') as f:
-            f.write(tga32(cursor(), CURSOR))
-        with open(os.path.join(work, 'Spritemap', 'Cursor.tga'), 'wb') as f:
-            f.write(tga32(cursor_map(), CURSOR))
-        with open(os.path.join(work, 'Shade.tga'), 'wb') as f:
-            f.write(tga(shade()))
-        with open(os.path.join(work, 'Spritemap', 'Shade.tga'), 'wb') as f:
-            f.write(tga(sprite_map()))
-        names = ('Background', 'Cursor', 'Shade')
-        for name in names:
+    pictures = [('Background', background(), SIZE, SIZE), ('Panel', panel(), PANEL, PANEL),
+                ('Title', title(), TITLE_W, TITLE_H), ('Shade', shade(), SIZE, SIZE)]
+    kits = [(name, tga_sized(pixels, width, height), tga_sized(whole_map(width, height), width, height))
+            for name, pixels, width, height in pictures]
+    kits.append(('Cursor', tga32(cursor(), CURSOR), tga32(cursor_map(), CURSOR)))
+    for name, picture, whole in kits:
+        with tempfile.TemporaryDirectory() as work:
+            os.makedirs(os.path.join(work, 'Spritemap'))
+            with open(os.path.join(work, name + '.tga'), 'wb') as f:
+                f.write(picture)
+            with open(os.path.join(work, 'Spritemap', name + '.tga'), 'wb') as f:
+                f.write(whole)
             kit = os.path.join(work, name + '.msh')
             subprocess.run([zdtool, 'sprite-import', kit, work, name + '.tga'], check=True)
-        for name in names:
-            for ext in ('.tga', '.msh'):
-                shutil.copyfile(os.path.join(work, name + ext), os.path.join(folder, name + ext))
-    print('%s: %s' % (folder, ', '.join(n + ext for n in names for ext in ('.tga', '.msh'))))
+            for part in (name + '.tga', name + '.msh'):
+                shutil.copyfile(os.path.join(work, part), os.path.join(folder, part))
+    print('%s: Background, Panel, Title, Shade and Cursor (.tga and .msh)' % folder)
     return 0
 
 

@@ -26,6 +26,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_game_db as mg  # noqa: E402
+import bdb_recipe  # noqa: E402
 
 bdb = mg.bdb
 rows = mg.rows
@@ -173,16 +174,33 @@ JOCKEY_NAMES = ['Leo Fabre', 'Emma Girard', 'Tom Lacroix', 'Nina Bertin', 'Axel 
                 'Rose Dupuis', 'Noah Brun', 'Mia Leclerc', 'Ethan Gay', 'Lina Royer', 'Sacha Cordier',
                 'Eva Poirier', 'Gabin Lucas', 'Iris Meunier']
 # Name parts: sex 0 male, 1 female, 2 either; list 0 or 1; component 1 first
-# part, 2 second part.
-HORSE_PARTS = [
-    ('Prince', 0, 0, 1), ('Baron', 0, 0, 1), ('Roi', 0, 0, 1), ('Vent', 0, 0, 1), ('Eclair', 2, 0, 1),
-    ('Reine', 1, 0, 1), ('Perle', 1, 0, 1), ('Belle', 1, 0, 1), ('Douce', 1, 0, 1), ('Etoile', 2, 0, 1),
-    ('King', 0, 1, 1), ('Duke', 0, 1, 1), ('Storm', 0, 1, 1), ('Star', 2, 1, 1), ('Lady', 1, 1, 1),
-    ('Queen', 1, 1, 1), ('Dream', 2, 1, 1), ('Rose', 1, 1, 1),
-    ('du Vent', 2, 0, 2), ('des Bois', 2, 0, 2), ('de Mai', 2, 0, 2), ('du Lac', 2, 0, 2),
-    ('Noir', 0, 0, 2), ('Noire', 1, 0, 2),
-    ('of Gold', 2, 1, 2), ('Runner', 2, 1, 2), ('Bay', 2, 1, 2), ('Flyer', 2, 1, 2),
-]
+# part, 2 second part. Each list and sex gives some seven hundred names, so
+# that the world's horses seldom draw a name twice.
+FR_MALE = ['Prince', 'Baron', 'Roi', 'Vent', 'Comte', 'Duc', 'Chevalier', 'Sultan', 'Tonnerre',
+           'Marquis', 'Seigneur', 'Corsaire', 'Lion', 'Faucon', 'Loup', 'Hussard', 'Cadet', 'Soleil',
+           'Mistral', 'Orage']
+FR_FEMALE = ['Reine', 'Perle', 'Belle', 'Douce', 'Princesse', 'Comtesse', 'Duchesse', 'Fleur', 'Lune',
+             'Dame', 'Marquise', 'Gazelle', 'Brise', 'Lumiere', 'Colombe', 'Sirene', 'Aurore', 'Rosee',
+             'Plume', 'Etincelle']
+FR_EITHER = ['Eclair', 'Etoile', 'Flamme', 'Ombre', 'Neige']
+FR_SECOND = ['du Vent', 'des Bois', 'de Mai', 'du Lac', 'du Nord', 'du Sud', 'des Iles', 'du Val',
+             'des Pres', 'de Lune', "d'Or", "d'Argent", 'des Sables', 'du Moulin', 'de la Mer', 'du Soir',
+             'de Feu', 'des Landes', 'du Roc', 'de Juin', "de l'Aube", 'des Monts', 'du Ciel', 'de Neige',
+             'des Champs', 'Sauvage']
+FR_SECOND_SEXED = [('Noir', 0), ('Noire', 1), ('Blanc', 0), ('Blanche', 1), ('Royal', 0), ('Royale', 1)]
+EN_MALE = ['King', 'Duke', 'Storm', 'Lord', 'Captain', 'Knight', 'Admiral', 'Sultan', 'Hunter', 'Ranger',
+           'Thunder', 'Falcon', 'Wolf', 'Major', 'General', 'Pilot', 'Rebel', 'Bandit', 'Squire', 'Baron']
+EN_FEMALE = ['Lady', 'Queen', 'Rose', 'Princess', 'Duchess', 'Countess', 'Bella', 'Grace', 'Lily', 'Daisy',
+             'Ruby', 'Pearl', 'Ivy', 'Melody', 'Misty', 'Angel', 'Dolly', 'Holly', 'Polly', 'Stella']
+EN_EITHER = ['Star', 'Dream', 'Spirit', 'Shadow', 'Magic']
+EN_SECOND = ['of Gold', 'Runner', 'Bay', 'Flyer', 'of Silver', 'Dancer', 'Rider', 'of the Sea', 'Glory',
+             'Express', 'Legend', 'of Fire', 'Arrow', 'Breeze', 'of the Hills', 'of the Valley', 'Moon',
+             'Sky', 'Wind', 'Heart', 'Song', 'Light', 'of Dawn', 'Comet', 'Jewel']
+HORSE_PARTS = (
+    [(n, 0, 0, 1) for n in FR_MALE] + [(n, 1, 0, 1) for n in FR_FEMALE] + [(n, 2, 0, 1) for n in FR_EITHER] +
+    [(n, 0, 1, 1) for n in EN_MALE] + [(n, 1, 1, 1) for n in EN_FEMALE] + [(n, 2, 1, 1) for n in EN_EITHER] +
+    [(n, 2, 0, 2) for n in FR_SECOND] + [(n, sex, 0, 2) for n, sex in FR_SECOND_SEXED] +
+    [(n, 2, 1, 2) for n in EN_SECOND])
 READY_NAMES = [('Orage', 1, 1, 2), ('Tornade', 2, 1, 2), ('Mistral', 1, 1, 3), ('Brume', 2, 2, 3),
                ('Tonnerre', 1, 2, 4), ('Aurore', 2, 1, 5)]
 
@@ -301,24 +319,11 @@ def new_game_data():
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith('--')]
-    out = args[0] if args else os.path.join(mg.ROOT, 'data', 'game', 'NewGame.bdb')
     schema = mg.read_schema()
     mg.add_race_world_columns(schema)
     data = mg.add_race_view(schema, new_game_data(), sample=False)
-    max_table, tables = mg.build_tables(schema, data)
-    data = bdb.database_bytes(max_table, tables, False)
-    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-    tmp = out + '.tmp'
-    with open(tmp, 'wb') as f:
-        f.write(data)
-    os.replace(tmp, out)
-    if '--dump' in argv:
-        sys.stdout.buffer.write(bdb.dump(bdb.read_database(data)).encode('latin-1'))
-    else:
-        print('%s: %d tables, %d columns, %d bytes' % (
-            out, len(tables), sum(len(t[3]) for t in tables), len(data)))
-    return 0
+    return bdb_recipe.write(argv, os.path.join(mg.ROOT, 'data', 'game', 'NewGame.bdb'), *mg.build_tables(schema, data),
+                            count_columns=True)
 
 
 if __name__ == '__main__':

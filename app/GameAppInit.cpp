@@ -187,6 +187,7 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   server = NewInBlock<ZDServer>(block, instanceHandle, console, databases, script, seeder, shell, gui, 1);
   if (server == nullptr) return -1;
   server->SetNetManager(net);
+  server->SetActorPorts(options_.racePort, options_.raceClientPort);
   // The race world tells the server how to make a race's server world.
   RegisterRaceWorld(*server);
   Trace("game server");

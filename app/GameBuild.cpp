@@ -3,7 +3,7 @@
 #include "app/BlockObject.h"
 #include "platform/sdl/SdlVideo.h"
 #include "platform/sdl/SdlWindow.h"
-#include "render/d3d7/DirectX7Graphic.h"
+#include "render/gl/DirectXGraphic.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ constexpr int32_t kEnumerationTextures = 8;
 // for as long as it lives, so that the OpenGL library it probes with stays
 // loaded until it is kept (platform::KeepLoadedLibraries), as the game
 // build's enumeration renderer does.
-class DirectX7EnumerationRenderer : public DirectX7Graphic {
+class DirectX7EnumerationRenderer : public DirectXGraphic {
 public:
-  DirectX7EnumerationRenderer() : DirectX7Graphic(kEnumerationTextures) {
+  DirectX7EnumerationRenderer() : DirectXGraphic(kEnumerationTextures, 0, DeviceProfile::DirectX7()) {
     sdlVideoStarted_ = platform::StartVideo();
     if (sdlVideoStarted_) keeper_.Create("", 0, 0, 1, 1, nullptr, nullptr, platform::SdlWindow::kOpenGL);
   }
@@ -38,7 +38,7 @@ const GameBuild kDirectX7Build{GameBuildKind::kDirectX7, "GameZD7", &MakeDirectX
 }  // namespace
 
 MultiApiGraphic* MakeDirectX7Renderer(MemoryBlock& memory) {
-  return NewInBlock<DirectX7Graphic>(memory, DirectX7Graphic::kGameTextures);
+  return NewInBlock<DirectXGraphic>(memory, DirectXGraphic::kGameTextures, 0, DeviceProfile::DirectX7());
 }
 
 SetupEnvironment DirectX7SetupEnvironment() {

@@ -2,7 +2,8 @@
 // What sets the game's two builds apart: the renderer the application
 // draws with and the renderer the setup dialog lists the display devices
 // from. The game build draws through DirectXGraphic; the DirectX 7 build
-// through DirectX7Graphic with 1024 textures, and its setup chooses a new
+// through DirectXGraphic with the DirectX 7 device profile and 1024
+// textures, and its setup chooses a new
 // display device by the device's name. The program's entry picks one.
 #include <cstdint>
 
@@ -29,6 +30,6 @@ const GameBuild& GetGameBuild(GameBuildKind kind);
 
 // The DirectX 7 build's renderer, in the application's block.
 MultiApiGraphic* MakeDirectX7Renderer(MemoryBlock& block);
-// The setup's sources of the DirectX 7 build: a DirectX7Graphic with 8
+// The setup's sources of the DirectX 7 build: a DirectX 7 renderer with 8
 // textures enumerates the display devices (dxVersion 1).
 SetupEnvironment DirectX7SetupEnvironment();

@@ -6,11 +6,13 @@
 #include "app/GameApp.h"
 #include "app/GameNativesRace.h"
 #include "app/GameNativesServer.h"
+#include "app/PasswordHash.h"
 #include "core/HandleRegistry.h"
 #include "core/Log.h"
 #include "game/ZDServer.h"
 #include "net/ActorClient.h"
 #include "net/NetClient.h"
+#include "net/NetUDPServer.h"
 #include "render/GraphicCommand.h"
 #include "render/MultiApiGraphic.h"
 #include "render/RenderRecords.h"
@@ -122,6 +124,50 @@ int ProgressLoopNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptVal
   return 0;
 }
 
+// "GetGamePort" () -> int: the network game's TCP port ("-port", 3032).
+int GetGamePortNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(AppOf(holder).Options().gamePort);
+  return 0;
+}
+
+// "GetLoginTimeout" () -> int: the milliseconds a joining machine has to log
+// in before the host closes its connection ("-logintimeout" seconds, 10).
+int GetLoginTimeoutNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(AppOf(holder).Options().loginTimeoutSeconds * 1000);
+  return 0;
+}
+
+// "CanOpenRacePort" () -> int: 1 when this machine can bind the UDP port
+// on which a hosted race listens ("-raceport", 3033), so that a host that
+// could not run races for his joiners says so before he hosts.
+int CanOpenRacePortNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  GameApp& app = AppOf(holder);
+  const uint16_t port = app.server != nullptr ? app.server->GetActorServerPort() : app.Options().racePort;
+  NetUDPServer probe(app.net, nullptr, 0);
+  result->SetInt(probe.Bind(port) ? 1 : 0);
+  return 0;
+}
+
+// "Password_Make" (password) -> text: a salted hash of the password to keep
+// in place of it ("" when no random salt could be had).
+int PasswordMakeNative(void*, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  const char* text = argc >= 1 ? NativeText(vm, 0) : nullptr;
+  result->SetString(passwordhash::Make(text != nullptr ? text : "").c_str());
+  return 0;
+}
+
+// "Password_Check" (password, stored hash) -> int: 1 when they match.
+int PasswordCheckNative(void*, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  if (!HasArguments("Password_Check", argc, 2)) {
+    result->SetInt(0);
+    return 0;
+  }
+  const char* text = NativeText(vm, 0);
+  const char* stored = NativeText(vm, 1);
+  result->SetInt(passwordhash::Check(text != nullptr ? text : "", stored != nullptr ? stored : "") ? 1 : 0);
+  return 0;
+}
+
 // "SetLanguage" (language): a missing text counts as "".
 int SetLanguageNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
   if (ZDServer* server = ServerOf(holder, "SetLanguage")) server->SetLanguage(NativeText(vm, 0));
@@ -190,6 +236,12 @@ const GameNatives::Entry kNatives[] = {
     {"FinCompleteEnchere", &gamenatives::FinCompleteEnchere},
     {"SetBreakpoint", &DebugNothingNative},
     {"SetDEBUGDisplay", &DebugNothingNative},
+    // The network game's settings, from the command line.
+    {"GetGamePort", &GetGamePortNative},
+    {"GetLoginTimeout", &GetLoginTimeoutNative},
+    {"CanOpenRacePort", &CanOpenRacePortNative},
+    {"Password_Make", &PasswordMakeNative},
+    {"Password_Check", &PasswordCheckNative},
 };
 
 }  // namespace

@@ -17,6 +17,14 @@ int32_t LeadingNumber(const char* word) {
   return static_cast<int32_t>(v);
 }
 
+// The whole word a decimal number from least to most, into *value.
+template <typename T>
+void ReadNumber(const char* word, long least, long most, T* value) {
+  char* end = nullptr;
+  const long v = std::strtol(word, &end, 10);
+  if (end != word && *end == 0 && v >= least && v <= most) *value = static_cast<T>(v);
+}
+
 }  // namespace
 
 void StartupOptions::Parse(const CommandLineArgs& words) {
@@ -42,6 +50,14 @@ void StartupOptions::Parse(const CommandLineArgs& words) {
       if (hasNext) login = words.Get(++i);
     } else if (std::strcmp(word, "-password") == 0) {
       if (hasNext) password = words.Get(++i);
+    } else if (std::strcmp(word, "-port") == 0) {
+      if (hasNext) ReadNumber(words.Get(++i), 0, 65535, &gamePort);
+    } else if (std::strcmp(word, "-raceport") == 0) {
+      if (hasNext) ReadNumber(words.Get(++i), 0, 65535, &racePort);
+    } else if (std::strcmp(word, "-raceclientport") == 0) {
+      if (hasNext) ReadNumber(words.Get(++i), 0, 65535, &raceClientPort);
+    } else if (std::strcmp(word, "-logintimeout") == 0) {
+      if (hasNext) ReadNumber(words.Get(++i), 1, 3600, &loginTimeoutSeconds);
     } else if (std::strcmp(word, "-mode") == 0) {
       if (hasNext) mode = LeadingNumber(words.Get(++i));
     }

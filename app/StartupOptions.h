@@ -8,6 +8,12 @@
 //   "-mode" N          the start mode (decimal; not a number gives 0)
 //   "-world" NAME      world name for the race view
 //   "-spline" NAME     track spline name for the race view
+//   "-port" N          the network game's TCP port (3032)
+//   "-raceport" N      the host's UDP port for races (3033)
+//   "-raceclientport" N  a joiner's UDP port for races (3034; 0 any free port)
+//   "-logintimeout" S  seconds a joining machine has to log in (10, 1 to 3600)
+// A port that is not a number from 0 to 65535, or a time out of its range,
+// leaves the default.
 // Each option is compared exactly; other words are skipped. A later option
 // overrides an earlier one.
 #include <cstdint>
@@ -28,6 +34,10 @@ struct StartupOptions {
   std::string worldName;
   bool hasSplineName = false;
   std::string splineName;
+  uint16_t gamePort = 3032;
+  uint16_t racePort = 3033;
+  uint16_t raceClientPort = 3034;
+  int32_t loginTimeoutSeconds = 10;
 
   // Scans the words from the first.
   void Parse(const CommandLineArgs& words);

@@ -37,6 +37,11 @@ public:
   void* Realloc(void* p, size_t size);
 
   uint32_t Mode() const { return mode_; }
+  // Whether Alloc and Free are plain malloc and free (storage from this
+  // block may then be kept and handed out again by its users).
+  bool IsPlainHeap() const {
+    return mode_ != MEMBLOCK_MANAGED && mode_ != MEMBLOCK_TEMPORARY && plainHeap_;
+  }
   int32_t Size() const { return size_; }
   const char* Name() const { return name_; }
 

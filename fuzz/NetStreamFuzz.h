@@ -28,7 +28,7 @@ private:
   bool closed_ = false;
 };
 
-inline int React(uint32_t, ScriptArgList& message, void* context) {
+inline int React(uint32_t, ScriptArgList& message, MessageOrigin, void* context) {
   auto* c = static_cast<Connection*>(context);
   const char* name = message.At(0)->Text();
   if (std::strcmp(name, "Close") == 0) c->Close(0);

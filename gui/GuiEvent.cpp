@@ -1,5 +1,7 @@
 #include "gui/GuiEvent.h"
 
+#include <cstring>
+
 #include "script/ScriptArgList.h"
 #include "script/ScriptValue.h"
 
@@ -35,6 +37,15 @@ const GuiEventInfo kEvents[kGuiEventCount] = {
     {"Debug", 5, {N, N, N, N, N}},
 };
 
+// The events posted through the GUI on behalf of the other libraries, beside
+// the GUI's own of kEvents: one list for every refusal of a peer's message.
+const char* const kDeliveredEvents[] = {
+    "Timer",                                  // timers (script/TimerLib)
+    "Connect", "Disconnect", "Progress",      // connections (net/NetClient)
+    "Loading", "EndLoading",                  // new game, pre-season, race view loading
+    "RaceFinished", "SurenchereCPU", "UnlockMulti",  // game server notices
+};
+
 void FillArguments(const GuiEventInfo& info, ScriptArgList& list) {
   for (int32_t j = 0; j < info.paramCount; ++j) {
     ScriptValue* v = list.At(j + 1);
@@ -67,4 +78,13 @@ void BuildGuiEventMessage(int32_t e, ScriptArgList& list) {
   if (info == nullptr) return;
   list.At(0)->SetInt(e);
   FillArguments(*info, list);
+}
+
+bool IsEnginePostedEventName(const char* name) {
+  if (name == nullptr) return false;
+  for (const GuiEventInfo& info : kEvents)
+    if (std::strcmp(info.name, name) == 0) return true;
+  for (const char* delivered : kDeliveredEvents)
+    if (std::strcmp(delivered, name) == 0) return true;
+  return false;
 }

@@ -53,3 +53,12 @@ void BuildGuiHandlerTemplate(int32_t e, ScriptArgList& list);
 // Fills the event message of event e: value 0 the int e, then the same
 // values as the template; senders overwrite the arguments before each send.
 void BuildGuiEventMessage(int32_t e, ScriptArgList& list);
+
+// True for the name of an event that only the engine posts to script
+// components: every GUI event above (input, focus, loop, "Show", "Hide",
+// "Enable", "Disable", ...) and the events the GUI delivers for the other
+// libraries (timer ticks, a connection's "Connect", "Disconnect" and
+// "Progress", the game server's and race view's notices). A message from the
+// network naming one of them is refused, so that no peer can press a key,
+// fire a timer or fake a connection on this machine.
+bool IsEnginePostedEventName(const char* name);

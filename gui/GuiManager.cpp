@@ -73,9 +73,19 @@ void GuiManager::Setup() {
   }
 }
 
-int GuiManager::DeliverComponentMessage(uint32_t handle, ScriptArgList& message,
+int GuiManager::DeliverComponentMessage(uint32_t handle, ScriptArgList& message, MessageOrigin origin,
                                         void* context) {
   if (handle == 0) return 0;
+  if (origin == MessageOrigin::Peer) {
+    // A peer's message names its handler by text (the network checked
+    // that); it may not name an event that only this machine posts.
+    const ScriptValue* selector = message.Count() > 0 ? message.At(0) : nullptr;
+    const char* name = selector != nullptr && selector->Type() == SVT_STRING ? selector->Text() : nullptr;
+    if (name == nullptr || IsEnginePostedEventName(name)) {
+      Log("(NET) message \"%s\" refused: only this machine posts that event\n", name != nullptr ? name : "");
+      return 0;
+    }
+  }
   GuiComponent* component = ResolveComponent(handle);
   if (component == nullptr) {
     const ScriptValue* selector = message.Count() > 0 ? message.At(0) : nullptr;

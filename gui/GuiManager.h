@@ -14,6 +14,7 @@
 #include "core/MemoryBlock.h"
 #include "core/Stopwatch.h"
 #include "gui/GuiEvent.h"
+#include "script/ComponentMessages.h"
 #include "script/ScriptArgList.h"
 
 struct GraphicCommand;
@@ -131,7 +132,8 @@ public:
 private:
   friend class GuiComponent;
   static int32_t ClampEvent(int32_t e) { return (e >= 0 && e < kGuiEventCount) ? e : 0; }
-  static int DeliverComponentMessage(uint32_t handle, ScriptArgList& message, void* context);
+  static int DeliverComponentMessage(uint32_t handle, ScriptArgList& message, MessageOrigin origin,
+                                     void* context);
   // Component bookkeeping, from the component's constructor and destructor.
   void AddLive(GuiComponent* component);
   void ForgetComponent(GuiComponent* component);

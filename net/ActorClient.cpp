@@ -30,6 +30,13 @@ ActorClient::~ActorClient() { delete server_; }
 
 bool ActorClient::Connect(const char* serverAddress, const char* pass) {
   idle_ = 1;
+  // A pass cut to fit would name someone else, or no one: it is refused.
+  const size_t n = pass ? std::strlen(pass) : 0;
+  if (n > kMaxPassLength) {
+    Log("[ActorClient] a pass of %u characters cannot be sent (at most %u): not connected\n",
+        static_cast<unsigned>(n), static_cast<unsigned>(kMaxPassLength));
+    return false;
+  }
   if (!Bind(ports_.client)) return false;
   server_->ShareSocket(this);
   if (!server_->SetDestination(serverAddress, ports_.server)) {
@@ -40,8 +47,6 @@ bool ActorClient::Connect(const char* serverAddress, const char* pass) {
   serverAddress_ = server_->GetDestinationAddress();
   serverPinned_ = serverAddress_ != kBroadcast;
 
-  size_t n = pass ? std::strlen(pass) : 0;
-  if (n > kMaxPassLength) n = kMaxPassLength;
   if (n) std::memcpy(pass_, pass, n);
   pass_[n] = 0;
   passLength_ = static_cast<uint16_t>(n + 1);

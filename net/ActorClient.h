@@ -24,10 +24,11 @@ public:
   explicit ActorClient(NetManager* manager, ActorPorts ports = ActorPorts());
   ~ActorClient() override;
 
-  // Binds the client port and sends the pass (at most 255 characters are
-  // kept) to the server port of serverAddress: a dotted IPv4 address, a host
-  // name, or "*" for the broadcast address. False, with a log line, when the
-  // port cannot be bound or the address not resolved.
+  // Binds the client port and sends the pass to the server port of
+  // serverAddress: a dotted IPv4 address, a host name, or "*" for the
+  // broadcast address. False, with a log line, when the pass is longer than
+  // 255 characters (it is not cut), the port cannot be bound or the address
+  // not resolved.
   bool Connect(const char* serverAddress, const char* pass);
   void Tick(float seconds) override;
   bool OnDatagram(const char* address, uint16_t port, const uint8_t* data, uint32_t length) override;

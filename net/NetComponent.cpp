@@ -1,7 +1,5 @@
 #include "net/NetComponent.h"
 
-#include <cstring>
-
 #include "core/HandleRegistry.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
@@ -91,10 +89,6 @@ int NetComponent::RemoveBackReference(ComponentList* list) {
   return i;
 }
 
-bool NetComponent::IsConnectionEventName(const char* name) {
-  return name && (std::strcmp(name, "Connect") == 0 || std::strcmp(name, "Disconnect") == 0);
-}
-
 bool NetComponent::DeliverPeerMessage(uint32_t component, ScriptArgList& message) {
   if (!component) return false;
   const ScriptValue* selector = message.Count() > 0 ? message.At(0) : nullptr;
@@ -102,10 +96,6 @@ bool NetComponent::DeliverPeerMessage(uint32_t component, ScriptArgList& message
     Log("(NET) message refused: its first value does not name a handler\n");
     return false;
   }
-  if (IsConnectionEventName(selector->Text())) {
-    Log("(NET) message \"%s\" refused: only the connection posts that event\n", selector->Text());
-    return false;
-  }
-  SendComponentMessage(component, message);
+  SendPeerMessage(component, message);
   return true;
 }

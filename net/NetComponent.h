@@ -88,19 +88,15 @@ public:
   int RemoveBackReference(ComponentList* list);
   int GetBackReferenceCount() const { return backRefCount_; }
 
-  // The names of the events a connection posts itself about its own state.
-  // A peer cannot send them: a message from the network naming one of them
-  // is refused.
-  static bool IsConnectionEventName(const char* name);
-
 protected:
   // The manager's "Net" block, from which the component's buffers come.
   MemoryBlock* Pool() const;
-  // Hands a message decoded from the network to the script component. A
-  // peer's message must name its handler with a text that is not a
-  // connection event ("Connect", "Disconnect"): those handlers run only
-  // when the connection itself posts them. Anything else is refused with a
-  // log line. False when the message was refused or there is no component.
+  // Hands a message decoded from the network to the script component as a
+  // peer's message (see ComponentMessages.h): the receiver refuses one that
+  // names an event only the engine posts (a key, a timer, "Connect"...). A
+  // message whose first value is not a text names no handler and is refused
+  // here with a log line. False when it was refused or there is no
+  // component.
   bool DeliverPeerMessage(uint32_t component, ScriptArgList& message);
   NetManager* manager_;
   uint32_t type_ = NET_TYPE_NONE;

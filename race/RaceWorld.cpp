@@ -24,7 +24,11 @@ RaceWorld::RaceWorld(RaceDescriptor* descriptor, int32_t extra, GuiManager* gui,
       extra_(extra) {
   ZDServer& s = *server;
   raceId_ = s.CurrentRaceId();
-  s.FilterEntries(raceId_);
+  // The race's entries in grid order from the start: runner i is the entry
+  // of start number i + 1 in every world, the host's simulation and each
+  // machine's view alike, so that the runners a view receives wear their
+  // own horses' coats and their own stables' silks.
+  s.SortEntriesByGrid(raceId_);
   classFactor_ = static_cast<float>(5 - s.Col(GameColumn::Planning_Annee_eGroupe).GetInt(raceId_, ROW_KEY)) * 0.25f;
   s.ResetHorseFilter();
   s.FilterHorses();

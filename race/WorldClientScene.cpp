@@ -175,6 +175,7 @@ void WorldClient::NameHorseTextures() {
     if (horse == 0) horse = i + 1;
     int32_t stable = game->GetIntData("Chevaux.fkIDEcurie", ROW_KEY, horse);
     if (stable == 0) stable = 37;
+    Log("[WorldClient] start %i: horse %i, silks of stable %i\n", i + 1, horse, stable);
     float background[3][3];
     float drawing[3][3];
     int32_t pattern[3];

@@ -72,9 +72,17 @@ void WorldServer::Tick(float dt, int32_t steps) {
 
 bool WorldServer::WaitForPlayers(float seconds) {
   if (waitOver_) return false;
-  const int32_t players = server_->GetPlayerCount();
-  const int32_t required = localClient_ != nullptr ? players - 1 : players;
-  const int32_t identified = actorServer_ != nullptr ? actorServer_->GetIdentifiedCount() : 0;
+  // The race waits for the remote players who ride in it, each until his
+  // actor has identified him; a player who has no runner here, or is not
+  // connected, holds nothing.
+  const int32_t local = localClient_ != nullptr ? server_->GetLocalRacePlayer() : 0;
+  int32_t required = 0, identified = 0;
+  for (int32_t i = 0; i < runnerCount_; ++i) {
+    const int32_t player = runners_[i]->controller;
+    if (player == 0 || player == local) continue;
+    ++required;
+    if (actorServer_ != nullptr && actorServer_->IsIdentified(player)) ++identified;
+  }
   if (identified >= required) return false;
   waited_ += seconds;
   const float limit = server_->GetPlayerWaitSeconds();
@@ -85,8 +93,7 @@ bool WorldServer::WaitForPlayers(float seconds) {
   // its jockey.
   waitOver_ = true;
   Log("[WorldServer] %i of %i remote players identified after %f s; the race starts without the others\n",
-      identified, std::max(required, 0), static_cast<double>(limit));
-  const int32_t local = localClient_ != nullptr ? server_->GetLocalRacePlayer() : 0;
+      identified, required, static_cast<double>(limit));
   for (int32_t i = 0; i < runnerCount_; ++i) {
     Runner& r = *runners_[i];
     if (r.controller == 0 || r.controller == local) continue;

@@ -3,6 +3,11 @@
 namespace {
 ComponentMessageHandler g_handler = nullptr;
 void* g_context = nullptr;
+
+int Send(uint32_t componentHandle, ScriptArgList& message, MessageOrigin origin) {
+  if (!g_handler) return 0;
+  return g_handler(componentHandle, message, origin, g_context);
+}
 }  // namespace
 
 void SetComponentMessageHandler(ComponentMessageHandler handler, void* context) {
@@ -13,6 +18,9 @@ void SetComponentMessageHandler(ComponentMessageHandler handler, void* context) 
 ComponentMessageHandler GetComponentMessageHandler() { return g_handler; }
 
 int SendComponentMessage(uint32_t componentHandle, ScriptArgList& message) {
-  if (!g_handler) return 0;
-  return g_handler(componentHandle, message, g_context);
+  return Send(componentHandle, message, MessageOrigin::Engine);
+}
+
+int SendPeerMessage(uint32_t componentHandle, ScriptArgList& message) {
+  return Send(componentHandle, message, MessageOrigin::Peer);
 }

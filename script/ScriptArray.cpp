@@ -137,6 +137,8 @@ bool ScriptArrayTable::Free(ScriptValue* first) {
   }
   slots_[hole] = nullptr;
   --live_;
+  if (recent_[0] == first) recent_[0] = nullptr;
+  if (recent_[1] == first) recent_[1] = nullptr;
   // Released last: clearing an element cannot reach this table.
   Release(first);
   return true;
@@ -151,6 +153,7 @@ void ScriptArrayTable::Release(ScriptValue* first) {
 }
 
 void ScriptArrayTable::FreeAll() {
+  recent_[0] = recent_[1] = nullptr;
   for (size_t i = 0; i < capacity_; ++i) {
     if (slots_[i] == nullptr) continue;
     ScriptValue* first = slots_[i];

@@ -41,9 +41,17 @@ public:
   bool Free(ScriptValue* first);
   // Whether first is the start of a live array of this table.
   bool IsLive(const ScriptValue* first) const {
-    if (capacity_ == 0 || first == nullptr) return false;
+    if (first == nullptr) return false;
+    // The two arrays found live last are remembered (Free forgets them): a
+    // loop over one or two arrays skips the table.
+    if (first == recent_[0] || first == recent_[1]) return true;
+    if (capacity_ == 0) return false;
     for (size_t i = Home(first);; i = (i + 1) & (capacity_ - 1)) {
-      if (slots_[i] == first) return true;
+      if (slots_[i] == first) {
+        recent_[1] = recent_[0];
+        recent_[0] = first;
+        return true;
+      }
       if (slots_[i] == nullptr) return false;
     }
   }
@@ -74,6 +82,7 @@ private:
   size_t capacity_ = 0;            // a power of two, or 0
   size_t live_ = 0;
   size_t elements_ = 0;  // element slots held by the live arrays
+  mutable const ScriptValue* recent_[2] = {nullptr, nullptr};  // live arrays met last
 };
 
 // For holders of a script array outside the machine (the GUI keeps the data

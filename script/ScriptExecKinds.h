@@ -7,35 +7,17 @@
 // first keep their own kinds. A fused entry keeps the first instruction's
 // operand, so its handler can run that instruction alone when a value is not
 // of the kind it expects.
+//
+// The fused forms are stated once, in SCRIPT_FUSED_FORMS below: each row
+// gives the kind, the run length (the instructions it covers), the pattern
+// the fuser matches and where the entry keeps the operands. The kinds, the
+// run lengths the handlers and the fuser use (ScriptRunLength) and the list
+// the differential test walks (kScriptFusedForms) all come from it.
+#include <cstddef>
 #include <cstdint>
 
-// The arithmetic and comparison instructions that fuse with the pushes of
-// their operands (F is applied to each with the extra argument X).
-#define SCRIPT_FUSED_ARITH_OPS(F, X)                                                            \
-  F(X, AddInt) F(X, SubInt) F(X, MulInt) F(X, DivInt) F(X, ModInt)                              \
-  F(X, AddFloat) F(X, SubFloat) F(X, MulFloat) F(X, DivFloat)
-#define SCRIPT_FUSED_CMP_OPS(F, X)                                                              \
-  F(X, LtInt) F(X, LeInt) F(X, GtInt) F(X, GeInt) F(X, EqInt) F(X, NeInt)                       \
-  F(X, LtFloat) F(X, LeFloat) F(X, GtFloat) F(X, GeFloat) F(X, EqFloat) F(X, NeFloat)
-
-// The fused forms of one arithmetic instruction O, with L a local, K a
-// number constant, T the value on top of the stack and S a local or
-// constant:
-//   O_LL, O_LK    push (L O S)                  PushVar; PushVar|PushConst; O
-//   O_TL, O_TK    top = top O S                 PushVar|PushConst; O
-//   O_Z           local = below O top, pop both O; Store
-//   O_LLZ, O_LKZ  local = L O S                 PushVar; PushVar|PushConst; O; Store
-//   O_TLZ, O_TKZ  local = top O S, pop          PushVar|PushConst; O; Store
-//   O_ACCL, O_ACCK  z = z P (L O S), P an add, subtract or multiply:
-//                 PushVar z; PushVar; PushVar|PushConst; O; P; Store z
-#define SCRIPT_FUSED_ARITH_FORMS_OF(X, O)                                                       \
-  X(O##_LL) X(O##_LK) X(O##_TL) X(O##_TK) X(O##_Z) X(O##_LLZ) X(O##_LKZ) X(O##_TLZ) X(O##_TKZ)  \
-  X(O##_ACCL) X(O##_ACCK)
-// The fused forms of one comparison C: jump unless (L C S), from
-// PushVar; PushVar|PushConst; C; JumpIfZero.
-#define SCRIPT_FUSED_CMP_FORMS_OF(X, C) X(C##_LLJ) X(C##_LKJ)
-
-#define SCRIPT_EXEC_KINDS(X)                                                                    \
+// The plain kinds: one instruction each.
+#define SCRIPT_PLAIN_KINDS(X)                                                                   \
   X(Bad) X(Nop) X(Pop)                                                                          \
   X(PushGlobal) X(PushLocal) X(PushStack) X(PushOperand) X(PushString)                          \
   X(NewArray) X(NewArrayTop)                                                                    \
@@ -58,15 +40,71 @@
   X(Assert) X(StepLine) X(EnterLine) X(PushFrame) X(WatchParam) X(WatchLocal) X(PopFrame)      \
   X(Checkpoint) X(Breakpoint) X(TraceOn) X(TraceOff) X(StepOn) X(StepOff) X(Print)              \
   /* through an address the code check could not prove live: the array is looked up */         \
-  X(LoadThroughChecked) X(StoreThroughChecked)                                                  \
-  /* fused: push variable, push int constant, compare, jump if false */                         \
-  X(FusedCmpJump)                                                                               \
-  /* fused: push variable, push variable or int constant, add or subtract, store */             \
-  X(FusedArithStore)                                                                            \
-  /* fused on locals and number constants (ScriptFusion.cpp) */                                 \
-  SCRIPT_FUSED_ARITH_OPS(SCRIPT_FUSED_ARITH_FORMS_OF, X)                                        \
-  SCRIPT_FUSED_CMP_OPS(SCRIPT_FUSED_CMP_FORMS_OF, X)                                            \
-  X(IndexAddr) X(IndexLoad) X(AppendText)
+  X(LoadThroughChecked) X(StoreThroughChecked)
+
+// The arithmetic and comparison instructions that fuse with the pushes of
+// their operands: G(F, X, O) for each.
+#define SCRIPT_FUSED_ARITH_OPS(G, F, X)                                                         \
+  G(F, X, AddInt) G(F, X, SubInt) G(F, X, MulInt) G(F, X, DivInt) G(F, X, ModInt)               \
+  G(F, X, AddFloat) G(F, X, SubFloat) G(F, X, MulFloat) G(F, X, DivFloat)
+#define SCRIPT_FUSED_CMP_OPS(G, F, X)                                                           \
+  G(F, X, LtInt) G(F, X, LeInt) G(F, X, GtInt) G(F, X, GeInt) G(F, X, EqInt) G(F, X, NeInt)     \
+  G(F, X, LtFloat) G(F, X, LeFloat) G(F, X, GtFloat) G(F, X, GeFloat) G(F, X, EqFloat)          \
+  G(F, X, NeFloat)
+
+// The rows: F(X, kind, run length, pattern, operands). In the patterns L is
+// a push of a local, K of a number constant, V of a local or a global, C of
+// a constant of any type a plain copy keeps, T the value on top of the stack,
+// Z a store to a local, W to a local or a global; O stands for the row's
+// arithmetic, C for its comparison, P for an add, subtract or multiply.
+
+// One arithmetic instruction O.
+#define SCRIPT_FUSED_ARITH_FORMS_OF(F, X, O)                                                    \
+  F(X, O##_LL, 3, "L x; L y; O", "push (x O y): a x, c y")                                      \
+  F(X, O##_LK, 3, "L x; K k; O", "push (x O k): a x, c k")                                      \
+  F(X, O##_TL, 2, "L y; O", "top = top O y: a y, c y")                                          \
+  F(X, O##_TK, 2, "K k; O", "top = top O k: c k")                                               \
+  F(X, O##_Z, 2, "O; Z z", "z = below O top, pop both: a z")                                   \
+  F(X, O##_LLZ, 4, "L x; L y; O; Z z", "z = x O y: a x, c y, d z")                              \
+  F(X, O##_LKZ, 4, "L x; K k; O; Z z", "z = x O k: a x, c k, d z")                              \
+  F(X, O##_TLZ, 3, "L y; O; Z z", "z = top O y, pop: a y, c y, d z")                            \
+  F(X, O##_TKZ, 3, "K k; O; Z z", "z = top O k, pop: c k, d z")                                 \
+  F(X, O##_ACCL, 6, "L z; L x; L y; O; P; Z z", "z = z P (x O y): a z, b P, c x, d y")           \
+  F(X, O##_ACCK, 6, "L z; L x; K k; O; P; Z z", "z = z P (x O k): a z, b P, c x, d k")           \
+  F(X, O##_VVW, 4, "V x; V y; O; W z", "z = x O y: a x, b where, c y, d z")                     \
+  F(X, O##_VCW, 4, "V x; C k; O; W z", "z = x O k: a x, b where, c k, d z")
+
+// One comparison C; each jumps to t unless the comparison holds.
+#define SCRIPT_FUSED_CMP_FORMS_OF(F, X, C)                                                      \
+  F(X, C##_LLJ, 4, "L x; L y; C; JumpIfZero t", "a x, b pc, c y, d t")                          \
+  F(X, C##_LKJ, 4, "L x; K k; C; JumpIfZero t", "a x, b pc, c k, d t")                          \
+  F(X, C##_TLJ, 3, "L y; C; JumpIfZero t", "top C y, pop: a y, c y, d t")                       \
+  F(X, C##_TKJ, 3, "K k; C; JumpIfZero t", "top C k, pop: c k, d t")                            \
+  F(X, C##_TTJ, 2, "C; JumpIfZero t", "below C top, pop both: d t")                             \
+  F(X, C##_VVJ, 4, "V x; V y; C; JumpIfZero t", "a x, b where, c y, d t")                       \
+  F(X, C##_VCJ, 4, "V x; C k; C; JumpIfZero t", "a x, b where, c k, d t")
+
+// Element and field access and text appends.
+#define SCRIPT_FUSED_OTHER_FORMS(F, X)                                                          \
+  F(X, IndexAddr, 3, "PushArray a (local); L i; AddIndex", "push &a[i]: a a, c i")              \
+  F(X, IndexLoad, 4, "PushArray a (local); L i; AddIndex; LoadThrough", "push a[i]: a a, c i")  \
+  F(X, IndexAddrK, 3, "PushArray a (local); PushConst i (int); AddIndex", "push &a[i]: a a, c i") \
+  F(X, IndexLoadK, 4, "PushArray a (local); PushConst i (int); AddIndex; LoadThrough",          \
+    "push a[i]: a a, c i")                                                                      \
+  F(X, TopIndexAddr, 2, "L i; AddIndex", "top = &top[i]: a i, c i")                             \
+  F(X, TopIndexLoad, 3, "L i; AddIndex; LoadThrough", "top = top[i]: a i, c i")                 \
+  F(X, TopIndexAddrK, 2, "PushConst i (int); AddIndex", "top = &top[i]: c i")                   \
+  F(X, TopIndexLoadK, 3, "PushConst i (int); AddIndex; LoadThrough", "top = top[i]: c i")       \
+  F(X, AddIndexLoad, 2, "AddIndex; LoadThrough", "below = below[top], pop")                     \
+  F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")
+
+#define SCRIPT_FUSED_FORMS(F, X)                                                                \
+  SCRIPT_FUSED_ARITH_OPS(SCRIPT_FUSED_ARITH_FORMS_OF, F, X)                                     \
+  SCRIPT_FUSED_CMP_OPS(SCRIPT_FUSED_CMP_FORMS_OF, F, X)                                         \
+  SCRIPT_FUSED_OTHER_FORMS(F, X)
+
+#define SCRIPT_FUSED_FORM_KIND(X, kind, run, pattern, operands) X(kind)
+#define SCRIPT_EXEC_KINDS(X) SCRIPT_PLAIN_KINDS(X) SCRIPT_FUSED_FORMS(SCRIPT_FUSED_FORM_KIND, X)
 
 enum ScriptExecKind : uint16_t {
 #define SCRIPT_EXEC_ENUM(name) EK_##name,
@@ -74,3 +112,31 @@ enum ScriptExecKind : uint16_t {
 #undef SCRIPT_EXEC_ENUM
   EK_Count
 };
+
+// Where the b operand of the V forms says each variable lives.
+constexpr uint32_t kFusedXLocal = 1u << 0;  // x is a frame slot (else a global)
+constexpr uint32_t kFusedYLocal = 1u << 1;  // y is a frame slot (else a global)
+constexpr uint32_t kFusedZLocal = 1u << 2;  // z is a frame slot (else a global)
+
+struct ScriptFusedForm {
+  ScriptExecKind kind;
+  uint32_t run;          // instructions the entry covers
+  const char* name;
+  const char* pattern;   // what the fuser matches (see above)
+  const char* operands;  // what the entry keeps where
+};
+
+inline constexpr ScriptFusedForm kScriptFusedForms[] = {
+#define SCRIPT_FUSED_FORM_ROW(X, kind, run, pattern, operands) \
+  {EK_##kind, run, #kind, pattern, operands},
+    SCRIPT_FUSED_FORMS(SCRIPT_FUSED_FORM_ROW, _)
+#undef SCRIPT_FUSED_FORM_ROW
+};
+inline constexpr size_t kScriptFusedFormCount = sizeof kScriptFusedForms / sizeof kScriptFusedForms[0];
+
+// The instructions the entry of kind covers: 1 for a plain kind.
+constexpr uint32_t ScriptRunLength(ScriptExecKind kind) {
+  return kind < EK_Count - kScriptFusedFormCount
+             ? 1
+             : kScriptFusedForms[kind - (EK_Count - kScriptFusedFormCount)].run;
+}

@@ -15,22 +15,26 @@
 
 namespace {
 
+// The kinds of each arithmetic and comparison instruction's forms.
 struct ArithKinds {
   int32_t op;
-  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck;
+  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck, vvw, vcw;
 };
-#define SCRIPT_ARITH_ROW(X, O)                                                                 \
-  {Op##O, EK_##O##_LL, EK_##O##_LK, EK_##O##_TL, EK_##O##_TK, EK_##O##_Z, EK_##O##_LLZ,          \
-   EK_##O##_LKZ, EK_##O##_TLZ, EK_##O##_TKZ, EK_##O##_ACCL, EK_##O##_ACCK},
-const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _)};
+#define SCRIPT_ARITH_ROW(F, X, O)                                                              \
+  {Op##O,         EK_##O##_LL,   EK_##O##_LK,   EK_##O##_TL,   EK_##O##_TK,                  \
+   EK_##O##_Z,    EK_##O##_LLZ,  EK_##O##_LKZ,  EK_##O##_TLZ,  EK_##O##_TKZ,                 \
+   EK_##O##_ACCL, EK_##O##_ACCK, EK_##O##_VVW,  EK_##O##_VCW},
+const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _, _)};
 #undef SCRIPT_ARITH_ROW
 
 struct CmpKinds {
   int32_t op;
-  ScriptExecKind llj, lkj;
+  ScriptExecKind llj, lkj, tlj, tkj, ttj, vvj, vcj;
 };
-#define SCRIPT_CMP_ROW(X, C) {Op##C, EK_##C##_LLJ, EK_##C##_LKJ},
-const CmpKinds kCmp[] = {SCRIPT_FUSED_CMP_OPS(SCRIPT_CMP_ROW, _)};
+#define SCRIPT_CMP_ROW(F, X, C)                                                                \
+  {Op##C,        EK_##C##_LLJ, EK_##C##_LKJ, EK_##C##_TLJ,                                     \
+   EK_##C##_TKJ, EK_##C##_TTJ, EK_##C##_VVJ, EK_##C##_VCJ},
+const CmpKinds kCmp[] = {SCRIPT_FUSED_CMP_OPS(SCRIPT_CMP_ROW, _, _)};
 #undef SCRIPT_CMP_ROW
 
 const ArithKinds* ArithOf(int32_t op) {
@@ -43,11 +47,6 @@ const CmpKinds* CmpOf(int32_t op) {
   for (const CmpKinds& k : kCmp)
     if (k.op == op) return &k;
   return nullptr;
-}
-
-bool IsIntCompare(int32_t op) {
-  return op == OpLtInt || op == OpLeInt || op == OpGtInt || op == OpGeInt || op == OpEqInt ||
-         op == OpNeInt;
 }
 
 // The outer operations of an accumulation, which cannot fault.
@@ -79,6 +78,10 @@ bool IsSource(const ScriptInstruction& in, bool* local, uint32_t* word) {
     return true;
   }
   return false;
+}
+
+bool IsIntConst(const ScriptInstruction& in) {
+  return in.op == OpPushConst && in.operand.Type() == SVT_INT;
 }
 
 bool IsLocalPush(const ScriptInstruction& in) { return in.op == OpPushVar && IsLocal(in.operand); }
@@ -123,13 +126,16 @@ private:
       if (kind == k.llj || kind == k.lkj) return true;
     return false;
   }
-  void Put(uint32_t pc, ScriptExecKind kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  // Makes pc an entry of kind; returns the run's length from the table of
+  // forms.
+  uint32_t Put(uint32_t pc, ScriptExecKind kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     ScriptDecodedOp& e = ops_[pc];
     e.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(kind));
     e.a = a;
     e.b = b;
     e.c = c;
     e.d = d;
+    return ScriptRunLength(kind);
   }
   const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
 
@@ -143,9 +149,8 @@ private:
         IsSource(At(pc + 2), &yLocal, &y) && IsAccumulation(At(pc + 4).op) &&
         IsLocalStore(At(pc + 5)) && At(pc + 5).operand.Word() == i0.operand.Word()) {
       if (const ArithKinds* k = ArithOf(At(pc + 3).op)) {
-        Put(pc, yLocal ? k->accl : k->acck, i0.operand.Word(),
-            static_cast<uint32_t>(At(pc + 4).op), At(pc + 1).operand.Word(), y);
-        return 6;
+        return Put(pc, yLocal ? k->accl : k->acck, i0.operand.Word(),
+                   static_cast<uint32_t>(At(pc + 4).op), At(pc + 1).operand.Word(), y);
       }
     }
     // PushVar x; PushVar|PushConst y; <arith|compare>; Store z|JumpIfZero
@@ -155,63 +160,84 @@ private:
       bool four = Free(pc, 4);
       if (const ArithKinds* k = ArithOf(op)) {
         if (four && IsLocalStore(At(pc + 3))) {
-          Put(pc, yLocal ? k->llz : k->lkz, x, 0, y, At(pc + 3).operand.Word());
-          return 4;
+          return Put(pc, yLocal ? k->llz : k->lkz, x, 0, y, At(pc + 3).operand.Word());
         }
-        Put(pc, yLocal ? k->ll : k->lk, x, 0, y, 0);
-        return 3;
+        return Put(pc, yLocal ? k->ll : k->lk, x, 0, y, 0);
       }
       if (const CmpKinds* k = CmpOf(op)) {
         if (four && At(pc + 3).op == OpJumpIfZero) {
-          Put(pc, yLocal ? k->llj : k->lkj, x, pc, y, At(pc + 3).operand.Word());
-          return 4;
+          return Put(pc, yLocal ? k->llj : k->lkj, x, pc, y, At(pc + 3).operand.Word());
         }
       }
     }
-    // PushArray a; PushVar i; AddIndex [; LoadThrough]
-    if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 3) && IsLocalPush(At(pc + 1)) &&
+    // PushArray a; PushVar i|PushConst k; AddIndex [; LoadThrough]: an
+    // element of an array or a field of a record held in a local.
+    if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 3) &&
         At(pc + 2).op == OpAddIndex) {
-      uint32_t a = i0.operand.Word(), i = At(pc + 1).operand.Word();
-      if (Free(pc, 4) && At(pc + 3).op == OpLoadThrough) {
-        Put(pc, EK_IndexLoad, a, 0, i, 0);
-        return 4;
+      uint32_t a = i0.operand.Word();
+      bool load = Free(pc, 4) && At(pc + 3).op == OpLoadThrough;
+      if (IsLocalPush(At(pc + 1))) {
+        return Put(pc, load ? EK_IndexLoad : EK_IndexAddr, a, 0, At(pc + 1).operand.Word(), 0);
       }
-      Put(pc, EK_IndexAddr, a, 0, i, 0);
-      return 3;
+      if (IsIntConst(At(pc + 1))) {
+        return Put(pc, load ? EK_IndexLoadK : EK_IndexAddrK, a, 0, At(pc + 1).operand.Word(), 0);
+      }
+    }
+    // PushVar i|PushConst k; AddIndex [; LoadThrough]: the same on the array
+    // or record on top of the stack (a field that holds an array, an
+    // element that is a structure).
+    if (Free(pc, 2) && At(pc + 1).op == OpAddIndex &&
+        (IsLocalPush(i0) || IsIntConst(i0))) {
+      bool load = Free(pc, 3) && At(pc + 2).op == OpLoadThrough;
+      ScriptExecKind kind = IsLocalPush(i0) ? (load ? EK_TopIndexLoad : EK_TopIndexAddr)
+                                            : (load ? EK_TopIndexLoadK : EK_TopIndexAddrK);
+      return Put(pc, kind, i0.operand.Word(), 0, i0.operand.Word(), 0);
     }
     // PushVar s; PushString k; Concat; Store s
     if (IsLocalPush(i0) && Free(pc, 4) && At(pc + 1).op == OpPushString &&
         At(pc + 2).op == OpConcat && IsLocalStore(At(pc + 3)) &&
         At(pc + 3).operand.Word() == i0.operand.Word()) {
-      Put(pc, EK_AppendText, i0.operand.Word(), 0, At(pc + 1).operand.Word(), 0);
-      return 4;
+      return Put(pc, EK_AppendText, i0.operand.Word(), 0, At(pc + 1).operand.Word(), 0);
     }
     if (uint32_t n = FuseGlobalRun(pc)) return n;
+    // PushVar|PushConst y; <compare>; JumpIfZero
+    if (Free(pc, 3) && IsSource(i0, &yLocal, &y) && At(pc + 2).op == OpJumpIfZero) {
+      if (const CmpKinds* k = CmpOf(At(pc + 1).op)) {
+        return Put(pc, yLocal ? k->tlj : k->tkj, y, 0, y, At(pc + 2).operand.Word());
+      }
+    }
+    // <compare>; JumpIfZero
+    if (Free(pc, 2) && At(pc + 1).op == OpJumpIfZero) {
+      if (const CmpKinds* k = CmpOf(i0.op)) {
+        return Put(pc, k->ttj, 0, 0, 0, At(pc + 1).operand.Word());
+      }
+    }
+    // AddIndex; LoadThrough: an element at a computed index.
+    if (Free(pc, 2) && i0.op == OpAddIndex && At(pc + 1).op == OpLoadThrough) {
+      return Put(pc, EK_AddIndexLoad, 0, 0, 0, 0);
+    }
     // PushVar|PushConst y; <arith> [; Store z]
     if (Free(pc, 2) && IsSource(i0, &yLocal, &y)) {
       if (const ArithKinds* k = ArithOf(At(pc + 1).op)) {
         uint32_t a = yLocal ? y : 0;
         if (Free(pc, 3) && IsLocalStore(At(pc + 2))) {
-          Put(pc, yLocal ? k->tlz : k->tkz, a, 0, y, At(pc + 2).operand.Word());
-          return 3;
+          return Put(pc, yLocal ? k->tlz : k->tkz, a, 0, y, At(pc + 2).operand.Word());
         }
-        Put(pc, yLocal ? k->tl : k->tk, a, 0, y, 0);
-        return 2;
+        return Put(pc, yLocal ? k->tl : k->tk, a, 0, y, 0);
       }
     }
     // <arith>; Store z
     if (Free(pc, 2) && IsLocalStore(At(pc + 1))) {
       if (const ArithKinds* k = ArithOf(i0.op)) {
-        Put(pc, k->z, At(pc + 1).operand.Word(), 0, 0, 0);
-        return 2;
+        return Put(pc, k->z, At(pc + 1).operand.Word(), 0, 0, 0);
       }
     }
     return 0;
   }
 
-  // Loop tests and counter updates that involve globals: PushVar x;
-  // PushVar y or PushConst c; <int compare>; JumpIfZero, or ...; AddInt or
-  // SubInt; Store z. The entry keeps x's operand in a.
+  // The forms on variables that may be globals, where the forms on locals
+  // did not match: PushVar x; PushVar y|PushConst k; <compare>; JumpIfZero,
+  // or ...; <arith>; Store z. The entry's b says which variables are locals.
   uint32_t FuseGlobalRun(uint32_t pc) {
     if (!Free(pc, 4)) return 0;
     const ScriptInstruction& i0 = At(pc);
@@ -219,27 +245,24 @@ private:
     const ScriptInstruction& i2 = At(pc + 2);
     const ScriptInstruction& i3 = At(pc + 3);
     if (i0.op != OpPushVar || !IsPlainVar(i0.operand)) return 0;
-    uint32_t b = i0.operand.Mode() == REF_FRAME ? kFusedXLocal : 0;
-    uint32_t c;
+    uint32_t where = i0.operand.Mode() == REF_FRAME ? kFusedXLocal : 0;
+    bool yVar;
     if (i1.op == OpPushVar && IsPlainVar(i1.operand)) {
-      b |= kFusedYVar | (i1.operand.Mode() == REF_FRAME ? kFusedYLocal : 0);
-      c = i1.operand.Word();
-    } else if (i1.op == OpPushConst && !ScriptValue::IsOwningType(i1.operand.Type())) {
-      c = i1.operand.Word();
+      yVar = true;
+      where |= i1.operand.Mode() == REF_FRAME ? kFusedYLocal : 0;
+    } else if (i1.op == OpPushConst && ScriptValue::IsPlainCopyType(i1.operand.Type()) &&
+               !i1.operand.IsVmObject()) {
+      // A constant as a plain copy of it reads: its payload.
+      yVar = false;
     } else {
       return 0;
     }
-    if (IsIntCompare(i2.op) && i3.op == OpJumpIfZero) {
-      Put(pc, EK_FusedCmpJump, i0.operand.Word(),
-          b | (static_cast<uint32_t>(i2.op) << kFusedOpShift), c, i3.operand.Word());
-      return 4;
-    }
-    if ((i2.op == OpAddInt || i2.op == OpSubInt) && i3.op == OpStore && IsPlainVar(i3.operand)) {
-      Put(pc, EK_FusedArithStore, i0.operand.Word(),
-          b | (i3.operand.Mode() == REF_FRAME ? kFusedZLocal : 0) |
-              (static_cast<uint32_t>(i2.op) << kFusedOpShift),
-          c, i3.operand.Word());
-      return 4;
+    uint32_t x = i0.operand.Word(), y = i1.operand.Word();
+    if (const CmpKinds* k = CmpOf(i2.op); k != nullptr && i3.op == OpJumpIfZero)
+      return Put(pc, yVar ? k->vvj : k->vcj, x, where, y, i3.operand.Word());
+    if (const ArithKinds* k = ArithOf(i2.op); k != nullptr && i3.op == OpStore && IsPlainVar(i3.operand)) {
+      where |= i3.operand.Mode() == REF_FRAME ? kFusedZLocal : 0;
+      return Put(pc, yVar ? k->vvw : k->vcw, x, where, y, i3.operand.Word());
     }
     return 0;
   }

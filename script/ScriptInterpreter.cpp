@@ -26,6 +26,15 @@ namespace {
 
 enum ExecStatus { kDone = 0, kFaulted = 1 };
 
+template <ScriptExecKind K>
+inline constexpr uint32_t kScriptRunOf = ScriptRunLength(K);
+// The element loads run one LoadThrough past their address forms.
+static_assert(ScriptRunLength(EK_IndexLoad) == ScriptRunLength(EK_IndexAddr) + 1 &&
+                  ScriptRunLength(EK_IndexLoadK) == ScriptRunLength(EK_IndexAddrK) + 1 &&
+                  ScriptRunLength(EK_TopIndexLoad) == ScriptRunLength(EK_TopIndexAddr) + 1 &&
+                  ScriptRunLength(EK_TopIndexLoadK) == ScriptRunLength(EK_TopIndexAddrK) + 1,
+              "a load form is its address form and a LoadThrough");
+
 // Deepest nesting of script calls made from natives; each level costs the
 // host's stack, so it is bounded well below what the process stack holds.
 constexpr int32_t kMaxNesting = 200;
@@ -288,6 +297,11 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   const ScriptValue* callee;
   bool returnValue;
   bool loadElement;
+  // The fused element accesses' array, index, destination and run length.
+  ScriptValue* first;
+  ScriptValue* slot;
+  int32_t index;
+  uint32_t skip;
   // A native's result and a returning function's result pass through this
   // one value, empty between uses (declared here: a computed goto may not
   // leave the scope of a value with a destructor).
@@ -339,6 +353,14 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     t->Clear();              \
     --sp;                    \
   } while (0)
+// The instructions a fused kind's run covers, from the table of forms, and
+// how many follow the first.
+#define RUN(kind) (kScriptRunOf<EK_##kind>)
+#define SKIP(kind) (RUN(kind) - 1)
+// The variables of the V forms, a local or a global as b says.
+#define VAR_X() ((OP.b & kFusedXLocal) ? &bp[OP.a] : &G[OP.a])
+#define VAR_Y() ((OP.b & kFusedYLocal) ? &bp[OP.c] : &G[OP.c])
+#define VAR_Z() ((OP.b & kFusedZLocal) ? &bp[OP.d] : &G[OP.d])
 // A fault of the instruction at offset at inside a fused run.
 #define FAULT_AT(at, ...)   \
   do {                      \
@@ -402,6 +424,22 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 #define CMP_GeFloat(xb, yb) REL_FLOAT(xb, yb, >=)
 #define CMP_EqFloat(xb, yb) REL_FLOAT(xb, yb, ==)
 #define CMP_NeFloat(xb, yb) REL_FLOAT(xb, yb, !=)
+// The operand of a comparison as the plain instruction reads it: equality
+// compares whole payloads, ordering the number a value holds.
+#define CMP_ARG_EQ(v) ((v).Bits())
+#define CMP_ARG_ORDER(v) static_cast<uint64_t>(NumberWord(v))
+#define CMP_ARG_LtInt CMP_ARG_ORDER
+#define CMP_ARG_LeInt CMP_ARG_ORDER
+#define CMP_ARG_GtInt CMP_ARG_ORDER
+#define CMP_ARG_GeInt CMP_ARG_ORDER
+#define CMP_ARG_EqInt CMP_ARG_EQ
+#define CMP_ARG_NeInt CMP_ARG_EQ
+#define CMP_ARG_LtFloat CMP_ARG_ORDER
+#define CMP_ARG_LeFloat CMP_ARG_ORDER
+#define CMP_ARG_GtFloat CMP_ARG_ORDER
+#define CMP_ARG_GeFloat CMP_ARG_ORDER
+#define CMP_ARG_EqFloat CMP_ARG_ORDER
+#define CMP_ARG_NeFloat CMP_ARG_ORDER
 #define CMP_INT(rel)                                                                  \
   COMPARE((__builtin_expect(IntsOnly(*b, *t), 1) ? b->Int() rel t->Int()               \
                                                  : NumberInt(*b) rel NumberInt(*t)) ? 1 : 0)
@@ -748,9 +786,7 @@ L_LoadThrough: {
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp[-1].Text(), &length)) {
-    NoteTextCut(*rs, PC_NOW, length);
-  }
+  if (!Concat(sp - 2, sp[-1].Text(), &length)) NoteTextCut(*rs, PC_NOW, length);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -918,59 +954,9 @@ L_Print: {
   DISPATCH();
 }
 
-L_FusedCmpJump: {
-  // PushVar x; PushConst c or PushVar y; <int comparison>; JumpIfZero.
-  // Anything but ints takes the instructions one by one.
-  const ScriptDecodedOp& d = OP;
-  const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (!IntsOnly(*x, *x)) goto fused_fallback;
-  uint64_t yBits;
-  if (d.b & kFusedYVar) {
-    const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
-    yBits = yv->Bits();
-  } else {
-    yBits = d.c;
-  }
-  int32_t xv = x->Int();
-  int32_t y = static_cast<int32_t>(static_cast<uint32_t>(yBits));
-  bool holds;
-  switch (static_cast<int32_t>(d.b >> kFusedOpShift)) {
-    case OpLtInt: holds = xv < y; break;
-    case OpLeInt: holds = xv <= y; break;
-    case OpGtInt: holds = xv > y; break;
-    case OpGeInt: holds = xv >= y; break;
-    case OpEqInt: holds = x->Bits() == yBits; break;
-    default: holds = x->Bits() != yBits; break;
-  }
-  ip = holds ? ip + 3 : base + d.d;
-  DISPATCH();
-}
-L_FusedArithStore: {
-  // PushVar x; PushConst c or PushVar y; AddInt or SubInt; Store z.
-  const ScriptDecodedOp& d = OP;
-  const ScriptValue* x = (d.b & kFusedXLocal) ? &bp[d.a] : &G[d.a];
-  if (!IntsOnly(*x, *x)) goto fused_fallback;
-  uint32_t y;
-  if (d.b & kFusedYVar) {
-    const ScriptValue* yv = (d.b & kFusedYLocal) ? &bp[d.c] : &G[d.c];
-    if (!IntsOnly(*yv, *yv)) goto fused_fallback;
-    y = yv->Word();
-  } else {
-    y = d.c;
-  }
-  uint32_t r = static_cast<int32_t>(d.b >> kFusedOpShift) == OpAddInt ? x->Word() + y
-                                                                        : x->Word() - y;
-  ScriptValue* z = (d.b & kFusedZLocal) ? &bp[d.d] : &G[d.d];
-  // What the four instructions leave: a copy of x carrying the new payload.
-  z->Assign(*x);
-  z->SetWord(r);
-  ip += 3;
-  DISPATCH();
-}
-fused_fallback:
-  // Run the first instruction of the run on its own; the rest follow as
-  // they are.
+var_fallback:
+  // A V form runs its first instruction, the push of x, on its own; the
+  // rest follow as they are.
   if (OP.b & kFusedXLocal) goto L_PushLocal;
   goto L_PushGlobal;
 
@@ -978,7 +964,7 @@ fused_fallback:
   // operands are read in place; a local that holds anything but a number
   // (for the comparisons: anything a plain copy would change) sends the run
   // back to its first instruction, run alone.
-#define FUSED_ARITH_HANDLERS(X, O)                               \
+#define FUSED_ARITH_HANDLERS(F, X, O)                               \
   L_##O##_LL: {                                                  \
     const ScriptValue& xv = bp[OP.a];                            \
     const ScriptValue& yv = bp[OP.c];                            \
@@ -987,7 +973,7 @@ fused_fallback:
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
     sp->SetWordOf(xv, r);                                        \
     ++sp;                                                        \
-    ip += 2;                                                     \
+    ip += SKIP(O##_LL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_LK: {                                                  \
@@ -997,7 +983,7 @@ fused_fallback:
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     sp->SetWordOf(xv, r);                                        \
     ++sp;                                                        \
-    ip += 2;                                                     \
+    ip += SKIP(O##_LK);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_TL: {                                                  \
@@ -1007,7 +993,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
     b->SetWord(r);                                               \
-    ip += 1;                                                     \
+    ip += SKIP(O##_TL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_TK: {                                                  \
@@ -1015,7 +1001,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
     b->SetWord(r);                                               \
-    ip += 1;                                                     \
+    ip += SKIP(O##_TK);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_Z: {                                                   \
@@ -1026,7 +1012,7 @@ fused_fallback:
     StoreResult(&bp[OP.a], b, r);                                \
     t->Clear();                                                  \
     sp -= 2;                                                     \
-    ip += 1;                                                     \
+    ip += SKIP(O##_Z);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_LLZ: {                                                 \
@@ -1036,7 +1022,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
     bp[OP.d].SetWordOf(xv, r);                                   \
-    ip += 3;                                                     \
+    ip += SKIP(O##_LLZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_LKZ: {                                                 \
@@ -1045,7 +1031,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     bp[OP.d].SetWordOf(xv, r);                                   \
-    ip += 3;                                                     \
+    ip += SKIP(O##_LKZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_TLZ: {                                                 \
@@ -1056,7 +1042,7 @@ fused_fallback:
     ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
     StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
-    ip += 2;                                                     \
+    ip += SKIP(O##_TLZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_TKZ: {                                                 \
@@ -1065,7 +1051,7 @@ fused_fallback:
     ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
     StoreResult(&bp[OP.d], b, r);                                \
     --sp;                                                        \
-    ip += 2;                                                     \
+    ip += SKIP(O##_TKZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_ACCL: {                                                \
@@ -1077,7 +1063,7 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
     zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
-    ip += 5;                                                     \
+    ip += SKIP(O##_ACCL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
   L_##O##_ACCK: {                                                \
@@ -1087,57 +1073,179 @@ fused_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.d, 3);                            \
     zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
-    ip += 5;                                                     \
+    ip += SKIP(O##_ACCK);                                        \
+    DISPATCH();                                                  \
+  }                                                              \
+  /* On variables that may be globals; b says which are locals. */ \
+  L_##O##_VVW: {                                                 \
+    const ScriptValue& xv = *VAR_X();                            \
+    const ScriptValue& yv = *VAR_Y();                            \
+    if (!xv.IsNumber() || !yv.IsNumber()) goto var_fallback;     \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
+    VAR_Z()->SetWordOf(xv, r);                                   \
+    ip += SKIP(O##_VVW);                                         \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_VCW: {                                                 \
+    const ScriptValue& xv = *VAR_X();                            \
+    if (!xv.IsNumber()) goto var_fallback;                       \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), OP.c, 2);                            \
+    VAR_Z()->SetWordOf(xv, r);                                   \
+    ip += SKIP(O##_VCW);                                         \
     DISPATCH();                                                  \
   }
-  SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _)
+  SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _, _)
 #undef FUSED_ARITH_HANDLERS
 
   // Loop tests: b holds the pc of the run (a jump back to the test carries
   // a copy of the entry), d where the loop exits.
-#define FUSED_CMP_HANDLERS(X, C)                                                 \
+#define FUSED_CMP_HANDLERS(F, X, C)                                                 \
   L_##C##_LLJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
     if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto loop_test_fallback;      \
-    ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + 4 : base + OP.d;          \
+    ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + RUN(C##_LLJ) : base + OP.d; \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_LKJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     if (!CMP_READS_##C(xv)) goto loop_test_fallback;                            \
-    ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + 4       \
+    ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + RUN(C##_LKJ) \
+                                                          : base + OP.d;         \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  /* Tests of a value computed on the stack: d is where the code goes */       \
+  /* when the comparison fails; the operands on the stack are popped. */        \
+  L_##C##_TLJ: {                                                                 \
+    const ScriptValue& yv = bp[OP.a];                                            \
+    if (!CMP_READS_##C(yv)) goto L_PushLocal;                                   \
+    ScriptValue* b = sp - 1;                                                     \
+    bool holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(yv));                      \
+    b->Clear();                                                                  \
+    --sp;                                                                        \
+    ip = holds ? ip + SKIP(C##_TLJ) : base + OP.d;                                           \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  L_##C##_TKJ: {                                                                 \
+    ScriptValue* b = sp - 1;                                                     \
+    bool holds = CMP_##C(CMP_ARG_##C(*b), static_cast<uint64_t>(OP.c));          \
+    b->Clear();                                                                  \
+    --sp;                                                                        \
+    ip = holds ? ip + SKIP(C##_TKJ) : base + OP.d;                                           \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  L_##C##_TTJ: {                                                                 \
+    ScriptValue* t = sp - 1;                                                     \
+    ScriptValue* b = sp - 2;                                                     \
+    bool holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(*t));                      \
+    t->Clear();                                                                  \
+    b->Clear();                                                                  \
+    sp -= 2;                                                                     \
+    ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  /* On variables that may be globals; b says which are locals. */             \
+  L_##C##_VVJ: {                                                                 \
+    const ScriptValue& xv = *VAR_X();                                            \
+    const ScriptValue& yv = *VAR_Y();                                            \
+    if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto var_fallback;            \
+    ip = CMP_##C(xv.Bits(), yv.Bits()) ? ip + SKIP(C##_VVJ) : base + OP.d;       \
+    DISPATCH();                                                                  \
+  }                                                                              \
+  L_##C##_VCJ: {                                                                 \
+    const ScriptValue& xv = *VAR_X();                                            \
+    if (!CMP_READS_##C(xv)) goto var_fallback;                                  \
+    ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? ip + SKIP(C##_VCJ)    \
                                                           : base + OP.d;         \
     DISPATCH();                                                                  \
   }
-  SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _)
+  SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _, _)
 #undef FUSED_CMP_HANDLERS
 loop_test_fallback:
   ip = base + OP.b + 1;
   goto L_PushLocal;
 
+  // Element and field access: PushArray a; PushVar i|PushConst k; AddIndex
+  // [; LoadThrough] with a in a local, or the same without the PushArray on
+  // the array on top of the stack. index_element checks the array and the
+  // index and leaves the element's address (or, with loadElement, its value)
+  // in *slot; skip is where the run's AddIndex lies (its offset from the
+  // first instruction), which the LoadThrough of a load follows.
 L_IndexAddr:
   loadElement = false;
   goto index_local;
 L_IndexLoad:
   loadElement = true;
 index_local: {
-  // PushArray a; PushVar i; AddIndex [; LoadThrough], a and i locals.
-  const ScriptValue& av = bp[OP.a];
   const ScriptValue& iv = bp[OP.c];
-  ScriptValue* first = static_cast<ScriptValue*>(av.VmObject());
+  first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
   if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;
-  if (!arrays.IsLive(first)) FAULT_AT(2, "index into an object or array that no longer exists");
-  int32_t i = iv.Int();
+  index = iv.Int();
+  slot = sp;
+  skip = SKIP(IndexAddr);
+  goto index_element;
+}
+L_IndexAddrK:
+  loadElement = false;
+  goto index_local_k;
+L_IndexLoadK:
+  loadElement = true;
+index_local_k:
+  first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
+  if (first == nullptr) goto L_PushArrayLocal;
+  index = static_cast<int32_t>(OP.c);
+  slot = sp;
+  skip = SKIP(IndexAddrK);
+  goto index_element;
+L_TopIndexAddr:
+  loadElement = false;
+  goto index_top;
+L_TopIndexLoad:
+  loadElement = true;
+index_top: {
+  const ScriptValue& iv = bp[OP.c];
+  first = static_cast<ScriptValue*>(sp[-1].VmObject());
+  if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;
+  index = iv.Int();
+  slot = sp - 1;
+  skip = SKIP(TopIndexAddr);
+  goto index_element;
+}
+L_TopIndexAddrK:
+  loadElement = false;
+  goto index_top_k;
+L_TopIndexLoadK:
+  loadElement = true;
+index_top_k:
+  first = static_cast<ScriptValue*>(sp[-1].VmObject());
+  if (first == nullptr) goto L_PushOperand;
+  index = static_cast<int32_t>(OP.c);
+  slot = sp - 1;
+  skip = SKIP(TopIndexAddrK);
+  goto index_element;
+L_AddIndexLoad:
+  // AddIndex; LoadThrough on an array and an index computed on the stack.
+  first = static_cast<ScriptValue*>(sp[-2].VmObject());
+  if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
+  index = sp[-1].Int();
+  (--sp)->Clear();
+  slot = sp - 1;
+  loadElement = true;
+  skip = SKIP(AddIndexLoad) - 1;
+index_element: {
+  if (!arrays.IsLive(first)) FAULT_AT(skip, "index into an object or array that no longer exists");
   int32_t n = ScriptArrayTable::Count(first);
-  if (i < 0 || i >= n) FAULT_AT(2, "array index %d out of range (%d elements)", i, n);
-  sp->SetVmElement(first, i);
+  if (index < 0 || index >= n) FAULT_AT(skip, "array index %d out of range (%d elements)", index, n);
+  if (slot == sp) ++sp;  // the forms with the array in a local push the result
   if (loadElement) {
-    sp->Assign(first[i]);
-    ip += 1;
+    slot->Assign(first[index]);
+    ++skip;
+  } else {
+    slot->SetVmElement(first, index);
   }
-  ++sp;
-  ip += 2;
+  ip += skip;
   DISPATCH();
 }
 L_AppendText: {
@@ -1145,10 +1253,9 @@ L_AppendText: {
   ScriptValue* text = &bp[OP.a];
   if (text->Type() != SVT_STRING) goto L_PushLocal;
   size_t length;
-  if (!Concat(text, pool->Get(OP.c), &length)) {
-    NoteTextCut(*rs, PC_NOW, length);
-  }
-  ip += 3;
+  // A cut names the run's Concat, as the plain instructions do.
+  if (!Concat(text, pool->Get(OP.c), &length)) NoteTextCut(*rs, PC_NOW + 2, length);
+  ip += SKIP(AppendText);
   DISPATCH();
 }
 
@@ -1165,6 +1272,11 @@ L_AppendText: {
 #undef CMP_FLOAT
 #undef CMP_STRING
 #undef FAULT_AT
+#undef RUN
+#undef SKIP
+#undef VAR_X
+#undef VAR_Y
+#undef VAR_Z
 #undef REL_INT
 #undef REL_FLOAT
 }

@@ -1,6 +1,7 @@
 #include "script/ScriptValue.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/Log.h"
@@ -16,17 +17,73 @@ int32_t TruncateToInt(float f) {
   return static_cast<int32_t>(f);
 }
 
+// Storage of small texts and buffers, kept per thread once freed and handed
+// out again, when the value pool is the plain system heap: a text copied
+// onto the stack and popped, or a short text made and dropped, then costs no
+// call into the heap. Sizes come in four classes (16 to 128 bytes); a value
+// holds its class's size in its count, so the storage is reused in place too.
+constexpr int kTextClasses = 4;
+constexpr size_t kSmallestTextClass = 16;
+constexpr int kTextClassDepth = 32;
+
+struct TextCache {
+  void* held[kTextClasses][kTextClassDepth];
+  int count[kTextClasses] = {};
+  // Set when the thread ends: values destroyed after it use the heap alone.
+  bool closed = false;
+  ~TextCache() {
+    for (int c = 0; c < kTextClasses; ++c)
+      for (int i = 0; i < count[c]; ++i) std::free(held[c][i]);
+    closed = true;
+  }
+};
+thread_local TextCache tTextCache;
+
+// The class whose size holds n bytes; -1 when n is larger than all.
+int TextClassFor(size_t n) {
+  if (n <= kSmallestTextClass) return 0;
+  if (n <= 2 * kSmallestTextClass) return 1;
+  if (n <= 4 * kSmallestTextClass) return 2;
+  if (n <= 8 * kSmallestTextClass) return 3;
+  return -1;
+}
+
 }  // namespace
 
 void ScriptValue::FreeStorage() {
-  ScriptValueBlock()->Free(reinterpret_cast<void*>(static_cast<uintptr_t>(bits_)));
+  void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(bits_));
+  MemoryBlock* pool = ScriptValueBlock();
+  // The largest class that storage of count_ bytes holds; storage much
+  // larger than its class goes back to the heap.
+  if (count_ >= kSmallestTextClass && count_ < 16 * kSmallestTextClass && pool->IsPlainHeap()) {
+    int c = count_ >= 8 * kSmallestTextClass   ? 3
+            : count_ >= 4 * kSmallestTextClass ? 2
+            : count_ >= 2 * kSmallestTextClass ? 1
+                                               : 0;
+    TextCache& cache = tTextCache;
+    if (cache.count[c] < kTextClassDepth && !cache.closed) {
+      cache.held[c][cache.count[c]++] = p;
+      return;
+    }
+  }
+  pool->Free(p);
 }
 
 bool ScriptValue::Reserve(size_t n, const void* source) {
   if (bits_ != 0 && count_ >= n) return true;
   // Fresh storage first, the old one freed only after the caller copied:
   // the source may lie inside the old storage.
-  void* p = ScriptValueBlock()->Alloc(n);
+  MemoryBlock* pool = ScriptValueBlock();
+  size_t held = n;
+  void* p;
+  int c = TextClassFor(n);
+  if (c >= 0 && pool->IsPlainHeap()) {
+    held = kSmallestTextClass << c;
+    TextCache& cache = tTextCache;
+    p = cache.count[c] > 0 && !cache.closed ? cache.held[c][--cache.count[c]] : std::malloc(held);
+  } else {
+    p = pool->Alloc(n);
+  }
   if (p == nullptr) {
     Log("ScriptValue: the value pool cannot supply %zu bytes\n", n);
     DropStorage();
@@ -41,7 +98,7 @@ bool ScriptValue::Reserve(size_t n, const void* source) {
   bits_ = reinterpret_cast<uintptr_t>(p);
   // A lower bound of the bytes held; for texts of 64 KiB and more it wraps,
   // which only costs extra reallocations.
-  count_ = static_cast<uint16_t>(n);
+  count_ = static_cast<uint16_t>(held);
   return true;
 }
 

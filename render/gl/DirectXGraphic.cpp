@@ -13,16 +13,35 @@
 #include "render/glstate/GlAdapterInfo.h"
 #include "render/glstate/GlStateApply.h"
 
-DirectXGraphic::DirectXGraphic(int32_t textureCapacity, int32_t bufferCapacity)
-    : textureSlots_(textureCapacity),
+namespace {
+
+int32_t BufferCapacity(const DeviceProfile& profile, int32_t capacity) {
+  return profile.deviceBuffers && capacity > 0 ? capacity : 0;
+}
+
+// Commands whose answer is the data word itself.
+bool AnswersInDataWord(int32_t op) {
+  return op == GC_GetWorldMatrix || op == GC_GetViewMatrix || op == GC_GetProjectionMatrix ||
+         op == GC_GetMaterial || op == GC_GetLights;
+}
+
+}  // namespace
+
+DirectXGraphic::DirectXGraphic(int32_t textureCapacity, int32_t bufferCapacity, const DeviceProfile& profile)
+    : profile_(profile),
+      textureSlots_(textureCapacity),
       textures_(size_t(textureCapacity > 0 ? textureCapacity : 0), 0),
-      bufferSlots_(bufferCapacity),
-      buffers_(size_t(bufferCapacity > 0 ? bufferCapacity : 0)) {
+      bufferSlots_(BufferCapacity(profile, bufferCapacity)),
+      buffers_(size_t(BufferCapacity(profile, bufferCapacity))) {
   std::string error;
   videoStarted_ = gl::StartVideo(&error);
-  if (!videoStarted_) Log("DirectXGraphic : no display layer (%s)\n", error.c_str());
+  if (!videoStarted_) {
+    if (profile_.noDisplayText) OutputDebugText(profile_.noDisplayText);
+    else Log("%s : no display layer (%s)\n", profile_.logName, error.c_str());
+  }
   for (auto& row : textureMatrix_.m)
     for (float& v : row) v = 0.0f;
+  for (int32_t stage = profile_.stages; stage < 2; ++stage) colourCombiner_[stage].op = gl::StageOp::kDisable;
 }
 
 DirectXGraphic::~DirectXGraphic() {
@@ -44,9 +63,37 @@ DirectXGraphic::~DirectXGraphic() {
   if (videoStarted_) gl::StopVideo();
 }
 
+void DirectXGraphic::Execute(GraphicCommand* chain) {
+  if (profile_.ignored.none()) {
+    MultiApiGraphic::Execute(chain);
+    return;
+  }
+  // The next word is read after the command ran.
+  for (GraphicCommand* c = chain; c; c = c->next) {
+    const int32_t op = c->op;
+    if (profile_.Ignores(op)) continue;
+    if (op == GC_BeginFrame && !profile_.restoresLostDevice) {
+      // No lost-device check and no reset of the queue's face count.
+      DeviceBeginFrame();
+      continue;
+    }
+    // Cube textures are made plain from the first picture.
+    if (op == GC_LoadTexture && c->data && !profile_.cubeTextures)
+      static_cast<TextureDesc*>(c->data)->flags &= ~TEXFLAG_CUBE;
+    GraphicCommand one{op, c->data, nullptr};
+    MultiApiGraphic::Execute(&one);
+    if (AnswersInDataWord(op)) c->data = one.data;
+  }
+}
+
+int32_t DirectXGraphic::GetVertexSize(uint32_t format) {
+  // Without vertex sizes the draw calls take the vertex format code.
+  return profile_.vertexSizes ? MultiApiGraphic::GetVertexSize(format) : 0;
+}
+
 bool DirectXGraphic::ProbeProperties() {
-  return glstate::ProbeProperties(device_, videoStarted_, &propertiesKnown_, &properties_,
-                                  "DirectXGraphic : no OpenGL context can be made");
+  const std::string failure = std::string(profile_.logName) + " : no OpenGL context can be made";
+  return glstate::ProbeProperties(device_, videoStarted_, &propertiesKnown_, &properties_, failure.c_str());
 }
 
 int32_t DirectXGraphic::GetAdapterCount() { return videoStarted_ ? gl::DisplayCount() : 0; }
@@ -70,7 +117,7 @@ uint32_t DirectXGraphic::DisplayModeMask(const std::vector<gl::DisplayMode>& mod
 
 uint32_t DirectXGraphic::GetDisplayModes(int32_t adapter) {
   if (!videoStarted_) return 0;
-  return DisplayModeMask(gl::DisplayModes(adapter));
+  return profile_.displayModeMask(gl::DisplayModes(adapter));
 }
 
 void DirectXGraphic::GetDeviceInfo(DeviceInfo* info) {
@@ -86,27 +133,12 @@ void DirectXGraphic::GetDeviceInfo(DeviceInfo* info) {
   glstate::VersionNumbersOf(p.version, info->driverVersion);
   glstate::IdentifierOf(p.vendor, p.renderer, info->deviceIdentifier);
   glstate::CopyText(info->driver, sizeof info->driver, p.version);
-  glstate::CopyText(info->description, sizeof info->description, p.vendor + " " + p.renderer);
-  // Every context rasterises; a renderer that is not a software one also
-  // transforms and lights in hardware.
-  info->deviceKinds = DEVICE_HARDWARE_RASTER;
-  glstate::CopyText(info->deviceName, sizeof info->deviceName, "DX8 HAL");
-  if (!p.software) {
-    info->deviceKinds |= DEVICE_HARDWARE_TNL;
-    glstate::CopyText(info->deviceName, sizeof info->deviceName, "DX8 TnL HAL");
-  }
-  if (!p.colour32Target) info->displayModes &= ~MODE_32BIT_MASK;
-  if (!p.colour16Target) info->displayModes &= ~MODE_16BIT_MASK;
+  profile_.deviceInfo(info, p);
 }
 
 void DirectXGraphic::FillCaps(DeviceCaps* caps, const gl::AdapterProperties& p) const {
   glstate::FillCommonCaps(caps, p);
-  int32_t features = 0x1 | 0x8 | 0x10 | 0x40 | 0x200 | 0xC00 | 0x1000000 | 0x7000;
-  if (p.maxAnisotropy > 0.0f) features |= 0x400000;
-  caps->textureFeatures = features;
-  caps->anisotropy = 0;
-  if (p.maxAnisotropy > 0.0f) caps->anisotropy = p.maxAnisotropy < 3.0f ? int32_t(p.maxAnisotropy) : 2;
-  caps->renderTarget16 = p.rgb565TextureTarget ? 1 : 0;
+  profile_.ownCaps(caps, p);
 }
 
 void DirectXGraphic::GetDeviceCaps(DeviceCaps* caps) {
@@ -151,7 +183,12 @@ gl::DepthFormat DirectXGraphic::DepthBufferFormat(int32_t depthBits, int32_t ste
 int32_t DirectXGraphic::Init(int32_t adapter, uint32_t flags, void* window, int32_t colourBits,
                              int32_t alphaBits, int32_t depthBits, int32_t stencilBits,
                              int32_t backBufferCount, int32_t width, int32_t height, int32_t refreshRate) {
-  if (!videoStarted_) {
+  if (profile_.remadeByInit) {
+    // A new frame semaphore on every call, given once.
+    frameOpen_ = false;
+    frameSemaphore_ = std::make_unique<std::binary_semaphore>(0);
+    frameSemaphore_->release();
+  } else if (!videoStarted_) {
     OutputDebugText("DirectXGraphic : Unable to init without DirectX8 !");
     return 0;
   }
@@ -159,42 +196,37 @@ int32_t DirectXGraphic::Init(int32_t adapter, uint32_t flags, void* window, int3
     OutputDebugText("DirectXGraphic : Cannot init Dx without window handle !");
     return 0;
   }
+  fullScreen_ = (flags & 0x1) != 0;
+  if (!videoStarted_) return 0;
   gl::BackBufferDesc desc;
   desc.width = width;
   desc.height = height;
-  desc.fullScreen = (flags & 0x1) != 0;
+  desc.fullScreen = fullScreen_;
   desc.refreshRate = refreshRate;
-  desc.samples = (flags & 0x20) ? 4 : (flags & 0x10) ? 2 : 0;
-  if (desc.fullScreen) {
-    desc.colour = BackBufferFormat(colourBits, alphaBits);
-  } else {
-    gl::DisplayMode current;
-    if (!gl::CurrentDisplayMode(adapter, &current)) return 0;
-    desc.colour = current.bytesPerPixel == 2   ? gl::PixelFormat::kRGB565
-                  : current.bytesPerPixel == 3 ? gl::PixelFormat::kRGB888
-                                               : gl::PixelFormat::kXRGB8888;
-  }
-  desc.depth = DepthBufferFormat(depthBits, stencilBits);
+  if (!profile_.backBuffer(adapter, flags, colourBits, alphaBits, depthBits, stencilBits, &desc)) return 0;
 
   std::string error;
-  if (device_.Exists()) {
+  const bool made = !device_.Exists();
+  if (!made) {
     if (!device_.Reset(desc, &error)) {
-      Log("DirectXGraphic : the device cannot be reset (%s)\n", error.c_str());
+      Log("%s : the device cannot be reset (%s)\n", profile_.logName, error.c_str());
       return 0;
     }
   } else {
     if (!device_.Create(window, desc, &error)) {
-      Log("DirectXGraphic : no OpenGL device (%s)\n", error.c_str());
+      Log("%s : no OpenGL device (%s)\n", profile_.logName, error.c_str());
       return 0;
     }
-    // The frame semaphore starts taken and is given once.
-    frameSemaphore_.release();
-    // The text font is made with the device.
-    textFont_.Make(device_);
+    if (!profile_.remadeByInit) {
+      // The frame semaphore starts taken and is given once.
+      frameSemaphore_ = std::make_unique<std::binary_semaphore>(0);
+      frameSemaphore_->release();
+    }
   }
+  // The text font is made with the device (or again by every Init).
+  if (made || profile_.remadeByInit) textFont_.Make(device_);
   properties_ = device_.Properties();
   propertiesKnown_ = true;
-  hardwareTnL_ = !properties_.software;
   arguments_ = InitArguments{adapter, flags, window, colourBits, alphaBits, depthBits,
                              stencilBits, backBufferCount, width, height, refreshRate};
   ApplyStartStates();
@@ -208,10 +240,18 @@ void DirectXGraphic::ApplyStartStates() {
   d.SetBlending(true);
   d.SetAlphaTest(false);
   d.SetAlphaTestFunction(gl::Compare::kGreater, 0);
+  if (profile_.depthStartStates) {
+    d.SetDepthTest(true);
+    d.SetDepthWrite(true);
+    d.SetDepthCompare(gl::Compare::kLessEqual);
+    depthTest_ = depthWrite_ = true;
+  }
   d.SetFogEnabled(false);
-  d.SetNormalize(false);
-  normalizeOn_ = false;
-  d.SetLocalViewer(true);
+  if (profile_.normalizeNormals) {
+    d.SetNormalize(false);
+    normalizeOn_ = false;
+    d.SetLocalViewer(true);
+  }
   d.SetDither(true);
   ApplyFog(fog_, true);
   ClearValues clear;
@@ -224,17 +264,37 @@ void DirectXGraphic::ApplyStartStates() {
   d.SetCull(gl::CullFaces::kCounterClockwise);
   d.SetWireframe(false);
   d.SetClipping(true);
-  // The start material applied whole.
+  // A stage the device does not have stays off.
+  for (int32_t stage = profile_.stages; stage < 2; ++stage) {
+    colourCombiner_[stage].op = gl::StageOp::kDisable;
+    d.SetStageTexture(stage, 0);
+    d.SetStageColour(stage, colourCombiner_[stage]);
+  }
+  // The start material applied whole: its own states (both depth states
+  // forced out), then its texture stages.
   reflection_ = false;
   {
     MaterialDesc& m = appliedMaterial_;
-    glstate::ApplyStartMaterial(d, m, {m.depth, depthTest_, depthWrite_}, true, &appliedFlags_);
+    d.SetTextureFactor(m.textureFactor);
+    d.SetAlphaTestFunction(gl::Compare::kGreater, uint8_t(m.alphaRef & 0xFF));
+    gl::BlendFactor source, destination;
+    if (glstate::BlendFactorsOf(m.blendMode, &source, &destination)) d.SetBlendFactors(source, destination);
+    depthTest_ = !depthTest_;
+    depthWrite_ = !depthWrite_;
+    const ZModeDesc z = m.depth;
+    m.depth.mode = 0;
+    m.depth.compare = 0;
+    ApplyZMode(z, true, true);
+    appliedFlags_ = m.flags;
+    d.SetAlphaTest((m.flags & MATFLAG_ALPHA_TEST) != 0);
     ApplyMaterialStages(m, true);
   }
-  currentPixelShader_ = 0;
-  d.SetPixelProgram(0);
-  currentProgram_ = 0;
-  d.SetVertexProgram(0);
+  if (profile_.shaders) {
+    currentPixelShader_ = 0;
+    d.SetPixelProgram(0);
+    currentProgram_ = 0;
+    d.SetVertexProgram(0);
+  }
   // Lights: the renderer's own set, all four off.
   startLights_.Clear();
   startLights_.set = &ownLights_;
@@ -249,11 +309,14 @@ void DirectXGraphic::ApplyStartStates() {
   ownCaps_ = DeviceCaps();
   ownCaps_.adapter = arguments_.adapter;
   FillCaps(&ownCaps_, properties_);
-  for (int stage = 0; stage < 2; ++stage) {
-    sampler_[stage].maxAnisotropy = float(ownCaps_.anisotropy > 0 ? ownCaps_.anisotropy : 1);
-    d.SetSampler(stage, sampler_[stage]);
+  if (profile_.anisotropicFiltering) {
+    for (int stage = 0; stage < profile_.stages; ++stage) {
+      sampler_[stage].maxAnisotropy = float(ownCaps_.anisotropy > 0 ? ownCaps_.anisotropy : 1);
+      d.SetSampler(stage, sampler_[stage]);
+    }
   }
-  // The cursor is drawn from memory with fixed-function processing.
+  // The cursor is drawn from memory with fixed-function processing (a
+  // profile without device buffers ignores the upload).
   ExecuteOne(GC_UploadIndexedMesh, &CursorMesh());
   ViewportDesc viewport;
   viewport.width = uint32_t(arguments_.width);
@@ -291,7 +354,7 @@ void DirectXGraphic::ReleaseVideoResources() {
 }
 
 int32_t DirectXGraphic::EvaluatePC(PcEvaluation* record) {
-  if (!record) return 0;
+  if (!record || !profile_.evaluatesMachine) return 0;
   Log("Begin pc eval\n");
   if (!ProbeProperties()) return 0;
   const gl::AdapterProperties& p = properties_;
@@ -336,23 +399,24 @@ int32_t DirectXGraphic::EvaluatePC(PcEvaluation* record) {
 }
 
 void DirectXGraphic::AcquireFrame() {
-  if (frameOpen_) return;  // the frame already holds it
-  frameSemaphore_.acquire();
+  if (frameOpen_ || !frameSemaphore_) return;  // the frame already holds it
+  frameSemaphore_->acquire();
 }
 
 void DirectXGraphic::ReleaseFrame() {
-  if (frameOpen_) return;
-  frameSemaphore_.release();
+  if (frameOpen_ || !frameSemaphore_) return;
+  frameSemaphore_->release();
 }
 
 void DirectXGraphic::DeviceBeginFrame() {
-  if (!device_.Exists()) return;
+  if (!device_.Exists() || !frameSemaphore_) return;
   if (frameOpen_) {
-    Log("DirectXGraphic : frame begun twice\n");
+    Log("%s : frame begun twice\n", profile_.logName);
     return;
   }
-  frameSemaphore_.acquire();
+  frameSemaphore_->acquire();
   frameOpen_ = true;
+  if (!profile_.restoresLostDevice) return;
   CheckDeviceLost();
   UpdateVideoTexture();
 }
@@ -360,12 +424,16 @@ void DirectXGraphic::DeviceBeginFrame() {
 void DirectXGraphic::DeviceEndFrame() {
   if (!frameOpen_) return;
   frameOpen_ = false;
-  frameSemaphore_.release();
+  frameSemaphore_->release();
 }
 
-void DirectXGraphic::DevicePresent() { device_.Present(); }
+void DirectXGraphic::DevicePresent() {
+  // Full screen flips, windowed updates the window: both show the back buffer.
+  if (device_.Exists()) device_.Present();
+}
 
 void DirectXGraphic::DeviceClear(int32_t flags, uint32_t colour, float z, int32_t stencil) {
+  if (!device_.Exists()) return;
   // A depth buffer without stencil bits leaves the stencil out of the clear
   // (asking for it would fail the whole clear).
   const bool hasStencil = arguments_.stencilBits > 0;
@@ -374,7 +442,7 @@ void DirectXGraphic::DeviceClear(int32_t flags, uint32_t colour, float z, int32_
 }
 
 bool DirectXGraphic::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* argb) {
-  return device_.ReadPixels(x, y, width, height, argb);
+  return device_.Exists() && device_.ReadPixels(x, y, width, height, argb);
 }
 
 uint32_t DirectXGraphic::TextureOfSlot(int32_t slot) const {

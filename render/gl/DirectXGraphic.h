@@ -1,9 +1,12 @@
 #pragma once
-// The renderer of the game build: the MultiApiGraphic that draws through a
-// fixed-function graphics device. The device is OpenGL (platform/gl's
-// gl::Device on an SDL window; Mesa's llvmpipe through EGL when there is no
-// display), driven in the terms of the device the renderer was designed
-// for: render states, texture stages, lights and flexible vertex formats.
+// The device renderer of both builds: the MultiApiGraphic that draws through
+// a fixed-function graphics device, with the device profile of its build
+// (the game build's, or the DirectX 7 build's with one texture stage, no
+// video player, no shaders, no drawing into textures and no device
+// buffers). The device is OpenGL (platform/gl's gl::Device on an SDL
+// window; Mesa's llvmpipe through EGL when there is no display), driven in
+// the terms of the device the renderer was designed for: render states,
+// texture stages, lights and flexible vertex formats.
 //
 // What it adds to the base: the adapter queries for the setup dialog,
 // device creation and reset, the restore after a lost device at the start of
@@ -17,8 +20,9 @@
 
 #include "platform/gl/GlDevice.h"
 #include "render/MultiApiGraphic.h"
-#include "render/glstate/GlTextFont.h"
+#include "render/gl/DeviceProfile.h"
 #include "render/gl/SlotMap.h"
+#include "render/glstate/GlTextFont.h"
 
 class VideoTexture;
 
@@ -28,13 +32,26 @@ public:
   static constexpr int32_t kGameTextures = 1024;
   static constexpr int32_t kGameBuffers = 8192;
 
-  explicit DirectXGraphic(int32_t textureCapacity = kGameTextures, int32_t bufferCapacity = kGameBuffers);
+  // A profile without device buffers makes none, whatever the capacity.
+  explicit DirectXGraphic(int32_t textureCapacity = kGameTextures, int32_t bufferCapacity = kGameBuffers,
+                          const DeviceProfile& profile = DeviceProfile::Game());
   ~DirectXGraphic() override;
+
+  const DeviceProfile& Profile() const { return profile_; }
+  // A profile that ignores commands walks the chain itself, past them
+  // (nested chains come back here).
+  void Execute(GraphicCommand* chain) override;
+  int32_t GetVertexSize(uint32_t format) override;
 
   int32_t GetAdapterCount() override;
   uint32_t GetDisplayModes(int32_t adapter) override;
   void GetDeviceInfo(DeviceInfo* info) override;
   void GetDeviceCaps(DeviceCaps* caps) override;
+  // The profile's answer: a device that makes no render targets and does
+  // nothing for the render-to-texture commands cannot draw into textures.
+  bool DrawsIntoTextures() const override {
+    return profile_.drawIntoTextures && !profile_.Ignores(GC_BeginRenderToTexture);
+  }
   int32_t EvaluatePC(PcEvaluation* record) override;
   int32_t Init(int32_t adapter, uint32_t flags, void* window, int32_t colourBits, int32_t alphaBits,
                int32_t depthBits, int32_t stencilBits, int32_t backBufferCount, int32_t width,
@@ -47,9 +64,10 @@ public:
   // Restores a device that can be reset (run at the start of every frame).
   void CheckDeviceLost();
 
-  // The display-mode mask of a list of modes: the bit of every listed size,
-  // doubled for 4-byte pixels. A mode without a size (a display that takes
-  // any size) gives every listed size, in both depths when it has no depth.
+  // The game build's display-mode mask of a list of modes: the bit of every
+  // listed size, doubled for 4-byte pixels. A mode without a size (a display
+  // that takes any size) gives every listed size, in both depths when it
+  // has no depth.
   static uint32_t DisplayModeMask(const std::vector<gl::DisplayMode>& modes);
   // The back-buffer format for colour and alpha bits (unknown when none fits).
   static gl::PixelFormat BackBufferFormat(int32_t colourBits, int32_t alphaBits);
@@ -59,6 +77,8 @@ public:
   gl::Device& Device() { return device_; }
   const DeviceCaps& OwnCaps() const { return ownCaps_; }
   bool FrameOpen() const { return frameOpen_; }
+  // Whether the last Init asked for full screen.
+  bool FullScreen() const { return fullScreen_; }
   // The device texture of a slot, 0 when the slot is free.
   uint32_t TextureOfSlot(int32_t slot) const;
   int32_t TexturesInUse() const { return textureSlots_.UsedCount(); }
@@ -145,10 +165,10 @@ private:
   void ApplyFog(const FogDesc& fog, bool force);
   // Texture stages: every state of the record, or only those that differ
   // from the copy in the applied material.
-  void SetStageFull(TextureStageDesc& stage, int32_t target);
-  void SetStageDifferential(TextureStageDesc& stage, int32_t target);
+  void SetStage(TextureStageDesc& stage, int32_t target, bool whole);
   void SetStageCombiners(const TextureStageDesc& stage, int32_t target, bool colour, bool alpha);
   void SetStageSampling(const TextureStageDesc& stage, int32_t target, bool force);
+  void SetCoordinateSource(const TextureStageDesc& stage, int32_t target, bool force);
   void DisableStage(int32_t target);
   void ApplyMaterialStages(MaterialDesc& material, bool whole);
   void UpdateReflectionMatrix();
@@ -161,20 +181,25 @@ private:
   bool CreateCubeTexture(TextureDesc& texture);
   void UploadCubeFaces(TextureDesc& texture, uint32_t made);
   void UploadDeviceTexture(TextureDesc& texture);
+  // The picture halved in place to within twice the texture's size, then
+  // scaled plain into level 0 (profiles without upload options).
+  void UploadHalved(TextureDesc& texture, uint32_t made);
   void AcquireFrame();
   void ReleaseFrame();
   // The due video frame into its texture (start of a frame).
   void UpdateVideoTexture();
 
+  const DeviceProfile& profile_;
   bool videoStarted_ = false;
   gl::Device device_;
   bool propertiesKnown_ = false;
   gl::AdapterProperties properties_;
-  std::binary_semaphore frameSemaphore_{0};
+  // Made with the device (or by every Init), initial 0, given once.
+  std::unique_ptr<std::binary_semaphore> frameSemaphore_;
   bool frameOpen_ = false;
+  bool fullScreen_ = false;
   InitArguments arguments_;
   DeviceCaps ownCaps_;
-  bool hardwareTnL_ = false;
 
   SlotMap textureSlots_;
   std::vector<uint32_t> textures_;

@@ -20,7 +20,7 @@ bool DirectXGraphic::CreateCubeTexture(TextureDesc& texture) {
   if (!made) return false;
   const int32_t slot = textureSlots_.Take();
   if (slot < 0) {
-    Log("DirectXGraphic : all %d texture slots are in use; texture not made\n", textureSlots_.Capacity());
+    Log("%s : all %d texture slots are in use; texture not made\n", profile_.logName, textureSlots_.Capacity());
     device_.ReleaseTexture(made);
     return true;  // nothing made, and no plain texture either
   }
@@ -54,19 +54,19 @@ bool DirectXGraphic::CreateDeviceTexture(TextureDesc& texture) {
     width = std::max(width >> 1, 1);
     height = std::max(height >> 1, 1);
   }
-  gl::PixelFormat format = glstate::DeviceFormatOf(texture.format, true);
+  gl::PixelFormat format = glstate::DeviceFormatOf(texture.format, profile_.compressedTextures);
   if ((format == gl::PixelFormat::kDXT1 || format == gl::PixelFormat::kDXT5) && !properties_.compressedTextures)
     format = gl::PixelFormat::kARGB8888;
-  const bool renderTarget = (texture.flags & TEXFLAG_RENDER_TARGET) != 0;
+  const bool renderTarget = profile_.drawIntoTextures && (texture.flags & TEXFLAG_RENDER_TARGET) != 0;
   std::string error;
   const uint32_t made = device_.CreateTexture(width, height, levels, format, renderTarget, &error);
   if (!made) {
-    Log("DirectXGraphic : texture of %dx%d not made (%s)\n", width, height, error.c_str());
+    Log("%s : texture of %dx%d not made (%s)\n", profile_.logName, width, height, error.c_str());
     return false;
   }
   const int32_t slot = textureSlots_.Take();
   if (slot < 0) {
-    Log("DirectXGraphic : all %d texture slots are in use; texture not made\n", textureSlots_.Capacity());
+    Log("%s : all %d texture slots are in use; texture not made\n", profile_.logName, textureSlots_.Capacity());
     device_.ReleaseTexture(made);
     return false;
   }
@@ -75,6 +75,11 @@ bool DirectXGraphic::CreateDeviceTexture(TextureDesc& texture) {
   texture.deviceWidth = width;
   texture.deviceHeight = height;
   texture.mipCount = device_.TextureLevels(made);
+  if (!profile_.uploadOptions) {
+    // The mip flag says whether levels were made.
+    if (texture.mipCount > 1) texture.flags |= TEXFLAG_BUILD_MIPS;
+    else texture.flags &= ~TEXFLAG_BUILD_MIPS;
+  }
   texture.format = glstate::FormatCodeOf(format);
   texture.slot = slot;
   return true;
@@ -134,6 +139,10 @@ void DirectXGraphic::UploadDeviceTexture(TextureDesc& texture) {
   }
   const int32_t pw = texture.pictureWidth, ph = texture.pictureHeight;
   if (pw <= 0 || ph <= 0 || int64_t(pw) * ph > int64_t(kStagingPixels)) return;
+  if (!profile_.uploadOptions) {
+    UploadHalved(texture, made);
+    return;
+  }
   const int32_t dw = texture.deviceWidth, dh = texture.deviceHeight;
   std::vector<uint32_t> level(size_t(dw) * size_t(dh));
   glstate::BoxScale(texture.pixels, pw, ph, level.data(), dw, dh, UploadScaling(texture));
@@ -160,6 +169,27 @@ void DirectXGraphic::UploadDeviceTexture(TextureDesc& texture) {
   device_.GenerateMipLevels(made, lastFilled);
 }
 
+void DirectXGraphic::UploadHalved(TextureDesc& texture, uint32_t made) {
+  int32_t w = texture.pictureWidth, h = texture.pictureHeight;
+  const int32_t dw = texture.deviceWidth, dh = texture.deviceHeight;
+  // The staging picture halved in place until each side is within a factor
+  // 2 of the texture's, then scaled into the texture and its levels.
+  while (w >= 2 * dw && w > 1) {
+    TgaPicture::HalveWidth(texture.pixels, w, h);
+    w /= 2;
+  }
+  while (h >= 2 * dh && h > 1) {
+    TgaPicture::HalveHeight(texture.pixels, w, h);
+    h /= 2;
+  }
+  std::vector<uint32_t> level(size_t(dw) * size_t(dh));
+  glstate::BoxScaleOptions plain;
+  plain.mirror = false;
+  glstate::BoxScale(texture.pixels, w, h, level.data(), dw, dh, plain);
+  device_.UploadTexture(made, 0, level.data(), dw, dh);
+  if (device_.TextureLevels(made) > 1) device_.GenerateMipLevels(made, 0);
+}
+
 void DirectXGraphic::DeviceLoadTexture(TextureDesc& texture) {
   if (!device_.Exists()) return;
   if (texture.slot == -1 && !CreateDeviceTexture(texture)) return;
@@ -175,8 +205,11 @@ void DirectXGraphic::DeviceReleaseTexture(TextureDesc& texture) {
   if (texture.flags & TEXFLAG_RENDER_TARGET) {
     if (renderTargetCount_ > 0 && --renderTargetCount_ == 0) renderSurfaceMade_ = false;
   }
-  for (int stage = 0; stage < 2; ++stage)
-    if (boundTexture_[stage] == made) boundTexture_[stage] = 0;
+  for (int stage = 0; stage < 2; ++stage) {
+    if (boundTexture_[stage] != made) continue;
+    boundTexture_[stage] = 0;
+    device_.SetStageTexture(stage, 0);
+  }
   device_.ReleaseTexture(made);
   textures_[size_t(texture.slot)] = 0;
   textureSlots_.Free(texture.slot);
@@ -229,7 +262,7 @@ void DirectXGraphic::DeviceUploadMesh(MeshBuffer& mesh, bool indexed) {
     const uint32_t buffer = slot >= 0 ? device_.CreateBuffer(bytes, dynamic) : 0;
     if (!buffer) {
       if (slot >= 0) bufferSlots_.Free(slot);
-      else Log("DirectXGraphic : all %d buffer slots are in use; mesh drawn from memory\n", bufferSlots_.Capacity());
+      else Log("%s : all %d buffer slots are in use; mesh drawn from memory\n", profile_.logName, bufferSlots_.Capacity());
       mesh.bufferFlags &= ~MESHFLAG_DEVICE_BUFFER;
       mesh.slot = -1;
       batchClosed_ = true;
@@ -295,10 +328,17 @@ void DirectXGraphic::DeviceReleaseMesh(MeshBuffer& mesh, bool indexed) {
 void DirectXGraphic::DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) {
   if (!device_.Exists()) return;
   uint32_t format = mesh.vertexShader ? mesh.vertexShader->vertexFormat : vertexShader_.vertexFormat;
-  int32_t stride = mesh.stride > 0 ? mesh.stride : GetVertexSize(format);
+  int32_t stride = 0;
+  if (profile_.vertexSizes) {
+    stride = mesh.stride > 0 ? mesh.stride : GetVertexSize(format);
+  } else {
+    // Laid out by the vertex format code.
+    stride = VertexFormatSize(format);
+    if (stride <= 0) stride = mesh.stride;
+  }
   if (stride <= 0) return;
-  PrepareVertexShader(mesh.vertexShader);
-  if ((mesh.normalizeNormals != 0) != normalizeOn_) {
+  if (profile_.shaders) PrepareVertexShader(mesh.vertexShader);
+  if (profile_.normalizeNormals && (mesh.normalizeNormals != 0) != normalizeOn_) {
     normalizeOn_ = mesh.normalizeNormals != 0;
     device_.SetNormalize(normalizeOn_);
   }
@@ -314,6 +354,7 @@ void DirectXGraphic::DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) 
   source.stride = stride;
   source.format = format;
   if (mesh.slot == -1) {
+    if (!mesh.vertices) return;
     source.data = mesh.vertices;
     if (!indexed) {
       device_.Draw(primitive, source, mesh.vertexCount, mesh.faceCount, nullptr, 0);
@@ -321,17 +362,18 @@ void DirectXGraphic::DeviceDrawMesh(MeshBuffer& mesh, bool strip, bool indexed) 
     }
     // Indices are checked against the arrays they index (a bad one would
     // read past the vertices).
+    const int32_t first = profile_.firstIndex ? mesh.firstIndex : 0;
     const int32_t available = mesh.indexCount > 0 ? mesh.indexCount : used;
-    if (mesh.firstIndex < 0 || mesh.firstIndex + used > available) return;
+    if (!mesh.indices || first < 0 || first + used > available) return;
     for (int32_t i = 0; i < used; ++i)
-      if (mesh.indices[mesh.firstIndex + i] >= mesh.vertexCount) {
-        Log("DirectXGraphic : mesh index %d out of its %d vertices; not drawn\n",
-            mesh.indices[mesh.firstIndex + i], mesh.vertexCount);
+      if (mesh.indices[first + i] >= mesh.vertexCount) {
+        Log("%s : mesh index %d out of its %d vertices; not drawn\n", profile_.logName, mesh.indices[first + i],
+            mesh.vertexCount);
         return;
       }
     gl::IndexSource indices;
     indices.data = mesh.indices;
-    indices.first = mesh.firstIndex;
+    indices.first = first;
     device_.Draw(primitive, source, mesh.vertexCount, mesh.faceCount, &indices, 0);
     return;
   }
@@ -386,4 +428,4 @@ void DirectXGraphic::DeviceSaveTextureImage(const ImageFileDesc& image) {
   Picture().SaveBottomUp(image.fileName, image.origin, pixels.data(), w, h, 0);
 }
 
-void DirectXGraphic::DeviceDrawText(const TextDesc& text) { textFont_.Draw(device_, text, true); }
+void DirectXGraphic::DeviceDrawText(const TextDesc& text) { textFont_.Draw(device_, text, profile_.textBox); }

@@ -45,23 +45,89 @@ void DirectXGraphic::DeviceEnableLight(int index, bool on) { device_.EnableLight
 void DirectXGraphic::DeviceDefineLights(const LightSet& set) { glstate::DefineLights(device_, set); }
 
 void DirectXGraphic::ApplyZMode(const ZModeDesc& z, bool applyMode, bool applyCompare) {
-  glstate::ApplyZMode(device_, {appliedMaterial_.depth, depthTest_, depthWrite_}, z, applyMode, applyCompare, true);
+  ZModeDesc& applied = appliedMaterial_.depth;
+  if (applyMode && z.mode != applied.mode) {
+    applied.mode = z.mode;
+    bool test = false, write = false, known = true;
+    switch (z.mode) {
+      case ZMODE_TEST_WRITE: test = true; write = true; break;
+      case ZMODE_TEST_ONLY: test = true; break;
+      case ZMODE_WRITE_ONLY: write = true; break;
+      case ZMODE_OFF: break;
+      default: known = false; break;
+    }
+    if (known) {
+      if (test != depthTest_) {
+        depthTest_ = test;
+        device_.SetDepthTest(test);
+      }
+      if (write != depthWrite_) {
+        depthWrite_ = write;
+        device_.SetDepthWrite(write);
+      }
+    }
+  }
+  if (applyCompare && z.compare != applied.compare) {
+    applied.compare = z.compare;
+    gl::Compare compare;
+    if (glstate::CompareOf(z.compare, profile_.alwaysNeverCompares, &compare)) device_.SetDepthCompare(compare);
+  }
 }
 
 void DirectXGraphic::DeviceSetZMode(const ZModeDesc& z) {
   ApplyZMode(z, (z.apply & ZAPPLY_MODE) != 0, (z.apply & ZAPPLY_COMPARE) != 0);
 }
 
-void DirectXGraphic::ApplyFog(const FogDesc& fog, bool force) { glstate::ApplyFog(device_, fog_, fog, force); }
+void DirectXGraphic::ApplyFog(const FogDesc& fog, bool force) {
+  FogDesc& cache = fog_;
+  if (force || (fog.mode & 0xF) != (cache.mode & 0xF)) {
+    const gl::FogFormula formula = (fog.mode & FOGMODE_LINEAR)        ? gl::FogFormula::kLinear
+                                   : (fog.mode & FOGMODE_EXPONENTIAL) ? gl::FogFormula::kExponential
+                                                                      : gl::FogFormula::kNone;
+    const bool rangeChanged = ((fog.mode ^ cache.mode) & FOGMODE_RANGE) != 0;
+    if (fog.mode & FOGMODE_PIXEL)
+      device_.SetFogMode(formula, true, (cache.mode & FOGMODE_RANGE) != 0);
+    else if (fog.mode & FOGMODE_VERTEX)
+      device_.SetFogMode(formula, false, (rangeChanged || force) ? (fog.mode & FOGMODE_RANGE) != 0
+                                                                  : (cache.mode & FOGMODE_RANGE) != 0);
+    cache.mode = fog.mode;
+  }
+  if (force || fog.colour != cache.colour) {
+    cache.colour = fog.colour;
+    device_.SetFogColour(fog.colour);
+  }
+  if (force || (fog.mode & FOGMODE_LINEAR)) {
+    if (force || fog.start != cache.start) {
+      cache.start = fog.start;
+      device_.SetFogStart(fog.start);
+    }
+    if (force || fog.end != cache.end) {
+      cache.end = fog.end;
+      device_.SetFogEnd(fog.end);
+    }
+  }
+  if (force || (fog.mode & FOGMODE_EXPONENTIAL)) {
+    if (force || fog.density != cache.density) {
+      cache.density = fog.density;
+      device_.SetFogDensity(fog.density);
+    }
+  }
+}
 
 void DirectXGraphic::DeviceSetFog(const FogDesc& fog) { ApplyFog(fog, false); }
 
 void DirectXGraphic::SetStageCombiners(const TextureStageDesc& stage, int32_t target, bool colour, bool alpha) {
-  glstate::SetStageCombiners(device_, stage, target, colour, alpha, colourCombiner_, alphaCombiner_);
+  if (colour) {
+    colourCombiner_[target] = glstate::CombinerOf(stage.colourFlags, false, colourCombiner_[target]);
+    device_.SetStageColour(target, colourCombiner_[target]);
+  }
+  if (alpha) {
+    alphaCombiner_[target] = glstate::CombinerOf(stage.alphaFlags, true, alphaCombiner_[target]);
+    device_.SetStageAlpha(target, alphaCombiner_[target]);
+  }
 }
 
 void DirectXGraphic::SetStageSampling(const TextureStageDesc& stage, int32_t target, bool force) {
-  const TextureStageDesc& old = appliedMaterial_.stages[target];
   // 1. The texture of the slot the record points at.
   const int32_t slot = stage.texture ? *stage.texture : -1;
   const uint32_t texture = TextureOfSlot(slot);
@@ -80,6 +146,7 @@ void DirectXGraphic::SetStageSampling(const TextureStageDesc& stage, int32_t tar
     s.linearMag = true;
     s.anisotropic = (f & SAMPLER_ANISOTROPIC) != 0;
   }
+  if (!profile_.anisotropicFiltering) s.anisotropic = false;
   s.wrapU = (f & SAMPLER_WRAP_U) != 0;
   s.wrapV = (f & SAMPLER_WRAP_V) != 0;
   const bool samplerChanged = s.mip != sampler_[target].mip || s.lodBias != sampler_[target].lodBias ||
@@ -91,14 +158,29 @@ void DirectXGraphic::SetStageSampling(const TextureStageDesc& stage, int32_t tar
     sampler_[target] = s;
     device_.SetSampler(target, s);
   }
+  SetCoordinateSource(stage, target, force);
+}
+
+void DirectXGraphic::SetCoordinateSource(const TextureStageDesc& stage, int32_t target, bool force) {
+  const TextureStageDesc& old = appliedMaterial_.stages[target];
+  const uint32_t f = stage.samplerFlags;
+  gl::TexCoordSource source = gl::TexCoordSource::kVertex;
+  if (f & SAMPLER_GEN_NORMAL) source = gl::TexCoordSource::kCameraNormal;
+  else if (f & SAMPLER_GEN_POSITION) source = gl::TexCoordSource::kCameraPosition;
+  else if (f & SAMPLER_GEN_REFLECTION) source = gl::TexCoordSource::kCameraReflection;
+  if (!profile_.reflectionMatrix) {
+    // Generated with a two-coordinate transform and no texture matrix.
+    if (force || source != coordSource_[target]) {
+      coordSource_[target] = source;
+      device_.SetTexCoordSource(target, source);
+      device_.SetTextureMatrix(target, nullptr);
+    }
+    return;
+  }
   // 5. Coordinate source and texture transform.
   const uint32_t gen = f & (SAMPLER_GEN_NORMAL | SAMPLER_GEN_POSITION | SAMPLER_GEN_REFLECTION);
   if (force || gen != (old.samplerFlags & (SAMPLER_GEN_NORMAL | SAMPLER_GEN_POSITION | SAMPLER_GEN_REFLECTION)) ||
       (gen & SAMPLER_GEN_REFLECTION)) {
-    gl::TexCoordSource source = gl::TexCoordSource::kVertex;
-    if (f & SAMPLER_GEN_NORMAL) source = gl::TexCoordSource::kCameraNormal;
-    else if (f & SAMPLER_GEN_POSITION) source = gl::TexCoordSource::kCameraPosition;
-    else if (f & SAMPLER_GEN_REFLECTION) source = gl::TexCoordSource::kCameraReflection;
     if (force || source != coordSource_[target]) {
       coordSource_[target] = source;
       device_.SetTexCoordSource(target, source);
@@ -113,25 +195,19 @@ void DirectXGraphic::SetStageSampling(const TextureStageDesc& stage, int32_t tar
   }
 }
 
-void DirectXGraphic::SetStageFull(TextureStageDesc& stage, int32_t target) {
-  if (target < 0 || target > 1) return;
-  SetStageSampling(stage, target, true);
-  SetStageCombiners(stage, target, true, true);
-  stage.stageSlot = target;
-  appliedMaterial_.stages[target] = stage;
-}
-
-void DirectXGraphic::SetStageDifferential(TextureStageDesc& stage, int32_t target) {
-  if (target < 0 || target > 1) return;
+void DirectXGraphic::SetStage(TextureStageDesc& stage, int32_t target, bool whole) {
+  // A stage aimed past the device's stages is skipped.
+  if (target < 0 || target >= profile_.stages) return;
   const TextureStageDesc& old = appliedMaterial_.stages[target];
-  SetStageSampling(stage, target, false);
-  SetStageCombiners(stage, target, stage.colourFlags != old.colourFlags, stage.alphaFlags != old.alphaFlags);
+  SetStageSampling(stage, target, whole);
+  SetStageCombiners(stage, target, whole || stage.colourFlags != old.colourFlags,
+                    whole || stage.alphaFlags != old.alphaFlags);
   stage.stageSlot = target;
   appliedMaterial_.stages[target] = stage;
 }
 
 void DirectXGraphic::DisableStage(int32_t target) {
-  if (target < 0 || target > 1) return;
+  if (target < 0 || target >= profile_.stages) return;
   colourCombiner_[target].op = gl::StageOp::kDisable;
   device_.SetStageColour(target, colourCombiner_[target]);
   appliedMaterial_.stages[target].colourFlags = STAGEOP_DISABLE;
@@ -150,7 +226,7 @@ void DirectXGraphic::DeviceSetTextureStages(TextureStageDesc& stage) {
 }
 
 void DirectXGraphic::DeviceSetMaterialStage(TextureStageDesc& stage) {
-  SetStageDifferential(stage, stage.targetStage);
+  SetStage(stage, stage.targetStage, false);
 }
 
 void DirectXGraphic::ApplyMaterialStages(MaterialDesc& material, bool whole) {
@@ -159,16 +235,16 @@ void DirectXGraphic::ApplyMaterialStages(MaterialDesc& material, bool whole) {
   if (count > kMaterialStages) count = kMaterialStages;
   const int32_t inUse = whole ? 0 : appliedMaterial_.stageCount;
   if (whole) {
-    for (int32_t i = 0; i < kMaterialStages; ++i) SetStageFull(material.stages[i], material.stages[i].targetStage);
+    for (int32_t i = 0; i < kMaterialStages; ++i) SetStage(material.stages[i], material.stages[i].targetStage, true);
     if (count < kMaterialStages) DisableStage(count);
   } else if (count < inUse) {
     DisableStage(count);
-    for (int32_t i = 0; i < count; ++i) SetStageDifferential(material.stages[i], material.stages[i].targetStage);
+    for (int32_t i = 0; i < count; ++i) SetStage(material.stages[i], material.stages[i].targetStage, false);
   } else if (count > inUse) {
-    for (int32_t i = 0; i < inUse; ++i) SetStageDifferential(material.stages[i], material.stages[i].targetStage);
-    for (int32_t i = inUse; i < count; ++i) SetStageFull(material.stages[i], material.stages[i].targetStage);
+    for (int32_t i = 0; i < inUse; ++i) SetStage(material.stages[i], material.stages[i].targetStage, false);
+    for (int32_t i = inUse; i < count; ++i) SetStage(material.stages[i], material.stages[i].targetStage, true);
   } else {
-    for (int32_t i = 0; i < count; ++i) SetStageDifferential(material.stages[i], material.stages[i].targetStage);
+    for (int32_t i = 0; i < count; ++i) SetStage(material.stages[i], material.stages[i].targetStage, false);
   }
   appliedMaterial_.stageCount = count;
 }

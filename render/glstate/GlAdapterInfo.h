@@ -1,7 +1,7 @@
 #pragma once
-// The adapter description both renderers on the OpenGL device layer give
-// the device queries: identifier, version numbers and the capabilities
-// they have in common.
+// The adapter description the device renderer gives the device queries:
+// identifier, version numbers and the capabilities every device profile
+// has in common.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,8 +24,8 @@ void VersionNumbersOf(const std::string& version, uint16_t out[4]);
 // there are none, with failure and the probe's reason in the log.
 bool ProbeProperties(const gl::Device& device, bool videoStarted, bool* known, gl::AdapterProperties* properties,
                      const char* failure);
-// The capabilities both renderers report alike; texture features,
-// anisotropy and the 16-bit render target are each renderer's own.
+// The capabilities every device profile reports alike; texture features,
+// anisotropy and the 16-bit render target are each profile's own.
 void FillCommonCaps(DeviceCaps* caps, const gl::AdapterProperties& p);
 
 }  // namespace glstate

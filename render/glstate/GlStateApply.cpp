@@ -1,5 +1,4 @@
-// The render-state records turned into gl::Device calls, for both renderers
-// on the OpenGL device layer.
+// The render-state records of the renderer interface in gl::Device terms.
 #include "render/glstate/GlStateApply.h"
 
 namespace glstate {
@@ -98,99 +97,6 @@ void DefineLights(gl::Device& device, const LightSet& set) {
     d.diffuse[3] = d.ambient[3] = d.specular[3] = 0.0f;
     d.range = l.range;
     device.SetLight(i, d);
-  }
-}
-
-void ApplyZMode(gl::Device& device, DepthCache cache, const ZModeDesc& z, bool applyMode, bool applyCompare,
-                bool withAlwaysNever) {
-  if (applyMode && z.mode != cache.applied.mode) {
-    cache.applied.mode = z.mode;
-    bool test = false, write = false, known = true;
-    switch (z.mode) {
-      case ZMODE_TEST_WRITE: test = true; write = true; break;
-      case ZMODE_TEST_ONLY: test = true; break;
-      case ZMODE_WRITE_ONLY: write = true; break;
-      case ZMODE_OFF: break;
-      default: known = false; break;
-    }
-    if (known) {
-      if (test != cache.test) {
-        cache.test = test;
-        device.SetDepthTest(test);
-      }
-      if (write != cache.write) {
-        cache.write = write;
-        device.SetDepthWrite(write);
-      }
-    }
-  }
-  if (applyCompare && z.compare != cache.applied.compare) {
-    cache.applied.compare = z.compare;
-    gl::Compare compare;
-    if (CompareOf(z.compare, withAlwaysNever, &compare)) device.SetDepthCompare(compare);
-  }
-}
-
-void ApplyStartMaterial(gl::Device& device, MaterialDesc& m, DepthCache depth, bool withAlwaysNever,
-                        uint32_t* appliedFlags) {
-  device.SetTextureFactor(m.textureFactor);
-  device.SetAlphaTestFunction(gl::Compare::kGreater, uint8_t(m.alphaRef & 0xFF));
-  gl::BlendFactor s, d;
-  if (BlendFactorsOf(m.blendMode, &s, &d)) device.SetBlendFactors(s, d);
-  depth.test = !depth.test;  // force both depth states out
-  depth.write = !depth.write;
-  const ZModeDesc z = m.depth;
-  m.depth.mode = 0;
-  m.depth.compare = 0;
-  ApplyZMode(device, depth, z, true, true, withAlwaysNever);
-  *appliedFlags = m.flags;
-  device.SetAlphaTest((m.flags & MATFLAG_ALPHA_TEST) != 0);
-}
-
-void ApplyFog(gl::Device& device, FogDesc& cache, const FogDesc& fog, bool force) {
-  if (force || (fog.mode & 0xF) != (cache.mode & 0xF)) {
-    const gl::FogFormula formula = (fog.mode & FOGMODE_LINEAR)        ? gl::FogFormula::kLinear
-                                   : (fog.mode & FOGMODE_EXPONENTIAL) ? gl::FogFormula::kExponential
-                                                                      : gl::FogFormula::kNone;
-    const bool rangeChanged = ((fog.mode ^ cache.mode) & FOGMODE_RANGE) != 0;
-    if (fog.mode & FOGMODE_PIXEL)
-      device.SetFogMode(formula, true, (cache.mode & FOGMODE_RANGE) != 0);
-    else if (fog.mode & FOGMODE_VERTEX)
-      device.SetFogMode(formula, false, (rangeChanged || force) ? (fog.mode & FOGMODE_RANGE) != 0
-                                                                 : (cache.mode & FOGMODE_RANGE) != 0);
-    cache.mode = fog.mode;
-  }
-  if (force || fog.colour != cache.colour) {
-    cache.colour = fog.colour;
-    device.SetFogColour(fog.colour);
-  }
-  if (force || (fog.mode & FOGMODE_LINEAR)) {
-    if (force || fog.start != cache.start) {
-      cache.start = fog.start;
-      device.SetFogStart(fog.start);
-    }
-    if (force || fog.end != cache.end) {
-      cache.end = fog.end;
-      device.SetFogEnd(fog.end);
-    }
-  }
-  if (force || (fog.mode & FOGMODE_EXPONENTIAL)) {
-    if (force || fog.density != cache.density) {
-      cache.density = fog.density;
-      device.SetFogDensity(fog.density);
-    }
-  }
-}
-
-void SetStageCombiners(gl::Device& device, const TextureStageDesc& stage, int32_t target, bool colour, bool alpha,
-                       gl::StageCombiner* colourCombiners, gl::StageCombiner* alphaCombiners) {
-  if (colour) {
-    colourCombiners[target] = CombinerOf(stage.colourFlags, false, colourCombiners[target]);
-    device.SetStageColour(target, colourCombiners[target]);
-  }
-  if (alpha) {
-    alphaCombiners[target] = CombinerOf(stage.alphaFlags, true, alphaCombiners[target]);
-    device.SetStageAlpha(target, alphaCombiners[target]);
   }
 }
 

@@ -503,7 +503,8 @@ TEST(GameNativesTableTest, RegistersTheGameNativesInOrder) {
       "Ecurie_ReponseALAnnonce", "Ecurie_AcheteChevalJoueur", "Ecurie_VendChevalJoueur", "Ecurie_GetPlacesDsBox",
       "Ecurie_UpdateEtalonsExt", "ProgressLoop", "SetLanguage", "GetChevalMinimapPosition", "InitEnchere",
       "InitEnchereMontant", "GetPasFromMontant", "Surenchere", "EnchereTempsEcoule", "FinEnchere",
-      "FinAnticipeeEnchere", "FinCompleteEnchere", "SetBreakpoint", "SetDEBUGDisplay"};
+      "FinAnticipeeEnchere", "FinCompleteEnchere", "SetBreakpoint", "SetDEBUGDisplay", "GetGamePort",
+      "GetLoginTimeout", "CanOpenRacePort", "Password_Make", "Password_Check"};
   int count = 0;
   const GameNatives::Entry* table = GameNatives::Table(&count);
   std::vector<std::string> registered;

@@ -10,13 +10,18 @@
 
 #include "app/BlockObject.h"
 #include "app/GameBuild.h"
-#include "render/d3d7/DirectX7Graphic.h"
 #include "render/gl/DirectXGraphic.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
 
 using apptest::GameFolder;
+
+// The device profile of a renderer, null for one that is not a device renderer.
+const DeviceProfile* ProfileOf(MultiApiGraphic* renderer) {
+  auto* device = dynamic_cast<DirectXGraphic*>(renderer);
+  return device != nullptr ? &device->Profile() : nullptr;
+}
 
 TEST(GameBuildTest, EachBuildMakesItsOwnRendererAndSetupSources) {
   struct Case {
@@ -39,8 +44,8 @@ TEST(GameBuildTest, EachBuildMakesItsOwnRendererAndSetupSources) {
     MemoryBlock block(MEMBLOCK_MANAGED, 0x100000, "build test");
     MultiApiGraphic* renderer = build.makeRenderer(block);
     ASSERT_NE(renderer, nullptr);
-    EXPECT_EQ(dynamic_cast<DirectX7Graphic*>(renderer) != nullptr, c.directX7);
-    EXPECT_EQ(dynamic_cast<DirectXGraphic*>(renderer) != nullptr, !c.directX7);
+    EXPECT_EQ(ProfileOf(renderer) == &DeviceProfile::DirectX7(), c.directX7);
+    EXPECT_EQ(ProfileOf(renderer) == &DeviceProfile::Game(), !c.directX7);
     DeleteInBlock(block, renderer);
     const SetupEnvironment environment = build.setupEnvironment();
     EXPECT_EQ(environment.dxVersion, c.dxVersion);
@@ -54,7 +59,7 @@ TEST(GameBuildTest, TheDirectX7SetupEnumeratesWithTheDirectX7Renderer) {
   SKIP_WITHOUT_OPENGL();
   apptest::UseHeadlessDrivers();
   std::unique_ptr<MultiApiGraphic> renderer = DirectX7SetupEnvironment().makeRenderer();
-  ASSERT_NE(dynamic_cast<DirectX7Graphic*>(renderer.get()), nullptr);
+  ASSERT_EQ(ProfileOf(renderer.get()), &DeviceProfile::DirectX7());
   ASSERT_GE(renderer->GetAdapterCount(), 1);
   DeviceInfo info;
   info.adapter = 0;

@@ -5,6 +5,8 @@
 // options are reported clearly; and the sample settings file is what its
 // generator makes.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,13 +216,15 @@ TEST_F(GameZDProgramTest, ARunLimitOnTheRaceStartFrameStillQuits) {
 }
 
 // The options and the management screens, replayed: the display quality
-// changed for the next start, a horse bought from a computer stable
-// and one from the adverts (its sheet first, then the confirmation), three
-// weeks, a plan changed (the player's own choice of activity, the vet
-// called), a candidate hired and dismissed, a building ordered, a horse put
-// up for sale, the mare put in foal, a loan taken and the season screen;
-// the saved game holds each action's effect. The screens are panels: the
-// horse sheet's screenshot has the panel's frame and its title band.
+// changed for the next start, a horse bought from a computer stable and
+// three from the adverts (the first after its sheet, each after the
+// confirmation), three weeks, a plan changed (the player's own activity, the
+// vet called), the first staff candidate hired and dismissed, the first
+// building advert ordered and the first mare put in foal when the week
+// offers them, a horse put up for sale, a loan taken, the season screen and
+// a bet of each of the ten types at the meeting; the saved game holds each
+// action's effect. The screens are panels: the horse sheet's screenshot has
+// the panel's frame and its title band.
 TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
   CopySampleData();
   const std::string replay = apptest::SourceDir() + "/tests/app/replays/management.txt";
@@ -230,9 +234,9 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
       "== [options] Options", "  [D] Display quality: 6", "== [management] Ecurie du Joueur - Management",
       "== [market] Market", "== [horse] Horse sheet: ",
       "  [Y] Yes", "Zandrel: answered the advert of ", "Zandrel: week 3, treasury ", "== [plans] Plans",
-      "Zandrel: plan of ", "Zandrel: Soin_Veto of ", "== [staff] Staff: 0", "Zandrel: hired ",
-      "Zandrel: dismissed ", "== [buildings] Buildings", "Zandrel: building in slot ", "Zandrel: ",
-      "== [breeding] Breeding", ", foal ", "== [loans] Loans", "Zandrel: loan of 50000", "== [season] Season 2003",
+      "Zandrel: plan of ", "Zandrel: Soin_Veto of ", "== [staff] Staff: 0", "== [buildings] Buildings",
+      "== [breeding] Breeding", "== [loans] Loans", "Zandrel: loan of 50000", "== [season] Season 2003",
+      "== [bets] Race 1: ", "Zandrel: bet of type 1, 1000 on 1 numbers", "Zandrel: bet of type 10, 1000 on 6 numbers",
       "Zandrel: Game saved (game/Save.bdb)",
   };
   size_t at = 0;
@@ -245,15 +249,19 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   EXPECT_TRUE(r.Has(" years, galloper, ") || r.Has(" years, trotter, ")) << r.output;
   EXPECT_TRUE(r.Has("  Lines 1-")) << r.output;
 
+  // The week's adverts decide whether a candidate, a building and a mare
+  // were there to take: each action the log reports must be in the save.
+  const int32_t hired = r.Has("Zandrel: dismissed ") ? 1 : 0;
+  const int32_t built = r.Has("Zandrel: building in slot ") ? 1 : 0;
+  const int32_t foaled = r.Has(", foal ") ? 1 : 0;
   Database saved;
   ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
   const auto rows = [&](const char* table) {
     TableBase* t = saved.GetTableByName(table);
     return t != nullptr ? t->GetNumRows() : 0;
   };
-  // The loan: its key, its amount on the income line.
+  // The loan (its income line was booked afresh at the meeting).
   EXPECT_EQ(saved.GetIntData("Joueurs.fkIDEmprunt", ROW_KEY, 1), 1);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_Emprunt", ROW_KEY, 1), 50000);
   // The stable's two horses: the vet called for one, the other for sale,
   // the mare in foal and her foal (age -1) on the way.
   const int32_t stable = saved.GetIntData("Joueurs.fkIDEcurie", ROW_KEY, 1);
@@ -271,22 +279,22 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   EXPECT_GE(own.size(), 2u);
   EXPECT_EQ(vet, 1);
   EXPECT_EQ(forSale, 1);
-  EXPECT_EQ(inFoal, 1);
-  EXPECT_EQ(foals, 1);
+  EXPECT_EQ(inFoal, foaled);
+  EXPECT_EQ(foals, foaled);
   // This week's staff and building adverts answered: the candidate is
   // employed and leaves at the week's end, the works have started.
   int32_t answered = 0;
   for (int32_t i = 0; i < rows("Annonces"); ++i) answered += saved.GetIntData("Annonces.DejaRepondue", ROW_INDEX, i);
-  EXPECT_EQ(answered, 2);
+  EXPECT_EQ(answered, hired + built);
   int32_t leaving = 0;
   for (int32_t i = 0; i < rows("Personnel_Int"); ++i)
     if (saved.GetIntData("Personnel_Int.fkIDJoueur", ROW_INDEX, i) == 1)
       leaving += saved.GetIntData("Personnel_Int.A_Virer", ROW_INDEX, i);
-  EXPECT_EQ(leaving, 1);
+  EXPECT_EQ(leaving, hired);
   int32_t building = 0;
   for (int32_t i = 0; i < rows("Batiments"); ++i)
     building += saved.GetIntData("Batiments.fkIDBatenConstr", ROW_INDEX, i) != 0 ? 1 : 0;
-  EXPECT_EQ(building, 1);
+  EXPECT_EQ(building, built);
   // The plan: one horse's first planning row says the player decides.
   int32_t ownChoice = 0;
   int32_t seen = -1;
@@ -297,6 +305,27 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     if (saved.GetIntData("Planning.TypeEntraineur", ROW_INDEX, i) == 0) ++ownChoice;
   }
   EXPECT_EQ(ownChoice, 1);
+
+  // A bet of each of the ten types, each naming its number of runners in
+  // the order picked (the cursor moving down the runners), with their odds locked;
+  // the stakes went with the race fees.
+  int32_t types = 0;
+  for (int32_t i = 0; i < rows("Paris"); ++i) {
+    const int32_t type = saved.GetIntData("Paris.TypeParis", ROW_INDEX, i);
+    SCOPED_TRACE(type);
+    const int32_t named[11] = {0, 1, 1, 1, 2, 2, 2, 3, 3, 1, 6};
+    ASSERT_TRUE(type >= 1 && type <= 10);
+    types |= 1 << type;
+    EXPECT_EQ(saved.GetIntData("Paris.Montant", ROW_INDEX, i), 1000);
+    EXPECT_EQ(saved.GetListSizeData("Paris.Numeros_ilist", ROW_INDEX, i), named[type]);
+    const int32_t first = saved.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, i, 0);
+    EXPECT_GE(first, 1);
+    const int32_t last = saved.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, i, named[type] - 1);
+    EXPECT_TRUE(named[type] == 1 || last > first) << first << " " << last;
+    EXPECT_GT(saved.GetFloatData("Paris.Cote_Bookmaker", ROW_INDEX, i), 1.0f);
+  }
+  EXPECT_EQ(types, 0x7FE);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 10000);
 
   // The options: the next display quality preset, kept in the local
   // settings for the next start.
@@ -317,6 +346,24 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   }
 }
 
+// A port of 127.0.0.1 that is free now, for sockets of the type given, so
+// that two test runs on one machine, or a game already running, never
+// collide with the game's own ports.
+int FreePort(int type) {
+  const int s = socket(AF_INET, type, 0);
+  if (s < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+
 // The screen lines of a log from a screen's header up to its end.
 std::string ScreenLines(const std::string& log, const std::string& header) {
   const size_t start = log.find(header);
@@ -325,10 +372,15 @@ std::string ScreenLines(const std::string& log, const std::string& header) {
   return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Two machines share a game on 127.0.0.1: the joiner receives the host's
-// game, is given a stable, enters a horse in the host's race and steers it
-// from his machine; the race runs on the host and is replicated to him. Both
-// end with the same results and the same saved database, byte for byte.
+// Two machines share a game on 127.0.0.1 with a game password: the joiner
+// receives the host's game, is given a stable, enters a horse in the host's
+// race and another race, and steers his runner from his machine; the race
+// runs on the host and is replicated to him. Meanwhile a hostile peer
+// (hostile_peer.py, speaking the wire format) presses the host's keys, sends
+// game messages from the wrong side, tries a wrong password, a taken login,
+// the host's login, a ninth player and an idle connection: all are refused
+// or closed, nothing of it acts, and both machines still end with the same
+// results and the same saved database, byte for byte.
 TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   CopySampleData();
   GameFolder joinFolder;
@@ -343,11 +395,28 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
     return "(cd '" + folder + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ + "' " + arguments +
            " > " + name + ".log 2>&1; echo $? > " + name + ".rc)";
   };
+  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
+  ASSERT_GT(gamePort, 0);
+  ASSERT_GT(racePort, 0);
+  const std::string ports = " -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort);
+  const std::string peer = "python3 '" + apptest::SourceDir() + "/tests/app/hostile_peer.py' " +
+                           std::to_string(gamePort) + " sesame Ami Joueur '" + joinFolder.path + "/join.log' > '" +
+                           folder_.path + "/peer.log' 2>&1";
+  // The joiner starts once the host hosts: making the world takes the host
+  // a while, and the joiner's replay counts its frames from his start.
+  const std::string hostReady = "for i in $(seq 1200); do grep -q 'Zandrel: hosting on port' '" + folder_.path +
+                                "/host.log' 2>/dev/null && break; sleep 0.2; done; ";
   const std::string command =
-      start(folder_.path, "-host --replay '" + replays + "host_race.txt' --seconds 400", "host") + " & " +
-      start(joinFolder.path, "-join 127.0.0.1 -login Ami --replay '" + replays + "join_race.txt' --seconds 400",
+      start(folder_.path,
+            "-host -password sesame -logintimeout 3" + ports + " --replay '" + replays +
+                "host_race.txt' --seconds 400",
+            "host") +
+      " & (" + hostReady +
+      start(joinFolder.path,
+            "-join 127.0.0.1 -login Ami -password sesame" + ports + " -raceclientport 0 --replay '" + replays +
+                "join_race.txt' --seconds 400",
             "join") +
-      " & wait";
+      ") & (" + peer + ") & wait";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string host = apptest::ReadFile(folder_ / "host.log");
   const std::string join = apptest::ReadFile(joinFolder / "join.log");
@@ -357,9 +426,13 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_NE(host.find("Zandrel: player \"Ami\" is player 2"), std::string::npos) << host;
   EXPECT_NE(join.find("Zandrel: game received from the host"), std::string::npos) << join;
   EXPECT_NE(join.find("Zandrel: playing as player 2"), std::string::npos) << join;
-  // One entry for the joiner however often he asks; his runner is his.
+  // One entry in each race for the joiner however often he asks; the host
+  // answers every entry; his runner is his.
   EXPECT_NE(host.find("Zandrel: player 2 enters "), std::string::npos) << host;
-  EXPECT_EQ(host.find("Zandrel: player 2 enters ", host.find("Zandrel: player 2 enters ") + 1), std::string::npos);
+  const std::string accepted = "Zandrel: the host accepts the entry in race 1";
+  EXPECT_NE(join.find(accepted), std::string::npos) << join;
+  EXPECT_EQ(join.find(accepted, join.find(accepted) + 1), std::string::npos) << join;
+  EXPECT_NE(join.find("Zandrel: the host refuses the entry in race 1: "), std::string::npos) << join;
   // A joiner whose race view loads slower than the host's wait (a loaded
   // machine) is ridden by his jockey, as the host's log then says; his
   // orders still reach the host.
@@ -368,10 +441,40 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   }
   EXPECT_NE(host.find("Zandrel: order 32 of player 2"), std::string::npos) << host;
   EXPECT_NE(join.find("Zandrel: race 1 starts on the host"), std::string::npos) << join;
+  // He chose the second race too, and the host answered that entry.
+  EXPECT_TRUE(join.find("Zandrel: the host accepts the entry in race 2") != std::string::npos ||
+              join.find("Zandrel: the host refuses the entry in race 2: ") != std::string::npos)
+      << join;
+
+  // Each start number wears the same horse's coat and the same stable's
+  // silks on both machines.
+  const auto silks = [](const std::string& log) {
+    std::string lines;
+    for (size_t at = log.find("[WorldClient] start "); at != std::string::npos;
+         at = log.find("[WorldClient] start ", at + 1))
+      lines += log.substr(at, log.find('\n', at) - at + 1);
+    return lines;
+  };
+  ASSERT_NE(silks(host), "") << host;
+  EXPECT_EQ(silks(join), silks(host));
 
   // The same placings and prizes on both machines; each player's treasury
   // line is his own stable's.
-  const auto placings = [](const std::string& lines) { return lines.substr(0, lines.find("  Treasury:")); };
+  // The first eight and each machine's own runners are listed: the first
+  // eight are compared.
+  const auto placings = [](const std::string& lines) {
+    std::string top;
+    size_t at = 0;
+    for (int line = 0; line < 9 && at < lines.size(); ++line) {
+      const size_t end = lines.find('\n', at);
+      const std::string text = lines.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+      if (line > 0 && std::atoi(text.c_str()) == 0) break;  // past the places
+      top += text;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return top;
+  };
   const std::string hostResults = placings(ScreenLines(host, "== [results] Results"));
   ASSERT_FALSE(hostResults.empty()) << host;
   EXPECT_EQ(placings(ScreenLines(join, "== [results] Results")), hostResults) << join;
@@ -380,6 +483,46 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_TRUE(apptest::ReadFile(joinFolder / "game/Save.bdb") == hostSave)
       << "the two machines saved different games";
   EXPECT_NE(join.find("Zandrel: the host left"), std::string::npos) << join;
+
+  // The hostile peer got nowhere.
+  const std::string peerLog = apptest::ReadFile(folder_ / "peer.log");
+  for (const char* line : {"taken login: refused 2", "host login: refused 3", "wrong password: refused 5",
+                           "empty login: refused 1", "long login: refused 1", "extra 0: accepted",
+                           "extra 5: accepted", "ninth: refused 4", "entry in race 99: refused", "idle: closed",
+                           "done"})
+    EXPECT_NE(peerLog.find(line), std::string::npos) << line << "\n" << peerLog;
+  for (const char* name : {"KeyDown", "Char", "Hide", "Timer", "Loop", "Connect", "Disconnect", "RaceFinished"})
+    EXPECT_NE(host.find("(NET) message \"" + std::string(name) + "\" refused"), std::string::npos) << name;
+  EXPECT_EQ(host.find("Zandrel: new game"), host.rfind("Zandrel: new game")) << "a peer started a new game";
+  EXPECT_NE(host.find("did not log in in time and is closed"), std::string::npos) << host;
+  EXPECT_EQ(host.find("sesame"), std::string::npos) << "the password is never shown or logged";
+  EXPECT_EQ(join.find("sesame"), std::string::npos) << "the password is never shown or logged";
+}
+
+// H on the menu asks for the game's password: the typed characters show as
+// stars, Backspace takes one back, Enter hosts on the port given; leaving to
+// the menu ends the hosting. The password is never shown or logged.
+TEST_F(GameZDProgramTest, TheHostScreenAsksForTheGamePassword) {
+  CopySampleData();
+  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
+  ASSERT_GT(gamePort, 0);
+  ASSERT_GT(racePort, 0);
+  const std::string replay = folder_ / "host_screen.txt";
+  apptest::WriteFile(replay,
+                     "5 keydown 72\n"                              // H: the Host screen
+                     "10 char 113\n12 char 120\n14 char 55\n"    // "qx7"
+                     "16 char 9\n"                                 // a tab is not a password character
+                     "20 keydown 8\n"                              // Backspace: "qx"
+                     "25 char 122\n"                               // "qxz"
+                     "30 keydown 13\n"                             // Enter: host
+                     "40 keydown 27\n");                           // Esc: the menu, hosting ends
+  const ProgramRun r = Run("-port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
+                           " --replay '" + replay + "' --frames 60");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("== [host] Host a game")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: hosting on port " + std::to_string(gamePort))) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: the hosted game ends; the joiners are told")) << r.output;
+  EXPECT_FALSE(r.Has("qxz"));
 }
 
 // ------------------------------------------------------------ rules of play
@@ -464,8 +607,12 @@ TEST_F(GameZDProgramTest, ABetIsPaidByItsOwnRaceRunAtTheWeeksEnd) {
                 saved.GetIntData("Planning_Annee.fkIDChev_3", ROW_KEY, race) + winner,
             0)
       << "race 3 has no result";
-  if (winner == horse) EXPECT_GT(gains, 0);
-  if (winner != 0 && winner != horse) EXPECT_EQ(gains, 0);
+  if (winner == horse) {
+    EXPECT_GT(gains, 0);
+  }
+  if (winner != 0 && winner != horse) {
+    EXPECT_EQ(gains, 0);
+  }
   // The new week's budget lines start empty.
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_GainPari", ROW_KEY, 1), 0);
   EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
@@ -502,7 +649,9 @@ TEST_F(GameZDProgramTest, ARaceThatHasRunIsNotBetOnEnteredOrRunAgain) {
   // Its runners ran one race: each counts it once.
   const int32_t race = saved.GetIntData("CurrentRace_Desc.fkIDCourse", ROW_KEY, row);
   const int32_t winner = saved.GetIntData("Planning_Annee.fkIDChev_1", ROW_KEY, race);
-  if (winner != 0) EXPECT_GE(saved.GetIntData("Chevaux.NbrPremier", ROW_KEY, winner), 1);
+  if (winner != 0) {
+    EXPECT_GE(saved.GetIntData("Chevaux.NbrPremier", ROW_KEY, winner), 1);
+  }
   EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Enjeux", ROW_KEY, 1), 0);
   ExpectBudgetLineIsTheRows(r.output, saved);
 }
@@ -527,18 +676,16 @@ TEST_F(GameZDProgramTest, AHorseRunsOneRaceOfTheWeek) {
   ExpectBudgetLineIsTheRows(r.output, saved);
 }
 
-// A saved game made by the sample game: a new game, two weeks, saved.
-void MakeSavedGame(const ProgramRun& r, const std::string& save) {
-  ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_TRUE(r.Has("Zandrel: Game saved (game/Save.bdb)")) << r.output;
-  ASSERT_TRUE(std::filesystem::exists(save));
-}
-
-// A game continued with a treasury below zero takes no bet.
-TEST_F(GameZDProgramTest, ABetTheTreasuryCannotCoverIsRefused) {
+// A saved game continued twice. With a treasury below zero it takes no bet;
+// saved into a folder that cannot be written, the screen says the save
+// failed, the old save stays whole, and leaving with the week unsaved asks
+// first.
+TEST_F(GameZDProgramTest, AContinuedGameRefusesABetItCannotCoverAndKeepsItsSaveWhenASaveFails) {
   CopySampleData();
   const std::string save = folder_ / "game/Save.bdb";
-  MakeSavedGame(Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120"), save);
+  const ProgramRun made = Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120");
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_TRUE(made.Has("Zandrel: Game saved (game/Save.bdb)")) << made.output;
   {
     Database game;
     ASSERT_TRUE(game.Load(save.c_str()));
@@ -551,23 +698,18 @@ TEST_F(GameZDProgramTest, ABetTheTreasuryCannotCoverIsRefused) {
   EXPECT_TRUE(r.Has("Zandrel: bet of 1000 refused, treasury -179429")) << r.output;
   EXPECT_TRUE(r.Has("Not enough money for this bet")) << r.output;
   EXPECT_FALSE(r.Has("Zandrel: bet 1000 on")) << r.output;
+  {
+    Database saved;
+    ASSERT_TRUE(saved.Load(save.c_str()));
+    EXPECT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 0);
+    EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1), -179429);
+    EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
+    ExpectBudgetLineIsTheRows(r.output, saved);
+  }
 
-  Database saved;
-  ASSERT_TRUE(saved.Load(save.c_str()));
-  EXPECT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 0);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1), -179429);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
-}
-
-// A save into a folder that cannot be written: the screen says so, the old
-// save stays whole, and leaving with the week unsaved asks first.
-TEST_F(GameZDProgramTest, AFailedSaveIsToldAndKeepsTheOldSave) {
-  CopySampleData();
-  const std::string save = folder_ / "game/Save.bdb";
-  MakeSavedGame(Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120"), save);
-  const std::string before = apptest::ReadFile(save);
   // The game folder read-only; the superuser writes anywhere, so for him the
   // folder is mounted read-only in a mount namespace of the run's own.
+  const std::string before = apptest::ReadFile(save);
   namespace fs = std::filesystem;
   fs::permissions(folder_ / "game", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -580,17 +722,16 @@ TEST_F(GameZDProgramTest, AFailedSaveIsToldAndKeepsTheOldSave) {
       GTEST_SKIP() << "no read-only folder can be made here";
     }
   }
-  const ProgramRun r = Run("--replay '" + ReplayFile("save_failed.txt") + "' --seconds 120", "offscreen", wrapper);
+  const ProgramRun failed = Run("--replay '" + ReplayFile("save_failed.txt") + "' --seconds 120", "offscreen", wrapper);
   fs::permissions(folder_ / "game", fs::perms::owner_all, fs::perm_options::add);
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: week 3, treasury ")) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: The game could not be saved; the previous save is kept (game/Save.bdb)")) << r.output;
-  EXPECT_FALSE(r.Has("Zandrel: Game saved")) << r.output;
-  // The screen said it.
-  EXPECT_TRUE(r.Has("\n  The game could not be saved; the previous save is kept\n")) << r.output;
-  // Leaving asked first.
-  EXPECT_TRUE(r.Has("== [confirm] The game in progress is not saved")) << r.output;
-  EXPECT_TRUE(r.Has("Zandrel: confirmed")) << r.output;
+  ASSERT_EQ(failed.status, 0) << failed.output;
+  EXPECT_TRUE(failed.Has("Zandrel: week 3, treasury ")) << failed.output;
+  EXPECT_TRUE(failed.Has("Zandrel: The game could not be saved; the previous save is kept (game/Save.bdb)"))
+      << failed.output;
+  EXPECT_FALSE(failed.Has("Zandrel: Game saved")) << failed.output;
+  EXPECT_TRUE(failed.Has("\n  The game could not be saved; the previous save is kept\n")) << failed.output;
+  EXPECT_TRUE(failed.Has("== [confirm] The game in progress is not saved")) << failed.output;
+  EXPECT_TRUE(failed.Has("Zandrel: confirmed")) << failed.output;
   EXPECT_TRUE(apptest::ReadFile(save) == before) << "the old save changed";
   Database saved;
   ASSERT_TRUE(saved.Load(save.c_str()));

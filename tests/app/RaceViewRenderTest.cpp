@@ -26,7 +26,7 @@
 #include "race/TrackSpline.h"
 #include "scene/SplineCurve.h"
 #include "race/WorldClient.h"
-#include "render/d3d7/DirectX7Graphic.h"
+#include "render/gl/DirectXGraphic.h"
 #include "tests/app/GameNativesFixture.h"
 #include "tests/app/RaceViewShot.h"
 
@@ -261,8 +261,9 @@ TEST_F(RaceViewRenderTest, TheDirectX7BuildDrawsTheSameRace) {
   apptest::LogLines log;
   auto app = StartRace(kRaceGallop, 2, 0.2f, &MakeDirectX7Renderer);
   ASSERT_NE(app, nullptr) << log.text;
-  auto* renderer = dynamic_cast<DirectX7Graphic*>(app->renderer);
+  auto* renderer = dynamic_cast<DirectXGraphic*>(app->renderer);
   ASSERT_NE(renderer, nullptr);
+  ASSERT_EQ(&renderer->Profile(), &DeviceProfile::DirectX7());
   WorldClient& view = *app->raceWorld;
   Frames(*app, 650);  // the gate has opened, the field is away
   Shot shot;
@@ -312,8 +313,9 @@ TEST_F(RaceViewRenderTest, TheDirectX7BuildGivesRoundShadowsAtShadowDetail3) {
   apptest::LogLines log;
   auto app = StartRace(kRaceGallop, 2, 0.2f, &MakeDirectX7Renderer, 3);
   ASSERT_NE(app, nullptr) << log.text;
-  auto* renderer = dynamic_cast<DirectX7Graphic*>(app->renderer);
+  auto* renderer = dynamic_cast<DirectXGraphic*>(app->renderer);
   ASSERT_NE(renderer, nullptr);
+  ASSERT_EQ(&renderer->Profile(), &DeviceProfile::DirectX7());
   EXPECT_EQ(app->server->GetRaceDescriptor().shadowDetail, 1);
   WorldClient& view = *app->raceWorld;
   EXPECT_EQ(view.Shadows()->Projected(), nullptr);

@@ -52,7 +52,8 @@ TEST(SampleTextsTest, EveryKeyTheGameUsesHasATextInBothLanguages) {
   int32_t scripts = 0;
   for (const auto& entry : std::filesystem::directory_iterator(data + "/scripts")) {
     if (entry.path().extension() != ".bnd") continue;
-    const std::string source = apptest::ReadFile(entry.path().string());
+    // Keys named in comments are examples, not texts the game shows.
+    const std::string source = std::regex_replace(apptest::ReadFile(entry.path().string()), std::regex("//[^\n]*"), "");
     ScriptKeys(source, "T", local);
     ScriptKeys(source, "Formatted", formatted);
     ++scripts;

@@ -55,6 +55,23 @@ TEST(StartupOptionsTest, CommandLinesGiveTheirValues) {
   }
 }
 
+TEST(StartupOptionsTest, PortsDefaultToTheGamesAndTakeOnlyPortNumbers) {
+  StartupOptions o = ParseLine("-host");
+  EXPECT_EQ(o.gamePort, 3032);
+  EXPECT_EQ(o.racePort, 3033);
+  EXPECT_EQ(o.raceClientPort, 3034);
+  o = ParseLine("-join x -port 41000 -raceport 41001 -raceclientport 0");
+  EXPECT_EQ(o.gamePort, 41000);
+  EXPECT_EQ(o.racePort, 41001);
+  EXPECT_EQ(o.raceClientPort, 0);
+  for (const char* line : {"-port 65536", "-port -1", "-port 12x", "-port", "-port x"})
+    EXPECT_EQ(ParseLine(line).gamePort, 3032) << line;
+  EXPECT_EQ(ParseLine("").loginTimeoutSeconds, 10);
+  EXPECT_EQ(ParseLine("-logintimeout 2").loginTimeoutSeconds, 2);
+  for (const char* line : {"-logintimeout 0", "-logintimeout 3601", "-logintimeout x"})
+    EXPECT_EQ(ParseLine(line).loginTimeoutSeconds, 10) << line;
+}
+
 TEST(StartupOptionsTest, WorldAndSplineTakeTheNextWordEvenWhenMissing) {
   StartupOptions o = ParseLine("-world hippo -spline piste1");
   EXPECT_TRUE(o.hasWorldName);

@@ -22,7 +22,6 @@
 #include "platform/sdl/SdlVideo.h"
 #include "platform/sdl/SdlWindow.h"
 #include "render/RenderRecords.h"
-#include "render/d3d7/DirectX7Graphic.h"
 #include "render/gl/DirectXGraphic.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/RaceViewShot.h"
@@ -34,7 +33,6 @@ using racetest::Shot;
 
 gl::Device* DeviceOf(MultiApiGraphic* renderer) {
   if (auto* gl = dynamic_cast<DirectXGraphic*>(renderer)) return &gl->Device();
-  if (auto* dx7 = dynamic_cast<DirectX7Graphic*>(renderer)) return &dx7->Device();
   return nullptr;
 }
 

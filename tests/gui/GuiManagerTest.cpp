@@ -194,6 +194,52 @@ TEST_F(GuiManagerTest, RootAndHandleMessagesReachComponents) {
   EXPECT_EQ(GetComponentMessageHandler(), nullptr);
 }
 
+// A message from the network never runs a handler of an event this machine
+// posts itself: keys, mouse, focus, loop, show and hide, timers, connection
+// events and the server's notices are refused with a log line; the game's
+// own messages pass, and the engine's own events still arrive.
+TEST_F(GuiManagerTest, PeerMessagesNamingEngineEventsAreRefused) {
+  uint32_t i = program_->Interface("I", {{"KeyDown", {I, I}, {Note("key")}},
+                                         {"Timer", {I}, {Note("timer")}},
+                                         {"Connect", {I}, {Note("connect")}},
+                                         {"RaceFinished", {}, {Note("finished")}},
+                                         {"RaceOrder", {I}, {Note("order")}}});
+  Start();
+  GuiObject* root = Make({i});
+  CallNative("ManagerComponent", {Obj(root)});
+  const struct {
+    std::vector<ScriptValue> message;
+  } refused[] = {
+      {{Str("KeyDown"), Int(27), Int(1)}}, {{Str("KeyDown"), Float(87.0f), Int(1)}},
+      {{Str("KeyUp"), Int(27)}},           {{Str("Char"), Str("N"), Int(1)}},
+      {{Str("MouseClick"), Int(1), Int(1), Int(0)}}, {{Str("MouseRoll"), Int(1), Int(1), Int(120)}},
+      {{Str("GainFocus")}},                {{Str("Loop"), Float(20.0f)}},
+      {{Str("Hide")}},                     {{Str("Show")}},
+      {{Str("Enable")}},                   {{Str("Disable")}},
+      {{Str("Destroy")}},                  {{Str("Timer"), Int(1)}},
+      {{Str("Connect"), Int(5)}},          {{Str("Disconnect"), Int(5)}},
+      {{Str("Progress"), Str("x"), Float(0.5f)}}, {{Str("RaceFinished")}},
+      {{Str("Loading"), Str("x"), Float(0.5f)}},
+  };
+  for (const auto& r : refused) {
+    ScriptArgList message;
+    Fill(message, r.message);
+    LogCapture log;
+    EXPECT_EQ(SendPeerMessage(root->Handle(), message), 0) << message.At(0)->Text();
+    EXPECT_NE(log.text.find("refused"), std::string::npos) << log.text;
+    EXPECT_EQ(TakeNotes(), "");
+  }
+  EXPECT_FALSE(root->IsHidden());
+  ScriptArgList order;
+  Fill(order, {Str("RaceOrder"), Int(38)});
+  EXPECT_EQ(SendPeerMessage(root->Handle(), order), 1);
+  EXPECT_EQ(TakeNotes(), "order(38)");
+  ScriptArgList timer;
+  Fill(timer, {Str("Timer"), Int(3)});
+  EXPECT_EQ(SendComponentMessage(root->Handle(), timer), 1);
+  EXPECT_EQ(TakeNotes(), "timer(3)");
+}
+
 TEST_F(GuiManagerTest, TheManagersEndDestroysTheRootAndEveryComponentLeft) {
   uint32_t i = program_->Interface("I", {{"Destroy", {}, {Note("destroy")}}});
   Start();

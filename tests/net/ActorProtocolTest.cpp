@@ -411,6 +411,11 @@ TEST(ActorProtocol, BadAddressesAndTakenPorts) {
   EXPECT_NE(log.text.find("inet_addr failed address:300.1.2.3"), std::string::npos);
   EXPECT_FALSE(client.Connect("", "alice"));
   EXPECT_TRUE(client.IsIdle());
+  // A pass longer than a datagram's pass is refused, not cut to another.
+  log.Clear();
+  EXPECT_FALSE(client.Connect("127.0.0.1", std::string(256, 'a').c_str()));
+  EXPECT_NE(log.text.find("a pass of 256 characters cannot be sent"), std::string::npos) << log.text;
+  EXPECT_TRUE(client.IsIdle());
 
   RawSocket taken;
   ActorClient* second = nullptr;

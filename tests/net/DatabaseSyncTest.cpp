@@ -110,7 +110,7 @@ private:
     return true;
   }
 
-  static int Deliver(uint32_t component, ScriptArgList& message, void* context) {
+  static int Deliver(uint32_t component, ScriptArgList& message, MessageOrigin, void* context) {
     auto* self = static_cast<SyncNetwork*>(context);
     std::string name = message.At(0)->Text();
     Database* db = component == kHostComp ? &self->host : self->copies[component - kCopyComp].get();

@@ -62,6 +62,7 @@ struct Recorder {
   struct Entry {
     uint32_t component;
     std::string text;
+    MessageOrigin origin;
   };
   std::vector<Entry> entries;
   std::function<void(uint32_t, ScriptArgList&)> reaction;
@@ -71,9 +72,9 @@ struct Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  static int Deliver(uint32_t component, ScriptArgList& message, void* context) {
+  static int Deliver(uint32_t component, ScriptArgList& message, MessageOrigin origin, void* context) {
     auto* self = static_cast<Recorder*>(context);
-    self->entries.push_back(Entry{component, Describe(message)});
+    self->entries.push_back(Entry{component, Describe(message), origin});
     if (self->reaction) self->reaction(component, message);
     return 1;
   }

@@ -222,33 +222,35 @@ TEST_F(Tcp, SendingToAVanishedPeerRaisesNoSignal) {
   sigaction(SIGPIPE, &old, nullptr);
 }
 
-// A peer's messages that would run the handlers of the connection's own
-// events, or that name no handler, are refused with a log line; the
-// connection stays and its next message is served.
-TEST_F(Tcp, PeerCannotFakeTheConnectionEvents) {
+// A peer's messages go down the peer road, where the GUI refuses the names
+// of the connection's own events; the connection's own "Connect" goes down
+// the engine's. A message that names no handler is refused here with a log
+// line; the connection stays and its next message is served.
+TEST_F(Tcp, PeerMessagesAreMarkedAsThePeersOwn) {
   int peer = RawConnect(port);
   ASSERT_GE(peer, 0);
   ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 1; }));
   NetClient* end = Accepted();
-  Bytes fakeDisconnect;
-  fakeDisconnect.U16(0).Str("Disconnect").U8(6).U32(end->GetHandle()).SealMessage();
   Bytes fakeConnect;
   fakeConnect.U16(0).Str("Connect").U8(6).U32(end->GetHandle()).SealMessage();
   Bytes eventNumber;  // an int first value would select a GUI event by number
   eventNumber.U16(0).U8(2).U32(3).U8(2).U32(0).SealMessage();
   Bytes stream;
-  stream.Append(fakeDisconnect.b).Append(fakeConnect.b).Append(eventNumber.b).Append(Message("Hello", {1}));
+  stream.Append(fakeConnect.b).Append(eventNumber.b).Append(Message("Hello", {1}));
   LogCapture log;
   ASSERT_TRUE(SendAll(peer, stream.b.data(), stream.b.size()));
   ASSERT_TRUE(PumpUntil(manager, [&] { return Messages(kServerComp, "s:Hello") == 1; }));
-  EXPECT_EQ(recorder.For(kServerComp),
-            (std::vector<std::string>{"s:Connect o:" + std::to_string(end->GetHandle()), "s:Hello i:1"}));
-  EXPECT_NE(log.text.find("\"Disconnect\" refused"), std::string::npos) << log.text;
-  EXPECT_NE(log.text.find("\"Connect\" refused"), std::string::npos) << log.text;
+  const std::string connect = "s:Connect o:" + std::to_string(end->GetHandle());
+  EXPECT_EQ(recorder.For(kServerComp), (std::vector<std::string>{connect, connect, "s:Hello i:1"}));
+  ASSERT_EQ(recorder.entries.size(), 3u);
+  EXPECT_EQ(recorder.entries[0].origin, MessageOrigin::Engine);
+  EXPECT_EQ(recorder.entries[1].origin, MessageOrigin::Peer);
+  EXPECT_EQ(recorder.entries[2].origin, MessageOrigin::Peer);
   EXPECT_NE(log.text.find("does not name a handler"), std::string::npos) << log.text;
   EXPECT_TRUE(end->IsOpen());
   close(peer);
   ASSERT_TRUE(PumpUntil(manager, [&] { return Messages(kServerComp, "s:Disconnect") == 1; }));
+  EXPECT_EQ(recorder.entries.back().origin, MessageOrigin::Engine);
 }
 
 // Three hundred clients connect at once and send nothing. The backlog has

@@ -110,17 +110,14 @@ TEST_F(Udp, DatagramsValidShortMismatchedAndBackToBack) {
   close(peer);
 }
 
-TEST_F(Udp, DatagramsNamingConnectionEventsAreRefused) {
+// A datagram's message is a peer's: the GUI refuses it when it names an
+// event that only this machine posts.
+TEST_F(Udp, DatagramsAreMarkedAsPeerMessages) {
   int peer = RawUdp();
-  LogCapture log;
   SendTo(peer, port, Message("Connect", {1}));
-  SendTo(peer, port, Message("Disconnect", {1}));
-  SendTo(peer, port, Message("Hello", {2}));
   ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.entries.size() == 1; }));
-  PumpFor(manager, 20);
-  EXPECT_EQ(recorder.For(kComp), std::vector<std::string>{"s:Hello i:2"});
-  EXPECT_NE(log.text.find("\"Connect\" refused"), std::string::npos) << log.text;
-  EXPECT_NE(log.text.find("\"Disconnect\" refused"), std::string::npos) << log.text;
+  EXPECT_EQ(recorder.entries[0].text, "s:Connect i:1");
+  EXPECT_EQ(recorder.entries[0].origin, MessageOrigin::Peer);
   close(peer);
 }
 

@@ -253,12 +253,13 @@ TEST_F(RaceWorldTest, BaseEfforts) {
   }
 }
 
-// Outside simulation mode the race waits for every remote player: with two
-// players and no one identified nothing steps, nothing is counted.
+// Outside simulation mode the race waits for the remote players who ride in
+// it: with player 1's runner and no one identified nothing steps, nothing is
+// counted.
 TEST_F(RaceWorldTest, TickWaitsForThePlayers) {
   ChooseRace(1, kRaceGallop);
   OpenWorld& world = MakeWorld();
-  ASSERT_EQ(server().GetPlayerCount(), 2);
+  ASSERT_EQ(world.RunnerAt(2)->controller, 1);
   world.Tick(kRaceStep, 5);
   EXPECT_EQ(world.GetRaceTime(), 0.0f);
   EXPECT_EQ(world.GetStepCounter(), 0);
@@ -288,7 +289,7 @@ TEST_F(RaceWorldTest, PlayerWhoNeverIdentifiesIsWaitedForAWhile) {
   EXPECT_TRUE(world.PlayerWaitOver());
   EXPECT_EQ(world.GetStepCounter(), 1);
   EXPECT_EQ(world.RunnerAt(2)->controller, 0);
-  EXPECT_NE(log_->text.find("0 of 2 remote players identified"), std::string::npos) << log_->text;
+  EXPECT_NE(log_->text.find("0 of 1 remote players identified"), std::string::npos) << log_->text;
   EXPECT_NE(log_->text.find("player 1 never identified; the jockey rides horse 2"), std::string::npos);
   world.Tick(kRaceStep, 3);
   EXPECT_EQ(world.GetStepCounter(), 4);

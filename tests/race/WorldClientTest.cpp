@@ -162,6 +162,32 @@ TEST_F(WorldClientTest, HostViewFollowsTheServerRace) {
   world.SetLocalClient(nullptr);
 }
 
+// A joining machine's view has no server world that would sort the entries:
+// it takes them in grid order itself, so that its runner i is start number
+// i + 1 as on the host and wears that entry's horse's coat and its stable's
+// silks, whatever order the entries had before (here keys, not grid).
+TEST_F(WorldClientTest, AViewWithoutAServerWorldTakesTheRunnersInGridOrder) {
+  ChooseRace(1, kRaceGallop);
+  server().FilterEntries(1);
+  Join& grid = server().Col(GameColumn::CurrentRace_Inscriptions_ClassementGrille);
+  Join& horses = server().Col(GameColumn::CurrentRace_Inscriptions_fkIDCheval);
+  Join& ids = server().Col(GameColumn::CurrentRace_Inscriptions_CurrentRace_Inscriptions_ID);
+  ids.Sort(-1);
+  ASSERT_NE(grid.GetInt(ids.GetInt(0, ROW_SORTED), ROW_KEY), 1) << "the entries must start out of grid order";
+  descriptor_.entryCount = static_cast<uint8_t>(
+      server().Col(GameColumn::CurrentRace_Desc_NbInsc).GetInt(server().CurrentRaceRow(), ROW_KEY));
+  WorldClient& view = MakeView();
+  ASSERT_GT(view.GetRunnerCount(), 1);
+  for (int32_t i = 0; i < view.GetRunnerCount(); ++i) {
+    EXPECT_EQ(view.RunnerAt(i)->stats.gridPlace, i + 1);
+    const int32_t entry = ids.GetInt(i, ROW_SORTED);
+    EXPECT_EQ(grid.GetInt(entry, ROW_KEY), i + 1);
+    char line[64];
+    std::snprintf(line, sizeof line, "[WorldClient] start %d: horse %d,", i + 1, horses.GetInt(entry, ROW_KEY));
+    EXPECT_NE(log_->text.find(line), std::string::npos) << line << "\n" << log_->text;
+  }
+}
+
 TEST_F(WorldClientTest, TwoViewsSplitTheScreenAndKeepTheirOwnFocus) {
   ChooseRace(1, kRaceGallop);
   MakeWorld();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "render/d3d7/DirectX7Graphic.h"
+#include "render/gl/DirectXGraphic.h"
 #include "render/picture/TgaCodec.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/render/GlTestSupport.h"
@@ -24,13 +24,14 @@ namespace {
 // A DirectX 7 renderer on its own hidden window, initialised windowed.
 struct Dx7Rig {
   gltest::Window window;
-  std::unique_ptr<DirectX7Graphic> renderer;
-  explicit Dx7Rig(int32_t w = 64, int32_t h = 48) : window(w, h), renderer(std::make_unique<DirectX7Graphic>(16)) {
+  std::unique_ptr<DirectXGraphic> renderer;
+  explicit Dx7Rig(int32_t w = 64, int32_t h = 48)
+      : window(w, h), renderer(std::make_unique<DirectXGraphic>(16, 0, DeviceProfile::DirectX7())) {
     renderer->SetCursorSize(0);
     initResult = renderer->Init(0, 0, window.handle, 16, 0, 16, 0, 1, w, h, 0);
   }
-  DirectX7Graphic& operator*() { return *renderer; }
-  DirectX7Graphic* operator->() { return renderer.get(); }
+  DirectXGraphic& operator*() { return *renderer; }
+  DirectXGraphic* operator->() { return renderer.get(); }
   uint32_t Pixel(int32_t x, int32_t y) {
     uint32_t p = 0;
     renderer->ReadBackBuffer(x, y, 1, 1, &p);
@@ -58,8 +59,29 @@ TEST(Dx7Renderer, IgnoredOpsAreExactlyTheFeaturesItLacks) {
                                         68, 69, 70, 71, 72, 73, 74, 75, 87, 88};
   for (int32_t op = 0; op <= 93; ++op) {
     const bool expected = std::find(ignored.begin(), ignored.end(), op) != ignored.end();
-    EXPECT_EQ(DirectX7Graphic::IgnoresOp(op), expected) << "op " << op;
+    EXPECT_EQ(DeviceProfile::DirectX7().Ignores(op), expected) << "op " << op;
   }
+}
+
+TEST(Dx7Renderer, DisplayModesOffer640x480In16BitsOnAnyDisplay) {
+  const struct {
+    std::vector<gl::DisplayMode> modes;
+    uint32_t mask;
+  } cases[] = {
+      {{{640, 480, 2}, {800, 600, 2}}, MODE_640x480},
+      {{{800, 600, 4}, {640, 480, 4}, {1600, 1200, 4}}, MODE_640x480},
+      {{{800, 600, 2}, {1024, 768, 4}}, MODE_640x480},  // shown in a window or scaled
+      {{{0, 0, 0}}, MODE_640x480},  // a display that takes any size
+      {{}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DeviceProfile::DirectX7().displayModeMask(c.modes), c.mask);
+}
+
+TEST(Dx7Renderer, CannotDrawIntoTexturesWhereTheGameRendererCan) {
+  const DirectXGraphic dx7(8, 0, DeviceProfile::DirectX7());
+  const DirectXGraphic game(8, 0, DeviceProfile::Game());
+  EXPECT_FALSE(dx7.DrawsIntoTextures());
+  EXPECT_TRUE(game.DrawsIntoTextures());
 }
 
 TEST(Dx7Renderer, InitialisesHeadlessWithItsOwnCapabilities) {
@@ -87,7 +109,7 @@ TEST(Dx7Renderer, InitialisesHeadlessWithItsOwnCapabilities) {
   EXPECT_EQ(info.displayModes & ~MODE_640x480, 0u);
 
   // Without a window: refused, and a later Init still works.
-  DirectX7Graphic lonely(8);
+  DirectXGraphic lonely(8, 0, DeviceProfile::DirectX7());
   EXPECT_EQ(lonely.Init(0, 0, nullptr, 16, 0, 16, 0, 1, 64, 48, 0), 0);
   EXPECT_FALSE(lonely.HasDevice());
 }
@@ -106,7 +128,7 @@ TEST(Dx7Renderer, IgnoredOpsLeaveNoDeviceCalls) {
   shader.source = "vs.1.1\nmov oPos, v0\n";
   const uint64_t before = rig->Device().StateCalls();
   for (int32_t op = 1; op <= 92; ++op) {
-    if (!DirectX7Graphic::IgnoresOp(op)) continue;
+    if (!DeviceProfile::DirectX7().Ignores(op)) continue;
     void* data = scratch.data();
     if (op >= GC_UploadVertices && op <= GC_ReleaseIndexedMesh2) data = &mesh;
     if (op == GC_CreateVertexShader || op == GC_DeleteVertexShader) data = &shader;

@@ -2,7 +2,7 @@
 // device is the system's mouse pointer; the DirectX 7 build ignores both.
 #include "GlTestSupport.h"
 #include "render/GraphicCommand.h"
-#include "render/d3d7/DirectX7Graphic.h"
+#include "render/gl/DirectXGraphic.h"
 
 TEST(GlCursor, ShowAndHideTheSystemPointer) {
   SKIP_WITHOUT_GL();
@@ -16,7 +16,7 @@ TEST(GlCursor, ShowAndHideTheSystemPointer) {
   EXPECT_TRUE(gl::SystemCursorShown());
 
   gltest::Window window(32, 32);
-  DirectX7Graphic dx7(16);
+  DirectXGraphic dx7(16, 0, DeviceProfile::DirectX7());
   ASSERT_EQ(dx7.Init(0, 0, window.handle, 16, 0, 16, 0, 1, 32, 32, 0), 1);
   dx7.Command(GC_HideCursor);
   EXPECT_TRUE(gl::SystemCursorShown());

@@ -19,7 +19,7 @@
 #include "render/MeshBuffer.h"
 #include "render/RenderRecords.h"
 #include "render/VertexFormat.h"
-#include "render/d3d7/DirectX7Graphic.h"
+#include "render/gl/DirectXGraphic.h"
 #include "render/glstate/GlTextFont.h"
 #include "render/text/GlyphSheetFont.h"
 #include "tests/core/TestPaths.h"
@@ -190,7 +190,7 @@ TEST(GlText, DirectX7DebugTextIsUnboxed) {
   SKIP_WITHOUT_GL();
   DataDirectory data;
   gltest::Window window(kWidth, kHeight);
-  DirectX7Graphic renderer(16);
+  DirectXGraphic renderer(16, 0, DeviceProfile::DirectX7());
   renderer.SetCursorSize(0);
   ASSERT_EQ(renderer.Init(0, 0, window.handle, 16, 0, 16, 0, 1, kWidth, kHeight, 0), 1);
   GlyphSheetFont font;

@@ -5,13 +5,17 @@
 // left in variables and the fault reports must be the same.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "script/ScriptExecKinds.h"
+#include "script/ScriptInterpreter.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptVM.h"
 #include "tests/core/LogCapture.h"
@@ -106,6 +110,25 @@ protected:
     array.SetVmObject(fused_->NewArray(2));
     all.push_back(array);
     return all;
+  }
+
+  // The kind the fused image decoded the instruction at pc into.
+  ScriptExecKind KindAt(uint32_t pc) {
+    std::vector<ScriptDecodedOp> table(EK_Count);
+    for (uint32_t k = 0; k < EK_Count; ++k)
+      table[k].handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(k));
+    ScriptInterpreterLink(table.data(), EK_Count);
+    const void* handler = fused_->RunState().Ops()[pc].handler;
+    for (uint32_t k = 0; k < EK_Count; ++k)
+      if (table[k].handler == handler) return static_cast<ScriptExecKind>(k);
+    return EK_Bad;
+  }
+
+  // Whether the fused image holds an entry of kind.
+  bool Made(ScriptExecKind kind) {
+    for (uint32_t pc = 0; pc < fused_->CodeCount(); ++pc)
+      if (KindAt(pc) == kind) return true;
+    return false;
   }
 
   Outcome Run(ScriptVM& vm, const std::string& name, const ScriptValue* args) {
@@ -212,6 +235,131 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
   }
 }
 
+// The operation a row of the arithmetic or comparison families stands for:
+// the opcode whose name starts the kind's name.
+int32_t OperationOf(const std::string& kind) {
+  static const std::pair<const char*, int32_t> kOps[] = {
+      {"AddInt", OpAddInt},     {"SubInt", OpSubInt},     {"MulInt", OpMulInt},
+      {"DivInt", OpDivInt},     {"ModInt", OpModInt},     {"AddFloat", OpAddFloat},
+      {"SubFloat", OpSubFloat}, {"MulFloat", OpMulFloat}, {"DivFloat", OpDivFloat},
+      {"LtInt", OpLtInt},       {"LeInt", OpLeInt},       {"GtInt", OpGtInt},
+      {"GeInt", OpGeInt},       {"EqInt", OpEqInt},       {"NeInt", OpNeInt},
+      {"LtFloat", OpLtFloat},   {"LeFloat", OpLeFloat},   {"GtFloat", OpGtFloat},
+      {"GeFloat", OpGeFloat},   {"EqFloat", OpEqFloat},   {"NeFloat", OpNeFloat}};
+  for (const auto& [name, op] : kOps)
+    if (kind.rfind(std::string(name) + "_", 0) == 0) return op;
+  return 0;
+}
+
+// Every row of the arithmetic and comparison families in the table of
+// forms, emitted from its pattern: the fuser must decode the run into the
+// row's kind, and the run must do what the plain instructions do. The V
+// rows are emitted with each of their variables a global in turn.
+TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
+  ScriptAssembler a(block_, 65536);
+  const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
+  struct Case {
+    std::string name;
+    ScriptExecKind kind;
+    uint32_t pc;
+  };
+  std::vector<Case> cases;
+  for (const ScriptFusedForm& form : kScriptFusedForms) {
+    const std::string kind = form.name;
+    const int32_t op = OperationOf(kind);
+    if (op == 0) continue;  // element and text forms: the tests below
+    const bool compare = kind.find("J", kind.find('_')) != std::string::npos;
+    const bool floats = kind.find("Float") != std::string::npos;
+    std::vector<std::string> tokens;
+    std::stringstream in(form.pattern);
+    for (std::string t; std::getline(in, t, ';');) tokens.push_back(t.substr(t.find_first_not_of(' ')));
+    // Where the V and W variables live: (x, y, z) global or local.
+    std::vector<std::array<bool, 3>> places = {{false, false, false}};
+    if (form.pattern[0] == 'V')
+      places = {{true, false, false}, {false, true, false}, {true, true, true}, {true, false, true}};
+    for (const std::array<bool, 3>& global : places) {
+      // A V row with a constant needs x global (else a local row matches);
+      // a row on locals alone is not a V row.
+      if (form.pattern[0] == 'V' && tokens[1][0] == 'C' && !global[0]) continue;
+      for (int constant = 0; constant < 2; ++constant) {
+        Case c{kind + "_" + std::to_string(global[0]) + std::to_string(global[1]) +
+                   std::to_string(global[2]) + "_" + std::to_string(constant),
+               form.kind, 0};
+        a.Function(c.name.c_str(), kArgs, 0);
+        // The globals take the arguments first.
+        const int32_t slots[3] = {kX, kY, kZ}, globals[3] = {gx, gy, gz};
+        for (int v = 0; v < 3; ++v) {
+          Var(a, OpPushVar, slots[v]);
+          a.Ref(OpStore, globals[v], REF_GLOBAL);
+        }
+        Barrier(a);
+        // The operands the pattern finds on the stack.
+        int before = 0;
+        for (const std::string& t : tokens) {
+          if (t == "O" || t == "C") break;
+          ++before;
+        }
+        if (kind.find("_ACC") != std::string::npos) --before;  // its L z is P's operand
+        for (int k = 0; k < 2 - before; ++k) {
+          Var(a, OpPushVar, k == 0 ? kX : kY);
+          Barrier(a);
+        }
+        c.pc = a.Here();
+        ScriptInstruction* no = nullptr;
+        bool stored = false, storedGlobal = false;
+        for (const std::string& t : tokens) {
+          const char v = t.size() > 2 ? t[2] : ' ';
+          const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
+          if (t[0] == 'L') {
+            Var(a, OpPushVar, slots[index]);
+          } else if (t[0] == 'V') {
+            if (global[index])
+              a.Ref(OpPushVar, globals[index], REF_GLOBAL);
+            else
+              Var(a, OpPushVar, slots[index]);
+          } else if (t == "K k" || t == "C k") {
+            if (constant == 0) a.Int(3); else a.Float(0.5f);
+          } else if (t == "O" || t == "C") {
+            a.Op(op);
+          } else if (t == "P") {
+            a.Op(floats ? OpSubFloat : OpSubInt);
+          } else if (t[0] == 'Z') {
+            Var(a, OpStore, kZ);
+            stored = true;
+          } else if (t[0] == 'W') {
+            if (global[2]) a.Ref(OpStore, gz, REF_GLOBAL); else Var(a, OpStore, kZ);
+            stored = true;
+            storedGlobal = global[2];
+          } else if (t.rfind("JumpIfZero", 0) == 0) {
+            no = a.Op(OpJumpIfZero);
+          } else {
+            ADD_FAILURE() << kind << ": no emitter for '" << t << "'";
+          }
+        }
+        if (compare) {
+          a.Int(1);
+          Return(a);
+          a.PatchTarget(no, a.Here());
+          a.Int(0);
+        } else if (stored) {
+          if (storedGlobal) a.Ref(OpPushVar, gz, REF_GLOBAL); else Var(a, OpPushVar, kZ);
+        }
+        Return(a);
+        cases.push_back(c);
+      }
+    }
+  }
+  Load(a);
+  // Every row of the two families, the V rows several times.
+  ASSERT_GT(cases.size(), 2 * (13 * 9 + 7 * 12u));
+  std::vector<ScriptValue> operands = Operands();
+  operands.push_back(Text("12"));
+  for (const Case& c : cases) {
+    EXPECT_EQ(KindAt(c.pc), c.kind) << c.name << ": the fuser made another form";
+    Compare(c.name, operands, operands, Int(10));
+  }
+}
+
 TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
   ScriptAssembler a(block_, 16384);
   std::vector<std::string> names;
@@ -295,6 +443,172 @@ TEST_F(FusionTest, LoopTestsMatchThePlainInstructions) {
   for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Int(0));
 }
 
+TEST_F(FusionTest, TestsOfComputedValuesMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 16384);
+  std::vector<std::string> names;
+  // Emits the operands of (x C y|2) with a barrier after x, and after y when
+  // both come from the stack.
+  const std::vector<std::pair<const char*, std::function<void()>>> shapes = {
+      {"TL", [&] { Var(a, OpPushVar, kX); Barrier(a); Var(a, OpPushVar, kY); }},
+      {"TK", [&] { Var(a, OpPushVar, kX); Barrier(a); a.Int(2); }},
+      {"TKf", [&] { Var(a, OpPushVar, kX); Barrier(a); a.Float(2.5f); }},
+      {"TT", [&] { Var(a, OpPushVar, kX); Barrier(a); Var(a, OpPushVar, kY); Barrier(a); }},
+  };
+  for (int32_t op : kCompareOps) {
+    for (const auto& [shape, emit] : shapes) {
+      names.push_back(std::string(shape) + "J_" + std::to_string(op));
+      a.Function(names.back().c_str(), kArgs, 0);
+      emit();
+      a.Op(op);
+      ScriptInstruction* no = a.Op(OpJumpIfZero);
+      a.Int(1);
+      Return(a);
+      a.PatchTarget(no, a.Here());
+      a.Int(0);
+      Return(a);
+    }
+  }
+  Load(a);
+  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Int(0));
+}
+
+TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  // w = new [4], every element set to y through the fused store forms.
+  auto newArray = [&] {
+    a.Int(4);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+  };
+  auto finish = [&] {
+    Var(a, OpStore, kZ);
+    Var(a, OpPushVar, kW);
+    a.Op(OpFreeArray);
+    Var(a, OpPushVar, kZ);
+    Return(a);
+  };
+  std::vector<std::string> names;
+  for (int32_t k : {0, 3, 4, -1}) {
+    // w[k] = y; return w[k] with w a local (IndexAddrK, IndexLoadK).
+    names.push_back("LocalK_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newArray();
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    finish();
+    // The same with the array on the stack (TopIndexAddrK, TopIndexLoadK).
+    names.push_back("TopK_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newArray();
+    Var(a, OpPushVar, kW);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+    Var(a, OpPushVar, kW);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    finish();
+  }
+  // w[x] = y; return w[x] with the array on the stack (TopIndexAddr,
+  // TopIndexLoad), and w[x + 1] at an index computed on the stack
+  // (AddIndexLoad).
+  a.Function("TopL", kArgs, 0);
+  newArray();
+  Var(a, OpPushVar, kW);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  Var(a, OpPushVar, kW);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  finish();
+  a.Function("Computed", kArgs, 0);
+  newArray();
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Int(1);
+  a.Op(OpAddInt);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Int(1);
+  a.Op(OpAddInt);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  finish();
+  // An array read, deleted and read again: the second read faults even
+  // though the array was the one met last.
+  a.Function("DeadAfterUse", kArgs, 0);
+  newArray();
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  a.Int(1);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Op(OpPop);
+  Var(a, OpPushVar, kW);
+  a.Op(OpFreeArray);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  // x[0] and x[y] where x is anything: the forms hand whatever is no
+  // array of this machine back to the plain instructions.
+  a.Function("AnyK", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  a.Function("AnyL", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Var(a, OpPushVar, kY);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  a.Function("AnyComputed", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Barrier(a);
+  Var(a, OpPushVar, kY);
+  Barrier(a);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
+                              EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad})
+    EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> values = Operands();
+  values.push_back(Text("held"));
+  std::vector<ScriptValue> indices = Operands();
+  indices.push_back(Int(3));
+  indices.push_back(Int(4));
+  indices.push_back(Text("1"));
+  for (const std::string& name : names) Compare(name, {Int(0)}, values, Int(0));
+  Compare("TopL", indices, values, Int(0));
+  Compare("DeadAfterUse", {Int(0), Int(1)}, {Int(0)}, Int(0));
+  ScriptValue args[kArgs] = {Int(1), Int(0), Int(0), Int(0)};
+  EXPECT_NE(Run(*fused_, "DeadAfterUse", args).error.find("no longer exists"), std::string::npos);
+  Compare("Computed", indices, values, Int(0));
+  Compare("AnyK", values, {Int(0)}, Int(0));
+  Compare("AnyL", values, indices, Int(0));
+  Compare("AnyComputed", values, indices, Int(0));
+}
+
 TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
   // a = new [4]; a[x] = y; z = a[x]; delete a; return z
@@ -340,6 +654,8 @@ TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   Return(a);
   Load(a);
 
+  for (ScriptExecKind kind : {EK_IndexAddr, EK_IndexLoad, EK_AppendText})
+    EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = Operands();
   values.push_back(Text("held"));
   Compare("Index", Operands(), values, Int(0));
@@ -347,6 +663,17 @@ TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   const std::string nearLimit(2045, 'n');
   Compare("Append", {Text(""), Text("12"), Text(nearLimit.c_str()), Int(7), ScriptValue(), Handle(2)},
           {Int(0)}, Int(0));
+
+  // A cut text is logged naming the Concat instruction, fused or not.
+  std::string logged[2];
+  for (int k = 0; k < 2; ++k) {
+    quiet_.Clear();
+    ScriptValue args[kArgs] = {Text(nearLimit.c_str()), Int(0), Int(0), Int(0)};
+    Run(k == 0 ? *fused_ : *plain_, "Append", args);
+    logged[k] = quiet_.text;
+  }
+  EXPECT_NE(logged[0].find("was cut to 2047"), std::string::npos) << logged[0];
+  EXPECT_EQ(logged[0], logged[1]);
 }
 
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {

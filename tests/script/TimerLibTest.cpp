@@ -42,7 +42,7 @@ protected:
     ValuePoolFixture::TearDown();
   }
 
-  static int Record(uint32_t component, ScriptArgList& message, void* context) {
+  static int Record(uint32_t component, ScriptArgList& message, MessageOrigin, void* context) {
     auto* self = static_cast<TimerLibTest*>(context);
     EXPECT_EQ(message.Count(), 2);
     self->posted_.push_back(

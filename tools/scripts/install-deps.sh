@@ -9,6 +9,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev python3 zlib1g-dev
           libsdl2-dev  # the game's window and input
           libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0)  # OpenGL renderer (Mesa llvmpipe headless)
 packages+=(libfreetype-dev fonts-liberation fonts-dejavu-core)  # zdtool's fonts from outline fonts
+packages+=(libssl-dev)  # the network game's password hashes (libcrypto)
 packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg)  # video into textures; ffmpeg makes the tests' videos
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,8 @@
 
     make_game_db.py [OUTPUT.bdb] [--compress] [--dump]
 
-The schema is the one the game server binds: every table and column named by
+The schema is the one the game server binds (and "Joueurs.PasswordHash", the
+sample scripts' network logins): every table and column named by
 game/GameColumnList.h (the server's column accessors, with their value
 kinds), the twenty "Pays.fkszVille_%i" columns and the columns the working
 subsets' filters name and the bet settlement binds late (kFilterOnlyColumns and
@@ -83,6 +84,9 @@ def read_schema():
     block = block[:block.index('nullptr')]
     for path in re.findall(r'"([^"]*)"', block):
         add_path(c_string(path), bdb.INT_T)
+    # The sample game's own column beside the server's: the salted hash of
+    # the password each network login was first seen with (never the text).
+    add('Joueurs', 'PasswordHash', bdb.STRING_T)
     return schema
 
 

@@ -36,7 +36,8 @@ TITLE_W, TITLE_H = 256, 16
 
 
 def tga_sized(pixels, width, height):
-    """tga() for a picture of any size."""
+    """An uncompressed 24-bit TGA (an opaque material), rows bottom first as
+    the engine reads them; pixels[y][x] = (r, g, b) with y = 0 the top row."""
     header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, width, height, 24, 0)
     body = bytearray()
     for y in reversed(range(height)):
@@ -78,17 +79,6 @@ def whole_map(width, height):
     rows[0][0] = (255, 0, 255)
     rows[height - 1][width - 1] = (255, 0, 255)
     return rows
-
-
-def tga(pixels):
-    """An uncompressed 24-bit TGA (an opaque material), rows bottom first as
-    the engine reads them; pixels[y][x] = (r, g, b) with y = 0 the top row."""
-    header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, SIZE, SIZE, 24, 0)
-    body = bytearray()
-    for y in reversed(range(SIZE)):
-        for r, g, b in pixels[y]:
-            body += bytes((b, g, r))
-    return header + bytes(body)
 
 
 def tga32(pixels, size):
@@ -140,13 +130,6 @@ def background():
     for y in range(SIZE):
         shade = 1.0 - 0.45 * y / (SIZE - 1)
         rows.append([(int(18 * shade), int(58 * shade), int(34 * shade))] * SIZE)
-    return rows
-
-
-def sprite_map():
-    rows = [[(0, 0, 0)] * SIZE for _ in range(SIZE)]
-    rows[0][0] = (255, 0, 255)
-    rows[SIZE - 1][SIZE - 1] = (255, 0, 255)
     return rows
 
 

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""A hostile peer of a hosted network game, written from the wire format
+alone: a message is a u16 total length, then values, each a tag byte and
+its payload (1 text: u16 length with the NUL, the bytes, NUL; 2 int and 3
+float: 4 bytes); a raw block is u16 0xFFFE, u32 total, payload.
+
+    hostile_peer.py PORT PASSWORD LOGIN_TAKEN HOST_LOGIN JOINER_LOG
+
+Once the honest joiner (LOGIN_TAKEN) has the game (his log JOINER_LOG says
+so), and while he plays, it presses the host's keys and
+fakes its GUI events before any login, sends the joiners' and the host's
+game messages from the wrong side, tries a wrong password, the taken login,
+the host's login, an empty and a too long login, fills the game to its 8
+players and tries a ninth, and leaves a connection idle. It prints one line
+per finding ("name: what happened") and "done" at the end.
+"""
+import socket
+import struct
+import sys
+import time
+
+
+def text(value):
+    data = value.encode('latin-1') + b'\0'
+    return b'\x01' + struct.pack('<H', len(data)) + data
+
+
+def message(name, *values):
+    body = text(name)
+    for v in values:
+        if isinstance(v, str):
+            body += text(v)
+        elif isinstance(v, float):
+            body += b'\x03' + struct.pack('<f', v)
+        else:
+            body += b'\x02' + struct.pack('<i', v)
+    return struct.pack('<H', len(body) + 2) + body
+
+
+class Peer:
+    """One connection; reads what the host sends, message by message."""
+
+    def __init__(self, port):
+        self.s = socket.create_connection(('127.0.0.1', port), timeout=10)
+        self.s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.buffer = b''
+        self.closed = False
+
+    def send(self, *parts):
+        for p in parts:
+            self.s.sendall(p)
+
+    def _fill(self, until):
+        while not self.closed and time.time() < until:
+            self.s.settimeout(max(0.01, until - time.time()))
+            try:
+                data = self.s.recv(65536)
+            except socket.timeout:
+                return
+            except OSError:
+                data = b''
+            if not data:
+                self.closed = True
+                return
+            self.buffer += data
+            return
+
+    def next(self, seconds):
+        """The name and values of the next message (raw blocks skipped),
+        None when nothing came in time or the host closed."""
+        until = time.time() + seconds
+        while True:
+            if len(self.buffer) >= 2:
+                length = struct.unpack_from('<H', self.buffer)[0]
+                if length == 0xFFFE:
+                    if len(self.buffer) >= 6:
+                        total = struct.unpack_from('<I', self.buffer, 2)[0]
+                        if len(self.buffer) >= total:
+                            self.buffer = self.buffer[total:]
+                            continue
+                elif len(self.buffer) >= length:
+                    body, self.buffer = self.buffer[2:length], self.buffer[length:]
+                    return decode(body)
+            if self.closed or time.time() >= until:
+                return None
+            self._fill(until)
+
+    def wait_for(self, name, seconds):
+        until = time.time() + seconds
+        while time.time() < until:
+            m = self.next(until - time.time())
+            if m is None:
+                return None
+            if m[0] == name:
+                return m
+        return None
+
+    def closed_within(self, seconds):
+        until = time.time() + seconds
+        while not self.closed and time.time() < until:
+            self.buffer = b''
+            self._fill(until)
+        return self.closed
+
+    def close(self):
+        self.s.close()
+
+
+def decode(body):
+    values, at = [], 0
+    while at < len(body):
+        tag = body[at]
+        at += 1
+        if tag == 1:
+            n = struct.unpack_from('<H', body, at)[0]
+            values.append(body[at + 2:at + 1 + n].decode('latin-1'))
+            at += 2 + n
+        elif tag == 3:
+            values.append(struct.unpack_from('<f', body, at)[0])
+            at += 4
+        else:
+            values.append(struct.unpack_from('<i', body, at)[0])
+            at += 4
+    return values
+
+
+def login(port, name, password):
+    """Logs in on a new connection: ("accepted", peer) once the game came, or
+    ("refused N", peer) or ("no answer", peer)."""
+    p = Peer(port)
+    p.send(message('PlayerLogin', name, password))
+    until = time.time() + 20
+    while time.time() < until:
+        m = p.next(until - time.time())
+        if m is None:
+            break
+        if m[0] == 'LoginRefused':
+            return 'refused %d' % m[1], p
+        if m[0] == 'Database_Data':
+            return 'accepted', p
+    return 'no answer', p
+
+
+def wait_for_line(path, line, seconds):
+    until = time.time() + seconds
+    while time.time() < until:
+        try:
+            with open(path, encoding='latin-1') as f:
+                if line in f.read():
+                    return True
+        except OSError:
+            pass
+        time.sleep(0.2)
+    return False
+
+
+def main():
+    port, password, taken, host_login, joiner_log = (int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4],
+                                                     sys.argv[5])
+    out = sys.stdout
+    if not wait_for_line(joiner_log, 'Zandrel: game received from the host', 120):
+        out.write('the joiner never got the game\n')
+        return 1
+
+    # Before any login: the host's keys, GUI events and the game's messages
+    # of either side. None of them may act on the host.
+    intruder = Peer(port)
+    intruder.send(message('KeyDown', 27, 1), message('KeyDown', 78.0, 1), message('Char', 'N', 1),
+                  message('KeyDown', 81, 1), message('Hide'), message('Timer', 1), message('Loop', 20.0),
+                  message('Connect', 1), message('Disconnect', 1), message('RaceFinished'),
+                  message('RaceDone', 1), message('StartRaceClient', 1), message('SaveGameClient', 0),
+                  message('RaceOrder', 38), message('EnterHorse', 1), message('Database_Sync', 'Game DB'))
+    out.write('intruder: %s\n' % ('closed' if intruder.closed_within(1) else 'still open'))
+    intruder.close()
+
+    for name, pw, label in ((taken, password, 'taken login'), (host_login, password, 'host login'),
+                            ('Mallory', password + 'x', 'wrong password'), ('', password, 'empty login'),
+                            ('L' * 40, password, 'long login')):
+        answer, p = login(port, name, pw)
+        out.write('%s: %s\n' % (label, answer))
+        p.close()
+
+    # Players up to the game's eight (the host and the joiner already are two),
+    # then a ninth.
+    players = []
+    for i in range(6):
+        answer, p = login(port, 'Extra%d' % i, password)
+        out.write('extra %d: %s\n' % (i, answer))
+        players.append(p)
+    answer, p = login(port, 'Ninth', password)
+    out.write('ninth: %s\n' % answer)
+    p.close()
+
+    # A logged-in joiner's messages that only the host may send, and an
+    # entry in a race that does not exist.
+    extra = players[0]
+    extra.send(message('RaceDone', 1), message('StartRaceClient', 1), message('SaveGameClient', 0),
+               message('LoginRefused', 1), message('SessionEnded', 1), message('EnterHorse', 99))
+    answer = extra.wait_for('EntryAnswer', 10)
+    out.write('entry in race 99: %s\n' % ('no answer' if answer is None else
+                                           'accepted' if answer[2] else 'refused'))
+    # The extra players leave; their rows stay, their runners are the
+    # computer's.
+    for p in players:
+        p.close()
+
+    # A connection that never logs in is closed by the host.
+    idle = Peer(port)
+    out.write('idle: %s\n' % ('closed' if idle.closed_within(15) else 'still open'))
+    idle.close()
+    out.write('done\n')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -119,6 +119,17 @@ struct Screenshot {
   // Pixels of the rectangle that are near white (text), or not black.
   int32_t BrightIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 24); }
   int32_t LitIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 2); }
+  // Pixels of the rectangle whose every channel is at most most (dark).
+  int32_t DarkIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t most) const {
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1 && y < height; ++y)
+      for (int32_t x = x0; x < x1 && x < width; ++x) {
+        int32_t c[3];
+        Rgb(x, y, c);
+        if (c[0] <= most && c[1] <= most && c[2] <= most) ++n;
+      }
+    return n;
+  }
   int32_t Count(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t least) const {
     int32_t n = 0;
     for (int32_t y = y0; y < y1 && y < height; ++y)
@@ -149,7 +160,7 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
       "Zandrel: treasury at the meeting ", "== [meeting] Race meeting",
       "Zandrel: player 1 enters ",     "Zandrel: bet 1000 on number 5 at ",
       "Player 1 take control of horse ", "Zandrel: race 1 starts, ",
-      "Zandrel: the whip for runner ", "Zandrel: race finished",
+      "Zandrel: the whip for runner ", "Zandrel: view View: track cameras", "Zandrel: race finished",
       "== [results] Results",          "Zandrel: Game saved (game/Save.bdb)",
       "ZandrelDestructor: Goodbye",
   };
@@ -177,6 +188,14 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   }
   if (std::filesystem::exists(folder_ / "msh/hippo/worlds")) {
     EXPECT_GT(shots[2].LitIn(0, 300, 800, 600), 800 * 300 / 2) << "the race shows no course";
+  }
+  // The race screen's lines (its title, the clock and seven keys, the V
+  // line naming the track cameras) stand on a dark band over the view: the
+  // band's dark green fills the rows behind them but for the white text,
+  // so no runner label or light sky shows through.
+  if (std::filesystem::exists(folder_ / "fonts")) {
+    EXPECT_GT(shots[2].BrightIn(20, 16, 300, 172), 300) << "no lines on the race screen";
+    EXPECT_GT(shots[2].DarkIn(0, 0, 800, 172, 4), 800 * 172 * 85 / 100) << "the race screen's lines have no band";
   }
 
   // The saved game: two weeks on, the bet paid once, the money booked.

@@ -116,28 +116,25 @@ struct Screenshot {
     c[1] = (v >> 5) & 31;
     c[2] = v & 31;
   }
-  // Pixels of the rectangle that are near white (text), or not black.
-  int32_t BrightIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 24); }
-  int32_t LitIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 2); }
-  // Pixels of the rectangle whose every channel is at most most (dark).
-  int32_t DarkIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t most) const {
-    int32_t n = 0;
-    for (int32_t y = y0; y < y1 && y < height; ++y)
-      for (int32_t x = x0; x < x1 && x < width; ++x) {
-        int32_t c[3];
-        Rgb(x, y, c);
-        if (c[0] <= most && c[1] <= most && c[2] <= most) ++n;
-      }
-    return n;
+  // Pixels of the rectangle that are near white (text), not black, or dark
+  // (every channel at most most).
+  int32_t BrightIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 24 && c[1] >= 24 && c[2] >= 24; });
   }
-  int32_t Count(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t least) const {
+  int32_t LitIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 2 || c[1] >= 2 || c[2] >= 2; });
+  }
+  int32_t DarkIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t most) const {
+    return CountIf(x0, y0, x1, y1, [most](const int32_t* c) { return c[0] <= most && c[1] <= most && c[2] <= most; });
+  }
+  template <typename Test>
+  int32_t CountIf(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Test test) const {
     int32_t n = 0;
     for (int32_t y = y0; y < y1 && y < height; ++y)
       for (int32_t x = x0; x < x1 && x < width; ++x) {
         int32_t c[3];
         Rgb(x, y, c);
-        if (c[0] >= least && c[1] >= least && c[2] >= least) ++n;
-        else if (least <= 2 && (c[0] >= least || c[1] >= least || c[2] >= least)) ++n;
+        if (test(c)) ++n;
       }
     return n;
   }

@@ -13,6 +13,9 @@
 #include "render/gl/DirectXGraphic.h"
 #include "tests/app/AppTestSupport.h"
 
+// The effects of replays/meeting_pages.txt (GameZDProgramTest.cpp).
+void ExpectMeetingPagesAndJockey(const std::string& log, const std::string& save);
+
 namespace {
 
 using apptest::GameFolder;
@@ -111,6 +114,16 @@ TEST_F(GameZD7ProgramTest, ABoundedRunDrawsThroughTheDirectX7RendererAndExitsCle
   std::string second;
   EXPECT_EQ(Run("--frames 2", &second), 0) << second;
   EXPECT_NE(second.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << second;
+}
+
+// The meeting at 640 x 480: its keys stand two to a row, its runners page
+// sooner, and nothing of it falls off the window.
+TEST_F(GameZD7ProgramTest, TheMeetingFitsTheWindowAndPagesItsRunners) {
+  std::string out;
+  ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/meeting_pages.txt' --seconds 300", &out), 0)
+      << out;
+  ASSERT_NE(out.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << out;
+  ExpectMeetingPagesAndJockey(out, folder_ / "game/Save.bdb");
 }
 
 }  // namespace

@@ -126,4 +126,20 @@ TEST_F(GameZD7ProgramTest, TheMeetingFitsTheWindowAndPagesItsRunners) {
   ExpectMeetingPagesAndJockey(out, folder_ / "game/Save.bdb");
 }
 
+// The auction at 640 x 480: the sale's lines (each horse, its bids, its end)
+// scroll in the rows under the buttons; the stable of the weeks before fits
+// the window too.
+TEST_F(GameZD7ProgramTest, TheAuctionKeepsItsBidsOnTheWindow) {
+  std::string out;
+  ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/auction.txt' --seconds 300", &out), 0) << out;
+  const size_t sale = out.find("== [auction] Auction");
+  ASSERT_NE(sale, std::string::npos) << out;
+  size_t bids = 0;
+  for (size_t at = out.find(" $  ", sale); at != std::string::npos; at = out.find(" $  ", at + 1)) ++bids;
+  EXPECT_GT(bids, 12u) << "fewer bids than the window has rows: nothing to scroll\n" << out;
+  EXPECT_NE(out.find("  Ecurie du Joueur: ", sale), std::string::npos) << "the player's bid\n" << out;
+  EXPECT_EQ(out.find("Zandrel: off the screen [auction]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Zandrel: off the screen [stable]"), std::string::npos) << out;
+}
+
 }  // namespace

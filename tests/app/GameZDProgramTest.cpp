@@ -581,6 +581,7 @@ void ExpectBudgetLineIsTheRows(const std::string& log, Database& saved) {
 void ExpectMeetingPagesAndJockey(const std::string& log, const std::string& save) {
   EXPECT_EQ(log.find("Zandrel: off the screen [meeting]"), std::string::npos) << log;
   EXPECT_EQ(log.find("Zandrel: off the screen [programme]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Zandrel: off the screen [stable]"), std::string::npos) << log;
   // The jockey offered, then the next one chosen; the entry is his.
   const std::string offer = "  [J] Jockey: ";
   const size_t first = log.find(offer);

@@ -62,4 +62,6 @@ inline constexpr TextKeyColumn kTextKeyColumns[] = {
     {"eTypePerso_Int.fkszIDDesc", false},
     {"Batiments_DB.fkIDformated_Desc", true},
     {"CommentaireJockey.fkIDformatedCommentaire", true},
+    {"NomDeCourse.fkIDString", false},           // a race's name, by week
+    {"NomDeCoursePre.fkIDFormString", true},     // its prefix, by calendar template
 };

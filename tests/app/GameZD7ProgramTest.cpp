@@ -13,6 +13,9 @@
 #include "render/gl/DirectXGraphic.h"
 #include "tests/app/AppTestSupport.h"
 
+// The effects of replays/meeting_pages.txt (GameZDProgramTest.cpp).
+void ExpectMeetingPagesAndJockey(const std::string& log, const std::string& save);
+
 namespace {
 
 using apptest::GameFolder;
@@ -111,6 +114,32 @@ TEST_F(GameZD7ProgramTest, ABoundedRunDrawsThroughTheDirectX7RendererAndExitsCle
   std::string second;
   EXPECT_EQ(Run("--frames 2", &second), 0) << second;
   EXPECT_NE(second.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << second;
+}
+
+// The meeting at 640 x 480: its keys stand two to a row, its runners page
+// sooner, and nothing of it falls off the window.
+TEST_F(GameZD7ProgramTest, TheMeetingFitsTheWindowAndPagesItsRunners) {
+  std::string out;
+  ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/meeting_pages.txt' --seconds 300", &out), 0)
+      << out;
+  ASSERT_NE(out.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << out;
+  ExpectMeetingPagesAndJockey(out, folder_ / "game/Save.bdb");
+}
+
+// The auction at 640 x 480: the sale's lines (each horse, its bids, its end)
+// scroll in the rows under the buttons; the stable of the weeks before fits
+// the window too.
+TEST_F(GameZD7ProgramTest, TheAuctionKeepsItsBidsOnTheWindow) {
+  std::string out;
+  ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/auction.txt' --seconds 300", &out), 0) << out;
+  const size_t sale = out.find("== [auction] Auction");
+  ASSERT_NE(sale, std::string::npos) << out;
+  size_t bids = 0;
+  for (size_t at = out.find(" $  ", sale); at != std::string::npos; at = out.find(" $  ", at + 1)) ++bids;
+  EXPECT_GT(bids, 12u) << "fewer bids than the window has rows: nothing to scroll\n" << out;
+  EXPECT_NE(out.find("  Ecurie du Joueur: ", sale), std::string::npos) << "the player's bid\n" << out;
+  EXPECT_EQ(out.find("Zandrel: off the screen [auction]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Zandrel: off the screen [stable]"), std::string::npos) << out;
 }
 
 // A signal (SIGTERM) while the setup dialog is open ends the program; the

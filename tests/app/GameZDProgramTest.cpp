@@ -201,8 +201,8 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
     ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << step << "\n" << r.output;
     at = found;
   }
-  // The meeting lists its races and runners with their odds.
-  EXPECT_TRUE(r.Has("  > Race 1: ")) << r.output;
+  // The meeting names its race and lists its runners with their odds.
+  EXPECT_TRUE(r.Has("  Race 1: ")) << r.output;
   EXPECT_TRUE(r.Has("  > 5. ")) << r.output;
 
   // Screenshots at the stable, the meeting and the race, probed: the
@@ -659,6 +659,50 @@ void ExpectBudgetLineIsTheRows(const std::string& log, Database& saved) {
   EXPECT_EQ(balance, income - spending);
 }
 
+}  // namespace
+
+// The effects of replays/meeting_pages.txt in a game's log and saved game
+// (the DirectX 7 build plays it too, at 640 x 480).
+void ExpectMeetingPagesAndJockey(const std::string& log, const std::string& save) {
+  EXPECT_EQ(log.find("Zandrel: off the screen [meeting]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Zandrel: off the screen [programme]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Zandrel: off the screen [stable]"), std::string::npos) << log;
+  // The jockey offered, then the next one chosen; the entry is his.
+  const std::string offer = "  [J] Jockey: ";
+  const size_t first = log.find(offer);
+  ASSERT_NE(first, std::string::npos) << log;
+  const size_t second = log.find(offer, first + 1);
+  ASSERT_NE(second, std::string::npos) << log;
+  const auto lineAt = [&](size_t at) { return log.substr(at + offer.size(), log.find('\n', at) - at - offer.size()); };
+  const std::string chosen = lineAt(second);
+  EXPECT_NE(chosen, lineAt(first));
+  const int32_t jockey = NumberAfter(log, ", jockey ");
+  ASSERT_GT(jockey, 0) << log;
+  // A page of runners, then the next: the bet is on the next page's first.
+  const int32_t page = NumberAfter(log, "  Lines 1-");
+  ASSERT_GT(page, 2) << log;
+  EXPECT_TRUE(log.find("  Lines " + std::to_string(page + 1) + "-") != std::string::npos) << log;
+  EXPECT_EQ(NumberAfter(log, "Zandrel: bet 1000 on number "), page + 1) << log;
+  EXPECT_NE(log.find("== [programme] Races of the week"), std::string::npos) << log;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load(save.c_str()));
+  int32_t entries = 0;
+  TableBase* t = saved.GetTableByName("CurrentRace_Inscriptions");
+  for (int32_t i = 0; i < t->GetNumRows(); ++i) {
+    if (saved.GetIntData("CurrentRace_Inscriptions.fkIDJoueur", ROW_INDEX, i) != 1) continue;
+    ++entries;
+    EXPECT_EQ(saved.GetIntData("CurrentRace_Inscriptions.fkIDJockey", ROW_INDEX, i), jockey);
+  }
+  EXPECT_EQ(entries, 1);
+  const char* name = saved.GetStringData("Jockeys.Nom", ROW_KEY, jockey);
+  EXPECT_EQ(name != nullptr ? std::string(name) : "", chosen);
+  ASSERT_EQ(saved.GetTableByName("Paris")->GetNumRows(), 1);
+  EXPECT_EQ(saved.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, 0, 0), page + 1);
+}
+
+namespace {
+
 // A bet on race 3, then race 1 watched: race 1's results pay no bet; the
 // week's end runs race 3, which pays the bet by its own result, once.
 TEST_F(GameZDProgramTest, ABetIsPaidByItsOwnRaceRunAtTheWeeksEnd) {
@@ -721,10 +765,10 @@ TEST_F(GameZDProgramTest, ARaceThatHasRunIsNotBetOnEnteredOrRunAgain) {
   // The meeting shown after the race offers no bet, entry or start for it.
   const size_t meeting = r.output.rfind("== [meeting] Race meeting");
   ASSERT_NE(meeting, std::string::npos);
-  const std::string after = r.output.substr(meeting, r.output.find("Races of the week", meeting) - meeting);
+  const std::string after = r.output.substr(meeting, r.output.find("Runners (", meeting) - meeting);
   EXPECT_EQ(after.find("[B]"), std::string::npos) << after;
   EXPECT_EQ(after.find("[R]"), std::string::npos) << after;
-  EXPECT_TRUE(r.Has("  > Race " + std::to_string(row) + ": ")) << r.output;
+  EXPECT_TRUE(r.Has("  Race " + std::to_string(row) + ": ")) << r.output;
 
   Database saved;
   ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
@@ -758,6 +802,18 @@ TEST_F(GameZDProgramTest, AHorseRunsOneRaceOfTheWeek) {
   // The price of the horse is on this week's purchases line.
   EXPECT_GT(saved.GetIntData("Joueurs.Budget_Achat", ROW_KEY, 1), 0);
   ExpectBudgetLineIsTheRows(r.output, saved);
+}
+
+// The meeting's runners are paged, and the player chooses the jockey of his
+// entry: the horse entered with the next free jockey, the next page turned,
+// a bet on its first runner. The saved game holds the entry's jockey and the
+// bet's number; no row of the meeting or of the races of the week fell off
+// the window.
+TEST_F(GameZDProgramTest, TheMeetingPagesItsRunnersAndTheEntryTakesTheChosenJockey) {
+  CopySampleData();
+  const ProgramRun r = Run("--replay '" + ReplayFile("meeting_pages.txt") + "' --seconds 300");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ExpectMeetingPagesAndJockey(r.output, folder_ / "game/Save.bdb");
 }
 
 // A saved game continued twice. With a treasury below zero it takes no bet;

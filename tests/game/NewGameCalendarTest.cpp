@@ -165,7 +165,7 @@ TEST_F(NewGameCalendarTest, RacesTakeTheirTemplate) {
     EXPECT_EQ(Int("Planning_Annee", r.key, "eSurface"), gallop ? 1 : 2);
     EXPECT_EQ(Int("Planning_Annee", r.key, "fkIDPiste"), gallop ? 3 : 11);
     EXPECT_EQ(Int("Planning_Annee", r.key, "Distance_Reelle"), Int("Categorie", plain, "Dist_L"));
-    EXPECT_EQ(Int("Planning_Annee", r.key, "fkszIDNomCrs"), 3028);
+    EXPECT_EQ(Int("Planning_Annee", r.key, "fkszIDNomCrs"), 5028);
     EXPECT_EQ(Int("Planning_Annee", r.key, "fkIDformated_NomCrsPre"), 4002);
     // A rate of 80 or more shows the group's whole range.
     EXPECT_EQ(Int("Planning_Annee", r.key, "Crs_GainMin"), 120000);

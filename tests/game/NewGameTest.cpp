@@ -298,7 +298,7 @@ TEST_F(NewGameTest, CareerGameMakesAWholeWorld) {
       EXPECT_EQ(Int("Planning_Annee", races[i], "eGroupe"), (groups[{week, breed}].back()));
       EXPECT_EQ(Int("Planning_Annee", races[i], "fkIDCategorie") % 100, first + static_cast<int32_t>(i));
       EXPECT_EQ(Int("Planning_Annee", races[i], "fkIDTypeJournee_Crs") == 5, i < 4) << races[i];
-      EXPECT_EQ(Int("Planning_Annee", races[i], "fkszIDNomCrs"), 3000 + week);
+      EXPECT_EQ(Int("Planning_Annee", races[i], "fkszIDNomCrs"), 5000 + week);
     }
   }
   for (const auto& [slot, list] : groups) EXPECT_EQ(list, (std::vector<int32_t>{1, 2, 3, 4})) << slot.first;

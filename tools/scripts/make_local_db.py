@@ -81,7 +81,7 @@ LOCAL_STRINGS = [
     (3031, 'Partants', 'Runners'),
     (3032, 'Cote', 'Odds'),
     (3033, 'Pronostic', 'Tip'),
-    (3034, 'Parier 1000 sur le cheval choisi', 'Bet 1000 on the chosen horse'),
+    (3034, 'Parier 1000 sur le partant', 'Bet 1000 on the runner'),
     (3035, 'Regarder la course', 'Watch the race'),
     (3036, 'Pari plac\xe9', 'Bet placed'),
     (3037, 'Retour', 'Back'),
@@ -436,6 +436,72 @@ MANAGEMENT_STRINGS = [
     (3321, 'gestation', 'pregnancy'),
 ]
 
+# The older screens of the sample game (stable, meeting, race, network
+# play), by text number: (French, English).
+GAME_SCREEN_STRINGS = [
+    (3401, 'gains', 'winnings'),
+    (3402, 'gains de courses', 'prizes'),
+    (3403, 'paris', 'bets'),
+    (3404, 'frais de course', 'race fees'),
+    (3405, 'salaires', 'salaries'),
+    (3406, 'entretien', 'upkeep'),
+    (3407, 'achats', 'purchases'),
+    # Why a login is refused (3409 + the reason).
+    (3410, 'refus\xe9 : un identifiant a de 1 \xe0 32 caract\xe8res', 'refused: a login is 1 to 32 characters'),
+    (3411, 'refus\xe9 : cet identifiant joue d\xe9j\xe0', 'refused: this login is already playing'),
+    (3412, 'refus\xe9 : cet identifiant est celui de l\x27h\xf4te', 'refused: this login is the host\x27s'),
+    (3413, 'refus\xe9 : la partie est compl\xe8te (8 joueurs)', 'refused: the game is full (8 players)'),
+    (3414, 'refus\xe9 : mauvais mot de passe', 'refused: wrong password'),
+    (3415, 'refus\xe9', 'refused'),
+    (3416, 'Mot de passe de la partie (vide pour une partie ouverte), 1 \xe0 32 caract\xe8res :',
+     'Game password (empty for an open game), 1 to 32 characters:'),
+    (3417, 'Le port des courses ne peut pas \xeatre ouvert : pas d\x27h\xe9bergement',
+     'The race port cannot be opened: not hosting'),
+    (3418, 'Le port de la partie ne peut pas \xeatre ouvert : pas d\x27h\xe9bergement',
+     'The game port cannot be opened: not hosting'),
+    (3419, 'engag\xe9', 'entered'),
+    (3420, 'pas de r\xe9ponse', 'no answer'),
+    (3421, 'l\x27h\xf4te est parti', 'the host left'),
+    (3422, 'la r\xe9union n\x27est pas ouverte', 'the meeting is not open'),
+    (3423, 'une course est en cours', 'a race is running'),
+    (3424, 'course inconnue', 'no such race'),
+    (3425, 'la course a \xe9t\xe9 courue', 'the race is run'),
+    (3426, 'pas de cheval de cette race, d\xe9j\xe0 engag\xe9, ou course compl\xe8te',
+     'no horse of the race\x27s breed, already entered, or the race is full'),
+    (3430, 'Jockey', 'Jockey'),
+    (3431, 'aucun jockey libre', 'no free jockey'),
+    (3432, 'partant', 'runner'),
+    (3433, 'partants', 'runners'),
+    (3438, 'Vers la gauche', 'Move left'),
+    (3439, 'Vers la droite', 'Move right'),
+]
+
+# The races' names: a prefix by the calendar template's week (formatted
+# strings 4000 to 4012) and a name by the week of the year (local strings
+# 5000 to 5051), as the new-game database's "NomDeCoursePre" and
+# "NomDeCourse" name them.
+RACE_PREFIXES = [('Prix', 'Prize'), ('Grand Prix', 'Grand Prize'), ('Coupe', 'Cup'), ('Troph\xe9e', 'Trophy'),
+                 ('Crit\xe9rium', 'Criterium'), ('Challenge', 'Challenge'), ('Handicap', 'Handicap'),
+                 ('Derby', 'Derby'), ('Souvenir', 'Memorial'), ('Classique', 'Classic'), ('Omnium', 'Omnium'),
+                 ('Poule', 'Stakes'), ('Course', 'Race')]
+RACE_PLACES = ['Chantilly', 'Deauville', 'Longchamp', 'Vincennes', 'Auteuil', 'Enghien', 'Cabourg', 'Vichy',
+               'Pau', 'Cagnes', 'Lyon', 'Marseille', 'Bordeaux', 'Nantes', 'Toulouse', 'Nancy', 'Dieppe', 'Caen',
+               'Angers', 'Compi\xe8gne', 'Fontainebleau', 'Saint-Cloud', 'Maisons-Laffitte', 'Craon', 'Laval',
+               'Cholet', 'Rouen', 'Amiens', 'Reims', 'Strasbourg', 'Mulhouse', 'Dijon', 'Nevers', 'Moulins',
+               'Limoges', 'Agen', 'Tarbes', 'Biarritz', 'Nice', 'Hy\xe8res', 'Avignon', 'N\xeemes', 'Montpellier',
+               'Carpentras', 'Grenoble', 'Chamb\xe9ry', 'Annecy', 'Evian', 'Vittel', 'Granville', 'Saint-Malo',
+               'Vannes']
+
+
+def race_name(place):
+    """The French and English name of the races of one week."""
+    french = ('d\x27' if place[0] in 'AEIOUYH' else 'de ') + place
+    return french, 'of ' + place
+
+
+RACE_NAME_STRINGS = [(5000 + w, *race_name(place)) for w, place in enumerate(RACE_PLACES)]
+RACE_PREFIX_STRINGS = [(4000 + w, fr, en) for w, (fr, en) in enumerate(RACE_PREFIXES)]
+
 # Display quality presets, keys 1 to 6 (5: the automatic one).
 CONFIG_COLUMNS = ['TexDepth', 'TexFilter', 'FarClip', 'LOD_Shadow', 'LOD_World', 'LOD_Horse',
                   'LOD_Texture_World', 'LOD_Texture_Horse']
@@ -480,10 +546,10 @@ def build_tables():
               CONFIGS),
         bdb_recipe.table('Local_Strings', 8,
               [('Local_Strings_ID', I)] + [(name, S) for _, name in LANGUAGES],
-               LOCAL_STRINGS + MANAGEMENT_STRINGS),
+               LOCAL_STRINGS + MANAGEMENT_STRINGS + GAME_SCREEN_STRINGS + RACE_NAME_STRINGS),
         bdb_recipe.table('Formated_Strings', 9,
               [('Formated_Strings_ID', I)] + [(name, S) for _, name in LANGUAGES],
-              FORMATED_STRINGS),
+              FORMATED_STRINGS + RACE_PREFIX_STRINGS),
     ]
     return len(tables), tables
 

@@ -303,7 +303,7 @@ def new_game_data():
             [(-2.0, 0.95), (-1.0, 0.8), (-0.5, 0.65), (0.0, 0.5), (0.5, 0.35), (1.0, 0.2),
              (2.0, 0.08), (99.0, 0.02)])]),
         'NiveauCourse': rows(*[(k, dict(fkszIDNiveau=600 + k)) for k in range(1, 6)]),
-        'NomDeCourse': rows(*[(w + 1, dict(fkIDString=3000 + w)) for w in range(52)]),
+        'NomDeCourse': rows(*[(w + 1, dict(fkIDString=5000 + w)) for w in range(52)]),
         'NomDeCoursePre': rows(*[(w + 1, dict(fkIDFormString=4000 + w)) for w in range(13)]),
         'Gen_NomHumain': rows(*[(k, dict(Prenom=FIRST_NAMES[k % len(FIRST_NAMES)],
                                          Nom=SURNAMES[(7 * k) % len(SURNAMES)]))

@@ -55,9 +55,9 @@ inline int32_t TruncateToInt(float f) {
 // The number a value holds for arithmetic and ordering: a text, a buffer or
 // an array counts as 0, since its payload is an address that no script may
 // read (the compiler never emits such code; a crafted program may).
-inline uint32_t NumberWord(const ScriptValue& v) { return v.ExportWord(); }
-inline int32_t NumberInt(const ScriptValue& v) { return static_cast<int32_t>(v.ExportWord()); }
-inline float NumberFloat(const ScriptValue& v) {
+[[gnu::always_inline]] inline uint32_t NumberWord(const ScriptValue& v) { return v.ExportWord(); }
+[[gnu::always_inline]] inline int32_t NumberInt(const ScriptValue& v) { return static_cast<int32_t>(v.ExportWord()); }
+[[gnu::always_inline]] inline float NumberFloat(const ScriptValue& v) {
   const uint32_t w = v.ExportWord();
   float f;
   std::memcpy(&f, &w, 4);
@@ -93,7 +93,7 @@ inline float WordFloat(uint32_t w) {
 
 // What "b->SetWord(word); z->Assign(*b); b->Clear()" does, for the stack
 // value b and a variable z, without the round trip through b for numbers.
-inline void StoreResult(ScriptValue* z, ScriptValue* b, uint32_t word) {
+[[gnu::always_inline]] inline void StoreResult(ScriptValue* z, ScriptValue* b, uint32_t word) {
   if (b->IsNumber()) {
     z->SetWordOf(*b, word);
   } else {
@@ -104,7 +104,7 @@ inline void StoreResult(ScriptValue* z, ScriptValue* b, uint32_t word) {
 }
 
 // z P r for the outer operation P (an opcode) of an accumulation.
-inline uint32_t Accumulate(uint32_t op, uint32_t z, uint32_t r) {
+[[gnu::always_inline]] inline uint32_t Accumulate(uint32_t op, uint32_t z, uint32_t r) {
   switch (op) {
     case OpAddInt: return z + r;
     case OpSubInt: return z - r;
@@ -296,12 +296,6 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   const ScriptValue* arrayVar;
   const ScriptValue* callee;
   bool returnValue;
-  bool loadElement;
-  // The fused element accesses' array, index, destination and run length.
-  ScriptValue* first;
-  ScriptValue* slot;
-  int32_t index;
-  uint32_t skip;
   // A native's result and a returning function's result pass through this
   // one value, empty between uses (declared here: a computed goto may not
   // leave the scope of a value with a destructor).
@@ -463,19 +457,19 @@ L_Pop:
   (--sp)->Clear();
   DISPATCH();
 L_PushGlobal:
-  sp->Assign(G[OP.a]);
+  sp->InitFrom(G[OP.a]);
   ++sp;
   DISPATCH();
 L_PushLocal:
-  sp->Assign(bp[OP.a]);
+  sp->InitFrom(bp[OP.a]);
   ++sp;
   DISPATCH();
 L_PushStack:
-  sp->Assign(sp[static_cast<int32_t>(OP.a)]);
+  sp->InitFrom(sp[static_cast<int32_t>(OP.a)]);
   ++sp;
   DISPATCH();
 L_PushOperand:
-  sp->Assign(code[PC_NOW].operand);
+  sp->InitFrom(code[PC_NOW].operand);
   ++sp;
   DISPATCH();
 L_PushString:
@@ -506,7 +500,7 @@ L_PushIndexedGlobal: {
   if (index < 0 || index >= static_cast<int64_t>(globalCount))
     FAULT("array index %d out of range (global slot %" PRId64 " of %u)", t->Int(), index,
           globalCount);
-  t->Assign(G[index]);
+  t->InitFrom(G[index]);
   DISPATCH();
 }
 L_PushIndexedLocal: {
@@ -514,7 +508,7 @@ L_PushIndexedLocal: {
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
   if (index < 0 || index >= static_cast<int64_t>(OP.b))
     FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", t->Int(), index, OP.b);
-  t->Assign(bp[index]);
+  t->InitFrom(bp[index]);
   DISPATCH();
 }
 L_PushIndexedStack: {
@@ -522,7 +516,7 @@ L_PushIndexedStack: {
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
   if (index < (bp + OP.b) - sp || index >= 0)
     FAULT("array index %d out of range (stack slot %" PRId64 ")", t->Int(), index);
-  t->Assign(sp[index]);
+  t->InitFrom(sp[index]);
   DISPATCH();
 }
 L_PushArrayGlobal:
@@ -685,13 +679,11 @@ L_JumpIfNotZero: {
 }
 L_StoreGlobal:
   --sp;
-  G[OP.a].Assign(*sp);
-  sp->Clear();
+  G[OP.a].TakeFrom(*sp);
   DISPATCH();
 L_StoreLocal:
   --sp;
-  bp[OP.a].Assign(*sp);
-  sp->Clear();
+  bp[OP.a].TakeFrom(*sp);
   DISPATCH();
 L_StoreStack:
   --sp;
@@ -706,8 +698,7 @@ L_StoreIndexedGlobal: {
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(globalCount))
     FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index, globalCount);
-  G[index].Assign(sp[-1]);
-  sp[-1].Clear();
+  G[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -717,8 +708,7 @@ L_StoreIndexedLocal: {
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(OP.b))
     FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
-  bp[index].Assign(sp[-1]);
-  sp[-1].Clear();
+  bp[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -729,8 +719,7 @@ L_StoreIndexedStack: {
   // Never the two operands themselves, which the store pops.
   if (index < (bp + OP.b) - sp || index >= -2)
     FAULT("array index %d out of range (stack slot %" PRId64 ")", i, index);
-  sp[index].Assign(sp[-1]);
-  sp[-1].Clear();
+  sp[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -739,8 +728,7 @@ L_StoreThrough: {
   ScriptValue* target = static_cast<ScriptValue*>(sp[-2].VmObject());
   if (target == nullptr) target = Referenced(sp[-2], G, globalCount, S, sp - 2);
   if (target == nullptr) FAULT("store through a value that is not an array element");
-  target->Assign(sp[-1]);
-  sp[-1].Clear();
+  target->TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -752,8 +740,7 @@ L_StoreThroughChecked: {
   ScriptValue* target = LiveTarget(sp[-2], arrays, G, globalCount, S, sp - 2);
   if (target == nullptr)
     FAULT("store through a value that is not an array element or whose array no longer exists");
-  target->Assign(sp[-1]);
-  sp[-1].Clear();
+  target->TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -763,7 +750,7 @@ L_LoadThroughChecked: {
   const ScriptValue* source = LiveTarget(*t, arrays, G, globalCount, S, t);
   if (source == nullptr)
     FAULT("read through a value that is not an array element or whose array no longer exists");
-  t->Assign(*source);
+  t->InitFrom(*source);
   DISPATCH();
 }
 L_FreeArray: {
@@ -781,7 +768,7 @@ L_LoadThrough: {
   const ScriptValue* source = static_cast<const ScriptValue*>(t->VmObject());
   if (source == nullptr) source = Referenced(*t, G, globalCount, S, t);
   if (source == nullptr) FAULT("read through a value that is not an array element");
-  t->Assign(*source);
+  t->InitFrom(*source);
   DISPATCH();
 }
 L_Concat: {
@@ -1169,85 +1156,76 @@ loop_test_fallback:
 
   // Element and field access: PushArray a; PushVar i|PushConst k; AddIndex
   // [; LoadThrough] with a in a local, or the same without the PushArray on
-  // the array on top of the stack. index_element checks the array and the
-  // index and leaves the element's address (or, with loadElement, its value)
-  // in *slot; skip is where the run's AddIndex lies (its offset from the
-  // first instruction), which the LoadThrough of a load follows.
-L_IndexAddr:
-  loadElement = false;
-  goto index_local;
-L_IndexLoad:
-  loadElement = true;
-index_local: {
-  const ScriptValue& iv = bp[OP.c];
-  first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
-  if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;
-  index = iv.Int();
-  slot = sp;
-  skip = SKIP(IndexAddr);
-  goto index_element;
-}
-L_IndexAddrK:
-  loadElement = false;
-  goto index_local_k;
-L_IndexLoadK:
-  loadElement = true;
-index_local_k:
-  first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
-  if (first == nullptr) goto L_PushArrayLocal;
-  index = static_cast<int32_t>(OP.c);
-  slot = sp;
-  skip = SKIP(IndexAddrK);
-  goto index_element;
-L_TopIndexAddr:
-  loadElement = false;
-  goto index_top;
-L_TopIndexLoad:
-  loadElement = true;
-index_top: {
-  const ScriptValue& iv = bp[OP.c];
-  first = static_cast<ScriptValue*>(sp[-1].VmObject());
-  if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;
-  index = iv.Int();
-  slot = sp - 1;
-  skip = SKIP(TopIndexAddr);
-  goto index_element;
-}
-L_TopIndexAddrK:
-  loadElement = false;
-  goto index_top_k;
-L_TopIndexLoadK:
-  loadElement = true;
-index_top_k:
-  first = static_cast<ScriptValue*>(sp[-1].VmObject());
-  if (first == nullptr) goto L_PushOperand;
-  index = static_cast<int32_t>(OP.c);
-  slot = sp - 1;
-  skip = SKIP(TopIndexAddrK);
-  goto index_element;
-L_AddIndexLoad:
-  // AddIndex; LoadThrough on an array and an index computed on the stack.
-  first = static_cast<ScriptValue*>(sp[-2].VmObject());
-  if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
-  index = sp[-1].Int();
-  (--sp)->Clear();
-  slot = sp - 1;
-  loadElement = true;
-  skip = SKIP(AddIndexLoad) - 1;
-index_element: {
-  if (!arrays.IsLive(first)) FAULT_AT(skip, "index into an object or array that no longer exists");
-  int32_t n = ScriptArrayTable::Count(first);
-  if (index < 0 || index >= n) FAULT_AT(skip, "array index %d out of range (%d elements)", index, n);
-  if (slot == sp) ++sp;  // the forms with the array in a local push the result
-  if (loadElement) {
-    slot->Assign(first[index]);
-    ++skip;
-  } else {
-    slot->SetVmElement(first, index);
+  // the array on top of the stack. ELEMENT checks the array first and the
+  // index, faulting as the run's AddIndex (at offset at) would, and leaves
+  // the element's address (or, with load, its value) in *slot; the run's
+  // last instruction is followed next. slot (evaluated once, after the
+  // checks) owns no storage: a free stack slot or the array value on top.
+#define ELEMENT(slot, at, load, run)                                                         \
+  do {                                                                                     \
+    if (__builtin_expect(!arrays.IsLive(first), 0))                                        \
+      FAULT_AT(at, "index into an object or array that no longer exists");                 \
+    const int32_t n = ScriptArrayTable::Count(first);                                      \
+    if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
+      FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
+    if (load)                                                                              \
+      (slot)->InitFrom(first[index]);                                                      \
+    else                                                                                   \
+      (slot)->SetVmElement(first, index);                                                  \
+    ip += (run) - 1;                                                                       \
+    DISPATCH();                                                                            \
+  } while (0)
+#define INDEX_LOCAL(kind, load)                                                             \
+  L_##kind: {                                                                              \
+    const ScriptValue& iv = bp[OP.c];                                                      \
+    ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
+    if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;                         \
+    const int32_t index = iv.Int();                                                        \
+    ELEMENT(sp++, SKIP(IndexAddr), load, RUN(kind));                                       \
   }
-  ip += skip;
-  DISPATCH();
+#define INDEX_LOCAL_K(kind, load)                                                           \
+  L_##kind: {                                                                              \
+    ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
+    if (first == nullptr) goto L_PushArrayLocal;                                           \
+    const int32_t index = static_cast<int32_t>(OP.c);                                      \
+    ELEMENT(sp++, SKIP(IndexAddrK), load, RUN(kind));                                      \
+  }
+#define INDEX_TOP(kind, load)                                                               \
+  L_##kind: {                                                                              \
+    const ScriptValue& iv = bp[OP.c];                                                      \
+    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
+    if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;                              \
+    const int32_t index = iv.Int();                                                        \
+    ELEMENT(sp - 1, SKIP(TopIndexAddr), load, RUN(kind));                                  \
+  }
+#define INDEX_TOP_K(kind, load)                                                             \
+  L_##kind: {                                                                              \
+    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
+    if (first == nullptr) goto L_PushOperand;                                              \
+    const int32_t index = static_cast<int32_t>(OP.c);                                      \
+    ELEMENT(sp - 1, SKIP(TopIndexAddrK), load, RUN(kind));                                 \
+  }
+  INDEX_LOCAL(IndexAddr, false)
+  INDEX_LOCAL(IndexLoad, true)
+  INDEX_LOCAL_K(IndexAddrK, false)
+  INDEX_LOCAL_K(IndexLoadK, true)
+  INDEX_TOP(TopIndexAddr, false)
+  INDEX_TOP(TopIndexLoad, true)
+  INDEX_TOP_K(TopIndexAddrK, false)
+  INDEX_TOP_K(TopIndexLoadK, true)
+#undef INDEX_LOCAL
+#undef INDEX_LOCAL_K
+#undef INDEX_TOP
+#undef INDEX_TOP_K
+L_AddIndexLoad: {
+  // AddIndex; LoadThrough on an array and an index computed on the stack.
+  ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
+  if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
+  const int32_t index = sp[-1].Int();
+  (--sp)->Clear();
+  ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad));
 }
+#undef ELEMENT
 L_AppendText: {
   // PushVar s; PushString k; Concat; Store s: s grows in place.
   ScriptValue* text = &bp[OP.a];

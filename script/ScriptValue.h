@@ -84,7 +84,7 @@ public:
   }
 
   // Frees owned storage and becomes the empty value.
-  void Clear() {
+  [[gnu::always_inline]] void Clear() {
     if (OwnsStorage()) FreeStorage();
     bits_ = 0;
     type_ = SVT_NONE;
@@ -124,7 +124,7 @@ public:
   // the interpreter's arithmetic does. A value that owned storage frees it
   // and becomes an int; an object value loses its VM-owned mark, so a number
   // can never turn into a pointer.
-  void SetWord(uint32_t word) {
+  [[gnu::always_inline]] void SetWord(uint32_t word) {
     if (IsOwningType(type_)) {
       DropStorage();
       type_ = SVT_INT;
@@ -137,7 +137,7 @@ public:
   // Becomes what a copy of number (an int or float value) is once SetWord
   // gave it word: number's type, mode and count with word as its payload.
   // number may be this value itself.
-  void SetWordOf(const ScriptValue& number, uint32_t word) {
+  [[gnu::always_inline]] void SetWordOf(const ScriptValue& number, uint32_t word) {
     uint8_t type = number.type_, mode = number.mode_;
     uint16_t count = number.count_;
     if (IsOwningType(type_)) DropStorage();
@@ -228,19 +228,39 @@ public:
   //   1: SetString with the other's text;
   //   4: SetBuffer with the other's bytes and count;
   //   7, 8, 9, 11..255: nothing, this value keeps its content.
-  void Assign(const ScriptValue& other) {
+  [[gnu::always_inline]] void Assign(const ScriptValue& other) {
     if (IsPlainCopyType(other.type_)) {
       if (IsOwningType(type_)) DropStorage();
-      bits_ = other.bits_;
-      type_ = other.type_;
-      mode_ = other.mode_;
-      count_ = other.count_;
+      CopyBits(other);
     } else {
       AssignOwned(other);
     }
   }
   static bool IsPlainCopyType(uint8_t type) {
     return type < 32 && ((kPlainCopyMask >> type) & 1u) != 0;
+  }
+  // Assign, for a value that owns no storage (a free stack slot): what it
+  // held needs no look.
+  [[gnu::always_inline]] void InitFrom(const ScriptValue& other) {
+    if (IsPlainCopyType(other.type_))
+      CopyBits(other);
+    else
+      AssignOwned(other);
+  }
+  // What Assign(other) and then other.Clear() leave, without copying a text:
+  // a string's storage passes to this value. other is not this value.
+  [[gnu::always_inline]] void TakeFrom(ScriptValue& other) {
+    if (IsPlainCopyType(other.type_) || other.type_ == SVT_STRING) {
+      if (OwnsStorage()) FreeStorage();
+      CopyBits(other);
+      other.bits_ = 0;
+      other.type_ = SVT_NONE;
+      other.mode_ = SCRIPT_MODE_FRESH;
+      other.count_ = 0;
+    } else {
+      Assign(other);
+      other.Clear();
+    }
   }
 
   // A value that came from outside (a file, a message): owning types get no
@@ -280,6 +300,10 @@ private:
       (1u << SVT_NONE) | (1u << SVT_INT) | (1u << SVT_FLOAT) | (1u << SVT_REFERENCE) |
       (1u << SVT_OBJECT) | (1u << 10);
 
+  // Every byte of other, a storage pointer included, in one move.
+  [[gnu::always_inline]] void CopyBits(const ScriptValue& other) {
+    std::memmove(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(ScriptValue));
+  }
   void SetOwnedText(const char* text, uint8_t type);
   void AssignOwned(const ScriptValue& other);
   // Frees the storage in ScriptValueBlock().

@@ -243,7 +243,7 @@ void PrintValue(const ScriptValue& v) {
 // Joins below's text and the text b into below, cut at the length limit;
 // false when it was cut (*length is then the length the join would have).
 bool Concat(ScriptValue* below, const char* b, size_t* length) {
-  const char* a = below->Text();
+  const char* a = below->TextOrView();
   size_t la = std::strlen(a), lb = std::strlen(b);
   *length = la + lb;
   const bool cut = la + lb > kMaxConcat;
@@ -441,7 +441,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 // and two objects are equal only when they are the same.
 #define CMP_BITS(rel) COMPARE(b->Bits() rel t->Bits() ? 1 : 0)
 #define CMP_FLOAT(rel) COMPARE(NumberFloat(*b) rel NumberFloat(*t) ? 1 : 0)
-#define CMP_STRING(rel) COMPARE(std::strcmp(b->Text(), t->Text()) rel 0 ? 1 : 0)
+#define CMP_STRING(rel) COMPARE(std::strcmp(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0)
 
   DISPATCH();
 
@@ -468,6 +468,41 @@ L_PushStack:
   sp->InitFrom(sp[static_cast<int32_t>(OP.a)]);
   ++sp;
   DISPATCH();
+  // The pushes whose text a comparison or a join reads next (the code check
+  // chose them): the text is read where it lives.
+L_PushLocalView: {
+  const ScriptValue& v = bp[OP.a];
+  if (v.Type() == SVT_STRING)
+    sp->SetTextView(v.Text());
+  else
+    sp->InitFrom(v);
+  ++sp;
+  DISPATCH();
+}
+L_PushGlobalView: {
+  const ScriptValue& v = G[OP.a];
+  if (v.Type() == SVT_STRING)
+    sp->SetTextView(v.Text());
+  else
+    sp->InitFrom(v);
+  ++sp;
+  DISPATCH();
+}
+L_PushStringView:
+  sp->SetTextView(pool->Get(OP.a));
+  ++sp;
+  DISPATCH();
+L_LoadThroughView: {
+  ScriptValue* t = sp - 1;
+  const ScriptValue* source = static_cast<const ScriptValue*>(t->VmObject());
+  if (source == nullptr) source = Referenced(*t, G, globalCount, S, t);
+  if (source == nullptr) FAULT("read through a value that is not an array element");
+  if (source->Type() == SVT_STRING)
+    t->SetTextView(source->Text());
+  else
+    t->InitFrom(*source);
+  DISPATCH();
+}
 L_PushOperand:
   sp->InitFrom(code[PC_NOW].operand);
   ++sp;
@@ -773,7 +808,7 @@ L_LoadThrough: {
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp[-1].Text(), &length)) NoteTextCut(*rs, PC_NOW, length);
+  if (!Concat(sp - 2, sp[-1].TextOrView(), &length)) NoteTextCut(*rs, PC_NOW, length);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -1168,9 +1203,15 @@ loop_test_fallback:
     const int32_t n = ScriptArrayTable::Count(first);                                      \
     if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
       FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
-    if (load)                                                                              \
-      (slot)->InitFrom(first[index]);                                                      \
-    else                                                                                   \
+    if (load) {                                                                            \
+      const ScriptValue& e = first[index];                                                 \
+      /* The run's last instruction, its LoadThrough, says whether the text may be lent. */ \
+      if (!ScriptValue::IsPlainCopyType(e.Type()) && e.Type() == SVT_STRING &&            \
+          ip[(run) - 2].handler == &&L_LoadThroughView)                                    \
+        (slot)->SetTextView(e.Text());                                                     \
+      else                                                                                 \
+        (slot)->InitFrom(e);                                                               \
+    } else                                                                                 \
       (slot)->SetVmElement(first, index);                                                  \
     ip += (run) - 1;                                                                       \
     DISPATCH();                                                                            \

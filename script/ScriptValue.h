@@ -27,6 +27,12 @@ enum ScriptValueType : uint8_t {
   SVT_REFERENCE = 5,
   SVT_OBJECT = 6,  // object or dynamic array
   SVT_TYPENAME = 9,
+  // A text the interpreter reads where a variable, an element or the string
+  // table keeps it: on the stack only, from its push to the comparison or
+  // join that consumes it, with nothing in between that could change or
+  // free that text (the code check proves it). It owns nothing, and a copy
+  // of it is nothing (Assign leaves the target as it was).
+  SVT_TEXT_VIEW = 12,
 };
 
 // Mode byte of a reference (type 5).
@@ -201,6 +207,20 @@ public:
   // Becomes a type name holding a copy of text (the record of a dynamic
   // object keeps its type this way).
   void SetTypeName(const char* text) { SetOwnedText(text, SVT_TYPENAME); }
+  // Becomes a view of text (null: the empty text); for a value that owns
+  // no storage (a free stack slot).
+  void SetTextView(const char* text) {
+    bits_ = reinterpret_cast<uintptr_t>(text != nullptr ? text : "");
+    type_ = SVT_TEXT_VIEW;
+    mode_ = SCRIPT_MODE_FRESH;
+    count_ = 0;
+  }
+  // The text of a string, a type name or a view; the empty text for anything
+  // else.
+  const char* TextOrView() const {
+    return type_ == SVT_TEXT_VIEW ? reinterpret_cast<const char*>(static_cast<uintptr_t>(bits_))
+                                  : Text();
+  }
   // Becomes a buffer holding a copy of length bytes (bytes may be null:
   // zeros). A length above SCRIPT_BUFFER_MAX is refused with a log line and
   // the value is left as it was; returns false then.

@@ -292,7 +292,14 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   ScriptArrayTable& arrays = rs->arrays;
   ScriptValue* sp = S + vm->Sp();
   ScriptValue* bp = S + vm->Bp();
+  // The instruction pointer stays in a register of its own: left to itself
+  // the compiler keeps it in memory across this large function, a load and
+  // a store on every dispatch.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  register const ScriptDecodedOp* ip asm("r15") = base + start;
+#else
   const ScriptDecodedOp* ip = base + start;
+#endif
   const ScriptValue* arrayVar;
   const ScriptValue* callee;
   bool returnValue;
@@ -316,36 +323,51 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
     return kFaulted;                          \
   } while (0)
-#define BINARY_WORD(expr)              \
-  do {                                 \
-    ScriptValue* t = sp - 1;           \
-    ScriptValue* b = sp - 2;           \
-    uint32_t x = b->Word(), y = t->Word(); \
-    if (__builtin_expect(!IntsOnly(*b, *t), 0)) { \
-      x = NumberWord(*b);                \
-      y = NumberWord(*t);                \
-    }                                    \
-    b->SetWord(expr);                  \
-    t->Clear();                        \
-    --sp;                              \
+// The plain arithmetic and comparisons: numbers (the usual case) change in
+// place; anything else takes the general path.
+#define BINARY_WORD(expr)                             \
+  do {                                                \
+    ScriptValue* t = sp - 1;                          \
+    ScriptValue* b = sp - 2;                          \
+    uint32_t x = b->Word(), y = t->Word();            \
+    if (__builtin_expect(IntsOnly(*b, *t), 1)) {      \
+      b->SetNumberWord(expr);                         \
+      t->ClearPlain();                                \
+    } else {                                          \
+      x = NumberWord(*b);                             \
+      y = NumberWord(*t);                             \
+      b->SetWord(expr);                               \
+      t->Clear();                                     \
+    }                                                 \
+    --sp;                                             \
   } while (0)
-#define BINARY_FLOAT(expr)                 \
-  do {                                     \
-    ScriptValue* t = sp - 1;               \
-    ScriptValue* b = sp - 2;               \
-    float x = NumberFloat(*b), y = NumberFloat(*t); \
-    b->SetWord(FloatBits(expr));           \
-    t->Clear();                            \
-    --sp;                                  \
+#define BINARY_FLOAT(expr)                                          \
+  do {                                                              \
+    ScriptValue* t = sp - 1;                                        \
+    ScriptValue* b = sp - 2;                                        \
+    float x = NumberFloat(*b), y = NumberFloat(*t);                 \
+    if (__builtin_expect(b->IsNumberOrEmpty() && t->IsNumberOrEmpty(), 1)) { \
+      b->SetNumberWord(FloatBits(expr));                            \
+      t->ClearPlain();                                              \
+    } else {                                                        \
+      b->SetWord(FloatBits(expr));                                  \
+      t->Clear();                                                   \
+    }                                                               \
+    --sp;                                                           \
   } while (0)
-#define COMPARE(expr)        \
-  do {                       \
-    ScriptValue* t = sp - 1; \
-    ScriptValue* b = sp - 2; \
-    int32_t r = (expr);      \
-    b->SetInt(r);            \
-    t->Clear();              \
-    --sp;                    \
+#define COMPARE(expr)                                               \
+  do {                                                              \
+    ScriptValue* t = sp - 1;                                        \
+    ScriptValue* b = sp - 2;                                        \
+    int32_t r = (expr);                                             \
+    if (__builtin_expect(b->IsNumberOrEmpty() && t->IsNumberOrEmpty(), 1)) { \
+      b->SetIntOfNumber(r);                                         \
+      t->ClearPlain();                                              \
+    } else {                                                        \
+      b->SetInt(r);                                                 \
+      t->Clear();                                                   \
+    }                                                               \
+    --sp;                                                           \
   } while (0)
 // The instructions a fused kind's run covers, from the table of forms, and
 // how many follow the first.
@@ -1014,7 +1036,7 @@ var_fallback:
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
     ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
-    b->SetWord(r);                                               \
+    if (b->IsNumber()) b->SetNumberWord(r); else b->SetWord(r);  \
     ip += SKIP(O##_TL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1022,7 +1044,7 @@ var_fallback:
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
     ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
-    b->SetWord(r);                                               \
+    if (b->IsNumber()) b->SetNumberWord(r); else b->SetWord(r);  \
     ip += SKIP(O##_TK);                                                     \
     DISPATCH();                                                  \
   }                                                              \

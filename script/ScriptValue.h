@@ -153,6 +153,22 @@ public:
     count_ = count;
   }
   bool IsNumber() const { return static_cast<uint8_t>(type_ - SVT_INT) < 2; }
+  // An int, a float or the empty value: nothing owned, nothing pointed to.
+  bool IsNumberOrEmpty() const { return type_ <= SVT_FLOAT && type_ != SVT_STRING; }
+  // SetWord for a value IsNumberOrEmpty() holds: only the payload changes.
+  [[gnu::always_inline]] void SetNumberWord(uint32_t word) { bits_ = word; }
+  // SetInt for a value IsNumberOrEmpty() holds.
+  [[gnu::always_inline]] void SetIntOfNumber(int32_t i) {
+    bits_ = static_cast<uint32_t>(i);
+    type_ = SVT_INT;
+  }
+  // Clear for a value that owns no storage.
+  [[gnu::always_inline]] void ClearPlain() {
+    bits_ = 0;
+    type_ = SVT_NONE;
+    mode_ = SCRIPT_MODE_FRESH;
+    count_ = 0;
+  }
 
   // --- references ---
   void SetReference(uint32_t index, uint8_t mode) {

@@ -598,11 +598,24 @@ L_AddFrameBase:
   DISPATCH();
 L_Call: {
   ScriptValue* newBp = sp - OP.b;
-  sp[0].SetReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].SetReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  const ScriptDecodedOp* callee = base + OP.a;
+  if (callee->handler == &&L_Enter &&
+      static_cast<size_t>(callee->b) + 2 <= static_cast<size_t>(stackEnd - sp)) {
+    // A call straight to the callee's entry does its work too: the links go
+    // above the callee's locals (free slots, already empty) at once.
+    sp += callee->a;
+    sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
+    sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
+    sp += 2;
+    bp = newBp;
+    ip = callee + 1;
+    DISPATCH();
+  }
+  sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
+  sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
   sp += 2;
   bp = newBp;
-  ip = base + OP.a;
+  ip = callee;
   DISPATCH();
 }
 L_Enter: {
@@ -615,11 +628,11 @@ L_Enter: {
   if (locals != 0) {
     uint32_t savedBp = sp[-2].Word();
     uint32_t ret = sp[-1].Word();
-    sp[-2].Clear();
-    sp[-1].Clear();
+    sp[-2].ClearPlain();
+    sp[-1].ClearPlain();
     sp += locals;
-    sp[-2].SetReference(savedBp, REF_FRAME);
-    sp[-1].SetReference(ret, REF_CODE);
+    sp[-2].InitReference(savedBp, REF_FRAME);
+    sp[-1].InitReference(ret, REF_CODE);
   }
   DISPATCH();
 }
@@ -666,8 +679,8 @@ call_indirect: {
     FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->entry,
           f->argc);
   ScriptValue* newBp = sp - OP.b;
-  sp[0].SetReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].SetReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
+  sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
   sp += 2;
   bp = newBp;
   ip = base + callee->Word();
@@ -679,9 +692,10 @@ L_Return:
 L_ReturnValue:
   returnValue = true;
 do_return: {
-  if (returnValue) (--sp)->Swap(temp);
-  ScriptValue* ret = sp - 1;
-  ScriptValue* saved = sp - 2;
+  // The result, if any, waits above the links while the frame is cleared.
+  ScriptValue* links = returnValue ? sp - 1 : sp;
+  ScriptValue* ret = links - 1;
+  ScriptValue* saved = links - 2;
   uint32_t retPc = ret->Word();
   uint32_t savedBp = saved->Word();
   // The frame's links live above its locals, where only a write through a
@@ -699,12 +713,13 @@ do_return: {
         static_cast<uint32_t>(bp - S) - savedBp != base[retPc - 1].c)
       FAULT("return to %u, which follows no call of this function", retPc);
   }
-  ret->Clear();
-  saved->Clear();
-  sp -= 2;
-  for (uint32_t n = OP.a; n != 0; --n) (--sp)->Clear();
-  sp->Swap(temp);
-  ++sp;
+  ret->ClearPlain();
+  saved->ClearPlain();
+  ScriptValue* frame = saved;
+  for (uint32_t n = OP.a; n != 0; --n) (--frame)->Clear();
+  // The result (or the empty value) takes the frame's first slot.
+  if (returnValue) frame->MoveFrom(*links);
+  sp = frame + 1;
   bp = S + savedBp;
   if (retPc == mark) {
     SYNC();

@@ -179,6 +179,14 @@ public:
     count_ = 0;
   }
 
+  // SetReference for a value that owns no storage (a free stack slot).
+  [[gnu::always_inline]] void InitReference(uint32_t index, uint8_t mode) {
+    bits_ = index;
+    type_ = SVT_REFERENCE;
+    mode_ = mode;
+    count_ = 0;
+  }
+
   // --- objects ---
   // An object value holding a pointer the virtual machine allocated (the
   // first element of an array, or an element inside one).
@@ -313,6 +321,16 @@ public:
   }
 
   bool OwnsStorage() const { return IsOwningType(type_) && bits_ != 0; }
+
+  // Takes everything other holds, storage included, and leaves it empty;
+  // for a value that owns no storage. other is not this value.
+  [[gnu::always_inline]] void MoveFrom(ScriptValue& other) {
+    CopyBits(other);
+    other.bits_ = 0;
+    other.type_ = SVT_NONE;
+    other.mode_ = SCRIPT_MODE_FRESH;
+    other.count_ = 0;
+  }
 
   // Exchanges everything, storage included, with other; allocates nothing.
   void Swap(ScriptValue& other) {

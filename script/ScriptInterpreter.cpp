@@ -290,14 +290,17 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   const ScriptInstruction* const code = vm->Code();
   StringPool* const pool = vm->Strings();
   ScriptArrayTable& arrays = rs->arrays;
-  ScriptValue* sp = S + vm->Sp();
-  ScriptValue* bp = S + vm->Bp();
-  // The instruction pointer stays in a register of its own: left to itself
-  // the compiler keeps it in memory across this large function, a load and
-  // a store on every dispatch.
+
+  // The instruction, stack and frame pointers stay in registers of their
+  // own: left to itself the compiler keeps some of them in memory across
+  // this large function, a load and a store on every dispatch.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  register ScriptValue* sp asm("r13") = S + vm->Sp();
+  register ScriptValue* bp asm("r14") = S + vm->Bp();
   register const ScriptDecodedOp* ip asm("r15") = base + start;
 #else
+  ScriptValue* sp = S + vm->Sp();
+  ScriptValue* bp = S + vm->Bp();
   const ScriptDecodedOp* ip = base + start;
 #endif
   const ScriptValue* arrayVar;
@@ -588,7 +591,7 @@ push_array:
   // The array the variable points to, not a copy of it. Anything that is not
   // an array the machine made is at most a handle and is never followed.
   if (arrayVar->IsVmObject())
-    sp->SetVmObject(arrayVar->VmObject());
+    sp->InitVmObject(arrayVar->VmObject());
   else
     sp->SetObjectHandle(ScriptValue::IsOwningType(arrayVar->Type()) ? 0 : arrayVar->Word());
   ++sp;
@@ -598,24 +601,24 @@ L_AddFrameBase:
   DISPATCH();
 L_Call: {
   ScriptValue* newBp = sp - OP.b;
-  const ScriptDecodedOp* callee = base + OP.a;
-  if (callee->handler == &&L_Enter &&
-      static_cast<size_t>(callee->b) + 2 <= static_cast<size_t>(stackEnd - sp)) {
+  const ScriptDecodedOp* entry = base + OP.a;
+  if (entry->handler == &&L_Enter &&
+      static_cast<size_t>(entry->b) + 2 <= static_cast<size_t>(stackEnd - sp)) {
     // A call straight to the callee's entry does its work too: the links go
     // above the callee's locals (free slots, already empty) at once.
-    sp += callee->a;
+    sp += entry->a;
     sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
     sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
     sp += 2;
     bp = newBp;
-    ip = callee + 1;
+    ip = entry + 1;
     DISPATCH();
   }
   sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
   sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
   sp += 2;
   bp = newBp;
-  ip = callee;
+  ip = entry;
   DISPATCH();
 }
 L_Enter: {

@@ -197,6 +197,13 @@ public:
     mode_ = SCRIPT_MODE_VM_OBJECT;
     count_ = 0;
   }
+  // SetVmObject for a value that owns no storage (a free stack slot).
+  [[gnu::always_inline]] void InitVmObject(void* pointer) {
+    bits_ = reinterpret_cast<uintptr_t>(pointer);
+    type_ = SVT_OBJECT;
+    mode_ = SCRIPT_MODE_VM_OBJECT;
+    count_ = 0;
+  }
   // An object value holding the address of element i of the array that
   // starts at first. The count keeps i (0xFFFF for any larger index), so a
   // check that cannot prove the array still lives finds its start again.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "core/BlockMemory.h"
+
+#include <libdeflate.h>
 
 namespace {
 
@@ -16,10 +19,16 @@ voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
 
 void ZFree(voidpf opaque, voidpf address) { FreeFrom(static_cast<MemoryBlock*>(opaque), address); }
 
-// Room for one segment's raw deflate data ended by a sync flush.
-size_t SegmentBound(size_t n) { return compressBound(static_cast<uLong>(n)) + 16; }
+// Room for one segment's raw deflate data and the empty stored block that
+// ends it on a byte boundary: above both zlib's bound and libdeflate's
+// (which asks for 5 bytes for every 5,000 input bytes and 9 more), with 8
+// bytes beyond what libdeflate is given for the ending.
+size_t SegmentBound(size_t n) { return n + 5 * (n / 4096 + 1) + 32; }
 
 constexpr unsigned kMostThreads = 8;
+// zlib's default level (Z_DEFAULT_COMPRESSION), which libdeflate's levels
+// follow.
+constexpr int kDefaultLevel = 6;
 constexpr size_t kBytesPerDeflater = size_t{1} << 20;
 // The end of every segment but the last: the length words of an empty
 // stored block.
@@ -52,13 +61,16 @@ struct Segment {
   int result = Z_OK;
 };
 
-// One worker's compressor: a raw deflate state made once and reset for each
-// segment, so a worker pays for its state and the state's memory only once.
+// One worker's compressor: a libdeflate compressor at the default level,
+// made once and used for every segment the worker takes, and the inflater
+// that finds where the segment's last block starts and ends.
 class SegmentDeflater {
 public:
-  explicit SegmentDeflater(MemoryBlock* block) : block_(block) { std::memset(&zs_, 0, sizeof zs_); }
+  explicit SegmentDeflater(MemoryBlock* block) : block_(block) { std::memset(&walk_, 0, sizeof walk_); }
   ~SegmentDeflater() {
-    if (ready_) deflateEnd(&zs_);
+    if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
+    if (walkReady_) inflateEnd(&walk_);
+    std::free(scratch_);
   }
   SegmentDeflater(const SegmentDeflater&) = delete;
   SegmentDeflater& operator=(const SegmentDeflater&) = delete;
@@ -69,43 +81,95 @@ public:
   void Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out);
 
 private:
+  bool Ready(size_t segmentSize);
+  bool Reopen(uint8_t* bytes, size_t& size);
+
   MemoryBlock* block_;
-  z_stream zs_;
-  bool ready_ = false;
+  libdeflate_compressor* compressor_ = nullptr;
+  z_stream walk_;
+  bool walkReady_ = false;
+  uint8_t* scratch_ = nullptr;  // the walk's inflated bytes, thrown away
+  size_t scratchSize_ = 0;
 };
+
+bool SegmentDeflater::Ready(size_t segmentSize) {
+  if (compressor_ == nullptr) compressor_ = libdeflate_alloc_compressor(kDefaultLevel);
+  if (!walkReady_) {
+    ZlibUseBlock(walk_, block_);
+    walkReady_ = inflateInit2(&walk_, -MAX_WBITS) == Z_OK;
+  }
+  if (scratchSize_ < segmentSize) {
+    std::free(scratch_);
+    scratch_ = static_cast<uint8_t*>(std::malloc(segmentSize));
+    scratchSize_ = scratch_ != nullptr ? segmentSize : 0;
+  }
+  return compressor_ != nullptr && walkReady_ && scratch_ != nullptr;
+}
+
+// libdeflate ends what it deflates with a final block. Inflating the
+// segment block by block finds that block's header, whose final bit is
+// cleared, and the bit where its end code stops; an empty stored block
+// from there on ends the segment on a byte boundary with its length words
+// 00 00 FF FF. size grows by at most 5 bytes. False when the data does not
+// inflate as one whole deflate stream of size bytes.
+bool SegmentDeflater::Reopen(uint8_t* bytes, size_t& size) {
+  if (inflateReset(&walk_) != Z_OK) return false;
+  walk_.next_in = bytes;
+  walk_.avail_in = static_cast<uInt>(size);
+  size_t headerByte = 0;
+  unsigned headerBit = 0;
+  for (;;) {
+    walk_.next_out = scratch_;
+    walk_.avail_out = static_cast<uInt>(scratchSize_);
+    const uInt before = walk_.avail_in;
+    if (inflate(&walk_, Z_BLOCK) != Z_OK) return false;
+    const unsigned unused = static_cast<unsigned>(walk_.data_type) & 7;
+    const size_t used = static_cast<size_t>(walk_.next_in - bytes);
+    if ((walk_.data_type & 128) != 0) {
+      if ((walk_.data_type & 64) != 0) {
+        // The end of the final block: it must be the end of the data.
+        if (used != size) return false;
+        bytes[headerByte] &= static_cast<uint8_t>(~(1u << headerBit));
+        uint8_t* end = bytes + size;
+        if (unused != 0) end[-1] &= static_cast<uint8_t>((1u << (8 - unused)) - 1);
+        // The stored block's three header bits fit in the last byte's
+        // unused bits, or take one more byte.
+        if (unused < 3) *end++ = 0x00;
+        std::memcpy(end, kSegmentEnd, sizeof kSegmentEnd);
+        size = static_cast<size_t>(end + sizeof kSegmentEnd - bytes);
+        return true;
+      }
+      // The next block's header starts at the first unused bit.
+      headerByte = unused != 0 ? used - 1 : used;
+      headerBit = unused != 0 ? 8 - unused : 0;
+    } else if (walk_.avail_in == before && walk_.avail_out != 0) {
+      return false;  // no progress: the data stops inside a block
+    }
+  }
+}
 
 void SegmentDeflater::Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out) {
   const size_t begin = i * plan.size;
   const size_t length = std::min(plan.size, n - begin);
   const bool last = begin + length == n;
   out.adler = adler32(adler32(0, nullptr, 0), data + begin, static_cast<uInt>(length));
+  if (!Ready(plan.size)) {
+    out.result = Z_MEM_ERROR;
+    return;
+  }
   const size_t room = SegmentBound(length);
   out.bytes = static_cast<uint8_t*>(AllocFrom(block_, room));
   if (out.bytes == nullptr) {
     out.result = Z_MEM_ERROR;
     return;
   }
-  int result = Z_OK;
-  if (ready_) {
-    result = deflateReset(&zs_);
-  } else {
-    ZlibUseBlock(zs_, block_);
-    result = deflateInit2(&zs_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    ready_ = result == Z_OK;
-  }
-  if (result == Z_OK) {
-    zs_.next_in = const_cast<Bytef*>(data + begin);
-    zs_.avail_in = static_cast<uInt>(length);
-    zs_.next_out = out.bytes;
-    zs_.avail_out = static_cast<uInt>(room);
-    result = deflate(&zs_, last ? Z_FINISH : Z_SYNC_FLUSH);
-    if (last)
-      result = result == Z_STREAM_END ? Z_OK : (result == Z_OK ? Z_BUF_ERROR : result);
-    else if (result == Z_OK && (zs_.avail_in != 0 || zs_.avail_out == 0))
-      result = Z_BUF_ERROR;
-    out.size = zs_.total_out;
-  }
-  out.result = result;
+  out.size = libdeflate_deflate_compress(compressor_, data + begin, length, out.bytes, room - 8);
+  if (out.size == 0)
+    out.result = Z_BUF_ERROR;
+  else if (!last && !Reopen(out.bytes, out.size))
+    out.result = Z_DATA_ERROR;
+  else
+    out.result = Z_OK;
 }
 
 }  // namespace

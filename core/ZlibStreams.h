@@ -13,16 +13,19 @@ class MemoryBlock;
 void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 
 // How many processors a large input's segments are deflated or inflated
-// on: the calling thread alone, or up to the machine's processors (zlib's
-// memory then comes from the system heap, whatever block a call names).
+// on: the calling thread alone, or up to the machine's processors (the
+// compressors' memory then comes from the system heap, whatever block a
+// call names; libdeflate's always does).
 enum class DeflateThreads { kOne, kMachine };
 
 // Inputs up to this size (everything the game ships) are deflated in one
-// call, so their bytes are those of zlib alone. A larger one is cut into
-// segments of equal size (to a byte), each at most kDeflateSegmentBytes,
-// each deflated on its own (no dictionary from the one before) and ended on
-// a byte boundary by an empty stored block: the segments of a stream can
-// then be inflated side by side, as well as by any inflater in one go.
+// zlib call, so their bytes are those of zlib alone. A larger one is cut
+// into segments of equal size (to a byte), each at most
+// kDeflateSegmentBytes, each deflated on its own (no dictionary from the one
+// before) by libdeflate at the same default level, about three times as
+// fast as zlib, and ended on a byte boundary by an empty stored block: the
+// segments of a stream can then be deflated and inflated side by side, and
+// the stream is still one zlib stream that any inflater reads in one go.
 constexpr size_t kDeflateOneCallBytes = 1024 * 1024;
 constexpr size_t kDeflateSegmentBytes = 256 * 1024;
 

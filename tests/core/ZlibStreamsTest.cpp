@@ -129,6 +129,38 @@ TEST(ZlibStreams, SegmentedStreamsInflateSideBySide) {
   EXPECT_FALSE(ZlibInflateSegments(single.data(), size, out.data(), n, DeflateThreads::kMachine));
 }
 
+// Segments of many kinds (words, counters, noise, runs, and their mixes,
+// so that the segments' deflate data ends at every bit of a byte and holds
+// one block or several) make one stream that zlib inflates in one go and
+// that also inflates side by side, whatever the threads.
+TEST(ZlibStreams, SegmentsOfEveryKindJoinIntoOneStream) {
+  const size_t seg = kDeflateSegmentBytes;
+  const size_t n = 48 * seg - 1001;
+  Bytes in(n);
+  uint32_t x = 99;
+  const char* words[] = {"Chevaux ", "Forme ", "Gains ", "Nom ", "Age ", "Ecurie "};
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    const size_t kind = (i / 7919) % 5;  // changes within segments too
+    if (kind == 0)
+      in[i] = static_cast<uint8_t>(words[(i / 8) % 6][i % 8 < 6 ? i % 6 : 0]);
+    else if (kind == 1)
+      in[i] = static_cast<uint8_t>(i >> ((i % 4) * 8));
+    else if (kind == 2)
+      in[i] = static_cast<uint8_t>(x >> 16);
+    else if (kind == 3)
+      in[i] = static_cast<uint8_t>(i / 1000);
+    else
+      in[i] = static_cast<uint8_t>('a' + (x >> 16) % 26);
+  }
+  const Bytes packed = Deflate(nullptr, in, DeflateThreads::kMachine);
+  EXPECT_EQ(Deflate(nullptr, in, DeflateThreads::kOne), packed);
+  EXPECT_EQ(Inflate(packed, n), in);
+  Bytes out(n);
+  EXPECT_TRUE(ZlibInflateSegments(packed.data(), packed.size(), out.data(), n, DeflateThreads::kMachine));
+  EXPECT_EQ(out, in);
+}
+
 // A compressed container larger than one segment reads back.
 TEST(ZlibStreams, LargeCompressedContainerReadsBack) {
   const Bytes payload = Sample(kDeflateOneCallBytes + 3 * kDeflateSegmentBytes, false);

@@ -251,7 +251,7 @@ int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out,
 }
 
 bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
-                         DeflateThreads threads) {
+                         DeflateThreads threads, PackedRelease release, void* context) {
   const DeflateSegments plan = ZlibDeflateSegments(rawSize);
   if (plan.count < 2 || packedSize < 2 + 4) return false;
   // The header ZlibDeflate writes: deflate with a 32 KiB window, no
@@ -305,6 +305,7 @@ bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out,
         break;
       }
       sums[i] = adler32(adler32(0, nullptr, 0), out + begin, static_cast<uInt>(length));
+      if (release != nullptr) release(context, 2 + starts[i], 2 + starts[i + 1]);
     }
     inflateEnd(&zs);
   });

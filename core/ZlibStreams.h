@@ -54,6 +54,11 @@ int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out,
 // the stream is of that form and every segment, the lengths and the
 // checksum agree; false otherwise (out then holds anything): the caller
 // inflates such a stream in one go, which also names what is wrong with a
-// damaged one. Reads only [packed, packed + packedSize).
+// damaged one. Reads only [packed, packed + packedSize). release (may be
+// null) is told, from the inflating threads, of each stretch [begin, end)
+// of the packed bytes that has been inflated and is not read again, so a
+// caller whose packed bytes can be dropped (a mapped file) holds the packed
+// and the inflated bytes whole at once for no more than a few segments.
+using PackedRelease = void (*)(void* context, size_t begin, size_t end);
 bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
-                         DeflateThreads threads);
+                         DeflateThreads threads, PackedRelease release = nullptr, void* context = nullptr);

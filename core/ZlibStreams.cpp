@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -195,59 +196,113 @@ size_t ZlibDeflateBound(size_t n) {
   return bound;
 }
 
-int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written,
-                DeflateThreads threads) {
-  *written = 0;
-  if (n <= kDeflateOneCallBytes) {
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    ZlibUseBlock(zs, block);
-    int result = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
-    if (result != Z_OK) return result;
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(n);
-    zs.next_out = out;
-    zs.avail_out = static_cast<uInt>(ZlibDeflateBound(n));
-    result = deflate(&zs, Z_FINISH);
-    *written = zs.total_out;
-    deflateEnd(&zs);
-    return result == Z_STREAM_END ? Z_OK : (result == Z_OK ? Z_BUF_ERROR : result);
-  }
+namespace {
 
+// Deflates n bytes (more than one call takes) in segments on the given
+// threads and hands the stream to sink in order: each segment as soon as it
+// and those before it are done, so that few are held at once.
+int DeflateSegmented(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
+                     size_t* written, DeflateThreads threads) {
   const DeflateSegments plan = ZlibDeflateSegments(n);
   const size_t count = plan.count;
   std::vector<Segment> segments(count);
+  std::vector<uint8_t> done(count, 0);
   MemoryBlock* segmentBlock = threads == DeflateThreads::kMachine ? nullptr : block;
+  // The zlib header of the default level and window, no dictionary.
+  static constexpr uint8_t kHeader[2] = {0x78, 0x9C};
+  if (!sink(context, kHeader, sizeof kHeader)) return Z_ERRNO;
+  size_t total = sizeof kHeader;
+  uLong adler = adler32(0, nullptr, 0);
+  int result = Z_OK;
+  size_t handed = 0;  // the segments given to sink (or dropped after a failure)
+  std::mutex order;
+  std::atomic<bool> failed{false};
+  // Called with order held: passes on every finished segment that follows
+  // the last one passed on.
+  auto handOn = [&] {
+    for (; handed < count && done[handed]; ++handed) {
+      Segment& s = segments[handed];
+      if (result == Z_OK) result = s.result;
+      if (result == Z_OK && !sink(context, s.bytes, s.size)) result = Z_ERRNO;
+      if (result == Z_OK) {
+        total += s.size;
+        const size_t length = std::min(plan.size, n - handed * plan.size);
+        adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(length));
+      } else {
+        failed = true;
+      }
+      FreeFrom(segmentBlock, s.bytes);
+      s.bytes = nullptr;
+    }
+  };
   std::atomic<size_t> next{0};
   // A compressor's state costs about as much memory as a few segments, so
   // a thread is only worth its state for a MiB of input or more.
   const size_t workers = std::min(count, (n + kBytesPerDeflater - 1) / kBytesPerDeflater);
   RunOnThreads(threads, workers, [&] {
     SegmentDeflater deflater(segmentBlock);
-    for (size_t i = next++; i < count; i = next++) deflater.Run(data, n, plan, i, segments[i]);
-  });
-
-  int result = Z_OK;
-  // The zlib header of the default level and window, no dictionary.
-  uint8_t* p = out;
-  *p++ = 0x78;
-  *p++ = 0x9C;
-  uLong adler = adler32(0, nullptr, 0);
-  for (size_t i = 0; i < count; ++i) {
-    Segment& s = segments[i];
-    if (result == Z_OK && s.result != Z_OK) result = s.result;
-    if (result == Z_OK) {
-      std::memcpy(p, s.bytes, s.size);
-      p += s.size;
-      const size_t length = std::min(plan.size, n - i * plan.size);
-      adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(length));
+    for (size_t i = next++; i < count; i = next++) {
+      if (!failed) deflater.Run(data, n, plan, i, segments[i]);
+      std::lock_guard<std::mutex> hold(order);
+      done[i] = 1;
+      handOn();
     }
-    FreeFrom(segmentBlock, s.bytes);
-  }
+  });
   if (result != Z_OK) return result;
-  for (int shift = 24; shift >= 0; shift -= 8) *p++ = static_cast<uint8_t>(adler >> shift);
-  *written = static_cast<size_t>(p - out);
+  uint8_t trailer[4];
+  for (int k = 0; k < 4; ++k) trailer[k] = static_cast<uint8_t>(adler >> (24 - 8 * k));
+  if (!sink(context, trailer, sizeof trailer)) return Z_ERRNO;
+  *written = total + sizeof trailer;
   return Z_OK;
+}
+
+// One zlib call at the default level into out (ZlibDeflateBound(n) bytes).
+int DeflateOneCall(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written) {
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  ZlibUseBlock(zs, block);
+  int result = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+  if (result != Z_OK) return result;
+  zs.next_in = const_cast<Bytef*>(data);
+  zs.avail_in = static_cast<uInt>(n);
+  zs.next_out = out;
+  zs.avail_out = static_cast<uInt>(ZlibDeflateBound(n));
+  result = deflate(&zs, Z_FINISH);
+  *written = zs.total_out;
+  deflateEnd(&zs);
+  return result == Z_STREAM_END ? Z_OK : (result == Z_OK ? Z_BUF_ERROR : result);
+}
+
+}  // namespace
+
+int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written,
+                DeflateThreads threads) {
+  *written = 0;
+  if (n <= kDeflateOneCallBytes) return DeflateOneCall(block, data, n, out, written);
+  uint8_t* p = out;
+  return DeflateSegmented(
+      block, data, n,
+      [](void* context, const uint8_t* bytes, size_t size) {
+        uint8_t*& at = *static_cast<uint8_t**>(context);
+        std::memcpy(at, bytes, size);
+        at += size;
+        return true;
+      },
+      &p, written, threads);
+}
+
+int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
+                  size_t* written, DeflateThreads threads) {
+  *written = 0;
+  if (n > kDeflateOneCallBytes) return DeflateSegmented(block, data, n, sink, context, written, threads);
+  uint8_t* out = static_cast<uint8_t*>(AllocFrom(block, ZlibDeflateBound(n)));
+  if (out == nullptr) return Z_MEM_ERROR;
+  size_t size = 0;
+  int result = DeflateOneCall(block, data, n, out, &size);
+  if (result == Z_OK && !sink(context, out, size)) result = Z_ERRNO;
+  if (result == Z_OK) *written = size;
+  FreeFrom(block, out);
+  return result;
 }
 
 bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,

@@ -49,6 +49,16 @@ size_t ZlibDeflateBound(size_t n);
 int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written,
                 DeflateThreads threads);
 
+// ZlibDeflate's stream handed to sink piece by piece, in order, as it is
+// made (from the deflating threads, one call at a time), instead of into
+// one buffer: a large input's segments are then passed on and released as
+// soon as those before them are, so the stream is never held whole.
+// Returns as ZlibDeflate does, or Z_ERRNO when sink returned false (the
+// stream is then incomplete). *written is the stream's length.
+using DeflateSink = bool (*)(void* context, const uint8_t* bytes, size_t n);
+int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
+                  size_t* written, DeflateThreads threads);
+
 // Inflates a zlib stream of rawSize bytes that ZlibDeflate cut into
 // segments, the segments side by side, into out (rawSize bytes). True when
 // the stream is of that form and every segment, the lengths and the

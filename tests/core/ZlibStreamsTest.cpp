@@ -161,6 +161,36 @@ TEST(ZlibStreams, SegmentsOfEveryKindJoinIntoOneStream) {
   EXPECT_EQ(out, in);
 }
 
+// Handed on piece by piece, the stream is the same bytes as in one buffer;
+// a sink that fails part way stops the deflate with Z_ERRNO.
+TEST(ZlibStreams, StreamHandedOnInPiecesIsTheSame) {
+  struct Collect {
+    Bytes bytes;
+    int pieces = 0;
+    int failAt = -1;
+  };
+  auto sink = [](void* context, const uint8_t* bytes, size_t n) {
+    Collect& c = *static_cast<Collect*>(context);
+    if (c.pieces++ == c.failAt) return false;
+    c.bytes.insert(c.bytes.end(), bytes, bytes + n);
+    return true;
+  };
+  for (size_t n : {size_t{1000}, kDeflateOneCallBytes + 7 * kDeflateSegmentBytes + 3}) {
+    SCOPED_TRACE(testing::Message() << "n=" << n);
+    const Bytes in = Sample(n, false);
+    for (DeflateThreads threads : {DeflateThreads::kOne, DeflateThreads::kMachine}) {
+      Collect c;
+      size_t written = 0;
+      ASSERT_EQ(ZlibDeflateTo(nullptr, in.data(), n, sink, &c, &written, threads), Z_OK);
+      EXPECT_EQ(c.bytes, Deflate(nullptr, in, threads));
+      EXPECT_EQ(written, c.bytes.size());
+      Collect failing;
+      failing.failAt = n > kDeflateOneCallBytes ? 4 : 0;
+      EXPECT_EQ(ZlibDeflateTo(nullptr, in.data(), n, sink, &failing, &written, threads), Z_ERRNO);
+    }
+  }
+}
+
 // A compressed container larger than one segment reads back.
 TEST(ZlibStreams, LargeCompressedContainerReadsBack) {
   const Bytes payload = Sample(kDeflateOneCallBytes + 3 * kDeflateSegmentBytes, false);

@@ -55,6 +55,10 @@ void RunOnThreads(DeflateThreads threads, size_t jobs, Work work) {
   for (std::thread& t : helpers) t.join();
 }
 
+// The Adler-32 checksum of n bytes, as zlib's adler32 gives it, from
+// libdeflate's vectorised one.
+uLong Adler32(const uint8_t* data, size_t n) { return libdeflate_adler32(1, data, n); }
+
 struct Segment {
   uint8_t* bytes = nullptr;
   size_t size = 0;
@@ -153,7 +157,7 @@ void SegmentDeflater::Run(const uint8_t* data, size_t n, const DeflateSegments& 
   const size_t begin = i * plan.size;
   const size_t length = std::min(plan.size, n - begin);
   const bool last = begin + length == n;
-  out.adler = adler32(adler32(0, nullptr, 0), data + begin, static_cast<uInt>(length));
+  out.adler = Adler32(data + begin, length);
   if (!Ready(plan.size)) {
     out.result = Z_MEM_ERROR;
     return;
@@ -359,7 +363,7 @@ bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out,
         good = false;
         break;
       }
-      sums[i] = adler32(adler32(0, nullptr, 0), out + begin, static_cast<uInt>(length));
+      sums[i] = Adler32(out + begin, length);
       if (release != nullptr) release(context, 2 + starts[i], 2 + starts[i + 1]);
     }
     inflateEnd(&zs);

@@ -57,18 +57,23 @@ bool WriteStoredValues(ChunkWriter& writer, const Column& column, int32_t type, 
   if (total > 0) {
     writer.BeginChunk(35);
     writer.WriteU32(static_cast<uint32_t>(total));
-    std::vector<char> batch;
-    batch.reserve(kBatchBytes);
+    std::vector<char> batch(kBatchBytes);
+    size_t used = 0;
     for (int32_t r = 0; r < rows; ++r) {
       const char* text = column.GetString(r);
       const size_t length = std::strlen(text) + 1;
-      if (batch.size() + length > kBatchBytes && !batch.empty()) {
-        writer.WriteBytes(batch.data(), batch.size());
-        batch.clear();
+      if (used + length > kBatchBytes) {
+        writer.WriteBytes(batch.data(), used);
+        used = 0;
       }
-      batch.insert(batch.end(), text, text + length);
+      if (length > kBatchBytes) {
+        writer.WriteBytes(text, length);  // a text longer than a batch
+      } else {
+        std::memcpy(batch.data() + used, text, length);
+        used += length;
+      }
     }
-    writer.WriteBytes(batch.data(), batch.size());
+    writer.WriteBytes(batch.data(), used);
     writer.EndChunk();
   }
   return true;

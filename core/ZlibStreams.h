@@ -18,8 +18,8 @@ void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 // call names; libdeflate's always does).
 enum class DeflateThreads { kOne, kMachine };
 
-// Inputs up to this size (everything the game ships) are deflated in one
-// zlib call, so their bytes are those of zlib alone. A larger one is cut
+// Inputs up to this size are deflated in one zlib call, so their bytes are
+// those of zlib alone. A larger one is cut
 // into segments of equal size (to a byte), each at most
 // kDeflateSegmentBytes, each deflated on its own (no dictionary from the one
 // before) by libdeflate at the same default level, about three times as

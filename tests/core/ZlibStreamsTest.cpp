@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/ChunkFormat.h"
@@ -138,12 +139,12 @@ TEST(ZlibStreams, SegmentsOfEveryKindJoinIntoOneStream) {
   const size_t n = 48 * seg - 1001;
   Bytes in(n);
   uint32_t x = 99;
-  const char* words[] = {"Chevaux ", "Forme ", "Gains ", "Nom ", "Age ", "Ecurie "};
+  const std::string words[] = {"Chevaux ", "Forme ", "Gains ", "Nom ", "Age ", "Ecurie "};
   for (size_t i = 0; i < n; ++i) {
     x = x * 1103515245u + 12345u;
     const size_t kind = (i / 7919) % 5;  // changes within segments too
     if (kind == 0)
-      in[i] = static_cast<uint8_t>(words[(i / 8) % 6][i % 8 < 6 ? i % 6 : 0]);
+      in[i] = static_cast<uint8_t>(words[(i / 8) % 6][i % words[(i / 8) % 6].size()]);
     else if (kind == 1)
       in[i] = static_cast<uint8_t>(i >> ((i % 4) * 8));
     else if (kind == 2)

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -428,6 +429,10 @@ MillionRows& Million() {
 }
 
 double SecondsOf(const std::function<void()>& op) {
+  // Each side starts from the same heap: what earlier steps freed goes
+  // back to the system first, so neither reuses pages another step left
+  // (whether the heap kept them depends on what ran before).
+  malloc_trim(0);
   auto start = std::chrono::steady_clock::now();
   op();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -11,6 +11,6 @@ cmake --build build -j "$(nproc)"
 # (without an old compiled script, which it would load instead of the source).
 rm -rf build/game
 mkdir -p build/game
-cp -r data/Database data/scripts data/game data/fonts data/menus data/msh data/Textures data/Sounds build/game/
+cp -r data/Database data/scripts data/game data/fonts data/menus data/msh data/Textures data/Sounds data/null.tga build/game/
 cd build/game
 exec ../bin/GameZD "$@"

@@ -10,6 +10,7 @@
 #include "game/RaceWorldHooks.h"
 #include "game/ZDServer.h"
 #include "race/WorldClient.h"
+#include "render/MultiApiGraphic.h"
 #include "sound/DXSound.h"
 
 namespace {
@@ -49,6 +50,11 @@ void GameApp::StartRace(int32_t isServer) {
   server->CreateRaceServer(isServer);
   RaceDescriptor& descriptor = server->GetRaceDescriptor();
   ReadRaceDisplaySettings(LocalDatabase(), descriptor);
+  // Projected shadows are pictures of the horses drawn into textures; a
+  // renderer that cannot draw into textures gives the horses the round
+  // shadows instead.
+  if (renderer != nullptr && !renderer->DrawsIntoTextures() && descriptor.shadowDetail >= 2)
+    descriptor.shadowDetail = 1;
   // One view: the application shows the race on one screen.
   descriptor.viewSetting = 0;
   // The race world's extra word plays no part; the random seeder (a

@@ -24,15 +24,29 @@ platform::SdlWindow* GameApp::CreateMainWindow(void* instanceHandle, void* previ
     Log("GameZD: video driver %s\n", platform::VideoDriverName());
   }
   video->ComputeWindowSize();
+  // Full screen is the whole desktop as it is (no change of the display's
+  // mode): the window takes the desktop's size from the start, and the game's
+  // picture is scaled into it.
+  int32_t x = video->windowX;
+  int32_t y = video->windowY;
+  int32_t width = video->outerWidth;
+  int32_t height = video->outerHeight;
+  if (video->fullScreen != 0 && platform::DesktopSize(video->adapter, &width, &height)) {
+    x = 0;
+    y = 0;
+  }
   platform::SdlWindow* made = NewInBlock<platform::SdlWindow>(block);
   if (made == nullptr) return nullptr;
   // The renderer's OpenGL device draws into this window.
-  if (!made->Create(kTitle, video->windowX, video->windowY, video->outerWidth, video->outerHeight,
-                    &GameApp::WindowProcedure, this, platform::SdlWindow::kOpenGL)) {
+  if (!made->Create(kTitle, x, y, width, height, &GameApp::WindowProcedure, this, platform::SdlWindow::kOpenGL)) {
     Log("GameZD: the main window could not be created: %s\n", made->Error());
     DeleteInBlock(block, made);
     return nullptr;
   }
+  // The game draws and points in its mode's size, whatever size the window
+  // ends up with (a full screen of another size, a window manager's choice):
+  // shown scaled with its aspect kept, the pointer mapped both ways.
+  made->SetLogicalSize(video->width, video->height);
   // The OpenGL libraries that the window loaded stay to the process's end.
   platform::KeepLoadedLibraries();
   return made;

@@ -96,10 +96,12 @@ int MouseMoveCamera(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Scri
   return 0;
 }
 
-// "GetRaceTime" () -> float, 0 without a race view.
+// "GetRaceTime" () -> float, 0 without a race view: the race's own time as
+// the race server last sent it, which runs faster than the wall clock when
+// the game speed is raised.
 int GetRaceTime(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
   WorldClient* view = ViewOf(holder);
-  result->SetFloat(view != nullptr ? view->GetRaceTime() : 0.0f);
+  result->SetFloat(view != nullptr ? view->GetClientRaceTime() : 0.0f);
   return 0;
 }
 

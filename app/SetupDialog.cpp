@@ -155,6 +155,10 @@ void SetupDialog::Close() {
   if (!Ended()) End(Ending::kClosed);
 }
 
+void SetupDialog::Abandon() {
+  if (!Ended()) End(Ending::kCancel);
+}
+
 void SetupDialog::End(Ending ending) {
   CloseDropList();
   pressed_ = 0;

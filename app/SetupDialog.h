@@ -73,6 +73,10 @@ public:
   int32_t Command(int32_t id, int32_t notification, int32_t position = -1);
   // WM_CLOSE: ends the dialog without saving.
   void Close();
+  // A signal asking the program to end while the dialog is open: the dialog
+  // ends as Cancel ends it, so the program ends (and the dialog comes back
+  // at the next start).
+  void Abandon();
 
   // Input, in client pixels.
   void MouseDown(int32_t x, int32_t y);

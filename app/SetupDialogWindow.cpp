@@ -126,7 +126,16 @@ int64_t SetupDialogWindow::HandleMessage(const platform::WindowMessage& m) {
       dialog_.Wheel(static_cast<int16_t>(platform::HighWord(m.wparam)) / platform::kWheelDelta);
       return 0;
     case platform::WM_KEYDOWN: dialog_.KeyDown(static_cast<uint32_t>(m.wparam)); return 0;
-    case platform::WM_CLOSE: dialog_.Close(); return 1;
+    case platform::WM_CLOSE:
+      // SIGINT and SIGTERM reach the windows as a close too; they end the
+      // program, the close box starts the game.
+      if (platform::QuitSignal() != 0) {
+        Log("Setup: signal %d ends the program\n", platform::QuitSignal());
+        dialog_.Abandon();
+      } else {
+        dialog_.Close();
+      }
+      return 1;
     case platform::WM_PAINT: dialog_.Invalidate(); return 0;
     default: return 0;
   }

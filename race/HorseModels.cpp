@@ -322,6 +322,11 @@ bool HorseModels::SetTextureLayers(TextureDesc* texture, const char* const* name
   char** owned = &names_[static_cast<size_t>(record) * kTextureLayerCount];
   for (int32_t k = 0; k < count; ++k) owned[k] = copies[k];
   texture->SetNames(copies, count);
+  // The layers are composited into one picture when the texture loads; the
+  // record stays a one-layer texture, so its mip levels are made from that
+  // picture and not from the single layers (mostly transparent markings and
+  // black silk masks).
+  texture->layerCount = 1;
   for (int32_t k = 0; k < kTextureLayerCount; ++k)
     for (int32_t c = 0; c < 3; ++c) texture->colourize[k][c] = colourize && k < count ? colourize[k][c] : -1.0f;
   return true;

@@ -321,9 +321,10 @@ void WorldClient::ClientUpdate(float dt) {
     rainCamera_.SetCamera(camera);
     rain_->Update(dt);
   }
-  // The listener follows the active camera of the first view.
+  // The listener follows the active camera of the first view, moving as it
+  // moves (the cameras keep their velocity from frame to frame).
   actors_->SetListenerPosition(camera.camera.Row(3));
-  actors_->SetListenerVelocity(Vector3());
+  actors_->SetListenerVelocity(camera.velocity);
   actors_->SetListenerOrientation(camera.camera.Row(2) * -1.0f, camera.camera.Row(1));
   actors_->Update(dt, 1);
   if (soundWorld_ != nullptr) soundWorld_->Update(dt, 1);
@@ -446,7 +447,9 @@ int32_t WorldClient::GetCameraFocus(int32_t camera) const {
 
 float WorldClient::GetRaceSpeed() const { return flow_->GetHeader().timeScale; }
 
-float WorldClient::GetClientRaceTime() const { return flow_->GetHeader().timeStamp; }
+// The race server's time at the last snapshot applied, received or handed
+// over locally (only a received one also fills the flow's own header).
+float WorldClient::GetClientRaceTime() const { return flow_->GetFlowState()->serverFlowTime; }
 
 ReplicatedActor* WorldClient::Flow() const { return flow_; }
 

@@ -57,6 +57,8 @@ public:
   virtual uint32_t GetDisplayModes(int32_t adapter) = 0;
   virtual void GetDeviceInfo(DeviceInfo* info) = 0;
   virtual void GetDeviceCaps(DeviceCaps* caps) = 0;
+  // False for a renderer that does nothing for the render-to-texture ops.
+  virtual bool DrawsIntoTextures() const { return true; }
   virtual int32_t EvaluatePC(PcEvaluation* record) { return 0; }
   // 1 on success, 0 on failure.
   virtual int32_t Init(int32_t adapter, uint32_t flags, void* window, int32_t colourBits,

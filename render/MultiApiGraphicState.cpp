@@ -230,24 +230,52 @@ bool MultiApiGraphic::AllocateStaging() {
 
 bool MultiApiGraphic::LoadTexturePictures(TextureDesc& texture) {
   if (!texture.nameList || !AllocateStaging()) return false;
+  const auto colourize = [&](int i) {
+    PictureInfo info;
+    info.hue = texture.colourize[i][0];
+    info.saturation = texture.colourize[i][1];
+    info.lightnessOffset = texture.colourize[i][2];
+    return info;
+  };
+  // The first name that loads is the picture the others are laid over; a
+  // layer that cannot be read (the picture log says which) is left out and
+  // the others still make the texture. When the first one is missing and
+  // the fallback picture stood in for it, the next layer that loads gives
+  // the size, laid over the fallback's colour.
   PictureInfo first;
-  first.hue = texture.colourize[0][0];
-  first.saturation = texture.colourize[0][1];
-  first.lightnessOffset = texture.colourize[0][2];
-  int32_t level = texture.MipSkip();
-  if (!picture_.Load(texture.nameList[0], 0, staging_[0], kStagingPixels, &first, &level))
-    return false;
-  if (level == 0 && texture.MipSkip() > 0) texture.SetMipSkip(0);  // a pre-made level was used
+  bool underFallback = false;
+  uint32_t fallbackColour = 0;
+  int base = 0;
+  for (; base < kTextureLayerCount; ++base) {
+    const char* name = base == 0 ? texture.nameList[0] : texture.names[base];
+    if (base > 0 && (!name || !*name)) break;
+    first = colourize(base);
+    int32_t level = texture.MipSkip();
+    if (!picture_.Load(name, 0, staging_[0], kStagingPixels, &first, &level)) continue;
+    if (first.fallback && base + 1 < kTextureLayerCount && texture.names[base + 1] && *texture.names[base + 1]) {
+      if (!underFallback) fallbackColour = staging_[0][0] | 0xFF000000u;
+      underFallback = true;
+      continue;
+    }
+    if (level == 0 && texture.MipSkip() > 0) texture.SetMipSkip(0);  // a pre-made level was used
+    break;
+  }
+  if (base == kTextureLayerCount || (base > 0 && (!texture.names[base] || !*texture.names[base]))) return false;
+  if (underFallback && !first.fallback) {
+    const size_t pixels = size_t(first.width) * size_t(first.height);
+    std::memcpy(staging_[1], staging_[0], pixels * sizeof(uint32_t));
+    std::fill(staging_[0], staging_[0] + pixels, fallbackColour);
+    TgaPicture::BlendOver(staging_[1], staging_[0], pixels);
+  }
 
   const size_t count = size_t(first.width) * size_t(first.height);
-  for (int i = 1; i < kTextureLayerCount; ++i) {
+  for (int i = base + 1; i < kTextureLayerCount; ++i) {
     const char* name = texture.names[i];
     if (!name || !*name) break;
-    PictureInfo layer;
-    layer.hue = texture.colourize[i][0];
-    layer.saturation = texture.colourize[i][1];
-    layer.lightnessOffset = texture.colourize[i][2];
-    if (picture_.Load(name, 0, staging_[1], kStagingPixels, &layer, nullptr))
+    PictureInfo layer = colourize(i);
+    // The fallback picture stands in for a whole texture, never for one
+    // layer laid over the others.
+    if (picture_.Load(name, 0, staging_[1], kStagingPixels, &layer, nullptr) && !layer.fallback)
       TgaPicture::BlendOver(staging_[1], staging_[0],
                             std::min(count, size_t(layer.width) * size_t(layer.height)));
   }

@@ -176,6 +176,9 @@ int HorsePictures(const std::string& data) {
   Picture socks(kLayer, kLayer, kClear);
   socks.Fill(0.0f, 0.8f, 0.5f, 1.0f, Argb(255, 240, 240, 235));
   out.emplace_back(horse + "tache_balzanes.tga", socks);
+  Picture both = blaze;
+  both.Fill(0.0f, 0.8f, 0.5f, 1.0f, Argb(255, 240, 240, 235));
+  out.emplace_back(horse + "tache_liste_balzanes.tga", both);
   // Harness: saddle (gallop), harness straps (trot), and the optional extras.
   Picture saddle(kLayer, kLayer, kClear);
   saddle.Fill(0.35f, 0.0f, 0.65f, 0.5f, Argb(255, 60, 40, 25));
@@ -408,10 +411,18 @@ std::vector<float> Bell(float seconds) {
   return s;
 }
 
+// The picture the loader shows for one that cannot be read: "null.tga" in
+// the game's folder, a plain mid grey that stands out neither as a colour
+// nor as a hole.
+int FallbackPicture(const std::string& data) {
+  return SavePictures({{data + "/null.tga", Plain(8, 128, 128, 128, 0, 0)}});
+}
+
 }  // namespace
 
 int MakePictures(const std::string& dataFolder) {
-  return HorsePictures(dataFolder) + RiderPictures(dataFolder) + PlacePictures(dataFolder);
+  return HorsePictures(dataFolder) + RiderPictures(dataFolder) + PlacePictures(dataFolder) +
+         FallbackPicture(dataFolder);
 }
 
 int MakeSounds(const std::string& dataFolder) {

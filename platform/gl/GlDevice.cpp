@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/PictureFit.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlPlatform.h"
 
@@ -57,6 +58,17 @@ Device::Device() {
 
 Device::~Device() { Destroy(); }
 
+namespace {
+
+// The whole screen as the desktop has it, without changing the display's
+// mode: the back buffer keeps its own size and Present scales it into the
+// screen with its aspect kept.
+void EnterFullScreen(SDL_Window* w) {
+  SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+}  // namespace
+
 bool Device::Create(void* window, const BackBufferDesc& backBuffer, std::string* error) {
   if (context_) return Reset(backBuffer, error);
   if (!window) {
@@ -94,12 +106,7 @@ bool Device::Create(void* window, const BackBufferDesc& backBuffer, std::string*
   glGenSamplers(kStages, samplers_);
   for (int i = 0; i < kStages; ++i) glBindSampler(GLuint(i), samplers_[i]);
   if (backBuffer.fullScreen) {
-    SDL_DisplayMode mode{};
-    mode.w = backBuffer.width;
-    mode.h = backBuffer.height;
-    mode.refresh_rate = backBuffer.refreshRate;
-    SDL_SetWindowDisplayMode(w, &mode);
-    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
+    EnterFullScreen(w);
     SDL_GL_SetSwapInterval(1);
   }
   ApplyStartStates();
@@ -124,8 +131,10 @@ bool Device::Reset(const BackBufferDesc& backBuffer, std::string* error) {
     return false;
   }
   SDL_Window* w = static_cast<SDL_Window*>(window_);
-  if (backBuffer.fullScreen != previous.fullScreen)
-    SDL_SetWindowFullscreen(w, backBuffer.fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
+  if (backBuffer.fullScreen != previous.fullScreen) {
+    if (backBuffer.fullScreen) EnterFullScreen(w);
+    else SDL_SetWindowFullscreen(w, 0);
+  }
   lost_ = false;
   needsReset_ = false;
   ApplyStartStates();
@@ -254,11 +263,27 @@ void Device::Present() {
     source = resolveBuffer_;
   }
   if (width > 0 && height > 0) {
+    // The picture at the largest size the window's drawable holds with its
+    // aspect kept, centred, on black bars.
+    const platform::FitRect fit = platform::FitPicture(backBuffer_.width, backBuffer_.height, width, height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool sameSize = width == backBuffer_.width && height == backBuffer_.height;
-    glBlitFramebuffer(0, 0, backBuffer_.width, backBuffer_.height, 0, 0, width, height,
-                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    if (fit.width != width || fit.height != height) {
+      GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+      GLfloat clear[4] = {};
+      glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+      glDisable(GL_SCISSOR_TEST);
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glClearColor(clear[0], clear[1], clear[2], clear[3]);
+      if (scissor) glEnable(GL_SCISSOR_TEST);
+    }
+    const bool sameSize = fit.width == backBuffer_.width && fit.height == backBuffer_.height;
+    // GL counts rows from the bottom; the rectangle is centred, so its top
+    // and bottom bars are the same.
+    const int bottom = height - fit.y - fit.height;
+    glBlitFramebuffer(0, 0, backBuffer_.width, backBuffer_.height, fit.x, bottom, fit.x + fit.width,
+                      bottom + fit.height, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
   }
   SDL_GL_SwapWindow(w);
   BindTarget();
@@ -317,6 +342,28 @@ bool Device::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uin
     std::memcpy(argb + size_t(r) * width, rows.data() + size_t(height - 1 - r) * width,
                 size_t(width) * sizeof(uint32_t));
   BindTarget();
+  return true;
+}
+
+bool Device::ReadWindowPixels(int32_t* width, int32_t* height, std::vector<uint32_t>* argb) {
+  if (!context_ || !window_) return false;
+  int w = 0;
+  int h = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+  if (w <= 0 || h <= 0) return false;
+  std::vector<uint32_t> rows(size_t(w) * size_t(h));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+  argb->resize(rows.size());
+  for (int r = 0; r < h; ++r)
+    std::memcpy(argb->data() + size_t(r) * size_t(w), rows.data() + size_t(h - 1 - r) * size_t(w),
+                size_t(w) * sizeof(uint32_t));
+  *width = w;
+  *height = h;
+  BindTarget();
+  DrainErrors();
   return true;
 }
 

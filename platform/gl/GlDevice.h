@@ -59,6 +59,10 @@ public:
   // Pixels of the current render target as 0xAARRGGBB, rows from the top;
   // false outside the target.
   bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* argb);
+  // What the window shows since the last Present (the back buffer fitted
+  // into the window's drawable): its size and pixels as 0xAARRGGBB, rows
+  // from the top.
+  bool ReadWindowPixels(int32_t* width, int32_t* height, std::vector<uint32_t>* argb);
 
   // Render states.
   void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ);

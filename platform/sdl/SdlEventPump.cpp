@@ -44,6 +44,13 @@ uint32_t ButtonFlags(uint32_t sdlButtons) {
   return flags;
 }
 
+// A pointer position in the window as the window's client point: mapped
+// into the logical client area when the window has one.
+int64_t ClientPoint(uint32_t windowId, int32_t x, int32_t y) {
+  if (SdlWindow* window = SdlWindow::FromId(windowId)) window->WindowToLogical(&x, &y);
+  return MakeLParam(x, y);
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& e) {
   const uint32_t w = e.windowID;
   switch (e.event) {
@@ -104,7 +111,7 @@ void TranslateButton(const SDL_MouseButtonEvent& e) {
   uint32_t message = base + 1;
   if (down) message = e.clicks >= 2 && e.clicks % 2 == 0 ? base + 2 : base;
   Add(e.windowID, WM_SETCURSOR, 0, MakeLParam(kHitClient, static_cast<int32_t>(message)));
-  Add(e.windowID, message, flags, MakeLParam(e.x, e.y));
+  Add(e.windowID, message, flags, ClientPoint(e.windowID, e.x, e.y));
 }
 
 void TranslateKey(const SDL_KeyboardEvent& e) {
@@ -137,7 +144,7 @@ void Translate(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
       Add(e.motion.windowID, WM_SETCURSOR, 0, MakeLParam(kHitClient, WM_MOUSEMOVE));
       Add(e.motion.windowID, WM_MOUSEMOVE, ButtonFlags(e.motion.state) | ModifierFlags(),
-          MakeLParam(e.motion.x, e.motion.y));
+          ClientPoint(e.motion.windowID, e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

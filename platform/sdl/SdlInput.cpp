@@ -43,6 +43,7 @@ bool IsVirtualKeyDown(uint32_t virtualKey) {
 bool WarpCursor(SdlWindow& window, int32_t x, int32_t y) {
   SDL_Window* handle = static_cast<SDL_Window*>(window.NativeHandle());
   if (handle == nullptr) return false;
+  window.LogicalToWindow(&x, &y);
   SDL_WarpMouseInWindow(handle, x, y);
   return true;
 }

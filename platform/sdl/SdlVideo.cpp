@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,37 @@ namespace {
 
 int g_starts = 0;
 char g_error[512] = {};
+
+volatile std::sig_atomic_t g_quitSignal = 0;
+struct sigaction g_sdlHandlers[2];
+
+// Notes which signal asked the process to end, then lets SDL's own handler
+// turn it into its quit event as before.
+void NoteQuitSignal(int signal) {
+  g_quitSignal = signal;
+  const struct sigaction& sdl = g_sdlHandlers[signal == SIGINT ? 0 : 1];
+  if ((sdl.sa_flags & SA_SIGINFO) == 0 && sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN &&
+      sdl.sa_handler != nullptr)
+    sdl.sa_handler(signal);
+}
+
+// Placed over the handlers SDL installed (only where SDL has one: a signal
+// the process ignores or leaves to its default stays so).
+void WatchQuitSignals() {
+  const int signals[2] = {SIGINT, SIGTERM};
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction current {};
+    if (sigaction(signals[i], nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN ||
+        current.sa_handler == &NoteQuitSignal)
+      continue;
+    g_sdlHandlers[i] = current;
+    struct sigaction mine {};
+    mine.sa_handler = &NoteQuitSignal;
+    sigemptyset(&mine.sa_mask);
+    sigaction(signals[i], &mine, nullptr);
+  }
+}
 
 bool HasDisplay() {
   const char* x11 = std::getenv("DISPLAY");
@@ -51,7 +83,19 @@ bool StartVideo() {
   else
     started = TryDriver("offscreen") || TryDriver("dummy");
   if (!started) return false;
+  WatchQuitSignals();
   ++g_starts;
+  return true;
+}
+
+int QuitSignal() { return g_quitSignal; }
+
+bool DesktopSize(int32_t display, int32_t* width, int32_t* height) {
+  if (g_starts <= 0 || display < 0 || display >= SDL_GetNumVideoDisplays()) return false;
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(display, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
+  *width = mode.w;
+  *height = mode.h;
   return true;
 }
 

@@ -8,6 +8,8 @@
 // "offscreen" driver, and when that is missing its "dummy" driver, so the
 // game runs headless in tests and CI with no screen and no X server.
 
+#include <cstdint>
+
 namespace platform {
 
 // True when the video subsystem runs (it may have been running already).
@@ -19,6 +21,16 @@ bool VideoStarted();
 // The name of the driver in use ("x11", "wayland", "offscreen", "dummy"), or
 // "" when video is not started.
 const char* VideoDriverName();
+
+// The desktop size of a display (its current mode); false when video is
+// not started or there is no such display.
+bool DesktopSize(int32_t display, int32_t* width, int32_t* height);
+
+// The signal (SIGINT or SIGTERM) that asked the process to end while video
+// ran, 0 when none came. SDL turns such a signal into its quit event, which
+// the windows get as a close; a caller that must tell a signal from a
+// player's close box asks here.
+int QuitSignal();
 
 // Keeps every shared library loaded so far in memory until the process ends.
 // Called once an OpenGL device exists: SDL unloads the OpenGL and driver

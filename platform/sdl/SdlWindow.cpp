@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/PictureFit.h"
 #include "platform/sdl/SdlVideo.h"
 
 namespace platform {
@@ -85,15 +86,43 @@ bool SdlWindow::IsShown() const {
 }
 
 int32_t SdlWindow::ClientWidth() const {
+  if (HasLogicalSize()) return logicalWidth_;
   int w = 0;
   if (handle_ != nullptr) SDL_GetWindowSize(Native(handle_), &w, nullptr);
   return w;
 }
 
 int32_t SdlWindow::ClientHeight() const {
+  if (HasLogicalSize()) return logicalHeight_;
   int h = 0;
   if (handle_ != nullptr) SDL_GetWindowSize(Native(handle_), nullptr, &h);
   return h;
+}
+
+void SdlWindow::SetLogicalSize(int32_t width, int32_t height) {
+  logicalWidth_ = width > 0 && height > 0 ? width : 0;
+  logicalHeight_ = width > 0 && height > 0 ? height : 0;
+}
+
+namespace {
+
+FitRect LogicalRect(void* handle, int32_t width, int32_t height) {
+  int w = 0;
+  int h = 0;
+  if (handle != nullptr) SDL_GetWindowSize(static_cast<SDL_Window*>(handle), &w, &h);
+  return FitPicture(width, height, w, h);
+}
+
+}  // namespace
+
+void SdlWindow::WindowToLogical(int32_t* x, int32_t* y) const {
+  if (!HasLogicalSize() || handle_ == nullptr) return;
+  AreaToPicture(LogicalRect(handle_, logicalWidth_, logicalHeight_), logicalWidth_, logicalHeight_, x, y);
+}
+
+void SdlWindow::LogicalToWindow(int32_t* x, int32_t* y) const {
+  if (!HasLogicalSize() || handle_ == nullptr) return;
+  PictureToArea(LogicalRect(handle_, logicalWidth_, logicalHeight_), logicalWidth_, logicalHeight_, x, y);
 }
 
 void SdlWindow::ClientOrigin(int32_t* x, int32_t* y) const {

@@ -46,8 +46,20 @@ public:
   // The SDL_Window itself, null while there is none: what the renderer's
   // device is made on.
   void* NativeHandle() const { return handle_; }
+  // The client size: the logical size when one is set.
   int32_t ClientWidth() const;
   int32_t ClientHeight() const;
+  // The size the program draws and points in, whatever size the window
+  // really has (a full screen, a window manager's choice): the picture is
+  // shown at the largest size that fits with its aspect kept, and pointer
+  // positions are mapped between the two both ways. 0 x 0 leaves the window
+  // as it is.
+  void SetLogicalSize(int32_t width, int32_t height);
+  bool HasLogicalSize() const { return logicalWidth_ > 0 && logicalHeight_ > 0; }
+  // A point of the real window as a point of the logical client area, and
+  // back; both unchanged without a logical size.
+  void WindowToLogical(int32_t* x, int32_t* y) const;
+  void LogicalToWindow(int32_t* x, int32_t* y) const;
   // The window's client origin on the screen.
   void ClientOrigin(int32_t* x, int32_t* y) const;
 
@@ -70,6 +82,8 @@ private:
   uint32_t id_ = 0;
   WindowProcedure procedure_ = nullptr;
   void* userData_ = nullptr;
+  int32_t logicalWidth_ = 0;
+  int32_t logicalHeight_ = 0;
   char error_[256] = {};
 };
 

@@ -57,14 +57,11 @@ bool GameBackBuffer(int32_t adapter, uint32_t flags, int32_t colourBits, int32_t
 
 // The DirectX 7 build ----------------------------------------------------
 
-// 640x480 in 16 bits when the list has that size (a mode without a size
-// takes any size), else nothing.
-uint32_t DirectX7ModeMask(const std::vector<gl::DisplayMode>& modes) {
-  for (const gl::DisplayMode& mode : modes) {
-    if ((mode.width == 0 && mode.height == 0) || (mode.width == 640 && mode.height == 480)) return MODE_640x480;
-  }
-  return 0;
-}
+// 640x480 in 16 bits on every display that lists any mode: in that mode
+// when the display has it, else in a window of that size or on the whole
+// screen with the picture scaled into it (the device keeps its aspect).
+// A display with no modes offers nothing.
+uint32_t DirectX7ModeMask(const std::vector<gl::DisplayMode>& modes) { return modes.empty() ? 0 : MODE_640x480; }
 
 void DirectX7DeviceInfo(DeviceInfo* info, const gl::AdapterProperties& p) {
   // Every context rasterises; one that is not a software renderer also

@@ -47,6 +47,11 @@ public:
   uint32_t GetDisplayModes(int32_t adapter) override;
   void GetDeviceInfo(DeviceInfo* info) override;
   void GetDeviceCaps(DeviceCaps* caps) override;
+  // The profile's answer: a device that makes no render targets and does
+  // nothing for the render-to-texture commands cannot draw into textures.
+  bool DrawsIntoTextures() const override {
+    return profile_.drawIntoTextures && !profile_.Ignores(GC_BeginRenderToTexture);
+  }
   int32_t EvaluatePC(PcEvaluation* record) override;
   int32_t Init(int32_t adapter, uint32_t flags, void* window, int32_t colourBits, int32_t alphaBits,
                int32_t depthBits, int32_t stencilBits, int32_t backBufferCount, int32_t width,

@@ -25,6 +25,9 @@ struct PictureInfo {
   float hue = -1.0f;       // degrees; -1.0 = no colourising
   float saturation = -1.0f;
   float lightnessOffset = -1.0f;
+  // Set by a load that found neither the picture nor a packed variant and
+  // read the fallback picture in its place.
+  bool fallback = false;
 
   void Init() { *this = PictureInfo(); }
 };

@@ -94,12 +94,16 @@ bool TgaPicture::Load(const char* name, int openKind, uint32_t* pixels, size_t c
   if (found != Found::kRead)
     found = LoadPlain(PathForOpenKind(ReplaceExtension(name, "tga").c_str(), openKind), pixels,
                       capacity, header);
-  if (found != Found::kRead)
+  bool fallback = false;
+  if (found != Found::kRead) {
     found = LoadPlain(PathForOpenKind(kFallbackName, 1), pixels, capacity, header);
+    fallback = true;
+  }
   if (found != Found::kRead) {
     Log("Picture: no picture for %s, and no readable %s\n", name, kFallbackName);
     return false;
   }
+  if (info) info->fallback = fallback;
   if (info) FinishLoad(pixels, header.width, header.height, header.bitDepth, *info);
   return true;
 }

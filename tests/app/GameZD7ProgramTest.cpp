@@ -113,4 +113,23 @@ TEST_F(GameZD7ProgramTest, ABoundedRunDrawsThroughTheDirectX7RendererAndExitsCle
   EXPECT_NE(second.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << second;
 }
 
+// A signal (SIGTERM) while the setup dialog is open ends the program; the
+// game does not start. The first start on this machine opens the dialog,
+// which stays open for up to 30 s of this run.
+TEST_F(GameZD7ProgramTest, ASignalWhileTheSetupDialogIsOpenEndsTheProgram) {
+  const std::string command = "cd '" + folder_.path + "' && (SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" +
+                              program_ +
+                              "' --seconds 30 > run.txt 2>&1 & p=$!; "
+                              "sleep 5; kill -TERM $p; wait $p; echo \"exit $?\"; cat run.txt)";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  pclose(pipe);
+  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+  EXPECT_EQ(out.find("GameZD: drawing"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Welcome to Zandrel"), std::string::npos) << out;
+}
+
 }  // namespace

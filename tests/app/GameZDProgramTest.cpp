@@ -46,7 +46,8 @@ protected:
   void CopySampleData() {
     namespace fs = std::filesystem;
     const std::string data = apptest::SourceDir() + "/data";
-    for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds"})
+    for (const char* part :
+         {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds", "null.tga"})
       if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
@@ -115,17 +116,25 @@ struct Screenshot {
     c[1] = (v >> 5) & 31;
     c[2] = v & 31;
   }
-  // Pixels of the rectangle that are near white (text), or not black.
-  int32_t BrightIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 24); }
-  int32_t LitIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const { return Count(x0, y0, x1, y1, 2); }
-  int32_t Count(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t least) const {
+  // Pixels of the rectangle that are near white (text), not black, or dark
+  // (every channel at most most).
+  int32_t BrightIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 24 && c[1] >= 24 && c[2] >= 24; });
+  }
+  int32_t LitIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 2 || c[1] >= 2 || c[2] >= 2; });
+  }
+  int32_t DarkIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t most) const {
+    return CountIf(x0, y0, x1, y1, [most](const int32_t* c) { return c[0] <= most && c[1] <= most && c[2] <= most; });
+  }
+  template <typename Test>
+  int32_t CountIf(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Test test) const {
     int32_t n = 0;
     for (int32_t y = y0; y < y1 && y < height; ++y)
       for (int32_t x = x0; x < x1 && x < width; ++x) {
         int32_t c[3];
         Rgb(x, y, c);
-        if (c[0] >= least && c[1] >= least && c[2] >= least) ++n;
-        else if (least <= 2 && (c[0] >= least || c[1] >= least || c[2] >= least)) ++n;
+        if (test(c)) ++n;
       }
     return n;
   }
@@ -148,7 +157,7 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
       "Zandrel: treasury at the meeting ", "== [meeting] Race meeting",
       "Zandrel: player 1 enters ",     "Zandrel: bet 1000 on number 5 at ",
       "Player 1 take control of horse ", "Zandrel: race 1 starts, ",
-      "Zandrel: the whip for runner ", "Zandrel: race finished",
+      "Zandrel: the whip for runner ", "Zandrel: view View: track cameras", "Zandrel: race finished",
       "== [results] Results",          "Zandrel: Game saved (game/Save.bdb)",
       "ZandrelDestructor: Goodbye",
   };
@@ -176,6 +185,14 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   }
   if (std::filesystem::exists(folder_ / "msh/hippo/worlds")) {
     EXPECT_GT(shots[2].LitIn(0, 300, 800, 600), 800 * 300 / 2) << "the race shows no course";
+  }
+  // The race screen's lines (its title, the clock and seven keys, the V
+  // line naming the track cameras) stand on a dark band over the view: the
+  // band's dark green fills the rows behind them but for the white text,
+  // so no runner label or light sky shows through.
+  if (std::filesystem::exists(folder_ / "fonts")) {
+    EXPECT_GT(shots[2].BrightIn(20, 16, 300, 172), 300) << "no lines on the race screen";
+    EXPECT_GT(shots[2].DarkIn(0, 0, 800, 172, 4), 800 * 172 * 85 / 100) << "the race screen's lines have no band";
   }
 
   // The saved game: two weeks on, the bet paid once, the money booked.

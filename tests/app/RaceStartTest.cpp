@@ -231,7 +231,7 @@ TEST_F(RaceStartTest, TheRaceNativesAnswerFromTheRunningView) {
   };
   const Case floats[] = {
       {"Speed", {}, view.GetRaceSpeed()},
-      {"Time", {}, view.GetRaceTime()},
+      {"Time", {}, view.GetClientRaceTime()},
       {"Done", {Int(1)}, r1.distance - track.GetStartMark()},
       {"Total", {}, track.GetRaceLength()},
       {"Obstacle",
@@ -248,6 +248,14 @@ TEST_F(RaceStartTest, TheRaceNativesAnswerFromTheRunningView) {
   for (const Case& c : floats) EXPECT_FLOAT_EQ(CallScript(*app, c.name, c.args).Float(), c.expected) << c.name;
   EXPECT_GT(view.GetRaceTime(), 5.0f);
   EXPECT_GT(CallScript(*app, "Done", {Int(1)}).Float(), 0.0f);
+
+  // The race clock is the race's time: eight times faster, 100 frames of
+  // 20 ms are 16 s of race.
+  const float before = CallScript(*app, "Time").Float();
+  app->server->SetGameSpeed(8.0f);
+  for (int32_t i = 0; i < 100; ++i) RaceFrame(*app);
+  EXPECT_NEAR(CallScript(*app, "Time").Float() - before, 16.0f, 0.5f);
+  app->server->SetGameSpeed(1.0f);
 
   EXPECT_EQ(CallScript(*app, "Runners").Int(), n);
   EXPECT_EQ(CallScript(*app, "InfoHorse", {Int(1)}).Int(), r1.horseId);

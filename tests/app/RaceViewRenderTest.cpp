@@ -107,6 +107,11 @@ protected:
       for (int32_t row = 0; racecourses != nullptr && row < racecourses->GetNumRows(); ++row)
         game.SetIntData("Hippodromes.eHippo_Race", ROW_KEY, racecourses->RowToKey(row), racecourseKind_);
     }
+    if (coat_ > 0) {
+      Table* horses = game.GetDatabaseTableByName("Chevaux");
+      for (int32_t row = 0; horses != nullptr && row < horses->GetNumRows(); ++row)
+        game.SetIntData("Chevaux.Robe", ROW_KEY, horses->RowToKey(row), coat_);
+    }
     if (shadowDetail >= 0) {
       Database* local = app->LocalDatabase();
       if (local == nullptr) return nullptr;
@@ -180,10 +185,87 @@ protected:
         << "no red silk near (" << px << ", " << py << ")";
   }
 
+  // The back buffer of either build's renderer (the DirectX 7 build does
+  // nothing for the screenshot command), kept under name for viewing.
+  static Shot BackBuffer(GameApp& app, const char* name) {
+    Shot shot;
+    auto* renderer = dynamic_cast<DirectXGraphic*>(app.renderer);
+    if (renderer == nullptr) return shot;
+    shot.width = static_cast<int32_t>(app.video->width);
+    shot.height = static_cast<int32_t>(app.video->height);
+    shot.pixels.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
+    if (!renderer->ReadBackBuffer(0, 0, shot.width, shot.height, shot.pixels.data())) return Shot();
+    racetest::KeepPixelsForViewing(shot, name);
+    return shot;
+  }
+
+  // Seen from a track camera far from the field, a runner keeps its colours:
+  // the smaller mip levels of its textures are made from the composited
+  // picture, so its rider shows its stable's red, not black, and its horse
+  // is not broken into see-through dots.
+  void CheckADistantRunnersSilks(GameApp::RendererMaker maker, const char* name) {
+    apptest::LogLines log;
+    auto app = StartRace(kRaceGallop, 2, 0.2f, maker);
+    ASSERT_NE(app, nullptr) << log.text;
+    WorldClient& view = *app->raceWorld;
+    ScriptValue on;
+    on.SetInt(1);
+    ScriptValue result;
+    ASSERT_EQ(app->script->Call("Track", 1, &on, &result), 0);
+    Frames(*app, 650);
+    ASSERT_TRUE(view.GetView(0).trackCameraMode);
+    const Shot shot = BackBuffer(*app, name);
+    ASSERT_TRUE(shot.Valid());
+    const racetest::Screen screen(view.GetView(0).projection, shot);
+    const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
+    const Vector3 back = focus.worldTransform.Row(3) + Vector3(0.0f, 1.95f, 0.0f);
+    const float distance = (back - view.ActiveCamera(0).eye).Length();
+    EXPECT_GT(distance, 40.0f);
+    Vector3 label;
+    view.ProjectRunner(back, &label);
+    int32_t px = 0;
+    int32_t py = 0;
+    ASSERT_TRUE(screen.FromProjected(label, &px, &py));
+    EXPECT_TRUE(racetest::Near(shot, px, py, 2, racetest::IsRed))
+        << "no red silk near (" << px << ", " << py << ") " << distance << " m away";
+  }
+
+  // Every horse wears coat 14 of the sample's sixteen (a chestnut with a
+  // blaze and socks, a row past the first four): the focused runner's body,
+  // seen from behind, is chestnut, not the plain fallback grey nor white.
+  void CheckACoatPastTheFirstFour(GameApp::RendererMaker maker, const char* name) {
+    apptest::LogLines log;
+    coat_ = 14;
+    auto app = StartRace(kRaceGallop, 2, 0.2f, maker);
+    ASSERT_NE(app, nullptr) << log.text;
+    EXPECT_EQ(log.text.find("no picture for"), std::string::npos) << log.text;
+    WorldClient& view = *app->raceWorld;
+    Frames(*app, 650);
+    const Shot shot = BackBuffer(*app, name);
+    ASSERT_TRUE(shot.Valid());
+    const racetest::Screen screen(view.GetView(0).projection, shot);
+    const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
+    Vector3 body;
+    view.ProjectRunner(focus.worldTransform.Row(3) + Vector3(0.0f, 1.3f, 0.0f), &body);
+    int32_t px = 0;
+    int32_t py = 0;
+    ASSERT_TRUE(screen.FromProjected(body, &px, &py));
+    EXPECT_TRUE(racetest::Near(shot, px, py, 4, IsChestnut)) << "no chestnut coat near (" << px << ", " << py << ")";
+  }
+
+  // The chestnut coat (165, 88, 40) as lit: red well above green, green
+  // well above blue.
+  static bool IsChestnut(uint32_t c) {
+    return racetest::R(c) > 60 && racetest::G(c) * 10 < racetest::R(c) * 7 &&
+           racetest::G(c) * 10 > racetest::R(c) * 3 && racetest::B(c) * 10 < racetest::G(c) * 7;
+  }
+
   int32_t shots_ = 0;
   // The kind every racecourse is made before the race starts (-1: as the
   // sample database has it).
   int32_t racecourseKind_ = -1;
+  // The coat every horse wears (0: as the sample database has it).
+  int32_t coat_ = 0;
 };
 
 TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
@@ -266,12 +348,57 @@ TEST_F(RaceViewRenderTest, TheDirectX7BuildDrawsTheSameRace) {
   ASSERT_EQ(&renderer->Profile(), &DeviceProfile::DirectX7());
   WorldClient& view = *app->raceWorld;
   Frames(*app, 650);  // the gate has opened, the field is away
-  Shot shot;
-  shot.width = static_cast<int32_t>(app->video->width);
-  shot.height = static_cast<int32_t>(app->video->height);
-  shot.pixels.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
-  ASSERT_TRUE(renderer->ReadBackBuffer(0, 0, shot.width, shot.height, shot.pixels.data()));
-  racetest::KeepPixelsForViewing(shot, "DirectX7.tga");
+  const Shot shot = BackBuffer(*app, "DirectX7.tga");
+  ASSERT_TRUE(shot.Valid());
+  CheckSkyCourseAndSilks(view, shot);
+}
+
+// Far runners keep their silks, near ones wear every coat of the sample
+// data, in both builds.
+TEST_F(RaceViewRenderTest, ADistantRunnerKeepsItsSilks) { CheckADistantRunnersSilks(nullptr, "Distant.tga"); }
+
+TEST_F(RaceViewRenderTest, TheDirectX7BuildKeepsADistantRunnersSilks) {
+  CheckADistantRunnersSilks(&MakeDirectX7Renderer, "DirectX7Distant.tga");
+}
+
+TEST_F(RaceViewRenderTest, ARunnerWearsACoatPastTheFirstFour) { CheckACoatPastTheFirstFour(nullptr, "Coat.tga"); }
+
+TEST_F(RaceViewRenderTest, TheDirectX7BuildDrawsACoatPastTheFirstFour) {
+  CheckACoatPastTheFirstFour(&MakeDirectX7Renderer, "DirectX7Coat.tga");
+}
+
+// The DirectX 7 build cannot draw into textures: at shadow detail 3 its
+// horses get the round shadows, and no grey silhouettes or black squares
+// of shadow textures never drawn into.
+TEST_F(RaceViewRenderTest, TheDirectX7BuildGivesRoundShadowsAtShadowDetail3) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceGallop, 2, 0.2f, &MakeDirectX7Renderer, 3);
+  ASSERT_NE(app, nullptr) << log.text;
+  auto* renderer = dynamic_cast<DirectXGraphic*>(app->renderer);
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_EQ(&renderer->Profile(), &DeviceProfile::DirectX7());
+  EXPECT_EQ(app->server->GetRaceDescriptor().shadowDetail, 1);
+  WorldClient& view = *app->raceWorld;
+  EXPECT_EQ(view.Shadows()->Projected(), nullptr);
+  ASSERT_NE(view.Shadows()->Simple(), nullptr);
+  Frames(*app, 650);
+  const Shot shot = BackBuffer(*app, "DirectX7Shadows.tga");
+  ASSERT_TRUE(shot.Valid());
+  int32_t silhouette = 0;
+  int32_t black = 0;
+  for (int32_t y = shot.height / 3; y < shot.height; ++y) {
+    for (int32_t x = 0; x < shot.width; ++x) {
+      const uint32_t c = shot.At(x, y);
+      if (std::abs(racetest::R(c) - 173) <= 2 && std::abs(racetest::G(c) - 170) <= 2 &&
+          std::abs(racetest::B(c) - 173) <= 2)
+        ++silhouette;
+      if (racetest::Light(c) == 0) ++black;
+    }
+  }
+  // A horse's silhouette covers thousands of pixels of that grey; a few
+  // greys of the rails and labels come near it.
+  EXPECT_LT(silhouette, 200);
+  EXPECT_LT(black, 20);
   CheckSkyCourseAndSilks(view, shot);
 }
 

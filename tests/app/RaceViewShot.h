@@ -18,7 +18,8 @@
 
 namespace racetest {
 
-// The race content folders of the sample data, copied below folder.
+// The race content folders of the sample data and its fallback picture,
+// copied below folder.
 inline bool CopyRaceContent(const std::string& folder) {
   std::error_code e;
   for (const char* sub : {"msh", "Textures", "Sounds"}) {
@@ -29,7 +30,10 @@ inline bool CopyRaceContent(const std::string& folder) {
                           e);
     if (e) return false;
   }
-  return true;
+  // The picture shown for one that cannot be read.
+  std::filesystem::copy_file(apptest::SourceDir() + "/data/null.tga", folder + "/null.tga",
+                             std::filesystem::copy_options::overwrite_existing, e);
+  return !e;
 }
 
 // A screenshot's pixels, 0xAARRGGBB, rows from the top.

@@ -161,7 +161,10 @@ TEST_F(HorseModelsTest, TextureLayersAreCopiedLoadedAndReleased) {
     first = "gone.tga";  // the caller's text changes: the record keeps its copy
     EXPECT_STREQ(set.CoatTexture(1)->names[0], "coat.tga");
     EXPECT_NE(set.CoatTexture(1)->names[0], names[0]);
-    EXPECT_EQ(set.CoatTexture(1)->layerCount, 2);
+    // Both names are kept; the layers make one picture, so the record
+    // keeps one layer and builds its mip levels from that picture.
+    EXPECT_STREQ(set.CoatTexture(1)->names[1], "coat.tga");
+    EXPECT_EQ(set.CoatTexture(1)->layerCount, 1);
     EXPECT_EQ(set.CoatTexture(1)->colourize[0][0], 120.0f);
     EXPECT_EQ(set.CoatTexture(1)->colourize[1][0], -1.0f);
     // Named again: the old copies are freed (the leak checker watches).

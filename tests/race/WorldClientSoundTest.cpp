@@ -108,6 +108,14 @@ TEST_F(WorldClientSoundTest, EachOfTheRaceEmittersIsHeard) {
   run(800);
   ASSERT_GT(view.DisplayRunner(view.GetCameraFocus(0))->speed, 5.0f);
 
+  // The listener moves with the camera that follows the galloping field.
+  const Vector3 cameraVelocity = view.ActiveCamera(0).velocity;
+  EXPECT_GT(cameraVelocity.Length(), 5.0f);
+  const SoundListener& listener = view.Sounds()->Listener();
+  EXPECT_FLOAT_EQ(listener.velocity[0], cameraVelocity.x);
+  EXPECT_FLOAT_EQ(listener.velocity[1], cameraVelocity.y);
+  EXPECT_FLOAT_EQ(listener.velocity[2], cameraVelocity.z);
+
   // One emitter at a time: the others lose their group, so they cannot play.
   for (int32_t k = 0; k < WorldClient::kEmitterCount; ++k) {
     SoundGroup* groups[WorldClient::kEmitterCount];

@@ -63,18 +63,25 @@ TEST(Dx7Renderer, IgnoredOpsAreExactlyTheFeaturesItLacks) {
   }
 }
 
-TEST(Dx7Renderer, DisplayModesReportOnly640x480In16Bits) {
+TEST(Dx7Renderer, DisplayModesOffer640x480In16BitsOnAnyDisplay) {
   const struct {
     std::vector<gl::DisplayMode> modes;
     uint32_t mask;
   } cases[] = {
       {{{640, 480, 2}, {800, 600, 2}}, MODE_640x480},
       {{{800, 600, 4}, {640, 480, 4}, {1600, 1200, 4}}, MODE_640x480},
-      {{{800, 600, 2}, {1024, 768, 4}}, 0},
+      {{{800, 600, 2}, {1024, 768, 4}}, MODE_640x480},  // shown in a window or scaled
       {{{0, 0, 0}}, MODE_640x480},  // a display that takes any size
       {{}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(DeviceProfile::DirectX7().displayModeMask(c.modes), c.mask);
+}
+
+TEST(Dx7Renderer, CannotDrawIntoTexturesWhereTheGameRendererCan) {
+  const DirectXGraphic dx7(8, 0, DeviceProfile::DirectX7());
+  const DirectXGraphic game(8, 0, DeviceProfile::Game());
+  EXPECT_FALSE(dx7.DrawsIntoTextures());
+  EXPECT_TRUE(game.DrawsIntoTextures());
 }
 
 TEST(Dx7Renderer, InitialisesHeadlessWithItsOwnCapabilities) {

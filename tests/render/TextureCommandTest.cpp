@@ -1,8 +1,10 @@
 // Texture commands: pictures load into the staging pixels, layers blend over
 // the first picture, a pre-made mip level clears the skip, pixels read back
-// from the top-left corner, and release frees the slot.
+// from the top-left corner, a layer that cannot be read is left out, and
+// release frees the slot.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,5 +127,44 @@ TEST_F(TextureCommandTest, NoPictureAtAllLoadsNothing) {
   EXPECT_TRUE(renderer.Calls().empty());
   EXPECT_EQ(texture.slot, -1);
   EXPECT_EQ(texture.pixels, nullptr);
+  EXPECT_NE(log.text.find("missing.tga"), std::string::npos);
+}
+
+// A layer that cannot be read is left out and the others still make the
+// texture: a missing later layer is not replaced by the fallback picture,
+// and a missing first layer leaves the next one, laid over the fallback's
+// colour, at its own size (the log names what was missing).
+TEST_F(TextureCommandTest, ALayerThatCannotBeReadIsLeftOut) {
+  StartDirectoryIn start(dir.path);
+  WriteWholeFile(dir / "null.tga", TgaFilled(1, 1, 0xFF808080u));
+  WriteWholeFile(dir / "base.tga", TgaFilled(2, 2, 0xFF000000u));
+  WriteWholeFile(dir / "layer.tga", Tga32(2, 2, {0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0}));
+  const struct {
+    std::initializer_list<const char*> names;
+    uint32_t left, right;
+    int32_t width;
+  } cases[] = {
+      {{"base.tga", "missing.tga", "layer.tga"}, 0xFFFEFEFEu, 0xFF000000u, 2},
+      {{"missing.tga", "layer.tga"}, 0xFFFEFEFEu, 0xFF808080u, 2},
+      {{"missing.tga"}, 0xFF808080u, 0xFF808080u, 1},
+  };
+  for (const auto& c : cases) {
+    TextureDesc texture;
+    Name(texture, c.names);
+    renderer.Command(GC_ReloadTexture, &texture);
+    ASSERT_NE(texture.pixels, nullptr);
+    EXPECT_EQ(texture.pictureWidth, c.width) << c.names.size();
+    EXPECT_EQ(texture.pixels[0], c.left) << c.names.size();
+    if (c.width > 1) EXPECT_EQ(texture.pixels[1], c.right) << c.names.size();
+  }
+  // Without the fallback picture either, the next layer is the picture.
+  std::filesystem::remove(dir / "null.tga");
+  TextureDesc texture;
+  Name(texture, {"missing.tga", "layer.tga"});
+  LogCapture log;
+  renderer.Command(GC_ReloadTexture, &texture);
+  ASSERT_NE(texture.pixels, nullptr);
+  EXPECT_EQ(texture.pixels[0], 0xFFFFFFFFu);
+  EXPECT_EQ(texture.pixels[1], 0u);
   EXPECT_NE(log.text.find("missing.tga"), std::string::npos);
 }

@@ -421,21 +421,22 @@ RACE_VIEW_DATA = {
         (0.0, 85, 45), (220.0, 80, 40), (120.0, 70, 35), (50.0, 90, 50), (280.0, 60, 40), (30.0, 90, 50),
         (0.0, 0, 95), (0.0, 0, 12), (180.0, 70, 40), (330.0, 75, 55), (200.0, 85, 60), (90.0, 60, 45),
         (15.0, 80, 30), (250.0, 50, 25), (60.0, 70, 70), (160.0, 60, 30), (300.0, 50, 70), (0.0, 0, 55)])]),
-    # Coats 1-4, markings 5-6, harness 9 (saddle), 13 and 14 (trot), extras 10-12.
+    # Coats 1-4, markings 5-7, harness 9 (saddle), 13 and 14 (trot), extras 10-12.
     'TGA_Cheval': rows(
         (1, dict(Nom=HORSE + 'robe_bai.tga')), (2, dict(Nom=HORSE + 'robe_alezan.tga')),
         (3, dict(Nom=HORSE + 'robe_noir.tga')), (4, dict(Nom=HORSE + 'robe_gris.tga')),
         (5, dict(Nom=HORSE + 'tache_liste.tga')), (6, dict(Nom=HORSE + 'tache_balzanes.tga')),
+        (7, dict(Nom=HORSE + 'tache_liste_balzanes.tga')),
         (9, dict(Nom=HORSE + 'harnais_selle.tga')), (10, dict(Nom=HORSE + 'bonnet.tga')),
         (11, dict(Nom=HORSE + 'bandes.tga')), (12, dict(Nom=HORSE + 'tapis.tga')),
         (13, dict(Nom=HORSE + 'harnais_trot.tga')), (14, dict(Nom=HORSE + 'harnais_trot_bride.tga')),
     ),
-    # "Chevaux.Robe" r: coat picture and markings.
-    'TGA_Robe': rows(
-        (1, dict(fkIDTGA_Robe=1, fkIDTGA_Tache=5)),
-        (2, dict(fkIDTGA_Robe=2, fkIDTGA_Tache=6)), (3, dict(fkIDTGA_Robe=3, fkIDTGA_Tache=0)),
-        (4, dict(fkIDTGA_Robe=4, fkIDTGA_Tache=5)),
-    ),
+    # "Chevaux.Robe" r: coat picture and markings. The horse generator draws
+    # r = colour + 4 x markings + 1 (colour and markings 0 to 3), so rows 1 to
+    # 16: bay, chestnut, black and grey, each with a blaze, socks, no
+    # markings, or both.
+    'TGA_Robe': rows(*[(r, dict(fkIDTGA_Robe=(r - 1) % 4 + 1, fkIDTGA_Tache=(5, 6, 0, 7)[(r - 1) // 4]))
+                       for r in range(1, 17)]),
     'TGA_Jockey': rows(
         (1, dict(Nom=JOCKEY + 'jockey_base.tga')), (3, dict(Nom=JOCKEY + 'jockey_manches.tga')),
         (4, dict(Nom=JOCKEY + 'jockey_toque.tga')), (5, dict(Nom=JOCKEY + 'jockey_commun.tga')),
@@ -507,8 +508,8 @@ def add_race_view(schema, data, sample=True):
     for key, cells in data['Ecurie']:
         stables.append((key, dict(cells, **RACE_VIEW_STABLES.get(key, {}))))
     merged['Ecurie'] = stables
-    # Every horse gets one of the four coats.
-    merged['Chevaux'] = [(key, dict(cells, Robe=cells.get('Robe', (key - 1) % 4 + 1)))
+    # The horses wear the sixteen coats in turn.
+    merged['Chevaux'] = [(key, dict(cells, Robe=cells.get('Robe', (key - 1) % 16 + 1)))
                          for key, cells in data['Chevaux']]
     return merged
 

@@ -94,6 +94,8 @@ LOCAL_STRINGS = [
     (3044, 'Vitesse du jeu', 'Game speed'),
     (3045, 'Ralentir', 'Slower'),
     (3046, 'Vue', 'View'),
+    (3047, 'suivre le cheval', 'following the horse'),
+    (3048, 'cam\xe9ras de la piste', 'track cameras'),
     (3050, 'R\xe9sultats', 'Results'),
     (3051, 'Gains', 'Prize'),
     (3052, 'Paris', 'Bets'),

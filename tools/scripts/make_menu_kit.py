@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the sample game's menu kit: the background, the panel and the title bar.
+"""Builds the sample game's menu kit: the background, the panel, the title
+bar, the mouse pointer and the race screen's shade.
 
     make_menu_kit.py ZDTOOL [FOLDER]
 
@@ -13,7 +14,12 @@ The screens are panels with a title: Panel.tga (a dark plate with a thin
 light frame, stretched over the screen's working area) with its kit
 Panel.msh (material "Panel"), and Title.tga (a gold band, lighter at its
 middle, under each screen's title) with its kit Title.msh (material
-"Title"). Each kit is made the same way as the background's.
+"Title"). The shade Shade.tga is a plain dark green that the race screen
+lays under its lines over the race view (kit Shade.msh, material "Shade").
+Each kit is made the same way as the background's. The pointer Cursor.tga
+is a white arrow with a black edge on a clear ground (32 x 32, its tip at
+the top-left corner, where the game puts the pointer's point), and its kit
+Cursor.msh has the one material "Cursor", drawn with alpha test.
 The same program gives the same bytes.
 """
 import os
@@ -75,11 +81,66 @@ def whole_map(width, height):
     return rows
 
 
+def tga32(pixels, size):
+    """An uncompressed 32-bit TGA with alpha, rows from the top (the order
+    the pointer's quad reads its texture in); pixels[y][x] = (r, g, b, a)
+    with y = 0 the top row."""
+    header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, size, size, 32, 0x28)
+    body = bytearray()
+    for y in range(size):
+        for r, g, b, a in pixels[y]:
+            body += bytes((b, g, r, a))
+    return header + bytes(body)
+
+
+CURSOR = 32
+# The arrow's outline, tip first, in pixels of the 32 x 32 picture.
+ARROW = [(0, -1), (0, 21), (5, 16), (9, 25), (12, 24), (8, 15), (15, 15)]
+
+
+def inside(polygon, x, y):
+    """Even-odd test of a pixel's middle."""
+    px, py = x + 0.5, y + 0.5
+    hit = False
+    for i, (x0, y0) in enumerate(polygon):
+        x1, y1 = polygon[(i + 1) % len(polygon)]
+        if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+            hit = not hit
+    return hit
+
+
+def cursor():
+    shape = [[inside(ARROW, x, y) for x in range(CURSOR)] for y in range(CURSOR)]
+    rows = []
+    for y in range(CURSOR):
+        row = []
+        for x in range(CURSOR):
+            if not shape[y][x]:
+                row.append((0, 0, 0, 0))
+                continue
+            edge = any(not (0 <= x + dx < CURSOR and 0 <= y + dy < CURSOR and shape[y + dy][x + dx])
+                       for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1)))
+            row.append((0, 0, 0, 255) if edge else (255, 255, 255, 255))
+        rows.append(row)
+    return rows
+
+
 def background():
     rows = []
     for y in range(SIZE):
         shade = 1.0 - 0.45 * y / (SIZE - 1)
         rows.append([(int(18 * shade), int(58 * shade), int(34 * shade))] * SIZE)
+    return rows
+
+
+def shade():
+    return [[(10, 30, 18)] * SIZE for _ in range(SIZE)]
+
+
+def cursor_map():
+    rows = [[(0, 0, 0, 255)] * CURSOR for _ in range(CURSOR)]
+    rows[0][0] = (255, 0, 255, 255)
+    rows[CURSOR - 1][CURSOR - 1] = (255, 0, 255, 255)
     return rows
 
 
@@ -91,19 +152,22 @@ def main(argv):
     folder = argv[2] if len(argv) > 2 else os.path.join(ROOT, 'data', 'menus')
     os.makedirs(folder, exist_ok=True)
     pictures = [('Background', background(), SIZE, SIZE), ('Panel', panel(), PANEL, PANEL),
-                ('Title', title(), TITLE_W, TITLE_H)]
-    for name, pixels, width, height in pictures:
+                ('Title', title(), TITLE_W, TITLE_H), ('Shade', shade(), SIZE, SIZE)]
+    kits = [(name, tga_sized(pixels, width, height), tga_sized(whole_map(width, height), width, height))
+            for name, pixels, width, height in pictures]
+    kits.append(('Cursor', tga32(cursor(), CURSOR), tga32(cursor_map(), CURSOR)))
+    for name, picture, whole in kits:
         with tempfile.TemporaryDirectory() as work:
             os.makedirs(os.path.join(work, 'Spritemap'))
             with open(os.path.join(work, name + '.tga'), 'wb') as f:
-                f.write(tga_sized(pixels, width, height))
+                f.write(picture)
             with open(os.path.join(work, 'Spritemap', name + '.tga'), 'wb') as f:
-                f.write(tga_sized(whole_map(width, height), width, height))
+                f.write(whole)
             kit = os.path.join(work, name + '.msh')
             subprocess.run([zdtool, 'sprite-import', kit, work, name + '.tga'], check=True)
             for part in (name + '.tga', name + '.msh'):
                 shutil.copyfile(os.path.join(work, part), os.path.join(folder, part))
-    print('%s: Background, Panel and Title (.tga and .msh)' % folder)
+    print('%s: Background, Panel, Title, Shade and Cursor (.tga and .msh)' % folder)
     return 0
 
 

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -428,6 +429,10 @@ MillionRows& Million() {
 }
 
 double SecondsOf(const std::function<void()>& op) {
+  // Each side starts from the same heap: what earlier steps freed goes
+  // back to the system first, so neither reuses pages another step left
+  // (whether the heap kept them depends on what ran before).
+  malloc_trim(0);
   auto start = std::chrono::steady_clock::now();
   op();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -479,6 +484,37 @@ double PeakAddedBy(const std::function<void()>& op) {
   return static_cast<double>(peak - before);
 }
 
+// The peak of a load or a save measured in a new process of this program
+// (see main): in this one, memory the heap kept from earlier iterations
+// would be reused unseen. "load FILE": Database::Load of FILE; "save PLAIN
+// OUT COMPRESS": PLAIN loaded, then saved as OUT. The most resident memory
+// that operation added, in bytes; -1 when it could not be measured.
+double PeakInNewProcess(const std::string& what) {
+  const std::string command = "/proc/" + std::to_string(static_cast<long>(getpid())) + "/exe --peak-of " + what;
+  std::FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  double added = -1;
+  if (std::fscanf(child, "%lf", &added) != 1) added = -1;
+  return pclose(child) == 0 ? added : -1;
+}
+
+int MeasurePeakOf(int argc, char** argv) {
+  const std::string op = argc > 2 ? argv[2] : "";
+  double added = -1;
+  if (op == "load" && argc == 4) {
+    Database db;
+    added = PeakAddedBy([&] { db.Load(argv[3]); });
+  } else if (op == "save" && argc == 6) {
+    Database db;
+    if (!db.Load(argv[3])) return 1;
+    added = PeakAddedBy([&] { db.Save(argv[4], std::atoi(argv[5])); });
+  } else {
+    return 2;
+  }
+  std::printf("%.0f\n", added);
+  return 0;
+}
+
 double FileBytes(const std::string& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
@@ -492,16 +528,11 @@ void BM_LoadMillionRows(benchmark::State& state) {
   const bool packed = state.range(0) != 0;
   const std::string& file = packed ? m.oursPacked : m.ours;
   std::vector<double> ours, theirs;
-  double peak = -1;
   for (auto _ : state) {
     auto db = std::make_unique<Database>();
-    double t = 0;
-    const double added = PeakAddedBy([&] {
-      t = SecondsOf([&] {
-        if (!db->Load(file.c_str())) state.SkipWithError("load failed");
-      });
+    const double t = SecondsOf([&] {
+      if (!db->Load(file.c_str())) state.SkipWithError("load failed");
     });
-    peak = std::max(peak, added);
     state.SetIterationTime(t);
     ours.push_back(t);
     db.reset();
@@ -513,35 +544,37 @@ void BM_LoadMillionRows(benchmark::State& state) {
   }
   ReportAgainstSqlite(state, ours, theirs);
   const double raw = FileBytes(m.ours);
+  const double peak = PeakInNewProcess("load " + file);
   if (peak >= 0 && raw > 0) state.counters[packed ? "peak_vs_raw" : "peak_vs_file"] = peak / raw;
 }
 BENCHMARK(BM_LoadMillionRows)->Arg(0)->Arg(1)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Arg 0: plain, 1: compressed at the default level. "peak_vs_file": the
 // most memory a plain save added over the size of the file it wrote;
-// "peak_vs_raw" the same for the compressed save over the plain file.
+// "peak_vs_raw" the same for the compressed save over the plain file. The
+// compressed save also times a plain save in each iteration: "vs_plain" is
+// the ratio of their medians.
 void BM_SaveMillionRows(benchmark::State& state) {
   MillionRows& m = Million();
   const bool packed = state.range(0) != 0;
   const std::string& file = packed ? m.oursPacked : m.ours;
-  std::vector<double> ours, theirs;
-  double peak = -1;
+  std::vector<double> ours, theirs, plain;
   for (auto _ : state) {
-    double t = 0;
-    const double added = PeakAddedBy([&] {
-      t = SecondsOf([&] {
-        if (!m.db.Save(file.c_str(), packed ? 1 : 0)) state.SkipWithError("save failed");
-      });
+    const double t = SecondsOf([&] {
+      if (!m.db.Save(file.c_str(), packed ? 1 : 0)) state.SkipWithError("save failed");
     });
-    peak = std::max(peak, added);
     state.SetIterationTime(t);
     ours.push_back(t);
+    if (packed) plain.push_back(SecondsOf([&] { m.db.Save(m.ours.c_str(), 0); }));
 #if ZD_HAVE_SQLITE
     theirs.push_back(SecondsOf([&] { m.SaveSqlite(); }));
 #endif
   }
   ReportAgainstSqlite(state, ours, theirs);
+  if (packed) state.counters["vs_plain"] = MedianOf(ours) / MedianOf(plain);
   const double bytes = FileBytes(m.ours);
+  const double peak = PeakInNewProcess("save " + m.ours + " " + file + ".peak " + (packed ? "1" : "0"));
+  std::remove((file + ".peak").c_str());
   if (peak >= 0 && bytes > 0) state.counters[packed ? "peak_vs_raw" : "peak_vs_file"] = peak / bytes;
 }
 BENCHMARK(BM_SaveMillionRows)->Arg(0)->Arg(1)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -778,4 +811,11 @@ BENCHMARK(BM_Query100k)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillis
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--peak-of") == 0) return MeasurePeakOf(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -151,10 +152,22 @@ bool ChunkReader::Inflate() {
   platform::AdviseLargePages(inflated_, rawSize);
 
   const size_t packedStart = reader_.Offset();
+  // The packed bytes of a mapped file are given back as they are inflated,
+  // so that the file and its inflated form are not held whole at once.
+  struct Release {
+    const platform::MappedFile* file;
+    size_t start;
+  } release{&mapped_, packedStart};
+  const bool mapped = mapped_.Data() != nullptr && reader_.Data() == mapped_.Data();
+  PackedRelease giveBack = [](void* context, size_t begin, size_t end) {
+    const Release* r = static_cast<const Release*>(context);
+    r->file->GiveBackRange(r->start + begin, r->start + end);
+  };
+  if (!mapped) giveBack = nullptr;
   // A large stream that was deflated in segments is inflated on several
-  // processors; any other (and a damaged one) in one call below.
+  // processors; any other (and a damaged one) on this thread below.
   if (ZlibInflateSegments(reader_.Data() + packedStart, packedSize, inflated_, rawSize,
-                          DeflateThreads::kMachine)) {
+                          DeflateThreads::kMachine, giveBack, &release)) {
     TakeInflated(rawSize);
     return true;
   }
@@ -166,14 +179,27 @@ bool ChunkReader::Inflate() {
     reader_.Fail("zlib cannot start inflating");
     return false;
   }
-  zs.next_in = const_cast<Bytef*>(reader_.Data() + packedStart);
-  zs.avail_in = packedSize;
+  // The input is given a stretch at a time, each handed back once inflated.
+  constexpr size_t kStep = size_t{2} << 20;
+  const uint8_t* packed = reader_.Data() + packedStart;
+  size_t fed = 0, previous = 0;
   zs.next_out = inflated_;
   zs.avail_out = rawSize;
-  int result = inflate(&zs, Z_FINISH);
+  int result = Z_OK;
+  while (result == Z_OK) {
+    if (zs.avail_in == 0 && fed < packedSize) {
+      if (giveBack != nullptr) giveBack(&release, previous, fed);
+      previous = fed;
+      const size_t step = std::min(kStep, packedSize - fed);
+      zs.next_in = const_cast<Bytef*>(packed + fed);
+      zs.avail_in = static_cast<uInt>(step);
+      fed += step;
+    }
+    result = inflate(&zs, Z_NO_FLUSH);
+  }
   const uLong consumed = zs.total_in;
   const uLong produced = zs.total_out;
-  const uInt inputLeft = zs.avail_in;
+  const size_t inputLeft = zs.avail_in + (packedSize - fed);
   char zlibMessage[128];
   std::snprintf(zlibMessage, sizeof zlibMessage, "%s", zs.msg ? zs.msg : "no detail");
   inflateEnd(&zs);

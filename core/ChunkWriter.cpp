@@ -170,24 +170,46 @@ int ChunkWriter::Compress() {
     Fail("nothing to compress: no finished top-level chunk");
     return 1;
   }
-  uint8_t* out = nullptr;
-  size_t packedSize = 0;
-  const int result = Pack(block_, collect_.Data(), size_, &out, &packedSize, threads_);
-  if (result == -1) {
+  // The header, then the stream as it is made (straight into the file, a
+  // segment at a time), then the packed size in the header.
+  uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(size_), 0};
+  auto toFile = [](void* context, const uint8_t* bytes, size_t n) {
+    return static_cast<platform::ReplacingFile*>(context)->Write(bytes, n);
+  };
+  auto toMemory = [](void* context, const uint8_t* bytes, size_t n) {
+    return static_cast<FileStream*>(context)->Write(bytes, 1, n) == n;
+  };
+  if (inMemory_) target_.Reserve(kCompressedHeaderSize + ZlibDeflateBound(size_));
+  const bool headerOut = inMemory_ ? toMemory(&target_, reinterpret_cast<const uint8_t*>(header), sizeof header)
+                                   : toFile(&file_, reinterpret_cast<const uint8_t*>(header), sizeof header);
+  size_t written = 0;
+  const int result = !headerOut ? Z_ERRNO
+                     : inMemory_ ? ZlibDeflateTo(block_, collect_.Data(), size_, toMemory, &target_, &written, threads_)
+                                 : ZlibDeflateTo(block_, collect_.Data(), size_, toFile, &file_, &written, threads_);
+  if (result == Z_MEM_ERROR) {
     Fail("no memory for the compressed bytes of %zu bytes", size_);
     return 1;
   }
-  if (result != 0) {
+  if (result == Z_ERRNO) {
+    if (inMemory_)
+      Fail("no memory for the compressed container");
+    else
+      Fail("write error in %s", file_.TempPath().c_str());
+    return 1;
+  }
+  if (result != Z_OK) {
     Fail("deflate failed with %d", result);
     return 1;
   }
-  size_ = packedSize;
+  const uint32_t packedSize = static_cast<uint32_t>(written);
   if (inMemory_) {
-    if (target_.Write(out, 1, size_) != size_) Fail("no memory for the compressed container");
+    std::memcpy(target_.Data() + 8, &packedSize, 4);
   } else {
-    if (!file_.Write(out, size_)) Fail("write error in %s", file_.TempPath().c_str());
+    std::FILE* f = file_.Stream();
+    if (std::fseek(f, 8, SEEK_SET) != 0 || std::fwrite(&packedSize, 4, 1, f) != 1 || std::fseek(f, 0, SEEK_END) != 0)
+      Fail("write error in %s", file_.TempPath().c_str());
   }
-  FreeFrom(block_, out);
+  size_ = kCompressedHeaderSize + written;
   compressed_ = true;
   return failed_ ? 1 : 0;
 }

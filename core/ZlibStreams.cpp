@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core/BlockMemory.h"
+
+#include <libdeflate.h>
 
 namespace {
 
@@ -16,10 +20,16 @@ voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
 
 void ZFree(voidpf opaque, voidpf address) { FreeFrom(static_cast<MemoryBlock*>(opaque), address); }
 
-// Room for one segment's raw deflate data ended by a sync flush.
-size_t SegmentBound(size_t n) { return compressBound(static_cast<uLong>(n)) + 16; }
+// Room for one segment's raw deflate data and the empty stored block that
+// ends it on a byte boundary: above both zlib's bound and libdeflate's
+// (which asks for 5 bytes for every 5,000 input bytes and 9 more), with 8
+// bytes beyond what libdeflate is given for the ending.
+size_t SegmentBound(size_t n) { return n + 5 * (n / 4096 + 1) + 32; }
 
 constexpr unsigned kMostThreads = 8;
+// zlib's default level (Z_DEFAULT_COMPRESSION), which libdeflate's levels
+// follow.
+constexpr int kDefaultLevel = 6;
 constexpr size_t kBytesPerDeflater = size_t{1} << 20;
 // The end of every segment but the last: the length words of an empty
 // stored block.
@@ -45,6 +55,10 @@ void RunOnThreads(DeflateThreads threads, size_t jobs, Work work) {
   for (std::thread& t : helpers) t.join();
 }
 
+// The Adler-32 checksum of n bytes, as zlib's adler32 gives it, from
+// libdeflate's vectorised one.
+uLong Adler32(const uint8_t* data, size_t n) { return libdeflate_adler32(1, data, n); }
+
 struct Segment {
   uint8_t* bytes = nullptr;
   size_t size = 0;
@@ -52,13 +66,16 @@ struct Segment {
   int result = Z_OK;
 };
 
-// One worker's compressor: a raw deflate state made once and reset for each
-// segment, so a worker pays for its state and the state's memory only once.
+// One worker's compressor: a libdeflate compressor at the default level,
+// made once and used for every segment the worker takes, and the inflater
+// that finds where the segment's last block starts and ends.
 class SegmentDeflater {
 public:
-  explicit SegmentDeflater(MemoryBlock* block) : block_(block) { std::memset(&zs_, 0, sizeof zs_); }
+  explicit SegmentDeflater(MemoryBlock* block) : block_(block) { std::memset(&walk_, 0, sizeof walk_); }
   ~SegmentDeflater() {
-    if (ready_) deflateEnd(&zs_);
+    if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
+    if (walkReady_) inflateEnd(&walk_);
+    std::free(scratch_);
   }
   SegmentDeflater(const SegmentDeflater&) = delete;
   SegmentDeflater& operator=(const SegmentDeflater&) = delete;
@@ -69,43 +86,95 @@ public:
   void Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out);
 
 private:
+  bool Ready(size_t segmentSize);
+  bool Reopen(uint8_t* bytes, size_t& size);
+
   MemoryBlock* block_;
-  z_stream zs_;
-  bool ready_ = false;
+  libdeflate_compressor* compressor_ = nullptr;
+  z_stream walk_;
+  bool walkReady_ = false;
+  uint8_t* scratch_ = nullptr;  // the walk's inflated bytes, thrown away
+  size_t scratchSize_ = 0;
 };
+
+bool SegmentDeflater::Ready(size_t segmentSize) {
+  if (compressor_ == nullptr) compressor_ = libdeflate_alloc_compressor(kDefaultLevel);
+  if (!walkReady_) {
+    ZlibUseBlock(walk_, block_);
+    walkReady_ = inflateInit2(&walk_, -MAX_WBITS) == Z_OK;
+  }
+  if (scratchSize_ < segmentSize) {
+    std::free(scratch_);
+    scratch_ = static_cast<uint8_t*>(std::malloc(segmentSize));
+    scratchSize_ = scratch_ != nullptr ? segmentSize : 0;
+  }
+  return compressor_ != nullptr && walkReady_ && scratch_ != nullptr;
+}
+
+// libdeflate ends what it deflates with a final block. Inflating the
+// segment block by block finds that block's header, whose final bit is
+// cleared, and the bit where its end code stops; an empty stored block
+// from there on ends the segment on a byte boundary with its length words
+// 00 00 FF FF. size grows by at most 5 bytes. False when the data does not
+// inflate as one whole deflate stream of size bytes.
+bool SegmentDeflater::Reopen(uint8_t* bytes, size_t& size) {
+  if (inflateReset(&walk_) != Z_OK) return false;
+  walk_.next_in = bytes;
+  walk_.avail_in = static_cast<uInt>(size);
+  size_t headerByte = 0;
+  unsigned headerBit = 0;
+  for (;;) {
+    walk_.next_out = scratch_;
+    walk_.avail_out = static_cast<uInt>(scratchSize_);
+    const uInt before = walk_.avail_in;
+    if (inflate(&walk_, Z_BLOCK) != Z_OK) return false;
+    const unsigned unused = static_cast<unsigned>(walk_.data_type) & 7;
+    const size_t used = static_cast<size_t>(walk_.next_in - bytes);
+    if ((walk_.data_type & 128) != 0) {
+      if ((walk_.data_type & 64) != 0) {
+        // The end of the final block: it must be the end of the data.
+        if (used != size) return false;
+        bytes[headerByte] &= static_cast<uint8_t>(~(1u << headerBit));
+        uint8_t* end = bytes + size;
+        if (unused != 0) end[-1] &= static_cast<uint8_t>((1u << (8 - unused)) - 1);
+        // The stored block's three header bits fit in the last byte's
+        // unused bits, or take one more byte.
+        if (unused < 3) *end++ = 0x00;
+        std::memcpy(end, kSegmentEnd, sizeof kSegmentEnd);
+        size = static_cast<size_t>(end + sizeof kSegmentEnd - bytes);
+        return true;
+      }
+      // The next block's header starts at the first unused bit.
+      headerByte = unused != 0 ? used - 1 : used;
+      headerBit = unused != 0 ? 8 - unused : 0;
+    } else if (walk_.avail_in == before && walk_.avail_out != 0) {
+      return false;  // no progress: the data stops inside a block
+    }
+  }
+}
 
 void SegmentDeflater::Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out) {
   const size_t begin = i * plan.size;
   const size_t length = std::min(plan.size, n - begin);
   const bool last = begin + length == n;
-  out.adler = adler32(adler32(0, nullptr, 0), data + begin, static_cast<uInt>(length));
+  out.adler = Adler32(data + begin, length);
+  if (!Ready(plan.size)) {
+    out.result = Z_MEM_ERROR;
+    return;
+  }
   const size_t room = SegmentBound(length);
   out.bytes = static_cast<uint8_t*>(AllocFrom(block_, room));
   if (out.bytes == nullptr) {
     out.result = Z_MEM_ERROR;
     return;
   }
-  int result = Z_OK;
-  if (ready_) {
-    result = deflateReset(&zs_);
-  } else {
-    ZlibUseBlock(zs_, block_);
-    result = deflateInit2(&zs_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    ready_ = result == Z_OK;
-  }
-  if (result == Z_OK) {
-    zs_.next_in = const_cast<Bytef*>(data + begin);
-    zs_.avail_in = static_cast<uInt>(length);
-    zs_.next_out = out.bytes;
-    zs_.avail_out = static_cast<uInt>(room);
-    result = deflate(&zs_, last ? Z_FINISH : Z_SYNC_FLUSH);
-    if (last)
-      result = result == Z_STREAM_END ? Z_OK : (result == Z_OK ? Z_BUF_ERROR : result);
-    else if (result == Z_OK && (zs_.avail_in != 0 || zs_.avail_out == 0))
-      result = Z_BUF_ERROR;
-    out.size = zs_.total_out;
-  }
-  out.result = result;
+  out.size = libdeflate_deflate_compress(compressor_, data + begin, length, out.bytes, room - 8);
+  if (out.size == 0)
+    out.result = Z_BUF_ERROR;
+  else if (!last && !Reopen(out.bytes, out.size))
+    out.result = Z_DATA_ERROR;
+  else
+    out.result = Z_OK;
 }
 
 }  // namespace
@@ -131,63 +200,117 @@ size_t ZlibDeflateBound(size_t n) {
   return bound;
 }
 
-int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written,
-                DeflateThreads threads) {
-  *written = 0;
-  if (n <= kDeflateOneCallBytes) {
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    ZlibUseBlock(zs, block);
-    int result = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
-    if (result != Z_OK) return result;
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(n);
-    zs.next_out = out;
-    zs.avail_out = static_cast<uInt>(ZlibDeflateBound(n));
-    result = deflate(&zs, Z_FINISH);
-    *written = zs.total_out;
-    deflateEnd(&zs);
-    return result == Z_STREAM_END ? Z_OK : (result == Z_OK ? Z_BUF_ERROR : result);
-  }
+namespace {
 
+// Deflates n bytes (more than one call takes) in segments on the given
+// threads and hands the stream to sink in order: each segment as soon as it
+// and those before it are done, so that few are held at once.
+int DeflateSegmented(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
+                     size_t* written, DeflateThreads threads) {
   const DeflateSegments plan = ZlibDeflateSegments(n);
   const size_t count = plan.count;
   std::vector<Segment> segments(count);
+  std::vector<uint8_t> done(count, 0);
   MemoryBlock* segmentBlock = threads == DeflateThreads::kMachine ? nullptr : block;
+  // The zlib header of the default level and window, no dictionary.
+  static constexpr uint8_t kHeader[2] = {0x78, 0x9C};
+  if (!sink(context, kHeader, sizeof kHeader)) return Z_ERRNO;
+  size_t total = sizeof kHeader;
+  uLong adler = adler32(0, nullptr, 0);
+  int result = Z_OK;
+  size_t handed = 0;  // the segments given to sink (or dropped after a failure)
+  std::mutex order;
+  std::atomic<bool> failed{false};
+  // Called with order held: passes on every finished segment that follows
+  // the last one passed on.
+  auto handOn = [&] {
+    for (; handed < count && done[handed]; ++handed) {
+      Segment& s = segments[handed];
+      if (result == Z_OK) result = s.result;
+      if (result == Z_OK && !sink(context, s.bytes, s.size)) result = Z_ERRNO;
+      if (result == Z_OK) {
+        total += s.size;
+        const size_t length = std::min(plan.size, n - handed * plan.size);
+        adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(length));
+      } else {
+        failed = true;
+      }
+      FreeFrom(segmentBlock, s.bytes);
+      s.bytes = nullptr;
+    }
+  };
   std::atomic<size_t> next{0};
   // A compressor's state costs about as much memory as a few segments, so
   // a thread is only worth its state for a MiB of input or more.
   const size_t workers = std::min(count, (n + kBytesPerDeflater - 1) / kBytesPerDeflater);
   RunOnThreads(threads, workers, [&] {
     SegmentDeflater deflater(segmentBlock);
-    for (size_t i = next++; i < count; i = next++) deflater.Run(data, n, plan, i, segments[i]);
-  });
-
-  int result = Z_OK;
-  // The zlib header of the default level and window, no dictionary.
-  uint8_t* p = out;
-  *p++ = 0x78;
-  *p++ = 0x9C;
-  uLong adler = adler32(0, nullptr, 0);
-  for (size_t i = 0; i < count; ++i) {
-    Segment& s = segments[i];
-    if (result == Z_OK && s.result != Z_OK) result = s.result;
-    if (result == Z_OK) {
-      std::memcpy(p, s.bytes, s.size);
-      p += s.size;
-      const size_t length = std::min(plan.size, n - i * plan.size);
-      adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(length));
+    for (size_t i = next++; i < count; i = next++) {
+      if (!failed) deflater.Run(data, n, plan, i, segments[i]);
+      std::lock_guard<std::mutex> hold(order);
+      done[i] = 1;
+      handOn();
     }
-    FreeFrom(segmentBlock, s.bytes);
-  }
+  });
   if (result != Z_OK) return result;
-  for (int shift = 24; shift >= 0; shift -= 8) *p++ = static_cast<uint8_t>(adler >> shift);
-  *written = static_cast<size_t>(p - out);
+  uint8_t trailer[4];
+  for (int k = 0; k < 4; ++k) trailer[k] = static_cast<uint8_t>(adler >> (24 - 8 * k));
+  if (!sink(context, trailer, sizeof trailer)) return Z_ERRNO;
+  *written = total + sizeof trailer;
   return Z_OK;
 }
 
+// One zlib call at the default level into out (ZlibDeflateBound(n) bytes).
+int DeflateOneCall(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written) {
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  ZlibUseBlock(zs, block);
+  int result = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+  if (result != Z_OK) return result;
+  zs.next_in = const_cast<Bytef*>(data);
+  zs.avail_in = static_cast<uInt>(n);
+  zs.next_out = out;
+  zs.avail_out = static_cast<uInt>(ZlibDeflateBound(n));
+  result = deflate(&zs, Z_FINISH);
+  *written = zs.total_out;
+  deflateEnd(&zs);
+  return result == Z_STREAM_END ? Z_OK : (result == Z_OK ? Z_BUF_ERROR : result);
+}
+
+}  // namespace
+
+int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written,
+                DeflateThreads threads) {
+  *written = 0;
+  if (n <= kDeflateOneCallBytes) return DeflateOneCall(block, data, n, out, written);
+  uint8_t* p = out;
+  return DeflateSegmented(
+      block, data, n,
+      [](void* context, const uint8_t* bytes, size_t size) {
+        uint8_t*& at = *static_cast<uint8_t**>(context);
+        std::memcpy(at, bytes, size);
+        at += size;
+        return true;
+      },
+      &p, written, threads);
+}
+
+int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
+                  size_t* written, DeflateThreads threads) {
+  *written = 0;
+  if (n > kDeflateOneCallBytes) return DeflateSegmented(block, data, n, sink, context, written, threads);
+  uint8_t* out = static_cast<uint8_t*>(AllocFrom(block, ZlibDeflateBound(n)));
+  if (out == nullptr) return Z_MEM_ERROR;
+  size_t size = 0;
+  int result = DeflateOneCall(block, data, n, out, &size);
+  if (result == Z_OK && !sink(context, out, size)) result = Z_ERRNO;
+  if (result == Z_OK) *written = size;
+  FreeFrom(block, out);
+  return result;
+}
+
 bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
-                         DeflateThreads threads) {
+                         DeflateThreads threads, PackedRelease release, void* context) {
   const DeflateSegments plan = ZlibDeflateSegments(rawSize);
   if (plan.count < 2 || packedSize < 2 + 4) return false;
   // The header ZlibDeflate writes: deflate with a 32 KiB window, no
@@ -240,7 +363,8 @@ bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out,
         good = false;
         break;
       }
-      sums[i] = adler32(adler32(0, nullptr, 0), out + begin, static_cast<uInt>(length));
+      sums[i] = Adler32(out + begin, length);
+      if (release != nullptr) release(context, 2 + starts[i], 2 + starts[i + 1]);
     }
     inflateEnd(&zs);
   });

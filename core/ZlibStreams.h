@@ -13,16 +13,19 @@ class MemoryBlock;
 void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 
 // How many processors a large input's segments are deflated or inflated
-// on: the calling thread alone, or up to the machine's processors (zlib's
-// memory then comes from the system heap, whatever block a call names).
+// on: the calling thread alone, or up to the machine's processors (the
+// compressors' memory then comes from the system heap, whatever block a
+// call names; libdeflate's always does).
 enum class DeflateThreads { kOne, kMachine };
 
-// Inputs up to this size (everything the game ships) are deflated in one
-// call, so their bytes are those of zlib alone. A larger one is cut into
-// segments of equal size (to a byte), each at most kDeflateSegmentBytes,
-// each deflated on its own (no dictionary from the one before) and ended on
-// a byte boundary by an empty stored block: the segments of a stream can
-// then be inflated side by side, as well as by any inflater in one go.
+// Inputs up to this size are deflated in one zlib call, so their bytes are
+// those of zlib alone. A larger one is cut
+// into segments of equal size (to a byte), each at most
+// kDeflateSegmentBytes, each deflated on its own (no dictionary from the one
+// before) by libdeflate at the same default level, about three times as
+// fast as zlib, and ended on a byte boundary by an empty stored block: the
+// segments of a stream can then be deflated and inflated side by side, and
+// the stream is still one zlib stream that any inflater reads in one go.
 constexpr size_t kDeflateOneCallBytes = 1024 * 1024;
 constexpr size_t kDeflateSegmentBytes = 256 * 1024;
 
@@ -46,11 +49,26 @@ size_t ZlibDeflateBound(size_t n);
 int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written,
                 DeflateThreads threads);
 
+// ZlibDeflate's stream handed to sink piece by piece, in order, as it is
+// made (from the deflating threads, one call at a time), instead of into
+// one buffer: a large input's segments are then passed on and released as
+// soon as those before them are, so the stream is never held whole.
+// Returns as ZlibDeflate does, or Z_ERRNO when sink returned false (the
+// stream is then incomplete). *written is the stream's length.
+using DeflateSink = bool (*)(void* context, const uint8_t* bytes, size_t n);
+int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
+                  size_t* written, DeflateThreads threads);
+
 // Inflates a zlib stream of rawSize bytes that ZlibDeflate cut into
 // segments, the segments side by side, into out (rawSize bytes). True when
 // the stream is of that form and every segment, the lengths and the
 // checksum agree; false otherwise (out then holds anything): the caller
 // inflates such a stream in one go, which also names what is wrong with a
-// damaged one. Reads only [packed, packed + packedSize).
+// damaged one. Reads only [packed, packed + packedSize). release (may be
+// null) is told, from the inflating threads, of each stretch [begin, end)
+// of the packed bytes that has been inflated and is not read again, so a
+// caller whose packed bytes can be dropped (a mapped file) holds the packed
+// and the inflated bytes whole at once for no more than a few segments.
+using PackedRelease = void (*)(void* context, size_t begin, size_t end);
 bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
-                         DeflateThreads threads);
+                         DeflateThreads threads, PackedRelease release = nullptr, void* context = nullptr);

@@ -1,6 +1,7 @@
 // Writes a database object as a database image (see DatabaseImage.h for the
 // layout). Works through the table interface and cell references, so a
 // Subset writes only what it selects, under its base tables' ids.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,25 +37,43 @@ bool WriteStoredValues(ChunkWriter& writer, const Column& column, int32_t type, 
     return true;
   }
   if (type != COLUMN_STRING) return false;
-  std::vector<uint32_t> words(static_cast<size_t>(rows));
+  // Two passes over the texts: their lengths, then their bytes, each
+  // gathered a batch at a time, so nothing as large as the column is held
+  // beside the container.
+  constexpr size_t kBatchBytes = 64 * 1024;
+  constexpr int32_t kBatchRows = static_cast<int32_t>(kBatchBytes / 4);
+  std::vector<uint32_t> words(static_cast<size_t>(std::min(kBatchRows, std::max(rows, 1))));
   size_t total = 0;
-  for (int32_t r = 0; r < rows; ++r) {
-    words[r] = static_cast<uint32_t>(std::strlen(column.GetString(r)) + 1);
-    total += words[r];
-  }
-  std::vector<char> data(total);
-  size_t at = 0;
-  for (int32_t r = 0; r < rows; ++r) {
-    std::memcpy(data.data() + at, column.GetString(r), words[r]);
-    at += words[r];
-  }
   writer.BeginChunk(34);
-  if (rows > 0) writer.WriteBytes(words.data(), words.size() * 4);
+  for (int32_t first = 0; first < rows; first += kBatchRows) {
+    const int32_t n = std::min(kBatchRows, rows - first);
+    for (int32_t i = 0; i < n; ++i) {
+      words[i] = static_cast<uint32_t>(std::strlen(column.GetString(first + i)) + 1);
+      total += words[i];
+    }
+    writer.WriteBytes(words.data(), static_cast<size_t>(n) * 4);
+  }
   writer.EndChunk();
   if (total > 0) {
     writer.BeginChunk(35);
     writer.WriteU32(static_cast<uint32_t>(total));
-    writer.WriteBytes(data.data(), total);
+    std::vector<char> batch(kBatchBytes);
+    size_t used = 0;
+    for (int32_t r = 0; r < rows; ++r) {
+      const char* text = column.GetString(r);
+      const size_t length = std::strlen(text) + 1;
+      if (used + length > kBatchBytes) {
+        writer.WriteBytes(batch.data(), used);
+        used = 0;
+      }
+      if (length > kBatchBytes) {
+        writer.WriteBytes(text, length);  // a text longer than a batch
+      } else {
+        std::memcpy(batch.data() + used, text, length);
+        used += length;
+      }
+    }
+    writer.WriteBytes(batch.data(), used);
     writer.EndChunk();
   }
   return true;

@@ -130,6 +130,14 @@ void MappedFile::GiveBack(size_t end) {
   givenBack_ = end;
 }
 
+void MappedFile::GiveBackRange(size_t begin, size_t end) const {
+  if (data_ == nullptr) return;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  begin = (begin + page - 1) / page * page;
+  end = std::min(end, size_) / page * page;
+  if (end > begin) ::madvise(data_ + begin, end - begin, MADV_DONTNEED);
+}
+
 bool MappedFile::ReadAt(void* destination, size_t n, size_t offset) const {
   if (fd_ < 0 || offset > size_ || n > size_ - offset) return false;
   auto* out = static_cast<uint8_t*>(destination);

@@ -40,6 +40,9 @@ public:
   // whole large page of the file's cache). The bytes stay readable: a later
   // read faults them in again from the file.
   void GiveBack(size_t end);
+  // The same for the whole pages inside [begin, end), from any thread: a
+  // stretch read once (by one of several threads) and not needed again.
+  void GiveBackRange(size_t begin, size_t end) const;
   // Whether a read of the mapping hit a page past the file's end (the file
   // was cut while mapped): the bytes read from there on were zeros.
   bool Faulted() const;

@@ -56,8 +56,6 @@ bool ScriptArrayFree(MemoryBlock* block, ScriptValue* first) {
   return false;
 }
 
-int32_t ScriptArrayTable::Count(const ScriptValue* first) { return HeaderOf(first)->count; }
-
 bool ScriptArrayTable::HoldsElement(const ScriptValue* p, uint32_t index) const {
   if (capacity_ == 0 || p == nullptr) return false;
   const uintptr_t at = reinterpret_cast<uintptr_t>(p);

@@ -13,6 +13,7 @@
 // the machine hands out names a real value.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class MemoryBlock;
 class ScriptValue;
@@ -66,7 +67,11 @@ public:
   size_t LiveElements() const { return elements_; }
 
   // The element count of the live array that starts at first.
-  static int32_t Count(const ScriptValue* first);
+  static int32_t Count(const ScriptValue* first) {
+    int32_t n;
+    std::memcpy(&n, reinterpret_cast<const char*>(first) - sizeof n, sizeof n);
+    return n;
+  }
 
 private:
   size_t Home(const ScriptValue* p) const {

@@ -40,7 +40,10 @@
   X(Assert) X(StepLine) X(EnterLine) X(PushFrame) X(WatchParam) X(WatchLocal) X(PopFrame)      \
   X(Checkpoint) X(Breakpoint) X(TraceOn) X(TraceOff) X(StepOn) X(StepOff) X(Print)              \
   /* through an address the code check could not prove live: the array is looked up */         \
-  X(LoadThroughChecked) X(StoreThroughChecked)
+  X(LoadThroughChecked) X(StoreThroughChecked)                                                  \
+  /* pushes whose text only a comparison or a join reads, next, with nothing in between */     \
+  /* that could change it: the text is read where it lives (SVT_TEXT_VIEW), not copied */       \
+  X(PushLocalView) X(PushGlobalView) X(PushStringView) X(LoadThroughView)
 
 // The arithmetic and comparison instructions that fuse with the pushes of
 // their operands: G(F, X, O) for each.

@@ -55,9 +55,9 @@ inline int32_t TruncateToInt(float f) {
 // The number a value holds for arithmetic and ordering: a text, a buffer or
 // an array counts as 0, since its payload is an address that no script may
 // read (the compiler never emits such code; a crafted program may).
-inline uint32_t NumberWord(const ScriptValue& v) { return v.ExportWord(); }
-inline int32_t NumberInt(const ScriptValue& v) { return static_cast<int32_t>(v.ExportWord()); }
-inline float NumberFloat(const ScriptValue& v) {
+[[gnu::always_inline]] inline uint32_t NumberWord(const ScriptValue& v) { return v.ExportWord(); }
+[[gnu::always_inline]] inline int32_t NumberInt(const ScriptValue& v) { return static_cast<int32_t>(v.ExportWord()); }
+[[gnu::always_inline]] inline float NumberFloat(const ScriptValue& v) {
   const uint32_t w = v.ExportWord();
   float f;
   std::memcpy(&f, &w, 4);
@@ -93,7 +93,7 @@ inline float WordFloat(uint32_t w) {
 
 // What "b->SetWord(word); z->Assign(*b); b->Clear()" does, for the stack
 // value b and a variable z, without the round trip through b for numbers.
-inline void StoreResult(ScriptValue* z, ScriptValue* b, uint32_t word) {
+[[gnu::always_inline]] inline void StoreResult(ScriptValue* z, ScriptValue* b, uint32_t word) {
   if (b->IsNumber()) {
     z->SetWordOf(*b, word);
   } else {
@@ -104,7 +104,7 @@ inline void StoreResult(ScriptValue* z, ScriptValue* b, uint32_t word) {
 }
 
 // z P r for the outer operation P (an opcode) of an accumulation.
-inline uint32_t Accumulate(uint32_t op, uint32_t z, uint32_t r) {
+[[gnu::always_inline]] inline uint32_t Accumulate(uint32_t op, uint32_t z, uint32_t r) {
   switch (op) {
     case OpAddInt: return z + r;
     case OpSubInt: return z - r;
@@ -243,7 +243,7 @@ void PrintValue(const ScriptValue& v) {
 // Joins below's text and the text b into below, cut at the length limit;
 // false when it was cut (*length is then the length the join would have).
 bool Concat(ScriptValue* below, const char* b, size_t* length) {
-  const char* a = below->Text();
+  const char* a = below->TextOrView();
   size_t la = std::strlen(a), lb = std::strlen(b);
   *length = la + lb;
   const bool cut = la + lb > kMaxConcat;
@@ -290,18 +290,22 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
   const ScriptInstruction* const code = vm->Code();
   StringPool* const pool = vm->Strings();
   ScriptArrayTable& arrays = rs->arrays;
+
+  // The instruction, stack and frame pointers stay in registers of their
+  // own: left to itself the compiler keeps some of them in memory across
+  // this large function, a load and a store on every dispatch.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  register ScriptValue* sp asm("r13") = S + vm->Sp();
+  register ScriptValue* bp asm("r14") = S + vm->Bp();
+  register const ScriptDecodedOp* ip asm("r15") = base + start;
+#else
   ScriptValue* sp = S + vm->Sp();
   ScriptValue* bp = S + vm->Bp();
   const ScriptDecodedOp* ip = base + start;
+#endif
   const ScriptValue* arrayVar;
   const ScriptValue* callee;
   bool returnValue;
-  bool loadElement;
-  // The fused element accesses' array, index, destination and run length.
-  ScriptValue* first;
-  ScriptValue* slot;
-  int32_t index;
-  uint32_t skip;
   // A native's result and a returning function's result pass through this
   // one value, empty between uses (declared here: a computed goto may not
   // leave the scope of a value with a destructor).
@@ -322,36 +326,51 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
     return kFaulted;                          \
   } while (0)
-#define BINARY_WORD(expr)              \
-  do {                                 \
-    ScriptValue* t = sp - 1;           \
-    ScriptValue* b = sp - 2;           \
-    uint32_t x = b->Word(), y = t->Word(); \
-    if (__builtin_expect(!IntsOnly(*b, *t), 0)) { \
-      x = NumberWord(*b);                \
-      y = NumberWord(*t);                \
-    }                                    \
-    b->SetWord(expr);                  \
-    t->Clear();                        \
-    --sp;                              \
+// The plain arithmetic and comparisons: numbers (the usual case) change in
+// place; anything else takes the general path.
+#define BINARY_WORD(expr)                             \
+  do {                                                \
+    ScriptValue* t = sp - 1;                          \
+    ScriptValue* b = sp - 2;                          \
+    uint32_t x = b->Word(), y = t->Word();            \
+    if (__builtin_expect(IntsOnly(*b, *t), 1)) {      \
+      b->SetNumberWord(expr);                         \
+      t->ClearPlain();                                \
+    } else {                                          \
+      x = NumberWord(*b);                             \
+      y = NumberWord(*t);                             \
+      b->SetWord(expr);                               \
+      t->Clear();                                     \
+    }                                                 \
+    --sp;                                             \
   } while (0)
-#define BINARY_FLOAT(expr)                 \
-  do {                                     \
-    ScriptValue* t = sp - 1;               \
-    ScriptValue* b = sp - 2;               \
-    float x = NumberFloat(*b), y = NumberFloat(*t); \
-    b->SetWord(FloatBits(expr));           \
-    t->Clear();                            \
-    --sp;                                  \
+#define BINARY_FLOAT(expr)                                          \
+  do {                                                              \
+    ScriptValue* t = sp - 1;                                        \
+    ScriptValue* b = sp - 2;                                        \
+    float x = NumberFloat(*b), y = NumberFloat(*t);                 \
+    if (__builtin_expect(b->IsNumberOrEmpty() && t->IsNumberOrEmpty(), 1)) { \
+      b->SetNumberWord(FloatBits(expr));                            \
+      t->ClearPlain();                                              \
+    } else {                                                        \
+      b->SetWord(FloatBits(expr));                                  \
+      t->Clear();                                                   \
+    }                                                               \
+    --sp;                                                           \
   } while (0)
-#define COMPARE(expr)        \
-  do {                       \
-    ScriptValue* t = sp - 1; \
-    ScriptValue* b = sp - 2; \
-    int32_t r = (expr);      \
-    b->SetInt(r);            \
-    t->Clear();              \
-    --sp;                    \
+#define COMPARE(expr)                                               \
+  do {                                                              \
+    ScriptValue* t = sp - 1;                                        \
+    ScriptValue* b = sp - 2;                                        \
+    int32_t r = (expr);                                             \
+    if (__builtin_expect(b->IsNumberOrEmpty() && t->IsNumberOrEmpty(), 1)) { \
+      b->SetIntOfNumber(r);                                         \
+      t->ClearPlain();                                              \
+    } else {                                                        \
+      b->SetInt(r);                                                 \
+      t->Clear();                                                   \
+    }                                                               \
+    --sp;                                                           \
   } while (0)
 // The instructions a fused kind's run covers, from the table of forms, and
 // how many follow the first.
@@ -447,7 +466,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 // and two objects are equal only when they are the same.
 #define CMP_BITS(rel) COMPARE(b->Bits() rel t->Bits() ? 1 : 0)
 #define CMP_FLOAT(rel) COMPARE(NumberFloat(*b) rel NumberFloat(*t) ? 1 : 0)
-#define CMP_STRING(rel) COMPARE(std::strcmp(b->Text(), t->Text()) rel 0 ? 1 : 0)
+#define CMP_STRING(rel) COMPARE(std::strcmp(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0)
 
   DISPATCH();
 
@@ -463,19 +482,54 @@ L_Pop:
   (--sp)->Clear();
   DISPATCH();
 L_PushGlobal:
-  sp->Assign(G[OP.a]);
+  sp->InitFrom(G[OP.a]);
   ++sp;
   DISPATCH();
 L_PushLocal:
-  sp->Assign(bp[OP.a]);
+  sp->InitFrom(bp[OP.a]);
   ++sp;
   DISPATCH();
 L_PushStack:
-  sp->Assign(sp[static_cast<int32_t>(OP.a)]);
+  sp->InitFrom(sp[static_cast<int32_t>(OP.a)]);
   ++sp;
   DISPATCH();
+  // The pushes whose text a comparison or a join reads next (the code check
+  // chose them): the text is read where it lives.
+L_PushLocalView: {
+  const ScriptValue& v = bp[OP.a];
+  if (v.Type() == SVT_STRING)
+    sp->SetTextView(v.Text());
+  else
+    sp->InitFrom(v);
+  ++sp;
+  DISPATCH();
+}
+L_PushGlobalView: {
+  const ScriptValue& v = G[OP.a];
+  if (v.Type() == SVT_STRING)
+    sp->SetTextView(v.Text());
+  else
+    sp->InitFrom(v);
+  ++sp;
+  DISPATCH();
+}
+L_PushStringView:
+  sp->SetTextView(pool->Get(OP.a));
+  ++sp;
+  DISPATCH();
+L_LoadThroughView: {
+  ScriptValue* t = sp - 1;
+  const ScriptValue* source = static_cast<const ScriptValue*>(t->VmObject());
+  if (source == nullptr) source = Referenced(*t, G, globalCount, S, t);
+  if (source == nullptr) FAULT("read through a value that is not an array element");
+  if (source->Type() == SVT_STRING)
+    t->SetTextView(source->Text());
+  else
+    t->InitFrom(*source);
+  DISPATCH();
+}
 L_PushOperand:
-  sp->Assign(code[PC_NOW].operand);
+  sp->InitFrom(code[PC_NOW].operand);
   ++sp;
   DISPATCH();
 L_PushString:
@@ -506,7 +560,7 @@ L_PushIndexedGlobal: {
   if (index < 0 || index >= static_cast<int64_t>(globalCount))
     FAULT("array index %d out of range (global slot %" PRId64 " of %u)", t->Int(), index,
           globalCount);
-  t->Assign(G[index]);
+  t->InitFrom(G[index]);
   DISPATCH();
 }
 L_PushIndexedLocal: {
@@ -514,7 +568,7 @@ L_PushIndexedLocal: {
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
   if (index < 0 || index >= static_cast<int64_t>(OP.b))
     FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", t->Int(), index, OP.b);
-  t->Assign(bp[index]);
+  t->InitFrom(bp[index]);
   DISPATCH();
 }
 L_PushIndexedStack: {
@@ -522,7 +576,7 @@ L_PushIndexedStack: {
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
   if (index < (bp + OP.b) - sp || index >= 0)
     FAULT("array index %d out of range (stack slot %" PRId64 ")", t->Int(), index);
-  t->Assign(sp[index]);
+  t->InitFrom(sp[index]);
   DISPATCH();
 }
 L_PushArrayGlobal:
@@ -537,7 +591,7 @@ push_array:
   // The array the variable points to, not a copy of it. Anything that is not
   // an array the machine made is at most a handle and is never followed.
   if (arrayVar->IsVmObject())
-    sp->SetVmObject(arrayVar->VmObject());
+    sp->InitVmObject(arrayVar->VmObject());
   else
     sp->SetObjectHandle(ScriptValue::IsOwningType(arrayVar->Type()) ? 0 : arrayVar->Word());
   ++sp;
@@ -547,11 +601,24 @@ L_AddFrameBase:
   DISPATCH();
 L_Call: {
   ScriptValue* newBp = sp - OP.b;
-  sp[0].SetReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].SetReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  const ScriptDecodedOp* entry = base + OP.a;
+  if (entry->handler == &&L_Enter &&
+      static_cast<size_t>(entry->b) + 2 <= static_cast<size_t>(stackEnd - sp)) {
+    // A call straight to the callee's entry does its work too: the links go
+    // above the callee's locals (free slots, already empty) at once.
+    sp += entry->a;
+    sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
+    sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
+    sp += 2;
+    bp = newBp;
+    ip = entry + 1;
+    DISPATCH();
+  }
+  sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
+  sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
   sp += 2;
   bp = newBp;
-  ip = base + OP.a;
+  ip = entry;
   DISPATCH();
 }
 L_Enter: {
@@ -564,11 +631,11 @@ L_Enter: {
   if (locals != 0) {
     uint32_t savedBp = sp[-2].Word();
     uint32_t ret = sp[-1].Word();
-    sp[-2].Clear();
-    sp[-1].Clear();
+    sp[-2].ClearPlain();
+    sp[-1].ClearPlain();
     sp += locals;
-    sp[-2].SetReference(savedBp, REF_FRAME);
-    sp[-1].SetReference(ret, REF_CODE);
+    sp[-2].InitReference(savedBp, REF_FRAME);
+    sp[-1].InitReference(ret, REF_CODE);
   }
   DISPATCH();
 }
@@ -615,8 +682,8 @@ call_indirect: {
     FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->entry,
           f->argc);
   ScriptValue* newBp = sp - OP.b;
-  sp[0].SetReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].SetReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
+  sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
   sp += 2;
   bp = newBp;
   ip = base + callee->Word();
@@ -628,9 +695,10 @@ L_Return:
 L_ReturnValue:
   returnValue = true;
 do_return: {
-  if (returnValue) (--sp)->Swap(temp);
-  ScriptValue* ret = sp - 1;
-  ScriptValue* saved = sp - 2;
+  // The result, if any, waits above the links while the frame is cleared.
+  ScriptValue* links = returnValue ? sp - 1 : sp;
+  ScriptValue* ret = links - 1;
+  ScriptValue* saved = links - 2;
   uint32_t retPc = ret->Word();
   uint32_t savedBp = saved->Word();
   // The frame's links live above its locals, where only a write through a
@@ -648,12 +716,13 @@ do_return: {
         static_cast<uint32_t>(bp - S) - savedBp != base[retPc - 1].c)
       FAULT("return to %u, which follows no call of this function", retPc);
   }
-  ret->Clear();
-  saved->Clear();
-  sp -= 2;
-  for (uint32_t n = OP.a; n != 0; --n) (--sp)->Clear();
-  sp->Swap(temp);
-  ++sp;
+  ret->ClearPlain();
+  saved->ClearPlain();
+  ScriptValue* frame = saved;
+  for (uint32_t n = OP.a; n != 0; --n) (--frame)->Clear();
+  // The result (or the empty value) takes the frame's first slot.
+  if (returnValue) frame->MoveFrom(*links);
+  sp = frame + 1;
   bp = S + savedBp;
   if (retPc == mark) {
     SYNC();
@@ -685,13 +754,11 @@ L_JumpIfNotZero: {
 }
 L_StoreGlobal:
   --sp;
-  G[OP.a].Assign(*sp);
-  sp->Clear();
+  G[OP.a].TakeFrom(*sp);
   DISPATCH();
 L_StoreLocal:
   --sp;
-  bp[OP.a].Assign(*sp);
-  sp->Clear();
+  bp[OP.a].TakeFrom(*sp);
   DISPATCH();
 L_StoreStack:
   --sp;
@@ -706,8 +773,7 @@ L_StoreIndexedGlobal: {
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(globalCount))
     FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index, globalCount);
-  G[index].Assign(sp[-1]);
-  sp[-1].Clear();
+  G[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -717,8 +783,7 @@ L_StoreIndexedLocal: {
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(OP.b))
     FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
-  bp[index].Assign(sp[-1]);
-  sp[-1].Clear();
+  bp[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -729,8 +794,7 @@ L_StoreIndexedStack: {
   // Never the two operands themselves, which the store pops.
   if (index < (bp + OP.b) - sp || index >= -2)
     FAULT("array index %d out of range (stack slot %" PRId64 ")", i, index);
-  sp[index].Assign(sp[-1]);
-  sp[-1].Clear();
+  sp[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -739,8 +803,7 @@ L_StoreThrough: {
   ScriptValue* target = static_cast<ScriptValue*>(sp[-2].VmObject());
   if (target == nullptr) target = Referenced(sp[-2], G, globalCount, S, sp - 2);
   if (target == nullptr) FAULT("store through a value that is not an array element");
-  target->Assign(sp[-1]);
-  sp[-1].Clear();
+  target->TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -752,8 +815,7 @@ L_StoreThroughChecked: {
   ScriptValue* target = LiveTarget(sp[-2], arrays, G, globalCount, S, sp - 2);
   if (target == nullptr)
     FAULT("store through a value that is not an array element or whose array no longer exists");
-  target->Assign(sp[-1]);
-  sp[-1].Clear();
+  target->TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
   DISPATCH();
@@ -763,7 +825,7 @@ L_LoadThroughChecked: {
   const ScriptValue* source = LiveTarget(*t, arrays, G, globalCount, S, t);
   if (source == nullptr)
     FAULT("read through a value that is not an array element or whose array no longer exists");
-  t->Assign(*source);
+  t->InitFrom(*source);
   DISPATCH();
 }
 L_FreeArray: {
@@ -781,12 +843,12 @@ L_LoadThrough: {
   const ScriptValue* source = static_cast<const ScriptValue*>(t->VmObject());
   if (source == nullptr) source = Referenced(*t, G, globalCount, S, t);
   if (source == nullptr) FAULT("read through a value that is not an array element");
-  t->Assign(*source);
+  t->InitFrom(*source);
   DISPATCH();
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp[-1].Text(), &length)) NoteTextCut(*rs, PC_NOW, length);
+  if (!Concat(sp - 2, sp[-1].TextOrView(), &length)) NoteTextCut(*rs, PC_NOW, length);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -992,7 +1054,7 @@ var_fallback:
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
     ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
-    b->SetWord(r);                                               \
+    if (b->IsNumber()) b->SetNumberWord(r); else b->SetWord(r);  \
     ip += SKIP(O##_TL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1000,7 +1062,7 @@ var_fallback:
     ScriptValue* b = sp - 1;                                     \
     uint32_t r;                                                  \
     ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
-    b->SetWord(r);                                               \
+    if (b->IsNumber()) b->SetNumberWord(r); else b->SetWord(r);  \
     ip += SKIP(O##_TK);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1169,85 +1231,82 @@ loop_test_fallback:
 
   // Element and field access: PushArray a; PushVar i|PushConst k; AddIndex
   // [; LoadThrough] with a in a local, or the same without the PushArray on
-  // the array on top of the stack. index_element checks the array and the
-  // index and leaves the element's address (or, with loadElement, its value)
-  // in *slot; skip is where the run's AddIndex lies (its offset from the
-  // first instruction), which the LoadThrough of a load follows.
-L_IndexAddr:
-  loadElement = false;
-  goto index_local;
-L_IndexLoad:
-  loadElement = true;
-index_local: {
-  const ScriptValue& iv = bp[OP.c];
-  first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
-  if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;
-  index = iv.Int();
-  slot = sp;
-  skip = SKIP(IndexAddr);
-  goto index_element;
-}
-L_IndexAddrK:
-  loadElement = false;
-  goto index_local_k;
-L_IndexLoadK:
-  loadElement = true;
-index_local_k:
-  first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
-  if (first == nullptr) goto L_PushArrayLocal;
-  index = static_cast<int32_t>(OP.c);
-  slot = sp;
-  skip = SKIP(IndexAddrK);
-  goto index_element;
-L_TopIndexAddr:
-  loadElement = false;
-  goto index_top;
-L_TopIndexLoad:
-  loadElement = true;
-index_top: {
-  const ScriptValue& iv = bp[OP.c];
-  first = static_cast<ScriptValue*>(sp[-1].VmObject());
-  if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;
-  index = iv.Int();
-  slot = sp - 1;
-  skip = SKIP(TopIndexAddr);
-  goto index_element;
-}
-L_TopIndexAddrK:
-  loadElement = false;
-  goto index_top_k;
-L_TopIndexLoadK:
-  loadElement = true;
-index_top_k:
-  first = static_cast<ScriptValue*>(sp[-1].VmObject());
-  if (first == nullptr) goto L_PushOperand;
-  index = static_cast<int32_t>(OP.c);
-  slot = sp - 1;
-  skip = SKIP(TopIndexAddrK);
-  goto index_element;
-L_AddIndexLoad:
-  // AddIndex; LoadThrough on an array and an index computed on the stack.
-  first = static_cast<ScriptValue*>(sp[-2].VmObject());
-  if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
-  index = sp[-1].Int();
-  (--sp)->Clear();
-  slot = sp - 1;
-  loadElement = true;
-  skip = SKIP(AddIndexLoad) - 1;
-index_element: {
-  if (!arrays.IsLive(first)) FAULT_AT(skip, "index into an object or array that no longer exists");
-  int32_t n = ScriptArrayTable::Count(first);
-  if (index < 0 || index >= n) FAULT_AT(skip, "array index %d out of range (%d elements)", index, n);
-  if (slot == sp) ++sp;  // the forms with the array in a local push the result
-  if (loadElement) {
-    slot->Assign(first[index]);
-    ++skip;
-  } else {
-    slot->SetVmElement(first, index);
+  // the array on top of the stack. ELEMENT checks the array first and the
+  // index, faulting as the run's AddIndex (at offset at) would, and leaves
+  // the element's address (or, with load, its value) in *slot; the run's
+  // last instruction is followed next. slot (evaluated once, after the
+  // checks) owns no storage: a free stack slot or the array value on top.
+#define ELEMENT(slot, at, load, run)                                                         \
+  do {                                                                                     \
+    if (__builtin_expect(!arrays.IsLive(first), 0))                                        \
+      FAULT_AT(at, "index into an object or array that no longer exists");                 \
+    const int32_t n = ScriptArrayTable::Count(first);                                      \
+    if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
+      FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
+    if (load) {                                                                            \
+      const ScriptValue& e = first[index];                                                 \
+      /* The run's last instruction, its LoadThrough, says whether the text may be lent. */ \
+      if (!ScriptValue::IsPlainCopyType(e.Type()) && e.Type() == SVT_STRING &&            \
+          ip[(run) - 2].handler == &&L_LoadThroughView)                                    \
+        (slot)->SetTextView(e.Text());                                                     \
+      else                                                                                 \
+        (slot)->InitFrom(e);                                                               \
+    } else                                                                                 \
+      (slot)->SetVmElement(first, index);                                                  \
+    ip += (run) - 1;                                                                       \
+    DISPATCH();                                                                            \
+  } while (0)
+#define INDEX_LOCAL(kind, load)                                                             \
+  L_##kind: {                                                                              \
+    const ScriptValue& iv = bp[OP.c];                                                      \
+    ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
+    if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;                         \
+    const int32_t index = iv.Int();                                                        \
+    ELEMENT(sp++, SKIP(IndexAddr), load, RUN(kind));                                       \
   }
-  ip += skip;
-  DISPATCH();
+#define INDEX_LOCAL_K(kind, load)                                                           \
+  L_##kind: {                                                                              \
+    ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
+    if (first == nullptr) goto L_PushArrayLocal;                                           \
+    const int32_t index = static_cast<int32_t>(OP.c);                                      \
+    ELEMENT(sp++, SKIP(IndexAddrK), load, RUN(kind));                                      \
+  }
+#define INDEX_TOP(kind, load)                                                               \
+  L_##kind: {                                                                              \
+    const ScriptValue& iv = bp[OP.c];                                                      \
+    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
+    if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;                              \
+    const int32_t index = iv.Int();                                                        \
+    ELEMENT(sp - 1, SKIP(TopIndexAddr), load, RUN(kind));                                  \
+  }
+#define INDEX_TOP_K(kind, load)                                                             \
+  L_##kind: {                                                                              \
+    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
+    if (first == nullptr) goto L_PushOperand;                                              \
+    const int32_t index = static_cast<int32_t>(OP.c);                                      \
+    ELEMENT(sp - 1, SKIP(TopIndexAddrK), load, RUN(kind));                                 \
+  }
+  INDEX_LOCAL(IndexAddr, false)
+  INDEX_LOCAL(IndexLoad, true)
+  INDEX_LOCAL_K(IndexAddrK, false)
+  INDEX_LOCAL_K(IndexLoadK, true)
+  INDEX_TOP(TopIndexAddr, false)
+  INDEX_TOP(TopIndexLoad, true)
+  INDEX_TOP_K(TopIndexAddrK, false)
+  INDEX_TOP_K(TopIndexLoadK, true)
+#undef INDEX_LOCAL
+#undef INDEX_LOCAL_K
+#undef INDEX_TOP
+#undef INDEX_TOP_K
+L_AddIndexLoad: {
+  // AddIndex; LoadThrough on an array and an index computed on the stack.
+  ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
+  if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
+  const int32_t index = sp[-1].Int();
+  (--sp)->Clear();
+  ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad));
 }
+#undef ELEMENT
 L_AppendText: {
   // PushVar s; PushString k; Concat; Store s: s grows in place.
   ScriptValue* text = &bp[OP.a];

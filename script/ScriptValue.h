@@ -27,6 +27,12 @@ enum ScriptValueType : uint8_t {
   SVT_REFERENCE = 5,
   SVT_OBJECT = 6,  // object or dynamic array
   SVT_TYPENAME = 9,
+  // A text the interpreter reads where a variable, an element or the string
+  // table keeps it: on the stack only, from its push to the comparison or
+  // join that consumes it, with nothing in between that could change or
+  // free that text (the code check proves it). It owns nothing, and a copy
+  // of it is nothing (Assign leaves the target as it was).
+  SVT_TEXT_VIEW = 12,
 };
 
 // Mode byte of a reference (type 5).
@@ -84,7 +90,7 @@ public:
   }
 
   // Frees owned storage and becomes the empty value.
-  void Clear() {
+  [[gnu::always_inline]] void Clear() {
     if (OwnsStorage()) FreeStorage();
     bits_ = 0;
     type_ = SVT_NONE;
@@ -124,7 +130,7 @@ public:
   // the interpreter's arithmetic does. A value that owned storage frees it
   // and becomes an int; an object value loses its VM-owned mark, so a number
   // can never turn into a pointer.
-  void SetWord(uint32_t word) {
+  [[gnu::always_inline]] void SetWord(uint32_t word) {
     if (IsOwningType(type_)) {
       DropStorage();
       type_ = SVT_INT;
@@ -137,7 +143,7 @@ public:
   // Becomes what a copy of number (an int or float value) is once SetWord
   // gave it word: number's type, mode and count with word as its payload.
   // number may be this value itself.
-  void SetWordOf(const ScriptValue& number, uint32_t word) {
+  [[gnu::always_inline]] void SetWordOf(const ScriptValue& number, uint32_t word) {
     uint8_t type = number.type_, mode = number.mode_;
     uint16_t count = number.count_;
     if (IsOwningType(type_)) DropStorage();
@@ -147,10 +153,34 @@ public:
     count_ = count;
   }
   bool IsNumber() const { return static_cast<uint8_t>(type_ - SVT_INT) < 2; }
+  // An int, a float or the empty value: nothing owned, nothing pointed to.
+  bool IsNumberOrEmpty() const { return type_ <= SVT_FLOAT && type_ != SVT_STRING; }
+  // SetWord for a value IsNumberOrEmpty() holds: only the payload changes.
+  [[gnu::always_inline]] void SetNumberWord(uint32_t word) { bits_ = word; }
+  // SetInt for a value IsNumberOrEmpty() holds.
+  [[gnu::always_inline]] void SetIntOfNumber(int32_t i) {
+    bits_ = static_cast<uint32_t>(i);
+    type_ = SVT_INT;
+  }
+  // Clear for a value that owns no storage.
+  [[gnu::always_inline]] void ClearPlain() {
+    bits_ = 0;
+    type_ = SVT_NONE;
+    mode_ = SCRIPT_MODE_FRESH;
+    count_ = 0;
+  }
 
   // --- references ---
   void SetReference(uint32_t index, uint8_t mode) {
     if (IsOwningType(type_)) DropStorage();
+    bits_ = index;
+    type_ = SVT_REFERENCE;
+    mode_ = mode;
+    count_ = 0;
+  }
+
+  // SetReference for a value that owns no storage (a free stack slot).
+  [[gnu::always_inline]] void InitReference(uint32_t index, uint8_t mode) {
     bits_ = index;
     type_ = SVT_REFERENCE;
     mode_ = mode;
@@ -162,6 +192,13 @@ public:
   // first element of an array, or an element inside one).
   void SetVmObject(void* pointer) {
     if (IsOwningType(type_)) DropStorage();
+    bits_ = reinterpret_cast<uintptr_t>(pointer);
+    type_ = SVT_OBJECT;
+    mode_ = SCRIPT_MODE_VM_OBJECT;
+    count_ = 0;
+  }
+  // SetVmObject for a value that owns no storage (a free stack slot).
+  [[gnu::always_inline]] void InitVmObject(void* pointer) {
     bits_ = reinterpret_cast<uintptr_t>(pointer);
     type_ = SVT_OBJECT;
     mode_ = SCRIPT_MODE_VM_OBJECT;
@@ -201,6 +238,20 @@ public:
   // Becomes a type name holding a copy of text (the record of a dynamic
   // object keeps its type this way).
   void SetTypeName(const char* text) { SetOwnedText(text, SVT_TYPENAME); }
+  // Becomes a view of text (null: the empty text); for a value that owns
+  // no storage (a free stack slot).
+  void SetTextView(const char* text) {
+    bits_ = reinterpret_cast<uintptr_t>(text != nullptr ? text : "");
+    type_ = SVT_TEXT_VIEW;
+    mode_ = SCRIPT_MODE_FRESH;
+    count_ = 0;
+  }
+  // The text of a string, a type name or a view; the empty text for anything
+  // else.
+  const char* TextOrView() const {
+    return type_ == SVT_TEXT_VIEW ? reinterpret_cast<const char*>(static_cast<uintptr_t>(bits_))
+                                  : Text();
+  }
   // Becomes a buffer holding a copy of length bytes (bytes may be null:
   // zeros). A length above SCRIPT_BUFFER_MAX is refused with a log line and
   // the value is left as it was; returns false then.
@@ -228,19 +279,39 @@ public:
   //   1: SetString with the other's text;
   //   4: SetBuffer with the other's bytes and count;
   //   7, 8, 9, 11..255: nothing, this value keeps its content.
-  void Assign(const ScriptValue& other) {
+  [[gnu::always_inline]] void Assign(const ScriptValue& other) {
     if (IsPlainCopyType(other.type_)) {
       if (IsOwningType(type_)) DropStorage();
-      bits_ = other.bits_;
-      type_ = other.type_;
-      mode_ = other.mode_;
-      count_ = other.count_;
+      CopyBits(other);
     } else {
       AssignOwned(other);
     }
   }
   static bool IsPlainCopyType(uint8_t type) {
     return type < 32 && ((kPlainCopyMask >> type) & 1u) != 0;
+  }
+  // Assign, for a value that owns no storage (a free stack slot): what it
+  // held needs no look.
+  [[gnu::always_inline]] void InitFrom(const ScriptValue& other) {
+    if (IsPlainCopyType(other.type_))
+      CopyBits(other);
+    else
+      AssignOwned(other);
+  }
+  // What Assign(other) and then other.Clear() leave, without copying a text:
+  // a string's storage passes to this value. other is not this value.
+  [[gnu::always_inline]] void TakeFrom(ScriptValue& other) {
+    if (IsPlainCopyType(other.type_) || other.type_ == SVT_STRING) {
+      if (OwnsStorage()) FreeStorage();
+      CopyBits(other);
+      other.bits_ = 0;
+      other.type_ = SVT_NONE;
+      other.mode_ = SCRIPT_MODE_FRESH;
+      other.count_ = 0;
+    } else {
+      Assign(other);
+      other.Clear();
+    }
   }
 
   // A value that came from outside (a file, a message): owning types get no
@@ -257,6 +328,16 @@ public:
   }
 
   bool OwnsStorage() const { return IsOwningType(type_) && bits_ != 0; }
+
+  // Takes everything other holds, storage included, and leaves it empty;
+  // for a value that owns no storage. other is not this value.
+  [[gnu::always_inline]] void MoveFrom(ScriptValue& other) {
+    CopyBits(other);
+    other.bits_ = 0;
+    other.type_ = SVT_NONE;
+    other.mode_ = SCRIPT_MODE_FRESH;
+    other.count_ = 0;
+  }
 
   // Exchanges everything, storage included, with other; allocates nothing.
   void Swap(ScriptValue& other) {
@@ -280,6 +361,10 @@ private:
       (1u << SVT_NONE) | (1u << SVT_INT) | (1u << SVT_FLOAT) | (1u << SVT_REFERENCE) |
       (1u << SVT_OBJECT) | (1u << 10);
 
+  // Every byte of other, a storage pointer included, in one move.
+  [[gnu::always_inline]] void CopyBits(const ScriptValue& other) {
+    std::memmove(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(ScriptValue));
+  }
   void SetOwnedText(const char* text, uint8_t type);
   void AssignOwned(const ScriptValue& other);
   // Frees the storage in ScriptValueBlock().

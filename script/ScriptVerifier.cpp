@@ -68,6 +68,7 @@ private:
   bool CheckFunction(ScriptFunctionInfo& f);
   void MarkBroken(ScriptFunctionInfo& f);
   void ChooseDereferences(const ScriptFunctionInfo& f);
+  void ChooseTextViews(const ScriptFunctionInfo& f);
   bool Decode(const ScriptFunctionInfo& f, uint32_t pc, int32_t depth);
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
@@ -101,6 +102,8 @@ private:
   std::vector<uint32_t> work_;       // instructions whose successors are still to follow
   std::vector<int32_t> pops_;        // values each instruction takes off the stack
   std::vector<uint8_t> fresh_;       // per temporary: 1 for an element address proven live
+  std::vector<uint32_t> lender_;     // per temporary: 1 + the push that may lend its text, or 0
+  std::vector<uint8_t> lends_;       // per instruction: kLendsNone, kLendsToReader, kLendsRefused
   char why_[256] = {};               // what the last failed check found
 };
 
@@ -229,8 +232,10 @@ void ScriptVerifier::Run() {
     if (f.broken) continue;
     if (!CheckFunction(f))
       MarkBroken(f);
-    else if (rs_.fusion_)
+    else if (rs_.fusion_) {
+      ChooseTextViews(f);
       ScriptFuseFunction(code_, f, depth_.data(), target_.data(), ops_);
+    }
   }
   ScriptInterpreterLink(ops_, count_);
 }
@@ -588,6 +593,86 @@ void ScriptVerifier::ChooseDereferences(const ScriptFunctionInfo& f) {
     if (killAll) std::fill(fresh.begin(), fresh.end(), 0);
     flows = in.op != OpJump && in.op != OpReturn && in.op != OpReturnValue;
     if (flows && pc + 1 < f.end && Depth(pc + 1) > depth - pops) fresh.push_back(pushed);
+  }
+}
+
+// A push of a text that only a comparison or a join reads, next, lends it
+// instead of copying it (the View kinds): the push and its reader lie in
+// one straight run of code, and nothing between them could change or free
+// the text (no store of any kind, call, delete, branch or trace
+// instruction). Anything else that takes the value, or a value whose reader
+// is not known (a jump target, a branch), keeps the copy. Only with fusion
+// on: the plain form is what the fused one is compared with.
+void ScriptVerifier::ChooseTextViews(const ScriptFunctionInfo& f) {
+  enum : uint8_t { kLendsNone = 0, kLendsToReader = 1, kLendsRefused = 2 };
+  std::vector<uint32_t>& lender = lender_;
+  std::vector<uint8_t>& lends = lends_;
+  lends.assign(f.end - base_, kLendsNone);
+  auto refuse = [&](uint32_t slot) {
+    if (slot != 0) lends[slot - 1 - base_] = kLendsRefused;
+  };
+  auto refuseAll = [&] {
+    for (uint32_t& slot : lender) {
+      refuse(slot);
+      slot = 0;
+    }
+  };
+  bool flows = false;
+  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
+    const int32_t depth = Depth(pc);
+    if (depth == kUnvisited) {
+      refuseAll();
+      flows = false;
+      continue;
+    }
+    if (!flows || target_[pc - base_] != 0 || lender.size() != static_cast<size_t>(depth)) {
+      refuseAll();
+      lender.assign(static_cast<size_t>(depth), 0);
+    }
+    const ScriptInstruction& in = At(pc);
+    const int32_t pops = pops_[pc - base_];
+    const uintptr_t kind = reinterpret_cast<uintptr_t>(Op(pc).handler);
+    bool reader = false, killAll = false;
+    switch (in.op) {
+      case OpEqString: case OpNeString: case OpGtString: case OpLtString: case OpGeString:
+      case OpLeString: case OpConcat:
+        reader = true;
+        break;
+      case OpPushVar: killAll = kind == EK_PushStack; break;
+      case OpStore: case OpStoreThrough: case OpStoreIndexed: case OpCall: case OpCallNative:
+      case OpCallIndirect: case OpFreeArray: case OpJumpIfZero: case OpJumpIfNotZero:
+      case OpPrint:
+        killAll = true;
+        break;
+      default:
+        killAll = in.op >= OpAssert && in.op <= OpStepOff;
+        break;
+    }
+    for (int32_t k = 0; k < pops; ++k) {
+      uint32_t slot = lender[static_cast<size_t>(depth - 1 - k)];
+      if (slot == 0) continue;
+      if (!reader) refuse(slot);
+      else if (lends[slot - 1 - base_] == kLendsNone) lends[slot - 1 - base_] = kLendsToReader;
+    }
+    lender.resize(static_cast<size_t>(depth - pops));
+    if (killAll) refuseAll();
+    flows = in.op != OpJump && in.op != OpReturn && in.op != OpReturnValue;
+    if (flows && pc + 1 < f.end && Depth(pc + 1) > depth - pops) {
+      const bool lendable = kind == EK_PushLocal || kind == EK_PushGlobal ||
+                            kind == EK_PushString || kind == EK_LoadThrough;
+      lender.push_back(lendable ? pc + 1 : 0);
+    }
+  }
+  refuseAll();
+  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
+    if (lends[pc - base_] != kLendsToReader) continue;
+    ScriptDecodedOp& d = Op(pc);
+    switch (reinterpret_cast<uintptr_t>(d.handler)) {
+      case EK_PushLocal: d.handler = reinterpret_cast<const void*>(uintptr_t{EK_PushLocalView}); break;
+      case EK_PushGlobal: d.handler = reinterpret_cast<const void*>(uintptr_t{EK_PushGlobalView}); break;
+      case EK_PushString: d.handler = reinterpret_cast<const void*>(uintptr_t{EK_PushStringView}); break;
+      default: d.handler = reinterpret_cast<const void*>(uintptr_t{EK_LoadThroughView}); break;
+    }
   }
 }
 

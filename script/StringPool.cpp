@@ -63,11 +63,6 @@ int32_t StringPool::Add(const char* text) {
   return static_cast<int32_t>(count_++);
 }
 
-const char* StringPool::Get(uint32_t i) const {
-  if (i >= count_) return nullptr;
-  return buffer_ + offsets_[i];
-}
-
 const char* StringPool::Validate(const char* buffer, uint32_t bytes, const uint32_t* offsets,
                                  uint32_t count) {
   if (count == 0) return nullptr;

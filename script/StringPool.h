@@ -18,7 +18,7 @@ public:
   // pool cannot grow.
   int32_t Add(const char* text);
   // Text of string i; null for an index outside the pool.
-  const char* Get(uint32_t i) const;
+  const char* Get(uint32_t i) const { return i < count_ ? buffer_ + offsets_[i] : nullptr; }
 
   uint32_t Count() const { return count_; }
   uint32_t BytesUsed() const { return used_; }

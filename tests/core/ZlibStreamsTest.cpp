@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/ChunkFormat.h"
@@ -127,6 +128,68 @@ TEST(ZlibStreams, SegmentedStreamsInflateSideBySide) {
   ASSERT_EQ(compress2(single.data(), &size, in.data(), static_cast<uLong>(n), Z_DEFAULT_COMPRESSION), Z_OK);
   Bytes out(n);
   EXPECT_FALSE(ZlibInflateSegments(single.data(), size, out.data(), n, DeflateThreads::kMachine));
+}
+
+// Segments of many kinds (words, counters, noise, runs, and their mixes,
+// so that the segments' deflate data ends at every bit of a byte and holds
+// one block or several) make one stream that zlib inflates in one go and
+// that also inflates side by side, whatever the threads.
+TEST(ZlibStreams, SegmentsOfEveryKindJoinIntoOneStream) {
+  const size_t seg = kDeflateSegmentBytes;
+  const size_t n = 48 * seg - 1001;
+  Bytes in(n);
+  uint32_t x = 99;
+  const std::string words[] = {"Chevaux ", "Forme ", "Gains ", "Nom ", "Age ", "Ecurie "};
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    const size_t kind = (i / 7919) % 5;  // changes within segments too
+    if (kind == 0)
+      in[i] = static_cast<uint8_t>(words[(i / 8) % 6][i % words[(i / 8) % 6].size()]);
+    else if (kind == 1)
+      in[i] = static_cast<uint8_t>(i >> ((i % 4) * 8));
+    else if (kind == 2)
+      in[i] = static_cast<uint8_t>(x >> 16);
+    else if (kind == 3)
+      in[i] = static_cast<uint8_t>(i / 1000);
+    else
+      in[i] = static_cast<uint8_t>('a' + (x >> 16) % 26);
+  }
+  const Bytes packed = Deflate(nullptr, in, DeflateThreads::kMachine);
+  EXPECT_EQ(Deflate(nullptr, in, DeflateThreads::kOne), packed);
+  EXPECT_EQ(Inflate(packed, n), in);
+  Bytes out(n);
+  EXPECT_TRUE(ZlibInflateSegments(packed.data(), packed.size(), out.data(), n, DeflateThreads::kMachine));
+  EXPECT_EQ(out, in);
+}
+
+// Handed on piece by piece, the stream is the same bytes as in one buffer;
+// a sink that fails part way stops the deflate with Z_ERRNO.
+TEST(ZlibStreams, StreamHandedOnInPiecesIsTheSame) {
+  struct Collect {
+    Bytes bytes;
+    int pieces = 0;
+    int failAt = -1;
+  };
+  auto sink = [](void* context, const uint8_t* bytes, size_t n) {
+    Collect& c = *static_cast<Collect*>(context);
+    if (c.pieces++ == c.failAt) return false;
+    c.bytes.insert(c.bytes.end(), bytes, bytes + n);
+    return true;
+  };
+  for (size_t n : {size_t{1000}, kDeflateOneCallBytes + 7 * kDeflateSegmentBytes + 3}) {
+    SCOPED_TRACE(testing::Message() << "n=" << n);
+    const Bytes in = Sample(n, false);
+    for (DeflateThreads threads : {DeflateThreads::kOne, DeflateThreads::kMachine}) {
+      Collect c;
+      size_t written = 0;
+      ASSERT_EQ(ZlibDeflateTo(nullptr, in.data(), n, sink, &c, &written, threads), Z_OK);
+      EXPECT_EQ(c.bytes, Deflate(nullptr, in, threads));
+      EXPECT_EQ(written, c.bytes.size());
+      Collect failing;
+      failing.failAt = n > kDeflateOneCallBytes ? 4 : 0;
+      EXPECT_EQ(ZlibDeflateTo(nullptr, in.data(), n, sink, &failing, &written, threads), Z_ERRNO);
+    }
+  }
 }
 
 // A compressed container larger than one segment reads back.

@@ -451,6 +451,8 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
     LogCapture log;
     EXPECT_FALSE(loaded.Load(cut.c_str()));
     EXPECT_EQ(loaded.GetDatabaseTableByName("Chevaux")->GetNumRows(), kept + 1);
+    // The compressed file says how much of it is missing.
+    if (compress) EXPECT_NE(log.text.find("but only"), std::string::npos) << log.text;
   }
 }
 

@@ -676,6 +676,126 @@ TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   EXPECT_EQ(logged[0], logged[1]);
 }
 
+TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
+  ScriptAssembler a(block_, 8192);
+  int32_t g = a.Global(Text("mid"));
+  const int32_t kStringOps[] = {OpEqString, OpNeString, OpGtString,
+                                OpLtString, OpGeString, OpLeString, OpConcat};
+  // w = new [4] with w[1] = y, an element to read texts from.
+  auto newArray = [&] {
+    a.Int(4);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+  };
+  auto finish = [&] {
+    Var(a, OpStore, kZ);
+    Var(a, OpPushVar, kW);
+    a.Op(OpFreeArray);
+    Var(a, OpPushVar, kZ);
+    Return(a);
+  };
+  // Each reader over pairs of lenders: two locals, a local and a table
+  // text, a global and a local, and elements read through every load form.
+  std::vector<std::string> names;
+  for (int32_t op : kStringOps) {
+    const std::string n = std::to_string(op);
+    names.push_back("Locals" + n);
+    a.Function(names.back().c_str(), kArgs, 0);
+    Var(a, OpPushVar, kX);
+    Var(a, OpPushVar, kY);
+    a.Op(op);
+    Return(a);
+    names.push_back("Table" + n);
+    a.Function(names.back().c_str(), kArgs, 0);
+    Var(a, OpPushVar, kX);
+    a.Text("mid");
+    a.Op(op);
+    Return(a);
+    names.push_back("Global" + n);
+    a.Function(names.back().c_str(), kArgs, 0);
+    a.Ref(OpPushVar, g, REF_GLOBAL);
+    Var(a, OpPushVar, kX);
+    a.Op(op);
+    Return(a);
+    // x <op> w[1] through IndexLoadK, w[1] <op> w[1] through TopIndexLoadK
+    // and AddIndexLoad, then x <op> w[z] through TopIndexLoad, whose index
+    // a handle sends to the plain instructions.
+    names.push_back("Elements" + n);
+    a.Function(names.back().c_str(), kArgs, 0);
+    newArray();
+    Var(a, OpPushVar, kX);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Op(op);
+    Var(a, OpStore, kX);
+    Var(a, OpPushVar, kW);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, kW);
+    a.Int(0);
+    a.Int(1);
+    a.Op(OpAddInt);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Op(op);
+    Var(a, OpStore, kY);
+    Var(a, OpPushVar, kX);
+    Var(a, OpPushVar, kW);
+    Var(a, OpPushVar, kZ);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Op(op);
+    Var(a, OpPushVar, kY);
+    a.Op(op == OpConcat ? OpConcat : OpAddInt);
+    finish();
+  }
+  // A variable stored to between its push and the reader keeps its copy:
+  // the reader sees the text as it was pushed, although the store freed
+  // that storage and the join of y and "+" may take it again.
+  a.Function("StoredBetween", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  a.Text("new");
+  Var(a, OpStore, kX);
+  Var(a, OpPushVar, kY);
+  a.Text("+");
+  a.Op(OpConcat);
+  a.Op(OpConcat);
+  Return(a);
+  // A push whose value a store takes (not a reader) copies.
+  a.Function("Copied", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Var(a, OpStore, kZ);
+  a.Text("!");
+  Var(a, OpStore, kX);
+  Var(a, OpPushVar, kZ);
+  Return(a);
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_PushLocalView, EK_PushGlobalView, EK_PushStringView,
+                              EK_LoadThroughView})
+    EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> texts = Operands();
+  for (const char* t : {"", "mid", "mie", "a", "zz"}) texts.push_back(Text(t));
+  for (const std::string& name : names) {
+    Compare(name, texts, texts, Int(1));
+    if (name.rfind("Elements", 0) == 0) Compare(name, texts, texts, Handle(1));
+  }
+  Compare("StoredBetween", texts, texts, Int(0));
+  Compare("Copied", texts, {Int(0)}, Int(0));
+  EXPECT_EQ(Run(*fused_, "StoredBetween",
+                std::array<ScriptValue, kArgs>{Text("old"), Text("y"), Int(0), Int(0)}.data())
+                .text,
+            "oldy+");
+}
+
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {
   ScriptAssembler a(block_);
   uint32_t f = a.Function("Div", kArgs, 0);

@@ -115,6 +115,59 @@ TEST_F(ValueTest, CopyRuleTable) {
   }
 }
 
+// The interpreter's moves: TakeFrom leaves what Assign and then Clear of
+// the source leave (a text's storage passes instead of being copied), and
+// InitFrom onto a free value what Assign does; nothing leaks or is freed
+// twice.
+TEST_F(ValueTest, TakeFromAndInitFromLeaveWhatTheCopyRuleLeaves) {
+  const Source sources[] = {Source::None,     Source::String, Source::NullString, Source::Int,
+                            Source::Float,    Source::Buffer, Source::Ref,        Source::VmObject,
+                            Source::Handle,   Source::TypeName, Source::T7,       Source::T10,
+                            Source::T200};
+  int dummyArray = 0;
+  for (Source source : sources) {
+    SCOPED_TRACE(static_cast<int>(source));
+    int before = LiveAllocations();
+    {
+      ScriptValue copied, copiedFrom, taken, takenFrom;
+      copied.SetString("previous");
+      taken.SetString("previous");
+      Make(source, copiedFrom, dummyArray);
+      Make(source, takenFrom, dummyArray);
+      copied.Assign(copiedFrom);
+      copiedFrom.Clear();
+      const void* storage = reinterpret_cast<const void*>(static_cast<uintptr_t>(takenFrom.Bits()));
+      taken.TakeFrom(takenFrom);
+      EXPECT_EQ(taken.Type(), copied.Type());
+      EXPECT_STREQ(taken.Text(), copied.Text());
+      EXPECT_EQ(taken.BufferLength(), copied.BufferLength());
+      EXPECT_EQ(taken.Mode(), copied.Mode());
+      if (!ScriptValue::IsOwningType(taken.Type())) {
+        EXPECT_EQ(taken.Bits(), copied.Bits());
+        EXPECT_EQ(taken.Count(), copied.Count());
+      }
+      if (source == Source::String) {
+        EXPECT_EQ(taken.Text(), storage);
+      }
+      EXPECT_EQ(takenFrom.Type(), SVT_NONE);
+      EXPECT_FALSE(takenFrom.OwnsStorage());
+
+      ScriptValue assigned, initialised, from;
+      Make(source, from, dummyArray);
+      assigned.Assign(from);
+      initialised.InitFrom(from);
+      EXPECT_EQ(initialised.Type(), assigned.Type());
+      EXPECT_STREQ(initialised.Text(), assigned.Text());
+      EXPECT_EQ(initialised.Mode(), assigned.Mode());
+      EXPECT_EQ(initialised.OwnsStorage(), assigned.OwnsStorage());
+      if (!ScriptValue::IsOwningType(initialised.Type())) {
+        EXPECT_EQ(initialised.Bits(), assigned.Bits());
+      }
+    }
+    EXPECT_EQ(LiveAllocations(), before);
+  }
+}
+
 TEST_F(ValueTest, CopyOntoFreshValueFromTypeNameStaysEmpty) {
   ScriptValue src;
   src.SetTypeName("Horse");

@@ -2,6 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev python3 zlib1g-dev
+          libdeflate-dev  # large compressed files are deflated with it
           libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
           # what the benchmarks compare against
           libmsgpack-dev lua5.4 liblua5.4-dev

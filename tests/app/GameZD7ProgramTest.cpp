@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "app/BlockObject.h"
 #include "app/GameBuild.h"
@@ -140,6 +141,30 @@ TEST_F(GameZD7ProgramTest, TheAuctionKeepsItsBidsOnTheWindow) {
   EXPECT_NE(out.find("  Ecurie du Joueur: ", sale), std::string::npos) << "the player's bid\n" << out;
   EXPECT_EQ(out.find("Zandrel: off the screen [auction]"), std::string::npos) << out;
   EXPECT_EQ(out.find("Zandrel: off the screen [stable]"), std::string::npos) << out;
+}
+
+// Every management screen and the season's race-day screens at 640 x 480:
+// each replay walks its screens and no row of any of them falls below the
+// window (a row that would is logged, not drawn).
+TEST_F(GameZD7ProgramTest, EveryScreenFitsTheWindow) {
+  struct Walk {
+    const char* replay;
+    std::vector<const char*> screens;
+  };
+  const Walk walks[] = {
+      {"management.txt", {"== [horse]", "== [season]", "== [staff]", "== [buildings]", "== [bets]", "== [market]"}},
+      {"first_season.txt", {"== [meeting]", "== [race]", "== [results]"}},
+  };
+  for (const Walk& walk : walks) {
+    std::string out;
+    ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/" + walk.replay + "' --seconds 600", &out),
+              0)
+        << walk.replay << "\n" << out;
+    ASSERT_NE(out.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << out;
+    for (const char* screen : walk.screens)
+      EXPECT_NE(out.find(screen), std::string::npos) << walk.replay << " never shows " << screen;
+    EXPECT_EQ(out.find("Zandrel: off the screen ["), std::string::npos) << walk.replay << "\n" << out;
+  }
 }
 
 // A signal (SIGTERM) while the setup dialog is open ends the program; the

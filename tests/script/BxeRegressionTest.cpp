@@ -15,11 +15,6 @@ namespace {
 
 class BxeRegressionTest : public ValuePoolFixture {};
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 // The fuzz target's checks hold for its own sample program: it loads over a

@@ -107,8 +107,11 @@ protected:
   }
 
   // One frame of the menu layer: its head chain, then the sprites' lists.
+  // The kits' animations are held at their first frame: the engine poses
+  // them by the clock, and two frames compared must show one pose.
   Frame Draw(std::initializer_list<DisplayObject*> sprites) {
     engine_.Update();
+    for (Kit* kit : kits_) kit->Animate(0.0f);
     ClearValues black;
     black.colour = 0xFF000000u;
     renderer_->Command(GC_SetClearValues, &black);

@@ -496,20 +496,12 @@ L_PushStack:
   // The pushes whose text a comparison or a join reads next (the code check
   // chose them): the text is read where it lives.
 L_PushLocalView: {
-  const ScriptValue& v = bp[OP.a];
-  if (v.Type() == SVT_STRING)
-    sp->SetTextView(v.Text());
-  else
-    sp->InitFrom(v);
+  sp->InitViewOf(bp[OP.a]);
   ++sp;
   DISPATCH();
 }
 L_PushGlobalView: {
-  const ScriptValue& v = G[OP.a];
-  if (v.Type() == SVT_STRING)
-    sp->SetTextView(v.Text());
-  else
-    sp->InitFrom(v);
+  sp->InitViewOf(G[OP.a]);
   ++sp;
   DISPATCH();
 }
@@ -522,10 +514,7 @@ L_LoadThroughView: {
   const ScriptValue* source = static_cast<const ScriptValue*>(t->VmObject());
   if (source == nullptr) source = Referenced(*t, G, globalCount, S, t);
   if (source == nullptr) FAULT("read through a value that is not an array element");
-  if (source->Type() == SVT_STRING)
-    t->SetTextView(source->Text());
-  else
-    t->InitFrom(*source);
+  t->InitViewOf(*source);
   DISPATCH();
 }
 L_PushOperand:
@@ -1246,8 +1235,7 @@ loop_test_fallback:
     if (load) {                                                                            \
       const ScriptValue& e = first[index];                                                 \
       /* The run's last instruction, its LoadThrough, says whether the text may be lent. */ \
-      if (!ScriptValue::IsPlainCopyType(e.Type()) && e.Type() == SVT_STRING &&            \
-          ip[(run) - 2].handler == &&L_LoadThroughView)                                    \
+      if (e.Type() == SVT_STRING && ip[(run) - 2].handler == &&L_LoadThroughView)          \
         (slot)->SetTextView(e.Text());                                                     \
       else                                                                                 \
         (slot)->InitFrom(e);                                                               \

@@ -246,6 +246,14 @@ public:
     mode_ = SCRIPT_MODE_FRESH;
     count_ = 0;
   }
+  // Becomes a view of other's text when other is a string, a copy of other
+  // otherwise; for a free stack slot whose reader only reads the text.
+  [[gnu::always_inline]] void InitViewOf(const ScriptValue& other) {
+    if (other.Type() == SVT_STRING)
+      SetTextView(other.Text());
+    else
+      InitFrom(other);
+  }
   // The text of a string, a type name or a view; the empty text for anything
   // else.
   const char* TextOrView() const {

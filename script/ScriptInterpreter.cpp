@@ -890,7 +890,7 @@ L_AddIndex: {
   int32_t i = sp[-1].Int();
   int32_t n = ScriptArrayTable::Count(first);
   if (i < 0 || i >= n) FAULT("array index %d out of range (%d elements)", i, n);
-  sp[-2].SetVmElement(first, i);
+  sp[-2].InitVmElement(first, i);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -1022,7 +1022,7 @@ var_fallback:
     if (!xv.IsNumber() || !yv.IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
-    sp->SetWordOf(xv, r);                                        \
+    sp->InitWordOf(xv, r);                                       \
     ++sp;                                                        \
     ip += SKIP(O##_LL);                                                     \
     DISPATCH();                                                  \
@@ -1032,7 +1032,7 @@ var_fallback:
     if (!xv.IsNumber()) goto L_PushLocal;                        \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
-    sp->SetWordOf(xv, r);                                        \
+    sp->InitWordOf(xv, r);                                       \
     ++sp;                                                        \
     ip += SKIP(O##_LK);                                                     \
     DISPATCH();                                                  \
@@ -1113,7 +1113,7 @@ var_fallback:
       goto L_PushLocal;                                          \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
-    zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
+    zv.SetNumberWord(Accumulate(OP.b, zv.Word(), r));            \
     ip += SKIP(O##_ACCL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1123,7 +1123,7 @@ var_fallback:
     if (!zv.IsNumber() || !xv.IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.d, 3);                            \
-    zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
+    zv.SetNumberWord(Accumulate(OP.b, zv.Word(), r));            \
     ip += SKIP(O##_ACCK);                                        \
     DISPATCH();                                                  \
   }                                                              \
@@ -1240,7 +1240,7 @@ loop_test_fallback:
       else                                                                                 \
         (slot)->InitFrom(e);                                                               \
     } else                                                                                 \
-      (slot)->SetVmElement(first, index);                                                  \
+      (slot)->InitVmElement(first, index);                                                 \
     ip += (run) - 1;                                                                       \
     DISPATCH();                                                                            \
   } while (0)
@@ -1291,7 +1291,7 @@ L_AddIndexLoad: {
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
   if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
   const int32_t index = sp[-1].Int();
-  (--sp)->Clear();
+  (--sp)->ClearPlain();
   ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad));
 }
 #undef ELEMENT

@@ -99,6 +99,11 @@
   F(X, TopIndexAddrK, 2, "PushConst i (int); AddIndex", "top = &top[i]: c i")                   \
   F(X, TopIndexLoadK, 3, "PushConst i (int); AddIndex; LoadThrough", "top = top[i]: c i")       \
   F(X, AddIndexLoad, 2, "AddIndex; LoadThrough", "below = below[top], pop")                     \
+  F(X, FieldIndexAddr, 6, "PushArray a (local); PushConst k (int); AddIndex; LoadThrough; L i; AddIndex", \
+    "push &a[k][i]: a a, c k, d i")                                                             \
+  F(X, FieldIndexLoad, 7,                                                                       \
+    "PushArray a (local); PushConst k (int); AddIndex; LoadThrough; L i; AddIndex; LoadThrough", \
+    "push a[k][i]: a a, c k, d i")                                                              \
   F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")
 
 #define SCRIPT_FUSED_FORMS(F, X)                                                                \

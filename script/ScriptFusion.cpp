@@ -171,11 +171,20 @@ private:
       }
     }
     // PushArray a; PushVar i|PushConst k; AddIndex [; LoadThrough]: an
-    // element of an array or a field of a record held in a local.
+    // element of an array or a field of a record held in a local, and the
+    // element of an array such a field holds.
     if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 3) &&
         At(pc + 2).op == OpAddIndex) {
       uint32_t a = i0.operand.Word();
       bool load = Free(pc, 4) && At(pc + 3).op == OpLoadThrough;
+      // ...; PushVar i; AddIndex [; LoadThrough]: an element of an array
+      // held in a field of the record (a.k[i]).
+      if (load && IsIntConst(At(pc + 1)) && Free(pc, 6) && IsLocalPush(At(pc + 4)) &&
+          At(pc + 5).op == OpAddIndex) {
+        bool loadElement = Free(pc, 7) && At(pc + 6).op == OpLoadThrough;
+        return Put(pc, loadElement ? EK_FieldIndexLoad : EK_FieldIndexAddr, a, 0,
+                   At(pc + 1).operand.Word(), At(pc + 4).operand.Word());
+      }
       if (IsLocalPush(At(pc + 1))) {
         return Put(pc, load ? EK_IndexLoad : EK_IndexAddr, a, 0, At(pc + 1).operand.Word(), 0);
       }

@@ -466,7 +466,19 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 // and two objects are equal only when they are the same.
 #define CMP_BITS(rel) COMPARE(b->Bits() rel t->Bits() ? 1 : 0)
 #define CMP_FLOAT(rel) COMPARE(NumberFloat(*b) rel NumberFloat(*t) ? 1 : 0)
-#define CMP_STRING(rel) COMPARE(std::strcmp(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0)
+// A comparison of texts gives a plain int: nothing of what its operands
+// held (a text copied over an element's address keeps that address's mode,
+// a lent one does not) stays in it.
+#define CMP_STRING(rel)                                                    \
+  do {                                                                     \
+    ScriptValue* t = sp - 1;                                               \
+    ScriptValue* b = sp - 2;                                               \
+    int32_t r = std::strcmp(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0; \
+    t->Clear();                                                            \
+    b->Clear();                                                            \
+    b->SetIntOfNumber(r);                                                  \
+    --sp;                                                                  \
+  } while (0)
 
   DISPATCH();
 
@@ -1225,6 +1237,23 @@ loop_test_fallback:
   // the element's address (or, with load, its value) in *slot; the run's
   // last instruction is followed next. slot (evaluated once, after the
   // checks) owns no storage: a free stack slot or the array value on top.
+// What the run's last instruction, a LoadThrough (or, lending the text, a
+// LoadThroughView), leaves in slot, where the plain instructions would have
+// left the address of the element: a copy of the element by the copy rule
+// made over that address (a text keeps the address's mode, a type name is
+// not copied and the address stays).
+#define LOAD_ELEMENT(slot, first, index, run)                                                \
+  do {                                                                                     \
+    const ScriptValue& e_ = (first)[index];                                                \
+    if (__builtin_expect(ScriptValue::IsPlainCopyType(e_.Type()), 1)) {                    \
+      (slot)->InitFrom(e_);                                                                \
+    } else if (e_.Type() == SVT_STRING && ip[(run) - 2].handler == &&L_LoadThroughView) {  \
+      (slot)->SetTextView(e_.Text());                                                      \
+    } else {                                                                               \
+      (slot)->InitVmElement(first, index);                                                 \
+      (slot)->InitFrom(e_);                                                                \
+    }                                                                                      \
+  } while (0)
 #define ELEMENT(slot, at, load, run)                                                         \
   do {                                                                                     \
     if (__builtin_expect(!arrays.IsLive(first), 0))                                        \
@@ -1232,15 +1261,11 @@ loop_test_fallback:
     const int32_t n = ScriptArrayTable::Count(first);                                      \
     if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
       FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
-    if (load) {                                                                            \
-      const ScriptValue& e = first[index];                                                 \
-      /* The run's last instruction, its LoadThrough, says whether the text may be lent. */ \
-      if (e.Type() == SVT_STRING && ip[(run) - 2].handler == &&L_LoadThroughView)          \
-        (slot)->SetTextView(e.Text());                                                     \
-      else                                                                                 \
-        (slot)->InitFrom(e);                                                               \
-    } else                                                                                 \
-      (slot)->InitVmElement(first, index);                                                 \
+    ScriptValue* const slot_ = (slot);                                                     \
+    if (load)                                                                              \
+      LOAD_ELEMENT(slot_, first, index, run);                                              \
+    else                                                                                   \
+      slot_->InitVmElement(first, index);                                                  \
     ip += (run) - 1;                                                                       \
     DISPATCH();                                                                            \
   } while (0)
@@ -1286,6 +1311,34 @@ loop_test_fallback:
 #undef INDEX_LOCAL_K
 #undef INDEX_TOP
 #undef INDEX_TOP_K
+  // PushArray a; PushConst k; AddIndex; LoadThrough; PushVar i; AddIndex
+  // [; LoadThrough]: element i of the array in field k of the record in a.
+  // Anything but two live arrays and indices inside them (a null or deleted
+  // record or array, a field that holds no array, an index out of range)
+  // runs the instructions one by one, which fault as they would alone.
+#define FIELD_INDEX(kind, load)                                                                \
+  L_##kind: {                                                                                 \
+    ScriptValue* record = static_cast<ScriptValue*>(bp[OP.a].VmObject());                     \
+    const ScriptValue& iv = bp[OP.d];                                                         \
+    if (record == nullptr || !iv.IsNumber() || !arrays.IsLive(record) ||                      \
+        OP.c >= static_cast<uint32_t>(ScriptArrayTable::Count(record)))                       \
+      goto L_PushArrayLocal;                                                                  \
+    ScriptValue* first = static_cast<ScriptValue*>(record[OP.c].VmObject());                  \
+    const int32_t index = iv.Int();                                                           \
+    if (first == nullptr || !arrays.IsLive(first) ||                                          \
+        static_cast<uint32_t>(index) >= static_cast<uint32_t>(ScriptArrayTable::Count(first))) \
+      goto L_PushArrayLocal;                                                                  \
+    if (load)                                                                                 \
+      LOAD_ELEMENT(sp, first, index, RUN(kind));                                              \
+    else                                                                                      \
+      sp->InitVmElement(first, index);                                                        \
+    ++sp;                                                                                     \
+    ip += SKIP(kind);                                                                         \
+    DISPATCH();                                                                               \
+  }
+  FIELD_INDEX(FieldIndexAddr, false)
+  FIELD_INDEX(FieldIndexLoad, true)
+#undef FIELD_INDEX
 L_AddIndexLoad: {
   // AddIndex; LoadThrough on an array and an index computed on the stack.
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
@@ -1295,6 +1348,7 @@ L_AddIndexLoad: {
   ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad));
 }
 #undef ELEMENT
+#undef LOAD_ELEMENT
 L_AppendText: {
   // PushVar s; PushString k; Concat; Store s: s grows in place.
   ScriptValue* text = &bp[OP.a];

@@ -609,6 +609,135 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   Compare("AnyComputed", values, indices, Int(0));
 }
 
+TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  // w.k[i]: element i of the array in field k of the record w (FieldIndexAddr,
+  // FieldIndexLoad).
+  auto fieldElement = [&](int32_t k, int32_t i) {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, i);
+    a.Op(OpAddIndex);
+  };
+  // w = new [2]; w[1] = new [4] (or, with any, w[1] = x).
+  auto newRecord = [&](bool any) {
+    a.Int(2);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    if (any) {
+      Var(a, OpPushVar, kX);
+    } else {
+      a.Int(4);
+      a.Op(OpNewArrayTop);
+    }
+    a.Op(OpStoreThrough);
+  };
+  // delete w[1]; (the array it holds)
+  auto deleteField = [&] {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Op(OpFreeArray);
+  };
+  auto finish = [&] {
+    Var(a, OpPushVar, kW);
+    a.Op(OpFreeArray);
+    Var(a, OpPushVar, kZ);
+    Return(a);
+  };
+  std::vector<std::string> names;
+  for (int32_t k : {1, 0, 2, -1}) {
+    // w.k[x] = y; z = w.k[x]
+    names.push_back("Field_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newRecord(false);
+    fieldElement(k, kX);
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+    fieldElement(k, kX);
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+    deleteField();
+    finish();
+  }
+  // z = w.1[y] where w[1] holds x, whatever x is.
+  a.Function("AnyField", kArgs, 0);
+  newRecord(true);
+  fieldElement(1, kY);
+  a.Op(OpLoadThrough);
+  Var(a, OpStore, kZ);
+  finish();
+  // The array in the field deleted before it is read.
+  a.Function("DeadField", kArgs, 0);
+  newRecord(false);
+  deleteField();
+  fieldElement(1, kX);
+  a.Op(OpLoadThrough);
+  Var(a, OpStore, kZ);
+  finish();
+  // w.1[0] = y; z = (w.1[x] == "held"): the element's text compared (the
+  // result keeps what the plain load leaves in its slot).
+  a.Function("FieldCompared", kArgs, 0);
+  newRecord(false);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  a.Int(1);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  fieldElement(1, kX);
+  a.Op(OpLoadThrough);
+  a.Text("held");
+  a.Op(OpEqString);
+  Var(a, OpStore, kZ);
+  deleteField();
+  finish();
+  // w[0] = y; z = (w[x] == "held"), through IndexLoad.
+  a.Function("ElementCompared", kArgs, 0);
+  newRecord(false);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Text("held");
+  a.Op(OpEqString);
+  Var(a, OpStore, kZ);
+  deleteField();
+  finish();
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_IndexLoad}) EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> values = Operands();
+  values.push_back(Text("held"));
+  std::vector<ScriptValue> indices = Operands();
+  indices.push_back(Int(3));
+  indices.push_back(Int(4));
+  indices.push_back(Text("1"));
+  for (const std::string& name : names) Compare(name, indices, values, Int(0));
+  Compare("AnyField", values, indices, Int(0));
+  Compare("DeadField", indices, {Int(0)}, Int(0));
+  ScriptValue args[kArgs] = {Int(1), Int(0), Int(0), Int(0)};
+  EXPECT_NE(Run(*fused_, "DeadField", args).error.find("no longer exists"), std::string::npos);
+  // (No text index here: the fault names its address, which differs where
+  // the lent text made one copy less.)
+  indices.pop_back();
+  Compare("FieldCompared", indices, values, Int(0));
+  Compare("ElementCompared", indices, values, Int(0));
+}
+
 TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
   // a = new [4]; a[x] = y; z = a[x]; delete a; return z

@@ -43,7 +43,10 @@
   X(LoadThroughChecked) X(StoreThroughChecked)                                                  \
   /* pushes whose text only a comparison or a join reads, next, with nothing in between */     \
   /* that could change it: the text is read where it lives (SVT_TEXT_VIEW), not copied */       \
-  X(PushLocalView) X(PushGlobalView) X(PushStringView) X(LoadThroughView)
+  X(PushLocalView) X(PushGlobalView) X(PushStringView) X(LoadThroughView)                      \
+  /* a push of a local's text that joins extend and a store puts back in the same local */    \
+  /* (s = s + ...), with nothing in between that could read the local: the text moves */     \
+  X(PushLocalMove)
 
 // The arithmetic and comparison instructions that fuse with the pushes of
 // their operands: G(F, X, O) for each.

@@ -512,6 +512,17 @@ L_PushLocalView: {
   ++sp;
   DISPATCH();
 }
+L_PushLocalMove: {
+  // The local gets its text back from the store that ends the run; any
+  // other value is copied as PushLocal copies it.
+  ScriptValue& v = bp[OP.a];
+  if (v.Type() == SVT_STRING)
+    sp->MoveFrom(v);
+  else
+    sp->InitFrom(v);
+  ++sp;
+  DISPATCH();
+}
 L_PushGlobalView: {
   sp->InitViewOf(G[OP.a]);
   ++sp;

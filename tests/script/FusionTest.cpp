@@ -925,6 +925,62 @@ TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
             "oldy+");
 }
 
+TEST_F(FusionTest, TextsJoinedBackIntoTheirLocalMoveAsThePlainCopiesWouldLeaveThem) {
+  ScriptAssembler a(block_, 4096);
+  // x = x + y + "!"; x = x + y; return x: the pushes of x move its text.
+  a.Function("Grow", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Var(a, OpPushVar, kY);
+  a.Op(OpConcat);
+  a.Text("!");
+  a.Op(OpConcat);
+  Var(a, OpStore, kX);
+  Var(a, OpPushVar, kX);
+  Var(a, OpPushVar, kY);
+  a.Op(OpConcat);
+  Var(a, OpStore, kX);
+  Var(a, OpPushVar, kX);
+  Return(a);
+  // x = x + x and x = y + x read x again or take it as the right side: copies.
+  a.Function("ReadAgain", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Var(a, OpPushVar, kX);
+  a.Op(OpConcat);
+  Var(a, OpStore, kX);
+  Var(a, OpPushVar, kY);
+  Var(a, OpPushVar, kX);
+  a.Op(OpConcat);
+  Var(a, OpStore, kX);
+  Var(a, OpPushVar, kX);
+  Return(a);
+  // x = x + y stored into z, and a jump landing between push and store:
+  // copies, x keeps its text.
+  a.Function("Elsewhere", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Var(a, OpPushVar, kY);
+  a.Op(OpConcat);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kX);
+  Barrier(a);
+  Var(a, OpPushVar, kY);
+  a.Op(OpConcat);
+  Var(a, OpStore, kX);
+  Var(a, OpPushVar, kZ);
+  Var(a, OpPushVar, kX);
+  a.Op(OpConcat);
+  Return(a);
+  Load(a);
+
+  EXPECT_TRUE(Made(EK_PushLocalMove));
+  std::vector<ScriptValue> texts = Operands();
+  for (const char* t : {"", "mid", "a"}) texts.push_back(Text(t));
+  for (const char* name : {"Grow", "ReadAgain", "Elsewhere"}) Compare(name, texts, texts, Int(0));
+  EXPECT_EQ(Run(*fused_, "Grow", std::array<ScriptValue, kArgs>{Text("a"), Text("b"), Int(0), Int(0)}.data()).text,
+            "ab!b");
+  EXPECT_EQ(Run(*fused_, "Elsewhere", std::array<ScriptValue, kArgs>{Text("a"), Text("b"), Int(0), Int(0)}.data()).text,
+            "abab");
+}
+
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {
   ScriptAssembler a(block_);
   uint32_t f = a.Function("Div", kArgs, 0);

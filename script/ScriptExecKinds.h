@@ -58,6 +58,11 @@
   G(F, X, LtFloat) G(F, X, LeFloat) G(F, X, GtFloat) G(F, X, GeFloat) G(F, X, EqFloat)          \
   G(F, X, NeFloat)
 
+// The comparisons of texts, which fuse with the jump that tests them.
+#define SCRIPT_FUSED_TEXT_CMP_OPS(G, F, X)                                                      \
+  G(F, X, LtString) G(F, X, LeString) G(F, X, GtString) G(F, X, GeString) G(F, X, EqString)     \
+  G(F, X, NeString)
+
 // The rows: F(X, kind, run length, pattern, operands). In the patterns L is
 // a push of a local, K of a number constant, V of a local or a global, C of
 // a constant of any type a plain copy keeps, T the value on top of the stack,
@@ -90,6 +95,10 @@
   F(X, C##_VVJ, 4, "V x; V y; C; JumpIfZero t", "a x, b where, c y, d t")                       \
   F(X, C##_VCJ, 4, "V x; C k; C; JumpIfZero t", "a x, b where, c k, d t")
 
+// One comparison C of texts, which jumps to t unless it holds.
+#define SCRIPT_FUSED_TEXT_CMP_FORMS_OF(F, X, C)                                                 \
+  F(X, C##_TTJ, 2, "C; JumpIfZero t", "below C top, pop both: d t")
+
 // Element and field access and text appends.
 #define SCRIPT_FUSED_OTHER_FORMS(F, X)                                                          \
   F(X, IndexAddr, 3, "PushArray a (local); L i; AddIndex", "push &a[i]: a a, c i")              \
@@ -112,6 +121,7 @@
 #define SCRIPT_FUSED_FORMS(F, X)                                                                \
   SCRIPT_FUSED_ARITH_OPS(SCRIPT_FUSED_ARITH_FORMS_OF, F, X)                                     \
   SCRIPT_FUSED_CMP_OPS(SCRIPT_FUSED_CMP_FORMS_OF, F, X)                                         \
+  SCRIPT_FUSED_TEXT_CMP_OPS(SCRIPT_FUSED_TEXT_CMP_FORMS_OF, F, X)                               \
   SCRIPT_FUSED_OTHER_FORMS(F, X)
 
 #define SCRIPT_FUSED_FORM_KIND(X, kind, run, pattern, operands) X(kind)

@@ -37,6 +37,14 @@ struct CmpKinds {
 const CmpKinds kCmp[] = {SCRIPT_FUSED_CMP_OPS(SCRIPT_CMP_ROW, _, _)};
 #undef SCRIPT_CMP_ROW
 
+struct TextCmpKinds {
+  int32_t op;
+  ScriptExecKind ttj;
+};
+#define SCRIPT_TEXT_CMP_ROW(F, X, C) {Op##C, EK_##C##_TTJ},
+const TextCmpKinds kTextCmp[] = {SCRIPT_FUSED_TEXT_CMP_OPS(SCRIPT_TEXT_CMP_ROW, _, _)};
+#undef SCRIPT_TEXT_CMP_ROW
+
 const ArithKinds* ArithOf(int32_t op) {
   for (const ArithKinds& k : kArith)
     if (k.op == op) return &k;
@@ -45,6 +53,12 @@ const ArithKinds* ArithOf(int32_t op) {
 
 const CmpKinds* CmpOf(int32_t op) {
   for (const CmpKinds& k : kCmp)
+    if (k.op == op) return &k;
+  return nullptr;
+}
+
+const TextCmpKinds* TextCmpOf(int32_t op) {
+  for (const TextCmpKinds& k : kTextCmp)
     if (k.op == op) return &k;
   return nullptr;
 }
@@ -218,6 +232,9 @@ private:
     // <compare>; JumpIfZero
     if (Free(pc, 2) && At(pc + 1).op == OpJumpIfZero) {
       if (const CmpKinds* k = CmpOf(i0.op)) {
+        return Put(pc, k->ttj, 0, 0, 0, At(pc + 1).operand.Word());
+      }
+      if (const TextCmpKinds* k = TextCmpOf(i0.op)) {
         return Put(pc, k->ttj, 0, 0, 0, At(pc + 1).operand.Word());
       }
     }

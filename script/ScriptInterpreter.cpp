@@ -1237,6 +1237,32 @@ var_fallback:
   }
   SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _, _)
 #undef FUSED_CMP_HANDLERS
+  // Tests of texts: the plain comparison and its JumpIfZero in one.
+#define FUSED_TEXT_CMP_HANDLERS(F, X, C)                                            \
+  L_##C##_TTJ: {                                                                 \
+    ScriptValue* t = sp - 1;                                                     \
+    ScriptValue* b = sp - 2;                                                     \
+    bool holds = std::strcmp(b->TextOrView(), t->TextOrView()) TEXT_REL_##C 0;   \
+    t->Clear();                                                                  \
+    b->Clear();                                                                  \
+    sp -= 2;                                                                     \
+    ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
+    DISPATCH();                                                                  \
+  }
+#define TEXT_REL_LtString <
+#define TEXT_REL_LeString <=
+#define TEXT_REL_GtString >
+#define TEXT_REL_GeString >=
+#define TEXT_REL_EqString ==
+#define TEXT_REL_NeString !=
+  SCRIPT_FUSED_TEXT_CMP_OPS(FUSED_TEXT_CMP_HANDLERS, _, _)
+#undef FUSED_TEXT_CMP_HANDLERS
+#undef TEXT_REL_LtString
+#undef TEXT_REL_LeString
+#undef TEXT_REL_GtString
+#undef TEXT_REL_GeString
+#undef TEXT_REL_EqString
+#undef TEXT_REL_NeString
 loop_test_fallback:
   ip = base + OP.b + 1;
   goto L_PushLocal;

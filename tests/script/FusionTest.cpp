@@ -245,16 +245,19 @@ int32_t OperationOf(const std::string& kind) {
       {"LtInt", OpLtInt},       {"LeInt", OpLeInt},       {"GtInt", OpGtInt},
       {"GeInt", OpGeInt},       {"EqInt", OpEqInt},       {"NeInt", OpNeInt},
       {"LtFloat", OpLtFloat},   {"LeFloat", OpLeFloat},   {"GtFloat", OpGtFloat},
-      {"GeFloat", OpGeFloat},   {"EqFloat", OpEqFloat},   {"NeFloat", OpNeFloat}};
+      {"GeFloat", OpGeFloat},   {"EqFloat", OpEqFloat},   {"NeFloat", OpNeFloat},
+      {"LtString", OpLtString}, {"LeString", OpLeString}, {"GtString", OpGtString},
+      {"GeString", OpGeString}, {"EqString", OpEqString}, {"NeString", OpNeString}};
   for (const auto& [name, op] : kOps)
     if (kind.rfind(std::string(name) + "_", 0) == 0) return op;
   return 0;
 }
 
-// Every row of the arithmetic and comparison families in the table of
-// forms, emitted from its pattern: the fuser must decode the run into the
-// row's kind, and the run must do what the plain instructions do. The V
-// rows are emitted with each of their variables a global in turn.
+// Every row of the arithmetic and comparison families (numbers and texts)
+// in the table of forms, emitted from its pattern: the fuser must decode
+// the run into the row's kind, and the run must do what the plain
+// instructions do. The V rows are emitted with each of their variables a
+// global in turn.
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
   const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
@@ -350,10 +353,11 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     }
   }
   Load(a);
-  // Every row of the two families, the V rows several times.
-  ASSERT_GT(cases.size(), 2 * (13 * 9 + 7 * 12u));
+  // Every row of the three families, the V rows several times.
+  ASSERT_GT(cases.size(), 2 * (13 * 9 + 7 * 12u + 6));
   std::vector<ScriptValue> operands = Operands();
   operands.push_back(Text("12"));
+  operands.push_back(Text("13"));
   for (const Case& c : cases) {
     EXPECT_EQ(KindAt(c.pc), c.kind) << c.name << ": the fuser made another form";
     Compare(c.name, operands, operands, Int(10));

@@ -111,6 +111,10 @@
   F(X, TopIndexAddrK, 2, "PushConst i (int); AddIndex", "top = &top[i]: c i")                   \
   F(X, TopIndexLoadK, 3, "PushConst i (int); AddIndex; LoadThrough", "top = top[i]: c i")       \
   F(X, AddIndexLoad, 2, "AddIndex; LoadThrough", "below = below[top], pop")                     \
+  F(X, SumIndexAddr, 3, "L y; AddInt; AddIndex", "below = &below[top + y], pop: a y, c y")       \
+  F(X, SumIndexLoad, 4, "L y; AddInt; AddIndex; LoadThrough", "below = below[top + y], pop: a y, c y") \
+  F(X, AddSumIndexAddr, 2, "AddInt; AddIndex", "below2 = &below2[below + top], pop both")         \
+  F(X, AddSumIndexLoad, 3, "AddInt; AddIndex; LoadThrough", "below2 = below2[below + top], pop both") \
   F(X, FieldIndexAddr, 6, "PushArray a (local); PushConst k (int); AddIndex; LoadThrough; L i; AddIndex", \
     "push &a[k][i]: a a, c k, d i")                                                             \
   F(X, FieldIndexLoad, 7,                                                                       \

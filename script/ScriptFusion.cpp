@@ -222,6 +222,19 @@ private:
         At(pc + 3).operand.Word() == i0.operand.Word()) {
       return Put(pc, EK_AppendText, i0.operand.Word(), 0, At(pc + 1).operand.Word(), 0);
     }
+    // [PushVar y;] AddInt; AddIndex [; LoadThrough]: an element at an index
+    // that is a sum (a row and a column, a base and an offset).
+    {
+      const uint32_t add = IsLocalPush(i0) ? pc + 1 : pc;
+      if (Free(pc, add - pc + 2) && At(add).op == OpAddInt && At(add + 1).op == OpAddIndex) {
+        const bool load = Free(pc, add - pc + 3) && At(add + 2).op == OpLoadThrough;
+        if (add != pc) {
+          return Put(pc, load ? EK_SumIndexLoad : EK_SumIndexAddr, i0.operand.Word(), 0,
+                     i0.operand.Word(), 0);
+        }
+        return Put(pc, load ? EK_AddSumIndexLoad : EK_AddSumIndexAddr, 0, 0, 0, 0);
+      }
+    }
     if (uint32_t n = FuseGlobalRun(pc)) return n;
     // PushVar|PushConst y; <compare>; JumpIfZero
     if (Free(pc, 3) && IsSource(i0, &yLocal, &y) && At(pc + 2).op == OpJumpIfZero) {

@@ -1384,6 +1384,28 @@ L_AddIndexLoad: {
   (--sp)->ClearPlain();
   ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad));
 }
+  // [PushVar y;] AddInt; AddIndex [; LoadThrough]: the array below a sum
+  // computed on the stack. Numbers add as the plain AddInt adds them (their
+  // payload words); anything else runs the instructions one by one.
+#define SUM_INDEX(kind, local, load)                                                          \
+  L_##kind: {                                                                                \
+    ScriptValue* x = local ? sp - 1 : sp - 2;                                                \
+    const ScriptValue& yv = local ? bp[OP.a] : sp[-1];                                       \
+    ScriptValue* first = static_cast<ScriptValue*>(x[-1].VmObject());                        \
+    if (first == nullptr || !x->IsNumber() || !yv.IsNumber()) {                              \
+      if (local) goto L_PushLocal;                                                           \
+      goto L_AddInt;                                                                         \
+    }                                                                                        \
+    const int32_t index = static_cast<int32_t>(x->Word() + yv.Word());                       \
+    if (!local) (--sp)->ClearPlain();                                                        \
+    (--sp)->ClearPlain();                                                                    \
+    ELEMENT(sp - 1, local ? 2 : 1, load, RUN(kind));                                         \
+  }
+  SUM_INDEX(SumIndexAddr, true, false)
+  SUM_INDEX(SumIndexLoad, true, true)
+  SUM_INDEX(AddSumIndexAddr, false, false)
+  SUM_INDEX(AddSumIndexLoad, false, true)
+#undef SUM_INDEX
 #undef ELEMENT
 #undef LOAD_ELEMENT
 L_AppendText: {

@@ -742,6 +742,58 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   Compare("ElementCompared", indices, values, Int(0));
 }
 
+TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  // w[x + y] = 7; z = w[x + y], the sum of a value on the stack and a local
+  // (SumIndexAddr, SumIndexLoad) or of two values on the stack
+  // (AddSumIndexAddr, AddSumIndexLoad); w a new array of 4, or x itself.
+  auto sum = [&](bool local) {
+    Var(a, OpPushVar, kX);
+    Barrier(a);
+    Var(a, OpPushVar, kY);
+    if (!local) Barrier(a);
+    a.Op(OpAddInt);
+    a.Op(OpAddIndex);
+  };
+  for (bool local : {true, false}) {
+    for (bool array : {true, false}) {
+      const std::string name = std::string(local ? "Local" : "Stack") + (array ? "Array" : "Any");
+      a.Function(name.c_str(), kArgs, 0);
+      if (array) {
+        a.Int(4);
+        a.Op(OpNewArrayTop);
+      } else {
+        Var(a, OpPushVar, kX);
+      }
+      Var(a, OpStore, kW);
+      a.Ref(OpPushArray, kW, REF_FRAME);
+      sum(local);
+      a.Int(7);
+      a.Op(OpStoreThrough);
+      a.Ref(OpPushArray, kW, REF_FRAME);
+      sum(local);
+      a.Op(OpLoadThrough);
+      Var(a, OpStore, kZ);
+      if (array) {
+        Var(a, OpPushVar, kW);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  }
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_SumIndexAddr, EK_SumIndexLoad, EK_AddSumIndexAddr, EK_AddSumIndexLoad})
+    EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> indices = Operands();
+  indices.push_back(Int(3));
+  indices.push_back(Int(1));
+  indices.push_back(Text("1"));
+  for (const char* name : {"LocalArray", "StackArray", "LocalAny", "StackAny"})
+    Compare(name, indices, indices, Int(0));
+}
+
 TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
   // a = new [4]; a[x] = y; z = a[x]; delete a; return z

@@ -1034,6 +1034,15 @@ var_fallback:
   if (OP.b & kFusedXLocal) goto L_PushLocal;
   goto L_PushGlobal;
 
+  // z = r where r came from the number xv: z = z + 1 and the like change
+  // the payload alone.
+#define STORE_LOCAL(xv, r)                 \
+  do {                                     \
+    if (OP.d == OP.a)                      \
+      bp[OP.a].SetNumberWord(r);           \
+    else                                   \
+      bp[OP.d].SetWordOf(xv, r);           \
+  } while (0)
   // The fused forms on locals and number constants (ScriptExecKinds.h). The
   // operands are read in place; a local that holds anything but a number
   // (for the comparisons: anything a plain copy would change) sends the run
@@ -1095,7 +1104,7 @@ var_fallback:
     if (!xv.IsNumber() || !yv.IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
-    bp[OP.d].SetWordOf(xv, r);                                   \
+    STORE_LOCAL(xv, r);                                          \
     ip += SKIP(O##_LLZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1104,7 +1113,7 @@ var_fallback:
     if (!xv.IsNumber()) goto L_PushLocal;                        \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
-    bp[OP.d].SetWordOf(xv, r);                                   \
+    STORE_LOCAL(xv, r);                                          \
     ip += SKIP(O##_LKZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1179,13 +1188,15 @@ var_fallback:
   L_##C##_LLJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
-    if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto loop_test_fallback;      \
+    if (!(xv.IsNumber() && yv.IsNumber()) &&                                     \
+        (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)))                              \
+      goto loop_test_fallback;                                                   \
     ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + RUN(C##_LLJ) : base + OP.d; \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_LKJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
-    if (!CMP_READS_##C(xv)) goto loop_test_fallback;                            \
+    if (!xv.IsNumber() && !CMP_READS_##C(xv)) goto loop_test_fallback;          \
     ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + RUN(C##_LKJ) \
                                                           : base + OP.d;         \
     DISPATCH();                                                                  \
@@ -1194,18 +1205,30 @@ var_fallback:
   /* when the comparison fails; the operands on the stack are popped. */        \
   L_##C##_TLJ: {                                                                 \
     const ScriptValue& yv = bp[OP.a];                                            \
-    if (!CMP_READS_##C(yv)) goto L_PushLocal;                                   \
     ScriptValue* b = sp - 1;                                                     \
-    bool holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(yv));                      \
-    b->Clear();                                                                  \
+    bool holds;                                                                  \
+    if (__builtin_expect(b->IsNumber() && yv.IsNumber(), 1)) {                   \
+      holds = CMP_##C(b->Bits(), yv.Bits());                                     \
+      b->ClearPlain();                                                           \
+    } else {                                                                     \
+      if (!CMP_READS_##C(yv)) goto L_PushLocal;                                  \
+      holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(yv));                         \
+      b->Clear();                                                                \
+    }                                                                            \
     --sp;                                                                        \
     ip = holds ? ip + SKIP(C##_TLJ) : base + OP.d;                                           \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_TKJ: {                                                                 \
     ScriptValue* b = sp - 1;                                                     \
-    bool holds = CMP_##C(CMP_ARG_##C(*b), static_cast<uint64_t>(OP.c));          \
-    b->Clear();                                                                  \
+    bool holds;                                                                  \
+    if (__builtin_expect(b->IsNumber(), 1)) {                                    \
+      holds = CMP_##C(b->Bits(), static_cast<uint64_t>(OP.c));                   \
+      b->ClearPlain();                                                           \
+    } else {                                                                     \
+      holds = CMP_##C(CMP_ARG_##C(*b), static_cast<uint64_t>(OP.c));             \
+      b->Clear();                                                                \
+    }                                                                            \
     --sp;                                                                        \
     ip = holds ? ip + SKIP(C##_TKJ) : base + OP.d;                                           \
     DISPATCH();                                                                  \
@@ -1213,9 +1236,16 @@ var_fallback:
   L_##C##_TTJ: {                                                                 \
     ScriptValue* t = sp - 1;                                                     \
     ScriptValue* b = sp - 2;                                                     \
-    bool holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(*t));                      \
-    t->Clear();                                                                  \
-    b->Clear();                                                                  \
+    bool holds;                                                                  \
+    if (__builtin_expect(b->IsNumber() && t->IsNumber(), 1)) {                   \
+      holds = CMP_##C(b->Bits(), t->Bits());                                     \
+      t->ClearPlain();                                                           \
+      b->ClearPlain();                                                           \
+    } else {                                                                     \
+      holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(*t));                         \
+      t->Clear();                                                                \
+      b->Clear();                                                                \
+    }                                                                            \
     sp -= 2;                                                                     \
     ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
     DISPATCH();                                                                  \
@@ -1439,6 +1469,7 @@ L_AppendText: {
 #undef VAR_Z
 #undef REL_INT
 #undef REL_FLOAT
+#undef STORE_LOCAL
 }
 
 }  // namespace

@@ -99,7 +99,7 @@
 #define SCRIPT_FUSED_TEXT_CMP_FORMS_OF(F, X, C)                                                 \
   F(X, C##_TTJ, 2, "C; JumpIfZero t", "below C top, pop both: d t")
 
-// Element and field access and text appends.
+// Element and field access, text appends and negated constants.
 #define SCRIPT_FUSED_OTHER_FORMS(F, X)                                                          \
   F(X, IndexAddr, 3, "PushArray a (local); L i; AddIndex", "push &a[i]: a a, c i")              \
   F(X, IndexLoad, 4, "PushArray a (local); L i; AddIndex; LoadThrough", "push a[i]: a a, c i")  \
@@ -120,7 +120,9 @@
   F(X, FieldIndexLoad, 7,                                                                       \
     "PushArray a (local); PushConst k (int); AddIndex; LoadThrough; L i; AddIndex; LoadThrough", \
     "push a[k][i]: a a, c k, d i")                                                              \
-  F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")
+  F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")              \
+  F(X, NegIntK, 2, "K k; NegInt", "push -k: c k")                                               \
+  F(X, NegFloatK, 2, "K k; NegFloat", "push -k: c k")
 
 #define SCRIPT_FUSED_FORMS(F, X)                                                                \
   SCRIPT_FUSED_ARITH_OPS(SCRIPT_FUSED_ARITH_FORMS_OF, F, X)                                     \

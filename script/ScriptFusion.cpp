@@ -236,6 +236,11 @@ private:
       }
     }
     if (uint32_t n = FuseGlobalRun(pc)) return n;
+    // PushConst k; NegInt|NegFloat: a negative constant.
+    if (Free(pc, 2) && IsSource(i0, &yLocal, &y) && !yLocal &&
+        (At(pc + 1).op == OpNegInt || At(pc + 1).op == OpNegFloat)) {
+      return Put(pc, At(pc + 1).op == OpNegInt ? EK_NegIntK : EK_NegFloatK, 0, 0, y, 0);
+    }
     // PushVar|PushConst y; <compare>; JumpIfZero
     if (Free(pc, 3) && IsSource(i0, &yLocal, &y) && At(pc + 2).op == OpJumpIfZero) {
       if (const CmpKinds* k = CmpOf(At(pc + 1).op)) {

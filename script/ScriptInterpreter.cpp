@@ -813,7 +813,14 @@ L_StoreIndexedStack: {
 }
 L_StoreThrough: {
   ScriptValue* target = static_cast<ScriptValue*>(sp[-2].VmObject());
-  if (target == nullptr) target = Referenced(sp[-2], G, globalCount, S, sp - 2);
+  if (__builtin_expect(target != nullptr, 1)) {
+    // An element's address, which owns nothing.
+    target->TakeFrom(sp[-1]);
+    sp[-2].ClearPlain();
+    sp -= 2;
+    DISPATCH();
+  }
+  target = Referenced(sp[-2], G, globalCount, S, sp - 2);
   if (target == nullptr) FAULT("store through a value that is not an array element");
   target->TakeFrom(sp[-1]);
   sp[-2].Clear();
@@ -961,10 +968,16 @@ L_BitNot:
   sp[-1].SetInt(static_cast<int32_t>(~NumberWord(sp[-1])));
   DISPATCH();
 L_NegInt:
-  sp[-1].SetWord(0u - NumberWord(sp[-1]));
+  if (__builtin_expect(sp[-1].IsNumber(), 1))
+    sp[-1].SetNumberWord(0u - sp[-1].Word());
+  else
+    sp[-1].SetWord(0u - NumberWord(sp[-1]));
   DISPATCH();
 L_NegFloat:
-  sp[-1].SetWord(FloatBits(-NumberFloat(sp[-1])));
+  if (__builtin_expect(sp[-1].IsNumber(), 1))
+    sp[-1].SetNumberWord(FloatBits(-WordFloat(sp[-1].Word())));
+  else
+    sp[-1].SetWord(FloatBits(-NumberFloat(sp[-1])));
   DISPATCH();
 L_BitOr: BINARY_WORD(x | y); DISPATCH();
 L_BitAnd: BINARY_WORD(x & y); DISPATCH();
@@ -1438,6 +1451,20 @@ L_AddIndexLoad: {
 #undef SUM_INDEX
 #undef ELEMENT
 #undef LOAD_ELEMENT
+  // PushConst k; NegInt|NegFloat: the constant's value with its payload
+  // negated as the plain instruction negates a number.
+L_NegIntK:
+  sp->InitFrom(code[PC_NOW].operand);
+  sp->SetNumberWord(0u - OP.c);
+  ++sp;
+  ip += SKIP(NegIntK);
+  DISPATCH();
+L_NegFloatK:
+  sp->InitFrom(code[PC_NOW].operand);
+  sp->SetNumberWord(FloatBits(-WordFloat(OP.c)));
+  ++sp;
+  ip += SKIP(NegFloatK);
+  DISPATCH();
 L_AppendText: {
   // PushVar s; PushString k; Concat; Store s: s grows in place.
   ScriptValue* text = &bp[OP.a];

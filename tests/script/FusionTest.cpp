@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -1035,6 +1036,29 @@ TEST_F(FusionTest, TextsJoinedBackIntoTheirLocalMoveAsThePlainCopiesWouldLeaveTh
             "ab!b");
   EXPECT_EQ(Run(*fused_, "Elsewhere", std::array<ScriptValue, kArgs>{Text("a"), Text("b"), Int(0), Int(0)}.data()).text,
             "abab");
+}
+
+TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  std::vector<std::string> names;
+  // -k for ints and floats of every edge, each negation on both kinds of
+  // constant (the plain instructions negate the payload, whatever its type).
+  const std::vector<std::function<void()>> constants = {
+      [&] { a.Int(5); },         [&] { a.Int(0); },       [&] { a.Int(INT_MIN); },
+      [&] { a.Int(-1); },        [&] { a.Float(2.5f); },  [&] { a.Float(-0.0f); },
+      [&] { a.Float(0.0f); },    [&] { a.Float(std::numeric_limits<float>::quiet_NaN()); }};
+  for (size_t k = 0; k < constants.size(); ++k) {
+    for (int32_t op : {OpNegInt, OpNegFloat}) {
+      names.push_back("Neg" + std::to_string(op) + "_" + std::to_string(k));
+      a.Function(names.back().c_str(), kArgs, 0);
+      constants[k]();
+      a.Op(op);
+      Return(a);
+    }
+  }
+  Load(a);
+  for (ScriptExecKind kind : {EK_NegIntK, EK_NegFloatK}) EXPECT_TRUE(Made(kind)) << kind;
+  for (const std::string& name : names) Compare(name, {Int(0)}, {Int(0)}, Int(0));
 }
 
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {

@@ -83,9 +83,10 @@ private:
   // is taken with one fixed-size copy.
   static constexpr size_t kPadding = ScriptToken::kInlineSize;
   // Sources from this size on give the pages behind the lexer back to the
-  // system, every step of this many bytes.
-  static constexpr size_t kGiveBackFrom = size_t{4} << 20;
-  static constexpr size_t kGiveBackStep = size_t{1} << 20;
+  // system, every step of this many bytes: a source of a few MiB is then
+  // no longer held whole beside the code it compiles to.
+  static constexpr size_t kGiveBackFrom = size_t{1} << 20;
+  static constexpr size_t kGiveBackStep = size_t{256} << 10;
 
   bool Start(int32_t fileIndex, const char* name);
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));

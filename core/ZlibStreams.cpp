@@ -31,6 +31,7 @@ constexpr unsigned kMostThreads = 8;
 // follow.
 constexpr int kDefaultLevel = 6;
 constexpr size_t kBytesPerDeflater = size_t{1} << 20;
+constexpr size_t kWalkScratchBytes = size_t{64} << 10;
 // The end of every segment but the last: the length words of an empty
 // stored block.
 constexpr uint8_t kSegmentEnd[4] = {0x00, 0x00, 0xFF, 0xFF};
@@ -103,10 +104,13 @@ bool SegmentDeflater::Ready(size_t segmentSize) {
     ZlibUseBlock(walk_, block_);
     walkReady_ = inflateInit2(&walk_, -MAX_WBITS) == Z_OK;
   }
-  if (scratchSize_ < segmentSize) {
+  // The walk's output is thrown away and zlib keeps its own window, so a
+  // part of a segment is room enough: fewer fresh pages for every worker.
+  const size_t scratchSize = std::min(segmentSize, kWalkScratchBytes);
+  if (scratchSize_ < scratchSize) {
     std::free(scratch_);
-    scratch_ = static_cast<uint8_t*>(std::malloc(segmentSize));
-    scratchSize_ = scratch_ != nullptr ? segmentSize : 0;
+    scratch_ = static_cast<uint8_t*>(std::malloc(scratchSize));
+    scratchSize_ = scratch_ != nullptr ? scratchSize : 0;
   }
   return compressor_ != nullptr && walkReady_ && scratch_ != nullptr;
 }

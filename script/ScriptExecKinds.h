@@ -19,7 +19,7 @@
 // The plain kinds: one instruction each.
 #define SCRIPT_PLAIN_KINDS(X)                                                                   \
   X(Bad) X(Nop) X(Pop)                                                                          \
-  X(PushGlobal) X(PushLocal) X(PushStack) X(PushOperand) X(PushString)                          \
+  X(PushGlobal) X(PushLocal) X(PushStack) X(PushOperand) X(PushNumber) X(PushString)            \
   X(NewArray) X(NewArrayTop)                                                                    \
   X(PushIndexedGlobal) X(PushIndexedLocal) X(PushIndexedStack)                                  \
   X(PushArrayGlobal) X(PushArrayLocal) X(PushArrayStack)                                        \

@@ -544,6 +544,10 @@ L_PushOperand:
   sp->InitFrom(code[PC_NOW].operand);
   ++sp;
   DISPATCH();
+L_PushNumber:
+  sp->InitTagged(OP.a, OP.b);
+  ++sp;
+  DISPATCH();
 L_PushString:
   sp->SetString(pool->Get(OP.a));
   ++sp;

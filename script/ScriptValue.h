@@ -146,6 +146,15 @@ public:
     bits_ = word;
     SetTags(tags);
   }
+  // The type, mode and count as one word (the type in its low byte), for a
+  // decoded instruction that keeps a constant beside its payload word.
+  uint32_t TagWord() const { return Tags(); }
+  // Becomes the value of payload word and tag word tags (from TagWord); for
+  // a value that owns no storage (a free stack slot).
+  [[gnu::always_inline]] void InitTagged(uint32_t word, uint32_t tags) {
+    bits_ = word;
+    SetTags(tags);
+  }
   // SetWordOf for a value that owns no storage (a free stack slot).
   [[gnu::always_inline]] void InitWordOf(const ScriptValue& number, uint32_t word) {
     const uint32_t tags = number.Tags();

@@ -336,7 +336,15 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
           Set(pc, EK_PushOperand);
         }
         break;
-      case OpPushConst: pushes = 1; Set(pc, EK_PushOperand); break;
+      case OpPushConst:
+        pushes = 1;
+        // An int or a float: the entry keeps its payload and tags, so the
+        // push need not find the instruction.
+        if ((v.Type() == SVT_INT || v.Type() == SVT_FLOAT) && v.Bits() == v.Word())
+          Set(pc, EK_PushNumber, v.Word(), v.TagWord());
+        else
+          Set(pc, EK_PushOperand);
+        break;
       case OpPushString:
         pushes = 1;
         if (!StringOk(pc, v.Word())) return false;

@@ -6,17 +6,14 @@
 // and unbound natives. Joined texts are cut at their length limit.
 #include <cinttypes>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "core/Log.h"
 #include "script/NativeFunction.h"
-#include "script/ModuleEntry.h"
 #include "script/ScriptDebugger.h"
 #include "script/ScriptExecKinds.h"
 #include "script/ScriptInterpreter.h"
-#include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
@@ -39,10 +36,7 @@ static_assert(ScriptRunLength(EK_IndexLoad) == ScriptRunLength(EK_IndexAddr) + 1
 // host's stack, so it is bounded well below what the process stack holds.
 constexpr int32_t kMaxNesting = 200;
 
-// Longest text OpConcat builds.
-constexpr size_t kMaxConcat = 2047;
-// Instructions whose cut joins one outermost call keeps count of.
-constexpr size_t kMaxNotedCuts = 64;
+constexpr size_t kMaxConcat = kScriptMaxConcat;
 
 // Float to int truncated toward zero; outside the int range and NaN give the
 // smallest int, as the processor's conversion does, never undefined
@@ -115,71 +109,6 @@ inline float WordFloat(uint32_t w) {
   }
 }
 
-// Names the function that holds pc for a fault report: its entry name when
-// a module exports it, else its address.
-void DescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size) {
-  const ScriptFunctionInfo* f = rs.FunctionAt(pc);
-  if (f == nullptr) {
-    std::snprintf(out, size, "at instruction %u", pc);
-    return;
-  }
-  for (uint32_t m = 0; m < vm.ModuleCount(); ++m) {
-    ScriptModule* module = vm.GetModule(m);
-    if (module == nullptr) continue;
-    for (uint32_t e = 0; e < module->EntryCount(); ++e) {
-      ModuleEntry* entry = module->Entry(e);
-      if (entry == nullptr || entry->Address() < f->entry || entry->Address() > f->start)
-        continue;
-      if (m == 0)
-        std::snprintf(out, size, "at instruction %u in '%s'", pc, entry->Name());
-      else
-        std::snprintf(out, size, "at instruction %u in '%s.%s'", pc, module->Name(),
-                      entry->Name());
-      return;
-    }
-  }
-  std::snprintf(out, size, "at instruction %u in the function at %u", pc, f->entry);
-}
-
-void ReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-
-void ReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...) {
-  char cause[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(cause, sizeof cause, format, args);
-  va_end(args);
-  char where[256];
-  DescribePosition(vm, rs, pc, where, sizeof where);
-  char source[300] = "";
-  ScriptDebugger* dbg = rs.ExistingDebugger();
-  if (dbg != nullptr && dbg->Current() != nullptr && dbg->Current()->file != nullptr)
-    std::snprintf(source, sizeof source, " (%s(%d))", dbg->Current()->file, dbg->Current()->line);
-  ScriptVMError(0, "Script run-time error: %s, %s%s\n", cause, where, source);
-}
-
-// The value a reference names for OpPrint, or null when it names no slot
-// (the live stack ends at sp, the value's own slot, already popped).
-ScriptValue* ResolvePrinted(ScriptVM& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp) {
-  if (value->Type() != SVT_REFERENCE) return value;
-  ScriptValue* S = vm.Stack();
-  int64_t index = static_cast<int32_t>(value->Word());
-  switch (value->Mode()) {
-    case REF_GLOBAL:
-      return vm.Global(value->Word());
-    case REF_FRAME:
-      index += bp - S;
-      break;
-    case REF_STACK:
-      index += sp - S;  // SP after the pop
-      break;
-    default:
-      return value;
-  }
-  return (index >= 0 && index < sp - S) ? &S[index] : nullptr;
-}
-
 // The slot a reference value names for OpLoadThrough and OpStoreThrough: a
 // global (mode 0) or an absolute stack slot below limit (mode 2, a variable
 // passed by reference once OpAddFrameBase made its index absolute). Null for
@@ -202,42 +131,6 @@ ScriptValue* LiveTarget(const ScriptValue& ref, const ScriptArrayTable& arrays, 
     return arrays.HoldsElement(p, ref.Count()) ? p : nullptr;
   }
   return Referenced(ref, globals, globalCount, stack, limit);
-}
-
-// A join at pc cut a text of length characters. Noted, and said once per
-// instruction when the outermost call ends (ReportTextCuts), so a loop that
-// keeps appending to a full text logs one line with a count, not one a turn.
-void NoteTextCut(ScriptRunState& rs, uint32_t pc, size_t length) {
-  for (ScriptTextCut& cut : rs.textCuts) {
-    if (cut.pc != pc) continue;
-    ++cut.count;
-    if (length > cut.longest) cut.longest = length;
-    return;
-  }
-  if (rs.textCuts.size() < kMaxNotedCuts) rs.textCuts.push_back({pc, 1, length, length});
-}
-
-void ReportTextCuts(ScriptVM& vm, ScriptRunState& rs) {
-  for (const ScriptTextCut& cut : rs.textCuts) {
-    char where[256];
-    DescribePosition(vm, rs, cut.pc, where, sizeof where);
-    if (cut.count == 1)
-      Log("Script: a joined text of %zu characters was cut to %zu, %s\n", cut.first, kMaxConcat, where);
-    else
-      Log("Script: a joined text of %zu characters was cut to %zu, and %u more there (the longest %zu "
-          "characters), %s\n",
-          cut.first, kMaxConcat, cut.count - 1, cut.longest, where);
-  }
-  rs.textCuts.clear();
-}
-
-void PrintValue(const ScriptValue& v) {
-  switch (v.Type()) {
-    case SVT_STRING: Log("Sortie: %s\n", v.Text()); break;
-    case SVT_INT: Log("Sortie: %d\n", v.Int()); break;
-    case SVT_FLOAT: Log("Sortie: %f\n", static_cast<double>(v.Float())); break;
-    default: break;
-  }
 }
 
 // Joins below's text and the text b into below, cut at the length limit;
@@ -323,7 +216,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 #define FAULT(...)                            \
   do {                                        \
     SYNC();                                   \
-    ReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
+    ScriptReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
     return kFaulted;                          \
   } while (0)
 // The plain arithmetic and comparisons: numbers (the usual case) change in
@@ -871,7 +764,7 @@ L_LoadThrough: {
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp[-1].TextOrView(), &length)) NoteTextCut(*rs, PC_NOW, length);
+  if (!Concat(sp - 2, sp[-1].TextOrView(), &length)) ScriptNoteTextCut(*rs, PC_NOW, length);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -1038,9 +931,9 @@ L_StepOff:
   DISPATCH();
 L_Print: {
   ScriptValue* popped = sp - 1;
-  const ScriptValue* shown = ResolvePrinted(*vm, popped, popped, bp);
+  const ScriptValue* shown = ScriptResolvePrinted(*vm, popped, popped, bp);
   if (shown == nullptr) FAULT("print of a reference to no variable");
-  PrintValue(*shown);
+  ScriptPrintValue(*shown);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -1475,7 +1368,7 @@ L_AppendText: {
   if (text->Type() != SVT_STRING) goto L_PushLocal;
   size_t length;
   // A cut names the run's Concat, as the plain instructions do.
-  if (!Concat(text, pool->Get(OP.c), &length)) NoteTextCut(*rs, PC_NOW + 2, length);
+  if (!Concat(text, pool->Get(OP.c), &length)) ScriptNoteTextCut(*rs, PC_NOW + 2, length);
   ip += SKIP(AppendText);
   DISPATCH();
 }
@@ -1530,7 +1423,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   if (globalsBuilt_ < globalCount_) BuildGlobals(globalCount_);
   rs.Prepare(*this);
   if (rs.nesting >= kMaxNesting) {
-    ReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
+    ScriptReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
                 rs.nesting);
     return refuse();
   }
@@ -1540,18 +1433,18 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
     return refuse();
   }
   if (f->broken) {
-    ReportFault(*this, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
+    ScriptReportFault(*this, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
     return refuse();
   }
   if (argc < 0 || static_cast<uint32_t>(argc) != f->argc || (argc > 0 && args == nullptr)) {
-    ReportFault(*this, rs, start, "call with %d arguments of a function that takes %u", argc,
+    ScriptReportFault(*this, rs, start, "call with %d arguments of a function that takes %u", argc,
                 f->argc);
     return refuse();
   }
   // The first run makes the stack; without it there is no room at all.
   (void)Stack();
   if (sp_ > stackCount_ || static_cast<uint32_t>(argc) + 2 > stackCount_ - sp_) {
-    ReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
+    ScriptReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
     return refuse();
   }
   uint32_t entrySp = sp_, entryBp = bp_, mark = pc_;
@@ -1566,7 +1459,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   ++rs.nesting;
   int status = Execute(this, &rs, start, mark, nullptr);
   --rs.nesting;
-  if (rs.nesting == 0 && !rs.textCuts.empty()) ReportTextCuts(*this, rs);
+  if (rs.nesting == 0 && !rs.textCuts.empty()) ScriptReportTextCuts(*this, rs);
   if (status == kDone) {
     ScriptValue* top = &stack_[--sp_];
     if (result != nullptr) result->Assign(*top);

@@ -168,6 +168,21 @@ protected:
   int runs_ = 0;
 };
 
+// What the element tests store, and the indices they store at: in range,
+// past the end, and of every kind.
+std::vector<ScriptValue> ElementValues() {
+  std::vector<ScriptValue> values = Operands();
+  values.push_back(Text("held"));
+  return values;
+}
+std::vector<ScriptValue> ElementIndices() {
+  std::vector<ScriptValue> indices = Operands();
+  indices.push_back(Int(3));
+  indices.push_back(Int(4));
+  indices.push_back(Text("1"));
+  return indices;
+}
+
 // A jump to the next instruction: a jump target there keeps the runs on
 // either side apart.
 void Barrier(ScriptAssembler& a) {
@@ -176,6 +191,13 @@ void Barrier(ScriptAssembler& a) {
 }
 void Var(ScriptAssembler& a, int32_t op, int32_t slot) { a.Ref(op, slot, REF_FRAME); }
 void Return(ScriptAssembler& a) { a.Op(OpReturnValue, kArgs); }
+// delete w; return z
+void FreeWReturnZ(ScriptAssembler& a) {
+  Var(a, OpPushVar, kW);
+  a.Op(OpFreeArray);
+  Var(a, OpPushVar, kZ);
+  Return(a);
+}
 
 const int32_t kArithOps[] = {OpAddInt,   OpSubInt,   OpMulInt,   OpDivInt,  OpModInt,
                              OpAddFloat, OpSubFloat, OpMulFloat, OpDivFloat};
@@ -487,10 +509,7 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   };
   auto finish = [&] {
     Var(a, OpStore, kZ);
-    Var(a, OpPushVar, kW);
-    a.Op(OpFreeArray);
-    Var(a, OpPushVar, kZ);
-    Return(a);
+    FreeWReturnZ(a);
   };
   std::vector<std::string> names;
   for (int32_t k : {0, 3, 4, -1}) {
@@ -597,12 +616,8 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
                               EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad})
     EXPECT_TRUE(Made(kind)) << kind;
-  std::vector<ScriptValue> values = Operands();
-  values.push_back(Text("held"));
-  std::vector<ScriptValue> indices = Operands();
-  indices.push_back(Int(3));
-  indices.push_back(Int(4));
-  indices.push_back(Text("1"));
+  std::vector<ScriptValue> values = ElementValues();
+  std::vector<ScriptValue> indices = ElementIndices();
   for (const std::string& name : names) Compare(name, {Int(0)}, values, Int(0));
   Compare("TopL", indices, values, Int(0));
   Compare("DeadAfterUse", {Int(0), Int(1)}, {Int(0)}, Int(0));
@@ -616,12 +631,16 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
 
 TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   ScriptAssembler a(block_, 8192);
-  // w.k[i]: element i of the array in field k of the record w (FieldIndexAddr,
-  // FieldIndexLoad).
-  auto fieldElement = [&](int32_t k, int32_t i) {
+  // &w[k]
+  auto wElement = [&](int32_t k) {
     a.Ref(OpPushArray, kW, REF_FRAME);
     a.Int(k);
     a.Op(OpAddIndex);
+  };
+  // w.k[i]: element i of the array in field k of the record w (FieldIndexAddr,
+  // FieldIndexLoad).
+  auto fieldElement = [&](int32_t k, int32_t i) {
+    wElement(k);
     a.Op(OpLoadThrough);
     Var(a, OpPushVar, i);
     a.Op(OpAddIndex);
@@ -631,9 +650,7 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
     a.Int(2);
     a.Op(OpNewArrayTop);
     Var(a, OpStore, kW);
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(1);
-    a.Op(OpAddIndex);
+    wElement(1);
     if (any) {
       Var(a, OpPushVar, kX);
     } else {
@@ -644,17 +661,28 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   };
   // delete w[1]; (the array it holds)
   auto deleteField = [&] {
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(1);
-    a.Op(OpAddIndex);
+    wElement(1);
     a.Op(OpLoadThrough);
     a.Op(OpFreeArray);
   };
-  auto finish = [&] {
-    Var(a, OpPushVar, kW);
-    a.Op(OpFreeArray);
-    Var(a, OpPushVar, kZ);
-    Return(a);
+  auto finish = [&] { FreeWReturnZ(a); };
+  // *address = y, z = *address, z = (*address == "held") for the address on
+  // top of the stack.
+  auto storeY = [&] {
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+  };
+  auto loadZ = [&] {
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+  };
+  auto comparedToHeld = [&] {
+    a.Op(OpLoadThrough);
+    a.Text("held");
+    a.Op(OpEqString);
+    Var(a, OpStore, kZ);
+    deleteField();
+    finish();
   };
   std::vector<std::string> names;
   for (int32_t k : {1, 0, 2, -1}) {
@@ -663,11 +691,9 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
     a.Function(names.back().c_str(), kArgs, 0);
     newRecord(false);
     fieldElement(k, kX);
-    Var(a, OpPushVar, kY);
-    a.Op(OpStoreThrough);
+    storeY();
     fieldElement(k, kX);
-    a.Op(OpLoadThrough);
-    Var(a, OpStore, kZ);
+    loadZ();
     deleteField();
     finish();
   }
@@ -675,62 +701,40 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   a.Function("AnyField", kArgs, 0);
   newRecord(true);
   fieldElement(1, kY);
-  a.Op(OpLoadThrough);
-  Var(a, OpStore, kZ);
+  loadZ();
   finish();
   // The array in the field deleted before it is read.
   a.Function("DeadField", kArgs, 0);
   newRecord(false);
   deleteField();
   fieldElement(1, kX);
-  a.Op(OpLoadThrough);
-  Var(a, OpStore, kZ);
+  loadZ();
   finish();
   // w.1[0] = y; z = (w.1[x] == "held"): the element's text compared (the
   // result keeps what the plain load leaves in its slot).
   a.Function("FieldCompared", kArgs, 0);
   newRecord(false);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  a.Int(1);
-  a.Op(OpAddIndex);
+  wElement(1);
   a.Op(OpLoadThrough);
   a.Int(0);
   a.Op(OpAddIndex);
-  Var(a, OpPushVar, kY);
-  a.Op(OpStoreThrough);
+  storeY();
   fieldElement(1, kX);
-  a.Op(OpLoadThrough);
-  a.Text("held");
-  a.Op(OpEqString);
-  Var(a, OpStore, kZ);
-  deleteField();
-  finish();
+  comparedToHeld();
   // w[0] = y; z = (w[x] == "held"), through IndexLoad.
   a.Function("ElementCompared", kArgs, 0);
   newRecord(false);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  a.Int(0);
-  a.Op(OpAddIndex);
-  Var(a, OpPushVar, kY);
-  a.Op(OpStoreThrough);
+  wElement(0);
+  storeY();
   a.Ref(OpPushArray, kW, REF_FRAME);
   Var(a, OpPushVar, kX);
   a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  a.Text("held");
-  a.Op(OpEqString);
-  Var(a, OpStore, kZ);
-  deleteField();
-  finish();
+  comparedToHeld();
   Load(a);
 
   for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_IndexLoad}) EXPECT_TRUE(Made(kind)) << kind;
-  std::vector<ScriptValue> values = Operands();
-  values.push_back(Text("held"));
-  std::vector<ScriptValue> indices = Operands();
-  indices.push_back(Int(3));
-  indices.push_back(Int(4));
-  indices.push_back(Text("1"));
+  std::vector<ScriptValue> values = ElementValues();
+  std::vector<ScriptValue> indices = ElementIndices();
   for (const std::string& name : names) Compare(name, indices, values, Int(0));
   Compare("AnyField", values, indices, Int(0));
   Compare("DeadField", indices, {Int(0)}, Int(0));
@@ -984,6 +988,18 @@ TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
 
 TEST_F(FusionTest, TextsJoinedBackIntoTheirLocalMoveAsThePlainCopiesWouldLeaveThem) {
   ScriptAssembler a(block_, 4096);
+  // store = left + right; with landing, a jump lands between the pushes.
+  auto join = [&](int32_t left, int32_t right, int32_t store, bool landing = false) {
+    Var(a, OpPushVar, left);
+    if (landing) Barrier(a);
+    Var(a, OpPushVar, right);
+    a.Op(OpConcat);
+    Var(a, OpStore, store);
+  };
+  auto returnX = [&] {
+    Var(a, OpPushVar, kX);
+    Return(a);
+  };
   // x = x + y + "!"; x = x + y; return x: the pushes of x move its text.
   a.Function("Grow", kArgs, 0);
   Var(a, OpPushVar, kX);
@@ -992,36 +1008,18 @@ TEST_F(FusionTest, TextsJoinedBackIntoTheirLocalMoveAsThePlainCopiesWouldLeaveTh
   a.Text("!");
   a.Op(OpConcat);
   Var(a, OpStore, kX);
-  Var(a, OpPushVar, kX);
-  Var(a, OpPushVar, kY);
-  a.Op(OpConcat);
-  Var(a, OpStore, kX);
-  Var(a, OpPushVar, kX);
-  Return(a);
+  join(kX, kY, kX);
+  returnX();
   // x = x + x and x = y + x read x again or take it as the right side: copies.
   a.Function("ReadAgain", kArgs, 0);
-  Var(a, OpPushVar, kX);
-  Var(a, OpPushVar, kX);
-  a.Op(OpConcat);
-  Var(a, OpStore, kX);
-  Var(a, OpPushVar, kY);
-  Var(a, OpPushVar, kX);
-  a.Op(OpConcat);
-  Var(a, OpStore, kX);
-  Var(a, OpPushVar, kX);
-  Return(a);
-  // x = x + y stored into z, and a jump landing between push and store:
+  join(kX, kX, kX);
+  join(kY, kX, kX);
+  returnX();
+  // z = x + y, and x = x + y with a jump landing between push and store:
   // copies, x keeps its text.
   a.Function("Elsewhere", kArgs, 0);
-  Var(a, OpPushVar, kX);
-  Var(a, OpPushVar, kY);
-  a.Op(OpConcat);
-  Var(a, OpStore, kZ);
-  Var(a, OpPushVar, kX);
-  Barrier(a);
-  Var(a, OpPushVar, kY);
-  a.Op(OpConcat);
-  Var(a, OpStore, kX);
+  join(kX, kY, kZ);
+  join(kX, kY, kX, true);
   Var(a, OpPushVar, kZ);
   Var(a, OpPushVar, kX);
   a.Op(OpConcat);

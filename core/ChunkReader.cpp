@@ -415,12 +415,15 @@ bool ChunkReader::ReadBytesOnce(void* destination, size_t n) {
     }
   }
   const size_t offset = reader_.Offset();
+  const bool fromInflated = inflated_ != nullptr && reader_.Data() == inflated_ && n >= kGiveBackFrom;
+  // A large destination is brought in whole first: one call instead of a
+  // fault for every page the copy touches.
+  if (fromInflated && !Failed() && n <= reader_.Remaining()) platform::PrefaultForWrite(destination, n);
   if (!ReadBytes(destination, n)) return false;
   // From an inflated container, bytes the caller will not ask for again are
   // not needed in memory any more: a large load then never holds the whole
   // inflated container and the tables made from it at once.
-  if (inflated_ != nullptr && reader_.Data() == inflated_ && n >= kGiveBackFrom)
-    platform::GiveBackPages(inflated_ + offset, n);
+  if (fromInflated) platform::GiveBackPages(inflated_ + offset, n);
   return true;
 }
 

@@ -309,6 +309,51 @@ int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink
   return result;
 }
 
+namespace {
+
+// The bytes after which a segment that is not the last can be handed to
+// libdeflate, which reads up to a final block: an empty final block of fixed
+// codes (header bits 1 and 01, then the 7-bit end code).
+constexpr uint8_t kFinalEmptyBlock[2] = {0x03, 0x00};
+
+// Where the segments of a stream's body start, found from the stored
+// blocks' length words that end every segment but the last, the body cut in
+// parts that are searched side by side (the words cannot overlap
+// themselves, so the parts find what one search from the front would).
+// False when the count is not `count`.
+bool FindSegmentStarts(const uint8_t* body, size_t bodySize, size_t count, DeflateThreads threads,
+                       std::vector<size_t>& starts) {
+  constexpr size_t kPartBytes = size_t{1} << 20;
+  const size_t parts = std::max<size_t>(1, std::min<size_t>(kMostThreads, bodySize / kPartBytes));
+  const size_t partSize = (bodySize + parts - 1) / parts;
+  std::vector<std::vector<size_t>> found(parts);
+  std::atomic<size_t> next{0};
+  RunOnThreads(threads, parts, [&] {
+    for (size_t p = next++; p < parts; p = next++) {
+      const size_t from = p * partSize;
+      // A hit starts inside the part; it may end in the next one.
+      const size_t to = std::min(bodySize, from + partSize + sizeof kSegmentEnd - 1);
+      for (size_t at = from; at + sizeof kSegmentEnd <= to;) {
+        const void* hit = memmem(body + at, to - at, kSegmentEnd, sizeof kSegmentEnd);
+        if (hit == nullptr) break;
+        at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - body) + sizeof kSegmentEnd;
+        if (found[p].size() == count) break;  // already too many
+        found[p].push_back(at);
+      }
+    }
+  });
+  starts.clear();
+  starts.reserve(count + 1);
+  starts.push_back(0);
+  for (const std::vector<size_t>& part : found) {
+    if (starts.size() + part.size() > count) return false;
+    starts.insert(starts.end(), part.begin(), part.end());
+  }
+  return starts.size() == count;
+}
+
+}  // namespace
+
 bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
                          DeflateThreads threads, PackedRelease release, void* context) {
   const DeflateSegments plan = ZlibDeflateSegments(rawSize);
@@ -318,55 +363,57 @@ bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out,
   if (packed[0] != 0x78 || ((packed[0] << 8) | packed[1]) % 31 != 0 || (packed[1] & 0x20) != 0) return false;
   const uint8_t* body = packed + 2;
   const size_t bodySize = packedSize - 2 - 4;
-  // Each segment but the last ends with the stored block's length words;
-  // the same four bytes anywhere else (inside a stored block, by chance in
-  // coded data) make the count come out wrong, and the stream is then
-  // inflated in one go.
+  // The same four bytes as a segment's end anywhere else (inside a stored
+  // block, by chance in coded data) make the count come out wrong, or a
+  // segment fail below, and the stream is then inflated in one go.
   std::vector<size_t> starts;
-  starts.reserve(plan.count + 1);
-  starts.push_back(0);
-  for (size_t at = 0; at + sizeof kSegmentEnd <= bodySize;) {
-    const void* hit = memmem(body + at, bodySize - at, kSegmentEnd, sizeof kSegmentEnd);
-    if (hit == nullptr) break;
-    at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - body) + sizeof kSegmentEnd;
-    if (starts.size() == plan.count) return false;
-    starts.push_back(at);
-  }
-  if (starts.size() != plan.count) return false;
+  if (!FindSegmentStarts(body, bodySize, plan.count, threads, starts)) return false;
   starts.push_back(bodySize);
 
   std::vector<uLong> sums(plan.count, 0);
   std::atomic<bool> good{true};
   std::atomic<size_t> next{0};
   RunOnThreads(threads, plan.count, [&] {
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (inflater == nullptr) {
       good = false;
       return;
     }
-    for (size_t i = next++; i < plan.count && good; i = next++) {
-      if (i > 0 && inflateReset(&zs) != Z_OK) {
-        good = false;
-        break;
-      }
+    std::vector<uint8_t> copy;  // a segment that is not the last, made final
+    // Inflates segment i; false when it is not one whole stream that fills
+    // its share of the output exactly (or there is no memory).
+    auto inflateOne = [&](size_t i) {
       const size_t begin = i * plan.size;
       const size_t length = std::min(plan.size, rawSize - begin);
-      const bool last = i + 1 == plan.count;
-      zs.next_in = const_cast<Bytef*>(body + starts[i]);
-      zs.avail_in = static_cast<uInt>(starts[i + 1] - starts[i]);
-      zs.next_out = out + begin;
-      zs.avail_out = static_cast<uInt>(length);
-      const int result = inflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
-      const bool ended = last ? result == Z_STREAM_END : (result == Z_OK || result == Z_BUF_ERROR);
-      if (!ended || zs.avail_in != 0 || zs.avail_out != 0) {
+      const uint8_t* in = body + starts[i];
+      size_t inSize = starts[i + 1] - starts[i];
+      if (i + 1 < plan.count) {
+        try {
+          copy.resize(inSize + sizeof kFinalEmptyBlock);
+        } catch (...) {
+          return false;
+        }
+        std::memcpy(copy.data(), in, inSize);
+        std::memcpy(copy.data() + inSize, kFinalEmptyBlock, sizeof kFinalEmptyBlock);
+        in = copy.data();
+        inSize = copy.size();
+      }
+      size_t used = 0, made = 0;
+      if (libdeflate_deflate_decompress_ex(inflater, in, inSize, out + begin, length, &used, &made) !=
+              LIBDEFLATE_SUCCESS ||
+          used != inSize || made != length)
+        return false;
+      sums[i] = Adler32(out + begin, length);
+      return true;
+    };
+    for (size_t i = next++; i < plan.count && good; i = next++) {
+      if (!inflateOne(i)) {
         good = false;
         break;
       }
-      sums[i] = Adler32(out + begin, length);
       if (release != nullptr) release(context, 2 + starts[i], 2 + starts[i + 1]);
     }
-    inflateEnd(&zs);
+    libdeflate_free_decompressor(inflater);
   });
   if (!good) return false;
   uLong adler = adler32(0, nullptr, 0);

@@ -354,26 +354,60 @@ bool FindSegmentStarts(const uint8_t* body, size_t bodySize, size_t count, Defla
 
 }  // namespace
 
-bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
-                         DeflateThreads threads, PackedRelease release, void* context) {
+bool SegmentedInflater::Plan(const uint8_t* packed, size_t packedSize, size_t rawSize, DeflateThreads threads) {
+  starts_.clear();
   const DeflateSegments plan = ZlibDeflateSegments(rawSize);
   if (plan.count < 2 || packedSize < 2 + 4) return false;
   // The header ZlibDeflate writes: deflate with a 32 KiB window, no
   // dictionary.
   if (packed[0] != 0x78 || ((packed[0] << 8) | packed[1]) % 31 != 0 || (packed[1] & 0x20) != 0) return false;
-  const uint8_t* body = packed + 2;
-  const size_t bodySize = packedSize - 2 - 4;
   // The same four bytes as a segment's end anywhere else (inside a stored
-  // block, by chance in coded data) make the count come out wrong, or a
-  // segment fail below, and the stream is then inflated in one go.
-  std::vector<size_t> starts;
-  if (!FindSegmentStarts(body, bodySize, plan.count, threads, starts)) return false;
-  starts.push_back(bodySize);
+  // block, by chance in coded data) make the count come out wrong, and the
+  // stream is then inflated in one go. The ends cannot overlap, so with the
+  // right count every one found is a segment's end.
+  const size_t bodySize = packedSize - 2 - 4;
+  if (!FindSegmentStarts(packed + 2, bodySize, plan.count, threads, starts_)) {
+    starts_.clear();
+    return false;
+  }
+  starts_.push_back(bodySize);
+  packed_ = packed;
+  packedSize_ = packedSize;
+  rawSize_ = rawSize;
+  size_ = plan.size;
+  done_.assign(plan.count, 0);
+  sums_.assign(plan.count, 0);
+  released_ = 0;
+  releasedBytes_ = 0;
+  return true;
+}
 
-  std::vector<uLong> sums(plan.count, 0);
+size_t SegmentedInflater::Length(size_t i) const { return std::min(size_, rawSize_ - i * size_); }
+
+void SegmentedInflater::ReleaseDone(PackedRelease release, void* context) {
+  // The packed bytes go back in stretches of a few MiB: each release costs
+  // the system a pass over every processor this process runs on.
+  constexpr size_t kReleaseStep = size_t{2} << 20;
+  const size_t count = Count();
+  size_t upTo = released_;
+  while (upTo < count && done_[upTo]) ++upTo;
+  if (upTo == released_) return;
+  const size_t end = 2 + starts_[upTo];
+  if (end - releasedBytes_ < kReleaseStep && upTo < count) return;
+  released_ = upTo;
+  if (release != nullptr) release(context, releasedBytes_, end);
+  releasedBytes_ = end;
+}
+
+bool SegmentedInflater::Inflate(size_t first, size_t last, uint8_t* out, size_t base, DeflateThreads threads,
+                                PackedRelease release, void* context) {
+  last = std::min(last, Count());
+  if (first >= last) return true;
+  const uint8_t* body = packed_ + 2;
   std::atomic<bool> good{true};
-  std::atomic<size_t> next{0};
-  RunOnThreads(threads, plan.count, [&] {
+  std::atomic<size_t> next{first};
+  std::mutex order;
+  RunOnThreads(threads, last - first, [&] {
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (inflater == nullptr) {
       good = false;
@@ -383,11 +417,11 @@ bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out,
     // Inflates segment i; false when it is not one whole stream that fills
     // its share of the output exactly (or there is no memory).
     auto inflateOne = [&](size_t i) {
-      const size_t begin = i * plan.size;
-      const size_t length = std::min(plan.size, rawSize - begin);
-      const uint8_t* in = body + starts[i];
-      size_t inSize = starts[i + 1] - starts[i];
-      if (i + 1 < plan.count) {
+      const size_t length = Length(i);
+      uint8_t* to = out + (Begin(i) - base);
+      const uint8_t* in = body + starts_[i];
+      size_t inSize = starts_[i + 1] - starts_[i];
+      if (i + 1 < Count()) {
         try {
           copy.resize(inSize + sizeof kFinalEmptyBlock);
         } catch (...) {
@@ -399,27 +433,43 @@ bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out,
         inSize = copy.size();
       }
       size_t used = 0, made = 0;
-      if (libdeflate_deflate_decompress_ex(inflater, in, inSize, out + begin, length, &used, &made) !=
-              LIBDEFLATE_SUCCESS ||
+      if (libdeflate_deflate_decompress_ex(inflater, in, inSize, to, length, &used, &made) != LIBDEFLATE_SUCCESS ||
           used != inSize || made != length)
         return false;
-      sums[i] = Adler32(out + begin, length);
+      sums_[i] = Adler32(to, length);
       return true;
     };
-    for (size_t i = next++; i < plan.count && good; i = next++) {
+    for (size_t i = next++; i < last && good; i = next++) {
       if (!inflateOne(i)) {
         good = false;
         break;
       }
-      if (release != nullptr) release(context, 2 + starts[i], 2 + starts[i + 1]);
+      std::lock_guard<std::mutex> hold(order);
+      done_[i] = 1;
+      ReleaseDone(release, context);
     }
     libdeflate_free_decompressor(inflater);
   });
-  if (!good) return false;
+  return good;
+}
+
+bool SegmentedInflater::Agrees(size_t i, const uint8_t* bytes) const { return Adler32(bytes, Length(i)) == sums_[i]; }
+
+bool SegmentedInflater::Verified() const {
+  if (starts_.empty()) return false;
   uLong adler = adler32(0, nullptr, 0);
-  for (size_t i = 0; i < plan.count; ++i)
-    adler = adler32_combine(adler, sums[i], static_cast<z_off_t>(std::min(plan.size, rawSize - i * plan.size)));
-  const uint8_t* trailer = packed + packedSize - 4;
+  for (size_t i = 0; i < Count(); ++i) {
+    if (!done_[i]) return false;
+    adler = adler32_combine(adler, sums_[i], static_cast<z_off_t>(Length(i)));
+  }
+  const uint8_t* trailer = packed_ + packedSize_ - 4;
   const uLong stated = (uLong{trailer[0]} << 24) | (uLong{trailer[1]} << 16) | (uLong{trailer[2]} << 8) | trailer[3];
   return adler == stated;
+}
+
+bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
+                         DeflateThreads threads, PackedRelease release, void* context) {
+  SegmentedInflater segments;
+  return segments.Plan(packed, packedSize, rawSize, threads) &&
+         segments.Inflate(0, segments.Count(), out, 0, threads, release, context) && segments.Verified();
 }

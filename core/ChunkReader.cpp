@@ -266,8 +266,8 @@ bool ChunkReader::InflateWhole() {
 
 bool ChunkReader::InflateForRead(size_t offset, size_t n) {
   if (Failed()) return false;
-  const size_t end = std::min(offset + n, static_cast<size_t>(rawSize_));
-  if (offset >= end) return true;
+  if (n == 0 || offset >= rawSize_) return true;
+  const size_t end = n > rawSize_ - offset ? rawSize_ : offset + n;
   SegmentedInflater& segments = *segments_;
   const size_t count = segments.Count();
   const size_t first = segments.SegmentAt(offset);

@@ -1,5 +1,7 @@
 #include "core/ZlibStreams.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -35,13 +37,22 @@ constexpr size_t kBytesPerDeflater = size_t{1} << 20;
 // stored block.
 constexpr uint8_t kSegmentEnd[4] = {0x00, 0x00, 0xFF, 0xFF};
 
+// The processors this process may run on (a process held to some of the
+// machine's gains nothing from more threads than it has processors).
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 // Runs work on the calling thread and, with kMachine, on up to the
-// machine's processors (no more than jobs) beside it.
+// processors it may use (no more than jobs) beside it.
 template <typename Work>
 void RunOnThreads(DeflateThreads threads, size_t jobs, Work work) {
   std::vector<std::thread> helpers;
   if (threads == DeflateThreads::kMachine) {
-    unsigned processors = std::max(1u, std::min(std::thread::hardware_concurrency(), kMostThreads));
+    unsigned processors = std::max(1u, std::min(UsableProcessors(), kMostThreads));
     size_t extra = std::min<size_t>(jobs, processors) - 1;
     for (size_t t = 0; t < extra; ++t) {
       try {

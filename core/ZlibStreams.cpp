@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -114,10 +115,13 @@ bool SegmentDeflater::Ready(size_t segmentSize) {
     ZlibUseBlock(walk_, block_);
     walkReady_ = inflateInit2(&walk_, -MAX_WBITS) == Z_OK;
   }
-  if (scratchSize_ < segmentSize) {
+  // The walk's output is thrown away a piece at a time (zlib keeps the
+  // window it needs), so each thread holds little beside its compressor.
+  const size_t scratchSize = std::min<size_t>(segmentSize, 64 * 1024);
+  if (scratchSize_ < scratchSize) {
     std::free(scratch_);
-    scratch_ = static_cast<uint8_t*>(std::malloc(segmentSize));
-    scratchSize_ = scratch_ != nullptr ? segmentSize : 0;
+    scratch_ = static_cast<uint8_t*>(std::malloc(scratchSize));
+    scratchSize_ = scratch_ != nullptr ? scratchSize : 0;
   }
   return compressor_ != nullptr && walkReady_ && scratch_ != nullptr;
 }
@@ -254,13 +258,27 @@ int DeflateSegmented(MemoryBlock* block, const uint8_t* data, size_t n, DeflateS
   // A compressor's state costs about as much memory as a few segments, so
   // a thread is only worth its state for a MiB of input or more.
   const size_t workers = std::min(count, (n + kBytesPerDeflater - 1) / kBytesPerDeflater);
+  // A thread the system holds back while the others go on would leave
+  // their finished segments waiting for its own: no segment is started
+  // this far past the first one not yet passed on, so what waits stays a
+  // few MiB however the threads are scheduled. The thread holding that
+  // first one never waits, so the stream always moves on.
+  constexpr size_t kMostAhead = 2 * kMostThreads;
+  std::condition_variable moved;
   RunOnThreads(threads, workers, [&] {
     SegmentDeflater deflater(segmentBlock);
     for (size_t i = next++; i < count; i = next++) {
+      {
+        std::unique_lock<std::mutex> hold(order);
+        moved.wait(hold, [&] { return i < handed + kMostAhead; });
+      }
       if (!failed) deflater.Run(data, n, plan, i, segments[i]);
-      std::lock_guard<std::mutex> hold(order);
-      done[i] = 1;
-      handOn();
+      {
+        std::lock_guard<std::mutex> hold(order);
+        done[i] = 1;
+        handOn();
+      }
+      moved.notify_all();
     }
   });
   if (result != Z_OK) return result;

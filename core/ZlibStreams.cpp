@@ -362,10 +362,17 @@ bool FindSegmentStarts(const uint8_t* body, size_t bodySize, size_t count, Defla
       const size_t from = p * partSize;
       // A hit starts inside the part; it may end in the next one.
       const size_t to = std::min(bodySize, from + partSize + sizeof kSegmentEnd - 1);
+      // Found from their first 0xFF byte, rare in packed data, by memchr
+      // (several times as fast as a search for the four bytes).
       for (size_t at = from; at + sizeof kSegmentEnd <= to;) {
-        const void* hit = memmem(body + at, to - at, kSegmentEnd, sizeof kSegmentEnd);
-        if (hit == nullptr) break;
-        at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - body) + sizeof kSegmentEnd;
+        const void* ff = std::memchr(body + at + 2, 0xFF, to - at - 3);
+        if (ff == nullptr) break;
+        const size_t hit = static_cast<size_t>(static_cast<const uint8_t*>(ff) - body) - 2;
+        if (std::memcmp(body + hit, kSegmentEnd, sizeof kSegmentEnd) != 0) {
+          at = hit + 1;
+          continue;
+        }
+        at = hit + sizeof kSegmentEnd;
         if (found[p].size() == count) break;  // already too many
         found[p].push_back(at);
       }

@@ -7,8 +7,8 @@
 //   reader.ReadEnd(); reader.LeaveChunk();
 //   if (reader.Failed()) ...                          // damaged file
 //
-// The whole container is held in memory (a compressed one is inflated in one
-// call). Every read is checked against the current chunk and the data
+// The whole container is held in memory (a compressed one is inflated at
+// Open, or as it is read: see SetInflateAsRead). Every read is checked against the current chunk and the data
 // present; the markers are verified. Anything that does not fit fails the
 // reader: one log line "(file) offset N: what was wrong", and from then on
 // every read gives 0 or nothing, AtEnd gives 1 and GetChunkId 0, so a loader's

@@ -311,6 +311,14 @@ ScriptInstruction* ScriptVM::NextInstruction(int32_t op) {
     scratch_.fixup = 0;
     ins = &scratch_;
   } else {
+    if (pc_ >= codeFaulted_ && codeInHeap_) {
+      // The array's pages are taken a run at a time, in one call, rather
+      // than faulted in one by one as the instructions reach them.
+      constexpr uint32_t kRun = (64 << 10) / sizeof(ScriptInstruction);
+      const uint32_t end = codeCount_ - pc_ > kRun ? pc_ + kRun : codeCount_;
+      platform::PrefaultForWrite(&code_[pc_], sizeof(ScriptInstruction) * static_cast<size_t>(end - pc_));
+      codeFaulted_ = end;
+    }
     ins = &code_[pc_++];
     if (pc_ > codeLive_) codeLive_ = pc_;
   }

@@ -271,6 +271,7 @@ private:
   mutable uint32_t stackCount_ = 0;
   uint32_t globalsUsed_ = 0;
   uint32_t pc_ = 0;
+  uint32_t codeFaulted_ = 0;  // compile time: the array is populated below this
   uint32_t sp_ = 0;
   uint32_t bp_ = 0;
   ScriptInstruction* code_ = nullptr;

@@ -43,7 +43,9 @@ bool GrowPointers(MemoryBlock* block, T**& array, uint32_t& capacity, uint32_t m
   if (grown > 0x40000000u) return false;
   auto* p = static_cast<T**>(ReallocFrom(block, array, sizeof(T*) * static_cast<size_t>(grown)));
   if (p == nullptr) return false;
-  std::memset(p + capacity, 0, sizeof(T*) * (grown - capacity));
+  const size_t added = sizeof(T*) * (grown - capacity);
+  if (added >= (size_t{64} << 10)) platform::PrefaultForWrite(p + capacity, added);
+  std::memset(p + capacity, 0, added);
   array = p;
   capacity = static_cast<uint32_t>(grown);
   return true;

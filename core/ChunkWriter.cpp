@@ -214,6 +214,11 @@ int ChunkWriter::Compress() {
   return failed_ ? 1 : 0;
 }
 
+bool ChunkWriter::MoveInto(void* buffer, size_t capacity) {
+  if (!isOpen_ || !inMemory_ || compress_ || failed_) return false;
+  return collect_.MoveInto(static_cast<uint8_t*>(buffer), capacity);
+}
+
 void ChunkWriter::Reserve(size_t bytes) {
   if (isOpen_) collect_.Reserve(bytes);
 }

@@ -68,6 +68,16 @@ public:
   // A hint: about bytes more bytes will be written, so the container is
   // grown once rather than step by step.
   void Reserve(size_t bytes);
+  // The container's bytes written so far (the chunks still open included).
+  size_t Written() const { return collect_.DataSize(); }
+  // An in-memory writer without compression: the bytes written so far move
+  // to the start of buffer (capacity bytes, lent by the caller, which keeps
+  // it alive until Close and must not overlap the writer's own), and the
+  // container goes on in it: for a caller whose data are read for the last
+  // time as they are written, so the container takes their memory rather
+  // than fresh pages. Past capacity the container is copied out as it
+  // grows. False (nothing changes) when that is not possible.
+  bool MoveInto(void* buffer, size_t capacity);
   // Takes the bytes of a finished container (plain or compressed, made by
   // another writer in memory) as the whole content of a file writer opened
   // without compression. 0, or nonzero on misuse or a failed write.

@@ -66,6 +66,7 @@ int FileStream::Open(const char* name, int mode, int kind, const char* subdirect
 void FileStream::ReleaseMemory() {
   FreeFrom(block_, owned_);
   owned_ = nullptr;
+  lent_ = nullptr;
   data_ = nullptr;
   capacity_ = 0;
   dataSize_ = 0;
@@ -108,6 +109,17 @@ void FileStream::AttachBuffer(const void* data, size_t size) {
   capacity_ = dataSize_;
 }
 
+bool FileStream::MoveInto(uint8_t* buffer, size_t capacity) {
+  if (!memoryOpen_ || buffer == nullptr || capacity < dataSize_) return false;
+  if (dataSize_) std::memcpy(buffer, data_, dataSize_);
+  FreeFrom(block_, owned_);
+  owned_ = nullptr;
+  lent_ = buffer;
+  data_ = buffer;
+  capacity_ = capacity;
+  return true;
+}
+
 bool FileStream::Reserve(size_t bytes) {
   if (!memoryOpen_ || bytes > SIZE_MAX - position_) return false;
   return GrowTo(position_ + bytes);
@@ -115,7 +127,7 @@ bool FileStream::Reserve(size_t bytes) {
 
 bool FileStream::GrowTo(size_t needed) {
   // An attached buffer is copied into an owned one before the first write.
-  if (needed <= capacity_ && owned_ && data_ == owned_) return true;
+  if (needed <= capacity_ && data_ != nullptr && (data_ == owned_ || data_ == lent_)) return true;
   size_t capacity = owned_ ? capacity_ : dataSize_;
   while (capacity < needed) {
     capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
@@ -134,6 +146,7 @@ bool FileStream::GrowTo(size_t needed) {
   // A large container is written front to back: in large pages.
   platform::AdviseLargePages(grown, capacity);
   owned_ = grown;
+  lent_ = nullptr;
   data_ = grown;
   capacity_ = capacity;
   return true;
@@ -190,7 +203,7 @@ size_t FileStream::Write(const void* source, size_t size, size_t count) {
   size_t n = Bytes(size, count);
   if (n == 0) return 0;
   if (n > SIZE_MAX - position_ || !GrowTo(position_ + n)) return 0;
-  std::memcpy(owned_ + position_, source, n);
+  std::memcpy(const_cast<uint8_t*>(data_) + position_, source, n);
   position_ += n;
   if (position_ > dataSize_) dataSize_ = position_;
   return n;

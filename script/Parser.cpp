@@ -169,8 +169,8 @@ bool Parser::CheckAndWriteOnce(std::unique_ptr<ScriptVM>& imageOwner) {
   // The process ends once the file is written and never runs the program:
   // the compile-time image is checked in place, as the loader checks what
   // it reads (the same code, globals, strings, modules and natives), with
-  // no copy of the program loaded back; while it is written out, its code
-  // goes back to the system page by page.
+  // no copy of the program loaded back; its file's bytes are written over
+  // its code array rather than into fresh memory.
   ScriptVM& image = *imageOwner;
   (void)imageOwner.release();
   image.EndEmission(program_->StackCount());
@@ -178,18 +178,17 @@ bool Parser::CheckAndWriteOnce(std::unique_ptr<ScriptVM>& imageOwner) {
     return Refuse(sourcePath_ + ": the compiled program failed its code check: " + image.RunState().Failure());
   origin_ = ORIGIN_COMPILED;
   if (compiledPath_.empty()) return true;
-  image.ReleaseCodeWhileSaving();
-  void* bytes = nullptr;
+  ChunkWriter container(nullptr);
+  const uint8_t* bytes = nullptr;
   size_t size = 0;
-  if (image.SaveToMemory(&bytes, &size, false, nullptr) != 0) {
-    std::free(bytes);
+  if (image.SaveOverCode(container, &bytes, &size) != 0) {
     origin_ = ORIGIN_NONE;
     return Refuse(sourcePath_ + ": the compiled program cannot be stored");
   }
   uint8_t* packed = nullptr;
   size_t packedSize = 0;
   const int packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize, DeflateThreads::kMachine);
-  std::free(bytes);
+  container.Close();
   WriteCompiled(packing == 0 ? packed : nullptr, packedSize);
   FreeFrom(nullptr, packed);
   return true;

@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "core/BlockMemory.h"
+#include "platform/PageAdvice.h"
 
 namespace {
 
 constexpr size_t kFirstChunk = 8 * 1024;
 constexpr size_t kLargestChunk = 256 * 1024;
+constexpr size_t kPrefaultChunk = 64 * 1024;
 constexpr size_t kAlign = 8;
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
@@ -53,6 +55,9 @@ void* ScriptArena::Carve(size_t size, size_t align) {
     while (bytes < header + size) bytes *= 2;
     auto* chunk = static_cast<char*>(AllocFrom(block_, bytes));
     if (!chunk) return nullptr;
+    // A large chunk is filled front to back: its pages are taken in one
+    // call rather than faulted in one by one.
+    if (bytes >= kPrefaultChunk) platform::PrefaultForWrite(chunk, bytes);
     std::memcpy(chunk, &chunks_, sizeof chunks_);
     chunks_ = chunk;
     end_ = chunk + bytes;
@@ -68,6 +73,8 @@ void* ScriptArena::Alloc(size_t size) {
   if (size > kSmallMost) {
     auto* piece = static_cast<Large*>(AllocFrom(block_, sizeof(Large) + size));
     if (!piece) return nullptr;
+    // Large pieces are tables that their owner fills whole at once.
+    if (size >= kPrefaultChunk) platform::PrefaultForWrite(piece, sizeof(Large) + size);
     piece->prev = nullptr;
     piece->next = large_;
     if (large_) large_->prev = piece;

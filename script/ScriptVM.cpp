@@ -43,7 +43,9 @@ bool GrowPointers(MemoryBlock* block, T**& array, uint32_t& capacity, uint32_t m
   if (grown > 0x40000000u) return false;
   auto* p = static_cast<T**>(ReallocFrom(block, array, sizeof(T*) * static_cast<size_t>(grown)));
   if (p == nullptr) return false;
-  std::memset(p + capacity, 0, sizeof(T*) * (grown - capacity));
+  const size_t added = sizeof(T*) * (grown - capacity);
+  if (added >= (size_t{64} << 10)) platform::PrefaultForWrite(p + capacity, added);
+  std::memset(p + capacity, 0, added);
   array = p;
   capacity = static_cast<uint32_t>(grown);
   return true;
@@ -311,6 +313,14 @@ ScriptInstruction* ScriptVM::NextInstruction(int32_t op) {
     scratch_.fixup = 0;
     ins = &scratch_;
   } else {
+    if (pc_ >= codeFaulted_ && codeInHeap_) {
+      // The array's pages are taken a run at a time, in one call, rather
+      // than faulted in one by one as the instructions reach them.
+      constexpr uint32_t kRun = (64 << 10) / sizeof(ScriptInstruction);
+      const uint32_t end = codeCount_ - pc_ > kRun ? pc_ + kRun : codeCount_;
+      platform::PrefaultForWrite(&code_[pc_], sizeof(ScriptInstruction) * static_cast<size_t>(end - pc_));
+      codeFaulted_ = end;
+    }
     ins = &code_[pc_++];
     if (pc_ > codeLive_) codeLive_ = pc_;
   }

@@ -219,10 +219,13 @@ public:
   // emitted and its stack stackSlots values (made only if it runs), so that
   // it can be checked in place (CheckCode) as a loaded program is.
   void EndEmission(uint32_t stackSlots);
-  // The next save of this compile-time image hands the pages of the
-  // instructions it has written back to the system: for an image saved
-  // once and not used afterwards (its code then reads as empty).
-  void ReleaseCodeWhileSaving() { releaseCodeOnSave_ = true; }
+  // Saves this compile-time image once, for a process that then only
+  // packs and writes the bytes: the container is written over the image's
+  // own code array as its instructions are encoded (each takes half the
+  // room in the file), so it takes no fresh memory. The code is not read,
+  // run or saved again. *bytes (*size of them) stay valid until writer is closed and
+  // while the image lives. 0, or ChunkWriter::kWriteFailed.
+  int SaveOverCode(class ChunkWriter& writer, const uint8_t** bytes, size_t* size);
   ScriptRunState& RunState() { return run_; }
 
   const ScriptLoadLimits& LoadLimits() const { return limits_; }
@@ -268,6 +271,7 @@ private:
   mutable uint32_t stackCount_ = 0;
   uint32_t globalsUsed_ = 0;
   uint32_t pc_ = 0;
+  uint32_t codeFaulted_ = 0;  // compile time: the array is populated below this
   uint32_t sp_ = 0;
   uint32_t bp_ = 0;
   ScriptInstruction* code_ = nullptr;
@@ -278,7 +282,7 @@ private:
   bool emitOverflow_ = false;
   uint64_t codeOverflow_ = 0;
   bool codeInHeap_ = false;  // code_ is the compile-time array from the system heap
-  bool releaseCodeOnSave_ = false;
+  bool saveOverCode_ = false;  // SaveTo writes the container over code_
   uint32_t moduleCapacity_ = 0;
   uint32_t moduleCount_ = 0;
   ScriptModule** modules_ = nullptr;

@@ -265,6 +265,36 @@ TEST_F(CompiledFileTest, SavedAndReloadedImageIsIdentical) {
   EXPECT_EQ(Save(loaded, false), Save(built, false));
 }
 
+// Written over the image's own code array, the container holds the same
+// bytes as a save into fresh memory: with the code read after its start was
+// overwritten, with the modules after it past the array's end (copied out),
+// and with globals too many for the array (saved the usual way).
+TEST_F(CompiledFileTest, SavingOverTheCodeGivesTheSameBytes) {
+  struct Case { int globals, modules, instructions; uint32_t capacity; };
+  const Case cases[] = {{0, 0, 300, 512}, {0, 600, 300, 512}, {300, 0, 0, 64}, {0, 0, 0, 64}};
+  for (const Case& c : cases) {
+    auto build = [&](ScriptVM& vm) {
+      BuildProgram(vm, c.globals, c.modules);
+      ScriptValue v;
+      for (int i = 0; i < c.instructions; ++i) {
+        v.SetInt(i * 7 + 1);
+        vm.EmitValue(OpPushConst, v);
+      }
+    };
+    ScriptVM plain(block_, c.capacity, 512);
+    build(plain);
+    const Bytes expected = Save(plain, false);
+    ScriptVM over(block_, c.capacity, 512);
+    build(over);
+    ChunkWriter writer(nullptr);
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(over.SaveOverCode(writer, &bytes, &size), 0) << c.modules;
+    EXPECT_EQ(Bytes(bytes, bytes + size), expected) << c.globals << " " << c.modules << " " << c.instructions;
+    EXPECT_EQ(writer.Close(), 0);
+  }
+}
+
 TEST_F(CompiledFileTest, SaveAndLoadThroughAFile) {
   std::string dir = ScratchDir();
   std::string path = dir + "/Zandrel.bxe";

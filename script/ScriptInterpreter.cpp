@@ -634,6 +634,10 @@ L_CallNative: {
   if (callback == nullptr) FAULT("call of the native '%s', which no library bound", native->Name());
   uint32_t argc = OP.b;
   ScriptValue* args = sp - argc;
+  // Texts the code check lent to this call: a native that does not borrow
+  // them gets its copies, as the plain pushes would have made them.
+  if (OP.c != 0 && !native->BorrowsTexts())
+    for (uint32_t i = 0; i < argc; ++i) args[i].OwnViewedText();
   SYNC();
   vm->SetBp(static_cast<uint32_t>(args - S));
   int32_t outerArgc = rs->nativeArgc;

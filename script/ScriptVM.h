@@ -134,8 +134,10 @@ public:
   NativeFunction* Native(uint32_t i) const { return i < nativeCount_ ? natives_[i] : nullptr; }
   uint32_t NativeCount() const { return nativeCount_; }
   // Binds holder and callback to every record named name; a name no record
-  // has binds nothing.
-  void RegisterNative(void* holder, const char* name, NativeCallback callback);
+  // has binds nothing. texts says whether the native may be lent its text
+  // arguments (NativeTexts).
+  void RegisterNative(void* holder, const char* name, NativeCallback callback,
+                      NativeTexts texts = NativeTexts::kCopies);
 
   // --- emission (compiler) ---
   // Each appends the instruction at PC and returns it; null while emission

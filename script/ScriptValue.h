@@ -254,6 +254,17 @@ public:
     else
       InitFrom(other);
   }
+  // A view becomes a string holding a copy of the text it reads (what the
+  // push it came from would have made without lending); any other value
+  // stays as it is.
+  void OwnViewedText() {
+    if (type_ != SVT_TEXT_VIEW) return;
+    const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(bits_));
+    bits_ = 0;
+    type_ = SVT_NONE;
+    count_ = 0;
+    SetString(text);
+  }
   // The text of a string, a type name or a view; the empty text for anything
   // else.
   const char* TextOrView() const {

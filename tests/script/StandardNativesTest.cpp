@@ -91,7 +91,13 @@ TEST_F(StandardNativesTest, TextResults) {
       {"RemoveWhiteSpace", {TextValue(" a b\tc\n\xA0")}, "abc\xA0"},
       {"GetNumeric", {TextValue("a1-b2.3")}, "123"},
   };
-  for (const Case& c : cases) EXPECT_EQ(natives_.CallText(c.name, c.args), c.expected) << c.name;
+  // The texts as copies, then lent to the natives that borrow them.
+  for (bool lend : {false, true}) {
+    natives_.SetLendTexts(lend);
+    for (const Case& c : cases)
+      EXPECT_EQ(natives_.CallText(c.name, c.args), c.expected) << c.name << (lend ? " lent" : "");
+  }
+  natives_.SetLendTexts(false);
   // The filters keep at most 128 characters.
   std::string many(300, '7');
   EXPECT_EQ(natives_.CallText("GetNumeric", {TextValue(many.c_str())}).size(), 128u);
@@ -115,6 +121,12 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       {"strfind", {TextValue(",,c,,"), TextValue("c"), TextValue(",")}, 1},
       {"strfind", {TextValue("abc"), TextValue("abc"), TextValue("")}, 1},
       {"strfind", {TextValue(""), TextValue(""), TextValue(",")}, 0},
+      // The word inside a longer token first, then as a token of its own.
+      {"strfind", {TextValue("greyish grey"), TextValue("grey"), TextValue(" ")}, 1},
+      {"strfind", {TextValue("greyish bluegrey"), TextValue("grey"), TextValue(" ")}, 0},
+      {"strfind", {TextValue("aaa aa"), TextValue("aa"), TextValue(" ")}, 1},
+      {"strfind", {TextValue("a b"), TextValue("a b"), TextValue(" ")}, 0},  // never one token
+      {"strfind", {TextValue("ab"), TextValue("b"), TextValue("")}, 0},
       {"ctoi", {IntValue(65)}, 65},
       {"itoc", {IntValue(-3)}, -3},
       {"atoi", {TextValue("  -17x")}, -17},
@@ -136,7 +148,12 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       {"GetGreen", {IntValue(static_cast<int32_t>(0x80402010u))}, 0x20},
       {"GetBlue", {IntValue(static_cast<int32_t>(0x80402010u))}, 0x10},
   };
-  for (const IntCase& c : ints) EXPECT_EQ(natives_.CallInt(c.name, c.args), c.expected) << c.name;
+  for (bool lend : {false, true}) {
+    natives_.SetLendTexts(lend);
+    for (const IntCase& c : ints)
+      EXPECT_EQ(natives_.CallInt(c.name, c.args), c.expected) << c.name << (lend ? " lent" : "");
+  }
+  natives_.SetLendTexts(false);
 
   struct FloatCase {
     const char* name;
@@ -160,7 +177,12 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       {"atan", {FloatValue(1)}, static_cast<float>(M_PI / 4)},
       {"atof", {TextValue("2.5e1")}, 25.0f},
   };
-  for (const FloatCase& c : floats) EXPECT_FLOAT_EQ(natives_.CallFloat(c.name, c.args), c.expected) << c.name;
+  for (bool lend : {false, true}) {
+    natives_.SetLendTexts(lend);
+    for (const FloatCase& c : floats)
+      EXPECT_FLOAT_EQ(natives_.CallFloat(c.name, c.args), c.expected) << c.name << (lend ? " lent" : "");
+  }
+  natives_.SetLendTexts(false);
 }
 
 TEST_F(StandardNativesTest, RandomFollowsTheSharedGenerator) {

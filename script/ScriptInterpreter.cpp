@@ -577,10 +577,11 @@ L_PushArrayLocal:
 L_PushArrayStack:
   arrayVar = &sp[static_cast<int32_t>(OP.a)];
 push_array:
-  // The array the variable points to, not a copy of it. Anything that is not
-  // an array the machine made is at most a handle and is never followed.
+  // The array the variable points to (with the element index an element's
+  // address keeps), not a copy of it. Anything that is not an array the
+  // machine made is at most a handle and is never followed.
   if (arrayVar->IsVmObject())
-    sp->InitVmObject(arrayVar->VmObject());
+    sp->InitFrom(*arrayVar);
   else
     sp->SetObjectHandle(ScriptValue::IsOwningType(arrayVar->Type()) ? 0 : arrayVar->Word());
   ++sp;
@@ -890,11 +891,19 @@ L_AddIndex: {
   }
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
   if (first == nullptr) FAULT("index into a null object or array");
-  if (!arrays.IsLive(first)) FAULT("index into an object or array that no longer exists");
-  int32_t i = sp[-1].Int();
+  int64_t i = sp[-1].Int();
+  if (!arrays.IsLive(first)) {
+    // The address of an element (a structure inside an array or a record,
+    // passed to a function): the index counts from that element, inside
+    // the array that holds it.
+    ScriptValue* element = first;
+    first = arrays.ArrayHolding(element, sp[-2].Count());
+    if (first == nullptr) FAULT("index into an object or array that no longer exists");
+    i += element - first;
+  }
   int32_t n = ScriptArrayTable::Count(first);
-  if (i < 0 || i >= n) FAULT("array index %d out of range (%d elements)", i, n);
-  sp[-2].SetVmElement(first, i);
+  if (i < 0 || i >= n) FAULT("array index %" PRId64 " out of range (%d elements)", i, n);
+  sp[-2].SetVmElement(first, static_cast<int32_t>(i));
   (--sp)->Clear();
   DISPATCH();
 }
@@ -1224,15 +1233,14 @@ loop_test_fallback:
 
   // Element and field access: PushArray a; PushVar i|PushConst k; AddIndex
   // [; LoadThrough] with a in a local, or the same without the PushArray on
-  // the array on top of the stack. ELEMENT checks the array first and the
-  // index, faulting as the run's AddIndex (at offset at) would, and leaves
+  // the array on top of the stack. Anything but the start of a live array
+  // (an element's address among them) runs the plain instructions. ELEMENT
+  // checks the index, faulting as the run's AddIndex (at offset at) would, and leaves
   // the element's address (or, with load, its value) in *slot; the run's
   // last instruction is followed next. slot (evaluated once, after the
   // checks) owns no storage: a free stack slot or the array value on top.
 #define ELEMENT(slot, at, load, run)                                                         \
   do {                                                                                     \
-    if (__builtin_expect(!arrays.IsLive(first), 0))                                        \
-      FAULT_AT(at, "index into an object or array that no longer exists");                 \
     const int32_t n = ScriptArrayTable::Count(first);                                      \
     if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
       FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
@@ -1252,14 +1260,14 @@ loop_test_fallback:
   L_##kind: {                                                                              \
     const ScriptValue& iv = bp[OP.c];                                                      \
     ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
-    if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;                         \
+    if (!iv.IsNumber() || !arrays.IsLive(first)) goto L_PushArrayLocal;                    \
     const int32_t index = iv.Int();                                                        \
     ELEMENT(sp++, SKIP(IndexAddr), load, RUN(kind));                                       \
   }
 #define INDEX_LOCAL_K(kind, load)                                                           \
   L_##kind: {                                                                              \
     ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
-    if (first == nullptr) goto L_PushArrayLocal;                                           \
+    if (!arrays.IsLive(first)) goto L_PushArrayLocal;                                      \
     const int32_t index = static_cast<int32_t>(OP.c);                                      \
     ELEMENT(sp++, SKIP(IndexAddrK), load, RUN(kind));                                      \
   }
@@ -1267,14 +1275,14 @@ loop_test_fallback:
   L_##kind: {                                                                              \
     const ScriptValue& iv = bp[OP.c];                                                      \
     ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
-    if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;                              \
+    if (!iv.IsNumber() || !arrays.IsLive(first)) goto L_PushLocal;                         \
     const int32_t index = iv.Int();                                                        \
     ELEMENT(sp - 1, SKIP(TopIndexAddr), load, RUN(kind));                                  \
   }
 #define INDEX_TOP_K(kind, load)                                                             \
   L_##kind: {                                                                              \
     ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
-    if (first == nullptr) goto L_PushOperand;                                              \
+    if (!arrays.IsLive(first)) goto L_PushOperand;                                         \
     const int32_t index = static_cast<int32_t>(OP.c);                                      \
     ELEMENT(sp - 1, SKIP(TopIndexAddrK), load, RUN(kind));                                 \
   }
@@ -1293,7 +1301,7 @@ loop_test_fallback:
 L_AddIndexLoad: {
   // AddIndex; LoadThrough on an array and an index computed on the stack.
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
-  if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
+  if (!sp[-1].IsNumber() || !arrays.IsLive(first)) goto L_AddIndex;
   const int32_t index = sp[-1].Int();
   (--sp)->Clear();
   ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad));

@@ -197,7 +197,9 @@ public:
   ScriptValue* Arg(int32_t i);
   // The values a reference argument names, for natives that take a variable
   // by reference: mode 0 names global slots, mode 2 absolute stack slots (a
-  // local passed by reference); a VM object value names its array. Returns
+  // local passed by reference); a VM object value names its array, or the
+  // element it addresses and those after it (a structure inside an array or
+  // a record). Returns
   // the first of count consecutive values, or null (with a log line) when
   // they do not all lie inside one live table.
   ScriptValue* ResolveReference(const ScriptValue* ref, uint32_t count);

@@ -587,6 +587,67 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   a.Op(OpAddIndex);
   a.Op(OpLoadThrough);
   Return(a);
+  // Indexing from an element's address (a structure inside an array,
+  // passed to a function) counts from that element: z = &w[1] with
+  // w[1] = y and w[3] = x, then z[x] = 7 (TopIndexAddr), and z[2] read
+  // through IndexLoadK or TopIndexLoadK, or z[x] or z[x + 1] read through
+  // TopIndexLoad or AddIndexLoad, each adding w[2].
+  auto fromElement = [&](const char* name, const std::function<void()>& read) {
+    a.Function(name, kArgs, 0);
+    newArray();
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(3);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kX);
+    a.Op(OpStoreThrough);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    Var(a, OpStore, kZ);
+    Var(a, OpPushVar, kZ);
+    Var(a, OpPushVar, kX);
+    a.Op(OpAddIndex);
+    a.Int(7);
+    a.Op(OpStoreThrough);
+    read();
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(2);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Op(OpAddInt);
+    finish();
+  };
+  fromElement("ElementLocalK", [&] {
+    a.Ref(OpPushArray, kZ, REF_FRAME);
+    a.Int(2);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  fromElement("ElementTopK", [&] {
+    Var(a, OpPushVar, kZ);
+    a.Int(2);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  fromElement("ElementTopL", [&] {
+    Var(a, OpPushVar, kZ);
+    Var(a, OpPushVar, kX);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  fromElement("ElementComputed", [&] {
+    Var(a, OpPushVar, kZ);
+    Var(a, OpPushVar, kX);
+    a.Int(1);
+    a.Op(OpAddInt);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
   Load(a);
 
   for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
@@ -607,6 +668,15 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   Compare("AnyK", values, {Int(0)}, Int(0));
   Compare("AnyL", values, indices, Int(0));
   Compare("AnyComputed", values, indices, Int(0));
+  // (A text's index would be its address, which differs between the two
+  // machines' copies of it.)
+  std::vector<ScriptValue> offsets = Operands();
+  for (int32_t k : {1, 2, 3, -2}) offsets.push_back(Int(k));
+  for (const char* name : {"ElementLocalK", "ElementTopK", "ElementTopL", "ElementComputed"})
+    Compare(name, offsets, values, Int(0));
+  args[0] = Int(1);
+  args[1] = Int(5);
+  EXPECT_EQ(Run(*fused_, "ElementTopK", args).word, 8u);  // z[2] = w[3] = x = 1, w[2] = 7
 }
 
 TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {

@@ -581,7 +581,7 @@ push_array:
   // address keeps), not a copy of it. Anything that is not an array the
   // machine made is at most a handle and is never followed.
   if (arrayVar->IsVmObject())
-    sp->InitFrom(*arrayVar);
+    sp->InitVmObjectFrom(*arrayVar);
   else
     sp->SetObjectHandle(ScriptValue::IsOwningType(arrayVar->Type()) ? 0 : arrayVar->Word());
   ++sp;
@@ -1233,17 +1233,20 @@ loop_test_fallback:
 
   // Element and field access: PushArray a; PushVar i|PushConst k; AddIndex
   // [; LoadThrough] with a in a local, or the same without the PushArray on
-  // the array on top of the stack. Anything but the start of a live array
-  // (an element's address among them) runs the plain instructions. ELEMENT
-  // checks the index, faulting as the run's AddIndex (at offset at) would, and leaves
-  // the element's address (or, with load, its value) in *slot; the run's
-  // last instruction is followed next. slot (evaluated once, after the
-  // checks) owns no storage: a free stack slot or the array value on top.
-#define ELEMENT(slot, at, load, run)                                                         \
+  // the array on top of the stack. ELEMENT checks the array first and the
+  // index, faulting as the run's AddIndex (at offset at) would; anything
+  // but the start of a live array (an element's address among them) runs
+  // the plain instructions from plain. Then it runs pop and leaves the
+  // element's address (or, with load, its value) in *slot; the run's last
+  // instruction is followed next. slot (evaluated once, after the checks)
+  // owns no storage: a free stack slot or the array value on top.
+#define ELEMENT(slot, at, load, run, plain, pop)                                             \
   do {                                                                                     \
+    if (__builtin_expect(!arrays.IsLive(first), 0)) goto plain;                            \
     const int32_t n = ScriptArrayTable::Count(first);                                      \
     if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
       FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
+    pop;                                                                                   \
     if (load) {                                                                            \
       const ScriptValue& e = first[index];                                                 \
       /* The run's last instruction, its LoadThrough, says whether the text may be lent. */ \
@@ -1260,31 +1263,31 @@ loop_test_fallback:
   L_##kind: {                                                                              \
     const ScriptValue& iv = bp[OP.c];                                                      \
     ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
-    if (!iv.IsNumber() || !arrays.IsLive(first)) goto L_PushArrayLocal;                    \
+    if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;                         \
     const int32_t index = iv.Int();                                                        \
-    ELEMENT(sp++, SKIP(IndexAddr), load, RUN(kind));                                       \
+    ELEMENT(sp++, SKIP(IndexAddr), load, RUN(kind), L_PushArrayLocal, (void)0);            \
   }
 #define INDEX_LOCAL_K(kind, load)                                                           \
   L_##kind: {                                                                              \
     ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
-    if (!arrays.IsLive(first)) goto L_PushArrayLocal;                                      \
+    if (first == nullptr) goto L_PushArrayLocal;                                           \
     const int32_t index = static_cast<int32_t>(OP.c);                                      \
-    ELEMENT(sp++, SKIP(IndexAddrK), load, RUN(kind));                                      \
+    ELEMENT(sp++, SKIP(IndexAddrK), load, RUN(kind), L_PushArrayLocal, (void)0);           \
   }
 #define INDEX_TOP(kind, load)                                                               \
   L_##kind: {                                                                              \
     const ScriptValue& iv = bp[OP.c];                                                      \
     ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
-    if (!iv.IsNumber() || !arrays.IsLive(first)) goto L_PushLocal;                         \
+    if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;                              \
     const int32_t index = iv.Int();                                                        \
-    ELEMENT(sp - 1, SKIP(TopIndexAddr), load, RUN(kind));                                  \
+    ELEMENT(sp - 1, SKIP(TopIndexAddr), load, RUN(kind), L_PushLocal, (void)0);            \
   }
 #define INDEX_TOP_K(kind, load)                                                             \
   L_##kind: {                                                                              \
     ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
-    if (!arrays.IsLive(first)) goto L_PushOperand;                                         \
+    if (first == nullptr) goto L_PushOperand;                                              \
     const int32_t index = static_cast<int32_t>(OP.c);                                      \
-    ELEMENT(sp - 1, SKIP(TopIndexAddrK), load, RUN(kind));                                 \
+    ELEMENT(sp - 1, SKIP(TopIndexAddrK), load, RUN(kind), L_PushOperand, (void)0);         \
   }
   INDEX_LOCAL(IndexAddr, false)
   INDEX_LOCAL(IndexLoad, true)
@@ -1301,10 +1304,9 @@ loop_test_fallback:
 L_AddIndexLoad: {
   // AddIndex; LoadThrough on an array and an index computed on the stack.
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
-  if (!sp[-1].IsNumber() || !arrays.IsLive(first)) goto L_AddIndex;
+  if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
   const int32_t index = sp[-1].Int();
-  (--sp)->Clear();
-  ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad));
+  ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad), L_AddIndex, (--sp)->Clear());
 }
 #undef ELEMENT
 L_AppendText: {

@@ -204,6 +204,9 @@ public:
     mode_ = SCRIPT_MODE_VM_OBJECT;
     count_ = 0;
   }
+  // InitVmObject with the pointer and the element index of other, an object
+  // value IsVmObject() holds.
+  [[gnu::always_inline]] void InitVmObjectFrom(const ScriptValue& other) { CopyBits(other); }
   // An object value holding the address of element i of the array that
   // starts at first. The count keeps i (0xFFFF for any larger index), so a
   // check that cannot prove the array still lives finds its start again.

@@ -31,6 +31,7 @@ constexpr unsigned kMostThreads = 8;
 // follow.
 constexpr int kDefaultLevel = 6;
 constexpr size_t kBytesPerDeflater = size_t{1} << 20;
+constexpr size_t kWalkScratchBytes = size_t{64} << 10;
 // The end of every segment but the last: the length words of an empty
 // stored block.
 constexpr uint8_t kSegmentEnd[4] = {0x00, 0x00, 0xFF, 0xFF};
@@ -103,10 +104,13 @@ bool SegmentDeflater::Ready(size_t segmentSize) {
     ZlibUseBlock(walk_, block_);
     walkReady_ = inflateInit2(&walk_, -MAX_WBITS) == Z_OK;
   }
-  if (scratchSize_ < segmentSize) {
+  // The walk's output is thrown away and zlib keeps its own window, so a
+  // part of a segment is room enough: fewer fresh pages for every worker.
+  const size_t scratchSize = std::min(segmentSize, kWalkScratchBytes);
+  if (scratchSize_ < scratchSize) {
     std::free(scratch_);
-    scratch_ = static_cast<uint8_t*>(std::malloc(segmentSize));
-    scratchSize_ = scratch_ != nullptr ? segmentSize : 0;
+    scratch_ = static_cast<uint8_t*>(std::malloc(scratchSize));
+    scratchSize_ = scratch_ != nullptr ? scratchSize : 0;
   }
   return compressor_ != nullptr && walkReady_ && scratch_ != nullptr;
 }
@@ -193,7 +197,7 @@ DeflateSegments ZlibDeflateSegments(size_t n) {
 }
 
 size_t ZlibDeflateBound(size_t n) {
-  if (n <= kDeflateOneCallBytes) return compressBound(static_cast<uLong>(n));
+  if (n <= kDeflateOneCallBytes) return libdeflate_zlib_compress_bound(nullptr, n);
   const DeflateSegments plan = ZlibDeflateSegments(n);
   size_t bound = 2 + 4;  // stream header and checksum
   for (size_t begin = 0; begin < n; begin += plan.size) bound += SegmentBound(std::min(plan.size, n - begin));
@@ -260,21 +264,14 @@ int DeflateSegmented(MemoryBlock* block, const uint8_t* data, size_t n, DeflateS
   return Z_OK;
 }
 
-// One zlib call at the default level into out (ZlibDeflateBound(n) bytes).
-int DeflateOneCall(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written) {
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  ZlibUseBlock(zs, block);
-  int result = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
-  if (result != Z_OK) return result;
-  zs.next_in = const_cast<Bytef*>(data);
-  zs.avail_in = static_cast<uInt>(n);
-  zs.next_out = out;
-  zs.avail_out = static_cast<uInt>(ZlibDeflateBound(n));
-  result = deflate(&zs, Z_FINISH);
-  *written = zs.total_out;
-  deflateEnd(&zs);
-  return result == Z_STREAM_END ? Z_OK : (result == Z_OK ? Z_BUF_ERROR : result);
+// One libdeflate call at the default level into out (ZlibDeflateBound(n)
+// bytes): a whole zlib stream, header and checksum included.
+int DeflateOneCall(const uint8_t* data, size_t n, uint8_t* out, size_t* written) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDefaultLevel);
+  if (compressor == nullptr) return Z_MEM_ERROR;
+  *written = libdeflate_zlib_compress(compressor, data, n, out, ZlibDeflateBound(n));
+  libdeflate_free_compressor(compressor);
+  return *written != 0 ? Z_OK : Z_BUF_ERROR;
 }
 
 }  // namespace
@@ -282,7 +279,7 @@ int DeflateOneCall(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* o
 int ZlibDeflate(MemoryBlock* block, const uint8_t* data, size_t n, uint8_t* out, size_t* written,
                 DeflateThreads threads) {
   *written = 0;
-  if (n <= kDeflateOneCallBytes) return DeflateOneCall(block, data, n, out, written);
+  if (n <= kDeflateOneCallBytes) return DeflateOneCall(data, n, out, written);
   uint8_t* p = out;
   return DeflateSegmented(
       block, data, n,
@@ -302,7 +299,7 @@ int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink
   uint8_t* out = static_cast<uint8_t*>(AllocFrom(block, ZlibDeflateBound(n)));
   if (out == nullptr) return Z_MEM_ERROR;
   size_t size = 0;
-  int result = DeflateOneCall(block, data, n, out, &size);
+  int result = DeflateOneCall(data, n, out, &size);
   if (result == Z_OK && !sink(context, out, size)) result = Z_ERRNO;
   if (result == Z_OK) *written = size;
   FreeFrom(block, out);

@@ -18,12 +18,13 @@ void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 // call names; libdeflate's always does).
 enum class DeflateThreads { kOne, kMachine };
 
-// Inputs up to this size are deflated in one zlib call, so their bytes are
-// those of zlib alone. A larger one is cut
+// Every input is deflated by libdeflate at zlib's default level (about
+// three times as fast as zlib at that level; the bytes differ from zlib's,
+// the stream is the same format). Inputs up to this size are deflated in
+// one call into one zlib stream. A larger one is cut
 // into segments of equal size (to a byte), each at most
 // kDeflateSegmentBytes, each deflated on its own (no dictionary from the one
-// before) by libdeflate at the same default level, about three times as
-// fast as zlib, and ended on a byte boundary by an empty stored block: the
+// before), and ended on a byte boundary by an empty stored block: the
 // segments of a stream can then be deflated and inflated side by side, and
 // the stream is still one zlib stream that any inflater reads in one go.
 constexpr size_t kDeflateOneCallBytes = 1024 * 1024;

@@ -80,24 +80,40 @@ int ClaimRange(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool MappedFile::Map(std::FILE* file, size_t size) {
+bool MappedFile::Map(std::FILE* file, size_t size, size_t zeroTail) {
   Unmap();
   if (file == nullptr || size == 0) return false;
   int fd = ::dup(::fileno(file));
   if (fd < 0) return false;
-  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  size_t mapped = size;
+  void* p;
+  if (zeroTail == 0) {
+    p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  } else {
+    // Zero pages of no file first, then the file over their front: the
+    // pages behind the file's last one stay zeros even if it grows.
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    mapped = (size + page - 1) / page * page + (zeroTail + page - 1) / page * page;
+    p = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED &&
+        ::mmap(p, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED) {
+      ::munmap(p, mapped);
+      p = MAP_FAILED;
+    }
+  }
   if (p == MAP_FAILED) {
     ::close(fd);
     return false;
   }
   const int slot = ClaimRange(static_cast<const uint8_t*>(p), size);
   if (slot < 0) {
-    ::munmap(p, size);
+    ::munmap(p, mapped);
     ::close(fd);
     return false;
   }
   data_ = static_cast<uint8_t*>(p);
   size_ = size;
+  mappedBytes_ = mapped;
   fd_ = fd;
   slot_ = slot;
   return true;
@@ -112,10 +128,11 @@ void MappedFile::Unmap() {
     g_ranges[slot_].begin.store(0, std::memory_order_release);
     slot_ = -1;
   }
-  if (data_ != nullptr) ::munmap(data_, size_);
+  if (data_ != nullptr) ::munmap(data_, mappedBytes_);
   if (fd_ >= 0) ::close(fd_);
   data_ = nullptr;
   size_ = 0;
+  mappedBytes_ = 0;
   givenBack_ = 0;
   fd_ = -1;
 }

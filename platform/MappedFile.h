@@ -26,8 +26,11 @@ public:
   MappedFile& operator=(const MappedFile&) = delete;
 
   // Maps the first size bytes of an open file (which may be closed after);
-  // false (nothing mapped) when the system refuses or size is 0.
-  bool Map(std::FILE* file, size_t size);
+  // false (nothing mapped) when the system refuses or size is 0. With
+  // zeroTail, at least that many bytes behind the mapped ones read as zeros
+  // whatever happens to the file meanwhile (the rest of the last page, then
+  // pages of no file), and the file's pages are read in at once.
+  bool Map(std::FILE* file, size_t size, size_t zeroTail = 0);
   static constexpr int kMaxLiveMaps = 64;
   void Unmap();
   const uint8_t* Data() const { return data_; }
@@ -50,6 +53,7 @@ public:
 private:
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
+  size_t mappedBytes_ = 0;  // size_ and the zero tail, whole pages
   size_t givenBack_ = 0;
   int fd_ = -1;
   int slot_ = -1;  // the range's entry in the fault handler's table

@@ -97,7 +97,7 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
       // large program's code is then faulted in a few times, not page by
       // page, and a small one takes no more memory than it fills.
       const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
-      constexpr size_t kSmallPart = size_t{8} << 20;
+      constexpr size_t kSmallPart = size_t{2} << 20;
       if (bytes > kSmallPart) platform::AdviseLargePages(static_cast<char*>(p) + kSmallPart, bytes - kSmallPart);
     } else {
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);

@@ -496,3 +496,31 @@ TEST_F(ScriptLexerFileTest, EmptyAndMissingFilesFail) {
 }
 
 }  // namespace
+
+// A file ending in a name with no line feed behind it, its last byte at a
+// page's end or a byte either side (the zeros behind a mapped source come
+// from the next page then), lexes like the same text held in memory.
+TEST_F(ScriptLexerFileTest, FilesEndingAtAPageEdgeLexLikeTheirText) {
+  for (size_t size : {size_t{4095}, size_t{4096}, size_t{4097}, size_t{8192}}) {
+    SCOPED_TRACE(size);
+    std::string source;
+    while (source.size() + 12 < size) source += "var i32x v;\n";
+    const size_t tail = size - source.size();
+    source += std::string(tail, 'z');
+    const std::string path = Write("lexer_edge.bnd", source);
+    std::vector<Tok> seen[2];
+    for (int from = 0; from < 2; ++from) {
+      ScriptLexer lexer;
+      ScriptToken token;
+      if (from == 0)
+        ASSERT_TRUE(lexer.Open(0, path.c_str())) << lexer.ErrorText();
+      else
+        ASSERT_TRUE(lexer.OpenText(0, "edge", source.data(), source.size())) << lexer.ErrorText();
+      while (lexer.NextToken(token) && token.Kind() != TOK_EOF) seen[from].push_back({token.Kind(), token.Text()});
+      EXPECT_FALSE(lexer.Failed()) << lexer.ErrorText();
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    ASSERT_FALSE(seen[0].empty());
+    EXPECT_EQ(seen[0].back(), (Tok{TOK_IDENTIFIER, std::string(tail, 'z')}));
+  }
+}

@@ -1423,11 +1423,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   return refuse();
 }
 
-ScriptValue* ScriptVM::Arg(int32_t i) {
-  int32_t limit = run_.nativeArgc;
-  if (i >= 0 && (limit < 0 || i < limit) && static_cast<uint64_t>(bp_) + i < sp_ &&
-      bp_ + static_cast<uint32_t>(i) < stackCount_)
-    return &stack_[bp_ + i];
+ScriptValue* ScriptVM::MissingArg(int32_t i) {
   Log("ScriptVM::Arg: the native has no argument %d\n", i);
   run_.scratch.Clear();
   return &run_.scratch;

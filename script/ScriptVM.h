@@ -194,7 +194,13 @@ public:
   // Argument i of the running native (the stack slot BP + i). An index
   // outside the native's arguments gives an empty scratch value and a log
   // line.
-  ScriptValue* Arg(int32_t i);
+  ScriptValue* Arg(int32_t i) {
+    const int32_t limit = run_.nativeArgc;
+    if (i >= 0 && (limit < 0 || i < limit) && static_cast<uint64_t>(bp_) + static_cast<uint32_t>(i) < sp_ &&
+        bp_ + static_cast<uint32_t>(i) < stackCount_)
+      return &stack_[bp_ + static_cast<uint32_t>(i)];
+    return MissingArg(i);
+  }
   // The values a reference argument names, for natives that take a variable
   // by reference: mode 0 names global slots, mode 2 absolute stack slots (a
   // local passed by reference); a VM object value names its array, or the
@@ -241,6 +247,8 @@ private:
   bool GrowModules(uint32_t minimum);
   uint32_t AddFixup(ScriptSymbol* symbol);
   bool GrowNatives(uint32_t minimum);
+  // What Arg gives for an index outside the native's arguments.
+  ScriptValue* MissingArg(int32_t i);
   void DestroyGlobals();
   void DestroyStack();
   ScriptValue* MakeStack() const;

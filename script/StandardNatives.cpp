@@ -1,6 +1,7 @@
 #include "script/StandardNatives.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -187,9 +188,10 @@ int NativeSameInt(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* resul
   return 0;
 }
 
+// The decimal digits as "%d" writes them, without the format machinery.
 int NativeItoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
   char text[16];
-  std::snprintf(text, sizeof text, "%d", NativeInt(vm, 0));
+  *std::to_chars(text, text + sizeof text - 1, NativeInt(vm, 0)).ptr = '\0';
   result->SetString(text);
   return 0;
 }
@@ -217,9 +219,19 @@ int NativeAtof(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) 
   return 0;
 }
 
+// "%5.5f": five decimals, correctly rounded as printf rounds them. A finite
+// number never needs the width's padding (its shortest text has seven
+// characters); NaNs and infinities get it from printf itself.
 int NativeFtoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
   char text[64];  // the largest float takes 39 digits before the point
-  std::snprintf(text, sizeof text, "%5.5f", static_cast<double>(NativeFloat(vm, 0)));
+  const double x = static_cast<double>(NativeFloat(vm, 0));
+  std::to_chars_result written{text, std::errc::value_too_large};
+  if (std::isfinite(x))
+    written = std::to_chars(text, text + sizeof text - 1, x, std::chars_format::fixed, 5);
+  if (written.ec == std::errc())
+    *written.ptr = '\0';
+  else
+    std::snprintf(text, sizeof text, "%5.5f", x);
   result->SetString(text);
   return 0;
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/CrtRandom.h"
 #include "script/Parser.h"
@@ -183,6 +187,35 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       EXPECT_FLOAT_EQ(natives_.CallFloat(c.name, c.args), c.expected) << c.name << (lend ? " lent" : "");
   }
   natives_.SetLendTexts(false);
+}
+
+// "itoa" and "ftoa" write what "%d" and "%5.5f" write, for every kind of
+// number: signs, zeros, the ends of the ranges, NaNs and infinities,
+// values halfway between two five-decimal texts, and a sweep of bit
+// patterns.
+TEST_F(StandardNativesTest, NumberTextsMatchPrintf) {
+  std::vector<float> floats = {0.0f, -0.0f, 1.0f / 64, 3.0f / 64, -5.0f / 128, 0.5f, 2.5f,
+                               1e-6f, 4e-6f, 5e-6f, 123456.789f, -0.000004f, 1e-45f, FLT_MIN,
+                               FLT_MAX, -FLT_MAX, NAN, -NAN, INFINITY, -INFINITY};
+  std::vector<int32_t> ints = {0, -1, 1, 9, 10, -10, INT_MAX, INT_MIN, 1000000};
+  uint32_t bits = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    floats.push_back(f);
+    floats.push_back(static_cast<float>(static_cast<int32_t>(bits) % 100000) / 64.0f);
+    ints.push_back(static_cast<int32_t>(bits));
+  }
+  char expected[64];
+  for (float f : floats) {
+    std::snprintf(expected, sizeof expected, "%5.5f", static_cast<double>(f));
+    ASSERT_EQ(natives_.CallText("ftoa", {FloatValue(f)}), expected) << f;
+  }
+  for (int32_t i : ints) {
+    std::snprintf(expected, sizeof expected, "%d", i);
+    ASSERT_EQ(natives_.CallText("itoa", {IntValue(i)}), expected) << i;
+  }
 }
 
 TEST_F(StandardNativesTest, RandomFollowsTheSharedGenerator) {

@@ -1,7 +1,10 @@
 #include "core/ZlibStreams.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -36,13 +39,22 @@ constexpr size_t kWalkScratchBytes = size_t{64} << 10;
 // stored block.
 constexpr uint8_t kSegmentEnd[4] = {0x00, 0x00, 0xFF, 0xFF};
 
+// The processors this process may run on (a process held to some of the
+// machine's gains nothing from more threads than it has processors).
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 // Runs work on the calling thread and, with kMachine, on up to the
-// machine's processors (no more than jobs) beside it.
+// processors it may use (no more than jobs) beside it.
 template <typename Work>
 void RunOnThreads(DeflateThreads threads, size_t jobs, Work work) {
   std::vector<std::thread> helpers;
   if (threads == DeflateThreads::kMachine) {
-    unsigned processors = std::max(1u, std::min(std::thread::hardware_concurrency(), kMostThreads));
+    unsigned processors = std::max(1u, std::min(UsableProcessors(), kMostThreads));
     size_t extra = std::min<size_t>(jobs, processors) - 1;
     for (size_t t = 0; t < extra; ++t) {
       try {
@@ -247,13 +259,27 @@ int DeflateSegmented(MemoryBlock* block, const uint8_t* data, size_t n, DeflateS
   // A compressor's state costs about as much memory as a few segments, so
   // a thread is only worth its state for a MiB of input or more.
   const size_t workers = std::min(count, (n + kBytesPerDeflater - 1) / kBytesPerDeflater);
+  // A thread the system holds back while the others go on would leave
+  // their finished segments waiting for its own: no segment is started
+  // this far past the first one not yet passed on, so what waits stays a
+  // few MiB however the threads are scheduled. The thread holding that
+  // first one never waits, so the stream always moves on.
+  constexpr size_t kMostAhead = 2 * kMostThreads;
+  std::condition_variable moved;
   RunOnThreads(threads, workers, [&] {
     SegmentDeflater deflater(segmentBlock);
     for (size_t i = next++; i < count; i = next++) {
+      {
+        std::unique_lock<std::mutex> hold(order);
+        moved.wait(hold, [&] { return i < handed + kMostAhead; });
+      }
       if (!failed) deflater.Run(data, n, plan, i, segments[i]);
-      std::lock_guard<std::mutex> hold(order);
-      done[i] = 1;
-      handOn();
+      {
+        std::lock_guard<std::mutex> hold(order);
+        done[i] = 1;
+        handOn();
+      }
+      moved.notify_all();
     }
   });
   if (result != Z_OK) return result;
@@ -306,70 +332,174 @@ int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink
   return result;
 }
 
-bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
-                         DeflateThreads threads, PackedRelease release, void* context) {
+namespace {
+
+// The bytes after which a segment that is not the last can be handed to
+// libdeflate, which reads up to a final block: an empty final block of fixed
+// codes (header bits 1 and 01, then the 7-bit end code).
+constexpr uint8_t kFinalEmptyBlock[2] = {0x03, 0x00};
+
+// Where the segments of a stream's body start, found from the stored
+// blocks' length words that end every segment but the last, the body cut in
+// parts that are searched side by side (the words cannot overlap
+// themselves, so the parts find what one search from the front would).
+// False when the count is not `count`.
+bool FindSegmentStarts(const uint8_t* body, size_t bodySize, size_t count, DeflateThreads threads,
+                       std::vector<size_t>& starts) {
+  constexpr size_t kPartBytes = size_t{1} << 20;
+  const size_t parts = std::max<size_t>(1, std::min<size_t>(kMostThreads, bodySize / kPartBytes));
+  const size_t partSize = (bodySize + parts - 1) / parts;
+  std::vector<std::vector<size_t>> found(parts);
+  std::atomic<size_t> next{0};
+  RunOnThreads(threads, parts, [&] {
+    for (size_t p = next++; p < parts; p = next++) {
+      const size_t from = p * partSize;
+      // A hit starts inside the part; it may end in the next one.
+      const size_t to = std::min(bodySize, from + partSize + sizeof kSegmentEnd - 1);
+      // Found from their first 0xFF byte, rare in packed data, by memchr
+      // (several times as fast as a search for the four bytes).
+      for (size_t at = from; at + sizeof kSegmentEnd <= to;) {
+        const void* ff = std::memchr(body + at + 2, 0xFF, to - at - 3);
+        if (ff == nullptr) break;
+        const size_t hit = static_cast<size_t>(static_cast<const uint8_t*>(ff) - body) - 2;
+        if (std::memcmp(body + hit, kSegmentEnd, sizeof kSegmentEnd) != 0) {
+          at = hit + 1;
+          continue;
+        }
+        at = hit + sizeof kSegmentEnd;
+        if (found[p].size() == count) break;  // already too many
+        found[p].push_back(at);
+      }
+    }
+  });
+  starts.clear();
+  starts.reserve(count + 1);
+  starts.push_back(0);
+  for (const std::vector<size_t>& part : found) {
+    if (starts.size() + part.size() > count) return false;
+    starts.insert(starts.end(), part.begin(), part.end());
+  }
+  return starts.size() == count;
+}
+
+}  // namespace
+
+bool SegmentedInflater::Plan(const uint8_t* packed, size_t packedSize, size_t rawSize, DeflateThreads threads) {
+  starts_.clear();
   const DeflateSegments plan = ZlibDeflateSegments(rawSize);
   if (plan.count < 2 || packedSize < 2 + 4) return false;
   // The header ZlibDeflate writes: deflate with a 32 KiB window, no
   // dictionary.
   if (packed[0] != 0x78 || ((packed[0] << 8) | packed[1]) % 31 != 0 || (packed[1] & 0x20) != 0) return false;
-  const uint8_t* body = packed + 2;
+  // The same four bytes as a segment's end anywhere else (inside a stored
+  // block, by chance in coded data) make the count come out wrong, and the
+  // stream is then inflated in one go. The ends cannot overlap, so with the
+  // right count every one found is a segment's end.
   const size_t bodySize = packedSize - 2 - 4;
-  // Each segment but the last ends with the stored block's length words;
-  // the same four bytes anywhere else (inside a stored block, by chance in
-  // coded data) make the count come out wrong, and the stream is then
-  // inflated in one go.
-  std::vector<size_t> starts;
-  starts.reserve(plan.count + 1);
-  starts.push_back(0);
-  for (size_t at = 0; at + sizeof kSegmentEnd <= bodySize;) {
-    const void* hit = memmem(body + at, bodySize - at, kSegmentEnd, sizeof kSegmentEnd);
-    if (hit == nullptr) break;
-    at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - body) + sizeof kSegmentEnd;
-    if (starts.size() == plan.count) return false;
-    starts.push_back(at);
+  if (!FindSegmentStarts(packed + 2, bodySize, plan.count, threads, starts_)) {
+    starts_.clear();
+    return false;
   }
-  if (starts.size() != plan.count) return false;
-  starts.push_back(bodySize);
+  starts_.push_back(bodySize);
+  packed_ = packed;
+  packedSize_ = packedSize;
+  rawSize_ = rawSize;
+  size_ = plan.size;
+  done_.assign(plan.count, 0);
+  sums_.assign(plan.count, 0);
+  released_ = 0;
+  releasedBytes_ = 0;
+  return true;
+}
 
-  std::vector<uLong> sums(plan.count, 0);
+size_t SegmentedInflater::Length(size_t i) const { return std::min(size_, rawSize_ - i * size_); }
+
+void SegmentedInflater::ReleaseDone(PackedRelease release, void* context) {
+  // The packed bytes go back in stretches of a few MiB: each release costs
+  // the system a pass over every processor this process runs on.
+  constexpr size_t kReleaseStep = size_t{2} << 20;
+  const size_t count = Count();
+  size_t upTo = released_;
+  while (upTo < count && done_[upTo]) ++upTo;
+  if (upTo == released_) return;
+  const size_t end = 2 + starts_[upTo];
+  if (end - releasedBytes_ < kReleaseStep && upTo < count) return;
+  released_ = upTo;
+  if (release != nullptr) release(context, releasedBytes_, end);
+  releasedBytes_ = end;
+}
+
+bool SegmentedInflater::Inflate(size_t first, size_t last, uint8_t* out, size_t base, DeflateThreads threads,
+                                PackedRelease release, void* context) {
+  last = std::min(last, Count());
+  if (first >= last) return true;
+  const uint8_t* body = packed_ + 2;
   std::atomic<bool> good{true};
-  std::atomic<size_t> next{0};
-  RunOnThreads(threads, plan.count, [&] {
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+  std::atomic<size_t> next{first};
+  std::mutex order;
+  RunOnThreads(threads, last - first, [&] {
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (inflater == nullptr) {
       good = false;
       return;
     }
-    for (size_t i = next++; i < plan.count && good; i = next++) {
-      if (i > 0 && inflateReset(&zs) != Z_OK) {
+    std::vector<uint8_t> copy;  // a segment that is not the last, made final
+    // Inflates segment i; false when it is not one whole stream that fills
+    // its share of the output exactly (or there is no memory).
+    auto inflateOne = [&](size_t i) {
+      const size_t length = Length(i);
+      uint8_t* to = out + (Begin(i) - base);
+      const uint8_t* in = body + starts_[i];
+      size_t inSize = starts_[i + 1] - starts_[i];
+      if (i + 1 < Count()) {
+        try {
+          copy.resize(inSize + sizeof kFinalEmptyBlock);
+        } catch (...) {
+          return false;
+        }
+        std::memcpy(copy.data(), in, inSize);
+        std::memcpy(copy.data() + inSize, kFinalEmptyBlock, sizeof kFinalEmptyBlock);
+        in = copy.data();
+        inSize = copy.size();
+      }
+      size_t used = 0, made = 0;
+      if (libdeflate_deflate_decompress_ex(inflater, in, inSize, to, length, &used, &made) != LIBDEFLATE_SUCCESS ||
+          used != inSize || made != length)
+        return false;
+      sums_[i] = Adler32(to, length);
+      return true;
+    };
+    for (size_t i = next++; i < last && good; i = next++) {
+      if (!inflateOne(i)) {
         good = false;
         break;
       }
-      const size_t begin = i * plan.size;
-      const size_t length = std::min(plan.size, rawSize - begin);
-      const bool last = i + 1 == plan.count;
-      zs.next_in = const_cast<Bytef*>(body + starts[i]);
-      zs.avail_in = static_cast<uInt>(starts[i + 1] - starts[i]);
-      zs.next_out = out + begin;
-      zs.avail_out = static_cast<uInt>(length);
-      const int result = inflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
-      const bool ended = last ? result == Z_STREAM_END : (result == Z_OK || result == Z_BUF_ERROR);
-      if (!ended || zs.avail_in != 0 || zs.avail_out != 0) {
-        good = false;
-        break;
-      }
-      sums[i] = Adler32(out + begin, length);
-      if (release != nullptr) release(context, 2 + starts[i], 2 + starts[i + 1]);
+      std::lock_guard<std::mutex> hold(order);
+      done_[i] = 1;
+      ReleaseDone(release, context);
     }
-    inflateEnd(&zs);
+    libdeflate_free_decompressor(inflater);
   });
-  if (!good) return false;
+  return good;
+}
+
+bool SegmentedInflater::Agrees(size_t i, const uint8_t* bytes) const { return Adler32(bytes, Length(i)) == sums_[i]; }
+
+bool SegmentedInflater::Verified() const {
+  if (starts_.empty()) return false;
   uLong adler = adler32(0, nullptr, 0);
-  for (size_t i = 0; i < plan.count; ++i)
-    adler = adler32_combine(adler, sums[i], static_cast<z_off_t>(std::min(plan.size, rawSize - i * plan.size)));
-  const uint8_t* trailer = packed + packedSize - 4;
+  for (size_t i = 0; i < Count(); ++i) {
+    if (!done_[i]) return false;
+    adler = adler32_combine(adler, sums_[i], static_cast<z_off_t>(Length(i)));
+  }
+  const uint8_t* trailer = packed_ + packedSize_ - 4;
   const uLong stated = (uLong{trailer[0]} << 24) | (uLong{trailer[1]} << 16) | (uLong{trailer[2]} << 8) | trailer[3];
   return adler == stated;
+}
+
+bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
+                         DeflateThreads threads, PackedRelease release, void* context) {
+  SegmentedInflater segments;
+  return segments.Plan(packed, packedSize, rawSize, threads) &&
+         segments.Inflate(0, segments.Count(), out, 0, threads, release, context) && segments.Verified();
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class MemoryBlock;
 
@@ -60,16 +61,67 @@ using DeflateSink = bool (*)(void* context, const uint8_t* bytes, size_t n);
 int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
                   size_t* written, DeflateThreads threads);
 
+// Told, from the inflating threads, of each stretch [begin, end) of the
+// packed bytes that has been inflated and is not read again, so a caller
+// whose packed bytes can be dropped (a mapped file) holds the packed and the
+// inflated bytes whole at once for no more than a few MiB.
+using PackedRelease = void (*)(void* context, size_t begin, size_t end);
+
+// The segments of a zlib stream of rawSize bytes that ZlibDeflate cut,
+// inflated in any order into any place, a range of them side by side: a
+// reader can inflate each large payload straight into where it is kept and
+// only the rest into its copy of the container.
+class SegmentedInflater {
+public:
+  // Finds the segments of the stream [packed, packed + packedSize). False
+  // when it is not of that form (nothing else may be called then): the
+  // caller inflates it in one go, which also names what is wrong with a
+  // damaged one. The packed bytes must stay readable while segments are
+  // inflated.
+  bool Plan(const uint8_t* packed, size_t packedSize, size_t rawSize, DeflateThreads threads);
+
+  size_t Count() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  // Segment i's place in the inflated bytes: from Begin(i), Length(i) bytes.
+  size_t Begin(size_t i) const { return i * size_; }
+  size_t Length(size_t i) const;
+  // The segment holding inflated byte `offset`.
+  size_t SegmentAt(size_t offset) const { return offset / size_; }
+  size_t SegmentSize() const { return size_; }
+  bool Done(size_t i) const { return done_[i] != 0; }
+  // Whether Length(i) bytes have the checksum segment i had when inflated.
+  bool Agrees(size_t i, const uint8_t* bytes) const;
+
+  // Inflates the segments [first, last), segment i to out + Begin(i) - base
+  // (out + Length(i) bytes must be writable there), on the given threads.
+  // Segments already done are inflated again. False when a segment is not
+  // whole or does not fill its share exactly (a damaged stream), or memory
+  // ran out. release (may be null) hears of the packed bytes no segment
+  // needs any more, a few MiB at a time.
+  bool Inflate(size_t first, size_t last, uint8_t* out, size_t base, DeflateThreads threads,
+               PackedRelease release = nullptr, void* context = nullptr);
+  // Whether every segment is done and their checksum is the stream's.
+  bool Verified() const;
+
+private:
+  void ReleaseDone(PackedRelease release, void* context);
+
+  const uint8_t* packed_ = nullptr;
+  size_t packedSize_ = 0;
+  size_t rawSize_ = 0;
+  size_t size_ = 1;
+  std::vector<size_t> starts_;  // in the stream's body, and its end
+  std::vector<uint8_t> done_;
+  std::vector<unsigned long> sums_;
+  size_t released_ = 0;  // segments whose packed bytes were released
+  size_t releasedBytes_ = 0;
+};
+
 // Inflates a zlib stream of rawSize bytes that ZlibDeflate cut into
 // segments, the segments side by side, into out (rawSize bytes). True when
 // the stream is of that form and every segment, the lengths and the
 // checksum agree; false otherwise (out then holds anything): the caller
 // inflates such a stream in one go, which also names what is wrong with a
-// damaged one. Reads only [packed, packed + packedSize). release (may be
-// null) is told, from the inflating threads, of each stretch [begin, end)
-// of the packed bytes that has been inflated and is not read again, so a
-// caller whose packed bytes can be dropped (a mapped file) holds the packed
-// and the inflated bytes whole at once for no more than a few segments.
-using PackedRelease = void (*)(void* context, size_t begin, size_t end);
+// damaged one. Reads only [packed, packed + packedSize); release: see
+// PackedRelease.
 bool ZlibInflateSegments(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize,
                          DeflateThreads threads, PackedRelease release = nullptr, void* context = nullptr);

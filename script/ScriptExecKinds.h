@@ -19,7 +19,7 @@
 // The plain kinds: one instruction each.
 #define SCRIPT_PLAIN_KINDS(X)                                                                   \
   X(Bad) X(Nop) X(Pop)                                                                          \
-  X(PushGlobal) X(PushLocal) X(PushStack) X(PushOperand) X(PushString)                          \
+  X(PushGlobal) X(PushLocal) X(PushStack) X(PushOperand) X(PushNumber) X(PushString)            \
   X(NewArray) X(NewArrayTop)                                                                    \
   X(PushIndexedGlobal) X(PushIndexedLocal) X(PushIndexedStack)                                  \
   X(PushArrayGlobal) X(PushArrayLocal) X(PushArrayStack)                                        \
@@ -43,7 +43,10 @@
   X(LoadThroughChecked) X(StoreThroughChecked)                                                  \
   /* pushes whose text only a comparison or a join reads, next, with nothing in between */     \
   /* that could change it: the text is read where it lives (SVT_TEXT_VIEW), not copied */       \
-  X(PushLocalView) X(PushGlobalView) X(PushStringView) X(LoadThroughView)
+  X(PushLocalView) X(PushGlobalView) X(PushStringView) X(LoadThroughView)                      \
+  /* a push of a local's text that joins extend and a store puts back in the same local */    \
+  /* (s = s + ...), with nothing in between that could read the local: the text moves */     \
+  X(PushLocalMove)
 
 // The arithmetic and comparison instructions that fuse with the pushes of
 // their operands: G(F, X, O) for each.
@@ -54,6 +57,11 @@
   G(F, X, LtInt) G(F, X, LeInt) G(F, X, GtInt) G(F, X, GeInt) G(F, X, EqInt) G(F, X, NeInt)     \
   G(F, X, LtFloat) G(F, X, LeFloat) G(F, X, GtFloat) G(F, X, GeFloat) G(F, X, EqFloat)          \
   G(F, X, NeFloat)
+
+// The comparisons of texts, which fuse with the jump that tests them.
+#define SCRIPT_FUSED_TEXT_CMP_OPS(G, F, X)                                                      \
+  G(F, X, LtString) G(F, X, LeString) G(F, X, GtString) G(F, X, GeString) G(F, X, EqString)     \
+  G(F, X, NeString)
 
 // The rows: F(X, kind, run length, pattern, operands). In the patterns L is
 // a push of a local, K of a number constant, V of a local or a global, C of
@@ -87,7 +95,11 @@
   F(X, C##_VVJ, 4, "V x; V y; C; JumpIfZero t", "a x, b where, c y, d t")                       \
   F(X, C##_VCJ, 4, "V x; C k; C; JumpIfZero t", "a x, b where, c k, d t")
 
-// Element and field access and text appends.
+// One comparison C of texts, which jumps to t unless it holds.
+#define SCRIPT_FUSED_TEXT_CMP_FORMS_OF(F, X, C)                                                 \
+  F(X, C##_TTJ, 2, "C; JumpIfZero t", "below C top, pop both: d t")
+
+// Element and field access, text appends and negated constants.
 #define SCRIPT_FUSED_OTHER_FORMS(F, X)                                                          \
   F(X, IndexAddr, 3, "PushArray a (local); L i; AddIndex", "push &a[i]: a a, c i")              \
   F(X, IndexLoad, 4, "PushArray a (local); L i; AddIndex; LoadThrough", "push a[i]: a a, c i")  \
@@ -99,11 +111,23 @@
   F(X, TopIndexAddrK, 2, "PushConst i (int); AddIndex", "top = &top[i]: c i")                   \
   F(X, TopIndexLoadK, 3, "PushConst i (int); AddIndex; LoadThrough", "top = top[i]: c i")       \
   F(X, AddIndexLoad, 2, "AddIndex; LoadThrough", "below = below[top], pop")                     \
-  F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")
+  F(X, SumIndexAddr, 3, "L y; AddInt; AddIndex", "below = &below[top + y], pop: a y, c y")       \
+  F(X, SumIndexLoad, 4, "L y; AddInt; AddIndex; LoadThrough", "below = below[top + y], pop: a y, c y") \
+  F(X, AddSumIndexAddr, 2, "AddInt; AddIndex", "below2 = &below2[below + top], pop both")         \
+  F(X, AddSumIndexLoad, 3, "AddInt; AddIndex; LoadThrough", "below2 = below2[below + top], pop both") \
+  F(X, FieldIndexAddr, 6, "PushArray a (local); PushConst k (int); AddIndex; LoadThrough; L i; AddIndex", \
+    "push &a[k][i]: a a, c k, d i")                                                             \
+  F(X, FieldIndexLoad, 7,                                                                       \
+    "PushArray a (local); PushConst k (int); AddIndex; LoadThrough; L i; AddIndex; LoadThrough", \
+    "push a[k][i]: a a, c k, d i")                                                              \
+  F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")              \
+  F(X, NegIntK, 2, "K k; NegInt", "push -k: c k")                                               \
+  F(X, NegFloatK, 2, "K k; NegFloat", "push -k: c k")
 
 #define SCRIPT_FUSED_FORMS(F, X)                                                                \
   SCRIPT_FUSED_ARITH_OPS(SCRIPT_FUSED_ARITH_FORMS_OF, F, X)                                     \
   SCRIPT_FUSED_CMP_OPS(SCRIPT_FUSED_CMP_FORMS_OF, F, X)                                         \
+  SCRIPT_FUSED_TEXT_CMP_OPS(SCRIPT_FUSED_TEXT_CMP_FORMS_OF, F, X)                               \
   SCRIPT_FUSED_OTHER_FORMS(F, X)
 
 #define SCRIPT_FUSED_FORM_KIND(X, kind, run, pattern, operands) X(kind)

@@ -37,6 +37,14 @@ struct CmpKinds {
 const CmpKinds kCmp[] = {SCRIPT_FUSED_CMP_OPS(SCRIPT_CMP_ROW, _, _)};
 #undef SCRIPT_CMP_ROW
 
+struct TextCmpKinds {
+  int32_t op;
+  ScriptExecKind ttj;
+};
+#define SCRIPT_TEXT_CMP_ROW(F, X, C) {Op##C, EK_##C##_TTJ},
+const TextCmpKinds kTextCmp[] = {SCRIPT_FUSED_TEXT_CMP_OPS(SCRIPT_TEXT_CMP_ROW, _, _)};
+#undef SCRIPT_TEXT_CMP_ROW
+
 const ArithKinds* ArithOf(int32_t op) {
   for (const ArithKinds& k : kArith)
     if (k.op == op) return &k;
@@ -45,6 +53,12 @@ const ArithKinds* ArithOf(int32_t op) {
 
 const CmpKinds* CmpOf(int32_t op) {
   for (const CmpKinds& k : kCmp)
+    if (k.op == op) return &k;
+  return nullptr;
+}
+
+const TextCmpKinds* TextCmpOf(int32_t op) {
+  for (const TextCmpKinds& k : kTextCmp)
     if (k.op == op) return &k;
   return nullptr;
 }
@@ -171,11 +185,20 @@ private:
       }
     }
     // PushArray a; PushVar i|PushConst k; AddIndex [; LoadThrough]: an
-    // element of an array or a field of a record held in a local.
+    // element of an array or a field of a record held in a local, and the
+    // element of an array such a field holds.
     if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 3) &&
         At(pc + 2).op == OpAddIndex) {
       uint32_t a = i0.operand.Word();
       bool load = Free(pc, 4) && At(pc + 3).op == OpLoadThrough;
+      // ...; PushVar i; AddIndex [; LoadThrough]: an element of an array
+      // held in a field of the record (a.k[i]).
+      if (load && IsIntConst(At(pc + 1)) && Free(pc, 6) && IsLocalPush(At(pc + 4)) &&
+          At(pc + 5).op == OpAddIndex) {
+        bool loadElement = Free(pc, 7) && At(pc + 6).op == OpLoadThrough;
+        return Put(pc, loadElement ? EK_FieldIndexLoad : EK_FieldIndexAddr, a, 0,
+                   At(pc + 1).operand.Word(), At(pc + 4).operand.Word());
+      }
       if (IsLocalPush(At(pc + 1))) {
         return Put(pc, load ? EK_IndexLoad : EK_IndexAddr, a, 0, At(pc + 1).operand.Word(), 0);
       }
@@ -199,7 +222,25 @@ private:
         At(pc + 3).operand.Word() == i0.operand.Word()) {
       return Put(pc, EK_AppendText, i0.operand.Word(), 0, At(pc + 1).operand.Word(), 0);
     }
+    // [PushVar y;] AddInt; AddIndex [; LoadThrough]: an element at an index
+    // that is a sum (a row and a column, a base and an offset).
+    {
+      const uint32_t add = IsLocalPush(i0) ? pc + 1 : pc;
+      if (Free(pc, add - pc + 2) && At(add).op == OpAddInt && At(add + 1).op == OpAddIndex) {
+        const bool load = Free(pc, add - pc + 3) && At(add + 2).op == OpLoadThrough;
+        if (add != pc) {
+          return Put(pc, load ? EK_SumIndexLoad : EK_SumIndexAddr, i0.operand.Word(), 0,
+                     i0.operand.Word(), 0);
+        }
+        return Put(pc, load ? EK_AddSumIndexLoad : EK_AddSumIndexAddr, 0, 0, 0, 0);
+      }
+    }
     if (uint32_t n = FuseGlobalRun(pc)) return n;
+    // PushConst k; NegInt|NegFloat: a negative constant.
+    if (Free(pc, 2) && IsSource(i0, &yLocal, &y) && !yLocal &&
+        (At(pc + 1).op == OpNegInt || At(pc + 1).op == OpNegFloat)) {
+      return Put(pc, At(pc + 1).op == OpNegInt ? EK_NegIntK : EK_NegFloatK, 0, 0, y, 0);
+    }
     // PushVar|PushConst y; <compare>; JumpIfZero
     if (Free(pc, 3) && IsSource(i0, &yLocal, &y) && At(pc + 2).op == OpJumpIfZero) {
       if (const CmpKinds* k = CmpOf(At(pc + 1).op)) {
@@ -209,6 +250,9 @@ private:
     // <compare>; JumpIfZero
     if (Free(pc, 2) && At(pc + 1).op == OpJumpIfZero) {
       if (const CmpKinds* k = CmpOf(i0.op)) {
+        return Put(pc, k->ttj, 0, 0, 0, At(pc + 1).operand.Word());
+      }
+      if (const TextCmpKinds* k = TextCmpOf(i0.op)) {
         return Put(pc, k->ttj, 0, 0, 0, At(pc + 1).operand.Word());
       }
     }

@@ -6,17 +6,14 @@
 // and unbound natives. Joined texts are cut at their length limit.
 #include <cinttypes>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "core/Log.h"
 #include "script/NativeFunction.h"
-#include "script/ModuleEntry.h"
 #include "script/ScriptDebugger.h"
 #include "script/ScriptExecKinds.h"
 #include "script/ScriptInterpreter.h"
-#include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
@@ -39,10 +36,7 @@ static_assert(ScriptRunLength(EK_IndexLoad) == ScriptRunLength(EK_IndexAddr) + 1
 // host's stack, so it is bounded well below what the process stack holds.
 constexpr int32_t kMaxNesting = 200;
 
-// Longest text OpConcat builds.
-constexpr size_t kMaxConcat = 2047;
-// Instructions whose cut joins one outermost call keeps count of.
-constexpr size_t kMaxNotedCuts = 64;
+constexpr size_t kMaxConcat = kScriptMaxConcat;
 
 // Float to int truncated toward zero; outside the int range and NaN give the
 // smallest int, as the processor's conversion does, never undefined
@@ -115,71 +109,6 @@ inline float WordFloat(uint32_t w) {
   }
 }
 
-// Names the function that holds pc for a fault report: its entry name when
-// a module exports it, else its address.
-void DescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size) {
-  const ScriptFunctionInfo* f = rs.FunctionAt(pc);
-  if (f == nullptr) {
-    std::snprintf(out, size, "at instruction %u", pc);
-    return;
-  }
-  for (uint32_t m = 0; m < vm.ModuleCount(); ++m) {
-    ScriptModule* module = vm.GetModule(m);
-    if (module == nullptr) continue;
-    for (uint32_t e = 0; e < module->EntryCount(); ++e) {
-      ModuleEntry* entry = module->Entry(e);
-      if (entry == nullptr || entry->Address() < f->entry || entry->Address() > f->start)
-        continue;
-      if (m == 0)
-        std::snprintf(out, size, "at instruction %u in '%s'", pc, entry->Name());
-      else
-        std::snprintf(out, size, "at instruction %u in '%s.%s'", pc, module->Name(),
-                      entry->Name());
-      return;
-    }
-  }
-  std::snprintf(out, size, "at instruction %u in the function at %u", pc, f->entry);
-}
-
-void ReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-
-void ReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...) {
-  char cause[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(cause, sizeof cause, format, args);
-  va_end(args);
-  char where[256];
-  DescribePosition(vm, rs, pc, where, sizeof where);
-  char source[300] = "";
-  ScriptDebugger* dbg = rs.ExistingDebugger();
-  if (dbg != nullptr && dbg->Current() != nullptr && dbg->Current()->file != nullptr)
-    std::snprintf(source, sizeof source, " (%s(%d))", dbg->Current()->file, dbg->Current()->line);
-  ScriptVMError(0, "Script run-time error: %s, %s%s\n", cause, where, source);
-}
-
-// The value a reference names for OpPrint, or null when it names no slot
-// (the live stack ends at sp, the value's own slot, already popped).
-ScriptValue* ResolvePrinted(ScriptVM& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp) {
-  if (value->Type() != SVT_REFERENCE) return value;
-  ScriptValue* S = vm.Stack();
-  int64_t index = static_cast<int32_t>(value->Word());
-  switch (value->Mode()) {
-    case REF_GLOBAL:
-      return vm.Global(value->Word());
-    case REF_FRAME:
-      index += bp - S;
-      break;
-    case REF_STACK:
-      index += sp - S;  // SP after the pop
-      break;
-    default:
-      return value;
-  }
-  return (index >= 0 && index < sp - S) ? &S[index] : nullptr;
-}
-
 // The slot a reference value names for OpLoadThrough and OpStoreThrough: a
 // global (mode 0) or an absolute stack slot below limit (mode 2, a variable
 // passed by reference once OpAddFrameBase made its index absolute). Null for
@@ -202,42 +131,6 @@ ScriptValue* LiveTarget(const ScriptValue& ref, const ScriptArrayTable& arrays, 
     return arrays.HoldsElement(p, ref.Count()) ? p : nullptr;
   }
   return Referenced(ref, globals, globalCount, stack, limit);
-}
-
-// A join at pc cut a text of length characters. Noted, and said once per
-// instruction when the outermost call ends (ReportTextCuts), so a loop that
-// keeps appending to a full text logs one line with a count, not one a turn.
-void NoteTextCut(ScriptRunState& rs, uint32_t pc, size_t length) {
-  for (ScriptTextCut& cut : rs.textCuts) {
-    if (cut.pc != pc) continue;
-    ++cut.count;
-    if (length > cut.longest) cut.longest = length;
-    return;
-  }
-  if (rs.textCuts.size() < kMaxNotedCuts) rs.textCuts.push_back({pc, 1, length, length});
-}
-
-void ReportTextCuts(ScriptVM& vm, ScriptRunState& rs) {
-  for (const ScriptTextCut& cut : rs.textCuts) {
-    char where[256];
-    DescribePosition(vm, rs, cut.pc, where, sizeof where);
-    if (cut.count == 1)
-      Log("Script: a joined text of %zu characters was cut to %zu, %s\n", cut.first, kMaxConcat, where);
-    else
-      Log("Script: a joined text of %zu characters was cut to %zu, and %u more there (the longest %zu "
-          "characters), %s\n",
-          cut.first, kMaxConcat, cut.count - 1, cut.longest, where);
-  }
-  rs.textCuts.clear();
-}
-
-void PrintValue(const ScriptValue& v) {
-  switch (v.Type()) {
-    case SVT_STRING: Log("Sortie: %s\n", v.Text()); break;
-    case SVT_INT: Log("Sortie: %d\n", v.Int()); break;
-    case SVT_FLOAT: Log("Sortie: %f\n", static_cast<double>(v.Float())); break;
-    default: break;
-  }
 }
 
 // Joins below's text and the text b into below, cut at the length limit;
@@ -323,7 +216,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 #define FAULT(...)                            \
   do {                                        \
     SYNC();                                   \
-    ReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
+    ScriptReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
     return kFaulted;                          \
   } while (0)
 // The plain arithmetic and comparisons: numbers (the usual case) change in
@@ -466,7 +359,19 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 // and two objects are equal only when they are the same.
 #define CMP_BITS(rel) COMPARE(b->Bits() rel t->Bits() ? 1 : 0)
 #define CMP_FLOAT(rel) COMPARE(NumberFloat(*b) rel NumberFloat(*t) ? 1 : 0)
-#define CMP_STRING(rel) COMPARE(std::strcmp(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0)
+// A comparison of texts gives a plain int: nothing of what its operands
+// held (a text copied over an element's address keeps that address's mode,
+// a lent one does not) stays in it.
+#define CMP_STRING(rel)                                                    \
+  do {                                                                     \
+    ScriptValue* t = sp - 1;                                               \
+    ScriptValue* b = sp - 2;                                               \
+    int32_t r = std::strcmp(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0; \
+    t->Clear();                                                            \
+    b->Clear();                                                            \
+    b->SetIntOfNumber(r);                                                  \
+    --sp;                                                                  \
+  } while (0)
 
   DISPATCH();
 
@@ -500,6 +405,17 @@ L_PushLocalView: {
   ++sp;
   DISPATCH();
 }
+L_PushLocalMove: {
+  // The local gets its text back from the store that ends the run; any
+  // other value is copied as PushLocal copies it.
+  ScriptValue& v = bp[OP.a];
+  if (v.Type() == SVT_STRING)
+    sp->MoveFrom(v);
+  else
+    sp->InitFrom(v);
+  ++sp;
+  DISPATCH();
+}
 L_PushGlobalView: {
   sp->InitViewOf(G[OP.a]);
   ++sp;
@@ -519,6 +435,10 @@ L_LoadThroughView: {
 }
 L_PushOperand:
   sp->InitFrom(code[PC_NOW].operand);
+  ++sp;
+  DISPATCH();
+L_PushNumber:
+  sp->InitTagged(OP.a, OP.b);
   ++sp;
   DISPATCH();
 L_PushString:
@@ -795,7 +715,14 @@ L_StoreIndexedStack: {
 }
 L_StoreThrough: {
   ScriptValue* target = static_cast<ScriptValue*>(sp[-2].VmObject());
-  if (target == nullptr) target = Referenced(sp[-2], G, globalCount, S, sp - 2);
+  if (__builtin_expect(target != nullptr, 1)) {
+    // An element's address, which owns nothing.
+    target->TakeFrom(sp[-1]);
+    sp[-2].ClearPlain();
+    sp -= 2;
+    DISPATCH();
+  }
+  target = Referenced(sp[-2], G, globalCount, S, sp - 2);
   if (target == nullptr) FAULT("store through a value that is not an array element");
   target->TakeFrom(sp[-1]);
   sp[-2].Clear();
@@ -842,7 +769,7 @@ L_LoadThrough: {
 }
 L_Concat: {
   size_t length;
-  if (!Concat(sp - 2, sp[-1].TextOrView(), &length)) NoteTextCut(*rs, PC_NOW, length);
+  if (!Concat(sp - 2, sp[-1].TextOrView(), &length)) ScriptNoteTextCut(*rs, PC_NOW, length);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -903,7 +830,7 @@ L_AddIndex: {
   }
   int32_t n = ScriptArrayTable::Count(first);
   if (i < 0 || i >= n) FAULT("array index %" PRId64 " out of range (%d elements)", i, n);
-  sp[-2].SetVmElement(first, static_cast<int32_t>(i));
+  sp[-2].InitVmElement(first, static_cast<int32_t>(i));
   (--sp)->Clear();
   DISPATCH();
 }
@@ -951,10 +878,16 @@ L_BitNot:
   sp[-1].SetInt(static_cast<int32_t>(~NumberWord(sp[-1])));
   DISPATCH();
 L_NegInt:
-  sp[-1].SetWord(0u - NumberWord(sp[-1]));
+  if (__builtin_expect(sp[-1].IsNumber(), 1))
+    sp[-1].SetNumberWord(0u - sp[-1].Word());
+  else
+    sp[-1].SetWord(0u - NumberWord(sp[-1]));
   DISPATCH();
 L_NegFloat:
-  sp[-1].SetWord(FloatBits(-NumberFloat(sp[-1])));
+  if (__builtin_expect(sp[-1].IsNumber(), 1))
+    sp[-1].SetNumberWord(FloatBits(-WordFloat(sp[-1].Word())));
+  else
+    sp[-1].SetWord(FloatBits(-NumberFloat(sp[-1])));
   DISPATCH();
 L_BitOr: BINARY_WORD(x | y); DISPATCH();
 L_BitAnd: BINARY_WORD(x & y); DISPATCH();
@@ -1011,9 +944,9 @@ L_StepOff:
   DISPATCH();
 L_Print: {
   ScriptValue* popped = sp - 1;
-  const ScriptValue* shown = ResolvePrinted(*vm, popped, popped, bp);
+  const ScriptValue* shown = ScriptResolvePrinted(*vm, popped, popped, bp);
   if (shown == nullptr) FAULT("print of a reference to no variable");
-  PrintValue(*shown);
+  ScriptPrintValue(*shown);
   (--sp)->Clear();
   DISPATCH();
 }
@@ -1024,6 +957,15 @@ var_fallback:
   if (OP.b & kFusedXLocal) goto L_PushLocal;
   goto L_PushGlobal;
 
+  // z = r where r came from the number xv: z = z + 1 and the like change
+  // the payload alone.
+#define STORE_LOCAL(xv, r)                 \
+  do {                                     \
+    if (OP.d == OP.a)                      \
+      bp[OP.a].SetNumberWord(r);           \
+    else                                   \
+      bp[OP.d].SetWordOf(xv, r);           \
+  } while (0)
   // The fused forms on locals and number constants (ScriptExecKinds.h). The
   // operands are read in place; a local that holds anything but a number
   // (for the comparisons: anything a plain copy would change) sends the run
@@ -1035,7 +977,7 @@ var_fallback:
     if (!xv.IsNumber() || !yv.IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
-    sp->SetWordOf(xv, r);                                        \
+    sp->InitWordOf(xv, r);                                       \
     ++sp;                                                        \
     ip += SKIP(O##_LL);                                                     \
     DISPATCH();                                                  \
@@ -1045,7 +987,7 @@ var_fallback:
     if (!xv.IsNumber()) goto L_PushLocal;                        \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
-    sp->SetWordOf(xv, r);                                        \
+    sp->InitWordOf(xv, r);                                       \
     ++sp;                                                        \
     ip += SKIP(O##_LK);                                                     \
     DISPATCH();                                                  \
@@ -1085,7 +1027,7 @@ var_fallback:
     if (!xv.IsNumber() || !yv.IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
-    bp[OP.d].SetWordOf(xv, r);                                   \
+    STORE_LOCAL(xv, r);                                          \
     ip += SKIP(O##_LLZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1094,7 +1036,7 @@ var_fallback:
     if (!xv.IsNumber()) goto L_PushLocal;                        \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
-    bp[OP.d].SetWordOf(xv, r);                                   \
+    STORE_LOCAL(xv, r);                                          \
     ip += SKIP(O##_LKZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1126,7 +1068,7 @@ var_fallback:
       goto L_PushLocal;                                          \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
-    zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
+    zv.SetNumberWord(Accumulate(OP.b, zv.Word(), r));            \
     ip += SKIP(O##_ACCL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1136,7 +1078,7 @@ var_fallback:
     if (!zv.IsNumber() || !xv.IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.d, 3);                            \
-    zv.SetWordOf(zv, Accumulate(OP.b, zv.Word(), r));            \
+    zv.SetNumberWord(Accumulate(OP.b, zv.Word(), r));            \
     ip += SKIP(O##_ACCK);                                        \
     DISPATCH();                                                  \
   }                                                              \
@@ -1169,13 +1111,15 @@ var_fallback:
   L_##C##_LLJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
-    if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto loop_test_fallback;      \
+    if (!(xv.IsNumber() && yv.IsNumber()) &&                                     \
+        (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)))                              \
+      goto loop_test_fallback;                                                   \
     ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + RUN(C##_LLJ) : base + OP.d; \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_LKJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
-    if (!CMP_READS_##C(xv)) goto loop_test_fallback;                            \
+    if (!xv.IsNumber() && !CMP_READS_##C(xv)) goto loop_test_fallback;          \
     ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + RUN(C##_LKJ) \
                                                           : base + OP.d;         \
     DISPATCH();                                                                  \
@@ -1184,18 +1128,30 @@ var_fallback:
   /* when the comparison fails; the operands on the stack are popped. */        \
   L_##C##_TLJ: {                                                                 \
     const ScriptValue& yv = bp[OP.a];                                            \
-    if (!CMP_READS_##C(yv)) goto L_PushLocal;                                   \
     ScriptValue* b = sp - 1;                                                     \
-    bool holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(yv));                      \
-    b->Clear();                                                                  \
+    bool holds;                                                                  \
+    if (__builtin_expect(b->IsNumber() && yv.IsNumber(), 1)) {                   \
+      holds = CMP_##C(b->Bits(), yv.Bits());                                     \
+      b->ClearPlain();                                                           \
+    } else {                                                                     \
+      if (!CMP_READS_##C(yv)) goto L_PushLocal;                                  \
+      holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(yv));                         \
+      b->Clear();                                                                \
+    }                                                                            \
     --sp;                                                                        \
     ip = holds ? ip + SKIP(C##_TLJ) : base + OP.d;                                           \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_TKJ: {                                                                 \
     ScriptValue* b = sp - 1;                                                     \
-    bool holds = CMP_##C(CMP_ARG_##C(*b), static_cast<uint64_t>(OP.c));          \
-    b->Clear();                                                                  \
+    bool holds;                                                                  \
+    if (__builtin_expect(b->IsNumber(), 1)) {                                    \
+      holds = CMP_##C(b->Bits(), static_cast<uint64_t>(OP.c));                   \
+      b->ClearPlain();                                                           \
+    } else {                                                                     \
+      holds = CMP_##C(CMP_ARG_##C(*b), static_cast<uint64_t>(OP.c));             \
+      b->Clear();                                                                \
+    }                                                                            \
     --sp;                                                                        \
     ip = holds ? ip + SKIP(C##_TKJ) : base + OP.d;                                           \
     DISPATCH();                                                                  \
@@ -1203,9 +1159,16 @@ var_fallback:
   L_##C##_TTJ: {                                                                 \
     ScriptValue* t = sp - 1;                                                     \
     ScriptValue* b = sp - 2;                                                     \
-    bool holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(*t));                      \
-    t->Clear();                                                                  \
-    b->Clear();                                                                  \
+    bool holds;                                                                  \
+    if (__builtin_expect(b->IsNumber() && t->IsNumber(), 1)) {                   \
+      holds = CMP_##C(b->Bits(), t->Bits());                                     \
+      t->ClearPlain();                                                           \
+      b->ClearPlain();                                                           \
+    } else {                                                                     \
+      holds = CMP_##C(CMP_ARG_##C(*b), CMP_ARG_##C(*t));                         \
+      t->Clear();                                                                \
+      b->Clear();                                                                \
+    }                                                                            \
     sp -= 2;                                                                     \
     ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
     DISPATCH();                                                                  \
@@ -1227,6 +1190,32 @@ var_fallback:
   }
   SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _, _)
 #undef FUSED_CMP_HANDLERS
+  // Tests of texts: the plain comparison and its JumpIfZero in one.
+#define FUSED_TEXT_CMP_HANDLERS(F, X, C)                                            \
+  L_##C##_TTJ: {                                                                 \
+    ScriptValue* t = sp - 1;                                                     \
+    ScriptValue* b = sp - 2;                                                     \
+    bool holds = std::strcmp(b->TextOrView(), t->TextOrView()) TEXT_REL_##C 0;   \
+    t->Clear();                                                                  \
+    b->Clear();                                                                  \
+    sp -= 2;                                                                     \
+    ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
+    DISPATCH();                                                                  \
+  }
+#define TEXT_REL_LtString <
+#define TEXT_REL_LeString <=
+#define TEXT_REL_GtString >
+#define TEXT_REL_GeString >=
+#define TEXT_REL_EqString ==
+#define TEXT_REL_NeString !=
+  SCRIPT_FUSED_TEXT_CMP_OPS(FUSED_TEXT_CMP_HANDLERS, _, _)
+#undef FUSED_TEXT_CMP_HANDLERS
+#undef TEXT_REL_LtString
+#undef TEXT_REL_LeString
+#undef TEXT_REL_GtString
+#undef TEXT_REL_GeString
+#undef TEXT_REL_EqString
+#undef TEXT_REL_NeString
 loop_test_fallback:
   ip = base + OP.b + 1;
   goto L_PushLocal;
@@ -1240,6 +1229,23 @@ loop_test_fallback:
   // element's address (or, with load, its value) in *slot; the run's last
   // instruction is followed next. slot (evaluated once, after the checks)
   // owns no storage: a free stack slot or the array value on top.
+// What the run's last instruction, a LoadThrough (or, lending the text, a
+// LoadThroughView), leaves in slot, where the plain instructions would have
+// left the address of the element: a copy of the element by the copy rule
+// made over that address (a text keeps the address's mode, a type name is
+// not copied and the address stays).
+#define LOAD_ELEMENT(slot, first, index, run)                                                \
+  do {                                                                                     \
+    const ScriptValue& e_ = (first)[index];                                                \
+    if (__builtin_expect(ScriptValue::IsPlainCopyType(e_.Type()), 1)) {                    \
+      (slot)->InitFrom(e_);                                                                \
+    } else if (e_.Type() == SVT_STRING && ip[(run) - 2].handler == &&L_LoadThroughView) {  \
+      (slot)->SetTextView(e_.Text());                                                      \
+    } else {                                                                               \
+      (slot)->InitVmElement(first, index);                                                 \
+      (slot)->InitFrom(e_);                                                                \
+    }                                                                                      \
+  } while (0)
 #define ELEMENT(slot, at, load, run, plain, pop)                                             \
   do {                                                                                     \
     if (__builtin_expect(!arrays.IsLive(first), 0)) goto plain;                            \
@@ -1247,15 +1253,11 @@ loop_test_fallback:
     if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
       FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
     pop;                                                                                   \
-    if (load) {                                                                            \
-      const ScriptValue& e = first[index];                                                 \
-      /* The run's last instruction, its LoadThrough, says whether the text may be lent. */ \
-      if (e.Type() == SVT_STRING && ip[(run) - 2].handler == &&L_LoadThroughView)          \
-        (slot)->SetTextView(e.Text());                                                     \
-      else                                                                                 \
-        (slot)->InitFrom(e);                                                               \
-    } else                                                                                 \
-      (slot)->SetVmElement(first, index);                                                  \
+    ScriptValue* const slot_ = (slot);                                                     \
+    if (load)                                                                              \
+      LOAD_ELEMENT(slot_, first, index, run);                                              \
+    else                                                                                   \
+      slot_->InitVmElement(first, index);                                                  \
     ip += (run) - 1;                                                                       \
     DISPATCH();                                                                            \
   } while (0)
@@ -1301,21 +1303,89 @@ loop_test_fallback:
 #undef INDEX_LOCAL_K
 #undef INDEX_TOP
 #undef INDEX_TOP_K
+  // PushArray a; PushConst k; AddIndex; LoadThrough; PushVar i; AddIndex
+  // [; LoadThrough]: element i of the array in field k of the record in a.
+  // Anything but two live arrays and indices inside them (a null or deleted
+  // record or array, a field that holds no array, an index out of range)
+  // runs the instructions one by one, which fault as they would alone.
+#define FIELD_INDEX(kind, load)                                                                \
+  L_##kind: {                                                                                 \
+    ScriptValue* record = static_cast<ScriptValue*>(bp[OP.a].VmObject());                     \
+    const ScriptValue& iv = bp[OP.d];                                                         \
+    if (record == nullptr || !iv.IsNumber() || !arrays.IsLive(record) ||                      \
+        OP.c >= static_cast<uint32_t>(ScriptArrayTable::Count(record)))                       \
+      goto L_PushArrayLocal;                                                                  \
+    ScriptValue* first = static_cast<ScriptValue*>(record[OP.c].VmObject());                  \
+    const int32_t index = iv.Int();                                                           \
+    if (first == nullptr || !arrays.IsLive(first) ||                                          \
+        static_cast<uint32_t>(index) >= static_cast<uint32_t>(ScriptArrayTable::Count(first))) \
+      goto L_PushArrayLocal;                                                                  \
+    if (load)                                                                                 \
+      LOAD_ELEMENT(sp, first, index, RUN(kind));                                              \
+    else                                                                                      \
+      sp->InitVmElement(first, index);                                                        \
+    ++sp;                                                                                     \
+    ip += SKIP(kind);                                                                         \
+    DISPATCH();                                                                               \
+  }
+  FIELD_INDEX(FieldIndexAddr, false)
+  FIELD_INDEX(FieldIndexLoad, true)
+#undef FIELD_INDEX
 L_AddIndexLoad: {
   // AddIndex; LoadThrough on an array and an index computed on the stack.
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
   if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
   const int32_t index = sp[-1].Int();
-  ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad), L_AddIndex, (--sp)->Clear());
+  ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad), L_AddIndex, (--sp)->ClearPlain());
 }
+  // [PushVar y;] AddInt; AddIndex [; LoadThrough]: the array below a sum
+  // computed on the stack. Numbers add as the plain AddInt adds them (their
+  // payload words); anything else runs the instructions one by one.
+#define SUM_INDEX(kind, local, load)                                                          \
+  L_##kind: {                                                                                \
+    ScriptValue* x = local ? sp - 1 : sp - 2;                                                \
+    const ScriptValue& yv = local ? bp[OP.a] : sp[-1];                                       \
+    ScriptValue* first = static_cast<ScriptValue*>(x[-1].VmObject());                        \
+    if (first == nullptr || !x->IsNumber() || !yv.IsNumber()) {                              \
+    kind##_plain:                                                                            \
+      if (local) goto L_PushLocal;                                                           \
+      goto L_AddInt;                                                                         \
+    }                                                                                        \
+    const int32_t index = static_cast<int32_t>(x->Word() + yv.Word());                       \
+    ELEMENT(sp - 1, local ? 2 : 1, load, RUN(kind), kind##_plain,                            \
+            do {                                                                             \
+              if (!local) (--sp)->ClearPlain();                                              \
+              (--sp)->ClearPlain();                                                          \
+            } while (0));                                                                    \
+  }
+  SUM_INDEX(SumIndexAddr, true, false)
+  SUM_INDEX(SumIndexLoad, true, true)
+  SUM_INDEX(AddSumIndexAddr, false, false)
+  SUM_INDEX(AddSumIndexLoad, false, true)
+#undef SUM_INDEX
 #undef ELEMENT
+#undef LOAD_ELEMENT
+  // PushConst k; NegInt|NegFloat: the constant's value with its payload
+  // negated as the plain instruction negates a number.
+L_NegIntK:
+  sp->InitFrom(code[PC_NOW].operand);
+  sp->SetNumberWord(0u - OP.c);
+  ++sp;
+  ip += SKIP(NegIntK);
+  DISPATCH();
+L_NegFloatK:
+  sp->InitFrom(code[PC_NOW].operand);
+  sp->SetNumberWord(FloatBits(-WordFloat(OP.c)));
+  ++sp;
+  ip += SKIP(NegFloatK);
+  DISPATCH();
 L_AppendText: {
   // PushVar s; PushString k; Concat; Store s: s grows in place.
   ScriptValue* text = &bp[OP.a];
   if (text->Type() != SVT_STRING) goto L_PushLocal;
   size_t length;
   // A cut names the run's Concat, as the plain instructions do.
-  if (!Concat(text, pool->Get(OP.c), &length)) NoteTextCut(*rs, PC_NOW + 2, length);
+  if (!Concat(text, pool->Get(OP.c), &length)) ScriptNoteTextCut(*rs, PC_NOW + 2, length);
   ip += SKIP(AppendText);
   DISPATCH();
 }
@@ -1340,6 +1410,7 @@ L_AppendText: {
 #undef VAR_Z
 #undef REL_INT
 #undef REL_FLOAT
+#undef STORE_LOCAL
 }
 
 }  // namespace
@@ -1369,7 +1440,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   if (globalsBuilt_ < globalCount_) BuildGlobals(globalCount_);
   rs.Prepare(*this);
   if (rs.nesting >= kMaxNesting) {
-    ReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
+    ScriptReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
                 rs.nesting);
     return refuse();
   }
@@ -1379,18 +1450,18 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
     return refuse();
   }
   if (f->broken) {
-    ReportFault(*this, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
+    ScriptReportFault(*this, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
     return refuse();
   }
   if (argc < 0 || static_cast<uint32_t>(argc) != f->argc || (argc > 0 && args == nullptr)) {
-    ReportFault(*this, rs, start, "call with %d arguments of a function that takes %u", argc,
+    ScriptReportFault(*this, rs, start, "call with %d arguments of a function that takes %u", argc,
                 f->argc);
     return refuse();
   }
   // The first run makes the stack; without it there is no room at all.
   (void)Stack();
   if (sp_ > stackCount_ || static_cast<uint32_t>(argc) + 2 > stackCount_ - sp_) {
-    ReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
+    ScriptReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
     return refuse();
   }
   uint32_t entrySp = sp_, entryBp = bp_, mark = pc_;
@@ -1405,7 +1476,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   ++rs.nesting;
   int status = Execute(this, &rs, start, mark, nullptr);
   --rs.nesting;
-  if (rs.nesting == 0 && !rs.textCuts.empty()) ReportTextCuts(*this, rs);
+  if (rs.nesting == 0 && !rs.textCuts.empty()) ScriptReportTextCuts(*this, rs);
   if (status == kDone) {
     ScriptValue* top = &stack_[--sp_];
     if (result != nullptr) result->Assign(*top);

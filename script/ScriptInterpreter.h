@@ -1,8 +1,14 @@
 #pragma once
 // Between the code checker and the interpreter loop (not for other users).
+#include <cstddef>
 #include <cstdint>
 
 #include "script/ScriptRunState.h"
+
+class ScriptVM;
+
+// Longest text a join builds; longer ones are cut.
+constexpr size_t kScriptMaxConcat = 2047;
 
 // Replaces the kind numbers the checker left in the decoded entries by the
 // addresses of the interpreter's handlers.
@@ -15,3 +21,20 @@ void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count);
 struct ScriptInstruction;
 void ScriptFuseFunction(const ScriptInstruction* code, const ScriptFunctionInfo& f,
                         const int32_t* depth, const uint8_t* target, ScriptDecodedOp* ops);
+
+// The interpreter's reports (ScriptRunReports.cpp).
+// Names the function that holds pc: its entry name when a module exports
+// it, else its address.
+void ScriptDescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size);
+// Logs a run-time fault at pc with the cause format gives.
+void ScriptReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// The value a reference names for OpPrint, or null when it names no slot
+// (the live stack ends at sp, the value's own slot, already popped).
+ScriptValue* ScriptResolvePrinted(ScriptVM& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp);
+// Notes that the join at pc cut a text of length characters.
+void ScriptNoteTextCut(ScriptRunState& rs, uint32_t pc, size_t length);
+// Logs the cut joins noted since the outermost call began, and forgets them.
+void ScriptReportTextCuts(ScriptVM& vm, ScriptRunState& rs);
+// What OpPrint shows of a value.
+void ScriptPrintValue(const ScriptValue& v);

@@ -92,10 +92,7 @@ public:
   // Frees owned storage and becomes the empty value.
   [[gnu::always_inline]] void Clear() {
     if (OwnsStorage()) FreeStorage();
-    bits_ = 0;
-    type_ = SVT_NONE;
-    mode_ = SCRIPT_MODE_FRESH;
-    count_ = 0;
+    ClearPlain();
   }
 
   // --- numbers: the interpreter's hot path, kept inline ---
@@ -144,13 +141,25 @@ public:
   // gave it word: number's type, mode and count with word as its payload.
   // number may be this value itself.
   [[gnu::always_inline]] void SetWordOf(const ScriptValue& number, uint32_t word) {
-    uint8_t type = number.type_, mode = number.mode_;
-    uint16_t count = number.count_;
+    const uint32_t tags = number.Tags();
     if (IsOwningType(type_)) DropStorage();
     bits_ = word;
-    type_ = type;
-    mode_ = mode;
-    count_ = count;
+    SetTags(tags);
+  }
+  // The type, mode and count as one word (the type in its low byte), for a
+  // decoded instruction that keeps a constant beside its payload word.
+  uint32_t TagWord() const { return Tags(); }
+  // Becomes the value of payload word and tag word tags (from TagWord); for
+  // a value that owns no storage (a free stack slot).
+  [[gnu::always_inline]] void InitTagged(uint32_t word, uint32_t tags) {
+    bits_ = word;
+    SetTags(tags);
+  }
+  // SetWordOf for a value that owns no storage (a free stack slot).
+  [[gnu::always_inline]] void InitWordOf(const ScriptValue& number, uint32_t word) {
+    const uint32_t tags = number.Tags();
+    bits_ = word;
+    SetTags(tags);
   }
   bool IsNumber() const { return static_cast<uint8_t>(type_ - SVT_INT) < 2; }
   // An int, a float or the empty value: nothing owned, nothing pointed to.
@@ -165,9 +174,7 @@ public:
   // Clear for a value that owns no storage.
   [[gnu::always_inline]] void ClearPlain() {
     bits_ = 0;
-    type_ = SVT_NONE;
-    mode_ = SCRIPT_MODE_FRESH;
-    count_ = 0;
+    SetTags(kEmptyTags);
   }
 
   // --- references ---
@@ -182,9 +189,7 @@ public:
   // SetReference for a value that owns no storage (a free stack slot).
   [[gnu::always_inline]] void InitReference(uint32_t index, uint8_t mode) {
     bits_ = index;
-    type_ = SVT_REFERENCE;
-    mode_ = mode;
-    count_ = 0;
+    SetTags(SVT_REFERENCE | static_cast<uint32_t>(mode) << 8);
   }
 
   // --- objects ---
@@ -200,9 +205,12 @@ public:
   // SetVmObject for a value that owns no storage (a free stack slot).
   [[gnu::always_inline]] void InitVmObject(void* pointer) {
     bits_ = reinterpret_cast<uintptr_t>(pointer);
-    type_ = SVT_OBJECT;
-    mode_ = SCRIPT_MODE_VM_OBJECT;
-    count_ = 0;
+    SetTags(kVmObjectTags);
+  }
+  // SetVmElement for a value that owns no storage (a free stack slot).
+  [[gnu::always_inline]] void InitVmElement(void* first, int32_t i) {
+    bits_ = reinterpret_cast<uintptr_t>(static_cast<ScriptValue*>(first) + i);
+    SetTags(kVmObjectTags | static_cast<uint32_t>(i < 0xFFFF ? i : 0xFFFF) << 16);
   }
   // InitVmObject with the pointer and the element index of other, an object
   // value IsVmObject() holds.
@@ -245,9 +253,7 @@ public:
   // no storage (a free stack slot).
   void SetTextView(const char* text) {
     bits_ = reinterpret_cast<uintptr_t>(text != nullptr ? text : "");
-    type_ = SVT_TEXT_VIEW;
-    mode_ = SCRIPT_MODE_FRESH;
-    count_ = 0;
+    SetTags(SVT_TEXT_VIEW | static_cast<uint32_t>(SCRIPT_MODE_FRESH) << 8);
   }
   // Becomes a view of other's text when other is a string, a copy of other
   // otherwise; for a free stack slot whose reader only reads the text.
@@ -326,10 +332,7 @@ public:
     if (IsPlainCopyType(other.type_) || other.type_ == SVT_STRING) {
       if (OwnsStorage()) FreeStorage();
       CopyBits(other);
-      other.bits_ = 0;
-      other.type_ = SVT_NONE;
-      other.mode_ = SCRIPT_MODE_FRESH;
-      other.count_ = 0;
+      other.ClearPlain();
     } else {
       Assign(other);
       other.Clear();
@@ -355,10 +358,7 @@ public:
   // for a value that owns no storage. other is not this value.
   [[gnu::always_inline]] void MoveFrom(ScriptValue& other) {
     CopyBits(other);
-    other.bits_ = 0;
-    other.type_ = SVT_NONE;
-    other.mode_ = SCRIPT_MODE_FRESH;
-    other.count_ = 0;
+    other.ClearPlain();
   }
 
   // Exchanges everything, storage included, with other; allocates nothing.
@@ -382,6 +382,23 @@ private:
   static constexpr uint32_t kPlainCopyMask =
       (1u << SVT_NONE) | (1u << SVT_INT) | (1u << SVT_FLOAT) | (1u << SVT_REFERENCE) |
       (1u << SVT_OBJECT) | (1u << 10);
+
+  // The type, mode and count as one word, read and written in one move (the
+  // bytes as they lie in memory: type first).
+  static constexpr uint32_t kEmptyTags = static_cast<uint32_t>(SCRIPT_MODE_FRESH) << 8;
+  static constexpr uint32_t kVmObjectTags = SVT_OBJECT | static_cast<uint32_t>(SCRIPT_MODE_VM_OBJECT) << 8;
+  [[gnu::always_inline]] uint32_t Tags() const {
+    static_assert(offsetof(ScriptValue, type_) == kTagsOffset && offsetof(ScriptValue, mode_) == kTagsOffset + 1 &&
+                      offsetof(ScriptValue, count_) == kTagsOffset + 2,
+                  "type, mode and count lie in one word after the payload");
+    uint32_t tags;
+    std::memcpy(&tags, reinterpret_cast<const unsigned char*>(this) + kTagsOffset, 4);
+    return tags;
+  }
+  [[gnu::always_inline]] void SetTags(uint32_t tags) {
+    std::memcpy(reinterpret_cast<unsigned char*>(this) + kTagsOffset, &tags, 4);
+  }
+  static constexpr size_t kTagsOffset = sizeof(uint64_t);
 
   // Every byte of other, a storage pointer included, in one move.
   [[gnu::always_inline]] void CopyBits(const ScriptValue& other) {
@@ -409,3 +426,4 @@ private:
 };
 
 static_assert(sizeof(ScriptValue) == 16, "a script value is a pointer-sized payload and 4 bytes of tags");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the tag word puts the type in its low byte");

@@ -69,6 +69,7 @@ private:
   void MarkBroken(ScriptFunctionInfo& f);
   void ChooseDereferences(const ScriptFunctionInfo& f);
   void ChooseTextViews(const ScriptFunctionInfo& f);
+  void ChooseTextMoves(const ScriptFunctionInfo& f);
   bool Decode(const ScriptFunctionInfo& f, uint32_t pc, int32_t depth);
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
@@ -235,6 +236,7 @@ void ScriptVerifier::Run() {
       MarkBroken(f);
     else if (rs_.fusion_) {
       ChooseTextViews(f);
+      ChooseTextMoves(f);
       ScriptFuseFunction(code_, f, depth_.data(), target_.data(), ops_);
     }
   }
@@ -335,7 +337,15 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
           Set(pc, EK_PushOperand);
         }
         break;
-      case OpPushConst: pushes = 1; Set(pc, EK_PushOperand); break;
+      case OpPushConst:
+        pushes = 1;
+        // An int or a float: the entry keeps its payload and tags, so the
+        // push need not find the instruction.
+        if ((v.Type() == SVT_INT || v.Type() == SVT_FLOAT) && v.Bits() == v.Word())
+          Set(pc, EK_PushNumber, v.Word(), v.TagWord());
+        else
+          Set(pc, EK_PushOperand);
+        break;
       case OpPushString:
         pushes = 1;
         if (!StringOk(pc, v.Word())) return false;
@@ -692,6 +702,63 @@ void ScriptVerifier::ChooseTextViews(const ScriptFunctionInfo& f) {
     }
   }
   for (uint32_t pc : lentTo) Op(pc).c = 1;
+}
+
+// A push of a local's text that joins extend and a store puts back in the
+// same local (s = s + a + b) moves the text onto the stack instead of
+// copying it, so that the joins can grow it in place. Between the push and
+// the store the pushed value is only the left side of joins, nothing jumps
+// or lands, and nothing could read the local: only pushes of other
+// variables, constants and elements, natives, joins and arithmetic, in a
+// function that makes no reference to its own frame (no AddFrameBase).
+// Only with fusion on, as the lent texts.
+void ScriptVerifier::ChooseTextMoves(const ScriptFunctionInfo& f) {
+  for (uint32_t pc = f.start + 1; pc < f.end; ++pc)
+    if (At(pc).op == OpAddFrameBase && Depth(pc) != kUnvisited) return;
+  auto kindAt = [&](uint32_t pc) { return reinterpret_cast<uintptr_t>(Op(pc).handler); };
+  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
+    if (At(pc).op != OpPushVar || Depth(pc) == kUnvisited ||
+        (kindAt(pc) != EK_PushLocal && kindAt(pc) != EK_PushLocalView))
+      continue;
+    const uint32_t slot = At(pc).operand.Word();
+    const int32_t at = Depth(pc);  // the pushed value's place on the stack
+    for (uint32_t q = pc + 1; q < f.end; ++q) {
+      const int32_t depth = Depth(q);
+      if (depth == kUnvisited || target_[q - base_] != 0) break;
+      const ScriptInstruction& in = At(q);
+      const bool namesSlot = in.operand.Type() == SVT_REFERENCE && in.operand.Mode() == REF_FRAME &&
+                             in.operand.Word() == slot;
+      if (depth - pops_[q - base_] <= at) {
+        // The instruction takes the pushed value: a join onto it goes on, the
+        // store into the same local ends the run.
+        if (in.op == OpConcat && depth == at + 2) continue;
+        if (in.op == OpStore && depth == at + 1 && namesSlot && kindAt(q) == EK_StoreLocal)
+          Op(pc).handler = reinterpret_cast<const void*>(uintptr_t{EK_PushLocalMove});
+        break;
+      }
+      if (namesSlot) break;
+      const uintptr_t kind = kindAt(q);
+      bool reads;
+      switch (in.op) {
+        case OpPushConst: case OpPushString: case OpCallNative: case OpConcat: case OpAddIndex:
+        case OpLoadThrough: case OpNop:
+          reads = false;
+          break;
+        case OpPushVar:
+          reads = kind != EK_PushLocal && kind != EK_PushLocalView && kind != EK_PushGlobal &&
+                  kind != EK_PushGlobalView;
+          break;
+        case OpPushArray:
+          reads = kind != EK_PushArrayLocal && kind != EK_PushArrayGlobal;
+          break;
+        default:
+          // Arithmetic, comparisons and conversions.
+          reads = !(in.op >= OpAddInt && in.op <= OpBitXorAlt);
+          break;
+      }
+      if (reads) break;
+    }
+  }
 }
 
 ScriptRunState::~ScriptRunState() { delete debugger_; }

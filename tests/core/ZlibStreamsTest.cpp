@@ -215,3 +215,59 @@ TEST(ZlibStreams, LargeCompressedContainerReadsBack) {
   EXPECT_FALSE(r.Failed());
   EXPECT_EQ(back, payload);
 }
+
+// A container inflated as it is read: a large payload taken with
+// ReadBytesOnce and one skipped unread both count, so damage in the skipped
+// one fails the reader when the top-level chunk is left.
+TEST(ZlibStreams, ContainerInflatedAsReadChecksWhatItSkips) {
+  const Bytes taken = Sample(kDeflateOneCallBytes + 2 * kDeflateSegmentBytes + 99, false);
+  const Bytes skipped = Sample(4 * kDeflateSegmentBytes, true);
+  ChunkWriter w;
+  ASSERT_EQ(w.Open("mem", 1, 1), 0);
+  w.BeginChunk(0, "root");
+  w.BeginChunk(1);
+  w.WriteBytes(taken.data(), taken.size());
+  w.EndChunk();
+  w.BeginChunk(2);
+  w.WriteBytes(skipped.data(), skipped.size());
+  w.EndChunk();
+  w.BeginChunk(3);
+  w.WriteInt(77);
+  w.EndChunk();
+  w.EndChunk();
+  ASSERT_EQ(w.Compress(), 0);
+  const Bytes file(w.GetBuffer(), w.GetBuffer() + w.GetSize());
+  EXPECT_EQ(w.Close(), 0);
+  Bytes damaged = file;
+  // In the noise of the skipped chunk (it packs to about its own size).
+  damaged[damaged.size() - skipped.size() / 2] ^= 0x10;
+
+  for (const Bytes* bytes : {&file, static_cast<const Bytes*>(&damaged)}) {
+    const bool intact = bytes == &file;
+    SCOPED_TRACE(intact ? "intact" : "damaged");
+    ChunkReader r;
+    r.SetInflateAsRead(true);
+    ASSERT_EQ(r.Open("asread.bdb", nullptr, bytes->data(), bytes->size()), 0);
+    r.EnterChunk();
+    r.EnterChunk();
+    Bytes back(taken.size());
+    EXPECT_TRUE(r.ReadBytesOnce(back.data(), back.size()));
+    EXPECT_EQ(back, taken);
+    r.LeaveChunk();
+    r.EnterChunk();
+    EXPECT_EQ(r.GetChunkId(), 2u);
+    r.LeaveChunk();  // unread
+    if (intact) {
+      r.EnterChunk();
+      EXPECT_EQ(r.ReadInt(), 77);
+      r.LeaveChunk();
+    } else {
+      while (!r.AtEnd()) {
+        r.EnterChunk();
+        r.LeaveChunk();
+      }
+    }
+    r.LeaveChunk();
+    EXPECT_EQ(r.Failed(), !intact);
+  }
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ChunkFormat.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/database/DatabaseFixture.h"
@@ -453,6 +455,97 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
     EXPECT_EQ(loaded.GetDatabaseTableByName("Chevaux")->GetNumRows(), kept + 1);
     // The compressed file says how much of it is missing.
     if (compress) EXPECT_NE(log.text.find("but only"), std::string::npos) << log.text;
+  }
+}
+
+// A compressed file large enough to be mapped and inflated as it is read
+// (its columns straight from the packed segments into their arrays): it
+// loads value for value, also when packed as one plain zlib stream; damage
+// anywhere (a packed byte, the checksum, a cut) fails the load with its
+// reason and changes nothing.
+TEST_F(DatabaseFileTest, LargeCompressedFilesInflatedAsReadRefuseDamage) {
+  ScratchDir dir;
+  Database big;
+  Table* t = big.AddTable("Gains", 1);
+  ASSERT_TRUE(t->CreateColumns(3));
+  t->SetMaxColumnId(2);
+  const char* names[] = {"ID", "Gains", "Nom"};
+  const int32_t types[] = {COLUMN_INT, COLUMN_INT, COLUMN_STRING};
+  for (int32_t c = 0; c < 3; ++c) {
+    t->SetColumnName(c, names[c]);
+    t->SetColumnType(c, types[c]);
+    t->SetColumnId(c, c);
+  }
+  const int32_t rows = 1100000;
+  uint32_t x = 99;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t row = t->AddRow(0);
+    x = x * 1103515245u + 12345u;
+    t->GetColumn(1)->SetInt(row, static_cast<int32_t>(x));
+    if (i % 1000 == 0) t->GetColumn(2)->SetString(row, ("horse-" + std::to_string(x % 9973)).c_str());
+  }
+  const std::string packedFile = dir / "Packed.bdb", plainFile = dir / "Plain.bdb";
+  ASSERT_TRUE(big.Save(packedFile.c_str(), 1));
+  ASSERT_TRUE(big.Save(plainFile.c_str(), 0));
+  const std::string packed = ReadWholeFile(packedFile), plain = ReadWholeFile(plainFile);
+  ASSERT_GT(packed.size(), size_t{4} << 20) << "small enough to be read rather than mapped";
+
+  // The plain container packed in one zlib call: no segments to find.
+  std::string single(compressBound(static_cast<uLong>(plain.size())) + kCompressedHeaderSize, '\0');
+  uLongf singleSize = static_cast<uLongf>(single.size() - kCompressedHeaderSize);
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&single[kCompressedHeaderSize]), &singleSize,
+                      reinterpret_cast<const Bytef*>(plain.data()), static_cast<uLong>(plain.size()), 6),
+            Z_OK);
+  single.resize(kCompressedHeaderSize + singleSize);
+  const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(plain.size()),
+                              static_cast<uint32_t>(singleSize)};
+  std::memcpy(&single[0], header, sizeof header);
+
+  // A byte of stored noise changed (inflates, with the wrong checksum) and
+  // the first block header of the fifth segment, inside the key column,
+  // spoilt (does not inflate).
+  std::string flipped = packed, badSum = packed, badBlock = packed;
+  flipped[packed.size() * 3 / 5] ^= 0x5A;
+  size_t fifth = kCompressedHeaderSize;
+  for (int k = 0; k < 4 && fifth != std::string::npos; ++k)
+    fifth = packed.find(std::string("\0\0\xFF\xFF", 4), fifth) + 4;
+  ASSERT_LT(fifth, packed.size() / 4);
+  badBlock[fifth] ^= static_cast<char>(0xFF);
+  badSum[packed.size() - 2] ^= 0x01;
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // null: it loads
+  } cases[] = {{"segmented", packed, nullptr},
+               {"one zlib stream", single, nullptr},
+               {"a packed byte changed", flipped, "incorrect data check"},
+               {"a block header spoilt", badBlock, "damaged zlib data"},
+               {"the checksum changed", badSum, "incorrect data check"},
+               {"cut short", packed.substr(0, packed.size() / 2), "but only"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir / "Case.bdb";
+    WriteWholeFile(file, c.bytes);
+    // A failed load leaves what was loaded before (a load into an empty
+    // database adopts the file's tables, one into a full one merges).
+    Database loaded;
+    if (c.reason != nullptr) ASSERT_NE(loaded.AddTable("Old", 1), nullptr);
+    LogCapture log;
+    if (c.reason == nullptr) {
+      ASSERT_TRUE(loaded.Load(file.c_str())) << log.text;
+      const Table* l = loaded.GetDatabaseTableByName("Gains");
+      ASSERT_NE(l, nullptr);
+      ASSERT_EQ(l->GetNumRows(), rows);
+      for (int32_t r = 0; r < rows; ++r) {
+        ASSERT_EQ(l->GetColumn(1)->GetInt(r), t->GetColumn(1)->GetInt(r)) << r;
+        ASSERT_STREQ(l->GetColumn(2)->GetString(r), t->GetColumn(2)->GetString(r)) << r;
+      }
+    } else {
+      EXPECT_FALSE(loaded.Load(file.c_str()));
+      EXPECT_NE(log.text.find(c.reason), std::string::npos) << log.text;
+      EXPECT_NE(loaded.GetDatabaseTableByName("Old"), nullptr) << "a failed load changes nothing";
+      EXPECT_EQ(loaded.GetDatabaseTableByName("Gains"), nullptr);
+    }
   }
 }
 

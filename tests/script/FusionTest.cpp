@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -167,6 +168,21 @@ protected:
   int runs_ = 0;
 };
 
+// What the element tests store, and the indices they store at: in range,
+// past the end, and of every kind.
+std::vector<ScriptValue> ElementValues() {
+  std::vector<ScriptValue> values = Operands();
+  values.push_back(Text("held"));
+  return values;
+}
+std::vector<ScriptValue> ElementIndices() {
+  std::vector<ScriptValue> indices = Operands();
+  indices.push_back(Int(3));
+  indices.push_back(Int(4));
+  indices.push_back(Text("1"));
+  return indices;
+}
+
 // A jump to the next instruction: a jump target there keeps the runs on
 // either side apart.
 void Barrier(ScriptAssembler& a) {
@@ -175,6 +191,13 @@ void Barrier(ScriptAssembler& a) {
 }
 void Var(ScriptAssembler& a, int32_t op, int32_t slot) { a.Ref(op, slot, REF_FRAME); }
 void Return(ScriptAssembler& a) { a.Op(OpReturnValue, kArgs); }
+// delete w; return z
+void FreeWReturnZ(ScriptAssembler& a) {
+  Var(a, OpPushVar, kW);
+  a.Op(OpFreeArray);
+  Var(a, OpPushVar, kZ);
+  Return(a);
+}
 
 const int32_t kArithOps[] = {OpAddInt,   OpSubInt,   OpMulInt,   OpDivInt,  OpModInt,
                              OpAddFloat, OpSubFloat, OpMulFloat, OpDivFloat};
@@ -245,16 +268,19 @@ int32_t OperationOf(const std::string& kind) {
       {"LtInt", OpLtInt},       {"LeInt", OpLeInt},       {"GtInt", OpGtInt},
       {"GeInt", OpGeInt},       {"EqInt", OpEqInt},       {"NeInt", OpNeInt},
       {"LtFloat", OpLtFloat},   {"LeFloat", OpLeFloat},   {"GtFloat", OpGtFloat},
-      {"GeFloat", OpGeFloat},   {"EqFloat", OpEqFloat},   {"NeFloat", OpNeFloat}};
+      {"GeFloat", OpGeFloat},   {"EqFloat", OpEqFloat},   {"NeFloat", OpNeFloat},
+      {"LtString", OpLtString}, {"LeString", OpLeString}, {"GtString", OpGtString},
+      {"GeString", OpGeString}, {"EqString", OpEqString}, {"NeString", OpNeString}};
   for (const auto& [name, op] : kOps)
     if (kind.rfind(std::string(name) + "_", 0) == 0) return op;
   return 0;
 }
 
-// Every row of the arithmetic and comparison families in the table of
-// forms, emitted from its pattern: the fuser must decode the run into the
-// row's kind, and the run must do what the plain instructions do. The V
-// rows are emitted with each of their variables a global in turn.
+// Every row of the arithmetic and comparison families (numbers and texts)
+// in the table of forms, emitted from its pattern: the fuser must decode
+// the run into the row's kind, and the run must do what the plain
+// instructions do. The V rows are emitted with each of their variables a
+// global in turn.
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
   const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
@@ -350,10 +376,11 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     }
   }
   Load(a);
-  // Every row of the two families, the V rows several times.
-  ASSERT_GT(cases.size(), 2 * (13 * 9 + 7 * 12u));
+  // Every row of the three families, the V rows several times.
+  ASSERT_GT(cases.size(), 2 * (13 * 9 + 7 * 12u + 6));
   std::vector<ScriptValue> operands = Operands();
   operands.push_back(Text("12"));
+  operands.push_back(Text("13"));
   for (const Case& c : cases) {
     EXPECT_EQ(KindAt(c.pc), c.kind) << c.name << ": the fuser made another form";
     Compare(c.name, operands, operands, Int(10));
@@ -482,10 +509,7 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   };
   auto finish = [&] {
     Var(a, OpStore, kZ);
-    Var(a, OpPushVar, kW);
-    a.Op(OpFreeArray);
-    Var(a, OpPushVar, kZ);
-    Return(a);
+    FreeWReturnZ(a);
   };
   std::vector<std::string> names;
   for (int32_t k : {0, 3, 4, -1}) {
@@ -653,12 +677,8 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
                               EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad})
     EXPECT_TRUE(Made(kind)) << kind;
-  std::vector<ScriptValue> values = Operands();
-  values.push_back(Text("held"));
-  std::vector<ScriptValue> indices = Operands();
-  indices.push_back(Int(3));
-  indices.push_back(Int(4));
-  indices.push_back(Text("1"));
+  std::vector<ScriptValue> values = ElementValues();
+  std::vector<ScriptValue> indices = ElementIndices();
   for (const std::string& name : names) Compare(name, {Int(0)}, values, Int(0));
   Compare("TopL", indices, values, Int(0));
   Compare("DeadAfterUse", {Int(0), Int(1)}, {Int(0)}, Int(0));
@@ -677,6 +697,176 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   args[0] = Int(1);
   args[1] = Int(5);
   EXPECT_EQ(Run(*fused_, "ElementTopK", args).word, 8u);  // z[2] = w[3] = x = 1, w[2] = 7
+}
+
+TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  // &w[k]
+  auto wElement = [&](int32_t k) {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+  };
+  // w.k[i]: element i of the array in field k of the record w (FieldIndexAddr,
+  // FieldIndexLoad).
+  auto fieldElement = [&](int32_t k, int32_t i) {
+    wElement(k);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, i);
+    a.Op(OpAddIndex);
+  };
+  // w = new [2]; w[1] = new [4] (or, with any, w[1] = x).
+  auto newRecord = [&](bool any) {
+    a.Int(2);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+    wElement(1);
+    if (any) {
+      Var(a, OpPushVar, kX);
+    } else {
+      a.Int(4);
+      a.Op(OpNewArrayTop);
+    }
+    a.Op(OpStoreThrough);
+  };
+  // delete w[1]; (the array it holds)
+  auto deleteField = [&] {
+    wElement(1);
+    a.Op(OpLoadThrough);
+    a.Op(OpFreeArray);
+  };
+  auto finish = [&] { FreeWReturnZ(a); };
+  // *address = y, z = *address, z = (*address == "held") for the address on
+  // top of the stack.
+  auto storeY = [&] {
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+  };
+  auto loadZ = [&] {
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+  };
+  auto comparedToHeld = [&] {
+    a.Op(OpLoadThrough);
+    a.Text("held");
+    a.Op(OpEqString);
+    Var(a, OpStore, kZ);
+    deleteField();
+    finish();
+  };
+  std::vector<std::string> names;
+  for (int32_t k : {1, 0, 2, -1}) {
+    // w.k[x] = y; z = w.k[x]
+    names.push_back("Field_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newRecord(false);
+    fieldElement(k, kX);
+    storeY();
+    fieldElement(k, kX);
+    loadZ();
+    deleteField();
+    finish();
+  }
+  // z = w.1[y] where w[1] holds x, whatever x is.
+  a.Function("AnyField", kArgs, 0);
+  newRecord(true);
+  fieldElement(1, kY);
+  loadZ();
+  finish();
+  // The array in the field deleted before it is read.
+  a.Function("DeadField", kArgs, 0);
+  newRecord(false);
+  deleteField();
+  fieldElement(1, kX);
+  loadZ();
+  finish();
+  // w.1[0] = y; z = (w.1[x] == "held"): the element's text compared (the
+  // result keeps what the plain load leaves in its slot).
+  a.Function("FieldCompared", kArgs, 0);
+  newRecord(false);
+  wElement(1);
+  a.Op(OpLoadThrough);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  storeY();
+  fieldElement(1, kX);
+  comparedToHeld();
+  // w[0] = y; z = (w[x] == "held"), through IndexLoad.
+  a.Function("ElementCompared", kArgs, 0);
+  newRecord(false);
+  wElement(0);
+  storeY();
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  comparedToHeld();
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_IndexLoad}) EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> values = ElementValues();
+  std::vector<ScriptValue> indices = ElementIndices();
+  for (const std::string& name : names) Compare(name, indices, values, Int(0));
+  Compare("AnyField", values, indices, Int(0));
+  Compare("DeadField", indices, {Int(0)}, Int(0));
+  ScriptValue args[kArgs] = {Int(1), Int(0), Int(0), Int(0)};
+  EXPECT_NE(Run(*fused_, "DeadField", args).error.find("no longer exists"), std::string::npos);
+  // (No text index here: the fault names its address, which differs where
+  // the lent text made one copy less.)
+  indices.pop_back();
+  Compare("FieldCompared", indices, values, Int(0));
+  Compare("ElementCompared", indices, values, Int(0));
+}
+
+TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  // w[x + y] = 7; z = w[x + y], the sum of a value on the stack and a local
+  // (SumIndexAddr, SumIndexLoad) or of two values on the stack
+  // (AddSumIndexAddr, AddSumIndexLoad); w a new array of 4, or x itself.
+  auto sum = [&](bool local) {
+    Var(a, OpPushVar, kX);
+    Barrier(a);
+    Var(a, OpPushVar, kY);
+    if (!local) Barrier(a);
+    a.Op(OpAddInt);
+    a.Op(OpAddIndex);
+  };
+  for (bool local : {true, false}) {
+    for (bool array : {true, false}) {
+      const std::string name = std::string(local ? "Local" : "Stack") + (array ? "Array" : "Any");
+      a.Function(name.c_str(), kArgs, 0);
+      if (array) {
+        a.Int(4);
+        a.Op(OpNewArrayTop);
+      } else {
+        Var(a, OpPushVar, kX);
+      }
+      Var(a, OpStore, kW);
+      a.Ref(OpPushArray, kW, REF_FRAME);
+      sum(local);
+      a.Int(7);
+      a.Op(OpStoreThrough);
+      a.Ref(OpPushArray, kW, REF_FRAME);
+      sum(local);
+      a.Op(OpLoadThrough);
+      Var(a, OpStore, kZ);
+      if (array) {
+        Var(a, OpPushVar, kW);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  }
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_SumIndexAddr, EK_SumIndexLoad, EK_AddSumIndexAddr, EK_AddSumIndexLoad})
+    EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> indices = Operands();
+  indices.push_back(Int(3));
+  indices.push_back(Int(1));
+  indices.push_back(Text("1"));
+  for (const char* name : {"LocalArray", "StackArray", "LocalAny", "StackAny"})
+    Compare(name, indices, indices, Int(0));
 }
 
 TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
@@ -970,6 +1160,79 @@ TEST_F(FusionTest, TextsLentToNativesMatchThePlainCopies) {
     vm->RegisterNative(nullptr, "Keep", BorrowNative, NativeTexts::kBorrows);
   }
   compareAll();
+}
+
+TEST_F(FusionTest, TextsJoinedBackIntoTheirLocalMoveAsThePlainCopiesWouldLeaveThem) {
+  ScriptAssembler a(block_, 4096);
+  // store = left + right; with landing, a jump lands between the pushes.
+  auto join = [&](int32_t left, int32_t right, int32_t store, bool landing = false) {
+    Var(a, OpPushVar, left);
+    if (landing) Barrier(a);
+    Var(a, OpPushVar, right);
+    a.Op(OpConcat);
+    Var(a, OpStore, store);
+  };
+  auto returnX = [&] {
+    Var(a, OpPushVar, kX);
+    Return(a);
+  };
+  // x = x + y + "!"; x = x + y; return x: the pushes of x move its text.
+  a.Function("Grow", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Var(a, OpPushVar, kY);
+  a.Op(OpConcat);
+  a.Text("!");
+  a.Op(OpConcat);
+  Var(a, OpStore, kX);
+  join(kX, kY, kX);
+  returnX();
+  // x = x + x and x = y + x read x again or take it as the right side: copies.
+  a.Function("ReadAgain", kArgs, 0);
+  join(kX, kX, kX);
+  join(kY, kX, kX);
+  returnX();
+  // z = x + y, and x = x + y with a jump landing between push and store:
+  // copies, x keeps its text.
+  a.Function("Elsewhere", kArgs, 0);
+  join(kX, kY, kZ);
+  join(kX, kY, kX, true);
+  Var(a, OpPushVar, kZ);
+  Var(a, OpPushVar, kX);
+  a.Op(OpConcat);
+  Return(a);
+  Load(a);
+
+  EXPECT_TRUE(Made(EK_PushLocalMove));
+  std::vector<ScriptValue> texts = Operands();
+  for (const char* t : {"", "mid", "a"}) texts.push_back(Text(t));
+  for (const char* name : {"Grow", "ReadAgain", "Elsewhere"}) Compare(name, texts, texts, Int(0));
+  EXPECT_EQ(Run(*fused_, "Grow", std::array<ScriptValue, kArgs>{Text("a"), Text("b"), Int(0), Int(0)}.data()).text,
+            "ab!b");
+  EXPECT_EQ(Run(*fused_, "Elsewhere", std::array<ScriptValue, kArgs>{Text("a"), Text("b"), Int(0), Int(0)}.data()).text,
+            "abab");
+}
+
+TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  std::vector<std::string> names;
+  // -k for ints and floats of every edge, each negation on both kinds of
+  // constant (the plain instructions negate the payload, whatever its type).
+  const std::vector<std::function<void()>> constants = {
+      [&] { a.Int(5); },         [&] { a.Int(0); },       [&] { a.Int(INT_MIN); },
+      [&] { a.Int(-1); },        [&] { a.Float(2.5f); },  [&] { a.Float(-0.0f); },
+      [&] { a.Float(0.0f); },    [&] { a.Float(std::numeric_limits<float>::quiet_NaN()); }};
+  for (size_t k = 0; k < constants.size(); ++k) {
+    for (int32_t op : {OpNegInt, OpNegFloat}) {
+      names.push_back("Neg" + std::to_string(op) + "_" + std::to_string(k));
+      a.Function(names.back().c_str(), kArgs, 0);
+      constants[k]();
+      a.Op(op);
+      Return(a);
+    }
+  }
+  Load(a);
+  for (ScriptExecKind kind : {EK_NegIntK, EK_NegFloatK}) EXPECT_TRUE(Made(kind)) << kind;
+  for (const std::string& name : names) Compare(name, {Int(0)}, {Int(0)}, Int(0));
 }
 
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {

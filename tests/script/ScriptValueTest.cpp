@@ -168,6 +168,37 @@ TEST_F(ValueTest, TakeFromAndInitFromLeaveWhatTheCopyRuleLeaves) {
   }
 }
 
+// The tag word the decoded code keeps beside a constant's payload, and the
+// one-word forms of the interpreter (InitWordOf, InitVmElement), rebuild
+// the value whole: type, mode, count and payload.
+TEST_F(ValueTest, TagWordsRebuildTheValueWhole) {
+  ScriptValue values[4];
+  values[0].SetInt(-7);
+  values[1].SetFloat(2.5f);
+  values[2].SetUntrusted(SVT_INT, 0x12, 0x3456, 99);
+  values[3].SetReference(5, REF_FRAME);
+  for (const ScriptValue& v : values) {
+    ScriptValue rebuilt, worded;
+    rebuilt.InitTagged(v.Word(), v.TagWord());
+    worded.InitWordOf(v, v.Word());
+    for (const ScriptValue* r : {&rebuilt, &worded}) {
+      EXPECT_EQ(r->Type(), v.Type());
+      EXPECT_EQ(r->Mode(), v.Mode());
+      EXPECT_EQ(r->Count(), v.Count());
+      EXPECT_EQ(r->Bits(), v.Bits());
+    }
+  }
+  ScriptValue element, set;
+  ScriptValue array[3];
+  element.InitVmElement(array, 2);
+  set.SetVmElement(array, 2);
+  EXPECT_EQ(element.Bits(), set.Bits());
+  EXPECT_EQ(element.Count(), 2);
+  EXPECT_EQ(element.Count(), set.Count());
+  EXPECT_EQ(element.Mode(), set.Mode());
+  EXPECT_TRUE(element.IsVmObject());
+}
+
 TEST_F(ValueTest, CopyOntoFreshValueFromTypeNameStaysEmpty) {
   ScriptValue src;
   src.SetTypeName("Horse");

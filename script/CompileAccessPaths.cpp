@@ -214,11 +214,20 @@ void ScriptCompiler::StoreAccess(const Access& access) {
 
 // --- structure arguments ---
 
-// A structure is passed by reference. The caller copies it into a box (an
-// array of its slots) that the callee reaches through its parameter, and
-// copies the box back into the structure after the call, so the callee
-// reads the structure it was given and its changes reach the caller. A
-// structure parameter passed on as it is hands its own box along.
+// A structure is passed by reference: the callee reads the structure it was
+// given and its changes reach the caller. The parameter holds where the
+// structure lives, and the callee's member accesses index from there:
+//  - a structure inside an array or a class record: the address of its
+//    first slot, an element of that array (indexing from an element counts
+//    from it, and every access is checked against the whole array);
+//  - a variable (a local, a parameter's slot or a global) at a fixed
+//    place: a reference to its first slot (OpAddFrameBase makes a local's
+//    absolute), which the reads and writes through it check against the
+//    live stack or the globals;
+//  - an element of an array variable at a computed index: a box, an array
+//    of the structure's slots filled before the call and copied back after
+//    it, since a reference would not keep the index's range check.
+// A structure parameter passed on as it is hands its own location along.
 int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope, std::vector<BoxedArgument>& boxes) {
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "expecting an identifier got '%s'.", Text());
   ScriptSymbol* symbol = scope->Find(Name(), true);
@@ -268,6 +277,24 @@ int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope, std::vector<B
     }
   }
   if (!IsStruct(access.typeId)) return access.typeId;  // the conversion check reports it
+
+  if (access.inObject) {
+    // The object (and any computed offset) is on the stack.
+    if (access.constant != 0 || !access.dynamic) EmitInt(OpPushConst, access.constant);
+    if (access.dynamic && access.constant != 0) Emit(OpAddInt);
+    Emit(OpAddIndex);
+    return access.typeId;
+  }
+  if (!access.dynamic) {
+    ScriptValue ref;
+    const bool local = symbol->kind == SYMBOL_LOCAL;
+    ref.SetReference(static_cast<uint32_t>(symbol->address + access.constant),
+                     local ? REF_STACK : REF_GLOBAL);
+    image_->EmitValue(OpPushConst, ref);
+    CheckCapacity();
+    if (local) Emit(OpAddFrameBase);
+    return access.typeId;
+  }
 
   // Keep the location in hidden locals: the copy back runs after the call.
   BoxedArgument box;

@@ -1,7 +1,8 @@
 #pragma once
 // Reading a native's arguments by position, as the declaration promises
 // them: the payload taken as an int, as the bits of a float, or as a text
-// (the empty text for a null payload or a value of another type). An index
+// (the empty text for a null payload or a value of another type; a text
+// lent to a native that borrows its texts is read where it lives). An index
 // past the arguments reads an empty value (ScriptVM::Arg logs it).
 #include <cstdint>
 
@@ -10,4 +11,4 @@
 
 inline int32_t NativeInt(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Int(); }
 inline float NativeFloat(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Float(); }
-inline const char* NativeText(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Text(); }
+inline const char* NativeText(ScriptVM* vm, int32_t i) { return vm->Arg(i)->TextOrView(); }

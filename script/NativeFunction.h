@@ -13,6 +13,19 @@ class ScriptValue;
 using NativeCallback = int (*)(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
                                ScriptValue* result);
 
+// How a native takes its text arguments.
+enum class NativeTexts : uint8_t {
+  // Its own copies: it may keep, change, move or hand back its arguments.
+  kCopies,
+  // Lent where they live (an SVT_TEXT_VIEW argument, read with NativeText
+  // or ScriptValue::TextOrView) when the interpreter can: a native bound so
+  // reads its text arguments while it runs and does nothing else with
+  // them. It keeps no pointer into them past its return, changes no
+  // argument, writes no script variable, array or reference, and runs no
+  // script, so the texts it was lent live unchanged until it returns.
+  kBorrows,
+};
+
 class NativeFunction {
 public:
   // A zeroed, unnamed, unbound record allocated from the owner's block.
@@ -26,10 +39,13 @@ public:
   void SetOwner(ScriptVM* owner) { owner_ = owner; }
   NativeCallback Callback() const { return callback_; }
   void* Holder() const { return holder_; }
-  void Bind(void* holder, NativeCallback callback) {
+  void Bind(void* holder, NativeCallback callback, NativeTexts texts = NativeTexts::kCopies) {
     holder_ = holder;
     callback_ = callback;
+    texts_ = texts;
   }
+  NativeTexts Texts() const { return texts_; }
+  bool BorrowsTexts() const { return texts_ == NativeTexts::kBorrows; }
   int32_t ArgCount() const { return argCount_; }
   void SetArgCount(int32_t n) { argCount_ = n; }
 
@@ -46,5 +62,6 @@ private:
   NativeCallback callback_ = nullptr;
   void* holder_ = nullptr;
   int32_t argCount_ = 0;
+  NativeTexts texts_ = NativeTexts::kCopies;
   bool reportedUnbound_ = false;
 };

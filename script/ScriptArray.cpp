@@ -56,8 +56,8 @@ bool ScriptArrayFree(MemoryBlock* block, ScriptValue* first) {
   return false;
 }
 
-bool ScriptArrayTable::HoldsElement(const ScriptValue* p, uint32_t index) const {
-  if (capacity_ == 0 || p == nullptr) return false;
+ScriptValue* ScriptArrayTable::ArrayHolding(const ScriptValue* p, uint32_t index) const {
+  if (capacity_ == 0 || p == nullptr) return nullptr;
   const uintptr_t at = reinterpret_cast<uintptr_t>(p);
   auto holds = [at](const ScriptValue* first) {
     // An empty array still has its one slot.
@@ -68,13 +68,13 @@ bool ScriptArrayTable::HoldsElement(const ScriptValue* p, uint32_t index) const 
   };
   if (index < 0xFFFF) {
     const uintptr_t back = static_cast<uintptr_t>(index) * sizeof(ScriptValue);
-    if (at < back) return false;
-    const ScriptValue* first = reinterpret_cast<const ScriptValue*>(at - back);
-    return IsLive(first) && holds(first);
+    if (at < back) return nullptr;
+    ScriptValue* first = reinterpret_cast<ScriptValue*>(at - back);
+    return IsLive(first) && holds(first) ? first : nullptr;
   }
   for (size_t i = 0; i < capacity_; ++i)
-    if (slots_[i] != nullptr && holds(slots_[i])) return true;
-  return false;
+    if (slots_[i] != nullptr && holds(slots_[i])) return slots_[i];
+  return nullptr;
 }
 
 ScriptValue* ScriptArrayTable::New(int32_t n) {

@@ -60,7 +60,11 @@ public:
   // 0xFFFF: that or any later element), names an element of a live array of
   // this table. The usual case is one lookup; a large index searches the
   // live arrays.
-  bool HoldsElement(const ScriptValue* p, uint32_t index) const;
+  bool HoldsElement(const ScriptValue* p, uint32_t index) const { return ArrayHolding(p, index) != nullptr; }
+  // The start of the live array of this table that holds p, an address
+  // handed out as element index of an array (as HoldsElement); null when
+  // none does. The start of a live array holds itself.
+  ScriptValue* ArrayHolding(const ScriptValue* p, uint32_t index) const;
   // Frees every live array.
   void FreeAll();
   size_t LiveCount() const { return live_; }

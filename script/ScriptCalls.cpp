@@ -39,10 +39,13 @@ ScriptValue* ScriptVM::ResolveReference(const ScriptValue* ref, uint32_t count) 
   if (ref->Type() == SVT_REFERENCE && ref->Mode() == REF_STACK && end <= sp_)
     return &stack_[index];
   if (ref->IsVmObject()) {
-    auto* first = static_cast<ScriptValue*>(ref->VmObject());
-    if (run_.arrays.IsLive(first) &&
-        count <= static_cast<uint32_t>(std::max(ScriptArrayTable::Count(first), 0)))
-      return first;
+    // An array, or an element inside one (a structure inside an array or a
+    // record): the values from there on.
+    auto* at = static_cast<ScriptValue*>(ref->VmObject());
+    const ScriptValue* first = run_.arrays.ArrayHolding(at, ref->Count());
+    if (first != nullptr && static_cast<uint64_t>(at - first) + count <=
+                                static_cast<uint64_t>(std::max(ScriptArrayTable::Count(first), 0)))
+      return at;
   }
   Log("ScriptVM: the reference (type %u, mode %u, index %u) does not name %u values\n",
       ref->Type(), ref->Mode(), ref->Word(), count);

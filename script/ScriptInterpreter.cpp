@@ -497,10 +497,11 @@ L_PushArrayLocal:
 L_PushArrayStack:
   arrayVar = &sp[static_cast<int32_t>(OP.a)];
 push_array:
-  // The array the variable points to, not a copy of it. Anything that is not
-  // an array the machine made is at most a handle and is never followed.
+  // The array the variable points to (with the element index an element's
+  // address keeps), not a copy of it. Anything that is not an array the
+  // machine made is at most a handle and is never followed.
   if (arrayVar->IsVmObject())
-    sp->InitVmObject(arrayVar->VmObject());
+    sp->InitVmObjectFrom(*arrayVar);
   else
     sp->SetObjectHandle(ScriptValue::IsOwningType(arrayVar->Type()) ? 0 : arrayVar->Word());
   ++sp;
@@ -554,6 +555,10 @@ L_CallNative: {
   if (callback == nullptr) FAULT("call of the native '%s', which no library bound", native->Name());
   uint32_t argc = OP.b;
   ScriptValue* args = sp - argc;
+  // Texts the code check lent to this call: a native that does not borrow
+  // them gets its copies, as the plain pushes would have made them.
+  if (OP.c != 0 && !native->BorrowsTexts())
+    for (uint32_t i = 0; i < argc; ++i) args[i].OwnViewedText();
   SYNC();
   vm->SetBp(static_cast<uint32_t>(args - S));
   int32_t outerArgc = rs->nativeArgc;
@@ -813,11 +818,19 @@ L_AddIndex: {
   }
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
   if (first == nullptr) FAULT("index into a null object or array");
-  if (!arrays.IsLive(first)) FAULT("index into an object or array that no longer exists");
-  int32_t i = sp[-1].Int();
+  int64_t i = sp[-1].Int();
+  if (!arrays.IsLive(first)) {
+    // The address of an element (a structure inside an array or a record,
+    // passed to a function): the index counts from that element, inside
+    // the array that holds it.
+    ScriptValue* element = first;
+    first = arrays.ArrayHolding(element, sp[-2].Count());
+    if (first == nullptr) FAULT("index into an object or array that no longer exists");
+    i += element - first;
+  }
   int32_t n = ScriptArrayTable::Count(first);
-  if (i < 0 || i >= n) FAULT("array index %d out of range (%d elements)", i, n);
-  sp[-2].InitVmElement(first, i);
+  if (i < 0 || i >= n) FAULT("array index %" PRId64 " out of range (%d elements)", i, n);
+  sp[-2].InitVmElement(first, static_cast<int32_t>(i));
   (--sp)->Clear();
   DISPATCH();
 }
@@ -1210,10 +1223,12 @@ loop_test_fallback:
   // Element and field access: PushArray a; PushVar i|PushConst k; AddIndex
   // [; LoadThrough] with a in a local, or the same without the PushArray on
   // the array on top of the stack. ELEMENT checks the array first and the
-  // index, faulting as the run's AddIndex (at offset at) would, and leaves
-  // the element's address (or, with load, its value) in *slot; the run's
-  // last instruction is followed next. slot (evaluated once, after the
-  // checks) owns no storage: a free stack slot or the array value on top.
+  // index, faulting as the run's AddIndex (at offset at) would; anything
+  // but the start of a live array (an element's address among them) runs
+  // the plain instructions from plain. Then it runs pop and leaves the
+  // element's address (or, with load, its value) in *slot; the run's last
+  // instruction is followed next. slot (evaluated once, after the checks)
+  // owns no storage: a free stack slot or the array value on top.
 // What the run's last instruction, a LoadThrough (or, lending the text, a
 // LoadThroughView), leaves in slot, where the plain instructions would have
 // left the address of the element: a copy of the element by the copy rule
@@ -1231,13 +1246,13 @@ loop_test_fallback:
       (slot)->InitFrom(e_);                                                                \
     }                                                                                      \
   } while (0)
-#define ELEMENT(slot, at, load, run)                                                         \
+#define ELEMENT(slot, at, load, run, plain, pop)                                             \
   do {                                                                                     \
-    if (__builtin_expect(!arrays.IsLive(first), 0))                                        \
-      FAULT_AT(at, "index into an object or array that no longer exists");                 \
+    if (__builtin_expect(!arrays.IsLive(first), 0)) goto plain;                            \
     const int32_t n = ScriptArrayTable::Count(first);                                      \
     if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
       FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
+    pop;                                                                                   \
     ScriptValue* const slot_ = (slot);                                                     \
     if (load)                                                                              \
       LOAD_ELEMENT(slot_, first, index, run);                                              \
@@ -1252,14 +1267,14 @@ loop_test_fallback:
     ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
     if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;                         \
     const int32_t index = iv.Int();                                                        \
-    ELEMENT(sp++, SKIP(IndexAddr), load, RUN(kind));                                       \
+    ELEMENT(sp++, SKIP(IndexAddr), load, RUN(kind), L_PushArrayLocal, (void)0);            \
   }
 #define INDEX_LOCAL_K(kind, load)                                                           \
   L_##kind: {                                                                              \
     ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
     if (first == nullptr) goto L_PushArrayLocal;                                           \
     const int32_t index = static_cast<int32_t>(OP.c);                                      \
-    ELEMENT(sp++, SKIP(IndexAddrK), load, RUN(kind));                                      \
+    ELEMENT(sp++, SKIP(IndexAddrK), load, RUN(kind), L_PushArrayLocal, (void)0);           \
   }
 #define INDEX_TOP(kind, load)                                                               \
   L_##kind: {                                                                              \
@@ -1267,14 +1282,14 @@ loop_test_fallback:
     ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
     if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;                              \
     const int32_t index = iv.Int();                                                        \
-    ELEMENT(sp - 1, SKIP(TopIndexAddr), load, RUN(kind));                                  \
+    ELEMENT(sp - 1, SKIP(TopIndexAddr), load, RUN(kind), L_PushLocal, (void)0);            \
   }
 #define INDEX_TOP_K(kind, load)                                                             \
   L_##kind: {                                                                              \
     ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
     if (first == nullptr) goto L_PushOperand;                                              \
     const int32_t index = static_cast<int32_t>(OP.c);                                      \
-    ELEMENT(sp - 1, SKIP(TopIndexAddrK), load, RUN(kind));                                 \
+    ELEMENT(sp - 1, SKIP(TopIndexAddrK), load, RUN(kind), L_PushOperand, (void)0);         \
   }
   INDEX_LOCAL(IndexAddr, false)
   INDEX_LOCAL(IndexLoad, true)
@@ -1321,8 +1336,7 @@ L_AddIndexLoad: {
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
   if (first == nullptr || !sp[-1].IsNumber()) goto L_AddIndex;
   const int32_t index = sp[-1].Int();
-  (--sp)->ClearPlain();
-  ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad));
+  ELEMENT(sp - 1, 0, true, RUN(AddIndexLoad), L_AddIndex, (--sp)->ClearPlain());
 }
   // [PushVar y;] AddInt; AddIndex [; LoadThrough]: the array below a sum
   // computed on the stack. Numbers add as the plain AddInt adds them (their
@@ -1333,13 +1347,16 @@ L_AddIndexLoad: {
     const ScriptValue& yv = local ? bp[OP.a] : sp[-1];                                       \
     ScriptValue* first = static_cast<ScriptValue*>(x[-1].VmObject());                        \
     if (first == nullptr || !x->IsNumber() || !yv.IsNumber()) {                              \
+    kind##_plain:                                                                            \
       if (local) goto L_PushLocal;                                                           \
       goto L_AddInt;                                                                         \
     }                                                                                        \
     const int32_t index = static_cast<int32_t>(x->Word() + yv.Word());                       \
-    if (!local) (--sp)->ClearPlain();                                                        \
-    (--sp)->ClearPlain();                                                                    \
-    ELEMENT(sp - 1, local ? 2 : 1, load, RUN(kind));                                         \
+    ELEMENT(sp - 1, local ? 2 : 1, load, RUN(kind), kind##_plain,                            \
+            do {                                                                             \
+              if (!local) (--sp)->ClearPlain();                                              \
+              (--sp)->ClearPlain();                                                          \
+            } while (0));                                                                    \
   }
   SUM_INDEX(SumIndexAddr, true, false)
   SUM_INDEX(SumIndexLoad, true, true)
@@ -1477,11 +1494,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   return refuse();
 }
 
-ScriptValue* ScriptVM::Arg(int32_t i) {
-  int32_t limit = run_.nativeArgc;
-  if (i >= 0 && (limit < 0 || i < limit) && static_cast<uint64_t>(bp_) + i < sp_ &&
-      bp_ + static_cast<uint32_t>(i) < stackCount_)
-    return &stack_[bp_ + i];
+ScriptValue* ScriptVM::MissingArg(int32_t i) {
   Log("ScriptVM::Arg: the native has no argument %d\n", i);
   run_.scratch.Clear();
   return &run_.scratch;

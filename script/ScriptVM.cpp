@@ -291,11 +291,12 @@ int32_t ScriptVM::FindNative(const char* name) const {
   return -1;
 }
 
-void ScriptVM::RegisterNative(void* holder, const char* name, NativeCallback callback) {
+void ScriptVM::RegisterNative(void* holder, const char* name, NativeCallback callback,
+                              NativeTexts texts) {
   if (name == nullptr) return;
   for (uint32_t i = 0; i < nativeCount_; ++i)
     if (natives_[i] != nullptr && std::strcmp(natives_[i]->Name(), name) == 0)
-      natives_[i]->Bind(holder, callback);
+      natives_[i]->Bind(holder, callback, texts);
 }
 
 // --- emission ---

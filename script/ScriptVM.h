@@ -134,8 +134,10 @@ public:
   NativeFunction* Native(uint32_t i) const { return i < nativeCount_ ? natives_[i] : nullptr; }
   uint32_t NativeCount() const { return nativeCount_; }
   // Binds holder and callback to every record named name; a name no record
-  // has binds nothing.
-  void RegisterNative(void* holder, const char* name, NativeCallback callback);
+  // has binds nothing. texts says whether the native may be lent its text
+  // arguments (NativeTexts).
+  void RegisterNative(void* holder, const char* name, NativeCallback callback,
+                      NativeTexts texts = NativeTexts::kCopies);
 
   // --- emission (compiler) ---
   // Each appends the instruction at PC and returns it; null while emission
@@ -192,10 +194,18 @@ public:
   // Argument i of the running native (the stack slot BP + i). An index
   // outside the native's arguments gives an empty scratch value and a log
   // line.
-  ScriptValue* Arg(int32_t i);
+  ScriptValue* Arg(int32_t i) {
+    const int32_t limit = run_.nativeArgc;
+    if (i >= 0 && (limit < 0 || i < limit) && static_cast<uint64_t>(bp_) + static_cast<uint32_t>(i) < sp_ &&
+        bp_ + static_cast<uint32_t>(i) < stackCount_)
+      return &stack_[bp_ + static_cast<uint32_t>(i)];
+    return MissingArg(i);
+  }
   // The values a reference argument names, for natives that take a variable
   // by reference: mode 0 names global slots, mode 2 absolute stack slots (a
-  // local passed by reference); a VM object value names its array. Returns
+  // local passed by reference); a VM object value names its array, or the
+  // element it addresses and those after it (a structure inside an array or
+  // a record). Returns
   // the first of count consecutive values, or null (with a log line) when
   // they do not all lie inside one live table.
   ScriptValue* ResolveReference(const ScriptValue* ref, uint32_t count);
@@ -240,6 +250,8 @@ private:
   bool GrowModules(uint32_t minimum);
   uint32_t AddFixup(ScriptSymbol* symbol);
   bool GrowNatives(uint32_t minimum);
+  // What Arg gives for an index outside the native's arguments.
+  ScriptValue* MissingArg(int32_t i);
   void DestroyGlobals();
   void DestroyStack();
   ScriptValue* MakeStack() const;

@@ -702,7 +702,10 @@ bool ScriptVM::Apply(ScriptVM& staged) {
     for (uint32_t i = 0; i < staged.nativeCount_; ++i) {
       NativeFunction* fresh = staged.natives_[i];
       int32_t old = FindNative(fresh->Name());
-      if (old >= 0) fresh->Bind(natives_[old]->Holder(), natives_[old]->Callback());
+      if (old >= 0) {
+        const NativeFunction* bound = natives_[old];
+        fresh->Bind(bound->Holder(), bound->Callback(), bound->Texts());
+      }
       fresh->SetOwner(this);
     }
     for (uint32_t i = 0; i < nativeCount_; ++i)

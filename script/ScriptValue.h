@@ -212,6 +212,9 @@ public:
     bits_ = reinterpret_cast<uintptr_t>(static_cast<ScriptValue*>(first) + i);
     SetTags(kVmObjectTags | static_cast<uint32_t>(i < 0xFFFF ? i : 0xFFFF) << 16);
   }
+  // InitVmObject with the pointer and the element index of other, an object
+  // value IsVmObject() holds.
+  [[gnu::always_inline]] void InitVmObjectFrom(const ScriptValue& other) { CopyBits(other); }
   // An object value holding the address of element i of the array that
   // starts at first. The count keeps i (0xFFFF for any larger index), so a
   // check that cannot prove the array still lives finds its start again.
@@ -259,6 +262,17 @@ public:
       SetTextView(other.Text());
     else
       InitFrom(other);
+  }
+  // A view becomes a string holding a copy of the text it reads (what the
+  // push it came from would have made without lending); any other value
+  // stays as it is.
+  void OwnViewedText() {
+    if (type_ != SVT_TEXT_VIEW) return;
+    const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(bits_));
+    bits_ = 0;
+    type_ = SVT_NONE;
+    count_ = 0;
+    SetString(text);
   }
   // The text of a string, a type name or a view; the empty text for anything
   // else.

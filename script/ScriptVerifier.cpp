@@ -105,6 +105,7 @@ private:
   std::vector<uint8_t> fresh_;       // per temporary: 1 for an element address proven live
   std::vector<uint32_t> lender_;     // per temporary: 1 + the push that may lend its text, or 0
   std::vector<uint8_t> lends_;       // per instruction: kLendsNone, kLendsToReader, kLendsRefused
+  std::vector<uint32_t> lentTo_;     // native calls that were lent a text
   char why_[256] = {};               // what the last failed check found
 };
 
@@ -606,13 +607,17 @@ void ScriptVerifier::ChooseDereferences(const ScriptFunctionInfo& f) {
   }
 }
 
-// A push of a text that only a comparison or a join reads, next, lends it
-// instead of copying it (the View kinds): the push and its reader lie in
-// one straight run of code, and nothing between them could change or free
-// the text (no store of any kind, call, delete, branch or trace
-// instruction). Anything else that takes the value, or a value whose reader
-// is not known (a jump target, a branch), keeps the copy. Only with fusion
-// on: the plain form is what the fused one is compared with.
+// A push of a text that only a comparison, a join or a native call reads,
+// next, lends it instead of copying it (the View kinds): the push and its
+// reader lie in one straight run of code, and nothing between them could
+// change or free the text (no store of any kind, call, delete, branch or
+// trace instruction). Anything else that takes the value, or a value whose
+// reader is not known (a jump target, a branch), keeps the copy. A native
+// call that was lent texts is marked (its entry's c): the interpreter
+// hands the texts on to a native bound as one that borrows them and makes
+// the copies for any other, as the binding may change after this check.
+// Only with fusion on: the plain form is what the fused one is compared
+// with.
 void ScriptVerifier::ChooseTextViews(const ScriptFunctionInfo& f) {
   enum : uint8_t { kLendsNone = 0, kLendsToReader = 1, kLendsRefused = 2 };
   std::vector<uint32_t>& lender = lender_;
@@ -627,6 +632,8 @@ void ScriptVerifier::ChooseTextViews(const ScriptFunctionInfo& f) {
       slot = 0;
     }
   };
+  std::vector<uint32_t>& lentTo = lentTo_;
+  lentTo.clear();
   bool flows = false;
   for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
     const int32_t depth = Depth(pc);
@@ -648,8 +655,14 @@ void ScriptVerifier::ChooseTextViews(const ScriptFunctionInfo& f) {
       case OpLeString: case OpConcat:
         reader = true;
         break;
+      case OpCallNative:
+        // Its arguments are read before anything else happens; what the
+        // native does may change any text below them.
+        reader = true;
+        killAll = true;
+        break;
       case OpPushVar: killAll = kind == EK_PushStack; break;
-      case OpStore: case OpStoreThrough: case OpStoreIndexed: case OpCall: case OpCallNative:
+      case OpStore: case OpStoreThrough: case OpStoreIndexed: case OpCall:
       case OpCallIndirect: case OpFreeArray: case OpJumpIfZero: case OpJumpIfNotZero:
       case OpPrint:
         killAll = true;
@@ -661,8 +674,12 @@ void ScriptVerifier::ChooseTextViews(const ScriptFunctionInfo& f) {
     for (int32_t k = 0; k < pops; ++k) {
       uint32_t slot = lender[static_cast<size_t>(depth - 1 - k)];
       if (slot == 0) continue;
-      if (!reader) refuse(slot);
-      else if (lends[slot - 1 - base_] == kLendsNone) lends[slot - 1 - base_] = kLendsToReader;
+      if (!reader) {
+        refuse(slot);
+      } else if (lends[slot - 1 - base_] == kLendsNone) {
+        lends[slot - 1 - base_] = kLendsToReader;
+        if (in.op == OpCallNative) lentTo.push_back(pc);
+      }
     }
     lender.resize(static_cast<size_t>(depth - pops));
     if (killAll) refuseAll();
@@ -684,6 +701,7 @@ void ScriptVerifier::ChooseTextViews(const ScriptFunctionInfo& f) {
       default: d.handler = reinterpret_cast<const void*>(uintptr_t{EK_LoadThroughView}); break;
     }
   }
+  for (uint32_t pc : lentTo) Op(pc).c = 1;
 }
 
 // A push of a local's text that joins extend and a store puts back in the

@@ -1,6 +1,7 @@
 #include "script/StandardNatives.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -101,23 +102,24 @@ int NativeStrcmp(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result
 }
 
 // Whether word is one of the tokens of text, tokens being the maximal runs
-// of characters that are not delimiters (what strtok yields). Works on the
-// argument as it is; nothing is cut up.
-int NativeStrfind(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
-  const char* text = NativeText(vm, 0);
-  const char* word = NativeText(vm, 1);
-  const char* delimiters = NativeText(vm, 2);
-  size_t wordLength = std::strlen(word);
-  int found = 0;
-  const char* p = text;
-  while (*p != '\0' && !found) {
-    p += std::strspn(p, delimiters);
-    if (*p == '\0') break;
-    size_t length = std::strcspn(p, delimiters);
-    if (length == wordLength && std::memcmp(p, word, length) == 0) found = 1;
-    p += length;
+// of characters that are not delimiters (what strtok yields): a non-empty
+// word without delimiters that stands somewhere in text with a delimiter or
+// an end of the text on each side. Works on the argument as it is; nothing
+// is cut up.
+bool HasToken(const char* text, const char* word, const char* delimiters) {
+  if (*word == '\0' || word[std::strcspn(word, delimiters)] != '\0') return false;
+  const size_t length = std::strlen(word);
+  for (const char* p = std::strstr(text, word); p != nullptr; p = std::strstr(p + 1, word)) {
+    // p[-1] and a non-zero p[length] are characters of text, never its end.
+    const bool starts = p == text || std::strchr(delimiters, p[-1]) != nullptr;
+    const bool ends = p[length] == '\0' || std::strchr(delimiters, p[length]) != nullptr;
+    if (starts && ends) return true;
   }
-  result->SetInt(found);
+  return false;
+}
+
+int NativeStrfind(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(HasToken(NativeText(vm, 0), NativeText(vm, 1), NativeText(vm, 2)) ? 1 : 0);
   return 0;
 }
 
@@ -186,9 +188,10 @@ int NativeSameInt(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* resul
   return 0;
 }
 
+// The decimal digits as "%d" writes them, without the format machinery.
 int NativeItoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
   char text[16];
-  std::snprintf(text, sizeof text, "%d", NativeInt(vm, 0));
+  *std::to_chars(text, text + sizeof text - 1, NativeInt(vm, 0)).ptr = '\0';
   result->SetString(text);
   return 0;
 }
@@ -216,9 +219,19 @@ int NativeAtof(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) 
   return 0;
 }
 
+// "%5.5f": five decimals, correctly rounded as printf rounds them. A finite
+// number never needs the width's padding (its shortest text has seven
+// characters); NaNs and infinities get it from printf itself.
 int NativeFtoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
   char text[64];  // the largest float takes 39 digits before the point
-  std::snprintf(text, sizeof text, "%5.5f", static_cast<double>(NativeFloat(vm, 0)));
+  const double x = static_cast<double>(NativeFloat(vm, 0));
+  std::to_chars_result written{text, std::errc::value_too_large};
+  if (std::isfinite(x))
+    written = std::to_chars(text, text + sizeof text - 1, x, std::chars_format::fixed, 5);
+  if (written.ec == std::errc())
+    *written.ptr = '\0';
+  else
+    std::snprintf(text, sizeof text, "%5.5f", x);
   result->SetString(text);
   return 0;
 }
@@ -387,7 +400,10 @@ int NativeChannel(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* resul
 struct NativeEntry {
   const char* name;
   NativeCallback callback;
+  // kBorrows: reads its text arguments through NativeText and nothing more.
+  NativeTexts texts = NativeTexts::kCopies;
 };
+constexpr NativeTexts kBorrows = NativeTexts::kBorrows;
 
 const NativeEntry kNatives[] = {
     {"CompileScript", NativeCompileScript},
@@ -397,27 +413,27 @@ const NativeEntry kNatives[] = {
     {"GetBuildDate", NativeGetBuildDate},
     {"CheckObjectType", NativeCheckObjectType},
     {"GetObjectType", NativeGetObjectType},
-    {"print", NativePrint},
-    {"println", NativePrintln},
-    {"strlen", NativeStrlen},
-    {"strcmp", NativeStrcmp},
-    {"strfind", NativeStrfind},
-    {"strupr", NativeStrupr},
-    {"strlwr", NativeStrlwr},
-    {"strncpy", NativeStrncpy},
-    {"strcat", NativeStrcat},
+    {"print", NativePrint, kBorrows},
+    {"println", NativePrintln, kBorrows},
+    {"strlen", NativeStrlen, kBorrows},
+    {"strcmp", NativeStrcmp, kBorrows},
+    {"strfind", NativeStrfind, kBorrows},
+    {"strupr", NativeStrupr, kBorrows},
+    {"strlwr", NativeStrlwr, kBorrows},
+    {"strncpy", NativeStrncpy, kBorrows},
+    {"strcat", NativeStrcat, kBorrows},
     {"ctoi", NativeSameInt},
     {"itoc", NativeSameInt},
     {"itoa", NativeItoa},
     {"itohex8", NativeItohex8},
-    {"atoi", NativeAtoi},
+    {"atoi", NativeAtoi, kBorrows},
     {"ftoa", NativeFtoa},
     {"Formattedftoa", NativeFormattedftoa},
     {"GetHMS", NativeGetHMS},
     {"GetMonetary", NativeGetMonetary},
-    {"RemoveWhiteSpace", NativeRemoveWhiteSpace},
-    {"GetNumeric", NativeGetNumeric},
-    {"atof", NativeAtof},
+    {"RemoveWhiteSpace", NativeRemoveWhiteSpace, kBorrows},
+    {"GetNumeric", NativeGetNumeric, kBorrows},
+    {"atof", NativeAtof, kBorrows},
     {"rand", NativeRand},
     {"randomize", NativeRandomize},
     {"randomizetimer", NativeZero},
@@ -462,7 +478,7 @@ bool ScriptStdLib::RequestCompile() {
 }
 
 void ScriptStdLib::Register(ScriptVM& vm) {
-  for (const NativeEntry& e : kNatives) vm.RegisterNative(this, e.name, e.callback);
+  for (const NativeEntry& e : kNatives) vm.RegisterNative(this, e.name, e.callback, e.texts);
 }
 
 void RegisterStandardNatives(ScriptVM& vm, ScriptStdLib& lib) { lib.Register(vm); }

@@ -611,6 +611,67 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   a.Op(OpAddIndex);
   a.Op(OpLoadThrough);
   Return(a);
+  // Indexing from an element's address (a structure inside an array,
+  // passed to a function) counts from that element: z = &w[1] with
+  // w[1] = y and w[3] = x, then z[x] = 7 (TopIndexAddr), and z[2] read
+  // through IndexLoadK or TopIndexLoadK, or z[x] or z[x + 1] read through
+  // TopIndexLoad or AddIndexLoad, each adding w[2].
+  auto fromElement = [&](const char* name, const std::function<void()>& read) {
+    a.Function(name, kArgs, 0);
+    newArray();
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(3);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kX);
+    a.Op(OpStoreThrough);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    Var(a, OpStore, kZ);
+    Var(a, OpPushVar, kZ);
+    Var(a, OpPushVar, kX);
+    a.Op(OpAddIndex);
+    a.Int(7);
+    a.Op(OpStoreThrough);
+    read();
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(2);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Op(OpAddInt);
+    finish();
+  };
+  fromElement("ElementLocalK", [&] {
+    a.Ref(OpPushArray, kZ, REF_FRAME);
+    a.Int(2);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  fromElement("ElementTopK", [&] {
+    Var(a, OpPushVar, kZ);
+    a.Int(2);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  fromElement("ElementTopL", [&] {
+    Var(a, OpPushVar, kZ);
+    Var(a, OpPushVar, kX);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  fromElement("ElementComputed", [&] {
+    Var(a, OpPushVar, kZ);
+    Var(a, OpPushVar, kX);
+    a.Int(1);
+    a.Op(OpAddInt);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
   Load(a);
 
   for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
@@ -627,6 +688,15 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   Compare("AnyK", values, {Int(0)}, Int(0));
   Compare("AnyL", values, indices, Int(0));
   Compare("AnyComputed", values, indices, Int(0));
+  // (A text's index would be its address, which differs between the two
+  // machines' copies of it.)
+  std::vector<ScriptValue> offsets = Operands();
+  for (int32_t k : {1, 2, 3, -2}) offsets.push_back(Int(k));
+  for (const char* name : {"ElementLocalK", "ElementTopK", "ElementTopL", "ElementComputed"})
+    Compare(name, offsets, values, Int(0));
+  args[0] = Int(1);
+  args[1] = Int(5);
+  EXPECT_EQ(Run(*fused_, "ElementTopK", args).word, 8u);  // z[2] = w[3] = x = 1, w[2] = 7
 }
 
 TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
@@ -984,6 +1054,112 @@ TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
                 std::array<ScriptValue, kArgs>{Text("old"), Text("y"), Int(0), Int(0)}.data())
                 .text,
             "oldy+");
+}
+
+// Natives for the lending test. Borrow reads its texts where they live and
+// joins them with the types it saw; Keep, which copies, does what only a
+// native given its own copies may: it hands its first argument back as its
+// result and writes over the second.
+int BorrowNative(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  std::string joined;
+  for (int32_t i = 0; i < argc; ++i)
+    joined += std::string(args[i].TextOrView()) + "/" + std::to_string(args[i].Type() == SVT_INT) + ";";
+  result->SetString(joined.c_str());
+  return 0;
+}
+int KeepNative(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  std::string types;
+  for (int32_t i = 0; i < argc; ++i) types += std::to_string(args[i].Type()) + args[i].Text();
+  if (argc > 1) args[1].SetString("overwritten");
+  result->Swap(args[0]);
+  if (result->Type() == SVT_STRING) types = std::string(result->Text()) + "|" + types;
+  result->SetString(types.c_str());
+  return 0;
+}
+
+TEST_F(FusionTest, TextsLentToNativesMatchThePlainCopies) {
+  ScriptAssembler a(block_, 8192);
+  int32_t g = a.Global(Text("global"));
+  const int32_t borrow = a.Native("Borrow", 3);
+  const int32_t keep = a.Native("Keep", 3);
+  std::vector<std::string> names;
+  for (int32_t native : {borrow, keep}) {
+    const std::string n = std::to_string(native);
+    // A local, a table text and a global.
+    names.push_back("Vars" + n);
+    a.Function(names.back().c_str(), kArgs, 0);
+    Var(a, OpPushVar, kX);
+    a.Text("table");
+    a.Ref(OpPushVar, g, REF_GLOBAL);
+    a.Op(OpCallNative, static_cast<uint32_t>(native), 3);
+    Return(a);
+    // Elements through IndexLoadK and TopIndexLoad (whose index a handle
+    // sends to the plain instructions), and y.
+    names.push_back("Elements" + n);
+    a.Function(names.back().c_str(), kArgs, 0);
+    a.Int(2);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kX);
+    a.Op(OpStoreThrough);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, kW);
+    Var(a, OpPushVar, kZ);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, kY);
+    a.Op(OpCallNative, static_cast<uint32_t>(native), 3);
+    Var(a, OpStore, kZ);
+    Var(a, OpPushVar, kW);
+    a.Op(OpFreeArray);
+    Var(a, OpPushVar, kZ);
+    Return(a);
+    // x pushed, then a store to x before the call: x keeps its copy.
+    names.push_back("StoredBetween" + n);
+    a.Function(names.back().c_str(), kArgs, 0);
+    Var(a, OpPushVar, kX);
+    a.Text("new");
+    Var(a, OpStore, kX);
+    Var(a, OpPushVar, kX);
+    Var(a, OpPushVar, kY);
+    a.Op(OpCallNative, static_cast<uint32_t>(native), 3);
+    Return(a);
+  }
+  Load(a);
+  for (ScriptVM* vm : {fused_.get(), plain_.get()}) {
+    vm->RegisterNative(nullptr, "Borrow", BorrowNative, NativeTexts::kBorrows);
+    vm->RegisterNative(nullptr, "Keep", KeepNative);
+  }
+
+  for (ScriptExecKind kind : {EK_PushLocalView, EK_PushGlobalView, EK_PushStringView,
+                              EK_LoadThroughView})
+    EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> texts = Operands();
+  for (const char* t : {"", "mid", "a longer text than the smallest storage"}) texts.push_back(Text(t));
+  auto compareAll = [&] {
+    for (const std::string& name : names) {
+      Compare(name, texts, texts, Int(1));
+      if (name.rfind("Elements", 0) == 0) Compare(name, texts, texts, Handle(1));
+    }
+  };
+  compareAll();
+  EXPECT_EQ(Run(*fused_, "Vars" + std::to_string(keep),
+                std::array<ScriptValue, kArgs>{Text("x"), Int(0), Int(0), Int(0)}.data())
+                .text,
+            "x|1x1table1global");
+  // Bound the other way round after the code check: the copying native
+  // still gets copies, the borrowing one may take them.
+  for (ScriptVM* vm : {fused_.get(), plain_.get()}) {
+    vm->RegisterNative(nullptr, "Borrow", KeepNative);
+    vm->RegisterNative(nullptr, "Keep", BorrowNative, NativeTexts::kBorrows);
+  }
+  compareAll();
 }
 
 TEST_F(FusionTest, TextsJoinedBackIntoTheirLocalMoveAsThePlainCopiesWouldLeaveThem) {

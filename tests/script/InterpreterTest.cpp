@@ -518,6 +518,12 @@ TEST_F(InterpreterTest, VariablesCopiesAndArrays) {
   EXPECT_TRUE(vm->IsArray(first));
   EXPECT_EQ(vm->ResolveReference(vm->Global(arr), 3), first);
   EXPECT_EQ(vm->ResolveReference(vm->Global(arr), 4), nullptr);
+  // An element's address (a structure inside the array) names the values
+  // from there to the array's end.
+  ScriptValue element;
+  element.SetVmElement(first, 1);
+  EXPECT_EQ(vm->ResolveReference(&element, 2), first + 1);
+  EXPECT_EQ(vm->ResolveReference(&element, 3), nullptr);
   ASSERT_EQ(vm->Call("Delete", 0, nullptr, nullptr), 0);
   EXPECT_FALSE(vm->IsArray(first));
 

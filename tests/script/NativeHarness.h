@@ -46,6 +46,10 @@ public:
     }
   }
 
+  // Whether Call lends text arguments to a native that borrows them (as
+  // views) instead of copying them.
+  void SetLendTexts(bool lend) { lend_ = lend; }
+
   bool IsBound(const char* name) const {
     int32_t i = vm_.FindNative(name);
     return i >= 0 && vm_.Native(static_cast<uint32_t>(i))->Callback() != nullptr;
@@ -61,7 +65,15 @@ public:
     EXPECT_NE(record->Callback(), nullptr) << name << " is not bound";
     const uint32_t base = 4;  // as if a caller's frame lay below
     uint32_t argc = 0;
-    for (const ScriptValue& a : args) *vm_.StackSlot(base + argc++) = a;
+    for (const ScriptValue& a : args) {
+      ScriptValue* slot = vm_.StackSlot(base + argc++);
+      // A lent text is a view of the caller's text, as the interpreter
+      // hands it to a native that borrows texts.
+      if (lend_ && record->BorrowsTexts() && a.Type() == SVT_STRING)
+        slot->SetTextView(a.Text());
+      else
+        *slot = a;
+    }
     uint32_t savedBp = vm_.Bp(), savedSp = vm_.Sp();
     vm_.SetBp(base);
     vm_.SetSp(base + argc);
@@ -93,6 +105,7 @@ public:
 
 private:
   ScriptVM vm_;
+  bool lend_ = false;
 };
 
 // Collects the log lines written while it lives, every level let through.

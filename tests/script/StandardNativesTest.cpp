@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/CrtRandom.h"
 #include "script/Parser.h"
@@ -91,7 +95,13 @@ TEST_F(StandardNativesTest, TextResults) {
       {"RemoveWhiteSpace", {TextValue(" a b\tc\n\xA0")}, "abc\xA0"},
       {"GetNumeric", {TextValue("a1-b2.3")}, "123"},
   };
-  for (const Case& c : cases) EXPECT_EQ(natives_.CallText(c.name, c.args), c.expected) << c.name;
+  // The texts as copies, then lent to the natives that borrow them.
+  for (bool lend : {false, true}) {
+    natives_.SetLendTexts(lend);
+    for (const Case& c : cases)
+      EXPECT_EQ(natives_.CallText(c.name, c.args), c.expected) << c.name << (lend ? " lent" : "");
+  }
+  natives_.SetLendTexts(false);
   // The filters keep at most 128 characters.
   std::string many(300, '7');
   EXPECT_EQ(natives_.CallText("GetNumeric", {TextValue(many.c_str())}).size(), 128u);
@@ -115,6 +125,12 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       {"strfind", {TextValue(",,c,,"), TextValue("c"), TextValue(",")}, 1},
       {"strfind", {TextValue("abc"), TextValue("abc"), TextValue("")}, 1},
       {"strfind", {TextValue(""), TextValue(""), TextValue(",")}, 0},
+      // The word inside a longer token first, then as a token of its own.
+      {"strfind", {TextValue("greyish grey"), TextValue("grey"), TextValue(" ")}, 1},
+      {"strfind", {TextValue("greyish bluegrey"), TextValue("grey"), TextValue(" ")}, 0},
+      {"strfind", {TextValue("aaa aa"), TextValue("aa"), TextValue(" ")}, 1},
+      {"strfind", {TextValue("a b"), TextValue("a b"), TextValue(" ")}, 0},  // never one token
+      {"strfind", {TextValue("ab"), TextValue("b"), TextValue("")}, 0},
       {"ctoi", {IntValue(65)}, 65},
       {"itoc", {IntValue(-3)}, -3},
       {"atoi", {TextValue("  -17x")}, -17},
@@ -136,7 +152,12 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       {"GetGreen", {IntValue(static_cast<int32_t>(0x80402010u))}, 0x20},
       {"GetBlue", {IntValue(static_cast<int32_t>(0x80402010u))}, 0x10},
   };
-  for (const IntCase& c : ints) EXPECT_EQ(natives_.CallInt(c.name, c.args), c.expected) << c.name;
+  for (bool lend : {false, true}) {
+    natives_.SetLendTexts(lend);
+    for (const IntCase& c : ints)
+      EXPECT_EQ(natives_.CallInt(c.name, c.args), c.expected) << c.name << (lend ? " lent" : "");
+  }
+  natives_.SetLendTexts(false);
 
   struct FloatCase {
     const char* name;
@@ -160,7 +181,41 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       {"atan", {FloatValue(1)}, static_cast<float>(M_PI / 4)},
       {"atof", {TextValue("2.5e1")}, 25.0f},
   };
-  for (const FloatCase& c : floats) EXPECT_FLOAT_EQ(natives_.CallFloat(c.name, c.args), c.expected) << c.name;
+  for (bool lend : {false, true}) {
+    natives_.SetLendTexts(lend);
+    for (const FloatCase& c : floats)
+      EXPECT_FLOAT_EQ(natives_.CallFloat(c.name, c.args), c.expected) << c.name << (lend ? " lent" : "");
+  }
+  natives_.SetLendTexts(false);
+}
+
+// "itoa" and "ftoa" write what "%d" and "%5.5f" write, for every kind of
+// number: signs, zeros, the ends of the ranges, NaNs and infinities,
+// values halfway between two five-decimal texts, and a sweep of bit
+// patterns.
+TEST_F(StandardNativesTest, NumberTextsMatchPrintf) {
+  std::vector<float> floats = {0.0f, -0.0f, 1.0f / 64, 3.0f / 64, -5.0f / 128, 0.5f, 2.5f,
+                               1e-6f, 4e-6f, 5e-6f, 123456.789f, -0.000004f, 1e-45f, FLT_MIN,
+                               FLT_MAX, -FLT_MAX, NAN, -NAN, INFINITY, -INFINITY};
+  std::vector<int32_t> ints = {0, -1, 1, 9, 10, -10, INT_MAX, INT_MIN, 1000000};
+  uint32_t bits = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    floats.push_back(f);
+    floats.push_back(static_cast<float>(static_cast<int32_t>(bits) % 100000) / 64.0f);
+    ints.push_back(static_cast<int32_t>(bits));
+  }
+  char expected[64];
+  for (float f : floats) {
+    std::snprintf(expected, sizeof expected, "%5.5f", static_cast<double>(f));
+    ASSERT_EQ(natives_.CallText("ftoa", {FloatValue(f)}), expected) << f;
+  }
+  for (int32_t i : ints) {
+    std::snprintf(expected, sizeof expected, "%d", i);
+    ASSERT_EQ(natives_.CallText("itoa", {IntValue(i)}), expected) << i;
+  }
 }
 
 TEST_F(StandardNativesTest, RandomFollowsTheSharedGenerator) {

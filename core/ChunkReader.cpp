@@ -173,7 +173,7 @@ bool ChunkReader::Inflate() {
   packedStart_ = reader_.Offset();
   packedSize_ = packedSize;
   rawSize_ = rawSize;
-  const bool mapped = mapped_.Data() != nullptr && packedSource_ == mapped_.Data();
+  const bool mapped = PackedIsMapped();
   PackedPages pages{&mapped_, packedStart_};
   const PackedRelease giveBack = mapped ? &PackedPages::GiveBack : nullptr;
   const uint8_t* packed = packedSource_ + packedStart_;
@@ -209,7 +209,7 @@ bool ChunkReader::Inflate() {
 }
 
 bool ChunkReader::InflateWhole() {
-  const bool mapped = mapped_.Data() != nullptr && packedSource_ == mapped_.Data();
+  const bool mapped = PackedIsMapped();
   PackedPages pages{&mapped_, packedStart_};
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
@@ -272,7 +272,7 @@ bool ChunkReader::InflateForRead(size_t offset, size_t n) {
   const size_t count = segments.Count();
   const size_t first = segments.SegmentAt(offset);
   const size_t last = segments.SegmentAt(end - 1) + 1;
-  const bool mapped = mapped_.Data() != nullptr && packedSource_ == mapped_.Data();
+  const bool mapped = PackedIsMapped();
   PackedPages pages{&mapped_, packedStart_};
   for (size_t i = first; i < last;) {
     if (inBuffer_[i]) {
@@ -313,7 +313,7 @@ bool ChunkReader::InflateStraightInto(void* destination, size_t n) {
     if (!Ready(begin, head) || !asRead_) return false;
     std::memcpy(to, inflated_ + begin, head);
   }
-  const bool mapped = mapped_.Data() != nullptr && packedSource_ == mapped_.Data();
+  const bool mapped = PackedIsMapped();
   PackedPages pages{&mapped_, packedStart_};
   for (size_t i = first; i < last;) {
     if (inBuffer_[i]) {

@@ -146,6 +146,9 @@ private:
   uint8_t* fileData_ = nullptr;
   platform::MappedFile mapped_;  // a large file is mapped rather than copied
   uint8_t* inflated_ = nullptr;
+  // Whether the packed stream lies in the mapped file, whose pages can be
+  // given back as they are inflated.
+  bool PackedIsMapped() const { return mapped_.Data() != nullptr && packedSource_ == mapped_.Data(); }
   // The packed stream, while it is inflated as read.
   std::unique_ptr<SegmentedInflater> segments_;
   std::vector<uint8_t> inBuffer_;  // the segments inflated_ holds

@@ -191,6 +191,14 @@ void Barrier(ScriptAssembler& a) {
 }
 void Var(ScriptAssembler& a, int32_t op, int32_t slot) { a.Ref(op, slot, REF_FRAME); }
 void Return(ScriptAssembler& a) { a.Op(OpReturnValue, kArgs); }
+// array[index] = local, through the element's address
+void StoreElement(ScriptAssembler& a, int32_t array, int32_t index, int32_t local) {
+  a.Ref(OpPushArray, array, REF_FRAME);
+  a.Int(index);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, local);
+  a.Op(OpStoreThrough);
+}
 // delete w; return z
 void FreeWReturnZ(ScriptAssembler& a) {
   Var(a, OpPushVar, kW);
@@ -517,11 +525,7 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
     names.push_back("LocalK_" + std::to_string(k));
     a.Function(names.back().c_str(), kArgs, 0);
     newArray();
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(k);
-    a.Op(OpAddIndex);
-    Var(a, OpPushVar, kY);
-    a.Op(OpStoreThrough);
+    StoreElement(a, kW, k, kY);
     a.Ref(OpPushArray, kW, REF_FRAME);
     a.Int(k);
     a.Op(OpAddIndex);
@@ -619,16 +623,8 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   auto fromElement = [&](const char* name, const std::function<void()>& read) {
     a.Function(name, kArgs, 0);
     newArray();
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(1);
-    a.Op(OpAddIndex);
-    Var(a, OpPushVar, kY);
-    a.Op(OpStoreThrough);
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(3);
-    a.Op(OpAddIndex);
-    Var(a, OpPushVar, kX);
-    a.Op(OpStoreThrough);
+    StoreElement(a, kW, 1, kY);
+    StoreElement(a, kW, 3, kX);
     a.Ref(OpPushArray, kW, REF_FRAME);
     a.Int(1);
     a.Op(OpAddIndex);
@@ -946,11 +942,7 @@ TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
     a.Int(4);
     a.Op(OpNewArrayTop);
     Var(a, OpStore, kW);
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(1);
-    a.Op(OpAddIndex);
-    Var(a, OpPushVar, kY);
-    a.Op(OpStoreThrough);
+    StoreElement(a, kW, 1, kY);
   };
   auto finish = [&] {
     Var(a, OpStore, kZ);
@@ -1100,11 +1092,7 @@ TEST_F(FusionTest, TextsLentToNativesMatchThePlainCopies) {
     a.Int(2);
     a.Op(OpNewArrayTop);
     Var(a, OpStore, kW);
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(1);
-    a.Op(OpAddIndex);
-    Var(a, OpPushVar, kX);
-    a.Op(OpStoreThrough);
+    StoreElement(a, kW, 1, kX);
     a.Ref(OpPushArray, kW, REF_FRAME);
     a.Int(1);
     a.Op(OpAddIndex);

@@ -18,12 +18,13 @@ namespace {
 // The kinds of each arithmetic and comparison instruction's forms.
 struct ArithKinds {
   int32_t op;
-  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck, vvw, vcw;
+  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck, vvw, vcw, all, alk, lkzj;
 };
 #define SCRIPT_ARITH_ROW(F, X, O)                                                              \
   {Op##O,         EK_##O##_LL,   EK_##O##_LK,   EK_##O##_TL,   EK_##O##_TK,                  \
    EK_##O##_Z,    EK_##O##_LLZ,  EK_##O##_LKZ,  EK_##O##_TLZ,  EK_##O##_TKZ,                 \
-   EK_##O##_ACCL, EK_##O##_ACCK, EK_##O##_VVW,  EK_##O##_VCW},
+   EK_##O##_ACCL, EK_##O##_ACCK, EK_##O##_VVW,  EK_##O##_VCW,                                \
+   EK_##O##_ALL,  EK_##O##_ALK,  EK_##O##_LKZJ},
 const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _, _)};
 #undef SCRIPT_ARITH_ROW
 
@@ -174,6 +175,11 @@ private:
       bool four = Free(pc, 4);
       if (const ArithKinds* k = ArithOf(op)) {
         if (four && IsLocalStore(At(pc + 3))) {
+          // ...; Jump t: the step that ends a loop's body (i = i + 1) and
+          // the jump back to its test.
+          if (!yLocal && Free(pc, 5) && At(pc + 4).op == OpJump) {
+            return Put(pc, k->lkzj, x, At(pc + 4).operand.Word(), y, At(pc + 3).operand.Word());
+          }
           return Put(pc, yLocal ? k->llz : k->lkz, x, 0, y, At(pc + 3).operand.Word());
         }
         return Put(pc, yLocal ? k->ll : k->lk, x, 0, y, 0);
@@ -204,6 +210,14 @@ private:
       }
       if (IsIntConst(At(pc + 1))) {
         return Put(pc, load ? EK_IndexLoadK : EK_IndexAddrK, a, 0, At(pc + 1).operand.Word(), 0);
+      }
+    }
+    // PushArray a; PushVar x; PushVar|PushConst y; <arith>: an array and
+    // the first step of the index it is read at (a[i + 1], a[i * w + j]).
+    if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 4) && IsLocalPush(At(pc + 1)) &&
+        IsSource(At(pc + 2), &yLocal, &y)) {
+      if (const ArithKinds* k = ArithOf(At(pc + 3).op)) {
+        return Put(pc, yLocal ? k->all : k->alk, i0.operand.Word(), At(pc + 1).operand.Word(), y, 0);
       }
     }
     // PushVar i|PushConst k; AddIndex [; LoadThrough]: the same on the array
@@ -240,6 +254,16 @@ private:
     if (Free(pc, 2) && IsSource(i0, &yLocal, &y) && !yLocal &&
         (At(pc + 1).op == OpNegInt || At(pc + 1).op == OpNegFloat)) {
       return Put(pc, At(pc + 1).op == OpNegInt ? EK_NegIntK : EK_NegFloatK, 0, 0, y, 0);
+    }
+    // PushVar x; NegInt|NegFloat [; Store z]: a local negated.
+    if (IsLocalPush(i0) && Free(pc, 2) &&
+        (At(pc + 1).op == OpNegInt || At(pc + 1).op == OpNegFloat)) {
+      const bool ints = At(pc + 1).op == OpNegInt;
+      if (Free(pc, 3) && IsLocalStore(At(pc + 2))) {
+        return Put(pc, ints ? EK_NegIntLZ : EK_NegFloatLZ, i0.operand.Word(), 0, 0,
+                   At(pc + 2).operand.Word());
+      }
+      return Put(pc, ints ? EK_NegIntL : EK_NegFloatL, i0.operand.Word(), 0, 0, 0);
     }
     // PushVar|PushConst y; <compare>; JumpIfZero
     if (Free(pc, 3) && IsSource(i0, &yLocal, &y) && At(pc + 2).op == OpJumpIfZero) {

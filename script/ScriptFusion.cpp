@@ -18,13 +18,14 @@ namespace {
 // The kinds of each arithmetic and comparison instruction's forms.
 struct ArithKinds {
   int32_t op;
-  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck, vvw, vcw, all, alk, lkzj;
+  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck, vvw, vcw, all, alk, lkzj, tks,
+      s;
 };
 #define SCRIPT_ARITH_ROW(F, X, O)                                                              \
   {Op##O,         EK_##O##_LL,   EK_##O##_LK,   EK_##O##_TL,   EK_##O##_TK,                  \
    EK_##O##_Z,    EK_##O##_LLZ,  EK_##O##_LKZ,  EK_##O##_TLZ,  EK_##O##_TKZ,                 \
    EK_##O##_ACCL, EK_##O##_ACCK, EK_##O##_VVW,  EK_##O##_VCW,                                \
-   EK_##O##_ALL,  EK_##O##_ALK,  EK_##O##_LKZJ},
+   EK_##O##_ALL,  EK_##O##_ALK,  EK_##O##_LKZJ, EK_##O##_TKS,  EK_##O##_S},
 const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _, _)};
 #undef SCRIPT_ARITH_ROW
 
@@ -134,6 +135,11 @@ private:
   int32_t Depth(uint32_t pc) const { return depth_[pc - f_.entry]; }
   bool IsPlainJump(uint32_t pc) const {
     return reinterpret_cast<uintptr_t>(ops_[pc].handler) == EK_Jump;
+  }
+  // A store through an address the code check proved live (made in the
+  // same straight run), not one it must look up.
+  bool IsProvenStoreThrough(uint32_t pc) const {
+    return reinterpret_cast<uintptr_t>(ops_[pc].handler) == EK_StoreThrough;
   }
   bool IsLoopTest(uint32_t pc) const {
     uintptr_t kind = reinterpret_cast<uintptr_t>(ops_[pc].handler);
@@ -288,17 +294,22 @@ private:
     if (Free(pc, 2) && IsSource(i0, &yLocal, &y)) {
       if (const ArithKinds* k = ArithOf(At(pc + 1).op)) {
         uint32_t a = yLocal ? y : 0;
+        // ...; StoreThrough: an element set to a computed value and k.
+        if (!yLocal && Free(pc, 3) && IsProvenStoreThrough(pc + 2)) return Put(pc, k->tks, 0, 0, y, 0);
         if (Free(pc, 3) && IsLocalStore(At(pc + 2))) {
           return Put(pc, yLocal ? k->tlz : k->tkz, a, 0, y, At(pc + 2).operand.Word());
         }
         return Put(pc, yLocal ? k->tl : k->tk, a, 0, y, 0);
       }
     }
-    // <arith>; Store z
+    // <arith>; Store z|StoreThrough
     if (Free(pc, 2) && IsLocalStore(At(pc + 1))) {
       if (const ArithKinds* k = ArithOf(i0.op)) {
         return Put(pc, k->z, At(pc + 1).operand.Word(), 0, 0, 0);
       }
+    }
+    if (Free(pc, 2) && IsProvenStoreThrough(pc + 1)) {
+      if (const ArithKinds* k = ArithOf(i0.op)) return Put(pc, k->s, 0, 0, 0, 0);
     }
     return 0;
   }

@@ -1065,6 +1065,37 @@ var_fallback:
     ip = base + OP.b;                                            \
     DISPATCH();                                                  \
   }                                                              \
+  /* ...; StoreThrough: numbers only, into an element's address */ \
+  /* (the code check proved it); else the first instruction alone. */ \
+  L_##O##_TKS: {                                                 \
+    ScriptValue* b = sp - 1;                                     \
+    ScriptValue* target = static_cast<ScriptValue*>(sp[-2].VmObject()); \
+    if (target == nullptr || !b->IsNumber()) goto L_PushOperand; \
+    uint32_t r;                                                  \
+    ARITH_##O(r, b->Word(), OP.c, 1);                            \
+    target->SetWordOf(*b, r);                                    \
+    b->ClearPlain();                                             \
+    sp[-2].ClearPlain();                                         \
+    sp -= 2;                                                     \
+    ip += SKIP(O##_TKS);                                         \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_S: {                                                   \
+    ScriptValue* t = sp - 1;                                     \
+    ScriptValue* b = sp - 2;                                     \
+    ScriptValue* target = static_cast<ScriptValue*>(sp[-3].VmObject()); \
+    if (target == nullptr || !b->IsNumber() || !t->IsNumber())   \
+      goto L_##O;                                                \
+    uint32_t r;                                                  \
+    ARITH_##O(r, b->Word(), t->Word(), 0);                       \
+    target->SetWordOf(*b, r);                                    \
+    t->ClearPlain();                                             \
+    b->ClearPlain();                                             \
+    sp[-3].ClearPlain();                                         \
+    sp -= 3;                                                     \
+    ip += SKIP(O##_S);                                           \
+    DISPATCH();                                                  \
+  }                                                              \
   L_##O##_ACCL: {                                                \
     ScriptValue& zv = bp[OP.a];                                  \
     const ScriptValue& xv = bp[OP.c];                            \

@@ -290,7 +290,9 @@ int32_t OperationOf(const std::string& kind) {
 // instructions do. The V rows are emitted with each of their variables a
 // global in turn; the A rows (an array pushed before the operands) with w
 // an array and w a number, and they store the result through the address
-// of the pushed array's first element, read back through w.
+// of the pushed array's first element, read back through w. The S rows
+// store through the address of w[0], made before their operands, which
+// come from the globals (a push of a local would fuse with what follows).
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
   const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
@@ -314,11 +316,12 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     if (form.pattern[0] == 'V')
       places = {{true, false, false}, {false, true, false}, {true, true, true}, {true, false, true}};
     const bool pushesArray = form.pattern[0] == 'A';
+    const bool storesThrough = tokens.back() == "S";
     for (const std::array<bool, 3>& global : places) {
       // A V row with a constant needs x global (else a local row matches);
       // a row on locals alone is not a V row.
       if (form.pattern[0] == 'V' && tokens[1][0] == 'C' && !global[0]) continue;
-      for (int constant = 0; constant < 2 * (pushesArray ? 2 : 1); ++constant) {
+      for (int constant = 0; constant < 2 * (pushesArray || storesThrough ? 2 : 1); ++constant) {
         Case c{kind + "_" + std::to_string(global[0]) + std::to_string(global[1]) +
                    std::to_string(global[2]) + "_" + std::to_string(constant),
                form.kind, 0};
@@ -343,6 +346,13 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           ++before;
         }
         if (kind.find("_ACC") != std::string::npos) --before;  // its L z is P's operand
+        if (storesThrough) {
+          a.Ref(OpPushArray, kW, REF_FRAME);
+          a.Int(0);
+          a.Op(OpAddIndex);
+          for (int k = 0; k < 2 - before; ++k) a.Ref(OpPushVar, k == 0 ? gx : gy, REF_GLOBAL);
+          before = 2;
+        }
         for (int k = 0; k < 2 - before; ++k) {
           Var(a, OpPushVar, k == 0 ? kX : kY);
           Barrier(a);
@@ -375,6 +385,8 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
             if (global[2]) a.Ref(OpStore, gz, REF_GLOBAL); else Var(a, OpStore, kZ);
             stored = true;
             storedGlobal = global[2];
+          } else if (t == "S") {
+            a.Op(OpStoreThrough);
           } else if (t == "Jump t") {
             ScriptInstruction* j = a.Op(OpJump);
             a.PatchTarget(j, a.Here());
@@ -391,6 +403,11 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           a.Int(0);
         } else if (stored) {
           if (storedGlobal) a.Ref(OpPushVar, gz, REF_GLOBAL); else Var(a, OpPushVar, kZ);
+        } else if (storesThrough) {
+          a.Ref(OpPushArray, kW, REF_FRAME);
+          a.Int(0);
+          a.Op(OpAddIndex);
+          a.Op(OpLoadThrough);
         } else if (pushesArray) {
           // z = result; (pushed array)[0] = z; return w[0]
           Var(a, OpStore, kZ);
@@ -410,7 +427,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
   }
   Load(a);
   // Every row of the three families, the V and A rows several times.
-  ASSERT_GT(cases.size(), 2 * (16 * 9 + 7 * 12u + 6));
+  ASSERT_GT(cases.size(), 2 * (18 * 9 + 7 * 12u + 6));
   std::vector<ScriptValue> operands = Operands();
   operands.push_back(Text("12"));
   operands.push_back(Text("13"));

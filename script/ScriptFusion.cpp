@@ -141,6 +141,15 @@ private:
   bool IsProvenStoreThrough(uint32_t pc) const {
     return reinterpret_cast<uintptr_t>(ops_[pc].handler) == EK_StoreThrough;
   }
+  // Whether the run at pc fuses into a loop test (LLJ or LKJ), which the
+  // run after it may not have been decoded into yet.
+  bool IsLoopTestRun(uint32_t pc) const {
+    bool yLocal;
+    uint32_t y;
+    return pc >= f_.start + 1 && pc < f_.end && Depth(pc) >= 0 && IsLocalPush(At(pc)) &&
+           Free(pc, 4) && IsSource(At(pc + 1), &yLocal, &y) && CmpOf(At(pc + 2).op) != nullptr &&
+           At(pc + 3).op == OpJumpIfZero;
+  }
   bool IsLoopTest(uint32_t pc) const {
     uintptr_t kind = reinterpret_cast<uintptr_t>(ops_[pc].handler);
     for (const CmpKinds& k : kCmp)
@@ -182,8 +191,10 @@ private:
       if (const ArithKinds* k = ArithOf(op)) {
         if (four && IsLocalStore(At(pc + 3))) {
           // ...; Jump t: the step that ends a loop's body (i = i + 1) and
-          // the jump back to its test.
-          if (!yLocal && Free(pc, 5) && At(pc + 4).op == OpJump) {
+          // the jump back to its head. A head that is a fused loop test
+          // runs in the jump itself instead (see Run), as cheap.
+          if (!yLocal && Free(pc, 5) && At(pc + 4).op == OpJump &&
+              !IsLoopTestRun(At(pc + 4).operand.Word())) {
             return Put(pc, k->lkzj, x, At(pc + 4).operand.Word(), y, At(pc + 3).operand.Word());
           }
           return Put(pc, yLocal ? k->llz : k->lkz, x, 0, y, At(pc + 3).operand.Word());

@@ -66,9 +66,14 @@ const TextCmpKinds* TextCmpOf(int32_t op) {
 }
 
 // The outer operations of an accumulation, which cannot fault.
-bool IsAccumulation(int32_t op) {
-  return op == OpAddInt || op == OpSubInt || op == OpMulInt || op == OpAddFloat ||
-         op == OpSubFloat || op == OpMulFloat;
+// Whether outer, an add, subtract or multiply, accumulates the result of
+// inner in a fused form: both of one class (integer or float), so the
+// handler of inner's form knows which arithmetic outer is.
+bool IsAccumulation(int32_t inner, int32_t outer) {
+  bool floatInner = inner == OpAddFloat || inner == OpSubFloat || inner == OpMulFloat ||
+                    inner == OpDivFloat;
+  if (floatInner) return outer == OpAddFloat || outer == OpSubFloat || outer == OpMulFloat;
+  return outer == OpAddInt || outer == OpSubInt || outer == OpMulInt;
 }
 
 bool IsLocal(const ScriptValue& v) {
@@ -176,7 +181,7 @@ private:
     const ScriptInstruction& i0 = At(pc);
     // PushVar z; PushVar x; PushVar|PushConst y; <arith>; <add|sub|mul>; Store z
     if (IsLocalPush(i0) && Free(pc, 6) && IsLocalPush(At(pc + 1)) &&
-        IsSource(At(pc + 2), &yLocal, &y) && IsAccumulation(At(pc + 4).op) &&
+        IsSource(At(pc + 2), &yLocal, &y) && IsAccumulation(At(pc + 3).op, At(pc + 4).op) &&
         IsLocalStore(At(pc + 5)) && At(pc + 5).operand.Word() == i0.operand.Word()) {
       if (const ArithKinds* k = ArithOf(At(pc + 3).op)) {
         return Put(pc, yLocal ? k->accl : k->acck, i0.operand.Word(),

@@ -93,17 +93,29 @@ inline float WordFloat(uint32_t w) {
   b->Clear();
 }
 
-// z P r for the outer operation P (an opcode) of an accumulation.
-[[gnu::always_inline]] inline uint32_t Accumulate(uint32_t op, uint32_t z, uint32_t r) {
-  switch (op) {
-    case OpAddInt: return z + r;
-    case OpSubInt: return z - r;
-    case OpMulInt: return z * r;
-    case OpAddFloat: return FloatBits(WordFloat(z) + WordFloat(r));
-    case OpSubFloat: return FloatBits(WordFloat(z) - WordFloat(r));
-    default: return FloatBits(WordFloat(z) * WordFloat(r));
-  }
+// z P r for the outer operation P (an opcode) of an accumulation, with no
+// jump table: the fuser pairs an integer operation only with an integer P
+// and a float one with a float P, so each handler knows P's class and picks
+// add, subtract or multiply with conditional moves.
+[[gnu::always_inline]] inline uint32_t AccumulateInt(uint32_t op, uint32_t z, uint32_t r) {
+  uint32_t sum = z + (op == OpSubInt ? 0u - r : r);
+  return op == OpMulInt ? z * r : sum;
 }
+[[gnu::always_inline]] inline uint32_t AccumulateFloat(uint32_t op, uint32_t z, uint32_t r) {
+  float x = WordFloat(z), y = WordFloat(r);
+  uint32_t sum = FloatBits(x + y), difference = FloatBits(x - y), product = FloatBits(x * y);
+  uint32_t additive = op == OpSubFloat ? difference : sum;
+  return op == OpMulFloat ? product : additive;
+}
+#define ACCUMULATE_AddInt AccumulateInt
+#define ACCUMULATE_SubInt AccumulateInt
+#define ACCUMULATE_MulInt AccumulateInt
+#define ACCUMULATE_DivInt AccumulateInt
+#define ACCUMULATE_ModInt AccumulateInt
+#define ACCUMULATE_AddFloat AccumulateFloat
+#define ACCUMULATE_SubFloat AccumulateFloat
+#define ACCUMULATE_MulFloat AccumulateFloat
+#define ACCUMULATE_DivFloat AccumulateFloat
 
 // The slot a reference value names for OpLoadThrough and OpStoreThrough: a
 // global (mode 0) or an absolute stack slot below limit (mode 2, a variable
@@ -1104,7 +1116,7 @@ var_fallback:
       goto L_PushLocal;                                          \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
-    zv.SetNumberWord(Accumulate(OP.b, zv.Word(), r));            \
+    zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));         \
     ip += SKIP(O##_ACCL);                                                     \
     DISPATCH();                                                  \
   }                                                              \
@@ -1114,7 +1126,7 @@ var_fallback:
     if (!zv.IsNumber() || !xv.IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.d, 3);                            \
-    zv.SetNumberWord(Accumulate(OP.b, zv.Word(), r));            \
+    zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));         \
     ip += SKIP(O##_ACCK);                                        \
     DISPATCH();                                                  \
   }                                                              \

@@ -440,7 +440,13 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
 TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
   ScriptAssembler a(block_, 16384);
   std::vector<std::string> names;
+  // Where each accumulation starts, and whether O and P are of one class
+  // (integer or float), the only pairs that fuse.
+  std::vector<std::pair<uint32_t, bool>> starts;
   const int32_t outer[] = {OpAddInt, OpSubInt, OpMulInt, OpAddFloat, OpSubFloat, OpMulFloat};
+  const auto isFloat = [](int32_t op) {
+    return op == OpAddFloat || op == OpSubFloat || op == OpMulFloat || op == OpDivFloat;
+  };
   for (int32_t op : kArithOps) {
     for (int32_t p : outer) {
       for (int local = 0; local < 2; ++local) {
@@ -448,6 +454,7 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
         names.push_back("Acc_" + std::to_string(op) + "_" + std::to_string(p) + "_" +
                         std::to_string(local));
         a.Function(names.back().c_str(), kArgs, 0);
+        starts.emplace_back(a.Here(), isFloat(op) == isFloat(p));
         Var(a, OpPushVar, kZ);
         Var(a, OpPushVar, kX);
         if (local)
@@ -463,6 +470,12 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
     }
   }
   Load(a);
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const ScriptExecKind kind = KindAt(starts[k].first);
+    const size_t form = kind - (EK_Count - kScriptFusedFormCount);
+    const std::string made = kind >= EK_Count - kScriptFusedFormCount ? kScriptFusedForms[form].name : "";
+    EXPECT_EQ(made.find("_ACC") != std::string::npos, starts[k].second) << names[k] << " made " << made;
+  }
   const ScriptValue zs[] = {Int(10), Float(1.5f), Handle(3), Odd()};
   for (const std::string& name : names)
     for (const ScriptValue& z : zs) Compare(name, AllOperands(), AllOperands(), z);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/BlockMemory.h"
+#include "core/DeflateBlocks.h"
 
 #include <libdeflate.h>
 
@@ -34,7 +35,6 @@ constexpr unsigned kMostThreads = 8;
 // follow.
 constexpr int kDefaultLevel = 6;
 constexpr size_t kBytesPerDeflater = size_t{1} << 20;
-constexpr size_t kWalkScratchBytes = size_t{64} << 10;
 // The end of every segment but the last: the length words of an empty
 // stored block.
 constexpr uint8_t kSegmentEnd[4] = {0x00, 0x00, 0xFF, 0xFF};
@@ -79,16 +79,34 @@ struct Segment {
   int result = Z_OK;
 };
 
+// libdeflate ends what it deflates with a final block. Walking the
+// segment's blocks finds that block's header, whose final bit is cleared,
+// and the bit where its end code stops; an empty stored block from there on
+// ends the segment on a byte boundary with its length words 00 00 FF FF.
+// size grows by at most 5 bytes. False when the data is not one whole
+// deflate stream of size bytes.
+bool ReopenSegment(uint8_t* bytes, size_t& size) {
+  DeflateFinalBlock last;
+  if (!FindFinalDeflateBlock(bytes, size, &last) || (last.end + 7) / 8 != size) return false;
+  bytes[last.header / 8] &= static_cast<uint8_t>(~(1u << (last.header % 8)));
+  const unsigned unused = static_cast<unsigned>(size * 8 - last.end);
+  uint8_t* end = bytes + size;
+  if (unused != 0) end[-1] &= static_cast<uint8_t>((1u << (8 - unused)) - 1);
+  // The stored block's three header bits fit in the last byte's unused
+  // bits, or take one more byte.
+  if (unused < 3) *end++ = 0x00;
+  std::memcpy(end, kSegmentEnd, sizeof kSegmentEnd);
+  size = static_cast<size_t>(end + sizeof kSegmentEnd - bytes);
+  return true;
+}
+
 // One worker's compressor: a libdeflate compressor at the default level,
-// made once and used for every segment the worker takes, and the inflater
-// that finds where the segment's last block starts and ends.
+// made once and used for every segment the worker takes.
 class SegmentDeflater {
 public:
-  explicit SegmentDeflater(MemoryBlock* block) : block_(block) { std::memset(&walk_, 0, sizeof walk_); }
+  explicit SegmentDeflater(MemoryBlock* block) : block_(block) {}
   ~SegmentDeflater() {
     if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
-    if (walkReady_) inflateEnd(&walk_);
-    std::free(scratch_);
   }
   SegmentDeflater(const SegmentDeflater&) = delete;
   SegmentDeflater& operator=(const SegmentDeflater&) = delete;
@@ -99,82 +117,17 @@ public:
   void Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out);
 
 private:
-  bool Ready(size_t segmentSize);
-  bool Reopen(uint8_t* bytes, size_t& size);
-
   MemoryBlock* block_;
   libdeflate_compressor* compressor_ = nullptr;
-  z_stream walk_;
-  bool walkReady_ = false;
-  uint8_t* scratch_ = nullptr;  // the walk's inflated bytes, thrown away
-  size_t scratchSize_ = 0;
 };
-
-bool SegmentDeflater::Ready(size_t segmentSize) {
-  if (compressor_ == nullptr) compressor_ = libdeflate_alloc_compressor(kDefaultLevel);
-  if (!walkReady_) {
-    ZlibUseBlock(walk_, block_);
-    walkReady_ = inflateInit2(&walk_, -MAX_WBITS) == Z_OK;
-  }
-  // The walk's output is thrown away and zlib keeps its own window, so a
-  // part of a segment is room enough: fewer fresh pages for every worker.
-  const size_t scratchSize = std::min(segmentSize, kWalkScratchBytes);
-  if (scratchSize_ < scratchSize) {
-    std::free(scratch_);
-    scratch_ = static_cast<uint8_t*>(std::malloc(scratchSize));
-    scratchSize_ = scratch_ != nullptr ? scratchSize : 0;
-  }
-  return compressor_ != nullptr && walkReady_ && scratch_ != nullptr;
-}
-
-// libdeflate ends what it deflates with a final block. Inflating the
-// segment block by block finds that block's header, whose final bit is
-// cleared, and the bit where its end code stops; an empty stored block
-// from there on ends the segment on a byte boundary with its length words
-// 00 00 FF FF. size grows by at most 5 bytes. False when the data does not
-// inflate as one whole deflate stream of size bytes.
-bool SegmentDeflater::Reopen(uint8_t* bytes, size_t& size) {
-  if (inflateReset(&walk_) != Z_OK) return false;
-  walk_.next_in = bytes;
-  walk_.avail_in = static_cast<uInt>(size);
-  size_t headerByte = 0;
-  unsigned headerBit = 0;
-  for (;;) {
-    walk_.next_out = scratch_;
-    walk_.avail_out = static_cast<uInt>(scratchSize_);
-    const uInt before = walk_.avail_in;
-    if (inflate(&walk_, Z_BLOCK) != Z_OK) return false;
-    const unsigned unused = static_cast<unsigned>(walk_.data_type) & 7;
-    const size_t used = static_cast<size_t>(walk_.next_in - bytes);
-    if ((walk_.data_type & 128) != 0) {
-      if ((walk_.data_type & 64) != 0) {
-        // The end of the final block: it must be the end of the data.
-        if (used != size) return false;
-        bytes[headerByte] &= static_cast<uint8_t>(~(1u << headerBit));
-        uint8_t* end = bytes + size;
-        if (unused != 0) end[-1] &= static_cast<uint8_t>((1u << (8 - unused)) - 1);
-        // The stored block's three header bits fit in the last byte's
-        // unused bits, or take one more byte.
-        if (unused < 3) *end++ = 0x00;
-        std::memcpy(end, kSegmentEnd, sizeof kSegmentEnd);
-        size = static_cast<size_t>(end + sizeof kSegmentEnd - bytes);
-        return true;
-      }
-      // The next block's header starts at the first unused bit.
-      headerByte = unused != 0 ? used - 1 : used;
-      headerBit = unused != 0 ? 8 - unused : 0;
-    } else if (walk_.avail_in == before && walk_.avail_out != 0) {
-      return false;  // no progress: the data stops inside a block
-    }
-  }
-}
 
 void SegmentDeflater::Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out) {
   const size_t begin = i * plan.size;
   const size_t length = std::min(plan.size, n - begin);
   const bool last = begin + length == n;
   out.adler = Adler32(data + begin, length);
-  if (!Ready(plan.size)) {
+  if (compressor_ == nullptr) compressor_ = libdeflate_alloc_compressor(kDefaultLevel);
+  if (compressor_ == nullptr) {
     out.result = Z_MEM_ERROR;
     return;
   }
@@ -187,7 +140,7 @@ void SegmentDeflater::Run(const uint8_t* data, size_t n, const DeflateSegments& 
   out.size = libdeflate_deflate_compress(compressor_, data + begin, length, out.bytes, room - 8);
   if (out.size == 0)
     out.result = Z_BUF_ERROR;
-  else if (!last && !Reopen(out.bytes, out.size))
+  else if (!last && !ReopenSegment(out.bytes, out.size))
     out.result = Z_DATA_ERROR;
   else
     out.result = Z_OK;

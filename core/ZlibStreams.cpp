@@ -169,78 +169,179 @@ size_t ZlibDeflateBound(size_t n) {
   return bound;
 }
 
+// A segmented deflate's shared state: the plan, the finished segments not
+// yet handed on, and the workers.
+struct DeflateStream::State {
+  MemoryBlock* segmentBlock = nullptr;
+  const uint8_t* data = nullptr;
+  size_t n = 0;
+  DeflateSegments plan{};
+  DeflateSink sink = nullptr;
+  void* context = nullptr;
+  std::vector<Segment> segments;
+  std::vector<uint8_t> done;
+  std::mutex order;
+  std::condition_variable moved;
+  size_t ready = 0;    // the input bytes that are final
+  size_t next = 0;     // the next segment a worker takes
+  size_t handed = 0;   // the segments given to sink (or dropped after a failure)
+  size_t total = 0;    // the stream's bytes given to sink
+  uLong adler = 1;
+  int result = Z_OK;
+  bool stopped = false;
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> helpers;
+
+  size_t SegmentEnd(size_t i) const { return std::min(n, (i + 1) * plan.size); }
+  void HandOn();
+  void Work();
+};
+
+// Called with order held: passes on every finished segment that follows the
+// last one passed on.
+void DeflateStream::State::HandOn() {
+  const size_t count = plan.count;
+  for (; handed < count && done[handed]; ++handed) {
+    Segment& s = segments[handed];
+    if (result == Z_OK) result = s.result;
+    if (result == Z_OK && !stopped && !sink(context, s.bytes, s.size)) result = Z_ERRNO;
+    if (result == Z_OK) {
+      total += s.size;
+      const size_t length = SegmentEnd(handed) - handed * plan.size;
+      adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(length));
+    } else {
+      failed = true;
+    }
+    FreeFrom(segmentBlock, s.bytes);
+    s.bytes = nullptr;
+  }
+}
+
+// Takes segments in order and deflates each once its input is final. A
+// thread the system holds back while the others go on would leave their
+// finished segments waiting for its own: no segment is started this far
+// past the first one not yet passed on, so what waits stays a few MiB
+// however the threads are scheduled. The thread holding that first one
+// waits only for its input, so the stream always moves on.
+void DeflateStream::State::Work() {
+  constexpr size_t kMostAhead = 2 * kMostThreads;
+  SegmentDeflater deflater(segmentBlock);
+  for (;;) {
+    size_t i;
+    {
+      std::unique_lock<std::mutex> hold(order);
+      if (stopped || next >= plan.count) return;
+      i = next++;
+      moved.wait(hold, [&] { return stopped || (SegmentEnd(i) <= ready && i < handed + kMostAhead); });
+      if (stopped) return;
+    }
+    if (!failed) deflater.Run(data, n, plan, i, segments[i]);
+    {
+      std::lock_guard<std::mutex> hold(order);
+      done[i] = 1;
+      HandOn();
+    }
+    moved.notify_all();
+  }
+}
+
+DeflateStream::DeflateStream() = default;
+
+DeflateStream::~DeflateStream() { Stop(); }
+
+bool DeflateStream::Start(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
+                          DeflateThreads threads) {
+  Stop();
+  if (n <= kDeflateOneCallBytes) return false;
+  state_ = std::make_unique<State>();
+  State& s = *state_;
+  s.segmentBlock = threads == DeflateThreads::kMachine ? nullptr : block;
+  s.data = data;
+  s.n = n;
+  s.plan = ZlibDeflateSegments(n);
+  s.sink = sink;
+  s.context = context;
+  s.segments.resize(s.plan.count);
+  s.done.assign(s.plan.count, 0);
+  // The zlib header of the default level and window, no dictionary.
+  static constexpr uint8_t kHeader[2] = {0x78, 0x9C};
+  if (!sink(context, kHeader, sizeof kHeader)) {
+    s.result = Z_ERRNO;
+    s.failed = true;
+    return true;
+  }
+  s.total = sizeof kHeader;
+  if (threads == DeflateThreads::kMachine) {
+    // A compressor's state costs about as much memory as a few segments,
+    // so a thread is only worth its state for a MiB of input or more. The
+    // calling thread joins them in Finish.
+    const size_t workers = std::min(s.plan.count, (n + kBytesPerDeflater - 1) / kBytesPerDeflater);
+    const unsigned processors = std::max(1u, std::min(UsableProcessors(), kMostThreads));
+    const size_t extra = std::min<size_t>(workers, processors) - 1;
+    for (size_t t = 0; t < extra; ++t) {
+      try {
+        s.helpers.emplace_back([&s] { s.Work(); });
+      } catch (...) {
+        break;  // the threads already running and Finish's do the rest
+      }
+    }
+  }
+  return true;
+}
+
+void DeflateStream::Advance(size_t ready) {
+  if (!state_) return;
+  {
+    std::lock_guard<std::mutex> hold(state_->order);
+    if (ready <= state_->ready) return;
+    state_->ready = std::min(ready, state_->n);
+  }
+  state_->moved.notify_all();
+}
+
+int DeflateStream::Finish(size_t* written) {
+  *written = 0;
+  if (!state_) return Z_STREAM_ERROR;
+  State& s = *state_;
+  Advance(s.n);
+  s.Work();
+  for (std::thread& t : s.helpers) t.join();
+  s.helpers.clear();
+  int result = s.result;
+  if (result == Z_OK) {
+    uint8_t trailer[4];
+    for (int k = 0; k < 4; ++k) trailer[k] = static_cast<uint8_t>(s.adler >> (24 - 8 * k));
+    if (s.sink(s.context, trailer, sizeof trailer))
+      *written = s.total + sizeof trailer;
+    else
+      result = Z_ERRNO;
+  }
+  for (Segment& segment : s.segments) FreeFrom(s.segmentBlock, segment.bytes);
+  state_.reset();
+  return result;
+}
+
+void DeflateStream::Stop() {
+  if (!state_) return;
+  {
+    std::lock_guard<std::mutex> hold(state_->order);
+    state_->stopped = true;
+  }
+  state_->moved.notify_all();
+  for (std::thread& t : state_->helpers) t.join();
+  for (Segment& segment : state_->segments) FreeFrom(state_->segmentBlock, segment.bytes);
+  state_.reset();
+}
+
 namespace {
 
 // Deflates n bytes (more than one call takes) in segments on the given
-// threads and hands the stream to sink in order: each segment as soon as it
-// and those before it are done, so that few are held at once.
+// threads and hands the stream to sink in order.
 int DeflateSegmented(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
                      size_t* written, DeflateThreads threads) {
-  const DeflateSegments plan = ZlibDeflateSegments(n);
-  const size_t count = plan.count;
-  std::vector<Segment> segments(count);
-  std::vector<uint8_t> done(count, 0);
-  MemoryBlock* segmentBlock = threads == DeflateThreads::kMachine ? nullptr : block;
-  // The zlib header of the default level and window, no dictionary.
-  static constexpr uint8_t kHeader[2] = {0x78, 0x9C};
-  if (!sink(context, kHeader, sizeof kHeader)) return Z_ERRNO;
-  size_t total = sizeof kHeader;
-  uLong adler = adler32(0, nullptr, 0);
-  int result = Z_OK;
-  size_t handed = 0;  // the segments given to sink (or dropped after a failure)
-  std::mutex order;
-  std::atomic<bool> failed{false};
-  // Called with order held: passes on every finished segment that follows
-  // the last one passed on.
-  auto handOn = [&] {
-    for (; handed < count && done[handed]; ++handed) {
-      Segment& s = segments[handed];
-      if (result == Z_OK) result = s.result;
-      if (result == Z_OK && !sink(context, s.bytes, s.size)) result = Z_ERRNO;
-      if (result == Z_OK) {
-        total += s.size;
-        const size_t length = std::min(plan.size, n - handed * plan.size);
-        adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(length));
-      } else {
-        failed = true;
-      }
-      FreeFrom(segmentBlock, s.bytes);
-      s.bytes = nullptr;
-    }
-  };
-  std::atomic<size_t> next{0};
-  // A compressor's state costs about as much memory as a few segments, so
-  // a thread is only worth its state for a MiB of input or more.
-  const size_t workers = std::min(count, (n + kBytesPerDeflater - 1) / kBytesPerDeflater);
-  // A thread the system holds back while the others go on would leave
-  // their finished segments waiting for its own: no segment is started
-  // this far past the first one not yet passed on, so what waits stays a
-  // few MiB however the threads are scheduled. The thread holding that
-  // first one never waits, so the stream always moves on.
-  constexpr size_t kMostAhead = 2 * kMostThreads;
-  std::condition_variable moved;
-  RunOnThreads(threads, workers, [&] {
-    SegmentDeflater deflater(segmentBlock);
-    for (size_t i = next++; i < count; i = next++) {
-      {
-        std::unique_lock<std::mutex> hold(order);
-        moved.wait(hold, [&] { return i < handed + kMostAhead; });
-      }
-      if (!failed) deflater.Run(data, n, plan, i, segments[i]);
-      {
-        std::lock_guard<std::mutex> hold(order);
-        done[i] = 1;
-        handOn();
-      }
-      moved.notify_all();
-    }
-  });
-  if (result != Z_OK) return result;
-  uint8_t trailer[4];
-  for (int k = 0; k < 4; ++k) trailer[k] = static_cast<uint8_t>(adler >> (24 - 8 * k));
-  if (!sink(context, trailer, sizeof trailer)) return Z_ERRNO;
-  *written = total + sizeof trailer;
-  return Z_OK;
+  DeflateStream stream;
+  stream.Start(block, data, n, sink, context, threads);
+  return stream.Finish(written);
 }
 
 // One libdeflate call at the default level into out (ZlibDeflateBound(n)

@@ -131,6 +131,14 @@ bool ReplacingFile::Write(const void* data, size_t size) {
   return !failed_;
 }
 
+bool ReplacingFile::Rewind() {
+  if (file_ == nullptr || failed_) return false;
+  if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+    failed_ = true;
+  appended_ = started_ = 0;
+  return !failed_;
+}
+
 bool ReplacingFile::Commit() {
   if (file_ == nullptr) return false;
   // The bytes reach the disk before the rename makes them the target.

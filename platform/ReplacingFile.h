@@ -25,6 +25,9 @@ public:
   // that appends as it goes (a compressed save) overlaps the disk with its
   // work.
   bool Write(const void* data, size_t size);
+  // Drops what was written: the temporary file is empty again. False on a
+  // write error.
+  bool Rewind();
   // The temporary file as a stream opened for reading and writing, for a
   // writer that goes back to fill in sizes; null when none is open.
   std::FILE* Stream() const { return file_; }

@@ -195,7 +195,7 @@ bool ReadDynamicCodes(BitSource& bits, HuffmanCode& lengthCode, HuffmanCode& dis
 
 // Decodes a coded block's symbols up to its end code; false when a code is
 // not one or the data ends first.
-bool SkipCodedBlock(BitSource& bits, const HuffmanCode& lengthCode, const HuffmanCode& distanceCode) {
+bool SkipCodes(BitSource& bits, const HuffmanCode& lengthCode, const HuffmanCode& distanceCode) {
   for (;;) {
     // A length code, its extra bits, a distance code and its extra bits
     // take at most 48 bits.
@@ -215,6 +215,14 @@ bool SkipCodedBlock(BitSource& bits, const HuffmanCode& lengthCode, const Huffma
     if (distance < 0 || distance >= 30) return false;
     bits.Drop(kDistanceExtra[distance]);
   }
+}
+
+// SkipCodes on a copy of the bits the compiler keeps in registers.
+bool SkipCodedBlock(BitSource& bits, const HuffmanCode& lengthCode, const HuffmanCode& distanceCode) {
+  BitSource local = bits;
+  const bool whole = SkipCodes(local, lengthCode, distanceCode);
+  bits = local;
+  return whole;
 }
 
 }  // namespace

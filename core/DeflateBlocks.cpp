@@ -71,8 +71,10 @@ private:
 };
 
 // A canonical Huffman code: a table for codes up to kTableBits long
-// (entries: symbol << 4 | length, 0 where no short code ends), and the
-// lengths' counts and symbols in code order for longer ones.
+// (entries: symbol << 4 | length, 0 where no short code ends), the bits
+// taken by the run of whole literal codes at the start of each kTableBits
+// (most of a walk is literals), and the lengths' counts and symbols in code
+// order for longer codes.
 class HuffmanCode {
 public:
   // False when the lengths over-subscribe the code. An incomplete code is
@@ -108,8 +110,23 @@ public:
       for (uint32_t i = reversed; i < (1u << kTableBits); i += 1u << len)
         table_[i] = static_cast<uint16_t>(s << 4 | len);
     }
+    for (uint32_t i = 0; i < (1u << kTableBits); ++i) {
+      unsigned used = 0;
+      for (;;) {
+        const uint16_t entry = table_[(i >> used) & ((1u << kTableBits) - 1)];
+        const unsigned len = entry & 15u;
+        if (entry == 0 || (entry >> 4) >= 256 || used + len > kTableBits) break;
+        used += len;
+      }
+      runs_[i] = static_cast<uint8_t>(used);
+    }
     return true;
   }
+
+  // The bits taken by the literal codes that fit whole, one after the
+  // other, in the next kTableBits bits; 0 when the first is not a literal
+  // that fits. Built by Build.
+  unsigned LiteralRun(uint64_t bits) const { return runs_[bits & ((1u << kTableBits) - 1)]; }
 
   // The next symbol, or -1 when the bits are no code. The buffer must
   // hold at least kMaxCodeBits bits.
@@ -138,6 +155,7 @@ public:
 
 private:
   uint16_t table_[1u << kTableBits];
+  uint8_t runs_[1u << kTableBits];
   int count_[kMaxCodeBits + 1];
   uint16_t symbols_[kLengthSymbols];
 };
@@ -202,6 +220,10 @@ bool SkipCodes(BitSource& bits, const HuffmanCode& lengthCode, const HuffmanCode
     if (bits.Count() < 48) {
       if (bits.Past()) return false;
       bits.Refill();
+    }
+    if (const unsigned run = lengthCode.LiteralRun(bits.Bits())) {
+      bits.Drop(run);
+      continue;
     }
     const int symbol = lengthCode.Decode(bits);
     if (symbol < 256) {

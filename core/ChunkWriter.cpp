@@ -170,24 +170,43 @@ int ChunkWriter::Compress() {
     Fail("nothing to compress: no finished top-level chunk");
     return 1;
   }
+  return CompressBytes(collect_.Data(), size_);
+}
+
+int ChunkWriter::PackFinished(const void* bytes, size_t n) {
+  if (!isOpen_ || inMemory_ || !compress_ || compressed_ || topLevelDone_ || !open_.empty() || Written() != 0) {
+    Fail("a finished container is packed alone into a compressing file");
+    return 1;
+  }
+  if (failed_) return 1;
+  if (n > kMaxContainerSize) {
+    Fail("container of %zu bytes is above the limit of %zu", n, kMaxContainerSize);
+    return 1;
+  }
+  size_ = n;
+  topLevelDone_ = true;
+  return CompressBytes(static_cast<const uint8_t*>(bytes), n);
+}
+
+int ChunkWriter::CompressBytes(const uint8_t* data, size_t n) {
   // The header, then the stream as it is made (straight into the file, a
   // segment at a time), then the packed size in the header.
-  uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(size_), 0};
-  auto toFile = [](void* context, const uint8_t* bytes, size_t n) {
-    return static_cast<platform::ReplacingFile*>(context)->Write(bytes, n);
+  uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), 0};
+  auto toFile = [](void* context, const uint8_t* bytes, size_t count) {
+    return static_cast<platform::ReplacingFile*>(context)->Write(bytes, count);
   };
-  auto toMemory = [](void* context, const uint8_t* bytes, size_t n) {
-    return static_cast<FileStream*>(context)->Write(bytes, 1, n) == n;
+  auto toMemory = [](void* context, const uint8_t* bytes, size_t count) {
+    return static_cast<FileStream*>(context)->Write(bytes, 1, count) == count;
   };
-  if (inMemory_) target_.Reserve(kCompressedHeaderSize + ZlibDeflateBound(size_));
+  if (inMemory_) target_.Reserve(kCompressedHeaderSize + ZlibDeflateBound(n));
   const bool headerOut = inMemory_ ? toMemory(&target_, reinterpret_cast<const uint8_t*>(header), sizeof header)
                                    : toFile(&file_, reinterpret_cast<const uint8_t*>(header), sizeof header);
   size_t written = 0;
   const int result = !headerOut ? Z_ERRNO
-                     : inMemory_ ? ZlibDeflateTo(block_, collect_.Data(), size_, toMemory, &target_, &written, threads_)
-                                 : ZlibDeflateTo(block_, collect_.Data(), size_, toFile, &file_, &written, threads_);
+                     : inMemory_ ? ZlibDeflateTo(block_, data, n, toMemory, &target_, &written, threads_)
+                                 : ZlibDeflateTo(block_, data, n, toFile, &file_, &written, threads_);
   if (result == Z_MEM_ERROR) {
-    Fail("no memory for the compressed bytes of %zu bytes", size_);
+    Fail("no memory for the compressed bytes of %zu bytes", n);
     return 1;
   }
   if (result == Z_ERRNO) {

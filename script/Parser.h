@@ -112,6 +112,8 @@ private:
   // Writes the packed bytes (null: packing failed) as the compiled file;
   // sets saveFailed_ when that fails.
   void WriteCompiled(const uint8_t* packed, size_t packedSize);
+  // Compresses a finished plain container straight into the compiled file.
+  void PackAndWrite(const uint8_t* container, size_t size);
 
   int32_t compileRequested_ = 0;
   int32_t assertions_ = 0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -82,7 +83,7 @@ ScriptValue* ScriptVM::MakeStack() const {
   return stack_;
 }
 
-ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity)
+ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, bool largePages)
     : block_(block), compileTime_(true), run_(block) {
   pc_ = 1;  // instruction 0 stays all zero
   if (codeCapacity != 0) {
@@ -90,17 +91,29 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
     // fresh zeroed pages of the system heap and left untouched: only the
     // part a program fills is ever faulted in, so a capacity as large as a
     // compiled file may hold costs no more than the program compiled.
-    void* p = std::calloc(codeCapacity, sizeof(ScriptInstruction));
+    constexpr size_t kLargePage = size_t{2} << 20;
+    const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
+    // In large pages from the start, the array begins on a large page.
+    void* p = std::calloc(bytes + (largePages ? kLargePage : 0), 1);
     if (p != nullptr) {
-      code_ = static_cast<ScriptInstruction*>(p);
+      uintptr_t at = reinterpret_cast<uintptr_t>(p);
+      if (largePages) at = (at + kLargePage - 1) / kLargePage * kLargePage;
+      code_ = reinterpret_cast<ScriptInstruction*>(at);
+      codeAllocation_ = p;
+      codeBytes_ = bytes;
       codeCount_ = codeCapacity;
       codeInHeap_ = true;
-      // Past the first MiBs (all a usual program fills), in large pages: a
-      // large program's code is then faulted in a few times, not page by
-      // page, and a small one takes no more memory than it fills.
-      const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
-      constexpr size_t kSmallPart = size_t{2} << 20;
-      if (bytes > kSmallPart) platform::AdviseLargePages(static_cast<char*>(p) + kSmallPart, bytes - kSmallPart);
+      if (largePages) {
+        platform::AdviseLargePages(code_, bytes);
+        codeRun_ = kLargePage;
+      } else {
+        // Past the first MiBs (all a usual program fills), in large pages:
+        // a large program's code is then faulted in a few times, not page
+        // by page, and a small one takes no more memory than it fills.
+        constexpr size_t kSmallPart = size_t{2} << 20;
+        if (bytes > kSmallPart) platform::AdviseLargePages(static_cast<char*>(p) + kSmallPart, bytes - kSmallPart);
+        codeRun_ = size_t{64} << 10;
+      }
     } else {
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);
     }
@@ -155,11 +168,13 @@ void ScriptVM::DestroyCode() {
     uint32_t live = codeLive_ < codeCount_ ? codeLive_ : codeCount_;
     for (uint32_t i = live; i-- > 0;) code_[i].~ScriptInstruction();
     if (codeInHeap_)
-      std::free(code_);
+      std::free(codeAllocation_);
     else
       FreeFrom(block_, code_);
   }
   codeInHeap_ = false;
+  codeAllocation_ = nullptr;
+  codeBytes_ = 0;
   code_ = nullptr;
   codeCount_ = 0;
   codeLive_ = 0;
@@ -316,11 +331,12 @@ ScriptInstruction* ScriptVM::NextInstruction(int32_t op) {
   } else {
     if (pc_ >= codeFaulted_ && codeInHeap_) {
       // The array's pages are taken a run at a time, in one call, rather
-      // than faulted in one by one as the instructions reach them.
-      constexpr uint32_t kRun = (64 << 10) / sizeof(ScriptInstruction);
-      const uint32_t end = codeCount_ - pc_ > kRun ? pc_ + kRun : codeCount_;
-      platform::PrefaultForWrite(&code_[pc_], sizeof(ScriptInstruction) * static_cast<size_t>(end - pc_));
-      codeFaulted_ = end;
+      // than faulted in one by one as the instructions reach them; the runs
+      // end on run boundaries (a large page each with large pages).
+      const size_t from = sizeof(ScriptInstruction) * static_cast<size_t>(pc_);
+      const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
+      platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);
+      codeFaulted_ = static_cast<uint32_t>(to / sizeof(ScriptInstruction));
     }
     ins = &code_[pc_++];
     if (pc_ > codeLive_) codeLive_ = pc_;

@@ -362,13 +362,18 @@ int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink
                   size_t* written, DeflateThreads threads) {
   *written = 0;
   if (n > kDeflateOneCallBytes) return DeflateSegmented(block, data, n, sink, context, written, threads);
-  uint8_t* out = static_cast<uint8_t*>(AllocFrom(block, ZlibDeflateBound(n)));
+  // From the system heap the buffer comes from lent room, when there is.
+  uint8_t* out = static_cast<uint8_t*>(block != nullptr ? AllocFrom(block, ZlibDeflateBound(n))
+                                                        : ScratchAlloc(ZlibDeflateBound(n)));
   if (out == nullptr) return Z_MEM_ERROR;
   size_t size = 0;
   int result = DeflateOneCall(data, n, out, &size);
   if (result == Z_OK && !sink(context, out, size)) result = Z_ERRNO;
   if (result == Z_OK) *written = size;
-  FreeFrom(block, out);
+  if (block != nullptr)
+    FreeFrom(block, out);
+  else
+    ScratchFree(out);
   return result;
 }
 

@@ -62,8 +62,9 @@ int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink
                   size_t* written, DeflateThreads threads);
 
 // While one lives, libdeflate's compressors take their working memory from
-// [begin, begin + n), cut front to back (past its end, from the system
-// heap), and never hand it back: for a process that has such room already
+// [begin, begin + n), and so does a one-call deflate its output when it is
+// given no block; cut front to back (past its end, from the system heap)
+// and never handed back: for a process that has such room already
 // faulted in (the command-line compiler, whose code array is free once its
 // file's bytes are made) and deflates nothing else meanwhile, so that the
 // compressors' tables cost no fresh pages. One at a time; every compressor

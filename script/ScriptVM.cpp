@@ -141,7 +141,10 @@ ScriptVM::~ScriptVM() {
   DestroyCode();
   DestroyModules();
   DestroyNatives();
-  FreeFrom(block_, fixups_);
+  if (fixupsInHeap_)
+    std::free(fixups_);
+  else
+    FreeFrom(block_, fixups_);
 }
 
 void ScriptVM::BuildGlobals(uint32_t n) const {
@@ -373,6 +376,33 @@ ScriptInstruction* ScriptVM::EmitPair(int32_t op, int32_t value, int32_t count) 
 }
 
 uint32_t ScriptVM::AddFixup(ScriptSymbol* symbol) {
+  if (fixups_ == nullptr && codeInHeap_ && codeCount_ > 0) {
+    // No more fix-ups than instructions: with the code array on the system
+    // heap the list takes room for one for each, as fresh zeroed pages that
+    // are faulted in only as it fills, so it never moves or is copied.
+    void* p = std::calloc(codeCount_, sizeof(ScriptSymbol*));
+    if (p != nullptr) {
+      fixups_ = static_cast<ScriptSymbol**>(p);
+      fixupCapacity_ = codeCount_;
+      fixupsInHeap_ = true;
+    }
+  }
+  if (fixupsInHeap_) {
+    if (fixupCount_ >= fixupCapacity_) {
+      Log("ScriptVM: no room to remember the symbol %s for the fix-up\n", symbol->name);
+      emitOverflow_ = true;
+      return 0;
+    }
+    if (fixupCount_ >= fixupsFaulted_) {
+      // Taken a run at a time in one call, as the code array is.
+      constexpr uint32_t kRun = (64 << 10) / sizeof(ScriptSymbol*);
+      const uint32_t end = fixupCapacity_ - fixupCount_ > kRun ? fixupCount_ + kRun : fixupCapacity_;
+      platform::PrefaultForWrite(&fixups_[fixupCount_], sizeof(ScriptSymbol*) * (end - fixupCount_));
+      fixupsFaulted_ = end;
+    }
+    fixups_[fixupCount_++] = symbol;
+    return fixupCount_;
+  }
   if (!GrowPointers(block_, fixups_, fixupCapacity_, fixupCount_ + 1)) {
     Log("ScriptVM: no room to remember the symbol %s for the fix-up\n", symbol->name);
     emitOverflow_ = true;

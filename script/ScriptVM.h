@@ -325,6 +325,8 @@ private:
   ScriptSymbol** fixups_ = nullptr;
   uint32_t fixupCount_ = 0;
   uint32_t fixupCapacity_ = 0;
+  uint32_t fixupsFaulted_ = 0;  // with fixupsInHeap_: populated below this
+  bool fixupsInHeap_ = false;    // one for each instruction, from the system heap
   ScriptLoadLimits limits_;
   ScriptRunState run_;
   // Which chunks a staged load found.

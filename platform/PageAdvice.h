@@ -22,4 +22,9 @@ void GiveBackPages(void* p, size_t n);
 // harmless where the system cannot.
 void AdviseLargePages(void* p, size_t n);
 
+// Whether memory advised as above is faulted in a large page at a time on
+// this system (large pages given on advice or always, and not refused to
+// this process). Read from the system once.
+bool LargePagesOnAdvice();
+
 }  // namespace platform

@@ -104,8 +104,12 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
       codeCount_ = codeCapacity;
       codeInHeap_ = true;
       if (largePages) {
+        // Faulted in as written, a large page at a time, never populated
+        // ahead; where the system gives no large pages, populated a run of
+        // small ones at a time as below.
         platform::AdviseLargePages(code_, bytes);
-        codeRun_ = kLargePage;
+        codeRun_ = size_t{64} << 10;
+        if (platform::LargePagesOnAdvice()) codeFaulted_ = codeCapacity;
       } else {
         // Past the first MiBs (all a usual program fills), in large pages:
         // a large program's code is then faulted in a few times, not page
@@ -334,8 +338,7 @@ ScriptInstruction* ScriptVM::NextInstruction(int32_t op) {
   } else {
     if (pc_ >= codeFaulted_ && codeInHeap_) {
       // The array's pages are taken a run at a time, in one call, rather
-      // than faulted in one by one as the instructions reach them; the runs
-      // end on run boundaries (a large page each with large pages).
+      // than faulted in one by one as the instructions reach them.
       const size_t from = sizeof(ScriptInstruction) * static_cast<size_t>(pc_);
       const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
       platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);

@@ -41,7 +41,10 @@ public:
     // program (the command-line compiler): the program is checked without
     // keeping the decoded form the interpreter needs, and a successful
     // compilation leaves its compile-time tables and image for the process
-    // end to reclaim instead of taking them apart.
+    // end to reclaim instead of taking them apart. Its code array is taken
+    // in large pages, and the compiled file is deflated in the room the
+    // array has left (see DeflateScratch): nothing else in the process may
+    // deflate meanwhile.
     bool processEndsAfter = false;
   };
 

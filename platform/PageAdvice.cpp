@@ -37,8 +37,10 @@ void GiveBackPages(void* p, size_t n) { AdviseInside(p, n, PageSize(), MADV_DONT
 
 void AdviseLargePages(void* p, size_t n) {
   if (n < (size_t{16} << 20)) return;
-  AdviseInside(p, n, uintptr_t{2} << 20, MADV_HUGEPAGE);
+  AdviseLargePagesForBlocks(p, n);
 }
+
+void AdviseLargePagesForBlocks(void* p, size_t n) { AdviseInside(p, n, uintptr_t{2} << 20, MADV_HUGEPAGE); }
 
 bool LargePagesOnAdvice() {
   static std::atomic<int> known{-1};

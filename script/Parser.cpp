@@ -1,5 +1,7 @@
 #include "script/Parser.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -59,11 +61,21 @@ Parser::~Parser() {
   block_ = nullptr;
 }
 
+size_t Parser::ExpectedCodeBytes() const {
+  // A source's instructions take about 2.8 times its bytes in the code
+  // array (comments and blanks take none); a little less is expected, so
+  // that the last large page asked for is a full one.
+  struct stat st {};
+  const size_t source = ::stat(sourcePath_.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  return std::max<size_t>(1, source / 2 * 5);
+}
+
 bool Parser::Compile() {
   report_.clear();
   saveFailed_ = false;
   codeNeeded_ = 0;
-  std::unique_ptr<ScriptVM> imageOwner(new ScriptVM(block_, codeCapacity_, globalCount_, processEndsAfter_));
+  std::unique_ptr<ScriptVM> imageOwner(
+      new ScriptVM(block_, codeCapacity_, globalCount_, processEndsAfter_ ? ExpectedCodeBytes() : 0));
   ScriptVM& image = *imageOwner;
   {
     std::unique_ptr<ScriptCompiler> compiler(new ScriptCompiler(block_, &image));

@@ -115,6 +115,8 @@ private:
   // Writes the packed bytes (null: packing failed) as the compiled file;
   // sets saveFailed_ when that fails.
   void WriteCompiled(const uint8_t* packed, size_t packedSize);
+  // The code array's bytes the source is expected to fill (at least 1).
+  size_t ExpectedCodeBytes() const;
   // Compresses a finished plain container straight into the compiled file.
   void PackAndWrite(const uint8_t* container, size_t size);
 

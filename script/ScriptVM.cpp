@@ -83,7 +83,7 @@ ScriptValue* ScriptVM::MakeStack() const {
   return stack_;
 }
 
-ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, bool largePages)
+ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, size_t largeCodeBytes)
     : block_(block), compileTime_(true), run_(block) {
   pc_ = 1;  // instruction 0 stays all zero
   if (codeCapacity != 0) {
@@ -92,31 +92,33 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
     // part a program fills is ever faulted in, so a capacity as large as a
     // compiled file may hold costs no more than the program compiled.
     constexpr size_t kLargePage = size_t{2} << 20;
+    const bool largeStart = largeCodeBytes != 0;
     const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
-    // In large pages from the start, the array begins on a large page.
-    void* p = std::calloc(bytes + (largePages ? kLargePage : 0), 1);
+    // With large pages from the start, the array begins on a large page.
+    void* p = std::calloc(bytes + (largeStart ? kLargePage : 0), 1);
     if (p != nullptr) {
       uintptr_t at = reinterpret_cast<uintptr_t>(p);
-      if (largePages) at = (at + kLargePage - 1) / kLargePage * kLargePage;
+      if (largeStart) at = (at + kLargePage - 1) / kLargePage * kLargePage;
       code_ = reinterpret_cast<ScriptInstruction*>(at);
       codeAllocation_ = p;
       codeBytes_ = bytes;
       codeCount_ = codeCapacity;
       codeInHeap_ = true;
-      if (largePages) {
-        // Faulted in as written, a large page at a time, never populated
-        // ahead; where the system gives no large pages, populated a run of
-        // small ones at a time as below.
-        platform::AdviseLargePages(code_, bytes);
-        codeRun_ = size_t{64} << 10;
-        if (platform::LargePagesOnAdvice()) codeFaulted_ = codeCapacity;
+      // Small pages are populated a run at a time as the code reaches them.
+      codeRun_ = size_t{64} << 10;
+      if (largeStart) {
+        // The large pages are faulted in as written, never populated ahead
+        // (where the system gives none, their small pages are populated as
+        // the rest).
+        const size_t large = std::min(bytes, std::max(kLargePage, largeCodeBytes / kLargePage * kLargePage));
+        platform::AdviseLargePagesForBlocks(code_, large);
+        if (platform::LargePagesOnAdvice()) codeFaulted_ = static_cast<uint32_t>(large / sizeof(ScriptInstruction));
       } else {
         // Past the first MiBs (all a usual program fills), in large pages:
         // a large program's code is then faulted in a few times, not page
         // by page, and a small one takes no more memory than it fills.
         constexpr size_t kSmallPart = size_t{2} << 20;
         if (bytes > kSmallPart) platform::AdviseLargePages(static_cast<char*>(p) + kSmallPart, bytes - kSmallPart);
-        codeRun_ = size_t{64} << 10;
       }
     } else {
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);

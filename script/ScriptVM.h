@@ -45,11 +45,14 @@ public:
   ScriptVM(MemoryBlock* block, uint32_t stackSlots);
   // Compile-time image: codeCapacity zeroed instructions with PC 1,
   // globalCapacity empty globals, an empty string pool and module 0
-  // "<export>" as the current module. With largePages the whole code array
-  // is asked for in large pages, its first MiBs too: for a process that
-  // compiles once and ends, where a large page costs less than the small
-  // pages' faults it replaces, even half filled.
-  ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, bool largePages = false);
+  // "<export>" as the current module. With largeCodeBytes the code array
+  // starts on a large page and its first largeCodeBytes (rounded down to
+  // whole large pages, one at least) are asked for in large pages: for a
+  // process that compiles once and ends, where a large page costs less than
+  // the small pages' faults it replaces, even part filled; the code
+  // expected past them takes small pages rather than a large one it may
+  // fill only in part.
+  ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, size_t largeCodeBytes = 0);
   ~ScriptVM();
   ScriptVM(const ScriptVM&) = delete;
   ScriptVM& operator=(const ScriptVM&) = delete;

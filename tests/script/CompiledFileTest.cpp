@@ -284,8 +284,9 @@ TEST_F(CompiledFileTest, SavingOverTheCodeGivesTheSameBytes) {
     ScriptVM plain(block_, c.capacity, 512);
     build(plain);
     const Bytes expected = Save(plain, false);
-    for (bool largePages : {false, true}) {
-      ScriptVM over(block_, c.capacity, 512, largePages);
+    // Small pages, the first large page alone, several.
+    for (size_t largeCode : {size_t{0}, size_t{1}, size_t{5} << 20}) {
+      ScriptVM over(block_, c.capacity, 512, largeCode);
       build(over);
       ChunkWriter writer(nullptr);
       const uint8_t* bytes = nullptr;

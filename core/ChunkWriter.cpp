@@ -34,7 +34,20 @@ void ChunkWriter::Fail(const char* format, ...) {
   va_end(args);
   Log("(%s) ChunkWriter: %s\n", label_.c_str(), message);
   failed_ = true;
+  stream_.Stop();
 }
+
+namespace {
+
+bool ToFile(void* context, const uint8_t* bytes, size_t n) {
+  return static_cast<platform::ReplacingFile*>(context)->Write(bytes, n);
+}
+
+bool ToMemory(void* context, const uint8_t* bytes, size_t n) {
+  return static_cast<FileStream*>(context)->Write(bytes, 1, n) == n;
+}
+
+}  // namespace
 
 int ChunkWriter::Open(const char* name, int compress, int inMemory) {
   if (isOpen_) Close();
@@ -46,6 +59,12 @@ int ChunkWriter::Open(const char* name, int compress, int inMemory) {
   failed_ = false;
   size_ = 0;
   open_.clear();
+  openIndex_.clear();
+  begun_ = 0;
+  sizes_.clear();
+  measuring_ = false;
+  planned_ = false;
+  stream_.Stop();
   if (!inMemory_) {
     // Write beside the target and rename over it when everything is there.
     if (!file_.Create(platform::ResolvePath(label_.c_str()))) return 1;
@@ -56,9 +75,70 @@ int ChunkWriter::Open(const char* name, int compress, int inMemory) {
   return 0;
 }
 
+void ChunkWriter::OpenMeasuring() {
+  if (isOpen_) Close();
+  label_ = "measure";
+  compress_ = false;
+  inMemory_ = true;
+  compressed_ = false;
+  topLevelDone_ = false;
+  failed_ = false;
+  size_ = 0;
+  open_.clear();
+  openIndex_.clear();
+  begun_ = 0;
+  sizes_.clear();
+  measured_ = 0;
+  measuring_ = true;
+  planned_ = false;
+  isOpen_ = true;
+}
+
+void ChunkWriter::PlanChunks(const uint32_t* sizes, size_t count) {
+  if (!isOpen_ || !compress_ || inMemory_ || measuring_ || failed_ || begun_ != 0 || Offset() != 0 || count == 0)
+    return;
+  sizes_.assign(sizes, sizes + count);
+  planned_ = true;
+  // The first chunk is the top-level one: its size is the container's.
+  const size_t total = sizes_[0];
+  if (total <= kDeflateOneCallBytes || !collect_.Reserve(total)) return;
+  // The room is there at once, so the container never moves while the
+  // threads read it.
+  const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(total), 0};
+  if (!file_.Write(header, sizeof header)) {
+    Fail("write error in %s", file_.TempPath().c_str());
+    return;
+  }
+  stream_.Start(block_, collect_.Data(), total, ToFile, &file_, threads_);
+  streamSize_ = total;
+  nextAdvance_ = ZlibDeflateSegments(total).size;
+}
+
+// Writes on as without a plan: the stream is abandoned (and what it wrote
+// dropped) before any byte it may read changes or the container moves.
+void ChunkWriter::DropPlan() {
+  planned_ = false;
+  if (!stream_.Started()) return;
+  stream_.Stop();
+  if (!file_.Rewind()) Fail("write error in %s", file_.TempPath().c_str());
+}
+
 void ChunkWriter::Append(const void* data, size_t n) {
-  if (collect_.Write(data, 1, n) != n) Fail("no memory to grow the container past %zu bytes",
-                                            collect_.DataSize());
+  if (measuring_) {
+    measured_ += n;
+    return;
+  }
+  if (stream_.Started() && n > streamSize_ - collect_.DataSize()) DropPlan();
+  if (collect_.Write(data, 1, n) != n) {
+    Fail("no memory to grow the container past %zu bytes", collect_.DataSize());
+    return;
+  }
+  if (stream_.Started() && collect_.DataSize() >= nextAdvance_) {
+    const size_t written = collect_.DataSize();
+    stream_.Advance(written);
+    const size_t segment = ZlibDeflateSegments(streamSize_).size;
+    nextAdvance_ = (written / segment + 1) * segment;
+  }
 }
 
 void ChunkWriter::BeginChunk(uint32_t id, const char* name) {
@@ -67,20 +147,23 @@ void ChunkWriter::BeginChunk(uint32_t id, const char* name) {
     Fail("a container holds one top-level chunk; chunk %u refused", id);
     return;
   }
-  const size_t start = collect_.DataSize();
+  const size_t start = Offset();
   size_t nameLength = name ? std::strlen(name) + 1 : 0;
   if (nameLength > 0xFFFFFFFFu) {
     Fail("chunk name too long");
     return;
   }
-  uint32_t header[6] = {kChunkStartMarker, 0, id, 0, name ? 1u : 0u,
+  const size_t index = begun_++;
+  const uint32_t size = planned_ && index < sizes_.size() ? sizes_[index] : 0;
+  uint32_t header[6] = {kChunkStartMarker, size, id, 0, name ? 1u : 0u,
                         static_cast<uint32_t>(nameLength)};
   Append(header, name ? 24 : 20);
   if (name) Append(name, nameLength);
-  Append(kZeros, (4 - (collect_.DataSize() - start) % 4) % 4);
+  Append(kZeros, (4 - (Offset() - start) % 4) % 4);
   uint32_t dataMarker = kChunkDataMarker;
   Append(&dataMarker, 4);
   open_.push_back(start);
+  openIndex_.push_back(index);
 }
 
 void ChunkWriter::EndChunk() {
@@ -90,18 +173,27 @@ void ChunkWriter::EndChunk() {
     return;
   }
   const size_t start = open_.back();
+  const size_t index = openIndex_.back();
   open_.pop_back();
-  Append(kZeros, (4 - (collect_.DataSize() - start) % 4) % 4);
+  openIndex_.pop_back();
+  Append(kZeros, (4 - (Offset() - start) % 4) % 4);
   uint32_t endMarker = kChunkEndMarker;
   Append(&endMarker, 4);
   if (failed_) return;
-  const size_t size = collect_.DataSize() - start;
+  const size_t size = Offset() - start;
   if (size > kMaxContainerSize) {
     Fail("chunk of %zu bytes is above the limit of %zu", size, kMaxContainerSize);
     return;
   }
-  uint32_t word = static_cast<uint32_t>(size);
-  std::memcpy(collect_.Data() + start + 4, &word, 4);
+  if (measuring_) {
+    if (sizes_.size() <= index) sizes_.resize(index + 1);
+    sizes_[index] = static_cast<uint32_t>(size);
+  } else if (!planned_ || index >= sizes_.size() || sizes_[index] != size) {
+    // Not as planned: the size goes in now.
+    if (planned_) DropPlan();
+    uint32_t word = static_cast<uint32_t>(size);
+    std::memcpy(collect_.Data() + start + 4, &word, 4);
+  }
   if (open_.empty()) {
     size_ = size;
     topLevelDone_ = true;
@@ -174,7 +266,8 @@ int ChunkWriter::Compress() {
 }
 
 int ChunkWriter::PackFinished(const void* bytes, size_t n) {
-  if (!isOpen_ || inMemory_ || !compress_ || compressed_ || topLevelDone_ || !open_.empty() || Written() != 0) {
+  if (!isOpen_ || inMemory_ || !compress_ || compressed_ || topLevelDone_ || !open_.empty() || Written() != 0 ||
+      measuring_ || planned_) {
     Fail("a finished container is packed alone into a compressing file");
     return 1;
   }
@@ -190,21 +283,21 @@ int ChunkWriter::PackFinished(const void* bytes, size_t n) {
 
 int ChunkWriter::CompressBytes(const uint8_t* data, size_t n) {
   // The header, then the stream as it is made (straight into the file, a
-  // segment at a time), then the packed size in the header.
-  uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), 0};
-  auto toFile = [](void* context, const uint8_t* bytes, size_t count) {
-    return static_cast<platform::ReplacingFile*>(context)->Write(bytes, count);
-  };
-  auto toMemory = [](void* context, const uint8_t* bytes, size_t count) {
-    return static_cast<FileStream*>(context)->Write(bytes, 1, count) == count;
-  };
-  if (inMemory_) target_.Reserve(kCompressedHeaderSize + ZlibDeflateBound(n));
-  const bool headerOut = inMemory_ ? toMemory(&target_, reinterpret_cast<const uint8_t*>(header), sizeof header)
-                                   : toFile(&file_, reinterpret_cast<const uint8_t*>(header), sizeof header);
+  // segment at a time), then the packed size in the header. A planned
+  // container's header and most of its stream are out already.
   size_t written = 0;
-  const int result = !headerOut ? Z_ERRNO
-                     : inMemory_ ? ZlibDeflateTo(block_, data, n, toMemory, &target_, &written, threads_)
-                                 : ZlibDeflateTo(block_, data, n, toFile, &file_, &written, threads_);
+  int result;
+  if (stream_.Started()) {
+    result = stream_.Finish(&written);
+  } else {
+    uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), 0};
+    if (inMemory_) target_.Reserve(kCompressedHeaderSize + ZlibDeflateBound(n));
+    const bool headerOut = inMemory_ ? ToMemory(&target_, reinterpret_cast<const uint8_t*>(header), sizeof header)
+                                     : ToFile(&file_, reinterpret_cast<const uint8_t*>(header), sizeof header);
+    result = !headerOut ? Z_ERRNO
+             : inMemory_ ? ZlibDeflateTo(block_, data, n, ToMemory, &target_, &written, threads_)
+                         : ZlibDeflateTo(block_, data, n, ToFile, &file_, &written, threads_);
+  }
   if (result == Z_MEM_ERROR) {
     Fail("no memory for the compressed bytes of %zu bytes", n);
     return 1;
@@ -234,12 +327,13 @@ int ChunkWriter::CompressBytes(const uint8_t* data, size_t n) {
 }
 
 bool ChunkWriter::MoveInto(void* buffer, size_t capacity) {
-  if (!isOpen_ || !inMemory_ || compress_ || failed_) return false;
+  if (!isOpen_ || !inMemory_ || compress_ || failed_ || measuring_) return false;
   return collect_.MoveInto(static_cast<uint8_t*>(buffer), capacity);
 }
 
 void ChunkWriter::Reserve(size_t bytes) {
-  if (isOpen_) collect_.Reserve(bytes);
+  // A planned container has its room already and must not move.
+  if (isOpen_ && !measuring_ && !stream_.Started()) collect_.Reserve(bytes);
 }
 
 int ChunkWriter::PutFinished(const void* bytes, size_t size) {
@@ -254,7 +348,7 @@ int ChunkWriter::PutFinished(const void* bytes, size_t size) {
 }
 
 uint8_t* ChunkWriter::TakeBuffer() {
-  if (!isOpen_ || !inMemory_ || compress_ || failed_ || !topLevelDone_) return nullptr;
+  if (!isOpen_ || !inMemory_ || compress_ || failed_ || measuring_ || !topLevelDone_) return nullptr;
   return collect_.TakeData();
 }
 
@@ -282,6 +376,7 @@ bool ChunkWriter::WriteTargetFile() {
 int ChunkWriter::Close() {
   if (!isOpen_) return failed_ ? kWriteFailed : 0;
   if (compress_ && !compressed_) Compress();
+  stream_.Stop();  // a writer that failed before Compress
   if (!inMemory_) {
     WriteTargetFile();
   } else if (!failed_ && !open_.empty()) {
@@ -291,6 +386,10 @@ int ChunkWriter::Close() {
   target_.Close();
   file_.Discard();
   open_.clear();
+  openIndex_.clear();
+  sizes_.clear();
+  measuring_ = false;
+  planned_ = false;
   isOpen_ = false;
   return failed_ ? kWriteFailed : 0;
 }

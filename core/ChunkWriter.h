@@ -36,6 +36,24 @@ public:
   // Returns 0, or 1 when the file cannot be created. With inMemory the name
   // is only a label.
   int Open(const char* name, int compress, int inMemory);
+  // Opens a writer that keeps nothing and only measures: the container's
+  // size (Written) and every chunk's (ChunkSizes), for PlanChunks of a
+  // writer that is then given the same items. Close it as any writer.
+  void OpenMeasuring();
+  bool Measuring() const { return measuring_; }
+  // A measuring writer's chunk sizes, in the order the chunks began
+  // (ChunkCount of them).
+  const uint32_t* ChunkSizes() const { return sizes_.data(); }
+  size_t ChunkCount() const { return sizes_.size(); }
+  // Tells a writer opened on a file with compression, before its first
+  // item, the sizes of the count chunks it will be given (a measuring
+  // writer's ChunkSizes for the same items): each chunk's size goes in at its start,
+  // so the container's bytes are final as they are written, and a large
+  // container is deflated on other threads while it is written (the same
+  // bytes as Compress makes). Should a chunk's size turn out otherwise, the
+  // plan is dropped and the container is written and compressed as without
+  // one. Ignored by any other writer.
+  void PlanChunks(const uint32_t* sizes, size_t count);
   // Whether Close waits for the bytes to reach the disk before the new file
   // replaces the old (the default). A file that can be made again from its
   // sources, as a compiled script can, need not wait: the replacement stays
@@ -69,7 +87,7 @@ public:
   // grown once rather than step by step.
   void Reserve(size_t bytes);
   // The container's bytes written so far (the chunks still open included).
-  size_t Written() const { return collect_.DataSize(); }
+  size_t Written() const { return Offset(); }
   // An in-memory writer without compression: the bytes written so far move
   // to the start of buffer (capacity bytes, lent by the caller, which keeps
   // it alive until Close and must not overlap the writer's own), and the
@@ -109,7 +127,9 @@ public:
   int Depth() const { return static_cast<int>(open_.size()); }
 
 private:
+  size_t Offset() const { return measuring_ ? measured_ : collect_.DataSize(); }
   void Append(const void* data, size_t n);
+  void DropPlan();
   void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool WriteTargetFile();
   int CompressBytes(const uint8_t* data, size_t n);
@@ -119,6 +139,15 @@ private:
   FileStream target_;   // the compressed form of an in-memory target
   platform::ReplacingFile file_;  // a file target's own temporary file
   std::vector<size_t> open_;  // start offsets of the open chunks
+  std::vector<size_t> openIndex_;  // and their places in the order chunks began
+  size_t begun_ = 0;  // chunks begun
+  std::vector<uint32_t> sizes_;  // the chunks' sizes: measured, or planned
+  size_t measured_ = 0;
+  bool measuring_ = false;
+  bool planned_ = false;
+  DeflateStream stream_;  // a planned container's deflate, as it is written
+  size_t streamSize_ = 0;  // the container's planned size
+  size_t nextAdvance_ = 0;  // where the next segment of the stream ends
   std::string label_;
   size_t size_ = 0;
   DeflateThreads threads_ = DeflateThreads::kMachine;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/BlockMemory.h"
+#include "core/DeflateBlocks.h"
 
 #include <libdeflate.h>
 
@@ -34,7 +35,6 @@ constexpr unsigned kMostThreads = 8;
 // follow.
 constexpr int kDefaultLevel = 6;
 constexpr size_t kBytesPerDeflater = size_t{1} << 20;
-constexpr size_t kWalkScratchBytes = size_t{64} << 10;
 // The end of every segment but the last: the length words of an empty
 // stored block.
 constexpr uint8_t kSegmentEnd[4] = {0x00, 0x00, 0xFF, 0xFF};
@@ -79,16 +79,34 @@ struct Segment {
   int result = Z_OK;
 };
 
+// libdeflate ends what it deflates with a final block. Walking the
+// segment's blocks finds that block's header, whose final bit is cleared,
+// and the bit where its end code stops; an empty stored block from there on
+// ends the segment on a byte boundary with its length words 00 00 FF FF.
+// size grows by at most 5 bytes. False when the data is not one whole
+// deflate stream of size bytes.
+bool ReopenSegment(uint8_t* bytes, size_t& size) {
+  DeflateFinalBlock last;
+  if (!FindFinalDeflateBlock(bytes, size, &last) || (last.end + 7) / 8 != size) return false;
+  bytes[last.header / 8] &= static_cast<uint8_t>(~(1u << (last.header % 8)));
+  const unsigned unused = static_cast<unsigned>(size * 8 - last.end);
+  uint8_t* end = bytes + size;
+  if (unused != 0) end[-1] &= static_cast<uint8_t>((1u << (8 - unused)) - 1);
+  // The stored block's three header bits fit in the last byte's unused
+  // bits, or take one more byte.
+  if (unused < 3) *end++ = 0x00;
+  std::memcpy(end, kSegmentEnd, sizeof kSegmentEnd);
+  size = static_cast<size_t>(end + sizeof kSegmentEnd - bytes);
+  return true;
+}
+
 // One worker's compressor: a libdeflate compressor at the default level,
-// made once and used for every segment the worker takes, and the inflater
-// that finds where the segment's last block starts and ends.
+// made once and used for every segment the worker takes.
 class SegmentDeflater {
 public:
-  explicit SegmentDeflater(MemoryBlock* block) : block_(block) { std::memset(&walk_, 0, sizeof walk_); }
+  explicit SegmentDeflater(MemoryBlock* block) : block_(block) {}
   ~SegmentDeflater() {
     if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
-    if (walkReady_) inflateEnd(&walk_);
-    std::free(scratch_);
   }
   SegmentDeflater(const SegmentDeflater&) = delete;
   SegmentDeflater& operator=(const SegmentDeflater&) = delete;
@@ -99,82 +117,17 @@ public:
   void Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out);
 
 private:
-  bool Ready(size_t segmentSize);
-  bool Reopen(uint8_t* bytes, size_t& size);
-
   MemoryBlock* block_;
   libdeflate_compressor* compressor_ = nullptr;
-  z_stream walk_;
-  bool walkReady_ = false;
-  uint8_t* scratch_ = nullptr;  // the walk's inflated bytes, thrown away
-  size_t scratchSize_ = 0;
 };
-
-bool SegmentDeflater::Ready(size_t segmentSize) {
-  if (compressor_ == nullptr) compressor_ = libdeflate_alloc_compressor(kDefaultLevel);
-  if (!walkReady_) {
-    ZlibUseBlock(walk_, block_);
-    walkReady_ = inflateInit2(&walk_, -MAX_WBITS) == Z_OK;
-  }
-  // The walk's output is thrown away and zlib keeps its own window, so a
-  // part of a segment is room enough: fewer fresh pages for every worker.
-  const size_t scratchSize = std::min(segmentSize, kWalkScratchBytes);
-  if (scratchSize_ < scratchSize) {
-    std::free(scratch_);
-    scratch_ = static_cast<uint8_t*>(std::malloc(scratchSize));
-    scratchSize_ = scratch_ != nullptr ? scratchSize : 0;
-  }
-  return compressor_ != nullptr && walkReady_ && scratch_ != nullptr;
-}
-
-// libdeflate ends what it deflates with a final block. Inflating the
-// segment block by block finds that block's header, whose final bit is
-// cleared, and the bit where its end code stops; an empty stored block
-// from there on ends the segment on a byte boundary with its length words
-// 00 00 FF FF. size grows by at most 5 bytes. False when the data does not
-// inflate as one whole deflate stream of size bytes.
-bool SegmentDeflater::Reopen(uint8_t* bytes, size_t& size) {
-  if (inflateReset(&walk_) != Z_OK) return false;
-  walk_.next_in = bytes;
-  walk_.avail_in = static_cast<uInt>(size);
-  size_t headerByte = 0;
-  unsigned headerBit = 0;
-  for (;;) {
-    walk_.next_out = scratch_;
-    walk_.avail_out = static_cast<uInt>(scratchSize_);
-    const uInt before = walk_.avail_in;
-    if (inflate(&walk_, Z_BLOCK) != Z_OK) return false;
-    const unsigned unused = static_cast<unsigned>(walk_.data_type) & 7;
-    const size_t used = static_cast<size_t>(walk_.next_in - bytes);
-    if ((walk_.data_type & 128) != 0) {
-      if ((walk_.data_type & 64) != 0) {
-        // The end of the final block: it must be the end of the data.
-        if (used != size) return false;
-        bytes[headerByte] &= static_cast<uint8_t>(~(1u << headerBit));
-        uint8_t* end = bytes + size;
-        if (unused != 0) end[-1] &= static_cast<uint8_t>((1u << (8 - unused)) - 1);
-        // The stored block's three header bits fit in the last byte's
-        // unused bits, or take one more byte.
-        if (unused < 3) *end++ = 0x00;
-        std::memcpy(end, kSegmentEnd, sizeof kSegmentEnd);
-        size = static_cast<size_t>(end + sizeof kSegmentEnd - bytes);
-        return true;
-      }
-      // The next block's header starts at the first unused bit.
-      headerByte = unused != 0 ? used - 1 : used;
-      headerBit = unused != 0 ? 8 - unused : 0;
-    } else if (walk_.avail_in == before && walk_.avail_out != 0) {
-      return false;  // no progress: the data stops inside a block
-    }
-  }
-}
 
 void SegmentDeflater::Run(const uint8_t* data, size_t n, const DeflateSegments& plan, size_t i, Segment& out) {
   const size_t begin = i * plan.size;
   const size_t length = std::min(plan.size, n - begin);
   const bool last = begin + length == n;
   out.adler = Adler32(data + begin, length);
-  if (!Ready(plan.size)) {
+  if (compressor_ == nullptr) compressor_ = libdeflate_alloc_compressor(kDefaultLevel);
+  if (compressor_ == nullptr) {
     out.result = Z_MEM_ERROR;
     return;
   }
@@ -187,7 +140,7 @@ void SegmentDeflater::Run(const uint8_t* data, size_t n, const DeflateSegments& 
   out.size = libdeflate_deflate_compress(compressor_, data + begin, length, out.bytes, room - 8);
   if (out.size == 0)
     out.result = Z_BUF_ERROR;
-  else if (!last && !Reopen(out.bytes, out.size))
+  else if (!last && !ReopenSegment(out.bytes, out.size))
     out.result = Z_DATA_ERROR;
   else
     out.result = Z_OK;
@@ -256,78 +209,179 @@ size_t ZlibDeflateBound(size_t n) {
   return bound;
 }
 
+// A segmented deflate's shared state: the plan, the finished segments not
+// yet handed on, and the workers.
+struct DeflateStream::State {
+  MemoryBlock* segmentBlock = nullptr;
+  const uint8_t* data = nullptr;
+  size_t n = 0;
+  DeflateSegments plan{};
+  DeflateSink sink = nullptr;
+  void* context = nullptr;
+  std::vector<Segment> segments;
+  std::vector<uint8_t> done;
+  std::mutex order;
+  std::condition_variable moved;
+  size_t ready = 0;    // the input bytes that are final
+  size_t next = 0;     // the next segment a worker takes
+  size_t handed = 0;   // the segments given to sink (or dropped after a failure)
+  size_t total = 0;    // the stream's bytes given to sink
+  uLong adler = 1;
+  int result = Z_OK;
+  bool stopped = false;
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> helpers;
+
+  size_t SegmentEnd(size_t i) const { return std::min(n, (i + 1) * plan.size); }
+  void HandOn();
+  void Work();
+};
+
+// Called with order held: passes on every finished segment that follows the
+// last one passed on.
+void DeflateStream::State::HandOn() {
+  const size_t count = plan.count;
+  for (; handed < count && done[handed]; ++handed) {
+    Segment& s = segments[handed];
+    if (result == Z_OK) result = s.result;
+    if (result == Z_OK && !stopped && !sink(context, s.bytes, s.size)) result = Z_ERRNO;
+    if (result == Z_OK) {
+      total += s.size;
+      const size_t length = SegmentEnd(handed) - handed * plan.size;
+      adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(length));
+    } else {
+      failed = true;
+    }
+    FreeFrom(segmentBlock, s.bytes);
+    s.bytes = nullptr;
+  }
+}
+
+// Takes segments in order and deflates each once its input is final. A
+// thread the system holds back while the others go on would leave their
+// finished segments waiting for its own: no segment is started this far
+// past the first one not yet passed on, so what waits stays a few MiB
+// however the threads are scheduled. The thread holding that first one
+// waits only for its input, so the stream always moves on.
+void DeflateStream::State::Work() {
+  constexpr size_t kMostAhead = 2 * kMostThreads;
+  SegmentDeflater deflater(segmentBlock);
+  for (;;) {
+    size_t i;
+    {
+      std::unique_lock<std::mutex> hold(order);
+      if (stopped || next >= plan.count) return;
+      i = next++;
+      moved.wait(hold, [&] { return stopped || (SegmentEnd(i) <= ready && i < handed + kMostAhead); });
+      if (stopped) return;
+    }
+    if (!failed) deflater.Run(data, n, plan, i, segments[i]);
+    {
+      std::lock_guard<std::mutex> hold(order);
+      done[i] = 1;
+      HandOn();
+    }
+    moved.notify_all();
+  }
+}
+
+DeflateStream::DeflateStream() = default;
+
+DeflateStream::~DeflateStream() { Stop(); }
+
+bool DeflateStream::Start(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
+                          DeflateThreads threads) {
+  Stop();
+  if (n <= kDeflateOneCallBytes) return false;
+  state_ = std::make_unique<State>();
+  State& s = *state_;
+  s.segmentBlock = threads == DeflateThreads::kMachine ? nullptr : block;
+  s.data = data;
+  s.n = n;
+  s.plan = ZlibDeflateSegments(n);
+  s.sink = sink;
+  s.context = context;
+  s.segments.resize(s.plan.count);
+  s.done.assign(s.plan.count, 0);
+  // The zlib header of the default level and window, no dictionary.
+  static constexpr uint8_t kHeader[2] = {0x78, 0x9C};
+  if (!sink(context, kHeader, sizeof kHeader)) {
+    s.result = Z_ERRNO;
+    s.failed = true;
+    return true;
+  }
+  s.total = sizeof kHeader;
+  if (threads == DeflateThreads::kMachine) {
+    // A compressor's state costs about as much memory as a few segments,
+    // so a thread is only worth its state for a MiB of input or more. The
+    // calling thread joins them in Finish.
+    const size_t workers = std::min(s.plan.count, (n + kBytesPerDeflater - 1) / kBytesPerDeflater);
+    const unsigned processors = std::max(1u, std::min(UsableProcessors(), kMostThreads));
+    const size_t extra = std::min<size_t>(workers, processors) - 1;
+    for (size_t t = 0; t < extra; ++t) {
+      try {
+        s.helpers.emplace_back([&s] { s.Work(); });
+      } catch (...) {
+        break;  // the threads already running and Finish's do the rest
+      }
+    }
+  }
+  return true;
+}
+
+void DeflateStream::Advance(size_t ready) {
+  if (!state_) return;
+  {
+    std::lock_guard<std::mutex> hold(state_->order);
+    if (ready <= state_->ready) return;
+    state_->ready = std::min(ready, state_->n);
+  }
+  state_->moved.notify_all();
+}
+
+int DeflateStream::Finish(size_t* written) {
+  *written = 0;
+  if (!state_) return Z_STREAM_ERROR;
+  State& s = *state_;
+  Advance(s.n);
+  s.Work();
+  for (std::thread& t : s.helpers) t.join();
+  s.helpers.clear();
+  int result = s.result;
+  if (result == Z_OK) {
+    uint8_t trailer[4];
+    for (int k = 0; k < 4; ++k) trailer[k] = static_cast<uint8_t>(s.adler >> (24 - 8 * k));
+    if (s.sink(s.context, trailer, sizeof trailer))
+      *written = s.total + sizeof trailer;
+    else
+      result = Z_ERRNO;
+  }
+  for (Segment& segment : s.segments) FreeFrom(s.segmentBlock, segment.bytes);
+  state_.reset();
+  return result;
+}
+
+void DeflateStream::Stop() {
+  if (!state_) return;
+  {
+    std::lock_guard<std::mutex> hold(state_->order);
+    state_->stopped = true;
+  }
+  state_->moved.notify_all();
+  for (std::thread& t : state_->helpers) t.join();
+  for (Segment& segment : state_->segments) FreeFrom(state_->segmentBlock, segment.bytes);
+  state_.reset();
+}
+
 namespace {
 
 // Deflates n bytes (more than one call takes) in segments on the given
-// threads and hands the stream to sink in order: each segment as soon as it
-// and those before it are done, so that few are held at once.
+// threads and hands the stream to sink in order.
 int DeflateSegmented(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
                      size_t* written, DeflateThreads threads) {
-  const DeflateSegments plan = ZlibDeflateSegments(n);
-  const size_t count = plan.count;
-  std::vector<Segment> segments(count);
-  std::vector<uint8_t> done(count, 0);
-  MemoryBlock* segmentBlock = threads == DeflateThreads::kMachine ? nullptr : block;
-  // The zlib header of the default level and window, no dictionary.
-  static constexpr uint8_t kHeader[2] = {0x78, 0x9C};
-  if (!sink(context, kHeader, sizeof kHeader)) return Z_ERRNO;
-  size_t total = sizeof kHeader;
-  uLong adler = adler32(0, nullptr, 0);
-  int result = Z_OK;
-  size_t handed = 0;  // the segments given to sink (or dropped after a failure)
-  std::mutex order;
-  std::atomic<bool> failed{false};
-  // Called with order held: passes on every finished segment that follows
-  // the last one passed on.
-  auto handOn = [&] {
-    for (; handed < count && done[handed]; ++handed) {
-      Segment& s = segments[handed];
-      if (result == Z_OK) result = s.result;
-      if (result == Z_OK && !sink(context, s.bytes, s.size)) result = Z_ERRNO;
-      if (result == Z_OK) {
-        total += s.size;
-        const size_t length = std::min(plan.size, n - handed * plan.size);
-        adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(length));
-      } else {
-        failed = true;
-      }
-      FreeFrom(segmentBlock, s.bytes);
-      s.bytes = nullptr;
-    }
-  };
-  std::atomic<size_t> next{0};
-  // A compressor's state costs about as much memory as a few segments, so
-  // a thread is only worth its state for a MiB of input or more.
-  const size_t workers = std::min(count, (n + kBytesPerDeflater - 1) / kBytesPerDeflater);
-  // A thread the system holds back while the others go on would leave
-  // their finished segments waiting for its own: no segment is started
-  // this far past the first one not yet passed on, so what waits stays a
-  // few MiB however the threads are scheduled. The thread holding that
-  // first one never waits, so the stream always moves on.
-  constexpr size_t kMostAhead = 2 * kMostThreads;
-  std::condition_variable moved;
-  RunOnThreads(threads, workers, [&] {
-    SegmentDeflater deflater(segmentBlock);
-    for (size_t i = next++; i < count; i = next++) {
-      {
-        std::unique_lock<std::mutex> hold(order);
-        moved.wait(hold, [&] { return i < handed + kMostAhead; });
-      }
-      if (!failed) deflater.Run(data, n, plan, i, segments[i]);
-      {
-        std::lock_guard<std::mutex> hold(order);
-        done[i] = 1;
-        handOn();
-      }
-      moved.notify_all();
-    }
-  });
-  if (result != Z_OK) return result;
-  uint8_t trailer[4];
-  for (int k = 0; k < 4; ++k) trailer[k] = static_cast<uint8_t>(adler >> (24 - 8 * k));
-  if (!sink(context, trailer, sizeof trailer)) return Z_ERRNO;
-  *written = total + sizeof trailer;
-  return Z_OK;
+  DeflateStream stream;
+  stream.Start(block, data, n, sink, context, threads);
+  return stream.Finish(written);
 }
 
 // One libdeflate call at the default level into out (ZlibDeflateBound(n)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class MemoryBlock;
@@ -77,6 +78,45 @@ public:
   DeflateScratch& operator=(const DeflateScratch&) = delete;
   // The bytes handed out so far (past the end when some came from the heap).
   size_t Used() const;
+};
+
+// ZlibDeflateTo's segmented stream of n bytes (more than
+// kDeflateOneCallBytes) started while the input is still being written:
+// each segment is deflated on another thread as soon as the bytes up to its
+// end are final, so the deflate overlaps the work that makes the input. The
+// stream's bytes are ZlibDeflate's.
+//
+//   DeflateStream s;
+//   s.Start(block, data, n, sink, context, threads);   // data: n bytes' room
+//   ... write data[0, k) ...; s.Advance(k); ...
+//   s.Finish(&written);   // the rest, on this thread too
+class DeflateStream {
+public:
+  DeflateStream();
+  ~DeflateStream();  // stops as Stop does
+  DeflateStream(const DeflateStream&) = delete;
+  DeflateStream& operator=(const DeflateStream&) = delete;
+
+  // Hands the stream's header to sink and, with kMachine, starts the
+  // deflating threads. data must hold n bytes at that place, unchanged once
+  // final, until Finish or Stop returns. False (nothing started) when n is
+  // not past kDeflateOneCallBytes.
+  bool Start(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
+             DeflateThreads threads);
+  bool Started() const { return state_ != nullptr; }
+  // The input bytes [0, ready) are final.
+  void Advance(size_t ready);
+  // All n bytes are final: deflates what is left, here and on the started
+  // threads, and hands on the rest of the stream. Returns as ZlibDeflateTo
+  // does, with *written the stream's length.
+  int Finish(size_t* written);
+  // Abandons the stream: the threads end after the segment they are on and
+  // nothing more is handed to sink. Nothing reads data once it returns.
+  void Stop();
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Told, from the inflating threads, of each stretch [begin, end) of the

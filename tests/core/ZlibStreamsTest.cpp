@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "core/ChunkFormat.h"
 #include "core/ChunkReader.h"
 #include "core/ChunkWriter.h"
@@ -289,5 +290,76 @@ TEST(ZlibStreams, ContainerInflatedAsReadChecksWhatItSkips) {
     }
     r.LeaveChunk();
     EXPECT_EQ(r.Failed(), !intact);
+  }
+}
+
+namespace {
+
+// A large container of nested chunks, the middle payload `delta` bytes
+// longer or shorter than the others.
+void WriteNested(ChunkWriter& w, const Bytes& payload, ptrdiff_t delta) {
+  const size_t part = payload.size() / 4;
+  w.BeginChunk(0, "root");
+  w.WriteInt(4);
+  for (int k = 0; k < 3; ++k) {
+    w.BeginChunk(16, k == 1 ? "middle" : "side");
+    w.BeginChunk(34);
+    w.WriteBytes(payload.data() + k * part, k == 1 ? static_cast<size_t>(static_cast<ptrdiff_t>(part) + delta) : part);
+    w.EndChunk();
+    w.WriteEnd();
+    w.EndChunk();
+  }
+  w.EndChunk();
+}
+
+}  // namespace
+
+// A compressing file writer told its chunks' sizes deflates the container
+// while it is written, into the same file as without the plan, on any
+// threads. Bytes that change no chunk's size keep the plan (3 more fill the
+// padding); a plan that turns out wrong (a chunk longer, so past the
+// planned size, or shorter) is dropped and the file is still the right one.
+TEST(ZlibStreams, PlannedCompressedFileIsTheFileWithoutAPlan) {
+  ScratchDir dir;
+  const Bytes payload = Sample(kDeflateOneCallBytes + 9 * kDeflateSegmentBytes + 5, false);
+  ChunkWriter measure;
+  measure.OpenMeasuring();
+  WriteNested(measure, payload, 0);
+  const std::vector<uint32_t> sizes(measure.ChunkSizes(), measure.ChunkSizes() + measure.ChunkCount());
+  ASSERT_EQ(sizes.size(), 7u);
+  EXPECT_EQ(sizes[0], measure.Written());
+  EXPECT_EQ(measure.Close(), 0);
+  auto save = [&](const std::string& name, bool plan, ptrdiff_t delta, DeflateThreads threads) {
+    ChunkWriter w;
+    EXPECT_EQ(w.Open((dir / name).c_str(), 1, 0), 0);
+    w.SetDeflateThreads(threads);
+    if (plan) w.PlanChunks(sizes.data(), sizes.size());
+    WriteNested(w, payload, delta);
+    EXPECT_EQ(w.Close(), 0);
+    return ReadWholeFile(dir / name);
+  };
+  for (ptrdiff_t delta : {ptrdiff_t{0}, ptrdiff_t{3}, ptrdiff_t{4}, ptrdiff_t{-70000}}) {
+    const std::string unplanned = save("unplanned.bdb", false, delta, DeflateThreads::kMachine);
+    for (DeflateThreads threads : {DeflateThreads::kOne, DeflateThreads::kMachine}) {
+      SCOPED_TRACE(testing::Message() << "delta " << delta << " threads " << static_cast<int>(threads));
+      const std::string planned = save("planned.bdb", true, delta, threads);
+      EXPECT_TRUE(planned == unplanned);
+      ChunkReader r;
+      ASSERT_EQ(r.Open((dir / "planned.bdb").c_str(), nullptr, nullptr, 0), 0);
+      r.EnterChunk();
+      EXPECT_EQ(r.ReadInt(), 4);
+      for (int k = 0; k < 3; ++k) {
+        r.EnterChunk();
+        r.EnterChunk();
+        const size_t part = payload.size() / 4 + (k == 1 ? delta : 0);
+        Bytes back(part);
+        r.ReadBytes(back.data(), back.size());
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), payload.begin() + k * (payload.size() / 4)));
+        r.LeaveChunk();
+        r.LeaveChunk();
+      }
+      r.LeaveChunk();
+      EXPECT_FALSE(r.Failed());
+    }
   }
 }

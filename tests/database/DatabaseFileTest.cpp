@@ -6,12 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/ChunkFormat.h"
+#include "core/ChunkWriter.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/database/DatabaseFixture.h"
@@ -456,6 +458,24 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
     // The compressed file says how much of it is missing.
     if (compress) EXPECT_NE(log.text.find("but only"), std::string::npos) << log.text;
   }
+
+  // A compressed save measures its chunks first and is deflated as it is
+  // written: the measure is the plain file's, and the compressed file is
+  // the plain file's bytes packed in one go.
+  const std::string plain = ReadWholeFile(dir / "Big.bdb");
+  ASSERT_TRUE(big.Save((dir / "BigPacked.bdb").c_str(), 1));
+  ChunkWriter measure;
+  measure.OpenMeasuring();
+  ASSERT_TRUE(big.WriteChunks(measure));
+  EXPECT_EQ(measure.Written(), plain.size());
+  ASSERT_GT(measure.ChunkCount(), 0u);
+  EXPECT_EQ(measure.ChunkSizes()[0], plain.size());
+  EXPECT_EQ(measure.Close(), 0);
+  uint8_t* packed = nullptr;
+  size_t packedSize = 0;
+  ASSERT_EQ(ChunkWriter::Pack(nullptr, plain.data(), plain.size(), &packed, &packedSize, DeflateThreads::kMachine), 0);
+  EXPECT_TRUE(ReadWholeFile(dir / "BigPacked.bdb") == std::string(reinterpret_cast<char*>(packed), packedSize));
+  std::free(packed);
 }
 
 // A compressed file large enough to be mapped and inflated as it is read

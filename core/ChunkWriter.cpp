@@ -262,6 +262,26 @@ int ChunkWriter::Compress() {
     Fail("nothing to compress: no finished top-level chunk");
     return 1;
   }
+  return CompressBytes(collect_.Data(), size_);
+}
+
+int ChunkWriter::PackFinished(const void* bytes, size_t n) {
+  if (!isOpen_ || inMemory_ || !compress_ || compressed_ || topLevelDone_ || !open_.empty() || Written() != 0 ||
+      measuring_ || planned_) {
+    Fail("a finished container is packed alone into a compressing file");
+    return 1;
+  }
+  if (failed_) return 1;
+  if (n > kMaxContainerSize) {
+    Fail("container of %zu bytes is above the limit of %zu", n, kMaxContainerSize);
+    return 1;
+  }
+  size_ = n;
+  topLevelDone_ = true;
+  return CompressBytes(static_cast<const uint8_t*>(bytes), n);
+}
+
+int ChunkWriter::CompressBytes(const uint8_t* data, size_t n) {
   // The header, then the stream as it is made (straight into the file, a
   // segment at a time), then the packed size in the header. A planned
   // container's header and most of its stream are out already.
@@ -270,16 +290,16 @@ int ChunkWriter::Compress() {
   if (stream_.Started()) {
     result = stream_.Finish(&written);
   } else {
-    uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(size_), 0};
-    if (inMemory_) target_.Reserve(kCompressedHeaderSize + ZlibDeflateBound(size_));
+    uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), 0};
+    if (inMemory_) target_.Reserve(kCompressedHeaderSize + ZlibDeflateBound(n));
     const bool headerOut = inMemory_ ? ToMemory(&target_, reinterpret_cast<const uint8_t*>(header), sizeof header)
                                      : ToFile(&file_, reinterpret_cast<const uint8_t*>(header), sizeof header);
     result = !headerOut ? Z_ERRNO
-             : inMemory_ ? ZlibDeflateTo(block_, collect_.Data(), size_, ToMemory, &target_, &written, threads_)
-                         : ZlibDeflateTo(block_, collect_.Data(), size_, ToFile, &file_, &written, threads_);
+             : inMemory_ ? ZlibDeflateTo(block_, data, n, ToMemory, &target_, &written, threads_)
+                         : ZlibDeflateTo(block_, data, n, ToFile, &file_, &written, threads_);
   }
   if (result == Z_MEM_ERROR) {
-    Fail("no memory for the compressed bytes of %zu bytes", size_);
+    Fail("no memory for the compressed bytes of %zu bytes", n);
     return 1;
   }
   if (result == Z_ERRNO) {

@@ -100,6 +100,13 @@ public:
   // another writer in memory) as the whole content of a file writer opened
   // without compression. 0, or nonzero on misuse or a failed write.
   int PutFinished(const void* bytes, size_t size);
+  // Takes the n bytes of a finished plain container (made by another
+  // writer in memory) as the content of a file writer opened with
+  // compression, and compresses them straight into the file (the same bytes
+  // a compressing writer makes of that container): no compressed copy is
+  // held in memory. `bytes` must stay readable until this returns. 0, or
+  // nonzero on misuse, a failed deflate or a failed write.
+  int PackFinished(const void* bytes, size_t n);
   // An in-memory target's data and the length of the finished data: the
   // compressed file's length after Compress, else the top-level chunk's
   // size. Valid until Close.
@@ -125,6 +132,7 @@ private:
   void DropPlan();
   void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool WriteTargetFile();
+  int CompressBytes(const uint8_t* data, size_t n);
 
   MemoryBlock* block_;
   FileStream collect_;  // the container as it is built

@@ -1,7 +1,12 @@
 #include "platform/PageAdvice.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 
 #include <cstdint>
 
@@ -32,7 +37,27 @@ void GiveBackPages(void* p, size_t n) { AdviseInside(p, n, PageSize(), MADV_DONT
 
 void AdviseLargePages(void* p, size_t n) {
   if (n < (size_t{16} << 20)) return;
-  AdviseInside(p, n, uintptr_t{2} << 20, MADV_HUGEPAGE);
+  AdviseLargePagesForBlocks(p, n);
+}
+
+void AdviseLargePagesForBlocks(void* p, size_t n) { AdviseInside(p, n, uintptr_t{2} << 20, MADV_HUGEPAGE); }
+
+bool LargePagesOnAdvice() {
+  static std::atomic<int> known{-1};
+  int on = known.load(std::memory_order_relaxed);
+  if (on >= 0) return on != 0;
+  on = 0;
+  if (::prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 0) {
+    const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      char text[128] = {};
+      const ssize_t n = ::read(fd, text, sizeof text - 1);
+      ::close(fd);
+      if (n > 0) on = std::strstr(text, "[always]") != nullptr || std::strstr(text, "[madvise]") != nullptr;
+    }
+  }
+  known.store(on, std::memory_order_relaxed);
+  return on != 0;
 }
 
 }  // namespace platform

@@ -21,5 +21,12 @@ void GiveBackPages(void* p, size_t n);
 // a half-filled block holds would count for more than the faults saved;
 // harmless where the system cannot.
 void AdviseLargePages(void* p, size_t n);
+// The same whatever the size: for blocks a caller knows it fills.
+void AdviseLargePagesForBlocks(void* p, size_t n);
+
+// Whether memory advised as above is faulted in a large page at a time on
+// this system (large pages given on advice or always, and not refused to
+// this process). Read from the system once.
+bool LargePagesOnAdvice();
 
 }  // namespace platform

@@ -74,6 +74,12 @@ int main(int argc, char** argv) {
   // before it already touched.
   mallopt(M_MMAP_THRESHOLD, 8 << 20);
   mallopt(M_ARENA_MAX, 1);
+  // Nor is the heap's top handed back when the compiler's tables are
+  // released: what comes after (the code check) reuses those pages rather
+  // than fault fresh ones in. The heap grows a few MiBs at a time, in fewer
+  // calls; pages it is given but does not touch cost nothing.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 4 << 20);
   // The compiled program is not taken apart at the end: the process ends
   // right after the file is written (or refused), and handing every symbol,
   // instruction and block back to the heap first only costs time. The

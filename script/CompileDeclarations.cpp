@@ -2,6 +2,7 @@
 // lists, function definitions (script functions, natives, exports) and
 // includes.
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +51,16 @@ int32_t ScriptCompiler::IntegerValue(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-float ScriptCompiler::RealValue(const char* text) { return std::strtof(text, nullptr); }
+// The lexer's reals are plain decimal texts: from_chars reads them several
+// times as fast as strtof and rounds them the same (correctly); a text it
+// does not take whole (out of float's range) goes to strtof.
+float ScriptCompiler::RealValue(const char* text) {
+  const char* end = text + std::strlen(text);
+  float value = 0;
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error == std::errc() && stop == end) return value;
+  return std::strtof(text, nullptr);
+}
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "script/Parser.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +14,7 @@
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
 #include "core/ZlibStreams.h"
+#include "platform/PageAdvice.h"
 #include "script/Compiler.h"
 #include "script/ScriptRunState.h"
 #include "script/ScriptVM.h"
@@ -57,11 +61,21 @@ Parser::~Parser() {
   block_ = nullptr;
 }
 
+size_t Parser::ExpectedCodeBytes() const {
+  // A source's instructions take about 2.8 times its bytes in the code
+  // array (comments and blanks take none); a little less is expected, so
+  // that the last large page asked for is a full one.
+  struct stat st {};
+  const size_t source = ::stat(sourcePath_.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  return std::max<size_t>(1, source / 2 * 5);
+}
+
 bool Parser::Compile() {
   report_.clear();
   saveFailed_ = false;
   codeNeeded_ = 0;
-  std::unique_ptr<ScriptVM> imageOwner(new ScriptVM(block_, codeCapacity_, globalCount_));
+  std::unique_ptr<ScriptVM> imageOwner(
+      new ScriptVM(block_, codeCapacity_, globalCount_, processEndsAfter_ ? ExpectedCodeBytes() : 0));
   ScriptVM& image = *imageOwner;
   {
     std::unique_ptr<ScriptCompiler> compiler(new ScriptCompiler(block_, &image));
@@ -185,12 +199,24 @@ bool Parser::CheckAndWriteOnce(std::unique_ptr<ScriptVM>& imageOwner) {
     origin_ = ORIGIN_NONE;
     return Refuse(sourcePath_ + ": the compiled program cannot be stored");
   }
-  uint8_t* packed = nullptr;
-  size_t packedSize = 0;
-  const int packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize, DeflateThreads::kMachine);
+  // The code array past the container is free now, and the part of it
+  // that held code is faulted in already: the compressors work there
+  // instead of in fresh pages. What they cannot use goes back to the
+  // system (in whole large pages, so those they use stay whole).
+  size_t room = 0, faulted = 0;
+  uint8_t* spare = image.CodeRoomAfter(size, &room, &faulted);
+  constexpr size_t kCompressorRoom = size_t{8} << 20;
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  if (spare != nullptr && faulted > kCompressorRoom) {
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(spare) + kCompressorRoom + kLargePage - 1) / kLargePage * kLargePage;
+    const uintptr_t to = reinterpret_cast<uintptr_t>(spare) + faulted;
+    if (to > from) platform::GiveBackPages(reinterpret_cast<void*>(from), to - from);
+  }
+  {
+    DeflateScratch scratch(spare, spare != nullptr ? std::min(room, kCompressorRoom) : 0);
+    PackAndWrite(bytes, size);
+  }
   container.Close();
-  WriteCompiled(packing == 0 ? packed : nullptr, packedSize);
-  FreeFrom(nullptr, packed);
   return true;
 }
 
@@ -200,6 +226,17 @@ void Parser::WriteCompiled(const uint8_t* packed, size_t packedSize) {
   file.SetDurable(false);
   bool written = packed != nullptr && file.Open(compiledPath_.c_str(), 0, 0) == 0 &&
                  file.PutFinished(packed, packedSize) == 0;
+  if (file.Close() != 0) written = false;
+  if (!written) {
+    saveFailed_ = true;
+    Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
+  }
+}
+
+void Parser::PackAndWrite(const uint8_t* container, size_t size) {
+  ChunkWriter file(nullptr);
+  file.SetDurable(false);
+  bool written = file.Open(compiledPath_.c_str(), 1, 0) == 0 && file.PackFinished(container, size) == 0;
   if (file.Close() != 0) written = false;
   if (!written) {
     saveFailed_ = true;

@@ -41,7 +41,10 @@ public:
     // program (the command-line compiler): the program is checked without
     // keeping the decoded form the interpreter needs, and a successful
     // compilation leaves its compile-time tables and image for the process
-    // end to reclaim instead of taking them apart.
+    // end to reclaim instead of taking them apart. Its code array is taken
+    // in large pages, and the compiled file is deflated in the room the
+    // array has left (see DeflateScratch): nothing else in the process may
+    // deflate meanwhile.
     bool processEndsAfter = false;
   };
 
@@ -112,6 +115,10 @@ private:
   // Writes the packed bytes (null: packing failed) as the compiled file;
   // sets saveFailed_ when that fails.
   void WriteCompiled(const uint8_t* packed, size_t packedSize);
+  // The code array's bytes the source is expected to fill (at least 1).
+  size_t ExpectedCodeBytes() const;
+  // Compresses a finished plain container straight into the compiled file.
+  void PackAndWrite(const uint8_t* container, size_t size);
 
   int32_t compileRequested_ = 0;
   int32_t assertions_ = 0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -82,7 +83,7 @@ ScriptValue* ScriptVM::MakeStack() const {
   return stack_;
 }
 
-ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity)
+ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, size_t largeCodeBytes)
     : block_(block), compileTime_(true), run_(block) {
   pc_ = 1;  // instruction 0 stays all zero
   if (codeCapacity != 0) {
@@ -90,17 +91,35 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
     // fresh zeroed pages of the system heap and left untouched: only the
     // part a program fills is ever faulted in, so a capacity as large as a
     // compiled file may hold costs no more than the program compiled.
-    void* p = std::calloc(codeCapacity, sizeof(ScriptInstruction));
+    constexpr size_t kLargePage = size_t{2} << 20;
+    const bool largeStart = largeCodeBytes != 0;
+    const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
+    // With large pages from the start, the array begins on a large page.
+    void* p = std::calloc(bytes + (largeStart ? kLargePage : 0), 1);
     if (p != nullptr) {
-      code_ = static_cast<ScriptInstruction*>(p);
+      uintptr_t at = reinterpret_cast<uintptr_t>(p);
+      if (largeStart) at = (at + kLargePage - 1) / kLargePage * kLargePage;
+      code_ = reinterpret_cast<ScriptInstruction*>(at);
+      codeAllocation_ = p;
+      codeBytes_ = bytes;
       codeCount_ = codeCapacity;
       codeInHeap_ = true;
-      // Past the first MiBs (all a usual program fills), in large pages: a
-      // large program's code is then faulted in a few times, not page by
-      // page, and a small one takes no more memory than it fills.
-      const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
-      constexpr size_t kSmallPart = size_t{2} << 20;
-      if (bytes > kSmallPart) platform::AdviseLargePages(static_cast<char*>(p) + kSmallPart, bytes - kSmallPart);
+      // Small pages are populated a run at a time as the code reaches them.
+      codeRun_ = size_t{64} << 10;
+      if (largeStart) {
+        // The large pages are faulted in as written, never populated ahead
+        // (where the system gives none, their small pages are populated as
+        // the rest).
+        const size_t large = std::min(bytes, std::max(kLargePage, largeCodeBytes / kLargePage * kLargePage));
+        platform::AdviseLargePagesForBlocks(code_, large);
+        if (platform::LargePagesOnAdvice()) codeFaulted_ = static_cast<uint32_t>(large / sizeof(ScriptInstruction));
+      } else {
+        // Past the first MiBs (all a usual program fills), in large pages:
+        // a large program's code is then faulted in a few times, not page
+        // by page, and a small one takes no more memory than it fills.
+        constexpr size_t kSmallPart = size_t{2} << 20;
+        if (bytes > kSmallPart) platform::AdviseLargePages(static_cast<char*>(p) + kSmallPart, bytes - kSmallPart);
+      }
     } else {
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);
     }
@@ -128,7 +147,10 @@ ScriptVM::~ScriptVM() {
   DestroyCode();
   DestroyModules();
   DestroyNatives();
-  FreeFrom(block_, fixups_);
+  if (fixupsInHeap_)
+    std::free(fixups_);
+  else
+    FreeFrom(block_, fixups_);
 }
 
 void ScriptVM::BuildGlobals(uint32_t n) const {
@@ -155,11 +177,13 @@ void ScriptVM::DestroyCode() {
     uint32_t live = codeLive_ < codeCount_ ? codeLive_ : codeCount_;
     for (uint32_t i = live; i-- > 0;) code_[i].~ScriptInstruction();
     if (codeInHeap_)
-      std::free(code_);
+      std::free(codeAllocation_);
     else
       FreeFrom(block_, code_);
   }
   codeInHeap_ = false;
+  codeAllocation_ = nullptr;
+  codeBytes_ = 0;
   code_ = nullptr;
   codeCount_ = 0;
   codeLive_ = 0;
@@ -317,10 +341,10 @@ ScriptInstruction* ScriptVM::NextInstruction(int32_t op) {
     if (pc_ >= codeFaulted_ && codeInHeap_) {
       // The array's pages are taken a run at a time, in one call, rather
       // than faulted in one by one as the instructions reach them.
-      constexpr uint32_t kRun = (64 << 10) / sizeof(ScriptInstruction);
-      const uint32_t end = codeCount_ - pc_ > kRun ? pc_ + kRun : codeCount_;
-      platform::PrefaultForWrite(&code_[pc_], sizeof(ScriptInstruction) * static_cast<size_t>(end - pc_));
-      codeFaulted_ = end;
+      const size_t from = sizeof(ScriptInstruction) * static_cast<size_t>(pc_);
+      const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
+      platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);
+      codeFaulted_ = static_cast<uint32_t>(to / sizeof(ScriptInstruction));
     }
     ins = &code_[pc_++];
     if (pc_ > codeLive_) codeLive_ = pc_;
@@ -357,6 +381,33 @@ ScriptInstruction* ScriptVM::EmitPair(int32_t op, int32_t value, int32_t count) 
 }
 
 uint32_t ScriptVM::AddFixup(ScriptSymbol* symbol) {
+  if (fixups_ == nullptr && codeInHeap_ && codeCount_ > 0) {
+    // No more fix-ups than instructions: with the code array on the system
+    // heap the list takes room for one for each, as fresh zeroed pages that
+    // are faulted in only as it fills, so it never moves or is copied.
+    void* p = std::calloc(codeCount_, sizeof(ScriptSymbol*));
+    if (p != nullptr) {
+      fixups_ = static_cast<ScriptSymbol**>(p);
+      fixupCapacity_ = codeCount_;
+      fixupsInHeap_ = true;
+    }
+  }
+  if (fixupsInHeap_) {
+    if (fixupCount_ >= fixupCapacity_) {
+      Log("ScriptVM: no room to remember the symbol %s for the fix-up\n", symbol->name);
+      emitOverflow_ = true;
+      return 0;
+    }
+    if (fixupCount_ >= fixupsFaulted_) {
+      // Taken a run at a time in one call, as the code array is.
+      constexpr uint32_t kRun = (64 << 10) / sizeof(ScriptSymbol*);
+      const uint32_t end = fixupCapacity_ - fixupCount_ > kRun ? fixupCount_ + kRun : fixupCapacity_;
+      platform::PrefaultForWrite(&fixups_[fixupCount_], sizeof(ScriptSymbol*) * (end - fixupCount_));
+      fixupsFaulted_ = end;
+    }
+    fixups_[fixupCount_++] = symbol;
+    return fixupCount_;
+  }
   if (!GrowPointers(block_, fixups_, fixupCapacity_, fixupCount_ + 1)) {
     Log("ScriptVM: no room to remember the symbol %s for the fix-up\n", symbol->name);
     emitOverflow_ = true;

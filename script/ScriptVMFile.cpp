@@ -21,7 +21,6 @@
 #include "core/ChunkReader.h"
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
-#include "platform/PageAdvice.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
@@ -136,11 +135,19 @@ int ScriptVM::SaveOverCode(ChunkWriter& writer, const uint8_t** bytes, size_t* s
   if (writer.Failed() || writer.GetBuffer() == nullptr) return ChunkWriter::kWriteFailed;
   *bytes = writer.GetBuffer();
   *size = writer.GetSize();
-  // The container takes about half of what the code took: the rest of the
-  // code's pages go back to the system.
-  auto* array = reinterpret_cast<uint8_t*>(code_);
-  if (*bytes == array && *size < used) platform::GiveBackPages(array + *size, used - *size);
+  codeWritten_ = used;
   return 0;
+}
+
+uint8_t* ScriptVM::CodeRoomAfter(size_t containerSize, size_t* n, size_t* written) const {
+  *n = 0;
+  *written = 0;
+  if (!codeInHeap_ || code_ == nullptr) return nullptr;
+  const size_t begin = (containerSize + 63) / 64 * 64;
+  if (begin >= codeBytes_) return nullptr;
+  *n = codeBytes_ - begin;
+  *written = codeWritten_ > begin ? codeWritten_ - begin : 0;
+  return reinterpret_cast<uint8_t*>(code_) + begin;
 }
 
 int ScriptVM::SaveTo(ChunkWriter& writer) {
@@ -680,6 +687,8 @@ bool ScriptVM::Apply(ScriptVM& staged) {
     std::swap(codeCount_, staged.codeCount_);
     std::swap(codeLive_, staged.codeLive_);
     std::swap(codeInHeap_, staged.codeInHeap_);
+    std::swap(codeAllocation_, staged.codeAllocation_);
+    std::swap(codeBytes_, staged.codeBytes_);
     last_ = nullptr;
   }
   if (staged.hasModules_) {

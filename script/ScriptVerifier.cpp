@@ -547,7 +547,9 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   }
   f.maxDepth = maxDepth;
   Op(f.start).b = f.locals + maxDepth;
-  ChooseDereferences(f);
+  // Which form each dereference runs in refuses nothing: a check alone,
+  // whose decoded entries are thrown away, need not choose.
+  if (decodeAll_) ChooseDereferences(f);
   return true;
 }
 

@@ -456,6 +456,60 @@ TEST(Chunk, CompressReportsTheCompressedSize) {
   EXPECT_EQ(w.Close(), 0);
 }
 
+// A finished plain container packed straight into a file is the file a
+// compressing writer makes of it, small or cut into segments; a writer
+// that is not an empty compressing file refuses it.
+TEST(Chunk, PackingAFinishedContainerIsTheCompressedFile) {
+  ScratchDir dir;
+  for (size_t payload : {size_t{0}, kDeflateOneCallBytes + 2 * kDeflateSegmentBytes + 5}) {
+    SCOPED_TRACE(payload);
+    Bytes raw(payload);
+    for (size_t i = 0; i < payload; ++i) raw[i] = static_cast<uint8_t>((i % 11) * 13 + (i >> 14));
+    ChunkWriter plain;
+    ASSERT_EQ(plain.Open("mem", 0, 1), 0);
+    plain.BeginChunk(1, "root");
+    plain.WriteBytes(raw.data(), raw.size());
+    plain.WriteInt(7);
+    plain.EndChunk();
+    const Bytes container(plain.GetBuffer(), plain.GetBuffer() + plain.GetSize());
+    ASSERT_EQ(plain.Close(), 0);
+
+    const std::string direct = dir / "direct.bdb", packed = dir / "packed.bdb";
+    ChunkWriter w;
+    ASSERT_EQ(w.Open(direct.c_str(), 1, 0), 0);
+    w.BeginChunk(1, "root");
+    w.WriteBytes(raw.data(), raw.size());
+    w.WriteInt(7);
+    w.EndChunk();
+    ASSERT_EQ(w.Close(), 0);
+    ChunkWriter p;
+    ASSERT_EQ(p.Open(packed.c_str(), 1, 0), 0);
+    ASSERT_EQ(p.PackFinished(container.data(), container.size()), 0);
+    EXPECT_EQ(p.GetSize(), ReadWholeFile(direct).size());
+    ASSERT_EQ(p.Close(), 0);
+    EXPECT_EQ(ReadWholeFile(packed), ReadWholeFile(direct));
+  }
+  {
+    LogCapture log;
+    const uint8_t bytes[16] = {};
+    ChunkWriter memory;
+    ASSERT_EQ(memory.Open("mem", 1, 1), 0);
+    EXPECT_NE(memory.PackFinished(bytes, sizeof bytes), 0);
+    memory.Close();
+    ChunkWriter plainFile;
+    ASSERT_EQ(plainFile.Open((dir / "plain.bdb").c_str(), 0, 0), 0);
+    EXPECT_NE(plainFile.PackFinished(bytes, sizeof bytes), 0);
+    EXPECT_NE(plainFile.Close(), 0);
+    ChunkWriter started;
+    ASSERT_EQ(started.Open((dir / "started.bdb").c_str(), 1, 0), 0);
+    started.BeginChunk(1);
+    EXPECT_NE(started.PackFinished(bytes, sizeof bytes), 0);
+    EXPECT_NE(started.Close(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "plain.bdb"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "started.bdb"));
+  }
+}
+
 // The compressed form is plain zlib that other tools read and write.
 TEST(Chunk, CompressedFormMatchesPythonZlib) {
   if (std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";

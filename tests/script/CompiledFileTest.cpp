@@ -284,14 +284,30 @@ TEST_F(CompiledFileTest, SavingOverTheCodeGivesTheSameBytes) {
     ScriptVM plain(block_, c.capacity, 512);
     build(plain);
     const Bytes expected = Save(plain, false);
-    ScriptVM over(block_, c.capacity, 512);
-    build(over);
-    ChunkWriter writer(nullptr);
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    ASSERT_EQ(over.SaveOverCode(writer, &bytes, &size), 0) << c.modules;
-    EXPECT_EQ(Bytes(bytes, bytes + size), expected) << c.globals << " " << c.modules << " " << c.instructions;
-    EXPECT_EQ(writer.Close(), 0);
+    // Small pages, the first large page alone, several.
+    for (size_t largeCode : {size_t{0}, size_t{1}, size_t{5} << 20}) {
+      ScriptVM over(block_, c.capacity, 512, largeCode);
+      build(over);
+      ChunkWriter writer(nullptr);
+      const uint8_t* bytes = nullptr;
+      size_t size = 0;
+      ASSERT_EQ(over.SaveOverCode(writer, &bytes, &size), 0) << c.modules;
+      EXPECT_EQ(Bytes(bytes, bytes + size), expected) << c.globals << " " << c.modules << " " << c.instructions;
+      // The room after the container reaches the array's end and may be
+      // written while the container is read.
+      size_t room = 0, faulted = 0;
+      uint8_t* spare = over.CodeRoomAfter(size, &room, &faulted);
+      const size_t arrayBytes = sizeof(ScriptInstruction) * c.capacity;
+      if (bytes == reinterpret_cast<const uint8_t*>(over.Code()) && size + 64 < arrayBytes) {
+        ASSERT_NE(spare, nullptr);
+        EXPECT_GE(spare, bytes + size);
+        EXPECT_EQ(spare + room, bytes + arrayBytes);
+        EXPECT_LE(faulted, room);
+        std::memset(spare, 0xA5, room);
+        EXPECT_EQ(Bytes(bytes, bytes + size), expected);
+      }
+      EXPECT_EQ(writer.Close(), 0);
+    }
   }
 }
 

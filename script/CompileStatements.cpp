@@ -279,6 +279,10 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
   for (ScriptInstruction* exit : moreExits) Patch(exit, Pc());
 }
 
+// The loop tests its condition before the first turn and, where the test
+// can be repeated, again at the bottom of the body, jumping back into the
+// body while it holds: a turn then runs one jump fewer than a jump back up
+// to the test would take.
 void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t returnType) {
   ScopePtr inner = NewScope(scope);
   NextToken();
@@ -287,12 +291,82 @@ void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t re
   // The condition is read at the additive level: a comparison or logical
   // operator after its closing parenthesis is not part of it.
   ParseAdditive(inner.get());
+  const uint32_t testEnd = Pc();
   ScriptInstruction* exit = Emit(OpJumpIfZero);
+  const uint32_t body = Pc();
   bool more = true;
   if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
   ParseStatement(inner.get(), counter, returnType, more);
-  Emit(OpJump, static_cast<int32_t>(start));
+  if (!RepeatTest(start, testEnd, body)) Emit(OpJump, static_cast<int32_t>(start));
   Patch(exit, Pc());
+}
+
+namespace {
+
+// Instructions that an expression is made of and that mean the same
+// wherever they stand: no jumps, no frame or array making, nothing that
+// reports where it is.
+bool Repeatable(int32_t op) {
+  switch (op) {
+    case OpPop: case OpPushVar: case OpPushConst: case OpPushString: case OpPushIndexed:
+    case OpPushArray: case OpAddFrameBase: case OpCall: case OpCallNative: case OpCallIndirect:
+    case OpPushFunction: case OpStore: case OpStoreIndexed: case OpStoreThrough:
+      return true;
+    default:
+      return op >= OpLoadThrough && op <= OpBitXorAlt;
+  }
+}
+
+// The comparison that holds exactly when op does not: 0 when op is not a
+// comparison, -1 for an order of floats, which NaN leaves without one.
+int32_t OppositeTest(int32_t op) {
+  switch (op) {
+    case OpLtInt: return OpGeInt;
+    case OpGeInt: return OpLtInt;
+    case OpGtInt: return OpLeInt;
+    case OpLeInt: return OpGtInt;
+    case OpEqInt: return OpNeInt;
+    case OpNeInt: return OpEqInt;
+    case OpEqFloat: return OpNeFloat;
+    case OpNeFloat: return OpEqFloat;
+    case OpLtString: return OpGeString;
+    case OpGeString: return OpLtString;
+    case OpGtString: return OpLeString;
+    case OpLeString: return OpGtString;
+    case OpEqString: return OpNeString;
+    case OpNeString: return OpEqString;
+    case OpLtFloat: case OpLeFloat: case OpGtFloat: case OpGeFloat: return -1;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// Emits a copy of the test [start, end) and a jump back to body while it
+// holds. A test that ends in a comparison ends the copy in the opposite
+// comparison and JumpIfZero, the form the interpreter fuses with the
+// comparison; any other test jumps with JumpIfNotZero. False (nothing
+// emitted) for a long test, one of other instructions, or a float order.
+bool ScriptCompiler::RepeatTest(uint32_t start, uint32_t end, uint32_t body) {
+  constexpr uint32_t kMostRepeated = 24;
+  if (!image_->Emitting() || image_->EmitOverflowed() || end <= start || end - start > kMostRepeated)
+    return false;
+  for (uint32_t i = start; i < end; ++i) {
+    const ScriptInstruction* ins = image_->Instruction(i);
+    if (ins == nullptr || !Repeatable(ins->op) || ScriptValue::IsOwningType(ins->operand.Type())) return false;
+  }
+  const int32_t opposite = OppositeTest(image_->Instruction(end - 1)->op);
+  if (opposite < 0) return false;
+  for (uint32_t i = start; i < end; ++i) {
+    const ScriptInstruction* from = image_->Instruction(i);
+    const int32_t op = i + 1 == end && opposite != 0 ? opposite : from->op;
+    ScriptInstruction* ins = Emit(op);
+    if (ins == nullptr) continue;
+    ins->operand = from->operand;
+    ins->fixup = from->fixup;
+  }
+  Patch(Emit(opposite != 0 ? OpJumpIfZero : OpJumpIfNotZero), body);
+  return true;
 }
 
 void ScriptCompiler::ParseReturn(SymbolTable* scope, int32_t returnType) {

@@ -252,6 +252,19 @@ private:
   // by the element size, on the stack.
   void ParseIndex(SymbolTable* scope, int32_t elementSize);
   bool IsCompatibleWith(int32_t typeId, int32_t builtinId) const;
+  // Constant folding. Expressions are straight-line code: no jump lands
+  // inside one, so a number pushed by the last instruction is the value on
+  // top of the stack. Each emits the operator, or folds it into the
+  // constant(s) when its operands are number constants and the result is
+  // the one the interpreter would compute (never a fault).
+  ScriptInstruction* NumberConstantAt(uint32_t at) const;
+  // The operands are the code from start on: two constants fold.
+  void EmitBinary(int32_t op, uint32_t start);
+  // The operand is the code from start on: one constant folds.
+  void EmitUnary(int32_t op, uint32_t start);
+  // A conversion of the value on top of the stack.
+  void EmitConversion(int32_t op);
+  void DropLastInstruction();
 
   // --- CompileAccessPaths.cpp ---
   // Parses the steps after a variable's name (the token is the one behind
@@ -291,6 +304,9 @@ private:
   void ParsePrint(SymbolTable* scope);
   void ParseIf(SymbolTable* scope, int32_t& counter, int32_t returnType);
   void ParseWhile(SymbolTable* scope, int32_t& counter, int32_t returnType);
+  // The loop test [start, end) repeated at the bottom of a loop whose body
+  // starts at body; false when it is not repeated.
+  bool RepeatTest(uint32_t start, uint32_t end, uint32_t body);
   void ParseReturn(SymbolTable* scope, int32_t returnType);
   void ParseAssert(SymbolTable* scope);
 

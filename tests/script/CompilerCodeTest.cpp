@@ -8,6 +8,7 @@
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptType.h"
+#include "script/StandardNatives.h"
 #include "tests/script/CompilerFixture.h"
 
 namespace {
@@ -42,7 +43,8 @@ TEST_F(CompilerCodeTest, ComparisonVariantFollowsTheLeftType) {
   EXPECT_EQ(BodyOf("var szx s;", "FOO s == \"x\";"), (OpList{OpPushVar, OpPushString, OpEqString, OpPrint}));
   EXPECT_EQ(BodyOf("var szx s;", "FOO s != \"x\";"), (OpList{OpPushVar, OpPushString, OpNeString, OpPrint}));
   EXPECT_EQ(BodyOf("var boolx b;", "FOO b == 1;"), (OpList{OpPushVar, OpPushConst, OpEqInt, OpPrint}));
-  EXPECT_EQ(BodyOf("var f32x f;", "FOO f >= 1;"), (OpList{OpPushVar, OpPushConst, OpToFloat, OpGeFloat, OpPrint}));
+  EXPECT_EQ(BodyOf("var f32x f; var i32x i;", "FOO f >= i;"),
+            (OpList{OpPushVar, OpPushVar, OpToFloat, OpGeFloat, OpPrint}));
   EXPECT_EQ(BodyOf("class C { var i32x v; }; var C c;", "FOO c == 0;"),
             (OpList{OpPushVar, OpPushConst, OpEqInt, OpPrint}));
   // An alias of i32x and i32x itself convert without an instruction.
@@ -50,6 +52,97 @@ TEST_F(CompilerCodeTest, ComparisonVariantFollowsTheLeftType) {
             (OpList{OpPushVar, OpStore, OpPushVar, OpStore}));
   // boolx and i32x share their base: no instruction either.
   EXPECT_EQ(BodyOf("var boolx b; var i32x i;", "b = i;"), (OpList{OpPushVar, OpStore}));
+}
+
+// Operators whose operands are number constants become one constant, the
+// value the interpreter computes (each case also runs with the operands in
+// variables); a division that would fault, and any operand that is not a
+// constant, stay as they are.
+TEST_F(CompilerCodeTest, ConstantOperandsFold) {
+  const OpList constant{OpPushConst, OpPrint};
+  struct Case {
+    const char* folded;
+    const char* variables;  // the same computation at run time
+  } cases[] = {
+      {"FOO -64.0;", "var f32x x = 64.0; FOO -x;"},
+      {"FOO -2147483647 - 1;", "var i32x x = 2147483647, y = 1; FOO -x - y;"},
+      {"FOO 2147483647 + 1;", "var i32x x = 2147483647, y = 1; FOO x + y;"},
+      {"FOO 24 * 24 + 1;", "var i32x x = 24, y = 1; FOO x * x + y;"},
+      {"FOO -7 / 2 % 3;", "var i32x x = 7, y = 2, z = 3; FOO -x / y % z;"},
+      {"FOO -2147483647 % -1;", "var i32x x = 2147483647, y = 1; FOO -x % -y;"},
+      {"FOO ~5;", "var i32x x = 5; FOO ~x;"},
+      {"FOO 1.5 * 3 - 0.25;", "var f32x x = 1.5, z = 0.25; var i32x y = 3; FOO x * y - z;"},
+      {"FOO 1.0 / 3.0;", "var f32x x = 1.0, y = 3.0; FOO x / y;"},
+      {"FOO 7 + 2.9;", "var i32x x = 7; var f32x y = 2.9; FOO x + y;"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BodyOf("", c.folded), constant) << c.folded;
+    const std::string folded = Run("Main");
+    ASSERT_TRUE(Compile(std::string("export func void Main() {\n") + c.variables + "\n}\n")) << report_;
+    EXPECT_EQ(folded, Run("Main")) << c.folded;
+  }
+  EXPECT_EQ(BodyOf("", "FOO 1 / 0;"), (OpList{OpPushConst, OpPushConst, OpDivInt, OpPrint}));
+  EXPECT_EQ(BodyOf("", "FOO 1 % 0;"), (OpList{OpPushConst, OpPushConst, OpModInt, OpPrint}));
+  EXPECT_EQ(BodyOf("", "FOO (-2147483647 - 1) / -1;"),
+            (OpList{OpPushConst, OpPushConst, OpDivInt, OpPrint}));
+  EXPECT_EQ(BodyOf("var f32x f;", "FOO f >= 1;"), (OpList{OpPushVar, OpPushConst, OpGeFloat, OpPrint}));
+  EXPECT_EQ(BodyOf("var i32x a;", "FOO a + 2 * 3;"), (OpList{OpPushVar, OpPushConst, OpAddInt, OpPrint}));
+  EXPECT_EQ(BodyOf("var i32x a;", "FOO a * 2 * 3;"),
+            (OpList{OpPushVar, OpPushConst, OpMulInt, OpPushConst, OpMulInt, OpPrint}));
+  EXPECT_EQ(BodyOf("var i32x a;", "FOO -a;"), (OpList{OpPushVar, OpNegInt, OpPrint}));
+}
+
+// A loop whose test has an exact opposite repeats the test at the bottom
+// and jumps back into the body while it holds; an order of floats (NaN has
+// no opposite) jumps back up to the test.
+TEST_F(CompilerCodeTest, LoopsRepeatTheirTestAtTheBottom) {
+  EXPECT_EQ(BodyOf("var i32x i, n;", "while (i < n) i = i + 1;"),
+            (OpList{OpPushVar, OpPushVar, OpLtInt, OpJumpIfZero, OpPushVar, OpPushConst, OpAddInt, OpStore,
+                    OpPushVar, OpPushVar, OpGeInt, OpJumpIfZero}));
+  EXPECT_EQ(BodyOf("var i32x i;", "while (i) i = i - 1;"),
+            (OpList{OpPushVar, OpJumpIfZero, OpPushVar, OpPushConst, OpSubInt, OpStore, OpPushVar,
+                    OpJumpIfNotZero}));
+  EXPECT_EQ(BodyOf("var f32x x;", "while (x < 1.0) x = x + 0.5;"),
+            (OpList{OpPushVar, OpPushConst, OpLtFloat, OpJumpIfZero, OpPushVar, OpPushConst, OpAddFloat,
+                    OpStore, OpJump}));
+  // Each kind of test turns the same number of times as before, the test
+  // (a call among it) running once a turn and once more at the end.
+  ASSERT_TRUE(Compile("var i32x calls;\nextern func i32x strlen(szx text);\n"
+                      "func i32x Next(i32x v) { calls = calls + 1; return v + 1; }\n"
+                      "export func void Main() {\n"
+                      "  var i32x i, n; var f32x x; var szx s;\n"
+                      "  n = 0; i = 0; while (i < 5) i = i + 1; n = n + i;\n"
+                      "  i = 9; while (i < 5) i = i + 1; n = n + i;\n"
+                      "  i = 4; while (i) i = i - 1; n = n + i;\n"
+                      "  i = 0; while (Next(i) <= 6) i = i + 1; n = n + i * 100;\n"
+                      "  x = 0.0; while (x != 2.0) x = x + 0.5; n = n + x;\n"
+                      "  x = 0.0; while (x < 2.0) x = x + 0.5; n = n + x;\n"
+                      "  s = \"\"; while (s != \"aaa\") s = s + \"a\"; n = n + strlen(s);\n"
+                      "  s = \"a\"; while (s < \"aaaa\") s = s + \"a\"; n = n + strlen(s);\n"
+                      "  i = 0; while (i < 3 && calls < 100) i = i + 1; n = n + i;\n"
+                      "  FOO n * 10 + calls;\n"
+                      "}\n"))
+      << report_;
+  RegisterStandardNatives(*program_);
+  EXPECT_EQ(Run("Main"), "6287\n");
+}
+
+// A local dynamic array holds the array's address: one frame slot, whatever
+// the size of its elements.
+TEST_F(CompilerCodeTest, LocalDynamicArrayTakesOneSlot) {
+  ASSERT_TRUE(Compile("typedef struct Row { i32x c[64]; } Row;\n"
+                      "export func i32x Main() {\n"
+                      "  var Row g[];\n  var i32x k;\n"
+                      "  g = new Row[2];\n  g[1].c[63] = 5;\n  k = g[1].c[63] + g[0].c[0];\n"
+                      "  delete g;\n  return k;\n}\n"))
+      << report_;
+  const std::vector<int32_t> ops = Ops();
+  const auto enter = std::find(ops.begin(), ops.end(), OpEnter);
+  ASSERT_NE(enter, ops.end());
+  EXPECT_EQ(image_->Instruction(static_cast<uint32_t>(enter - ops.begin()) + 1)->operand.Word(), 2u);
+  ScriptValue result;
+  Run("Main", {}, &result);
+  EXPECT_EQ(result.Int(), 5);
 }
 
 TEST_F(CompilerCodeTest, AssertionsAndDirectivesEmitNothingByDefault) {

@@ -434,6 +434,7 @@ void ScriptCompiler::DefineFunction(int mode) {
     frameCounter_ = nullptr;
     EmitSymbol(OpReturn, symbol);
     symbol->frameSize = counter;
+    ThreadJumps(static_cast<uint32_t>(symbol->address));
   } else if (Is(TOK_SEMICOLON)) {
     NextToken();
   } else {

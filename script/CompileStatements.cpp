@@ -403,3 +403,24 @@ void ScriptCompiler::ParseAssert(SymbolTable* scope) {
   NextToken();
   image_->SetEmitting(wasEmitting);
 }
+
+// A jump that lands on an unconditional jump goes straight to where that
+// one goes: an arm of an if/else that ends inside another arm, or at the
+// bottom of a loop that jumps back up, would otherwise take two jumps.
+// Only targets inside the function [first, Pc()) are followed.
+void ScriptCompiler::ThreadJumps(uint32_t first) {
+  constexpr int kMostHops = 8;
+  if (!image_->Emitting() || image_->EmitOverflowed()) return;
+  const uint32_t end = Pc();
+  for (uint32_t i = first; i < end; ++i) {
+    ScriptInstruction* ins = image_->Instruction(i);
+    if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
+    uint32_t target = ins->operand.Word();
+    for (int hops = 0; hops < kMostHops && target >= first && target < end; ++hops) {
+      const ScriptInstruction* to = image_->Instruction(target);
+      if (to->op != OpJump || to->operand.Word() == target) break;
+      target = to->operand.Word();
+    }
+    if (target != ins->operand.Word()) ins->operand.SetWord(target);
+  }
+}

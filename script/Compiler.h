@@ -307,6 +307,9 @@ private:
   // The loop test [start, end) repeated at the bottom of a loop whose body
   // starts at body; false when it is not repeated.
   bool RepeatTest(uint32_t start, uint32_t end, uint32_t body);
+  // Points every jump of the function starting at first that lands on an
+  // unconditional jump at that jump's target.
+  void ThreadJumps(uint32_t first);
   void ParseReturn(SymbolTable* scope, int32_t returnType);
   void ParseAssert(SymbolTable* scope);
 

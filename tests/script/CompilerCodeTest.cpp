@@ -127,6 +127,35 @@ TEST_F(CompilerCodeTest, LoopsRepeatTheirTestAtTheBottom) {
   EXPECT_EQ(Run("Main"), "6287\n");
 }
 
+// No jump lands on an unconditional jump: arms that end inside other arms,
+// or at the bottom of a loop that jumps back up, go straight on.
+TEST_F(CompilerCodeTest, JumpsDoNotLandOnJumps) {
+  ASSERT_TRUE(Compile("export func i32x Main(i32x n) {\n"
+                      "  var i32x i, s; var f32x x;\n"
+                      "  i = 0; s = 0;\n"
+                      "  while (i < n) {\n"
+                      "    if (i % 3 == 0) { if (i % 2 == 0) s = s + 1; else s = s + 2; }\n"
+                      "    else if (i % 3 == 1) s = s + 10;\n"
+                      "    else s = s + 100;\n"
+                      "    i = i + 1;\n"
+                      "  }\n"
+                      "  x = 0.0;\n"
+                      "  while (x < 2.0) { if (x > 1.0) x = x + 1.0; else x = x + 0.5; }\n"
+                      "  return s + x;\n}\n"))
+      << report_;
+  int jumps = 0;
+  for (uint32_t i = 1; i < image_->Pc(); ++i) {
+    const ScriptInstruction* ins = image_->Instruction(i);
+    if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
+    ++jumps;
+    EXPECT_NE(image_->Instruction(ins->operand.Word())->op, OpJump) << "jump at " << i;
+  }
+  EXPECT_GT(jumps, 8);
+  ScriptValue result;
+  Run("Main", {Int(10)}, &result);
+  EXPECT_EQ(result.Int(), 338);
+}
+
 // A local dynamic array holds the array's address: one frame slot, whatever
 // the size of its elements.
 TEST_F(CompilerCodeTest, LocalDynamicArrayTakesOneSlot) {

@@ -307,6 +307,10 @@ private:
   // The loop test [start, end) repeated at the bottom of a loop whose body
   // starts at body; false when it is not repeated.
   bool RepeatTest(uint32_t start, uint32_t end, uint32_t body);
+  // Rewrites the test [start, Pc()) of an if or a while that is a chain of
+  // && or || with pure operands so that it stops at the operand that
+  // decides it; *falseJumps receives the jumps that leave it as false.
+  void ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJumps);
   // Points every jump of the function starting at first that lands on an
   // unconditional jump at that jump's target.
   void ThreadJumps(uint32_t first);

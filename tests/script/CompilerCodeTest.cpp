@@ -156,6 +156,53 @@ TEST_F(CompilerCodeTest, JumpsDoNotLandOnJumps) {
   EXPECT_EQ(result.Int(), 338);
 }
 
+// A test of an if or a while that is a chain of && or || stops at the
+// operand that decides it when the operands it skips are pure: the results
+// are those of evaluating every operand. An operand that calls, loads an
+// element or divides is always evaluated.
+TEST_F(CompilerCodeTest, PureChainsOfTestsStopEarly) {
+  ASSERT_TRUE(Compile("export func i32x Main(i32x a, i32x b, i32x c) {\n"
+                      "  var i32x r; var f32x x;\n"
+                      "  r = 0; x = a;\n"
+                      "  if (a > 0 && b > 0 && c > 0) r = r + 1;\n"
+                      "  if (a > 0 || b > 0 || c > 0) r = r + 2;\n"
+                      "  if (a > 0 && b > 0 || c > 0) r = r + 4;\n"
+                      "  if (a > 0 || b > 0 && c > 0) r = r + 8;\n"
+                      "  if (a == 1 || b != 0 || c < 1) r = r + 16; else r = r + 1000;\n"
+                      "  if (x < 0.5 || x >= 2.0 || b == 1) r = r + 32;\n"
+                      "  while (a < 3 && b < 3) { a = a + 1; b = b + 1; r = r + 64; }\n"
+                      "  while (c < 1 || c == 1) c = c + 1;\n"
+                      "  return r + c * 10000;\n}\n"))
+      << report_;
+  // Only the first operands of the two mixed chains keep their operator.
+  const std::vector<int32_t> ops = Ops();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), OpLogicalAnd) + std::count(ops.begin(), ops.end(), OpLogicalOr), 2);
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b)
+      for (int c = 0; c < 3; ++c) {
+        int r = 0, wa = a, wb = b, wc = c;
+        const float x = static_cast<float>(a);
+        if (a > 0 && b > 0 && c > 0) r += 1;
+        if (a > 0 || b > 0 || c > 0) r += 2;
+        if ((a > 0 && b > 0) || c > 0) r += 4;
+        if ((a > 0 || b > 0) && c > 0) r += 8;
+        r += (a == 1 || b != 0 || c < 1) ? 16 : 1000;
+        if (x < 0.5f || x >= 2.0f || b == 1) r += 32;
+        while (wa < 3 && wb < 3) ++wa, ++wb, r += 64;
+        while (wc < 1 || wc == 1) ++wc;
+        ScriptValue result;
+        Run("Main", {Int(a), Int(b), Int(c)}, &result);
+        EXPECT_EQ(result.Int(), r + wc * 10000) << a << b << c;
+      }
+  EXPECT_EQ(BodyOf("var i32x i; var i32x a[3]; func i32x F(i32x v) { return v; }",
+                   "if (i > 5 && a[i] > 0) i = 1; if (i > 5 && F(i) > 0) i = 2; if (i > 5 && i / 0 > 0) i = 3;"),
+            (OpList{OpPushVar, OpPushConst, OpGtInt, OpPushVar, OpPushIndexed, OpPushConst, OpGtInt, OpLogicalAnd,
+                    OpJumpIfZero, OpPushConst, OpStore, OpPushVar, OpPushConst, OpGtInt, OpPushVar, OpCall,
+                    OpPushConst, OpGtInt, OpLogicalAnd, OpJumpIfZero, OpPushConst, OpStore, OpPushVar, OpPushConst,
+                    OpGtInt, OpPushVar, OpPushConst, OpDivInt, OpPushConst, OpGtInt, OpLogicalAnd, OpJumpIfZero,
+                    OpPushConst, OpStore}));
+}
+
 // A local dynamic array holds the array's address: one frame slot, whatever
 // the size of its elements.
 TEST_F(CompilerCodeTest, LocalDynamicArrayTakesOneSlot) {

@@ -305,7 +305,7 @@ void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t re
   bool more = true;
   if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
   ParseStatement(inner.get(), counter, returnType, more);
-  if (!RepeatTest(start, testEnd, body)) Emit(OpJump, static_cast<int32_t>(start));
+  if (!RepeatTest(start, testEnd, body, &falseJumps)) Emit(OpJump, static_cast<int32_t>(start));
   Patch(exit, Pc());
   for (uint32_t j : falseJumps) Patch(image_->Instruction(j), Pc());
 }
@@ -448,25 +448,40 @@ void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJu
 // Emits a copy of the test [start, end) and a jump back to body while it
 // holds. A test that ends in a comparison ends the copy in the opposite
 // comparison and JumpIfZero, the form the interpreter fuses with the
-// comparison; any other test jumps with JumpIfNotZero. False (nothing
-// emitted) for a long test, one of other instructions, or a float order.
-bool ScriptCompiler::RepeatTest(uint32_t start, uint32_t end, uint32_t body) {
+// comparison; any other test jumps with JumpIfNotZero. The jumps of a test
+// that stops early (ShortCircuit) are copied too: those that leave the
+// loop join *falseJumps, those into the body keep their target. False
+// (nothing emitted) for a long test, one of other instructions, or a float
+// order.
+bool ScriptCompiler::RepeatTest(uint32_t start, uint32_t end, uint32_t body, std::vector<uint32_t>* falseJumps) {
   constexpr uint32_t kMostRepeated = 24;
   if (!image_->Emitting() || image_->EmitOverflowed() || end <= start || end - start > kMostRepeated)
     return false;
+  auto leaves = [falseJumps](uint32_t pc) {
+    for (uint32_t j : *falseJumps)
+      if (j == pc) return true;
+    return false;
+  };
   for (uint32_t i = start; i < end; ++i) {
     const ScriptInstruction* ins = image_->Instruction(i);
-    if (ins == nullptr || !Repeatable(ins->op) || ScriptValue::IsOwningType(ins->operand.Type())) return false;
+    if (ins == nullptr || ScriptValue::IsOwningType(ins->operand.Type())) return false;
+    if (ins->op == OpJumpIfZero || ins->op == OpJumpIfNotZero) {
+      if (!leaves(i) && ins->operand.Word() != body) return false;
+    } else if (!Repeatable(ins->op)) {
+      return false;
+    }
   }
   const int32_t opposite = OppositeTest(image_->Instruction(end - 1)->op);
   if (opposite < 0) return false;
   for (uint32_t i = start; i < end; ++i) {
     const ScriptInstruction* from = image_->Instruction(i);
     const int32_t op = i + 1 == end && opposite != 0 ? opposite : from->op;
+    const bool exit = (op == OpJumpIfZero || op == OpJumpIfNotZero) && leaves(i);
     ScriptInstruction* ins = Emit(op);
     if (ins == nullptr) continue;
     ins->operand = from->operand;
     ins->fixup = from->fixup;
+    if (exit) falseJumps->push_back(Pc() - 1);
   }
   Patch(Emit(opposite != 0 ? OpJumpIfZero : OpJumpIfNotZero), body);
   return true;

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kUnreferencedLocal = "%s(%d) : warning : '%s' : unreferenced local variable\n";
+// The longest loop test that is repeated at the bottom of its loop.
+constexpr uint32_t kMostRepeated = 24;
 
 }  // namespace
 
@@ -294,18 +296,29 @@ void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t re
   NextToken();
   if (!Is(TOK_LPAREN)) Error(kSyntaxError, "expecting '(', got '%s'.", Text());
   const uint32_t start = Pc();
+  const uint64_t overflow = image_->CodeOverflow();
   // The condition is read at the additive level: a comparison or logical
   // operator after its closing parenthesis is not part of it.
   ParseAdditive(inner.get());
   std::vector<uint32_t> falseJumps;
   ShortCircuit(start, &falseJumps);
   const uint32_t testEnd = Pc();
+  const uint64_t testLength = testEnd - start + (image_->CodeOverflow() - overflow);
   ScriptInstruction* exit = Emit(OpJumpIfZero);
   const uint32_t body = Pc();
   bool more = true;
   if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
   ParseStatement(inner.get(), counter, returnType, more);
-  if (!RepeatTest(start, testEnd, body, &falseJumps)) Emit(OpJump, static_cast<int32_t>(start));
+  if (image_->EmitOverflowed() && image_->Emitting()) {
+    // The code no longer fits and only its length is counted, without the
+    // test's instructions at hand: a test short enough to be repeated is
+    // counted as repeated, so that the room the report asks for holds the
+    // program.
+    const uint64_t bottom = testLength > 0 && testLength <= kMostRepeated ? testLength + 1 : 1;
+    for (uint64_t i = 0; i < bottom; ++i) Emit(OpNop);
+  } else if (!RepeatTest(start, testEnd, body, &falseJumps)) {
+    Emit(OpJump, static_cast<int32_t>(start));
+  }
   Patch(exit, Pc());
   for (uint32_t j : falseJumps) Patch(image_->Instruction(j), Pc());
 }
@@ -454,7 +467,6 @@ void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJu
 // (nothing emitted) for a long test, one of other instructions, or a float
 // order.
 bool ScriptCompiler::RepeatTest(uint32_t start, uint32_t end, uint32_t body, std::vector<uint32_t>* falseJumps) {
-  constexpr uint32_t kMostRepeated = 24;
   if (!image_->Emitting() || image_->EmitOverflowed() || end <= start || end - start > kMostRepeated)
     return false;
   auto leaves = [falseJumps](uint32_t pc) {

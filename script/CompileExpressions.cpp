@@ -120,6 +120,40 @@ void ScriptCompiler::DropLastInstruction() {
   image_->SetPc(Pc() - 1);
 }
 
+// The operator is commutative, its left operand [start, mid) the push of a
+// local and its right operand [mid, Pc()) longer code that neither calls
+// nor stores, so that it cannot change the local: the push moves behind
+// the right operand, where the interpreter fuses it with the operator
+// (top = top O local) instead of running it alone. A right operand of the
+// shape x O y is left alone: pushed after the local it fuses with it and
+// the store that follows (z = z P (x O y)).
+void ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) {
+  if (op != OpAddInt && op != OpMulInt && op != OpAddFloat && op != OpMulFloat) return;
+  const uint32_t end = Pc();
+  if (!image_->Emitting() || image_->EmitOverflowed() || mid != start + 1 || end < mid + 2) return;
+  ScriptInstruction* local = image_->Instruction(start);
+  if (local->op != OpPushVar || local->operand.Type() != SVT_REFERENCE || local->operand.Mode() != REF_FRAME)
+    return;
+  auto push = [this](uint32_t pc) {
+    const int32_t o = image_->Instruction(pc)->op;
+    return o == OpPushVar || o == OpPushConst;
+  };
+  if (end == mid + 3 && push(mid) && push(mid + 1) && image_->Instruction(mid + 2)->op >= OpAddInt &&
+      image_->Instruction(mid + 2)->op <= OpModInt)
+    return;
+  for (uint32_t i = mid; i < end; ++i) {
+    switch (image_->Instruction(i)->op) {
+      case OpCall: case OpCallNative: case OpCallIndirect: case OpStore: case OpStoreIndexed: case OpStoreThrough:
+        return;
+      default:
+        break;
+    }
+  }
+  const ScriptInstruction moved = *local;
+  for (uint32_t i = start; i + 1 < end; ++i) *image_->Instruction(i) = *image_->Instruction(i + 1);
+  *image_->Instruction(end - 1) = moved;
+}
+
 void ScriptCompiler::EmitBinary(int32_t op, uint32_t start) {
   ScriptInstruction* left = Pc() == start + 2 ? NumberConstantAt(start) : nullptr;
   ScriptInstruction* right = left != nullptr ? NumberConstantAt(start + 1) : nullptr;
@@ -285,17 +319,19 @@ int32_t ScriptCompiler::ParseAdditive(SymbolTable* scope) {
     const int32_t kind = token_.Kind();
     if (kind != TOK_PLUS && kind != TOK_MINUS) return left;
     NextToken();
+    const uint32_t mid = Pc();
     int32_t right = ParseMultiplicative(scope);
     Convert(left, right, true);
     if (kind == TOK_PLUS) {
-      if (left == TYPEID_INT)
-        EmitBinary(OpAddInt, start);
-      else if (left == TYPEID_FLOAT)
-        EmitBinary(OpAddFloat, start);
-      else if (left == TYPEID_STRING)
+      if (left == TYPEID_INT || left == TYPEID_FLOAT) {
+        const int32_t op = left == TYPEID_INT ? OpAddInt : OpAddFloat;
+        PushLocalLast(op, start, mid);
+        EmitBinary(op, start);
+      } else if (left == TYPEID_STRING) {
         Emit(OpConcat);
-      else
+      } else {
         Error(kSyntaxError, kBadExpressionType);
+      }
     } else {
       if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
       EmitBinary(left == TYPEID_INT ? OpSubInt : OpSubFloat, start);
@@ -311,6 +347,7 @@ int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
     const int32_t kind = token_.Kind();
     if (kind != TOK_STAR && kind != TOK_SLASH && kind != TOK_PERCENT) return left;
     NextToken();
+    const uint32_t mid = Pc();
     int32_t right = ParseUnary(scope);
     Convert(left, right, true);
     if (kind == TOK_PERCENT) {
@@ -321,10 +358,13 @@ int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
       EmitBinary(OpModInt, start);
     } else {
       if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
-      if (kind == TOK_STAR)
-        EmitBinary(left == TYPEID_INT ? OpMulInt : OpMulFloat, start);
-      else
+      if (kind == TOK_STAR) {
+        const int32_t op = left == TYPEID_INT ? OpMulInt : OpMulFloat;
+        PushLocalLast(op, start, mid);
+        EmitBinary(op, start);
+      } else {
         EmitBinary(left == TYPEID_INT ? OpDivInt : OpDivFloat, start);
+      }
     }
   }
 }

@@ -120,31 +120,61 @@ void ScriptCompiler::DropLastInstruction() {
   image_->SetPc(Pc() - 1);
 }
 
-// The operator is commutative, its left operand [start, mid) the push of a
-// local and its right operand [mid, Pc()) longer code that neither calls
-// nor stores, so that it cannot change the local: the push moves behind
-// the right operand, where the interpreter fuses it with the operator
-// (top = top O local) instead of running it alone. A right operand of the
-// shape x O y is left alone: pushed after the local it fuses with it and
-// the store that follows (z = z P (x O y)).
-void ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) {
-  if (op != OpAddInt && op != OpMulInt && op != OpAddFloat && op != OpMulFloat) return;
+namespace {
+
+// The operator that gives the same result with its operands swapped: op
+// itself when it commutes, the mirrored order of a comparison, 0 for none.
+int32_t Swapped(int32_t op) {
+  switch (op) {
+    case OpAddInt: case OpMulInt: case OpAddFloat: case OpMulFloat:
+    case OpEqInt: case OpNeInt: case OpEqFloat: case OpNeFloat: case OpEqString: case OpNeString:
+      return op;
+    case OpLtInt: return OpGtInt;
+    case OpGtInt: return OpLtInt;
+    case OpLeInt: return OpGeInt;
+    case OpGeInt: return OpLeInt;
+    case OpLtFloat: return OpGtFloat;
+    case OpGtFloat: return OpLtFloat;
+    case OpLeFloat: return OpGeFloat;
+    case OpGeFloat: return OpLeFloat;
+    case OpLtString: return OpGtString;
+    case OpGtString: return OpLtString;
+    case OpLeString: return OpGeString;
+    case OpGeString: return OpLeString;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// The left operand [start, mid) of op is the push of a local and its right
+// operand [mid, Pc()) longer code that neither calls nor stores, so that it
+// cannot change the local: when op has a swapped form, the push moves
+// behind the right operand, where the interpreter fuses it with the
+// operator (top = top O local, or a comparison of the top with the local
+// and its jump) instead of running it alone. Returns the operator to emit.
+// A right operand x O y of an arithmetic operator is left alone: pushed
+// after the local it fuses with it and the store that follows
+// (z = z P (x O y)).
+int32_t ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) {
+  const int32_t swapped = Swapped(op);
   const uint32_t end = Pc();
-  if (!image_->Emitting() || image_->EmitOverflowed() || mid != start + 1 || end < mid + 2) return;
+  if (swapped == 0 || !image_->Emitting() || image_->EmitOverflowed() || mid != start + 1 || end < mid + 2)
+    return op;
   ScriptInstruction* local = image_->Instruction(start);
   if (local->op != OpPushVar || local->operand.Type() != SVT_REFERENCE || local->operand.Mode() != REF_FRAME)
-    return;
+    return op;
   auto push = [this](uint32_t pc) {
     const int32_t o = image_->Instruction(pc)->op;
     return o == OpPushVar || o == OpPushConst;
   };
-  if (end == mid + 3 && push(mid) && push(mid + 1) && image_->Instruction(mid + 2)->op >= OpAddInt &&
-      image_->Instruction(mid + 2)->op <= OpModInt)
-    return;
+  if (op >= OpAddInt && op <= OpMulFloat && end == mid + 3 && push(mid) && push(mid + 1) &&
+      image_->Instruction(mid + 2)->op >= OpAddInt && image_->Instruction(mid + 2)->op <= OpModInt)
+    return op;
   for (uint32_t i = mid; i < end; ++i) {
     switch (image_->Instruction(i)->op) {
       case OpCall: case OpCallNative: case OpCallIndirect: case OpStore: case OpStoreIndexed: case OpStoreThrough:
-        return;
+        return op;
       default:
         break;
     }
@@ -152,6 +182,7 @@ void ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) {
   const ScriptInstruction moved = *local;
   for (uint32_t i = start; i + 1 < end; ++i) *image_->Instruction(i) = *image_->Instruction(i + 1);
   *image_->Instruction(end - 1) = moved;
+  return swapped;
 }
 
 void ScriptCompiler::EmitBinary(int32_t op, uint32_t start) {
@@ -271,11 +302,13 @@ int32_t ScriptCompiler::ParseBitwise(SymbolTable* scope) {
 // Level 3: == != > >= < <=; the result is an integer. The variant follows
 // the left operand's type, tested in the order each operator gives.
 int32_t ScriptCompiler::ParseComparison(SymbolTable* scope) {
+  const uint32_t start = Pc();
   int32_t left = ParseAdditive(scope);
   for (;;) {
     const int32_t kind = token_.Kind();
     if (kind < TOK_NOT_EQUAL || kind > TOK_LESS_EQUAL) return left;
     NextToken();
+    const uint32_t mid = Pc();
     int32_t right = ParseAdditive(scope);
     Convert(left, right, true);
     const bool isInt = IsCompatibleWith(left, TYPEID_INT);
@@ -306,7 +339,7 @@ int32_t ScriptCompiler::ParseComparison(SymbolTable* scope) {
         break;
     }
     if (op == 0) Error(kSyntaxError, kBadExpressionType);
-    Emit(op);
+    Emit(PushLocalLast(op, start, mid));
     left = TYPEID_INT;
   }
 }
@@ -325,8 +358,7 @@ int32_t ScriptCompiler::ParseAdditive(SymbolTable* scope) {
     if (kind == TOK_PLUS) {
       if (left == TYPEID_INT || left == TYPEID_FLOAT) {
         const int32_t op = left == TYPEID_INT ? OpAddInt : OpAddFloat;
-        PushLocalLast(op, start, mid);
-        EmitBinary(op, start);
+        EmitBinary(PushLocalLast(op, start, mid), start);
       } else if (left == TYPEID_STRING) {
         Emit(OpConcat);
       } else {
@@ -360,8 +392,7 @@ int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
       if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
       if (kind == TOK_STAR) {
         const int32_t op = left == TYPEID_INT ? OpMulInt : OpMulFloat;
-        PushLocalLast(op, start, mid);
-        EmitBinary(op, start);
+        EmitBinary(PushLocalLast(op, start, mid), start);
       } else {
         EmitBinary(left == TYPEID_INT ? OpDivInt : OpDivFloat, start);
       }

@@ -264,9 +264,10 @@ private:
   void EmitUnary(int32_t op, uint32_t start);
   // A conversion of the value on top of the stack.
   void EmitConversion(int32_t op);
-  // Moves the push of a local left operand [start, mid) of a commutative
-  // operator behind its right operand when that changes nothing.
-  void PushLocalLast(int32_t op, uint32_t start, uint32_t mid);
+  // Moves the push of a local left operand [start, mid) of an operator that
+  // has a swapped form behind its right operand when that changes nothing;
+  // returns the operator to emit.
+  int32_t PushLocalLast(int32_t op, uint32_t start, uint32_t mid);
   void DropLastInstruction();
 
   // --- CompileAccessPaths.cpp ---

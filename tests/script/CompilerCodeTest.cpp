@@ -203,6 +203,44 @@ TEST_F(CompilerCodeTest, PureChainsOfTestsStopEarly) {
                     OpPushConst, OpStore}));
 }
 
+// A local on the left of a commutative operator or a comparison is pushed
+// after a longer right operand that cannot change it (the comparison
+// mirrored): every order of ints, floats and texts gives what it gave.
+TEST_F(CompilerCodeTest, LocalOperandsMoveBehindTheRightOperand) {
+  ASSERT_TRUE(Compile("export func i32x Main(i32x k) {\n"
+                      "  var i32x a[]; var f32x f[]; var szx t[];\n"
+                      "  var i32x x, r; var f32x y; var szx s;\n"
+                      "  a = new i32x[1]; f = new f32x[1]; t = new szx[1];\n"
+                      "  a[0] = 5; f[0] = 1.25; t[0] = \"m\";\n"
+                      "  x = k + 4; y = 0.25 * (k + 4); s = \"l\";\n"
+                      "  if (k == 1) s = \"m\";\n  if (k == 2) s = \"n\";\n"
+                      "  r = (x < a[0]) + 2 * (x <= a[0]) + 4 * (x > a[0]) + 8 * (x >= a[0]) + 16 * (x == a[0]);\n"
+                      "  r = r + 32 * (x != a[0]) + 64 * (y < f[0]) + 128 * (y <= f[0]) + 256 * (y > f[0]);\n"
+                      "  r = r + 512 * (y >= f[0]) + 1024 * (y == f[0]) + 2048 * (y != f[0]) + 4096 * (s < t[0]);\n"
+                      "  r = r + 8192 * (s <= t[0]) + 16384 * (s > t[0]) + 32768 * (s >= t[0]);\n"
+                      "  r = r + 65536 * (s == t[0]) + 131072 * (s != t[0]);\n"
+                      "  r = r + x * a[0] * 1000000;\n"
+                      "  delete a; delete f; delete t;\n  return r;\n}\n"))
+      << report_;
+  for (int k = 0; k < 3; ++k) {
+    const int x = k + 4, a = 5;
+    const float y = 0.25f * static_cast<float>(k + 4), f = 1.25f;
+    const int c = std::string(k == 0 ? "l" : k == 1 ? "m" : "n").compare("m");
+    const int expected = (x < a) + 2 * (x <= a) + 4 * (x > a) + 8 * (x >= a) + 16 * (x == a) + 32 * (x != a) +
+                         64 * (y < f) + 128 * (y <= f) + 256 * (y > f) + 512 * (y >= f) + 1024 * (y == f) +
+                         2048 * (y != f) + 4096 * (c < 0) + 8192 * (c <= 0) + 16384 * (c > 0) + 32768 * (c >= 0) +
+                         65536 * (c == 0) + 131072 * (c != 0) + x * a * 1000000;
+    ScriptValue result;
+    Run("Main", {Int(k)}, &result);
+    EXPECT_EQ(result.Int(), expected) << k;
+  }
+  EXPECT_EQ(BodyOf("", "var i32x x; var i32x a[2]; FOO x < a[1] + 1;"),
+            (OpList{OpPushConst, OpPushIndexed, OpPushConst, OpAddInt, OpPushVar, OpGtInt, OpPrint}));
+  // A right operand that calls may change the local: the order stays.
+  EXPECT_EQ(BodyOf("func i32x F() { return 2; }", "var i32x x; FOO x < F() + 1;"),
+            (OpList{OpPushVar, OpCall, OpPushConst, OpAddInt, OpLtInt, OpPrint}));
+}
+
 // A local dynamic array holds the array's address: one frame slot, whatever
 // the size of its elements.
 TEST_F(CompilerCodeTest, LocalDynamicArrayTakesOneSlot) {

@@ -16,8 +16,6 @@
 namespace {
 
 constexpr const char* kUnreferencedLocal = "%s(%d) : warning : '%s' : unreferenced local variable\n";
-// The longest loop test that is repeated at the bottom of its loop.
-constexpr uint32_t kMostRepeated = 24;
 
 }  // namespace
 
@@ -287,57 +285,26 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
   for (ScriptInstruction* exit : moreExits) Patch(exit, Pc());
 }
 
-// The loop tests its condition before the first turn and, where the test
-// can be repeated, again at the bottom of the body, jumping back into the
-// body while it holds: a turn then runs one jump fewer than a jump back up
-// to the test would take.
 void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t returnType) {
   ScopePtr inner = NewScope(scope);
   NextToken();
   if (!Is(TOK_LPAREN)) Error(kSyntaxError, "expecting '(', got '%s'.", Text());
   const uint32_t start = Pc();
-  const uint64_t overflow = image_->CodeOverflow();
   // The condition is read at the additive level: a comparison or logical
   // operator after its closing parenthesis is not part of it.
   ParseAdditive(inner.get());
   std::vector<uint32_t> falseJumps;
   ShortCircuit(start, &falseJumps);
-  const uint32_t testEnd = Pc();
-  const uint64_t testLength = testEnd - start + (image_->CodeOverflow() - overflow);
   ScriptInstruction* exit = Emit(OpJumpIfZero);
-  const uint32_t body = Pc();
   bool more = true;
   if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
   ParseStatement(inner.get(), counter, returnType, more);
-  if (image_->EmitOverflowed() && image_->Emitting()) {
-    // The code no longer fits and only its length is counted, without the
-    // test's instructions at hand: a test short enough to be repeated is
-    // counted as repeated, so that the room the report asks for holds the
-    // program.
-    const uint64_t bottom = testLength > 0 && testLength <= kMostRepeated ? testLength + 1 : 1;
-    for (uint64_t i = 0; i < bottom; ++i) Emit(OpNop);
-  } else if (!RepeatTest(start, testEnd, body, &falseJumps)) {
-    Emit(OpJump, static_cast<int32_t>(start));
-  }
+  Emit(OpJump, static_cast<int32_t>(start));
   Patch(exit, Pc());
   for (uint32_t j : falseJumps) Patch(image_->Instruction(j), Pc());
 }
 
 namespace {
-
-// Instructions that an expression is made of and that mean the same
-// wherever they stand: no jumps, no frame or array making, nothing that
-// reports where it is.
-bool Repeatable(int32_t op) {
-  switch (op) {
-    case OpPop: case OpPushVar: case OpPushConst: case OpPushString: case OpPushIndexed:
-    case OpPushArray: case OpAddFrameBase: case OpCall: case OpCallNative: case OpCallIndirect:
-    case OpPushFunction: case OpStore: case OpStoreIndexed: case OpStoreThrough:
-      return true;
-    default:
-      return op >= OpLoadThrough && op <= OpBitXorAlt;
-  }
-}
 
 // The comparison that holds exactly when op does not: 0 when op is not a
 // comparison, -1 for an order of floats, which NaN leaves without one.
@@ -361,10 +328,6 @@ int32_t OppositeTest(int32_t op) {
     default: return 0;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The stack effect of an instruction that reads nothing but its operands
 // and the variables, changes nothing and cannot fault; false for any other
@@ -456,47 +419,6 @@ void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJu
     jump.operand.SetWord(then);
   }
   for (size_t k = 0; k < code.size(); ++k) *image_->Instruction(moved + static_cast<uint32_t>(k)) = code[k];
-}
-
-// Emits a copy of the test [start, end) and a jump back to body while it
-// holds. A test that ends in a comparison ends the copy in the opposite
-// comparison and JumpIfZero, the form the interpreter fuses with the
-// comparison; any other test jumps with JumpIfNotZero. The jumps of a test
-// that stops early (ShortCircuit) are copied too: those that leave the
-// loop join *falseJumps, those into the body keep their target. False
-// (nothing emitted) for a long test, one of other instructions, or a float
-// order.
-bool ScriptCompiler::RepeatTest(uint32_t start, uint32_t end, uint32_t body, std::vector<uint32_t>* falseJumps) {
-  if (!image_->Emitting() || image_->EmitOverflowed() || end <= start || end - start > kMostRepeated)
-    return false;
-  auto leaves = [falseJumps](uint32_t pc) {
-    for (uint32_t j : *falseJumps)
-      if (j == pc) return true;
-    return false;
-  };
-  for (uint32_t i = start; i < end; ++i) {
-    const ScriptInstruction* ins = image_->Instruction(i);
-    if (ins == nullptr || ScriptValue::IsOwningType(ins->operand.Type())) return false;
-    if (ins->op == OpJumpIfZero || ins->op == OpJumpIfNotZero) {
-      if (!leaves(i) && ins->operand.Word() != body) return false;
-    } else if (!Repeatable(ins->op)) {
-      return false;
-    }
-  }
-  const int32_t opposite = OppositeTest(image_->Instruction(end - 1)->op);
-  if (opposite < 0) return false;
-  for (uint32_t i = start; i < end; ++i) {
-    const ScriptInstruction* from = image_->Instruction(i);
-    const int32_t op = i + 1 == end && opposite != 0 ? opposite : from->op;
-    const bool exit = (op == OpJumpIfZero || op == OpJumpIfNotZero) && leaves(i);
-    ScriptInstruction* ins = Emit(op);
-    if (ins == nullptr) continue;
-    ins->operand = from->operand;
-    ins->fixup = from->fixup;
-    if (exit) falseJumps->push_back(Pc() - 1);
-  }
-  Patch(Emit(opposite != 0 ? OpJumpIfZero : OpJumpIfNotZero), body);
-  return true;
 }
 
 void ScriptCompiler::ParseReturn(SymbolTable* scope, int32_t returnType) {

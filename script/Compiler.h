@@ -308,10 +308,6 @@ private:
   void ParsePrint(SymbolTable* scope);
   void ParseIf(SymbolTable* scope, int32_t& counter, int32_t returnType);
   void ParseWhile(SymbolTable* scope, int32_t& counter, int32_t returnType);
-  // The loop test [start, end) repeated at the bottom of a loop whose body
-  // starts at body; false when it is not repeated. falseJumps holds the
-  // test's jumps out of the loop and receives those of the copy.
-  bool RepeatTest(uint32_t start, uint32_t end, uint32_t body, std::vector<uint32_t>* falseJumps);
   // Rewrites the test [start, Pc()) of an if or a while that is a chain of
   // && or || with pure operands so that it stops at the operand that
   // decides it; *falseJumps receives the jumps that leave it as false.

@@ -92,41 +92,6 @@ TEST_F(CompilerCodeTest, ConstantOperandsFold) {
   EXPECT_EQ(BodyOf("var i32x a;", "FOO -a;"), (OpList{OpPushVar, OpNegInt, OpPrint}));
 }
 
-// A loop whose test has an exact opposite repeats the test at the bottom
-// and jumps back into the body while it holds; an order of floats (NaN has
-// no opposite) jumps back up to the test.
-TEST_F(CompilerCodeTest, LoopsRepeatTheirTestAtTheBottom) {
-  EXPECT_EQ(BodyOf("var i32x i, n;", "while (i < n) i = i + 1;"),
-            (OpList{OpPushVar, OpPushVar, OpLtInt, OpJumpIfZero, OpPushVar, OpPushConst, OpAddInt, OpStore,
-                    OpPushVar, OpPushVar, OpGeInt, OpJumpIfZero}));
-  EXPECT_EQ(BodyOf("var i32x i;", "while (i) i = i - 1;"),
-            (OpList{OpPushVar, OpJumpIfZero, OpPushVar, OpPushConst, OpSubInt, OpStore, OpPushVar,
-                    OpJumpIfNotZero}));
-  EXPECT_EQ(BodyOf("var f32x x;", "while (x < 1.0) x = x + 0.5;"),
-            (OpList{OpPushVar, OpPushConst, OpLtFloat, OpJumpIfZero, OpPushVar, OpPushConst, OpAddFloat,
-                    OpStore, OpJump}));
-  // Each kind of test turns the same number of times as before, the test
-  // (a call among it) running once a turn and once more at the end.
-  ASSERT_TRUE(Compile("var i32x calls;\nextern func i32x strlen(szx text);\n"
-                      "func i32x Next(i32x v) { calls = calls + 1; return v + 1; }\n"
-                      "export func void Main() {\n"
-                      "  var i32x i, n; var f32x x; var szx s;\n"
-                      "  n = 0; i = 0; while (i < 5) i = i + 1; n = n + i;\n"
-                      "  i = 9; while (i < 5) i = i + 1; n = n + i;\n"
-                      "  i = 4; while (i) i = i - 1; n = n + i;\n"
-                      "  i = 0; while (Next(i) <= 6) i = i + 1; n = n + i * 100;\n"
-                      "  x = 0.0; while (x != 2.0) x = x + 0.5; n = n + x;\n"
-                      "  x = 0.0; while (x < 2.0) x = x + 0.5; n = n + x;\n"
-                      "  s = \"\"; while (s != \"aaa\") s = s + \"a\"; n = n + strlen(s);\n"
-                      "  s = \"a\"; while (s < \"aaaa\") s = s + \"a\"; n = n + strlen(s);\n"
-                      "  i = 0; while (i < 3 && calls < 100) i = i + 1; n = n + i;\n"
-                      "  FOO n * 10 + calls;\n"
-                      "}\n"))
-      << report_;
-  RegisterStandardNatives(*program_);
-  EXPECT_EQ(Run("Main"), "6287\n");
-}
-
 // No jump lands on an unconditional jump: arms that end inside other arms,
 // or at the bottom of a loop that jumps back up, go straight on.
 TEST_F(CompilerCodeTest, JumpsDoNotLandOnJumps) {

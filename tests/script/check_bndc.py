@@ -40,8 +40,8 @@ def main():
 
         # A program past the code it is given: the report says how many
         # instructions it needs, bndc which flag and value give it room, and
-        # with that flag it compiles. Its loops' tests are repeated and its
-        # constants folded once the code has room.
+        # with that flag it compiles. Its constants are folded and its loop
+        # tests rewritten once the code has room.
         big = os.path.join(folder, "big.bnd")
         with open(big, "w") as f:
             f.write("export func void Main() {\n  var i32x i;\n" +

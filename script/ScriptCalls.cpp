@@ -1,11 +1,20 @@
-// Calls into the scripts by name, as the host makes them.
+// Calls into the scripts, by name or by address, as the host makes them.
 #include <algorithm>
 
 #include "core/Log.h"
 #include "script/ModuleEntry.h"
+#include "script/ScriptInterpreter.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
+
+namespace {
+
+// Deepest nesting of script calls made from natives; each level costs the
+// host's stack, so it is bounded well below what the process stack holds.
+constexpr int32_t kMaxNesting = 200;
+
+}  // namespace
 
 int ScriptVM::Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result) {
   if (name == nullptr) name = "";
@@ -50,4 +59,80 @@ ScriptValue* ScriptVM::ResolveReference(const ScriptValue* ref, uint32_t count) 
   Log("ScriptVM: the reference (type %u, mode %u, index %u) does not name %u values\n",
       ref->Type(), ref->Mode(), ref->Word(), count);
   return nullptr;
+}
+
+int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptValue* result) {
+  ScriptRunState& rs = run_;
+  // Every refusal is a fault: the enclosing calls, if any, are abandoned.
+  auto refuse = [&](void) {
+    if (result != nullptr) result->Clear();
+    rs.faulted = rs.nesting > 0;
+    return -1;
+  };
+  if (rs.faulted) {  // an outer call is being abandoned
+    if (result != nullptr) result->Clear();
+    return -1;
+  }
+  // The interpreter reads the global table whole.
+  if (globalsBuilt_ < globalCount_) BuildGlobals(globalCount_);
+  rs.Prepare(*this);
+  if (rs.nesting >= kMaxNesting) {
+    ScriptReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
+                rs.nesting);
+    return refuse();
+  }
+  const ScriptFunctionInfo* f = rs.FunctionStartingAt(start);
+  if (f == nullptr) {
+    ScriptVMError(0, "Script run-time error: no function starts at %u\n", start);
+    return refuse();
+  }
+  if (f->broken) {
+    ScriptReportFault(*this, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
+    return refuse();
+  }
+  if (argc < 0 || static_cast<uint32_t>(argc) != f->argc || (argc > 0 && args == nullptr)) {
+    ScriptReportFault(*this, rs, start, "call with %d arguments of a function that takes %u", argc,
+                f->argc);
+    return refuse();
+  }
+  // The first run makes the stack; without it there is no room at all.
+  (void)Stack();
+  if (sp_ > stackCount_ || static_cast<uint32_t>(argc) + 2 > stackCount_ - sp_) {
+    ScriptReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
+    return refuse();
+  }
+  uint32_t entrySp = sp_, entryBp = bp_, mark = pc_;
+  for (int32_t i = 0; i < argc; ++i) stack_[sp_++].Assign(args[i]);
+  stack_[sp_].Clear();
+  stack_[sp_].SetReference(bp_, REF_FRAME);
+  stack_[sp_ + 1].Clear();
+  stack_[sp_ + 1].SetReference(mark, REF_CODE);
+  sp_ += 2;
+  bp_ = entrySp;
+  pc_ = start;
+  ++rs.nesting;
+  int status = ScriptExecute(this, &rs, start, mark);
+  --rs.nesting;
+  if (rs.nesting == 0 && !rs.textCuts.empty()) ScriptReportTextCuts(*this, rs);
+  if (status == kScriptExecDone) {
+    ScriptValue* top = &stack_[--sp_];
+    if (result != nullptr) result->Assign(*top);
+    top->Clear();
+    pc_ = mark;
+    if (rs.nesting == 0) rs.faulted = false;
+    return 0;
+  }
+  // A fault: drop whatever this call left on the stack and give the caller
+  // back the registers it had. Every enclosing call is abandoned too.
+  for (uint32_t i = sp_ < stackCount_ ? sp_ : stackCount_; i-- > entrySp;) stack_[i].Clear();
+  sp_ = entrySp;
+  bp_ = entryBp;
+  pc_ = mark;
+  return refuse();
+}
+
+ScriptValue* ScriptVM::MissingArg(int32_t i) {
+  Log("ScriptVM::Arg: the native has no argument %d\n", i);
+  run_.scratch.Clear();
+  return &run_.scratch;
 }

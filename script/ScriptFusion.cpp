@@ -18,12 +18,14 @@ namespace {
 // The kinds of each arithmetic and comparison instruction's forms.
 struct ArithKinds {
   int32_t op;
-  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck, vvw, vcw;
+  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck, vvw, vcw, all, alk, lkzj, tks,
+      s;
 };
 #define SCRIPT_ARITH_ROW(F, X, O)                                                              \
   {Op##O,         EK_##O##_LL,   EK_##O##_LK,   EK_##O##_TL,   EK_##O##_TK,                  \
    EK_##O##_Z,    EK_##O##_LLZ,  EK_##O##_LKZ,  EK_##O##_TLZ,  EK_##O##_TKZ,                 \
-   EK_##O##_ACCL, EK_##O##_ACCK, EK_##O##_VVW,  EK_##O##_VCW},
+   EK_##O##_ACCL, EK_##O##_ACCK, EK_##O##_VVW,  EK_##O##_VCW,                                \
+   EK_##O##_ALL,  EK_##O##_ALK,  EK_##O##_LKZJ, EK_##O##_TKS,  EK_##O##_S},
 const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _, _)};
 #undef SCRIPT_ARITH_ROW
 
@@ -134,6 +136,20 @@ private:
   bool IsPlainJump(uint32_t pc) const {
     return reinterpret_cast<uintptr_t>(ops_[pc].handler) == EK_Jump;
   }
+  // A store through an address the code check proved live (made in the
+  // same straight run), not one it must look up.
+  bool IsProvenStoreThrough(uint32_t pc) const {
+    return reinterpret_cast<uintptr_t>(ops_[pc].handler) == EK_StoreThrough;
+  }
+  // Whether the run at pc fuses into a loop test (LLJ or LKJ), which the
+  // run after it may not have been decoded into yet.
+  bool IsLoopTestRun(uint32_t pc) const {
+    bool yLocal;
+    uint32_t y;
+    return pc >= f_.start + 1 && pc < f_.end && Depth(pc) >= 0 && IsLocalPush(At(pc)) &&
+           Free(pc, 4) && IsSource(At(pc + 1), &yLocal, &y) && CmpOf(At(pc + 2).op) != nullptr &&
+           At(pc + 3).op == OpJumpIfZero;
+  }
   bool IsLoopTest(uint32_t pc) const {
     uintptr_t kind = reinterpret_cast<uintptr_t>(ops_[pc].handler);
     for (const CmpKinds& k : kCmp)
@@ -174,6 +190,13 @@ private:
       bool four = Free(pc, 4);
       if (const ArithKinds* k = ArithOf(op)) {
         if (four && IsLocalStore(At(pc + 3))) {
+          // ...; Jump t: the step that ends a loop's body (i = i + 1) and
+          // the jump back to its head. A head that is a fused loop test
+          // runs in the jump itself instead (see Run), as cheap.
+          if (!yLocal && Free(pc, 5) && At(pc + 4).op == OpJump &&
+              !IsLoopTestRun(At(pc + 4).operand.Word())) {
+            return Put(pc, k->lkzj, x, At(pc + 4).operand.Word(), y, At(pc + 3).operand.Word());
+          }
           return Put(pc, yLocal ? k->llz : k->lkz, x, 0, y, At(pc + 3).operand.Word());
         }
         return Put(pc, yLocal ? k->ll : k->lk, x, 0, y, 0);
@@ -204,6 +227,14 @@ private:
       }
       if (IsIntConst(At(pc + 1))) {
         return Put(pc, load ? EK_IndexLoadK : EK_IndexAddrK, a, 0, At(pc + 1).operand.Word(), 0);
+      }
+    }
+    // PushArray a; PushVar x; PushVar|PushConst y; <arith>: an array and
+    // the first step of the index it is read at (a[i + 1], a[i * w + j]).
+    if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 4) && IsLocalPush(At(pc + 1)) &&
+        IsSource(At(pc + 2), &yLocal, &y)) {
+      if (const ArithKinds* k = ArithOf(At(pc + 3).op)) {
+        return Put(pc, yLocal ? k->all : k->alk, i0.operand.Word(), At(pc + 1).operand.Word(), y, 0);
       }
     }
     // PushVar i|PushConst k; AddIndex [; LoadThrough]: the same on the array
@@ -241,6 +272,16 @@ private:
         (At(pc + 1).op == OpNegInt || At(pc + 1).op == OpNegFloat)) {
       return Put(pc, At(pc + 1).op == OpNegInt ? EK_NegIntK : EK_NegFloatK, 0, 0, y, 0);
     }
+    // PushVar x; NegInt|NegFloat [; Store z]: a local negated.
+    if (IsLocalPush(i0) && Free(pc, 2) &&
+        (At(pc + 1).op == OpNegInt || At(pc + 1).op == OpNegFloat)) {
+      const bool ints = At(pc + 1).op == OpNegInt;
+      if (Free(pc, 3) && IsLocalStore(At(pc + 2))) {
+        return Put(pc, ints ? EK_NegIntLZ : EK_NegFloatLZ, i0.operand.Word(), 0, 0,
+                   At(pc + 2).operand.Word());
+      }
+      return Put(pc, ints ? EK_NegIntL : EK_NegFloatL, i0.operand.Word(), 0, 0, 0);
+    }
     // PushVar|PushConst y; <compare>; JumpIfZero
     if (Free(pc, 3) && IsSource(i0, &yLocal, &y) && At(pc + 2).op == OpJumpIfZero) {
       if (const CmpKinds* k = CmpOf(At(pc + 1).op)) {
@@ -264,17 +305,22 @@ private:
     if (Free(pc, 2) && IsSource(i0, &yLocal, &y)) {
       if (const ArithKinds* k = ArithOf(At(pc + 1).op)) {
         uint32_t a = yLocal ? y : 0;
+        // ...; StoreThrough: an element set to a computed value and k.
+        if (!yLocal && Free(pc, 3) && IsProvenStoreThrough(pc + 2)) return Put(pc, k->tks, 0, 0, y, 0);
         if (Free(pc, 3) && IsLocalStore(At(pc + 2))) {
           return Put(pc, yLocal ? k->tlz : k->tkz, a, 0, y, At(pc + 2).operand.Word());
         }
         return Put(pc, yLocal ? k->tl : k->tk, a, 0, y, 0);
       }
     }
-    // <arith>; Store z
+    // <arith>; Store z|StoreThrough
     if (Free(pc, 2) && IsLocalStore(At(pc + 1))) {
       if (const ArithKinds* k = ArithOf(i0.op)) {
         return Put(pc, k->z, At(pc + 1).operand.Word(), 0, 0, 0);
       }
+    }
+    if (Free(pc, 2) && IsProvenStoreThrough(pc + 1)) {
+      if (const ArithKinds* k = ArithOf(i0.op)) return Put(pc, k->s, 0, 0, 0, 0);
     }
     return 0;
   }

@@ -21,7 +21,7 @@
 
 namespace {
 
-enum ExecStatus { kDone = 0, kFaulted = 1 };
+enum ExecStatus { kDone = kScriptExecDone, kFaulted = kScriptExecFaulted };
 
 template <ScriptExecKind K>
 inline constexpr uint32_t kScriptRunOf = ScriptRunLength(K);
@@ -31,10 +31,6 @@ static_assert(ScriptRunLength(EK_IndexLoad) == ScriptRunLength(EK_IndexAddr) + 1
                   ScriptRunLength(EK_TopIndexLoad) == ScriptRunLength(EK_TopIndexAddr) + 1 &&
                   ScriptRunLength(EK_TopIndexLoadK) == ScriptRunLength(EK_TopIndexAddrK) + 1,
               "a load form is its address form and a LoadThrough");
-
-// Deepest nesting of script calls made from natives; each level costs the
-// host's stack, so it is bounded well below what the process stack holds.
-constexpr int32_t kMaxNesting = 200;
 
 constexpr size_t kMaxConcat = kScriptMaxConcat;
 
@@ -1060,6 +1056,46 @@ var_fallback:
     ip += SKIP(O##_TKZ);                                                     \
     DISPATCH();                                                  \
   }                                                              \
+  L_##O##_LKZJ: {                                                \
+    const ScriptValue& xv = bp[OP.a];                            \
+    if (!xv.IsNumber()) goto L_PushLocal;                        \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), OP.c, 2);                            \
+    STORE_LOCAL(xv, r);                                          \
+    ip = base + OP.b;                                            \
+    DISPATCH();                                                  \
+  }                                                              \
+  /* ...; StoreThrough: numbers only, into an element's address */ \
+  /* (the code check proved it); else the first instruction alone. */ \
+  L_##O##_TKS: {                                                 \
+    ScriptValue* b = sp - 1;                                     \
+    ScriptValue* target = static_cast<ScriptValue*>(sp[-2].VmObject()); \
+    if (target == nullptr || !b->IsNumber()) goto L_PushOperand; \
+    uint32_t r;                                                  \
+    ARITH_##O(r, b->Word(), OP.c, 1);                            \
+    target->SetWordOf(*b, r);                                    \
+    b->ClearPlain();                                             \
+    sp[-2].ClearPlain();                                         \
+    sp -= 2;                                                     \
+    ip += SKIP(O##_TKS);                                         \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_S: {                                                   \
+    ScriptValue* t = sp - 1;                                     \
+    ScriptValue* b = sp - 2;                                     \
+    ScriptValue* target = static_cast<ScriptValue*>(sp[-3].VmObject()); \
+    if (target == nullptr || !b->IsNumber() || !t->IsNumber())   \
+      goto L_##O;                                                \
+    uint32_t r;                                                  \
+    ARITH_##O(r, b->Word(), t->Word(), 0);                       \
+    target->SetWordOf(*b, r);                                    \
+    t->ClearPlain();                                             \
+    b->ClearPlain();                                             \
+    sp[-3].ClearPlain();                                         \
+    sp -= 3;                                                     \
+    ip += SKIP(O##_S);                                           \
+    DISPATCH();                                                  \
+  }                                                              \
   L_##O##_ACCL: {                                                \
     ScriptValue& zv = bp[OP.a];                                  \
     const ScriptValue& xv = bp[OP.c];                            \
@@ -1100,6 +1136,34 @@ var_fallback:
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     VAR_Z()->SetWordOf(xv, r);                                   \
     ip += SKIP(O##_VCW);                                         \
+    DISPATCH();                                                  \
+  }                                                              \
+  /* An array of a local and the first step of its index; */    \
+  /* anything but an array the machine made runs PushArray. */  \
+  L_##O##_ALL: {                                                 \
+    const ScriptValue& av = bp[OP.a];                            \
+    const ScriptValue& xv = bp[OP.b];                            \
+    const ScriptValue& yv = bp[OP.c];                            \
+    if (!av.IsVmObject() || !xv.IsNumber() || !yv.IsNumber())    \
+      goto L_PushArrayLocal;                                     \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
+    sp[0].InitVmObjectFrom(av);                                  \
+    sp[1].InitWordOf(xv, r);                                     \
+    sp += 2;                                                     \
+    ip += SKIP(O##_ALL);                                         \
+    DISPATCH();                                                  \
+  }                                                              \
+  L_##O##_ALK: {                                                 \
+    const ScriptValue& av = bp[OP.a];                            \
+    const ScriptValue& xv = bp[OP.b];                            \
+    if (!av.IsVmObject() || !xv.IsNumber()) goto L_PushArrayLocal; \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), OP.c, 3);                            \
+    sp[0].InitVmObjectFrom(av);                                  \
+    sp[1].InitWordOf(xv, r);                                     \
+    sp += 2;                                                     \
+    ip += SKIP(O##_ALK);                                         \
     DISPATCH();                                                  \
   }
   SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _, _)
@@ -1379,6 +1443,28 @@ L_NegFloatK:
   ++sp;
   ip += SKIP(NegFloatK);
   DISPATCH();
+  // PushVar x; NegInt|NegFloat [; Store z]: a number in a local negated as
+  // the plain instructions negate it; anything else runs the push alone.
+#define NEG_INT(w) (0u - (w))
+#define NEG_FLOAT(w) FloatBits(-WordFloat(w))
+#define NEGATED_LOCAL(kind, neg, store)                                      \
+  L_##kind: {                                                              \
+    const ScriptValue& xv = bp[OP.a];                                      \
+    if (!xv.IsNumber()) goto L_PushLocal;                                  \
+    if (store)                                                             \
+      bp[OP.d].SetWordOf(xv, neg(xv.Word()));                              \
+    else                                                                   \
+      (sp++)->InitWordOf(xv, neg(xv.Word()));                              \
+    ip += SKIP(kind);                                                      \
+    DISPATCH();                                                            \
+  }
+  NEGATED_LOCAL(NegIntL, NEG_INT, false)
+  NEGATED_LOCAL(NegFloatL, NEG_FLOAT, false)
+  NEGATED_LOCAL(NegIntLZ, NEG_INT, true)
+  NEGATED_LOCAL(NegFloatLZ, NEG_FLOAT, true)
+#undef NEGATED_LOCAL
+#undef NEG_INT
+#undef NEG_FLOAT
 L_AppendText: {
   // PushVar s; PushString k; Concat; Store s: s grows in place.
   ScriptValue* text = &bp[OP.a];
@@ -1424,78 +1510,6 @@ void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count) {
   }
 }
 
-int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptValue* result) {
-  ScriptRunState& rs = run_;
-  // Every refusal is a fault: the enclosing calls, if any, are abandoned.
-  auto refuse = [&](void) {
-    if (result != nullptr) result->Clear();
-    rs.faulted = rs.nesting > 0;
-    return -1;
-  };
-  if (rs.faulted) {  // an outer call is being abandoned
-    if (result != nullptr) result->Clear();
-    return -1;
-  }
-  // The interpreter reads the global table whole.
-  if (globalsBuilt_ < globalCount_) BuildGlobals(globalCount_);
-  rs.Prepare(*this);
-  if (rs.nesting >= kMaxNesting) {
-    ScriptReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
-                rs.nesting);
-    return refuse();
-  }
-  const ScriptFunctionInfo* f = rs.FunctionStartingAt(start);
-  if (f == nullptr) {
-    ScriptVMError(0, "Script run-time error: no function starts at %u\n", start);
-    return refuse();
-  }
-  if (f->broken) {
-    ScriptReportFault(*this, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
-    return refuse();
-  }
-  if (argc < 0 || static_cast<uint32_t>(argc) != f->argc || (argc > 0 && args == nullptr)) {
-    ScriptReportFault(*this, rs, start, "call with %d arguments of a function that takes %u", argc,
-                f->argc);
-    return refuse();
-  }
-  // The first run makes the stack; without it there is no room at all.
-  (void)Stack();
-  if (sp_ > stackCount_ || static_cast<uint32_t>(argc) + 2 > stackCount_ - sp_) {
-    ScriptReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
-    return refuse();
-  }
-  uint32_t entrySp = sp_, entryBp = bp_, mark = pc_;
-  for (int32_t i = 0; i < argc; ++i) stack_[sp_++].Assign(args[i]);
-  stack_[sp_].Clear();
-  stack_[sp_].SetReference(bp_, REF_FRAME);
-  stack_[sp_ + 1].Clear();
-  stack_[sp_ + 1].SetReference(mark, REF_CODE);
-  sp_ += 2;
-  bp_ = entrySp;
-  pc_ = start;
-  ++rs.nesting;
-  int status = Execute(this, &rs, start, mark, nullptr);
-  --rs.nesting;
-  if (rs.nesting == 0 && !rs.textCuts.empty()) ScriptReportTextCuts(*this, rs);
-  if (status == kDone) {
-    ScriptValue* top = &stack_[--sp_];
-    if (result != nullptr) result->Assign(*top);
-    top->Clear();
-    pc_ = mark;
-    if (rs.nesting == 0) rs.faulted = false;
-    return 0;
-  }
-  // A fault: drop whatever this call left on the stack and give the caller
-  // back the registers it had. Every enclosing call is abandoned too.
-  for (uint32_t i = sp_ < stackCount_ ? sp_ : stackCount_; i-- > entrySp;) stack_[i].Clear();
-  sp_ = entrySp;
-  bp_ = entryBp;
-  pc_ = mark;
-  return refuse();
-}
-
-ScriptValue* ScriptVM::MissingArg(int32_t i) {
-  Log("ScriptVM::Arg: the native has no argument %d\n", i);
-  run_.scratch.Clear();
-  return &run_.scratch;
+int ScriptExecute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark) {
+  return Execute(vm, rs, start, mark, nullptr);
 }

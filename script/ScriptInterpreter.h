@@ -10,6 +10,13 @@ class ScriptVM;
 // Longest text a join builds; longer ones are cut.
 constexpr size_t kScriptMaxConcat = 2047;
 
+// Runs the checked and decoded code from start until the return to mark
+// (ScriptInterpreter.cpp): kScriptExecDone, or kScriptExecFaulted after a
+// fault was reported. The call's frame and links are on the stack already.
+constexpr int kScriptExecDone = 0;
+constexpr int kScriptExecFaulted = 1;
+int ScriptExecute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark);
+
 // Replaces the kind numbers the checker left in the decoded entries by the
 // addresses of the interpreter's handlers.
 void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count);

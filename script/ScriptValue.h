@@ -99,14 +99,14 @@ public:
   void SetInt(int32_t i) {
     if (IsOwningType(type_)) DropStorage();
     bits_ = static_cast<uint32_t>(i);
-    type_ = SVT_INT;
+    SetType(SVT_INT);
   }
   void SetFloat(float f) {
     if (IsOwningType(type_)) DropStorage();
     uint32_t w;
     std::memcpy(&w, &f, 4);
     bits_ = w;
-    type_ = SVT_FLOAT;
+    SetType(SVT_FLOAT);
   }
   // Type 2: SetInt of f truncated toward zero; type 3: SetFloat; any other
   // type: no effect.
@@ -169,7 +169,7 @@ public:
   // SetInt for a value IsNumberOrEmpty() holds.
   [[gnu::always_inline]] void SetIntOfNumber(int32_t i) {
     bits_ = static_cast<uint32_t>(i);
-    type_ = SVT_INT;
+    SetType(SVT_INT);
   }
   // Clear for a value that owns no storage.
   [[gnu::always_inline]] void ClearPlain() {
@@ -181,9 +181,7 @@ public:
   void SetReference(uint32_t index, uint8_t mode) {
     if (IsOwningType(type_)) DropStorage();
     bits_ = index;
-    type_ = SVT_REFERENCE;
-    mode_ = mode;
-    count_ = 0;
+    SetTags(SVT_REFERENCE | static_cast<uint32_t>(mode) << 8);
   }
 
   // SetReference for a value that owns no storage (a free stack slot).
@@ -198,9 +196,7 @@ public:
   void SetVmObject(void* pointer) {
     if (IsOwningType(type_)) DropStorage();
     bits_ = reinterpret_cast<uintptr_t>(pointer);
-    type_ = SVT_OBJECT;
-    mode_ = SCRIPT_MODE_VM_OBJECT;
-    count_ = 0;
+    SetTags(kVmObjectTags);
   }
   // SetVmObject for a value that owns no storage (a free stack slot).
   [[gnu::always_inline]] void InitVmObject(void* pointer) {
@@ -219,16 +215,14 @@ public:
   // starts at first. The count keeps i (0xFFFF for any larger index), so a
   // check that cannot prove the array still lives finds its start again.
   void SetVmElement(void* first, int32_t i) {
-    SetVmObject(static_cast<ScriptValue*>(first) + i);
-    count_ = static_cast<uint16_t>(i < 0xFFFF ? i : 0xFFFF);
+    if (IsOwningType(type_)) DropStorage();
+    InitVmElement(first, i);
   }
   // An object value naming an engine object by its 32-bit handle.
   void SetObjectHandle(uint32_t handle) {
     if (IsOwningType(type_)) DropStorage();
     bits_ = handle;
-    type_ = SVT_OBJECT;
-    mode_ = 0;
-    count_ = 0;
+    SetTags(SVT_OBJECT);
   }
   bool IsVmObject() const { return type_ == SVT_OBJECT && mode_ == SCRIPT_MODE_VM_OBJECT; }
   // The VM pointer of a marked object value; null for anything else.
@@ -398,11 +392,22 @@ private:
   [[gnu::always_inline]] void SetTags(uint32_t tags) {
     std::memcpy(reinterpret_cast<unsigned char*>(this) + kTagsOffset, &tags, 4);
   }
+  // A new type with the mode and count kept, written as the whole tag word
+  // (see CopyBits).
+  [[gnu::always_inline]] void SetType(uint8_t type) { SetTags((Tags() & ~0xFFu) | type); }
   static constexpr size_t kTagsOffset = sizeof(uint64_t);
 
-  // Every byte of other, a storage pointer included, in one move.
+  // The payload, a storage pointer included, and the tag word of other. Read
+  // as the payload word and the tag word, the widths they are written with:
+  // one 16-byte read of a value whose payload was just written alone cannot
+  // take the written bytes from the processor's store queue and waits for
+  // the store to reach the cache. Both are read before either is written,
+  // so other may be this value.
   [[gnu::always_inline]] void CopyBits(const ScriptValue& other) {
-    std::memmove(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(ScriptValue));
+    const uint64_t bits = other.bits_;
+    const uint32_t tags = other.Tags();
+    bits_ = bits;
+    SetTags(tags);
   }
   void SetOwnedText(const char* text, uint8_t type);
   void AssignOwned(const ScriptValue& other);

@@ -288,7 +288,11 @@ int32_t OperationOf(const std::string& kind) {
 // in the table of forms, emitted from its pattern: the fuser must decode
 // the run into the row's kind, and the run must do what the plain
 // instructions do. The V rows are emitted with each of their variables a
-// global in turn.
+// global in turn; the A rows (an array pushed before the operands) with w
+// an array and w a number, and they store the result through the address
+// of the pushed array's first element, read back through w. The S rows
+// store through the address of w[0], made before their operands, which
+// come from the globals (a push of a local would fuse with what follows).
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
   const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
@@ -302,7 +306,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     const std::string kind = form.name;
     const int32_t op = OperationOf(kind);
     if (op == 0) continue;  // element and text forms: the tests below
-    const bool compare = kind.find("J", kind.find('_')) != std::string::npos;
+    const bool compare = std::string(form.pattern).find("JumpIfZero") != std::string::npos;
     const bool floats = kind.find("Float") != std::string::npos;
     std::vector<std::string> tokens;
     std::stringstream in(form.pattern);
@@ -311,15 +315,23 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     std::vector<std::array<bool, 3>> places = {{false, false, false}};
     if (form.pattern[0] == 'V')
       places = {{true, false, false}, {false, true, false}, {true, true, true}, {true, false, true}};
+    const bool pushesArray = form.pattern[0] == 'A';
+    const bool storesThrough = tokens.back() == "S";
     for (const std::array<bool, 3>& global : places) {
       // A V row with a constant needs x global (else a local row matches);
       // a row on locals alone is not a V row.
       if (form.pattern[0] == 'V' && tokens[1][0] == 'C' && !global[0]) continue;
-      for (int constant = 0; constant < 2; ++constant) {
+      for (int constant = 0; constant < 2 * (pushesArray || storesThrough ? 2 : 1); ++constant) {
         Case c{kind + "_" + std::to_string(global[0]) + std::to_string(global[1]) +
                    std::to_string(global[2]) + "_" + std::to_string(constant),
                form.kind, 0};
         a.Function(c.name.c_str(), kArgs, 0);
+        if (constant >= 2) {
+          // w = new [2]
+          a.Int(2);
+          a.Op(OpNewArrayTop);
+          Var(a, OpStore, kW);
+        }
         // The globals take the arguments first.
         const int32_t slots[3] = {kX, kY, kZ}, globals[3] = {gx, gy, gz};
         for (int v = 0; v < 3; ++v) {
@@ -334,6 +346,13 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           ++before;
         }
         if (kind.find("_ACC") != std::string::npos) --before;  // its L z is P's operand
+        if (storesThrough) {
+          a.Ref(OpPushArray, kW, REF_FRAME);
+          a.Int(0);
+          a.Op(OpAddIndex);
+          for (int k = 0; k < 2 - before; ++k) a.Ref(OpPushVar, k == 0 ? gx : gy, REF_GLOBAL);
+          before = 2;
+        }
         for (int k = 0; k < 2 - before; ++k) {
           Var(a, OpPushVar, k == 0 ? kX : kY);
           Barrier(a);
@@ -344,7 +363,9 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         for (const std::string& t : tokens) {
           const char v = t.size() > 2 ? t[2] : ' ';
           const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
-          if (t[0] == 'L') {
+          if (t[0] == 'A') {
+            Var(a, OpPushArray, kW);
+          } else if (t[0] == 'L') {
             Var(a, OpPushVar, slots[index]);
           } else if (t[0] == 'V') {
             if (global[index])
@@ -352,7 +373,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
             else
               Var(a, OpPushVar, slots[index]);
           } else if (t == "K k" || t == "C k") {
-            if (constant == 0) a.Int(3); else a.Float(0.5f);
+            if (constant % 2 == 0) a.Int(3); else a.Float(0.5f);
           } else if (t == "O" || t == "C") {
             a.Op(op);
           } else if (t == "P") {
@@ -364,6 +385,11 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
             if (global[2]) a.Ref(OpStore, gz, REF_GLOBAL); else Var(a, OpStore, kZ);
             stored = true;
             storedGlobal = global[2];
+          } else if (t == "S") {
+            a.Op(OpStoreThrough);
+          } else if (t == "Jump t") {
+            ScriptInstruction* j = a.Op(OpJump);
+            a.PatchTarget(j, a.Here());
           } else if (t.rfind("JumpIfZero", 0) == 0) {
             no = a.Op(OpJumpIfZero);
           } else {
@@ -377,6 +403,22 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           a.Int(0);
         } else if (stored) {
           if (storedGlobal) a.Ref(OpPushVar, gz, REF_GLOBAL); else Var(a, OpPushVar, kZ);
+        } else if (storesThrough) {
+          a.Ref(OpPushArray, kW, REF_FRAME);
+          a.Int(0);
+          a.Op(OpAddIndex);
+          a.Op(OpLoadThrough);
+        } else if (pushesArray) {
+          // z = result; (pushed array)[0] = z; return w[0]
+          Var(a, OpStore, kZ);
+          a.Int(0);
+          a.Op(OpAddIndex);
+          Var(a, OpPushVar, kZ);
+          a.Op(OpStoreThrough);
+          Var(a, OpPushArray, kW);
+          a.Int(0);
+          a.Op(OpAddIndex);
+          a.Op(OpLoadThrough);
         }
         Return(a);
         cases.push_back(c);
@@ -384,8 +426,8 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     }
   }
   Load(a);
-  // Every row of the three families, the V rows several times.
-  ASSERT_GT(cases.size(), 2 * (13 * 9 + 7 * 12u + 6));
+  // Every row of the three families, the V and A rows several times.
+  ASSERT_GT(cases.size(), 2 * (18 * 9 + 7 * 12u + 6));
   std::vector<ScriptValue> operands = Operands();
   operands.push_back(Text("12"));
   operands.push_back(Text("13"));
@@ -1218,9 +1260,29 @@ TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
       Return(a);
     }
   }
+  // -x, z = -x and x = -x for a local x of every kind (NegIntL, NegFloatL,
+  // NegIntLZ, NegFloatLZ).
+  std::vector<std::string> locals;
+  for (int32_t op : {OpNegInt, OpNegFloat}) {
+    for (int32_t z : {-1, kZ, kX}) {
+      locals.push_back("NegLocal" + std::to_string(op) + "_" + std::to_string(z));
+      a.Function(locals.back().c_str(), kArgs, 0);
+      Var(a, OpPushVar, kX);
+      a.Op(op);
+      if (z >= 0) {
+        Var(a, OpStore, z);
+        Var(a, OpPushVar, z);
+      }
+      Return(a);
+    }
+  }
   Load(a);
-  for (ScriptExecKind kind : {EK_NegIntK, EK_NegFloatK}) EXPECT_TRUE(Made(kind)) << kind;
+  for (ScriptExecKind kind : {EK_NegIntK, EK_NegFloatK, EK_NegIntL, EK_NegFloatL, EK_NegIntLZ, EK_NegFloatLZ})
+    EXPECT_TRUE(Made(kind)) << kind;
   for (const std::string& name : names) Compare(name, {Int(0)}, {Int(0)}, Int(0));
+  std::vector<ScriptValue> operands = AllOperands();
+  operands.push_back(Float(std::numeric_limits<float>::quiet_NaN()));
+  for (const std::string& name : locals) Compare(name, operands, {Int(0)}, Text("old"));
 }
 
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {

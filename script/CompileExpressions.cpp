@@ -149,7 +149,8 @@ int32_t Swapped(int32_t op) {
 
 // The left operand [start, mid) of op is the push of a local and its right
 // operand [mid, Pc()) longer code that neither calls nor stores, so that it
-// cannot change the local: when op has a swapped form, the push moves
+// cannot change the local (or the left operand is a number constant and the
+// right one a local): when op has a swapped form, the push moves
 // behind the right operand, where the interpreter fuses it with the
 // operator (top = top O local, or a comparison of the top with the local
 // and its jump) instead of running it alone. Returns the operator to emit.
@@ -159,11 +160,21 @@ int32_t Swapped(int32_t op) {
 int32_t ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) {
   const int32_t swapped = Swapped(op);
   const uint32_t end = Pc();
-  if (swapped == 0 || !image_->Emitting() || image_->EmitOverflowed() || mid != start + 1 || end < mid + 2)
-    return op;
+  if (swapped == 0 || !image_->Emitting() || image_->EmitOverflowed() || mid != start + 1) return op;
+  auto isLocal = [](const ScriptInstruction* in) {
+    return in->op == OpPushVar && in->operand.Type() == SVT_REFERENCE && in->operand.Mode() == REF_FRAME;
+  };
+  // A number constant against a local (2 * i, 0 < x): the local goes
+  // first, the form the interpreter fuses with the constant (x O k).
+  if (end == mid + 1 && NumberConstantAt(start) != nullptr && isLocal(image_->Instruction(mid))) {
+    const ScriptInstruction constant = *image_->Instruction(start);
+    *image_->Instruction(start) = *image_->Instruction(mid);
+    *image_->Instruction(mid) = constant;
+    return swapped;
+  }
+  if (end < mid + 2) return op;
   ScriptInstruction* local = image_->Instruction(start);
-  if (local->op != OpPushVar || local->operand.Type() != SVT_REFERENCE || local->operand.Mode() != REF_FRAME)
-    return op;
+  if (!isLocal(local)) return op;
   auto push = [this](uint32_t pc) {
     const int32_t o = image_->Instruction(pc)->op;
     return o == OpPushVar || o == OpPushConst;

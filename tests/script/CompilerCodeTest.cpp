@@ -184,7 +184,7 @@ TEST_F(CompilerCodeTest, LocalOperandsMoveBehindTheRightOperand) {
                       "  r = r + 512 * (y >= f[0]) + 1024 * (y == f[0]) + 2048 * (y != f[0]) + 4096 * (s < t[0]);\n"
                       "  r = r + 8192 * (s <= t[0]) + 16384 * (s > t[0]) + 32768 * (s >= t[0]);\n"
                       "  r = r + 65536 * (s == t[0]) + 131072 * (s != t[0]);\n"
-                      "  r = r + x * a[0] * 1000000;\n"
+                      "  r = r + x * a[0] * 1000000 + (3 < x) * 2000 + 7 * x * 10000;\n"
                       "  delete a; delete f; delete t;\n  return r;\n}\n"))
       << report_;
   for (int k = 0; k < 3; ++k) {
@@ -194,13 +194,15 @@ TEST_F(CompilerCodeTest, LocalOperandsMoveBehindTheRightOperand) {
     const int expected = (x < a) + 2 * (x <= a) + 4 * (x > a) + 8 * (x >= a) + 16 * (x == a) + 32 * (x != a) +
                          64 * (y < f) + 128 * (y <= f) + 256 * (y > f) + 512 * (y >= f) + 1024 * (y == f) +
                          2048 * (y != f) + 4096 * (c < 0) + 8192 * (c <= 0) + 16384 * (c > 0) + 32768 * (c >= 0) +
-                         65536 * (c == 0) + 131072 * (c != 0) + x * a * 1000000;
+                         65536 * (c == 0) + 131072 * (c != 0) + x * a * 1000000 + (3 < x) * 2000 + 7 * x * 10000;
     ScriptValue result;
     Run("Main", {Int(k)}, &result);
     EXPECT_EQ(result.Int(), expected) << k;
   }
   EXPECT_EQ(BodyOf("", "var i32x x; var i32x a[2]; FOO x < a[1] + 1;"),
             (OpList{OpPushConst, OpPushIndexed, OpPushConst, OpAddInt, OpPushVar, OpGtInt, OpPrint}));
+  EXPECT_EQ(BodyOf("", "var i32x x; FOO 2 * x; FOO 0 < x;"),
+            (OpList{OpPushVar, OpPushConst, OpMulInt, OpPrint, OpPushVar, OpPushConst, OpGtInt, OpPrint}));
   // A right operand that calls may change the local: the order stays.
   EXPECT_EQ(BodyOf("func i32x F() { return 2; }", "var i32x x; FOO x < F() + 1;"),
             (OpList{OpPushVar, OpCall, OpPushConst, OpAddInt, OpLtInt, OpPrint}));

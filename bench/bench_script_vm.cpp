@@ -1,8 +1,10 @@
 // Speed of the script interpreter next to Lua 5.4 on the same programs.
 //
-// Two groups: four small programs assembled by hand and compiled from source
-// (the "source" argument), and the seven workloads of
-// programs/vm_workloads.bnd and programs/vm_workloads.lua. Each iteration
+// Groups: four small programs assembled by hand and compiled from source
+// (the "source" argument); the seven workloads of programs/vm_workloads.bnd
+// and .lua; and two sets of workloads of many shapes, programs/vm_breadth
+// and programs/vm_breadth2 (.bnd and .lua), the second written apart from
+// the first. Each iteration
 // runs the project's program and then Lua's, both inside this process and on
 // the same clock, so the ratio always compares two runs made side by side.
 // The main time is the project's (manual time); counters: the median of each
@@ -234,15 +236,18 @@ std::unique_ptr<ScriptVM> CompileToImage(const char* label, const std::string& s
   return vm;
 }
 
+// A program compiled into its own VM with the standard natives, and its Lua
+// namesake loaded under key.
+std::unique_ptr<ScriptVM> LoadPair(const char* stem, const char* key) {
+  const std::string base = std::string(ZD_BENCH_PROGRAMS) + "/" + stem;
+  auto image = CompileToImage((std::string(stem) + ".bnd").c_str(), ReadFile(base + ".bnd"));
+  RegisterStandardNatives(*image);
+  Lua().Load(key, ReadFile(base + ".lua"), std::string(stem) + ".lua");
+  return image;
+}
+
 ScriptVM& Workloads() {
-  static std::unique_ptr<ScriptVM> vm = [] {
-    auto image = CompileToImage(
-        "vm_workloads.bnd", ReadFile(std::string(ZD_BENCH_PROGRAMS) + "/vm_workloads.bnd"));
-    RegisterStandardNatives(*image);
-    Lua().Load("workloads", ReadFile(std::string(ZD_BENCH_PROGRAMS) + "/vm_workloads.lua"),
-               "vm_workloads.lua");
-    return image;
-  }();
+  static std::unique_ptr<ScriptVM> vm = LoadPair("vm_workloads", "workloads");
   return *vm;
 }
 
@@ -287,18 +292,18 @@ WORKLOAD(BM_Workload_FloatLoop);
 #undef WORKLOAD
 
 // ---------------------------------------------------------------------------
-// The workloads of many shapes (programs/vm_breadth.bnd and .lua): a change
-// that speeds one kind of work and slows another shows here.
+// The workloads of many shapes (programs/vm_breadth.bnd and .lua), and a
+// second set written apart from the first, of other shapes
+// (programs/vm_breadth2.bnd and .lua): a change that speeds one kind of
+// work and slows another shows here.
 
 ScriptVM& Breadth() {
-  static std::unique_ptr<ScriptVM> vm = [] {
-    auto image = CompileToImage(
-        "vm_breadth.bnd", ReadFile(std::string(ZD_BENCH_PROGRAMS) + "/vm_breadth.bnd"));
-    RegisterStandardNatives(*image);
-    Lua().Load("breadth", ReadFile(std::string(ZD_BENCH_PROGRAMS) + "/vm_breadth.lua"),
-               "vm_breadth.lua");
-    return image;
-  }();
+  static std::unique_ptr<ScriptVM> vm = LoadPair("vm_breadth", "breadth");
+  return *vm;
+}
+
+ScriptVM& Breadth2() {
+  static std::unique_ptr<ScriptVM> vm = LoadPair("vm_breadth2", "breadth2");
   return *vm;
 }
 
@@ -320,21 +325,36 @@ const BreadthCase kBreadth[] = {
     {"Collatz", 100000, 10753840},        {"RaceDay", 30000, 30000 * 12.0},
 };
 
-void BM_Breadth(benchmark::State& state) {
-  const BreadthCase& c = kBreadth[state.range(0)];
-  ScriptVM& vm = Breadth();
+// The second set; units are characters, keys, products, nodes, steps,
+// lookups, cells, lines, foals and events.
+const BreadthCase kBreadth2[] = {
+    {"Tokenize", 10000, 10000 * 86.0},         {"PriorityQueue", 40, 40 * 8000.0},
+    {"MatrixMultiply", 500, 500 * 13824.0},    {"LinkedList", 250, 250 * 8000.0},
+    {"StateMachine", 4000000, 4000000},        {"SearchTree", 20, 20 * 9000.0},
+    {"Automaton", 800, 800 * 2048.0},          {"ResultsTable", 10000, 10000 * 12.0},
+    {"Pedigree", 50000, 50000},                {"EventQueue", 200000, 200000},
+};
+
+void RunBreadth(benchmark::State& state, ScriptVM& vm, const char* key, const BreadthCase& c) {
   Alternate(
       state, [&](Result* r) { return TimeCall(vm, c.name, c.n, r); },
-      [&](Result* r) { return Lua().Run("breadth", c.name, c.n, r); }, c.units, "ns_per_unit",
-      true);
+      [&](Result* r) { return Lua().Run(key, c.name, c.n, r); }, c.units, "ns_per_unit", true);
   state.SetLabel(c.name);
 }
 
-void BreadthArgs(benchmark::internal::Benchmark* b) {
-  for (size_t i = 0; i < sizeof kBreadth / sizeof kBreadth[0]; ++i)
-    b->Arg(static_cast<int64_t>(i));
+void BM_Breadth(benchmark::State& state) { RunBreadth(state, Breadth(), "breadth", kBreadth[state.range(0)]); }
+void BM_Breadth2(benchmark::State& state) {
+  RunBreadth(state, Breadth2(), "breadth2", kBreadth2[state.range(0)]);
 }
+
+template <size_t N>
+void CaseArgs(benchmark::internal::Benchmark* b, const BreadthCase (&)[N]) {
+  for (size_t i = 0; i < N; ++i) b->Arg(static_cast<int64_t>(i));
+}
+void BreadthArgs(benchmark::internal::Benchmark* b) { CaseArgs(b, kBreadth); }
+void Breadth2Args(benchmark::internal::Benchmark* b) { CaseArgs(b, kBreadth2); }
 BENCHMARK(BM_Breadth)->Apply(BreadthArgs)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Breadth2)->Apply(Breadth2Args)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // The four small programs, assembled by hand and compiled from source.

@@ -187,6 +187,9 @@ void ScriptCompiler::DeclareVariables(SymbolTable* scope, int32_t& counter, bool
       } else if (Is(TOK_RBRACKET)) {
         if (type->Kind() == TYPE_FUNCTION) Error(kSyntaxError, "incorrect array declaration.");
         symbol->MarkDynamicArray();
+        // A local dynamic array holds only the array's address: one slot,
+        // whatever the size of its elements.
+        if (!global && !member && size > 1) counter -= size - 1;
       } else {
         Error(kSyntaxError, "incorrect array declaration.");
       }
@@ -441,6 +444,7 @@ void ScriptCompiler::DefineFunction(int mode) {
     frameCounter_ = nullptr;
     EmitSymbol(OpReturn, symbol);
     symbol->frameSize = counter;
+    ThreadJumps(static_cast<uint32_t>(symbol->address));
   } else if (Is(TOK_SEMICOLON)) {
     NextToken();
   } else {

@@ -44,12 +44,12 @@ int ScriptCompiler::Convert(int32_t target, int32_t source, bool fatal) {
     return 0;
   }
   if (target == TYPEID_INT && source == TYPEID_FLOAT) {
-    Emit(OpToInt);
+    EmitConversion(OpToInt);
     return 1;
   }
   if (target == TYPEID_INT && s->IsInterface()) return 2;
   if (target == TYPEID_FLOAT && source == TYPEID_INT) {
-    Emit(OpToFloat);
+    EmitConversion(OpToFloat);
     return 1;
   }
   if (t->IsCompatible(*s)) return 2;
@@ -57,6 +57,204 @@ int ScriptCompiler::Convert(int32_t target, int32_t source, bool fatal) {
   if (t->Kind() == TYPE_CLASS && source == TYPEID_INT) return 1;
   if (fatal) Error(kSyntaxError, kTypeChecking);
   return 0;
+}
+
+// --- constant folding ---
+
+namespace {
+
+// The interpreter's int arithmetic: 32 bits that wrap; a division that
+// would fault is left to run and fault.
+bool FoldInt(int32_t op, int32_t x, int32_t y, int32_t* out) {
+  const uint32_t a = static_cast<uint32_t>(x), b = static_cast<uint32_t>(y);
+  switch (op) {
+    case OpAddInt: *out = static_cast<int32_t>(a + b); return true;
+    case OpSubInt: *out = static_cast<int32_t>(a - b); return true;
+    case OpMulInt: *out = static_cast<int32_t>(a * b); return true;
+    case OpDivInt:
+      if (y == 0 || (y == -1 && x == INT32_MIN)) return false;
+      *out = x / y;
+      return true;
+    case OpModInt:
+      if (y == 0) return false;
+      *out = y == -1 ? 0 : x % y;
+      return true;
+    default: return false;
+  }
+}
+
+// The interpreter's float arithmetic, in single precision.
+bool FoldFloat(int32_t op, float x, float y, float* out) {
+  switch (op) {
+    case OpAddFloat: *out = x + y; return true;
+    case OpSubFloat: *out = x - y; return true;
+    case OpMulFloat: *out = x * y; return true;
+    case OpDivFloat: *out = x / y; return true;
+    default: return false;
+  }
+}
+
+bool IsIntOp(int32_t op) {
+  return op == OpAddInt || op == OpSubInt || op == OpMulInt || op == OpDivInt || op == OpModInt ||
+         op == OpNegInt || op == OpBitNot;
+}
+
+}  // namespace
+
+ScriptInstruction* ScriptCompiler::NumberConstantAt(uint32_t at) const {
+  if (!image_->Emitting() || image_->EmitOverflowed() || at == 0 || at >= Pc()) return nullptr;
+  ScriptInstruction* ins = image_->Instruction(at);
+  if (ins == nullptr || ins->op != OpPushConst || ins->fixup != 0) return nullptr;
+  const uint8_t type = ins->operand.Type();
+  return type == SVT_INT || type == SVT_FLOAT ? ins : nullptr;
+}
+
+// Takes back the last instruction: its slot is left as a fresh code array
+// holds it, for the next emission to fill.
+void ScriptCompiler::DropLastInstruction() {
+  ScriptInstruction* ins = image_->Instruction(Pc() - 1);
+  ins->operand.Clear();
+  ins->operand = ScriptValue(ScriptValueZero{});
+  ins->fixup = 0;
+  ins->op = 0;
+  image_->SetPc(Pc() - 1);
+}
+
+namespace {
+
+// The operator that gives the same result with its operands swapped: op
+// itself when it commutes, the mirrored order of a comparison, 0 for none.
+int32_t Swapped(int32_t op) {
+  switch (op) {
+    case OpAddInt: case OpMulInt: case OpAddFloat: case OpMulFloat:
+    case OpEqInt: case OpNeInt: case OpEqFloat: case OpNeFloat: case OpEqString: case OpNeString:
+      return op;
+    case OpLtInt: return OpGtInt;
+    case OpGtInt: return OpLtInt;
+    case OpLeInt: return OpGeInt;
+    case OpGeInt: return OpLeInt;
+    case OpLtFloat: return OpGtFloat;
+    case OpGtFloat: return OpLtFloat;
+    case OpLeFloat: return OpGeFloat;
+    case OpGeFloat: return OpLeFloat;
+    case OpLtString: return OpGtString;
+    case OpGtString: return OpLtString;
+    case OpLeString: return OpGeString;
+    case OpGeString: return OpLeString;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// The left operand [start, mid) of op is the push of a local and its right
+// operand [mid, Pc()) longer code that neither calls nor stores, so that it
+// cannot change the local (or the left operand is a number constant and the
+// right one a local): when op has a swapped form, the push moves
+// behind the right operand, where the interpreter fuses it with the
+// operator (top = top O local, or a comparison of the top with the local
+// and its jump) instead of running it alone. Returns the operator to emit.
+// A right operand x O y of an arithmetic operator is left alone: pushed
+// after the local it fuses with it and the store that follows
+// (z = z P (x O y)).
+int32_t ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) {
+  const int32_t swapped = Swapped(op);
+  const uint32_t end = Pc();
+  if (swapped == 0 || !image_->Emitting() || image_->EmitOverflowed() || mid != start + 1) return op;
+  auto isLocal = [](const ScriptInstruction* in) {
+    return in->op == OpPushVar && in->operand.Type() == SVT_REFERENCE && in->operand.Mode() == REF_FRAME;
+  };
+  // A number constant against a local (2 * i, 0 < x): the local goes
+  // first, the form the interpreter fuses with the constant (x O k).
+  if (end == mid + 1 && NumberConstantAt(start) != nullptr && isLocal(image_->Instruction(mid))) {
+    const ScriptInstruction constant = *image_->Instruction(start);
+    *image_->Instruction(start) = *image_->Instruction(mid);
+    *image_->Instruction(mid) = constant;
+    return swapped;
+  }
+  if (end < mid + 2) return op;
+  ScriptInstruction* local = image_->Instruction(start);
+  if (!isLocal(local)) return op;
+  auto push = [this](uint32_t pc) {
+    const int32_t o = image_->Instruction(pc)->op;
+    return o == OpPushVar || o == OpPushConst;
+  };
+  if (op >= OpAddInt && op <= OpMulFloat && end == mid + 3 && push(mid) && push(mid + 1) &&
+      image_->Instruction(mid + 2)->op >= OpAddInt && image_->Instruction(mid + 2)->op <= OpModInt)
+    return op;
+  for (uint32_t i = mid; i < end; ++i) {
+    switch (image_->Instruction(i)->op) {
+      case OpCall: case OpCallNative: case OpCallIndirect: case OpStore: case OpStoreIndexed: case OpStoreThrough:
+        return op;
+      default:
+        break;
+    }
+  }
+  const ScriptInstruction moved = *local;
+  for (uint32_t i = start; i + 1 < end; ++i) *image_->Instruction(i) = *image_->Instruction(i + 1);
+  *image_->Instruction(end - 1) = moved;
+  return swapped;
+}
+
+void ScriptCompiler::EmitBinary(int32_t op, uint32_t start) {
+  ScriptInstruction* left = Pc() == start + 2 ? NumberConstantAt(start) : nullptr;
+  ScriptInstruction* right = left != nullptr ? NumberConstantAt(start + 1) : nullptr;
+  if (right != nullptr) {
+    const ScriptValue& x = left->operand;
+    const ScriptValue& y = right->operand;
+    int32_t i = 0;
+    float f = 0.0f;
+    if (IsIntOp(op)) {
+      if (x.Type() == SVT_INT && y.Type() == SVT_INT && FoldInt(op, x.Int(), y.Int(), &i)) {
+        left->operand.SetInt(i);
+        DropLastInstruction();
+        return;
+      }
+    } else if (x.Type() == SVT_FLOAT && y.Type() == SVT_FLOAT && FoldFloat(op, x.Float(), y.Float(), &f)) {
+      left->operand.SetFloat(f);
+      DropLastInstruction();
+      return;
+    }
+  }
+  Emit(op);
+}
+
+void ScriptCompiler::EmitUnary(int32_t op, uint32_t start) {
+  ScriptInstruction* k = Pc() == start + 1 ? NumberConstantAt(start) : nullptr;
+  if (k != nullptr) {
+    ScriptValue& v = k->operand;
+    if (op == OpNegInt && v.Type() == SVT_INT) {
+      v.SetInt(static_cast<int32_t>(0u - static_cast<uint32_t>(v.Int())));
+      return;
+    }
+    if (op == OpBitNot && v.Type() == SVT_INT) {
+      v.SetInt(~v.Int());
+      return;
+    }
+    if (op == OpNegFloat && v.Type() == SVT_FLOAT) {
+      v.SetFloat(-v.Float());
+      return;
+    }
+  }
+  Emit(op);
+}
+
+void ScriptCompiler::EmitConversion(int32_t op) {
+  ScriptInstruction* k = Pc() > 0 ? NumberConstantAt(Pc() - 1) : nullptr;
+  if (k != nullptr) {
+    ScriptValue& v = k->operand;
+    if (op == OpToFloat && v.Type() == SVT_INT) {
+      v.SetFloat(static_cast<float>(v.Int()));
+      return;
+    }
+    // Only a float the conversion takes exactly: the interpreter gives
+    // NaN and values outside the int range a value of its own.
+    if (op == OpToInt && v.Type() == SVT_FLOAT && v.Float() > -2147483904.0f && v.Float() < 2147483648.0f) {
+      v.SetInt(static_cast<int32_t>(v.Float()));
+      return;
+    }
+  }
+  Emit(op);
 }
 
 bool ScriptCompiler::IsCompatibleWith(int32_t typeId, int32_t builtinId) const {
@@ -115,11 +313,13 @@ int32_t ScriptCompiler::ParseBitwise(SymbolTable* scope) {
 // Level 3: == != > >= < <=; the result is an integer. The variant follows
 // the left operand's type, tested in the order each operator gives.
 int32_t ScriptCompiler::ParseComparison(SymbolTable* scope) {
+  const uint32_t start = Pc();
   int32_t left = ParseAdditive(scope);
   for (;;) {
     const int32_t kind = token_.Kind();
     if (kind < TOK_NOT_EQUAL || kind > TOK_LESS_EQUAL) return left;
     NextToken();
+    const uint32_t mid = Pc();
     int32_t right = ParseAdditive(scope);
     Convert(left, right, true);
     const bool isInt = IsCompatibleWith(left, TYPEID_INT);
@@ -150,43 +350,47 @@ int32_t ScriptCompiler::ParseComparison(SymbolTable* scope) {
         break;
     }
     if (op == 0) Error(kSyntaxError, kBadExpressionType);
-    Emit(op);
+    Emit(PushLocalLast(op, start, mid));
     left = TYPEID_INT;
   }
 }
 
 // Level 4: + (numbers and string concatenation) and -.
 int32_t ScriptCompiler::ParseAdditive(SymbolTable* scope) {
+  const uint32_t start = Pc();
   int32_t left = ParseMultiplicative(scope);
   for (;;) {
     const int32_t kind = token_.Kind();
     if (kind != TOK_PLUS && kind != TOK_MINUS) return left;
     NextToken();
+    const uint32_t mid = Pc();
     int32_t right = ParseMultiplicative(scope);
     Convert(left, right, true);
     if (kind == TOK_PLUS) {
-      if (left == TYPEID_INT)
-        Emit(OpAddInt);
-      else if (left == TYPEID_FLOAT)
-        Emit(OpAddFloat);
-      else if (left == TYPEID_STRING)
+      if (left == TYPEID_INT || left == TYPEID_FLOAT) {
+        const int32_t op = left == TYPEID_INT ? OpAddInt : OpAddFloat;
+        EmitBinary(PushLocalLast(op, start, mid), start);
+      } else if (left == TYPEID_STRING) {
         Emit(OpConcat);
-      else
+      } else {
         Error(kSyntaxError, kBadExpressionType);
+      }
     } else {
       if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
-      Emit(left == TYPEID_INT ? OpSubInt : OpSubFloat);
+      EmitBinary(left == TYPEID_INT ? OpSubInt : OpSubFloat, start);
     }
   }
 }
 
 // Level 5: *, / and %.
 int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
+  const uint32_t start = Pc();
   int32_t left = ParseUnary(scope);
   for (;;) {
     const int32_t kind = token_.Kind();
     if (kind != TOK_STAR && kind != TOK_SLASH && kind != TOK_PERCENT) return left;
     NextToken();
+    const uint32_t mid = Pc();
     int32_t right = ParseUnary(scope);
     Convert(left, right, true);
     if (kind == TOK_PERCENT) {
@@ -194,13 +398,15 @@ int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
       // The remainder is an integer operation; a real left operand would be
       // read as the bits of its float.
       if (left != TYPEID_INT) Error(kSyntaxError, "Expecting an integral type (integers...).");
-      Emit(OpModInt);
+      EmitBinary(OpModInt, start);
     } else {
       if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
-      if (kind == TOK_STAR)
-        Emit(left == TYPEID_INT ? OpMulInt : OpMulFloat);
-      else
-        Emit(left == TYPEID_INT ? OpDivInt : OpDivFloat);
+      if (kind == TOK_STAR) {
+        const int32_t op = left == TYPEID_INT ? OpMulInt : OpMulFloat;
+        EmitBinary(PushLocalLast(op, start, mid), start);
+      } else {
+        EmitBinary(left == TYPEID_INT ? OpDivInt : OpDivFloat, start);
+      }
     }
   }
 }
@@ -211,15 +417,16 @@ int32_t ScriptCompiler::ParseUnary(SymbolTable* scope) {
   if (kind != TOK_PLUS && kind != TOK_MINUS && kind != TOK_TILDE && kind != TOK_NOT)
     return ParsePrimary(scope);
   NextToken();
+  const uint32_t start = Pc();
   const int32_t type = ParsePrimary(scope);
   switch (kind) {
     case TOK_MINUS:
       if (!IsNumber(type)) Error(kSyntaxError, "Cannot negate a value that is not a number.");
-      Emit(type == TYPEID_INT ? OpNegInt : OpNegFloat);
+      EmitUnary(type == TYPEID_INT ? OpNegInt : OpNegFloat, start);
       break;
     case TOK_TILDE:
       if (type != TYPEID_INT) Error(kSyntaxError, "Type checking error: expecting an integer.");
-      Emit(OpBitNot);
+      EmitUnary(OpBitNot, start);
       break;
     case TOK_NOT:
       Emit(type == TYPEID_FLOAT ? OpNotFloat : OpNotInt);
@@ -300,12 +507,13 @@ int32_t ScriptCompiler::ParsePrimary(SymbolTable* scope) {
 void ScriptCompiler::ParseIndex(SymbolTable* scope, int32_t elementSize) {
   Enter();
   NextToken();
+  const uint32_t start = Pc();
   const int32_t type = ParseExpression(scope);
   Convert(TYPEID_INT, type, true);
   if (!Is(TOK_RBRACKET)) Error(kSyntaxError, "Expecting ']', got %s.", Text());
   if (elementSize != 1) {
     EmitInt(OpPushConst, elementSize);
-    Emit(OpMulInt);
+    EmitBinary(OpMulInt, start);
   }
   NextToken();
   Leave();

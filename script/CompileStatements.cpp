@@ -238,6 +238,7 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
   std::vector<ScriptInstruction*> moreExits;
   size_t arms = 0;
   size_t jumps = 0;
+  std::vector<uint32_t> falseJumps;
   SymbolTable* outer = scope;
   for (;;) {
     ScopePtr fresh = NewScope(outer);
@@ -250,13 +251,17 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
     NextToken();
     if (!Is(TOK_LPAREN)) Error(kSyntaxError, "Expecting '(', got '%s'.", Text());
     // The condition starts at the parenthesis: operators may follow it.
+    const uint32_t test = Pc();
     ParseExpression(inner);
+    falseJumps.clear();
+    ShortCircuit(test, &falseJumps);
     ScriptInstruction* skip = Emit(OpJumpIfZero);
     bool more = true;
     if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
     ParseStatement(inner, counter, returnType, more);
     if (!Is(TOK_ELSE)) {
       Patch(skip, Pc());
+      for (uint32_t j : falseJumps) Patch(image_->Instruction(j), Pc());
       break;
     }
     ScriptInstruction* exit = Emit(OpJump);
@@ -266,6 +271,7 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
       moreExits.push_back(exit);
     ++jumps;
     Patch(skip, Pc());
+    for (uint32_t j : falseJumps) Patch(image_->Instruction(j), Pc());
     NextToken();
     if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
     if (Is(TOK_IF)) {
@@ -287,12 +293,132 @@ void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t re
   // The condition is read at the additive level: a comparison or logical
   // operator after its closing parenthesis is not part of it.
   ParseAdditive(inner.get());
+  std::vector<uint32_t> falseJumps;
+  ShortCircuit(start, &falseJumps);
   ScriptInstruction* exit = Emit(OpJumpIfZero);
   bool more = true;
   if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
   ParseStatement(inner.get(), counter, returnType, more);
   Emit(OpJump, static_cast<int32_t>(start));
   Patch(exit, Pc());
+  for (uint32_t j : falseJumps) Patch(image_->Instruction(j), Pc());
+}
+
+namespace {
+
+// The comparison that holds exactly when op does not: 0 when op is not a
+// comparison, -1 for an order of floats, which NaN leaves without one.
+int32_t OppositeTest(int32_t op) {
+  switch (op) {
+    case OpLtInt: return OpGeInt;
+    case OpGeInt: return OpLtInt;
+    case OpGtInt: return OpLeInt;
+    case OpLeInt: return OpGtInt;
+    case OpEqInt: return OpNeInt;
+    case OpNeInt: return OpEqInt;
+    case OpEqFloat: return OpNeFloat;
+    case OpNeFloat: return OpEqFloat;
+    case OpLtString: return OpGeString;
+    case OpGeString: return OpLtString;
+    case OpGtString: return OpLeString;
+    case OpLeString: return OpGtString;
+    case OpEqString: return OpNeString;
+    case OpNeString: return OpEqString;
+    case OpLtFloat: case OpLeFloat: case OpGtFloat: case OpGeFloat: return -1;
+    default: return 0;
+  }
+}
+
+// The stack effect of an instruction that reads nothing but its operands
+// and the variables, changes nothing and cannot fault; false for any other
+// (element loads, calls, divisions of ints, joins of texts...).
+bool PureEffect(int32_t op, int* effect) {
+  switch (op) {
+    case OpPushVar: case OpPushConst: case OpPushString:
+      *effect = 1;
+      return true;
+    case OpNegInt: case OpNegFloat: case OpNotInt: case OpNotFloat: case OpBitNot: case OpToInt:
+    case OpToFloat:
+      *effect = 0;
+      return true;
+    case OpAddInt: case OpAddFloat: case OpSubInt: case OpSubFloat: case OpMulInt: case OpMulFloat:
+    case OpDivFloat: case OpBitOr: case OpBitAnd: case OpBitXor: case OpLogicalOr: case OpLogicalAnd:
+      *effect = -1;
+      return true;
+    default:
+      *effect = -1;
+      return op >= OpEqInt && op <= OpLeString;
+  }
+}
+
+}  // namespace
+
+// The test [start, Pc()) of an if or a while, when it is a chain of && (or
+// of ||) whose operands after the first are pure (PureEffect): the chain
+// stops at the first operand that decides it. Skipping a pure operand
+// changes nothing a program can see, so the language's rule that both
+// sides are evaluated still holds in effect; each comparison then meets
+// its own jump, the form the interpreter fuses. The code keeps its length:
+// each && or || becomes a jump placed after its left operand. A jump of an
+// && chain leaves the test as false: *falseJumps receives where they are,
+// for the caller to point where its JumpIfZero goes. A jump of an || chain
+// goes to the instruction after that JumpIfZero, which the caller emits
+// next.
+void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJumps) {
+  constexpr uint32_t kMostRewritten = 64;
+  const uint32_t end = Pc();
+  if (!image_->Emitting() || image_->EmitOverflowed() || end < start + 4 || end - start > kMostRewritten) return;
+  const int32_t chain = image_->Instruction(end - 1)->op;
+  if (chain != OpLogicalAnd && chain != OpLogicalOr) return;
+  // The operands after the first, from the last: [first, second) each.
+  std::vector<std::pair<uint32_t, uint32_t>> operands;
+  uint32_t link = end - 1;  // a chain instruction
+  for (;;) {
+    uint32_t i = link;
+    int depth = 0;
+    while (i > start && depth != 1) {
+      int effect = 0;
+      if (!PureEffect(image_->Instruction(--i)->op, &effect)) return;
+      depth += effect;
+    }
+    if (depth != 1 || i == start) return;
+    operands.emplace_back(i, link);
+    if (i - 1 > start && image_->Instruction(i - 1)->op == chain) {
+      link = i - 1;
+      continue;
+    }
+    break;
+  }
+  const uint32_t moved = operands.back().first;  // where the second operand starts
+  std::vector<ScriptInstruction> code;
+  code.reserve(end - moved);
+  std::vector<size_t> jumps;
+  for (auto it = operands.rbegin(); it != operands.rend(); ++it) {
+    jumps.push_back(code.size());
+    code.emplace_back();
+    for (uint32_t i = it->first; i < it->second; ++i) code.push_back(*image_->Instruction(i));
+  }
+  const uint32_t then = end + 1;
+  for (size_t j : jumps) {
+    ScriptInstruction& jump = code[j];
+    if (chain == OpLogicalAnd) {
+      jump.op = OpJumpIfZero;
+      falseJumps->push_back(moved + static_cast<uint32_t>(j));
+      continue;
+    }
+    // The operand before the jump ends in a comparison that has an exact
+    // opposite: jumping while the opposite fails keeps the fused form.
+    ScriptInstruction* last = j > 0 ? &code[j - 1] : image_->Instruction(moved - 1);
+    const int32_t opposite = OppositeTest(last->op);
+    if (opposite > 0) {
+      last->op = opposite;
+      jump.op = OpJumpIfZero;
+    } else {
+      jump.op = OpJumpIfNotZero;
+    }
+    jump.operand.SetWord(then);
+  }
+  for (size_t k = 0; k < code.size(); ++k) *image_->Instruction(moved + static_cast<uint32_t>(k)) = code[k];
 }
 
 void ScriptCompiler::ParseReturn(SymbolTable* scope, int32_t returnType) {
@@ -328,4 +454,25 @@ void ScriptCompiler::ParseAssert(SymbolTable* scope) {
   if (!Is(TOK_SEMICOLON)) Error(kSyntaxError, "Expecting ')', got '%s'.", Text());
   NextToken();
   image_->SetEmitting(wasEmitting);
+}
+
+// A jump that lands on an unconditional jump goes straight to where that
+// one goes: an arm of an if/else that ends inside another arm, or at the
+// bottom of a loop that jumps back up, would otherwise take two jumps.
+// Only targets inside the function [first, Pc()) are followed.
+void ScriptCompiler::ThreadJumps(uint32_t first) {
+  constexpr int kMostHops = 8;
+  if (!image_->Emitting() || image_->EmitOverflowed()) return;
+  const uint32_t end = Pc();
+  for (uint32_t i = first; i < end; ++i) {
+    ScriptInstruction* ins = image_->Instruction(i);
+    if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
+    uint32_t target = ins->operand.Word();
+    for (int hops = 0; hops < kMostHops && target >= first && target < end; ++hops) {
+      const ScriptInstruction* to = image_->Instruction(target);
+      if (to->op != OpJump || to->operand.Word() == target) break;
+      target = to->operand.Word();
+    }
+    if (target != ins->operand.Word()) ins->operand.SetWord(target);
+  }
 }

@@ -252,6 +252,23 @@ private:
   // by the element size, on the stack.
   void ParseIndex(SymbolTable* scope, int32_t elementSize);
   bool IsCompatibleWith(int32_t typeId, int32_t builtinId) const;
+  // Constant folding. Expressions are straight-line code: no jump lands
+  // inside one, so a number pushed by the last instruction is the value on
+  // top of the stack. Each emits the operator, or folds it into the
+  // constant(s) when its operands are number constants and the result is
+  // the one the interpreter would compute (never a fault).
+  ScriptInstruction* NumberConstantAt(uint32_t at) const;
+  // The operands are the code from start on: two constants fold.
+  void EmitBinary(int32_t op, uint32_t start);
+  // The operand is the code from start on: one constant folds.
+  void EmitUnary(int32_t op, uint32_t start);
+  // A conversion of the value on top of the stack.
+  void EmitConversion(int32_t op);
+  // Moves the push of a local left operand [start, mid) of an operator that
+  // has a swapped form behind its right operand when that changes nothing;
+  // returns the operator to emit.
+  int32_t PushLocalLast(int32_t op, uint32_t start, uint32_t mid);
+  void DropLastInstruction();
 
   // --- CompileAccessPaths.cpp ---
   // Parses the steps after a variable's name (the token is the one behind
@@ -291,6 +308,13 @@ private:
   void ParsePrint(SymbolTable* scope);
   void ParseIf(SymbolTable* scope, int32_t& counter, int32_t returnType);
   void ParseWhile(SymbolTable* scope, int32_t& counter, int32_t returnType);
+  // Rewrites the test [start, Pc()) of an if or a while that is a chain of
+  // && or || with pure operands so that it stops at the operand that
+  // decides it; *falseJumps receives the jumps that leave it as false.
+  void ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJumps);
+  // Points every jump of the function starting at first that lands on an
+  // unconditional jump at that jump's target.
+  void ThreadJumps(uint32_t first);
   void ParseReturn(SymbolTable* scope, int32_t returnType);
   void ParseAssert(SymbolTable* scope);
 

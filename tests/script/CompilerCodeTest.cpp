@@ -8,6 +8,7 @@
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptType.h"
+#include "script/StandardNatives.h"
 #include "tests/script/CompilerFixture.h"
 
 namespace {
@@ -42,7 +43,8 @@ TEST_F(CompilerCodeTest, ComparisonVariantFollowsTheLeftType) {
   EXPECT_EQ(BodyOf("var szx s;", "FOO s == \"x\";"), (OpList{OpPushVar, OpPushString, OpEqString, OpPrint}));
   EXPECT_EQ(BodyOf("var szx s;", "FOO s != \"x\";"), (OpList{OpPushVar, OpPushString, OpNeString, OpPrint}));
   EXPECT_EQ(BodyOf("var boolx b;", "FOO b == 1;"), (OpList{OpPushVar, OpPushConst, OpEqInt, OpPrint}));
-  EXPECT_EQ(BodyOf("var f32x f;", "FOO f >= 1;"), (OpList{OpPushVar, OpPushConst, OpToFloat, OpGeFloat, OpPrint}));
+  EXPECT_EQ(BodyOf("var f32x f; var i32x i;", "FOO f >= i;"),
+            (OpList{OpPushVar, OpPushVar, OpToFloat, OpGeFloat, OpPrint}));
   EXPECT_EQ(BodyOf("class C { var i32x v; }; var C c;", "FOO c == 0;"),
             (OpList{OpPushVar, OpPushConst, OpEqInt, OpPrint}));
   // An alias of i32x and i32x itself convert without an instruction.
@@ -50,6 +52,178 @@ TEST_F(CompilerCodeTest, ComparisonVariantFollowsTheLeftType) {
             (OpList{OpPushVar, OpStore, OpPushVar, OpStore}));
   // boolx and i32x share their base: no instruction either.
   EXPECT_EQ(BodyOf("var boolx b; var i32x i;", "b = i;"), (OpList{OpPushVar, OpStore}));
+}
+
+// Operators whose operands are number constants become one constant, the
+// value the interpreter computes (each case also runs with the operands in
+// variables); a division that would fault, and any operand that is not a
+// constant, stay as they are.
+TEST_F(CompilerCodeTest, ConstantOperandsFold) {
+  const OpList constant{OpPushConst, OpPrint};
+  struct Case {
+    const char* folded;
+    const char* variables;  // the same computation at run time
+  } cases[] = {
+      {"FOO -64.0;", "var f32x x = 64.0; FOO -x;"},
+      {"FOO -2147483647 - 1;", "var i32x x = 2147483647, y = 1; FOO -x - y;"},
+      {"FOO 2147483647 + 1;", "var i32x x = 2147483647, y = 1; FOO x + y;"},
+      {"FOO 24 * 24 + 1;", "var i32x x = 24, y = 1; FOO x * x + y;"},
+      {"FOO -7 / 2 % 3;", "var i32x x = 7, y = 2, z = 3; FOO -x / y % z;"},
+      {"FOO -2147483647 % -1;", "var i32x x = 2147483647, y = 1; FOO -x % -y;"},
+      {"FOO ~5;", "var i32x x = 5; FOO ~x;"},
+      {"FOO 1.5 * 3 - 0.25;", "var f32x x = 1.5, z = 0.25; var i32x y = 3; FOO x * y - z;"},
+      {"FOO 1.0 / 3.0;", "var f32x x = 1.0, y = 3.0; FOO x / y;"},
+      {"FOO 7 + 2.9;", "var i32x x = 7; var f32x y = 2.9; FOO x + y;"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BodyOf("", c.folded), constant) << c.folded;
+    const std::string folded = Run("Main");
+    ASSERT_TRUE(Compile(std::string("export func void Main() {\n") + c.variables + "\n}\n")) << report_;
+    EXPECT_EQ(folded, Run("Main")) << c.folded;
+  }
+  EXPECT_EQ(BodyOf("", "FOO 1 / 0;"), (OpList{OpPushConst, OpPushConst, OpDivInt, OpPrint}));
+  EXPECT_EQ(BodyOf("", "FOO 1 % 0;"), (OpList{OpPushConst, OpPushConst, OpModInt, OpPrint}));
+  EXPECT_EQ(BodyOf("", "FOO (-2147483647 - 1) / -1;"),
+            (OpList{OpPushConst, OpPushConst, OpDivInt, OpPrint}));
+  EXPECT_EQ(BodyOf("var f32x f;", "FOO f >= 1;"), (OpList{OpPushVar, OpPushConst, OpGeFloat, OpPrint}));
+  EXPECT_EQ(BodyOf("var i32x a;", "FOO a + 2 * 3;"), (OpList{OpPushVar, OpPushConst, OpAddInt, OpPrint}));
+  EXPECT_EQ(BodyOf("var i32x a;", "FOO a * 2 * 3;"),
+            (OpList{OpPushVar, OpPushConst, OpMulInt, OpPushConst, OpMulInt, OpPrint}));
+  EXPECT_EQ(BodyOf("var i32x a;", "FOO -a;"), (OpList{OpPushVar, OpNegInt, OpPrint}));
+}
+
+// No jump lands on an unconditional jump: arms that end inside other arms,
+// or at the bottom of a loop that jumps back up, go straight on.
+TEST_F(CompilerCodeTest, JumpsDoNotLandOnJumps) {
+  ASSERT_TRUE(Compile("export func i32x Main(i32x n) {\n"
+                      "  var i32x i, s; var f32x x;\n"
+                      "  i = 0; s = 0;\n"
+                      "  while (i < n) {\n"
+                      "    if (i % 3 == 0) { if (i % 2 == 0) s = s + 1; else s = s + 2; }\n"
+                      "    else if (i % 3 == 1) s = s + 10;\n"
+                      "    else s = s + 100;\n"
+                      "    i = i + 1;\n"
+                      "  }\n"
+                      "  x = 0.0;\n"
+                      "  while (x < 2.0) { if (x > 1.0) x = x + 1.0; else x = x + 0.5; }\n"
+                      "  return s + x;\n}\n"))
+      << report_;
+  int jumps = 0;
+  for (uint32_t i = 1; i < image_->Pc(); ++i) {
+    const ScriptInstruction* ins = image_->Instruction(i);
+    if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
+    ++jumps;
+    EXPECT_NE(image_->Instruction(ins->operand.Word())->op, OpJump) << "jump at " << i;
+  }
+  EXPECT_GT(jumps, 8);
+  ScriptValue result;
+  Run("Main", {Int(10)}, &result);
+  EXPECT_EQ(result.Int(), 338);
+}
+
+// A test of an if or a while that is a chain of && or || stops at the
+// operand that decides it when the operands it skips are pure: the results
+// are those of evaluating every operand. An operand that calls, loads an
+// element or divides is always evaluated.
+TEST_F(CompilerCodeTest, PureChainsOfTestsStopEarly) {
+  ASSERT_TRUE(Compile("export func i32x Main(i32x a, i32x b, i32x c) {\n"
+                      "  var i32x r; var f32x x;\n"
+                      "  r = 0; x = a;\n"
+                      "  if (a > 0 && b > 0 && c > 0) r = r + 1;\n"
+                      "  if (a > 0 || b > 0 || c > 0) r = r + 2;\n"
+                      "  if (a > 0 && b > 0 || c > 0) r = r + 4;\n"
+                      "  if (a > 0 || b > 0 && c > 0) r = r + 8;\n"
+                      "  if (a == 1 || b != 0 || c < 1) r = r + 16; else r = r + 1000;\n"
+                      "  if (x < 0.5 || x >= 2.0 || b == 1) r = r + 32;\n"
+                      "  while (a < 3 && b < 3) { a = a + 1; b = b + 1; r = r + 64; }\n"
+                      "  while (c < 1 || c == 1) c = c + 1;\n"
+                      "  return r + c * 10000;\n}\n"))
+      << report_;
+  // Only the first operands of the two mixed chains keep their operator.
+  const std::vector<int32_t> ops = Ops();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), OpLogicalAnd) + std::count(ops.begin(), ops.end(), OpLogicalOr), 2);
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b)
+      for (int c = 0; c < 3; ++c) {
+        int r = 0, wa = a, wb = b, wc = c;
+        const float x = static_cast<float>(a);
+        if (a > 0 && b > 0 && c > 0) r += 1;
+        if (a > 0 || b > 0 || c > 0) r += 2;
+        if ((a > 0 && b > 0) || c > 0) r += 4;
+        if ((a > 0 || b > 0) && c > 0) r += 8;
+        r += (a == 1 || b != 0 || c < 1) ? 16 : 1000;
+        if (x < 0.5f || x >= 2.0f || b == 1) r += 32;
+        while (wa < 3 && wb < 3) ++wa, ++wb, r += 64;
+        while (wc < 1 || wc == 1) ++wc;
+        ScriptValue result;
+        Run("Main", {Int(a), Int(b), Int(c)}, &result);
+        EXPECT_EQ(result.Int(), r + wc * 10000) << a << b << c;
+      }
+  EXPECT_EQ(BodyOf("var i32x i; var i32x a[3]; func i32x F(i32x v) { return v; }",
+                   "if (i > 5 && a[i] > 0) i = 1; if (i > 5 && F(i) > 0) i = 2; if (i > 5 && i / 0 > 0) i = 3;"),
+            (OpList{OpPushVar, OpPushConst, OpGtInt, OpPushVar, OpPushIndexed, OpPushConst, OpGtInt, OpLogicalAnd,
+                    OpJumpIfZero, OpPushConst, OpStore, OpPushVar, OpPushConst, OpGtInt, OpPushVar, OpCall,
+                    OpPushConst, OpGtInt, OpLogicalAnd, OpJumpIfZero, OpPushConst, OpStore, OpPushVar, OpPushConst,
+                    OpGtInt, OpPushVar, OpPushConst, OpDivInt, OpPushConst, OpGtInt, OpLogicalAnd, OpJumpIfZero,
+                    OpPushConst, OpStore}));
+}
+
+// A local on the left of a commutative operator or a comparison is pushed
+// after a longer right operand that cannot change it (the comparison
+// mirrored): every order of ints, floats and texts gives what it gave.
+TEST_F(CompilerCodeTest, LocalOperandsMoveBehindTheRightOperand) {
+  ASSERT_TRUE(Compile("export func i32x Main(i32x k) {\n"
+                      "  var i32x a[]; var f32x f[]; var szx t[];\n"
+                      "  var i32x x, r; var f32x y; var szx s;\n"
+                      "  a = new i32x[1]; f = new f32x[1]; t = new szx[1];\n"
+                      "  a[0] = 5; f[0] = 1.25; t[0] = \"m\";\n"
+                      "  x = k + 4; y = 0.25 * (k + 4); s = \"l\";\n"
+                      "  if (k == 1) s = \"m\";\n  if (k == 2) s = \"n\";\n"
+                      "  r = (x < a[0]) + 2 * (x <= a[0]) + 4 * (x > a[0]) + 8 * (x >= a[0]) + 16 * (x == a[0]);\n"
+                      "  r = r + 32 * (x != a[0]) + 64 * (y < f[0]) + 128 * (y <= f[0]) + 256 * (y > f[0]);\n"
+                      "  r = r + 512 * (y >= f[0]) + 1024 * (y == f[0]) + 2048 * (y != f[0]) + 4096 * (s < t[0]);\n"
+                      "  r = r + 8192 * (s <= t[0]) + 16384 * (s > t[0]) + 32768 * (s >= t[0]);\n"
+                      "  r = r + 65536 * (s == t[0]) + 131072 * (s != t[0]);\n"
+                      "  r = r + x * a[0] * 1000000 + (3 < x) * 2000 + 7 * x * 10000;\n"
+                      "  delete a; delete f; delete t;\n  return r;\n}\n"))
+      << report_;
+  for (int k = 0; k < 3; ++k) {
+    const int x = k + 4, a = 5;
+    const float y = 0.25f * static_cast<float>(k + 4), f = 1.25f;
+    const int c = std::string(k == 0 ? "l" : k == 1 ? "m" : "n").compare("m");
+    const int expected = (x < a) + 2 * (x <= a) + 4 * (x > a) + 8 * (x >= a) + 16 * (x == a) + 32 * (x != a) +
+                         64 * (y < f) + 128 * (y <= f) + 256 * (y > f) + 512 * (y >= f) + 1024 * (y == f) +
+                         2048 * (y != f) + 4096 * (c < 0) + 8192 * (c <= 0) + 16384 * (c > 0) + 32768 * (c >= 0) +
+                         65536 * (c == 0) + 131072 * (c != 0) + x * a * 1000000 + (3 < x) * 2000 + 7 * x * 10000;
+    ScriptValue result;
+    Run("Main", {Int(k)}, &result);
+    EXPECT_EQ(result.Int(), expected) << k;
+  }
+  EXPECT_EQ(BodyOf("", "var i32x x; var i32x a[2]; FOO x < a[1] + 1;"),
+            (OpList{OpPushConst, OpPushIndexed, OpPushConst, OpAddInt, OpPushVar, OpGtInt, OpPrint}));
+  EXPECT_EQ(BodyOf("", "var i32x x; FOO 2 * x; FOO 0 < x;"),
+            (OpList{OpPushVar, OpPushConst, OpMulInt, OpPrint, OpPushVar, OpPushConst, OpGtInt, OpPrint}));
+  // A right operand that calls may change the local: the order stays.
+  EXPECT_EQ(BodyOf("func i32x F() { return 2; }", "var i32x x; FOO x < F() + 1;"),
+            (OpList{OpPushVar, OpCall, OpPushConst, OpAddInt, OpLtInt, OpPrint}));
+}
+
+// A local dynamic array holds the array's address: one frame slot, whatever
+// the size of its elements.
+TEST_F(CompilerCodeTest, LocalDynamicArrayTakesOneSlot) {
+  ASSERT_TRUE(Compile("typedef struct Row { i32x c[64]; } Row;\n"
+                      "export func i32x Main() {\n"
+                      "  var Row g[];\n  var i32x k;\n"
+                      "  g = new Row[2];\n  g[1].c[63] = 5;\n  k = g[1].c[63] + g[0].c[0];\n"
+                      "  delete g;\n  return k;\n}\n"))
+      << report_;
+  const std::vector<int32_t> ops = Ops();
+  const auto enter = std::find(ops.begin(), ops.end(), OpEnter);
+  ASSERT_NE(enter, ops.end());
+  EXPECT_EQ(image_->Instruction(static_cast<uint32_t>(enter - ops.begin()) + 1)->operand.Word(), 2u);
+  ScriptValue result;
+  Run("Main", {}, &result);
+  EXPECT_EQ(result.Int(), 5);
 }
 
 TEST_F(CompilerCodeTest, AssertionsAndDirectivesEmitNothingByDefault) {

@@ -40,10 +40,12 @@ def main():
 
         # A program past the code it is given: the report says how many
         # instructions it needs, bndc which flag and value give it room, and
-        # with that flag it compiles.
+        # with that flag it compiles. Its constants are folded and its loop
+        # tests rewritten once the code has room.
         big = os.path.join(folder, "big.bnd")
         with open(big, "w") as f:
-            f.write("export func void Main() {\n" + "  FOO 1;\n" * 400 + "}\n")
+            f.write("export func void Main() {\n  var i32x i;\n" +
+                    "  i = 0;\n  while (i < 3 && i >= 0) i = i + -1 + 2;\n  FOO i;\n" * 200 + "}\n")
         out = os.path.join(folder, "big.bxe")
         proc = subprocess.run([bndc, "--code", "64", big, out], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         text = proc.stdout.decode() + proc.stderr.decode()

@@ -49,11 +49,9 @@ bool ToMemory(void* context, const uint8_t* bytes, size_t n) {
 
 }  // namespace
 
-int ChunkWriter::Open(const char* name, int compress, int inMemory) {
-  if (isOpen_) Close();
-  label_ = name ? name : "";
-  compress_ = compress != 0;
-  inMemory_ = inMemory != 0;
+// Forgets every chunk of an earlier container, so a reopened writer starts
+// a new one; a measuring writer only counts the bytes it is given.
+void ChunkWriter::ResetChunks(bool measuring) {
   compressed_ = false;
   topLevelDone_ = false;
   failed_ = false;
@@ -62,8 +60,17 @@ int ChunkWriter::Open(const char* name, int compress, int inMemory) {
   openIndex_.clear();
   begun_ = 0;
   sizes_.clear();
-  measuring_ = false;
+  measured_ = 0;
+  measuring_ = measuring;
   planned_ = false;
+}
+
+int ChunkWriter::Open(const char* name, int compress, int inMemory) {
+  if (isOpen_) Close();
+  label_ = name ? name : "";
+  compress_ = compress != 0;
+  inMemory_ = inMemory != 0;
+  ResetChunks(false);
   stream_.Stop();
   if (!inMemory_) {
     // Write beside the target and rename over it when everything is there.
@@ -80,17 +87,7 @@ void ChunkWriter::OpenMeasuring() {
   label_ = "measure";
   compress_ = false;
   inMemory_ = true;
-  compressed_ = false;
-  topLevelDone_ = false;
-  failed_ = false;
-  size_ = 0;
-  open_.clear();
-  openIndex_.clear();
-  begun_ = 0;
-  sizes_.clear();
-  measured_ = 0;
-  measuring_ = true;
-  planned_ = false;
+  ResetChunks(true);
   isOpen_ = true;
 }
 

@@ -127,6 +127,7 @@ public:
   int Depth() const { return static_cast<int>(open_.size()); }
 
 private:
+  void ResetChunks(bool measuring);
   size_t Offset() const { return measuring_ ? measured_ : collect_.DataSize(); }
   void Append(const void* data, size_t n);
   void DropPlan();

@@ -13,6 +13,7 @@
 
 #include "core/BlockMemory.h"
 #include "core/DeflateBlocks.h"
+#include "platform/PageAdvice.h"
 
 #include <libdeflate.h>
 
@@ -157,7 +158,12 @@ void* ScratchAlloc(size_t n) {
   const uintptr_t end = scratchEnd.load();
   if (want >= n && end != 0) {
     const uintptr_t at = scratchNext.fetch_add(want);
-    if (at >= scratchBegin.load() && at <= end && want <= end - at) return reinterpret_cast<void*>(at);
+    if (at >= scratchBegin.load() && at <= end && want <= end - at) {
+      // The compressor clears its tables whole: a large piece is populated
+      // in one call rather than faulted in a page at a time.
+      if (want >= (size_t{64} << 10)) platform::PrefaultForWrite(reinterpret_cast<void*>(at), want);
+      return reinterpret_cast<void*>(at);
+    }
   }
   return std::malloc(n);
 }

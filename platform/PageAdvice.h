@@ -29,4 +29,11 @@ void AdviseLargePagesForBlocks(void* p, size_t n);
 // this process). Read from the system once.
 bool LargePagesOnAdvice();
 
+// The 2 MiB blocks of memory the system holds free right now, whole (read
+// afresh at each call; 0 where the system does not say). A large page
+// taken while there are none waits for the system to move memory about to
+// make one, milliseconds each: a short-lived process asks for large pages
+// only while this covers them with room to spare.
+size_t FreeLargePageBlocks();
+
 }  // namespace platform

@@ -110,9 +110,16 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
         // The large pages are faulted in as written, never populated ahead
         // (where the system gives none, their small pages are populated as
         // the rest).
+        // Only while the system holds free blocks for them with room to
+        // spare: one it must first make stalls the compile for milliseconds,
+        // as long as a small program's whole compile. Without them the code
+        // takes small pages, populated a run at a time.
         const size_t large = std::min(bytes, std::max(kLargePage, largeCodeBytes / kLargePage * kLargePage));
-        platform::AdviseLargePagesForBlocks(code_, large);
-        if (platform::LargePagesOnAdvice()) codeFaulted_ = static_cast<uint32_t>(large / sizeof(ScriptInstruction));
+        constexpr size_t kSpareBlocks = 64;
+        if (platform::LargePagesOnAdvice() && platform::FreeLargePageBlocks() >= large / kLargePage + kSpareBlocks) {
+          platform::AdviseLargePagesForBlocks(code_, large);
+          codeFaulted_ = static_cast<uint32_t>(large / sizeof(ScriptInstruction));
+        }
       } else {
         // Past the first MiBs (all a usual program fills), in large pages:
         // a large program's code is then faulted in a few times, not page

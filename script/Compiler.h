@@ -63,6 +63,11 @@ public:
   void SetProgressBar(ProgressBar* bar) { progress_ = bar; }
   // When off (the default) assert statements are checked but emit nothing.
   void SetAssertions(bool on) { assertions_ = on; }
+  // When off, the code is emitted as the source reads, with none of the
+  // rewrites that only make it faster (constants folded, comparisons
+  // mirrored, && and || chains in tests stopped early, jumps threaded): the
+  // program the differential tests compare the rewritten one with.
+  void SetRewrites(bool on) { rewrites_ = on; }
   // The stack slots the program will run with: a function whose parameters
   // and locals need more is refused here rather than by the code check of
   // the running program. 0 leaves only the compiler's own bound.
@@ -333,6 +338,7 @@ private:
   ScriptArena arena_;
   ProgressBar* progress_ = nullptr;
   bool assertions_ = false;
+  bool rewrites_ = true;
   ScriptToken token_;
   // The lexer of the main source and one more per open include; the last
   // one is current.

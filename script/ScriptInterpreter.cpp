@@ -264,13 +264,8 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ScriptValue* t = sp - 1;                                        \
     ScriptValue* b = sp - 2;                                        \
     int32_t r = (expr);                                             \
-    if (__builtin_expect(b->IsNumberOrEmpty() && t->IsNumberOrEmpty(), 1)) { \
-      b->SetIntOfNumber(r);                                         \
-      t->ClearPlain();                                              \
-    } else {                                                        \
-      b->SetInt(r);                                                 \
-      t->Clear();                                                   \
-    }                                                               \
+    b->SetFreshInt(r);                                              \
+    t->Clear();                                                     \
     --sp;                                                           \
   } while (0)
 // The instructions a fused kind's run covers, from the table of forms, and
@@ -376,8 +371,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ScriptValue* b = sp - 2;                                               \
     int32_t r = std::strcmp(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0; \
     t->Clear();                                                            \
-    b->Clear();                                                            \
-    b->SetIntOfNumber(r);                                                  \
+    b->SetFreshInt(r);                                                     \
     --sp;                                                                  \
   } while (0)
 

@@ -171,6 +171,15 @@ public:
     bits_ = static_cast<uint32_t>(i);
     SetType(SVT_INT);
   }
+  // Becomes the int i with the tags of a fresh value (mode and count those
+  // of the empty value), whatever it held: a comparison's result, which
+  // keeps nothing of its operands, so that it is the same whichever of them
+  // was below.
+  [[gnu::always_inline]] void SetFreshInt(int32_t i) {
+    if (IsOwningType(type_)) DropStorage();
+    bits_ = static_cast<uint32_t>(i);
+    SetTags(kEmptyTags | SVT_INT);
+  }
   // Clear for a value that owns no storage.
   [[gnu::always_inline]] void ClearPlain() {
     bits_ = 0;

@@ -46,12 +46,12 @@ inline int32_t TruncateToInt(float f) {
 // an array counts as 0, since its payload is an address that no script may
 // read (the compiler never emits such code; a crafted program may).
 [[gnu::always_inline]] inline uint32_t NumberWord(const ScriptValue& v) { return v.ExportWord(); }
-[[gnu::always_inline]] inline int32_t NumberInt(const ScriptValue& v) { return static_cast<int32_t>(v.ExportWord()); }
-[[gnu::always_inline]] inline float NumberFloat(const ScriptValue& v) {
-  const uint32_t w = v.ExportWord();
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
+[[gnu::always_inline]] inline int32_t NumberInt(const ScriptValue& v) { return v.NumberInt(); }
+[[gnu::always_inline]] inline float NumberFloat(const ScriptValue& v) { return v.NumberFloat(); }
+// An index or a count on the stack: an int (the usual case) as it stands,
+// anything else as the arithmetic reads it.
+[[gnu::always_inline]] inline int32_t IndexOf(const ScriptValue& v) {
+  return __builtin_expect(v.Type() == SVT_INT, 1) ? v.Int() : v.NumberInt();
 }
 // NumberWord with the common case, an int or a float, tested first.
 inline uint32_t StackNumber(const ScriptValue& v) {
@@ -458,7 +458,7 @@ L_NewArray: {
 }
 L_NewArrayTop: {
   ScriptValue* t = sp - 1;
-  ScriptValue* first = arrays.New(t->Int());
+  ScriptValue* first = arrays.New(IndexOf(*t));
   if (first != nullptr)
     t->SetVmObject(first);
   else
@@ -467,26 +467,32 @@ L_NewArrayTop: {
 }
 L_PushIndexedGlobal: {
   ScriptValue* t = sp - 1;
-  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
+  const int32_t i = IndexOf(*t);
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(globalCount))
-    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", t->Int(), index,
+    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index,
           globalCount);
+  if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(G[index]);
   DISPATCH();
 }
 L_PushIndexedLocal: {
   ScriptValue* t = sp - 1;
-  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
+  const int32_t i = IndexOf(*t);
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(OP.b))
-    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", t->Int(), index, OP.b);
+    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
+  if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(bp[index]);
   DISPATCH();
 }
 L_PushIndexedStack: {
   ScriptValue* t = sp - 1;
-  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
+  const int32_t i = IndexOf(*t);
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < (bp + OP.b) - sp || index >= 0)
-    FAULT("array index %d out of range (stack slot %" PRId64 ")", t->Int(), index);
+    FAULT("array index %d out of range (stack slot %" PRId64 ")", i, index);
+  if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(sp[index]);
   DISPATCH();
 }
@@ -685,7 +691,7 @@ L_StoreNowhere:
   (--sp)->Clear();
   DISPATCH();
 L_StoreIndexedGlobal: {
-  int32_t i = sp[-2].Int();
+  int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(globalCount))
     FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index, globalCount);
@@ -695,7 +701,7 @@ L_StoreIndexedGlobal: {
   DISPATCH();
 }
 L_StoreIndexedLocal: {
-  int32_t i = sp[-2].Int();
+  int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(OP.b))
     FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
@@ -705,7 +711,7 @@ L_StoreIndexedLocal: {
   DISPATCH();
 }
 L_StoreIndexedStack: {
-  int32_t i = sp[-2].Int();
+  int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   // Never the two operands themselves, which the store pops.
   if (index < (bp + OP.b) - sp || index >= -2)
@@ -814,13 +820,13 @@ L_AddIndex: {
   if (sp[-2].Type() == SVT_REFERENCE) {
     // A variable passed by reference: the index moves along its slots, which
     // are checked when read or written through.
-    sp[-2].SetWord(sp[-2].Word() + sp[-1].Word());
+    sp[-2].SetWord(sp[-2].Word() + static_cast<uint32_t>(IndexOf(sp[-1])));
     (--sp)->Clear();
     DISPATCH();
   }
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
   if (first == nullptr) FAULT("index into a null object or array");
-  int64_t i = sp[-1].Int();
+  int64_t i = IndexOf(sp[-1]);
   if (!arrays.IsLive(first)) {
     // The address of an element (a structure inside an array or a record,
     // passed to a function): the index counts from that element, inside

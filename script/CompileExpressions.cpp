@@ -537,7 +537,6 @@ int32_t ScriptCompiler::ParseCall(SymbolTable* scope, ScriptSymbol* callee, Scri
   const bool variadic = type->IsVariadic() && callee->kind == SYMBOL_NATIVE;
   if (callee->kind == SYMBOL_MESSAGE) EmitText(OpPushString, callee->name);
 
-  std::vector<BoxedArgument> boxes;
   int32_t extra = 0;
   if (n == 0 && !variadic) {
     NextToken();
@@ -556,7 +555,7 @@ int32_t ScriptCompiler::ParseCall(SymbolTable* scope, ScriptSymbol* callee, Scri
       const ScriptType* paramType = param != nullptr ? TypeById(param->typeId) : nullptr;
       int32_t argType;
       if (paramType != nullptr && param->typeId >= 0 && paramType->Kind() == TYPE_STRUCT)
-        argType = ParseReferenceArgument(scope, boxes);
+        argType = ParseReferenceArgument(scope);
       else
         argType = ParseExpression(scope);
       if (param != nullptr) Convert(param->typeId, argType, true);
@@ -591,7 +590,6 @@ int32_t ScriptCompiler::ParseCall(SymbolTable* scope, ScriptSymbol* callee, Scri
       break;
   }
   if (call != nullptr) *call = instruction;
-  for (const BoxedArgument& box : boxes) CopyBoxBack(box);
   NextToken();
   Leave();
   return type->Base();

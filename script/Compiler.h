@@ -151,15 +151,6 @@ private:
     int32_t slotKind = 0;
   };
 
-  // A structure argument copied into a box before a call and back after it.
-  struct BoxedArgument {
-    Access where;             // the structure's location (offset already stored)
-    int32_t box = 0;          // hidden local holding the box
-    int32_t objectSlot = -1;  // hidden local holding the object, when in one
-    int32_t offsetSlot = -1;  // hidden local holding the dynamic offset
-    int32_t slots = 0;        // slots copied
-  };
-
   // A function whose prototype was used (called, taken as a pointer,
   // exported, bound in an interface) and that needs a body by the end.
   struct PendingBody {
@@ -290,10 +281,8 @@ private:
   // 1 frame, 2 stack).
   ScriptInstruction* EmitSlot(int32_t op, int32_t address, int32_t kind);
   // A structure argument: boxes the structure and records the copy back.
-  int32_t ParseReferenceArgument(SymbolTable* scope, std::vector<BoxedArgument>& boxes);
-  void CopyBoxBack(const BoxedArgument& box);
+  int32_t ParseReferenceArgument(SymbolTable* scope);
   // Pushes the element k of a structure's location.
-  void PushStructSlot(const BoxedArgument& box, int32_t k);
   int32_t HiddenLocal();
   // Slots a class object needs for its members; slots a structure's
   // members use (its size without the unused entries).

@@ -275,7 +275,6 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 // The variables of the V forms, a local or a global as b says.
 #define VAR_X() ((OP.b & kFusedXLocal) ? &bp[OP.a] : &G[OP.a])
 #define VAR_Y() ((OP.b & kFusedYLocal) ? &bp[OP.c] : &G[OP.c])
-#define VAR_Z() ((OP.b & kFusedZLocal) ? &bp[OP.d] : &G[OP.d])
 // A fault of the instruction at offset at inside a fused run.
 #define FAULT_AT(at, ...)   \
   do {                      \
@@ -1108,18 +1107,6 @@ var_fallback:
     ip += SKIP(O##_S);                                           \
     DISPATCH();                                                  \
   }                                                              \
-  L_##O##_ACCL: {                                                \
-    ScriptValue& zv = bp[OP.a];                                  \
-    const ScriptValue& xv = bp[OP.c];                            \
-    const ScriptValue& yv = bp[OP.d];                            \
-    if (!zv.IsNumber() || !xv.IsNumber() || !yv.IsNumber())      \
-      goto L_PushLocal;                                          \
-    uint32_t r;                                                  \
-    ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
-    zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));         \
-    ip += SKIP(O##_ACCL);                                                     \
-    DISPATCH();                                                  \
-  }                                                              \
   L_##O##_ACCK: {                                                \
     ScriptValue& zv = bp[OP.a];                                  \
     const ScriptValue& xv = bp[OP.c];                            \
@@ -1128,26 +1115,6 @@ var_fallback:
     ARITH_##O(r, xv.Word(), OP.d, 3);                            \
     zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));         \
     ip += SKIP(O##_ACCK);                                        \
-    DISPATCH();                                                  \
-  }                                                              \
-  /* On variables that may be globals; b says which are locals. */ \
-  L_##O##_VVW: {                                                 \
-    const ScriptValue& xv = *VAR_X();                            \
-    const ScriptValue& yv = *VAR_Y();                            \
-    if (!xv.IsNumber() || !yv.IsNumber()) goto var_fallback;     \
-    uint32_t r;                                                  \
-    ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
-    VAR_Z()->SetWordOf(xv, r);                                   \
-    ip += SKIP(O##_VVW);                                         \
-    DISPATCH();                                                  \
-  }                                                              \
-  L_##O##_VCW: {                                                 \
-    const ScriptValue& xv = *VAR_X();                            \
-    if (!xv.IsNumber()) goto var_fallback;                       \
-    uint32_t r;                                                  \
-    ARITH_##O(r, xv.Word(), OP.c, 2);                            \
-    VAR_Z()->SetWordOf(xv, r);                                   \
-    ip += SKIP(O##_VCW);                                         \
     DISPATCH();                                                  \
   }                                                              \
   /* An array of a local and the first step of its index; */    \
@@ -1441,20 +1408,6 @@ L_AddIndexLoad: {
 #undef SUM_INDEX
 #undef ELEMENT
 #undef LOAD_ELEMENT
-  // PushConst k; NegInt|NegFloat: the constant's value with its payload
-  // negated as the plain instruction negates a number.
-L_NegIntK:
-  sp->InitFrom(code[PC_NOW].operand);
-  sp->SetNumberWord(0u - OP.c);
-  ++sp;
-  ip += SKIP(NegIntK);
-  DISPATCH();
-L_NegFloatK:
-  sp->InitFrom(code[PC_NOW].operand);
-  sp->SetNumberWord(FloatBits(-WordFloat(OP.c)));
-  ++sp;
-  ip += SKIP(NegFloatK);
-  DISPATCH();
   // PushVar x; NegInt|NegFloat [; Store z]: a number in a local negated as
   // the plain instructions negate it; anything else runs the push alone.
 #define NEG_INT(w) (0u - (w))
@@ -1505,7 +1458,6 @@ L_AppendText: {
 #undef SKIP
 #undef VAR_X
 #undef VAR_Y
-#undef VAR_Z
 #undef REL_INT
 #undef REL_FLOAT
 #undef STORE_LOCAL

@@ -434,7 +434,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
   }
   Load(a);
   // Every row of the three families, the V and A rows several times.
-  ASSERT_GT(cases.size(), 2 * (18 * 9 + 7 * 12u + 6));
+  ASSERT_GT(cases.size(), 2 * (15 * 9 + 7 * 12u + 6));
   std::vector<ScriptValue> operands = Operands();
   operands.push_back(Text("12"));
   operands.push_back(Text("13"));
@@ -452,7 +452,8 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
   std::vector<std::string> names;
   // Where each accumulation starts, and whether it must fuse: P an add,
   // subtract or multiply (which cannot fault) of O's class (integer or
-  // float). The neighbours that must not fuse are tried too: a division or
+  // float), y a constant (no script or benchmark accumulates x O y of two
+  // locals). The neighbours that must not fuse are tried too: a division or
   // a remainder (which fault), the bitwise and logical operations.
   std::vector<std::pair<uint32_t, bool>> starts;
   const int32_t outer[] = {OpAddInt,   OpSubInt,   OpMulInt,   OpAddFloat, OpSubFloat, OpMulFloat,
@@ -472,7 +473,7 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
         names.push_back("Acc_" + std::to_string(op) + "_" + std::to_string(p) + "_" +
                         std::to_string(local));
         a.Function(names.back().c_str(), kArgs, 0);
-        starts.emplace_back(a.Here(), accumulates(p) && isFloat(op) == isFloat(p));
+        starts.emplace_back(a.Here(), accumulates(p) && isFloat(op) == isFloat(p) && !local);
         Var(a, OpPushVar, kZ);
         Var(a, OpPushVar, kX);
         if (local)
@@ -1308,7 +1309,8 @@ TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
     }
   }
   Load(a);
-  for (ScriptExecKind kind : {EK_NegIntK, EK_NegFloatK, EK_NegIntL, EK_NegFloatL, EK_NegIntLZ, EK_NegFloatLZ})
+  // A negated constant is folded by the compiler: it has no fused form.
+  for (ScriptExecKind kind : {EK_NegIntL, EK_NegFloatL, EK_NegIntLZ, EK_NegFloatLZ})
     EXPECT_TRUE(Made(kind)) << kind;
   for (const std::string& name : names) Compare(name, {Int(0)}, {Int(0)}, Int(0));
   std::vector<ScriptValue> operands = AllOperands();

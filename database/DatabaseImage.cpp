@@ -232,7 +232,7 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
           } else if (!column->SetNumRows(rows)) {
             reader.Fail("column %s.%s: cannot hold %d rows", table.GetName(), name, rows);
           } else {
-            reader.ReadBytesOnce(column->GetValueArray(), bytes);
+            reader.ReadBytes(column->GetValueArray(), bytes);
             if (IsSlotType(column->GetType())) {
               const uint32_t* sizes = static_cast<const uint32_t*>(column->GetValueArray());
               for (int32_t r = 0; r < rows; ++r) total += sizes[r];
@@ -264,7 +264,7 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
             reader.Fail("column %s.%s: cannot hold %u data bytes", table.GetName(), name, bytes);
             break;
           }
-          reader.ReadBytesOnce(blob, bytes);
+          reader.ReadBytes(blob, bytes);
           if (!reader.Failed() && !column->ComputeOffsets())
             reader.Fail("column %s.%s: a text lacks its terminator or a size is too big", table.GetName(), name);
         }

@@ -14,7 +14,7 @@
 #include <functional>
 
 // The most helper threads a batch uses beside the calling thread.
-constexpr unsigned kMostPoolHelpers = 3;
+constexpr unsigned kMostPoolHelpers = 7;
 
 // Runs job(0) ... job(count - 1), each once, on the calling thread and up
 // to `helpers` pooled threads (no more than the processors this process

@@ -1,15 +1,12 @@
 #include "core/ZlibStreams.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/BlockMemory.h"
 #include "core/WorkerPool.h"
-#include "platform/PageAdvice.h"
 
 #include <libdeflate.h>
 
@@ -35,9 +32,6 @@ size_t SegmentBound(size_t n) { return n + 5 * (n / 4096 + 1) + 32; }
 // stored block.
 constexpr uint8_t kSegmentEnd[4] = {0x00, 0x00, 0xFF, 0xFF};
 
-// A pool helper only pays for a compressor of its own past this much input.
-constexpr size_t kBytesPerHelper = size_t{1} << 20;
-
 struct Segment {
   std::unique_ptr<uint8_t[]> bytes;
   size_t size = 0;
@@ -45,39 +39,78 @@ struct Segment {
   int result = Z_OK;
 };
 
+// What one thread packs with, made at its first use and kept for the
+// thread's life: a compressor at the default level, a raw inflater and its
+// output room for finding a segment's last block. Making them afresh for
+// every segment would cost more than the segment's own work.
+class PackTools {
+public:
+  ~PackTools() {
+    if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
+    if (inflaterReady_) inflateEnd(&inflater_);
+  }
+  libdeflate_compressor* Compressor() {
+    if (compressor_ == nullptr) compressor_ = libdeflate_alloc_compressor(kDefaultLevel);
+    return compressor_;
+  }
+  z_stream* Inflater() {
+    if (inflaterReady_) return inflateReset(&inflater_) == Z_OK ? &inflater_ : nullptr;
+    std::memset(&inflater_, 0, sizeof inflater_);
+    inflaterReady_ = inflateInit2(&inflater_, -15) == Z_OK;
+    return inflaterReady_ ? &inflater_ : nullptr;
+  }
+  // Room for n bytes; null when there is no memory.
+  uint8_t* Room(size_t n) {
+    try {
+      if (room_.size() < n) room_.resize(n);
+    } catch (...) {
+      return nullptr;
+    }
+    return room_.data();
+  }
+
+private:
+  libdeflate_compressor* compressor_ = nullptr;
+  z_stream inflater_;
+  bool inflaterReady_ = false;
+  std::vector<uint8_t> room_;
+};
+
+PackTools& ThreadPackTools() {
+  thread_local PackTools tools;
+  return tools;
+}
+
 // Where the last block of the raw deflate data [bytes, bytes + size) starts
 // and where the data ends, in bits from the front: zlib's inflate, told to
 // stop at every block boundary, says at each one how many bits of the last
 // byte it took are unused. The data must inflate to exactly length bytes.
 bool FindFinalBlock(const uint8_t* bytes, size_t size, size_t length, size_t* headerBit, size_t* endBit) {
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[length + 1]);
-  if (out == nullptr) return false;
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  if (inflateInit2(&zs, -15) != Z_OK) return false;
-  zs.next_in = const_cast<Bytef*>(bytes);
-  zs.avail_in = static_cast<uInt>(size);
-  zs.next_out = out.get();
-  zs.avail_out = static_cast<uInt>(length + 1);
+  PackTools& tools = ThreadPackTools();
+  uint8_t* out = tools.Room(length + 1);
+  z_stream* zs = tools.Inflater();
+  if (out == nullptr || zs == nullptr) return false;
+  zs->next_in = const_cast<Bytef*>(bytes);
+  zs->avail_in = static_cast<uInt>(size);
+  zs->next_out = out;
+  zs->avail_out = static_cast<uInt>(length + 1);
   *headerBit = 0;  // the first block's header is never reported: it starts the data
   bool ended = false;
   int result;
-  while ((result = inflate(&zs, Z_BLOCK)) == Z_OK) {
-    const unsigned unused = static_cast<unsigned>(zs.data_type) & 63;
-    if ((zs.data_type & 128) == 0 || unused > 7) continue;
-    const size_t bit = zs.total_in * 8 - unused;
+  while ((result = inflate(zs, Z_BLOCK)) == Z_OK) {
+    const unsigned unused = static_cast<unsigned>(zs->data_type) & 63;
+    if ((zs->data_type & 128) == 0 || unused > 7) continue;
+    const size_t bit = zs->total_in * 8 - unused;
     // At a boundary: another block follows (its header starts here), or
     // the last block has ended.
-    if ((zs.data_type & 64) == 0) {
+    if ((zs->data_type & 64) == 0) {
       *headerBit = bit;
     } else {
       *endBit = bit;
       ended = true;
     }
   }
-  const bool whole = result == Z_STREAM_END && ended && zs.total_out == length;
-  inflateEnd(&zs);
-  return whole;
+  return result == Z_STREAM_END && ended && zs->total_out == length;
 }
 
 // libdeflate ends what it deflates with a final block: that block's final
@@ -109,14 +142,12 @@ void DeflateSegment(const uint8_t* data, size_t n, const DeflateSegments& plan, 
   out.adler = libdeflate_adler32(1, data + begin, length);
   const size_t room = SegmentBound(length);
   out.bytes.reset(new (std::nothrow) uint8_t[room]);
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDefaultLevel);
+  libdeflate_compressor* compressor = ThreadPackTools().Compressor();
   if (out.bytes == nullptr || compressor == nullptr) {
-    if (compressor != nullptr) libdeflate_free_compressor(compressor);
     out.result = Z_MEM_ERROR;
     return;
   }
   out.size = libdeflate_deflate_compress(compressor, data + begin, length, out.bytes.get(), room - 8);
-  libdeflate_free_compressor(compressor);
   if (out.size == 0)
     out.result = Z_BUF_ERROR;
   else if (begin + length != n && !ReopenSegment(out.bytes.get(), out.size, length))
@@ -128,10 +159,10 @@ void DeflateSegment(const uint8_t* data, size_t n, const DeflateSegments& plan, 
 int DeflateSegmented(const uint8_t* data, size_t n, uint8_t* out, size_t* written, DeflateThreads threads) {
   const DeflateSegments plan = ZlibDeflateSegments(n);
   std::vector<Segment> segments(plan.count);
-  const unsigned helpers =
-      threads == DeflateThreads::kMachine ? static_cast<unsigned>(std::min<size_t>(kMostPoolHelpers, n / kBytesPerHelper))
-                                          : 0;
-  RunJobs(plan.count, helpers, [&](size_t i) { DeflateSegment(data, n, plan, i, segments[i]); });
+  // Every thread gets a whole segment at least: the pool is only asked
+  // past kDeflateOneCallBytes, where there are four or more.
+  RunJobs(plan.count, threads == DeflateThreads::kMachine ? kMostPoolHelpers : 0,
+          [&](size_t i) { DeflateSegment(data, n, plan, i, segments[i]); });
   // The zlib header of the default level and window, no dictionary.
   uint8_t* at = out;
   *at++ = 0x78;
@@ -149,52 +180,13 @@ int DeflateSegmented(const uint8_t* data, size_t n, uint8_t* out, size_t* writte
   return Z_OK;
 }
 
-// The room a DeflateScratch lends: handed out from scratchNext up to
-// scratchEnd; pointers inside [scratchBegin, scratchEnd) are never freed.
-std::atomic<uintptr_t> scratchBegin{0};
-std::atomic<uintptr_t> scratchNext{0};
-std::atomic<uintptr_t> scratchEnd{0};
-
-void* ScratchAlloc(size_t n) {
-  const uintptr_t want = (n + 63) / 64 * 64;
-  const uintptr_t end = scratchEnd.load();
-  if (want >= n && end != 0) {
-    const uintptr_t at = scratchNext.fetch_add(want);
-    if (at >= scratchBegin.load() && at <= end && want <= end - at) {
-      // The compressor clears its tables whole: a large piece is populated
-      // in one call rather than faulted in a page at a time.
-      if (want >= (size_t{64} << 10)) platform::PrefaultForWrite(reinterpret_cast<void*>(at), want);
-      return reinterpret_cast<void*>(at);
-    }
-  }
-  return std::malloc(n);
-}
-
-void ScratchFree(void* p) {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-  if (at >= scratchBegin.load() && at < scratchEnd.load()) return;
-  std::free(p);
-}
-
 }  // namespace
 
-DeflateScratch::DeflateScratch(uint8_t* begin, size_t n) {
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + 63) / 64 * 64;
-  const uintptr_t to = reinterpret_cast<uintptr_t>(begin) + n;
-  scratchBegin = from;
-  scratchNext = from;
-  scratchEnd = to > from ? to : from;
-  libdeflate_set_memory_allocator(ScratchAlloc, ScratchFree);
-}
+DeflateScratch::DeflateScratch(uint8_t*, size_t) {}
 
-DeflateScratch::~DeflateScratch() {
-  libdeflate_set_memory_allocator(std::malloc, std::free);
-  scratchEnd = 0;
-  scratchNext = 0;
-  scratchBegin = 0;
-}
+DeflateScratch::~DeflateScratch() = default;
 
-size_t DeflateScratch::Used() const { return scratchNext.load() - scratchBegin.load(); }
+size_t DeflateScratch::Used() const { return 0; }
 
 void ZlibUseBlock(z_stream& zs, MemoryBlock* block) {
   if (block == nullptr) return;
@@ -220,10 +212,9 @@ size_t ZlibDeflateBound(size_t n) {
 int ZlibDeflate(const uint8_t* data, size_t n, uint8_t* out, size_t* written, DeflateThreads threads) {
   *written = 0;
   if (n > kDeflateOneCallBytes) return DeflateSegmented(data, n, out, written, threads);
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDefaultLevel);
+  libdeflate_compressor* compressor = ThreadPackTools().Compressor();
   if (compressor == nullptr) return Z_MEM_ERROR;
   *written = libdeflate_zlib_compress(compressor, data, n, out, ZlibDeflateBound(n));
-  libdeflate_free_compressor(compressor);
   return *written != 0 ? Z_OK : Z_BUF_ERROR;
 }
 

@@ -52,20 +52,14 @@ int ZlibDeflate(const uint8_t* data, size_t n, uint8_t* out, size_t* written,
 // own inflate names what is wrong with it.
 bool ZlibInflate(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize);
 
-// While one lives, libdeflate's compressors take their working memory from
-// [begin, begin + n), and so does a one-call deflate its output when it is
-// given no block; cut front to back (past its end, from the system heap)
-// and never handed back: for a process that has such room already
-// faulted in (the command-line compiler, whose code array is free once its
-// file's bytes are made) and deflates nothing else meanwhile, so that the
-// compressors' tables cost no fresh pages. One at a time; every compressor
-// made while it lives is freed before it ends.
+// Kept for the command-line compiler's callers: compressors take their
+// memory from the heap, whatever room is offered.
 class DeflateScratch {
 public:
   DeflateScratch(uint8_t* begin, size_t n);
   ~DeflateScratch();
   DeflateScratch(const DeflateScratch&) = delete;
   DeflateScratch& operator=(const DeflateScratch&) = delete;
-  // The bytes handed out so far (past the end when some came from the heap).
+  // The bytes of the room used: none.
   size_t Used() const;
 };

@@ -12,6 +12,13 @@
 #include "core/FileStream.h"
 #include "core/Log.h"
 #include "core/ZlibStreams.h"
+#include "platform/PageAdvice.h"
+
+namespace {
+
+constexpr size_t kPrefaultFrom = size_t{64} << 10;
+
+}  // namespace
 
 ChunkReader::ChunkReader(MemoryBlock* block) : block_(block) {}
 
@@ -60,6 +67,9 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
     failed_ = true;
     return true;
   }
+  // A large buffer's pages are brought in by one call rather than a fault
+  // each as the read fills them.
+  if (size >= kPrefaultFrom) platform::PrefaultForWrite(fileData_, size);
   size_t got = size ? file.Read(fileData_, 1, size) : 0;
   if (got != size) {
     Log("(%s) offset %zu: read error, %zu of %zu bytes read\n", label_.c_str(), got, got, size);

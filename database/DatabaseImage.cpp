@@ -2,6 +2,7 @@
 
 #include "core/ChunkFormat.h"
 #include "core/ChunkReader.h"
+#include "platform/PageAdvice.h"
 #include "core/Log.h"
 #include "database/DatabaseObject.h"
 #include "database/Table.h"
@@ -35,6 +36,17 @@ Table* DatabaseImage::ReleaseTable(int32_t i) {
   tables_[static_cast<size_t>(i)] = nullptr;
   return t;
 }
+
+namespace {
+
+// A large array about to be filled whole has its pages brought in by one
+// call rather than a fault each as the copy reaches them.
+void PrefaultLarge(void* p, size_t n) {
+  constexpr size_t kPrefaultFrom = size_t{64} << 10;
+  if (n >= kPrefaultFrom) platform::PrefaultForWrite(p, n);
+}
+
+}  // namespace
 
 bool DatabaseImage::Read(ChunkReader& reader) {
   reader.EnterChunk();  // the root: its id and name are not checked
@@ -232,6 +244,7 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
           } else if (!column->SetNumRows(rows)) {
             reader.Fail("column %s.%s: cannot hold %d rows", table.GetName(), name, rows);
           } else {
+            PrefaultLarge(column->GetValueArray(), bytes);
             reader.ReadBytes(column->GetValueArray(), bytes);
             if (IsSlotType(column->GetType())) {
               const uint32_t* sizes = static_cast<const uint32_t*>(column->GetValueArray());
@@ -264,6 +277,7 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
             reader.Fail("column %s.%s: cannot hold %u data bytes", table.GetName(), name, bytes);
             break;
           }
+          PrefaultLarge(blob, bytes);
           reader.ReadBytes(blob, bytes);
           if (!reader.Failed() && !column->ComputeOffsets())
             reader.Fail("column %s.%s: a text lacks its terminator or a size is too big", table.GetName(), name);

@@ -2,12 +2,19 @@
 
 #include "core/ChunkFormat.h"
 #include "core/ChunkReader.h"
-#include "platform/PageAdvice.h"
 #include "core/Log.h"
 #include "database/DatabaseObject.h"
 #include "database/Table.h"
+#include "platform/PageAdvice.h"
 
 namespace {
+
+// A large array about to be filled whole has its pages brought in by one
+// call rather than a fault each as the copy reaches them.
+void PrefaultLarge(void* p, size_t n) {
+  constexpr size_t kPrefaultFrom = size_t{64} << 10;
+  if (n >= kPrefaultFrom) platform::PrefaultForWrite(p, n);
+}
 
 enum : uint32_t {
   kRootChunk = 0,
@@ -36,17 +43,6 @@ Table* DatabaseImage::ReleaseTable(int32_t i) {
   tables_[static_cast<size_t>(i)] = nullptr;
   return t;
 }
-
-namespace {
-
-// A large array about to be filled whole has its pages brought in by one
-// call rather than a fault each as the copy reaches them.
-void PrefaultLarge(void* p, size_t n) {
-  constexpr size_t kPrefaultFrom = size_t{64} << 10;
-  if (n >= kPrefaultFrom) platform::PrefaultForWrite(p, n);
-}
-
-}  // namespace
 
 bool DatabaseImage::Read(ChunkReader& reader) {
   reader.EnterChunk();  // the root: its id and name are not checked

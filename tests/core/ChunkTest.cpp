@@ -441,6 +441,39 @@ TEST(Chunk, WriterRefusesMisuseAndLeavesTheOldFile) {
   EXPECT_EQ(entries, 1);
 }
 
+// The writer's named states follow its work: building until the top-level
+// chunk ends, finished, packed once compressed, closed; misuse fails it
+// until it is opened again.
+TEST(Chunk, WriterStatesFollowItsWork) {
+  using S = ChunkWriterState;
+  LogCapture log;
+  ChunkWriter w;
+  EXPECT_EQ(w.State(), S::kClosed);
+  ASSERT_EQ(w.Open("mem", 1, 1), 0);
+  EXPECT_EQ(w.State(), S::kBuilding);
+  w.BeginChunk(1, "root");
+  w.WriteInt(3);
+  EXPECT_EQ(w.State(), S::kBuilding);
+  w.EndChunk();
+  EXPECT_EQ(w.State(), S::kFinished);
+  ASSERT_EQ(w.Compress(), 0);
+  EXPECT_EQ(w.State(), S::kPacked);
+  EXPECT_EQ(w.Compress(), 0);  // once is enough
+  w.WriteInt(4);               // nothing goes into a packed container
+  EXPECT_EQ(w.State(), S::kFailed);
+  EXPECT_EQ(w.Close(), ChunkWriter::kWriteFailed);
+  EXPECT_EQ(w.State(), S::kFailed);
+  EXPECT_EQ(w.GetBuffer(), nullptr);
+  ASSERT_EQ(w.Open("mem", 0, 1), 0);
+  EXPECT_EQ(w.State(), S::kBuilding);
+  w.BeginChunk(1);
+  w.EndChunk();
+  EXPECT_EQ(w.State(), S::kFinished);
+  EXPECT_EQ(w.Close(), 0);
+  EXPECT_EQ(w.State(), S::kClosed);
+  EXPECT_EQ(log.lines, 1) << log.text;
+}
+
 TEST(Chunk, CompressReportsTheCompressedSize) {
   ChunkWriter w;
   ASSERT_EQ(w.Open("mem", 1, 1), 0);

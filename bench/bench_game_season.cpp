@@ -93,12 +93,19 @@ BENCHMARK(BM_UnwatchedRaces)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->It
 // The game database after one season, saved to a file and loaded back.
 std::string SeasonFile(bool packed) { return std::string("bench_season") + (packed ? "_packed" : "") + ".bdb"; }
 
-void BM_SeasonSave(benchmark::State& state) {
+// The database of a world one season old; null (the benchmark skipped)
+// without the sample data.
+Database* SeasonDatabase(benchmark::State& state) {
   SetLogMask(0);
   World& world = WorldOfAge(1);
-  if (SkippedWithoutData(state, world.rig)) return;
+  if (SkippedWithoutData(state, world.rig)) return nullptr;
+  return world.rig.databases.AsDatabase(world.rig.server->GetGameDatabase());
+}
+
+void BM_SeasonSave(benchmark::State& state) {
+  Database* db = SeasonDatabase(state);
+  if (db == nullptr) return;
   const bool packed = state.range(0) != 0;
-  Database* db = world.rig.databases.AsDatabase(world.rig.server->GetGameDatabase());
   // The CPU time of every thread of the process, helpers included.
   auto processCpu = [] {
     timespec t{};
@@ -118,11 +125,9 @@ void BM_SeasonSave(benchmark::State& state) {
 BENCHMARK(BM_SeasonSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SeasonLoad(benchmark::State& state) {
-  SetLogMask(0);
-  World& world = WorldOfAge(1);
-  if (SkippedWithoutData(state, world.rig)) return;
+  Database* db = SeasonDatabase(state);
+  if (db == nullptr) return;
   const bool packed = state.range(0) != 0;
-  Database* db = world.rig.databases.AsDatabase(world.rig.server->GetGameDatabase());
   if (!db->Save(SeasonFile(packed).c_str(), packed ? 1 : 0)) state.SkipWithError("save failed");
   for (auto _ : state) {
     Database loaded;

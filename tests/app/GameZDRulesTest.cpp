@@ -209,13 +209,13 @@ void RulesTest::EntriesFollowTheRaceConditions() {
 }
 
 TEST_F(RulesTest, EntriesFollowTheRaceConditionsAndThePlayerChoosesHorseAndJockey) {
-  Prepare("meeting_save.txt");
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
   EntriesFollowTheRaceConditions();
 }
 
 // The same at 640 x 480: the meeting's keys and its refusals fit the window.
 TEST_F(RulesTest7, EntriesFollowTheRaceConditionsAndThePlayerChoosesHorseAndJockey) {
-  Prepare("meeting_save.txt");
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
   EntriesFollowTheRaceConditions();
 }
 
@@ -223,12 +223,12 @@ TEST_F(RulesTest7, EntriesFollowTheRaceConditionsAndThePlayerChoosesHorseAndJock
 
 // Five adverts: a horse entered in this week's meeting, a horse offered
 // twice, the player's own horse, and one more. The player has seven horses,
-// which leaves one free box place. [H] on the stable opens the market; the
-// entered horse is not sold, the horse offered twice is bought once and its
-// other advert withdrawn, his own horse is refused, and the last purchase
-// finds no free box place.
+// which leaves one free box place. The entered horse is not sold, the horse
+// offered twice is bought once and its other advert withdrawn, his own horse
+// is refused, and the last purchase finds no free box place. [H] on the
+// stable opens the market, which buys nothing by itself.
 TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
-  Prepare("meeting_save.txt");
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
   Database& db = Saved();
   // A runner of race 1 from a computer stable (no stand-in).
   int32_t entered = 0;
@@ -266,7 +266,6 @@ TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
 
   const ProgramRun r = Continue("market_rules.txt");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_FALSE(r.Has("Zandrel: bought ")) << r.output;
   const size_t market = r.output.find("== [market] Market");
   ASSERT_NE(market, std::string::npos) << r.output;
   EXPECT_NE(r.output.find("free box places 1", market), std::string::npos) << r.output;
@@ -277,8 +276,13 @@ TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
       << r.output;
   EXPECT_TRUE(r.Has("Zandrel: refused: " + NameOf(own) + ": already yours")) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: refused: No free box place")) << r.output;
-  // Esc goes back to the stable the market was opened from.
-  EXPECT_NE(r.output.find("== [stable]", r.output.rfind("== [market] Market")), std::string::npos) << r.output;
+  // [H]: the market between the last two stable screens, and no purchase.
+  EXPECT_FALSE(r.Has("Zandrel: bought ")) << r.output;
+  const size_t lastStable = r.output.rfind("== [stable]");
+  ASSERT_NE(lastStable, std::string::npos) << r.output;
+  const size_t before = r.output.rfind("== [stable]", lastStable - 1);
+  ASSERT_NE(before, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("== [market] Market", before), r.output.find("== [market] Market", lastStable)) << r.output;
 
   Database& after = Saved();
   EXPECT_EQ(Int(after, "Chevaux.fkIDEcurie", ROW_KEY, twice), Stable());
@@ -298,7 +302,7 @@ TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
 // week's stake. A quinella place names two distinct runners: the same
 // runner picked twice is refused.
 TEST_F(RulesTest, QuickBetsLookAtThisWeeksRaceAndABetsRunnersAreDistinct) {
-  Prepare("meeting_save.txt");
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
   Database& db = Saved();
   TableBase* bets = db.GetTableByName("Paris");
   ASSERT_NE(bets, nullptr);
@@ -349,7 +353,7 @@ TEST_F(RulesTest, QuickBetsLookAtThisWeeksRaceAndABetsRunnersAreDistinct) {
 // him, and the staff screen names them; once dismissed he is on no horse.
 // A loan taken and repaid at once is on the week's budget line.
 TEST_F(RulesTest, PlansKeepTheWeeksOfCareLadsAreWhereTheWeekReadsThemAndARepaidLoanIsBooked) {
-  Prepare("stable_save.txt");
+  ASSERT_NO_FATAL_FAILURE(Prepare("stable_save.txt"));
   Database& db = Saved();
   std::vector<int32_t> own;
   for (int32_t i = 0; i < Rows(db, "Chevaux"); ++i)

@@ -174,7 +174,7 @@ void RulesTest::EntriesFollowTheRaceConditions() {
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string refused = "Zandrel: player 1: entry refused: ";
   // Race 1: the horse chosen, then no second runner.
-  EXPECT_TRUE(r.Has("  [H] Horse: " + NameOf(h[5]) + ", ")) << r.output;
+  EXPECT_TRUE(r.Has("  [H] Horse: " + NameOf(h[5]) + "\n")) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: player 1 enters " + NameOf(h[6]) + " as number ")) << r.output;
   EXPECT_TRUE(r.Has(refused + "You already have a runner in this race")) << r.output;
   // Race 2: each refusal says why, on the meeting too.

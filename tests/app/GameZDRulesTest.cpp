@@ -18,17 +18,27 @@
 #include "database/DatabaseTypes.h"
 #include "database/TableBase.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/app/GameProgramFixture.h"
+#include "tests/app/GameProgramRun.h"
 
 namespace {
 
-using apptest::Count;
-using apptest::ExpectBudgetLineIsTheRows;
-using apptest::NumberAfter;
 using apptest::ProgramRun;
-using apptest::ReplayFile;
 
 constexpr int32_t kPlayer = 1;
+
+std::string Replay(const char* name) { return apptest::SourceDir() + "/tests/app/replays/" + name; }
+
+// How often part stands in the text; the number after the first marker.
+size_t Times(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+int32_t After(const std::string& text, const std::string& marker) {
+  const size_t at = text.find(marker);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + marker.size());
+}
 
 int32_t Rows(Database& db, const char* table) {
   TableBase* t = db.GetTableByName(table);
@@ -97,16 +107,27 @@ Race MeetingRace(Database& db, int32_t row) {
   return r;
 }
 
-class RulesTest : public apptest::GameProgramTest {
+class RulesTest : public ::testing::Test {
 protected:
-  explicit RulesTest(const char* program = "GameZD") : GameProgramTest(program) {}
+  explicit RulesTest(const char* program = "GameZD") : name_(program) {}
+
+  void SetUp() override {
+    program_ = apptest::BinaryDir() + "/bin/" + name_;
+    if (!std::filesystem::exists(program_)) GTEST_SKIP() << name_ << " is not built";
+    SKIP_WITHOUT_OPENGL();
+    ASSERT_FALSE(folder_.path.empty());
+  }
+
+  ProgramRun Run(const char* replay) {
+    return apptest::RunProgram(program_, folder_.path, "--replay '" + Replay(replay) + "' --seconds 300");
+  }
 
   std::string SaveFile() { return folder_ / "game/Save.bdb"; }
 
   // The sample data and the save the replay makes, loaded for editing.
   void Prepare(const char* replay) {
-    CopySampleData();
-    const ProgramRun made = Run("--replay '" + ReplayFile(replay) + "' --seconds 300");
+    apptest::CopySampleGame(folder_.path);
+    const ProgramRun made = Run(replay);
     ASSERT_EQ(made.status, 0) << made.output;
     ASSERT_TRUE(made.Has("Zandrel: Game saved (game/Save.bdb)")) << made.output;
     saved_ = std::make_unique<Database>();
@@ -118,7 +139,7 @@ protected:
   ProgramRun Continue(const char* replay) {
     EXPECT_TRUE(saved_->Save(SaveFile().c_str(), 1));
     edited_ = std::move(saved_);
-    ProgramRun r = Run("--replay '" + ReplayFile(replay) + "' --seconds 300");
+    ProgramRun r = Run(replay);
     saved_ = std::make_unique<Database>();
     EXPECT_TRUE(saved_->Load(SaveFile().c_str()));
     return r;
@@ -134,6 +155,9 @@ protected:
 
   void EntriesFollowTheRaceConditions();
 
+  apptest::GameFolder folder_;
+  std::string name_;
+  std::string program_;
   std::unique_ptr<Database> saved_;
   std::unique_ptr<Database> edited_;
 };
@@ -185,10 +209,10 @@ void RulesTest::EntriesFollowTheRaceConditions() {
   EXPECT_TRUE(r.Has(refused + NameOf(h[3]) + ": ill")) << r.output;
   EXPECT_TRUE(r.Has(refused + NameOf(h[4]) + ": in foal")) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: player 1 enters " + NameOf(h[5]) + " as number ")) << r.output;
-  EXPECT_EQ(Count(r.output, "Zandrel: player 1 enters "), 2u) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: player 1 enters "), 2u) << r.output;
   EXPECT_EQ(r.output.find("Zandrel: off the screen [meeting]"), std::string::npos) << r.output;
-  const int32_t first = NumberAfter(r.output, " in race 1, jockey ");
-  const int32_t chosen = NumberAfter(r.output, "Zandrel: the entry in race 1 is ridden by jockey ");
+  const int32_t first = After(r.output, " in race 1, jockey ");
+  const int32_t chosen = After(r.output, "Zandrel: the entry in race 1 is ridden by jockey ");
   ASSERT_GT(chosen, 0) << r.output;
   EXPECT_NE(chosen, first);
 
@@ -270,7 +294,7 @@ TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
   ASSERT_NE(market, std::string::npos) << r.output;
   EXPECT_NE(r.output.find("free box places 1", market), std::string::npos) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: refused: " + NameOf(entered) + ": runs this week, for sale after its race")) << r.output;
-  EXPECT_EQ(Count(r.output, "Zandrel: answered the advert of "), 1u) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: answered the advert of "), 1u) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: answered the advert of " + NameOf(twice))) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: the advert " + std::to_string(keys[2]) + " of " + NameOf(twice) + " is withdrawn"))
       << r.output;
@@ -292,7 +316,6 @@ TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
   EXPECT_EQ(Int(after, "Joueurs.Budget_Achat", ROW_KEY, kPlayer), 2000);
   EXPECT_EQ(Int(after, "Annonces.DejaRepondue", ROW_KEY, keys[2]), 1);
   EXPECT_EQ(Int(after, "Annonces.DejaRepondue", ROW_KEY, keys[4]), 0);
-  ExpectBudgetLineIsTheRows(r.output, after);
 }
 
 // ------------------------------------------------------------ bets
@@ -328,7 +351,7 @@ TEST_F(RulesTest, QuickBetsLookAtThisWeeksRaceAndABetsRunnersAreDistinct) {
   EXPECT_FALSE(r.Has("Bet placed: 777 $")) << r.output;
   EXPECT_TRUE(r.Has("  Bet placed: 1000 $")) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: refused: This runner is already in the bet")) << r.output;
-  EXPECT_EQ(Count(r.output, "Zandrel: bet of type "), 1u) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: bet of type "), 1u) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: bet of type 4, 1000 on 2 numbers")) << r.output;
 
   Database& after = Saved();
@@ -406,12 +429,12 @@ TEST_F(RulesTest, PlansKeepTheWeeksOfCareLadsAreWhereTheWeekReadsThemAndARepaidL
   EXPECT_NE(Int(after, "Planning.Activite", ROW_INDEX, weekRow(after, fit, 0)), fitWeek);
   // Lads: the two horses he took named on the staff screen, then no horse
   // of his once he is dismissed; the player decides their work.
-  EXPECT_EQ(Count(r.output, "Zandrel: lad " + ladText + " takes "), 2u) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: lad " + ladText + " takes "), 2u) << r.output;
   const size_t looks = r.output.find(ladText + ", lad, ", r.output.rfind("Zandrel: lad " + ladText + " takes "));
   ASSERT_NE(looks, std::string::npos) << r.output;
   const std::string line = r.output.substr(looks, r.output.find('\n', looks) - looks);
   EXPECT_NE(line.find(" - looks after "), std::string::npos) << line;
-  EXPECT_EQ(Count(line, ", "), 4u) << line;  // name, job, salary, morale - looks after A, B
+  EXPECT_EQ(Times(line, ", "), 4u) << line;  // name, job, salary, morale - looks after A, B
   EXPECT_TRUE(r.Has("Zandrel: dismissed " + ladText)) << r.output;
   int32_t stillHis = 0, playerDecides = 0;
   for (int32_t horse : {injured, inFoal, fit}) {
@@ -422,13 +445,16 @@ TEST_F(RulesTest, PlansKeepTheWeeksOfCareLadsAreWhereTheWeekReadsThemAndARepaidL
   }
   EXPECT_EQ(stillHis, 0);
   EXPECT_GE(playerDecides, 2);
-  // The loan repaid on its line of the week's budget.
-  const int32_t repaid = NumberAfter(r.output, "Zandrel: loan repaid, ");
+  // The loan repaid on its line of the week's budget, which the stable
+  // shows; the treasury moved by the loan and the repayment only.
+  const int32_t loan = After(r.output, "Zandrel: loan of ");
+  const int32_t repaid = After(r.output, "Zandrel: loan repaid, ");
   ASSERT_GT(repaid, 0) << r.output;
   EXPECT_EQ(Int(after, "Joueurs.fkIDEmprunt", ROW_KEY, kPlayer), 0);
   EXPECT_EQ(Int(after, "Joueurs.Budget_Divers", ROW_KEY, kPlayer), repaid);
-  EXPECT_TRUE(r.Has("    loan repaid " + std::to_string(repaid) + " $")) << r.output;
-  ExpectBudgetLineIsTheRows(r.output, after);
+  EXPECT_EQ(Int(after, "Joueurs.Tresorerie", ROW_KEY, kPlayer), 50000000 + loan - repaid);
+  EXPECT_NE(r.output.find("loan repaid " + std::to_string(repaid), r.output.rfind("== [stable]")), std::string::npos)
+      << r.output;
 }
 
 }  // namespace

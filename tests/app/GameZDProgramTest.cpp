@@ -186,8 +186,9 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   ASSERT_EQ(r.status, 0) << r.output;
   const char* steps[] = {
       "== [menu] Welcome to Zandrel",  "Zandrel: new game, stable \"Ecurie du Joueur\"",
+      "== [market] Market",            "Zandrel: answered the advert of ",
       "== [stable] Ecurie du Joueur",  "Zandrel: week 1, treasury ",
-      "Zandrel: week 2, treasury ",    "Zandrel: bought ",
+      "Zandrel: week 2, treasury ",
       "Zandrel: treasury at the meeting ", "== [meeting] Race meeting",
       "Zandrel: player 1 enters ",     "Zandrel: bet 1000 on number 5 at ",
       "Player 1 take control of horse ", "Zandrel: race 1 starts, ",
@@ -679,7 +680,9 @@ void ExpectMeetingPagesAndJockey(const std::string& log, const std::string& save
   const int32_t jockey = NumberAfter(log, ", jockey ");
   ASSERT_GT(jockey, 0) << log;
   // A page of runners, then the next: the bet is on the next page's first.
-  const int32_t page = NumberAfter(log, "  Lines 1-");
+  const size_t meeting = log.find("== [meeting]");
+  ASSERT_NE(meeting, std::string::npos) << log;
+  const int32_t page = NumberAfter(log.substr(meeting), "  Lines 1-");
   ASSERT_GT(page, 2) << log;
   EXPECT_TRUE(log.find("  Lines " + std::to_string(page + 1) + "-") != std::string::npos) << log;
   EXPECT_EQ(NumberAfter(log, "Zandrel: bet 1000 on number "), page + 1) << log;
@@ -784,23 +787,22 @@ TEST_F(GameZDProgramTest, ARaceThatHasRunIsNotBetOnEnteredOrRunAgain) {
   ExpectBudgetLineIsTheRows(r.output, saved);
 }
 
-// One horse entered in race 1, then in race 2 of the same meeting: refused.
+// One horse entered in race 1, then in race 2 of the same meeting: refused,
+// and the meeting says why.
 TEST_F(GameZDProgramTest, AHorseRunsOneRaceOfTheWeek) {
   CopySampleData();
   const ProgramRun r = Run("--replay '" + ReplayFile("enter_twice.txt") + "' --seconds 120");
   ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_TRUE(r.Has("Zandrel: bought ")) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: answered the advert of ")) << r.output;
   EXPECT_EQ(Count(r.output, "Zandrel: player 1 enters "), 1u) << r.output;
   EXPECT_TRUE(r.Has(" in race 1")) << r.output;
-  EXPECT_TRUE(r.Has(" is already entered this week")) << r.output;
-  EXPECT_TRUE(r.Has("This horse is already entered this week")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: player 1: entry refused: ")) << r.output;
+  EXPECT_TRUE(r.Has(": already entered this week\n  Runners (")) << r.output;
 
   Database saved;
   ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
   EXPECT_EQ(RowsWith(saved, "CurrentRace_Inscriptions", "fkIDJoueur", 1), 1);
   EXPECT_EQ(saved.GetIntData("CurrentRace_Desc.bInscriptionCourse", ROW_KEY, 2), 0);
-  // The price of the horse is on this week's purchases line.
-  EXPECT_GT(saved.GetIntData("Joueurs.Budget_Achat", ROW_KEY, 1), 0);
   ExpectBudgetLineIsTheRows(r.output, saved);
 }
 

@@ -1,0 +1,460 @@
+// The rules of play the sample game's screens hold to, tried on prepared
+// saves: a replay makes a save (a new game two weeks on with its meeting
+// filled, or one that bought three horses at once), the test sets the game
+// up for the rule in that save (horses of every kind, adverts, last year's
+// bets, an injured horse and a lad), and a second replay continues it and
+// tries what the rule forbids. The log and the saved game say what
+// happened.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/Database.h"
+#include "database/DatabaseTypes.h"
+#include "database/TableBase.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/GameProgramRun.h"
+
+namespace {
+
+using apptest::ProgramRun;
+
+constexpr int32_t kPlayer = 1;
+
+std::string Replay(const char* name) { return apptest::SourceDir() + "/tests/app/replays/" + name; }
+
+// How often part stands in the text; the number after the first marker.
+size_t Times(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+int32_t After(const std::string& text, const std::string& marker) {
+  const size_t at = text.find(marker);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + marker.size());
+}
+
+int32_t Rows(Database& db, const char* table) {
+  TableBase* t = db.GetTableByName(table);
+  return t != nullptr ? t->GetNumRows() : 0;
+}
+
+int32_t Int(Database& db, const std::string& path, int32_t mode, int32_t row) {
+  return db.GetIntData(path.c_str(), mode, row);
+}
+
+std::string Name(Database& db, int32_t horse) {
+  const char* n = db.GetStringData("Chevaux.Nom", ROW_KEY, horse);
+  return n != nullptr ? n : "";
+}
+
+// The horses entered in the meeting of the save.
+std::set<int32_t> EnteredHorses(Database& db) {
+  std::set<int32_t> horses;
+  for (int32_t i = 0; i < Rows(db, "CurrentRace_Inscriptions"); ++i)
+    horses.insert(Int(db, "CurrentRace_Inscriptions.fkIDCheval", ROW_INDEX, i));
+  return horses;
+}
+
+// Computer horses that may change hands: owned by a computer stable, not
+// boarded, not retiring, not entered this week; keys in table order, each
+// the first after the one before that passes its test.
+std::vector<int32_t> PickHorses(Database& db, const std::vector<std::function<bool(int32_t)>>& tests) {
+  const std::set<int32_t> entered = EnteredHorses(db);
+  std::vector<int32_t> keys;
+  size_t next = 0;
+  for (int32_t i = 0; i < Rows(db, "Chevaux") && next < tests.size(); ++i) {
+    const int32_t key = Int(db, "Chevaux.Cheval_ID", ROW_INDEX, i);
+    if (Int(db, "Chevaux.fkIDEcurie", ROW_INDEX, i) <= 1 || Int(db, "Chevaux.bEnPension", ROW_INDEX, i) > 0 ||
+        Int(db, "Chevaux.bFantome", ROW_INDEX, i) != 0 || Int(db, "Chevaux.Blesse", ROW_INDEX, i) != 0 ||
+        Int(db, "Chevaux.Malade", ROW_INDEX, i) != 0 || Int(db, "Chevaux.bGrosse", ROW_INDEX, i) != 0 ||
+        entered.count(key) != 0)
+      continue;
+    if (tests[next](key)) {
+      keys.push_back(key);
+      ++next;
+    }
+  }
+  return keys;
+}
+
+// The planning rows of a horse in table order (its ring of weeks).
+std::vector<int32_t> PlanningRows(Database& db, int32_t horse) {
+  std::vector<int32_t> rows;
+  for (int32_t i = 0; i < Rows(db, "Planning"); ++i)
+    if (Int(db, "Planning.fkIDCheval", ROW_INDEX, i) == horse) rows.push_back(i);
+  return rows;
+}
+
+// A race row of the meeting: its key, breed and ages.
+struct Race {
+  int32_t key, breed, ageMin, ageMax;
+};
+
+Race MeetingRace(Database& db, int32_t row) {
+  Race r{};
+  r.key = Int(db, "CurrentRace_Desc.fkIDCourse", ROW_KEY, row);
+  const int32_t category = Int(db, "Planning_Annee.fkIDCategorie", ROW_KEY, r.key);
+  r.breed = Int(db, "Categorie.Race", ROW_KEY, category);
+  r.ageMin = Int(db, "Categorie.AgeMini", ROW_KEY, category);
+  r.ageMax = Int(db, "Categorie.AgeMaxi", ROW_KEY, category);
+  return r;
+}
+
+class RulesTest : public ::testing::Test {
+protected:
+  explicit RulesTest(const char* program = "GameZD") : name_(program) {}
+
+  void SetUp() override {
+    program_ = apptest::BinaryDir() + "/bin/" + name_;
+    if (!std::filesystem::exists(program_)) GTEST_SKIP() << name_ << " is not built";
+    SKIP_WITHOUT_OPENGL();
+    ASSERT_FALSE(folder_.path.empty());
+  }
+
+  ProgramRun Run(const char* replay) {
+    return apptest::RunProgram(program_, folder_.path, "--replay '" + Replay(replay) + "' --seconds 300");
+  }
+
+  std::string SaveFile() { return folder_ / "game/Save.bdb"; }
+
+  // The sample data and the save the replay makes, loaded for editing.
+  void Prepare(const char* replay) {
+    apptest::CopySampleGame(folder_.path);
+    const ProgramRun made = Run(replay);
+    ASSERT_EQ(made.status, 0) << made.output;
+    ASSERT_TRUE(made.Has("Zandrel: Game saved (game/Save.bdb)")) << made.output;
+    saved_ = std::make_unique<Database>();
+    ASSERT_TRUE(saved_->Load(SaveFile().c_str()));
+  }
+
+  // The edited save written and continued by the replay; Saved() is then
+  // the save it leaves.
+  ProgramRun Continue(const char* replay) {
+    EXPECT_TRUE(saved_->Save(SaveFile().c_str(), 1));
+    edited_ = std::move(saved_);
+    ProgramRun r = Run(replay);
+    saved_ = std::make_unique<Database>();
+    EXPECT_TRUE(saved_->Load(SaveFile().c_str()));
+    return r;
+  }
+
+  Database& Saved() { return *saved_; }
+  // The save as the test set it up (after Continue).
+  Database& Edited() { return edited_ != nullptr ? *edited_ : *saved_; }
+
+  int32_t Stable() { return Int(Edited(), "Joueurs.fkIDEcurie", ROW_KEY, kPlayer); }
+  void Give(int32_t horse) { saved_->SetIntData("Chevaux.fkIDEcurie", ROW_KEY, horse, Stable()); }
+  std::string NameOf(int32_t horse) { return Name(Edited(), horse); }
+
+  void EntriesFollowTheRaceConditions();
+
+  apptest::GameFolder folder_;
+  std::string name_;
+  std::string program_;
+  std::unique_ptr<Database> saved_;
+  std::unique_ptr<Database> edited_;
+};
+
+class RulesTest7 : public RulesTest {
+protected:
+  RulesTest7() : RulesTest("GameZD7") {}
+};
+
+// ------------------------------------------------------------ entries
+
+// The stable's horses in list order: too young for race 2, a trotter, an
+// injured, an ill and an in-foal horse, then two fit ones. The player
+// enters the second fit one in race 1 (the horse he chose, not the first
+// that can run), is refused a second runner there and gives the entry the
+// next jockey; in race 2 each horse that cannot run is refused with its
+// reason, and the first fit one is entered.
+void RulesTest::EntriesFollowTheRaceConditions() {
+  Database& db = Saved();
+  const Race one = MeetingRace(db, 1), two = MeetingRace(db, 2);
+  ASSERT_EQ(one.breed, two.breed);
+  const int32_t fitMin = std::max(one.ageMin, two.ageMin), fitMax = std::min(one.ageMax, two.ageMax);
+  ASSERT_LE(fitMin, fitMax);
+  const auto age = [&](int32_t x) { return Int(db, "Chevaux.Age", ROW_KEY, x); };
+  const auto breed = [&](int32_t x) { return Int(db, "Chevaux.fkIDRace", ROW_KEY, x); };
+  const auto fit = [&](int32_t x) { return breed(x) == one.breed && age(x) >= fitMin && age(x) <= fitMax; };
+  const std::vector<int32_t> h = PickHorses(
+      db, {[&](int32_t x) { return breed(x) == two.breed && age(x) >= 0 && age(x) < two.ageMin; },
+           [&](int32_t x) { return breed(x) != two.breed && age(x) >= two.ageMin && age(x) <= two.ageMax; }, fit, fit,
+           [&](int32_t x) { return fit(x) && Int(db, "Chevaux.fkIDSexe", ROW_KEY, x) == 2; }, fit, fit});
+  ASSERT_EQ(h.size(), 7u);
+  for (int32_t horse : h) Give(horse);
+  db.SetIntData("Chevaux.Blesse", ROW_KEY, h[2], 3);
+  db.SetIntData("Chevaux.Malade", ROW_KEY, h[3], 2);
+  db.SetIntData("Chevaux.bGrosse", ROW_KEY, h[4], 1);
+
+  const ProgramRun r = Continue("entries_rules.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string refused = "Zandrel: player 1: entry refused: ";
+  // Race 1: the horse chosen, then no second runner.
+  EXPECT_TRUE(r.Has("  [H] Horse: " + NameOf(h[5]) + "\n")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: player 1 enters " + NameOf(h[6]) + " as number ")) << r.output;
+  EXPECT_TRUE(r.Has(refused + "You already have a runner in this race")) << r.output;
+  // Race 2: each refusal says why, on the meeting too.
+  EXPECT_TRUE(r.Has(refused + NameOf(h[6]) + ": already entered this week")) << r.output;
+  EXPECT_TRUE(r.Has(refused + NameOf(h[0]) + ": not of the race's age")) << r.output;
+  EXPECT_TRUE(r.Has("\n  " + NameOf(h[1]) + ": not of the race's breed\n")) << r.output;
+  EXPECT_TRUE(r.Has(refused + NameOf(h[2]) + ": injured")) << r.output;
+  EXPECT_TRUE(r.Has(refused + NameOf(h[3]) + ": ill")) << r.output;
+  EXPECT_TRUE(r.Has(refused + NameOf(h[4]) + ": in foal")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: player 1 enters " + NameOf(h[5]) + " as number ")) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: player 1 enters "), 2u) << r.output;
+  EXPECT_EQ(r.output.find("Zandrel: off the screen [meeting]"), std::string::npos) << r.output;
+  const int32_t first = After(r.output, " in race 1, jockey ");
+  const int32_t chosen = After(r.output, "Zandrel: the entry in race 1 is ridden by jockey ");
+  ASSERT_GT(chosen, 0) << r.output;
+  EXPECT_NE(chosen, first);
+
+  Database& after = Saved();
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  for (int32_t i = 0; i < Rows(after, "CurrentRace_Inscriptions"); ++i) {
+    if (Int(after, "CurrentRace_Inscriptions.fkIDJoueur", ROW_INDEX, i) != kPlayer) continue;
+    const int32_t race = Int(after, "CurrentRace_Inscriptions.fkIDCourse", ROW_INDEX, i);
+    entries.emplace_back(race, Int(after, "CurrentRace_Inscriptions.fkIDCheval", ROW_INDEX, i));
+    if (race == one.key) {
+      EXPECT_EQ(Int(after, "CurrentRace_Inscriptions.fkIDJockey", ROW_INDEX, i), chosen);
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{one.key, h[6]}, {two.key, h[5]}};
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(Int(after, "Jockeys.bLibre", ROW_KEY, chosen), 0);
+}
+
+TEST_F(RulesTest, EntriesFollowTheRaceConditionsAndThePlayerChoosesHorseAndJockey) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  EntriesFollowTheRaceConditions();
+}
+
+// The same at 640 x 480: the meeting's keys and its refusals fit the window.
+TEST_F(RulesTest7, EntriesFollowTheRaceConditionsAndThePlayerChoosesHorseAndJockey) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  EntriesFollowTheRaceConditions();
+}
+
+// ------------------------------------------------------------ market
+
+// Five adverts: a horse entered in this week's meeting, a horse offered
+// twice, the player's own horse, and one more. The player has seven horses,
+// which leaves one free box place. The entered horse is not sold, the horse
+// offered twice is bought once and its other advert withdrawn, his own horse
+// is refused, and the last purchase finds no free box place. [H] on the
+// stable opens the market, which buys nothing by itself.
+TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  Database& db = Saved();
+  // A runner of race 1 from a computer stable (no stand-in).
+  int32_t entered = 0;
+  for (int32_t i = 0; i < Rows(db, "CurrentRace_Inscriptions") && entered == 0; ++i) {
+    const int32_t horse = Int(db, "CurrentRace_Inscriptions.fkIDCheval", ROW_INDEX, i);
+    if (Int(db, "CurrentRace_Inscriptions.fkIDCourse", ROW_INDEX, i) == MeetingRace(db, 1).key &&
+        Int(db, "CurrentRace_Inscriptions.bBidon", ROW_INDEX, i) == 0 && Int(db, "Chevaux.fkIDEcurie", ROW_KEY, horse) > 1)
+      entered = horse;
+  }
+  ASSERT_NE(entered, 0);
+  const auto any = [](int32_t) { return true; };
+  const std::vector<int32_t> h = PickHorses(db, {any, any, any, any, any, any, any, any, any});
+  ASSERT_EQ(h.size(), 9u);
+  const int32_t twice = h[0], own = h[1], last = h[2];
+  Give(own);
+  for (size_t i = 3; i < h.size(); ++i) Give(h[i]);
+  const int32_t enteredStable = Int(db, "Chevaux.fkIDEcurie", ROW_KEY, entered);
+  TableBase* adverts = db.GetTableByName("Annonces");
+  ASSERT_NE(adverts, nullptr);
+  for (int32_t i = 0; i < adverts->GetNumRows(); ++i)
+    if (Int(db, "Annonces.eType", ROW_INDEX, i) == 1) adverts->DeleteRow(i, ROW_INDEX);
+  adverts->DeleteNow();
+  const int32_t offers[5][2] = {{entered, 1000}, {twice, 2000}, {twice, 1500}, {own, 900}, {last, 800}};
+  std::vector<int32_t> keys;
+  for (const auto& offer : offers) {
+    const int32_t row = adverts->AddRow(0);
+    ASSERT_GE(row, 0);
+    keys.push_back(adverts->RowToKey(row));
+    db.SetIntData("Annonces.eType", ROW_INDEX, row, 1);
+    db.SetIntData("Annonces.DataInt2", ROW_INDEX, row, Int(db, "Chevaux.Age", ROW_KEY, offer[0]));
+    db.SetIntData("Annonces.DataInt3", ROW_INDEX, row, offer[1]);
+    db.SetIntData("Annonces.DataInt4", ROW_INDEX, row, offer[0]);
+  }
+  const int32_t treasury = Int(db, "Joueurs.Tresorerie", ROW_KEY, kPlayer);
+
+  const ProgramRun r = Continue("market_rules.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const size_t market = r.output.find("== [market] Market");
+  ASSERT_NE(market, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("free box places 1", market), std::string::npos) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: " + NameOf(entered) + ": runs this week, for sale after its race")) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: answered the advert of "), 1u) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: answered the advert of " + NameOf(twice))) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: the advert " + std::to_string(keys[2]) + " of " + NameOf(twice) + " is withdrawn"))
+      << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: " + NameOf(own) + ": already yours")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: No free box place")) << r.output;
+  // [H]: the market between the last two stable screens, and no purchase.
+  EXPECT_FALSE(r.Has("Zandrel: bought ")) << r.output;
+  const size_t lastStable = r.output.rfind("== [stable]");
+  ASSERT_NE(lastStable, std::string::npos) << r.output;
+  const size_t before = r.output.rfind("== [stable]", lastStable - 1);
+  ASSERT_NE(before, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("== [market] Market", before), r.output.find("== [market] Market", lastStable)) << r.output;
+
+  Database& after = Saved();
+  EXPECT_EQ(Int(after, "Chevaux.fkIDEcurie", ROW_KEY, twice), Stable());
+  EXPECT_EQ(Int(after, "Chevaux.fkIDEcurie", ROW_KEY, entered), enteredStable);
+  EXPECT_NE(Int(after, "Chevaux.fkIDEcurie", ROW_KEY, last), Stable());
+  EXPECT_EQ(Int(after, "Joueurs.Tresorerie", ROW_KEY, kPlayer), treasury - 2000);
+  EXPECT_EQ(Int(after, "Joueurs.Budget_Achat", ROW_KEY, kPlayer), 2000);
+  EXPECT_EQ(Int(after, "Annonces.DejaRepondue", ROW_KEY, keys[2]), 1);
+  EXPECT_EQ(Int(after, "Annonces.DejaRepondue", ROW_KEY, keys[4]), 0);
+}
+
+// ------------------------------------------------------------ bets
+
+// Last year's settled bets on the races of this meeting's calendar rows
+// block nothing: a quick bet is taken on race 1 and the meeting shows this
+// week's stake. A quinella place names two distinct runners: the same
+// runner picked twice is refused.
+TEST_F(RulesTest, QuickBetsLookAtThisWeeksRaceAndABetsRunnersAreDistinct) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  Database& db = Saved();
+  TableBase* bets = db.GetTableByName("Paris");
+  ASSERT_NE(bets, nullptr);
+  for (int32_t race = 1; race <= 12; ++race) {
+    const int32_t key = Int(db, "CurrentRace_Desc.fkIDCourse", ROW_KEY, race);
+    if (key == 0) continue;
+    const int32_t row = bets->AddRow(0);
+    ASSERT_GE(row, 0);
+    db.SetIntData("Paris.fkIDJoueur", ROW_INDEX, row, kPlayer);
+    db.SetIntData("Paris.fkIDCourse", ROW_INDEX, row, key);
+    db.SetIntData("Paris.Montant", ROW_INDEX, row, 777);
+    db.SetIntData("Paris.Paris", ROW_INDEX, row, 1);
+    db.SetIntData("Paris.TypeParis", ROW_INDEX, row, 1);
+    db.SetIntData("Paris.bRegle", ROW_INDEX, row, 1);
+    db.SetListSizeData("Paris.Numeros_ilist", ROW_INDEX, row, 1);
+    db.SetListIntData("Paris.Numeros_ilist", ROW_INDEX, row, 0, 1);
+  }
+  const int32_t old = bets->GetNumRows();
+
+  const ProgramRun r = Continue("bets_rules.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: bet 1000 on number 1 at ")) << r.output;
+  EXPECT_FALSE(r.Has("Bet placed: 777 $")) << r.output;
+  EXPECT_TRUE(r.Has("  Bet placed: 1000 $")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: This runner is already in the bet")) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: bet of type "), 1u) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: bet of type 4, 1000 on 2 numbers")) << r.output;
+
+  Database& after = Saved();
+  ASSERT_EQ(Rows(after, "Paris"), old + 2);
+  for (int32_t i = old; i < Rows(after, "Paris"); ++i) {
+    const int32_t n = after.GetListSizeData("Paris.Numeros_ilist", ROW_INDEX, i);
+    std::set<int32_t> numbers;
+    for (int32_t k = 0; k < n; ++k) numbers.insert(after.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, i, k));
+    EXPECT_EQ(static_cast<int32_t>(numbers.size()), n) << "a runner named twice in bet " << i;
+    if (Int(after, "Paris.TypeParis", ROW_INDEX, i) == 4) {
+      EXPECT_EQ(numbers, (std::set<int32_t>{1, 2}));
+    }
+  }
+}
+
+// ------------------------------------------------------------ plans, lads, loans
+
+// Three horses bought: one injured (this week and the next marked so in its
+// planning), one mare in foal (this week marked pregnant), one fit; a lad
+// employed. The plans change only the fit horse's week. The lad takes two
+// horses: he is written in their first planning row, where the week reads
+// him, and the staff screen names them; once dismissed he is on no horse.
+// A loan taken and repaid at once is on the week's budget line.
+TEST_F(RulesTest, PlansKeepTheWeeksOfCareLadsAreWhereTheWeekReadsThemAndARepaidLoanIsBooked) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("stable_save.txt"));
+  Database& db = Saved();
+  std::vector<int32_t> own;
+  for (int32_t i = 0; i < Rows(db, "Chevaux"); ++i)
+    if (Int(db, "Chevaux.fkIDEcurie", ROW_INDEX, i) == Stable()) own.push_back(Int(db, "Chevaux.Cheval_ID", ROW_INDEX, i));
+  ASSERT_EQ(own.size(), 3u);
+  // The mare in foal is a mare; the injured and the fit horse the others.
+  auto mare = std::find_if(own.begin(), own.end(), [&](int32_t x) { return Int(db, "Chevaux.fkIDSexe", ROW_KEY, x) == 2; });
+  ASSERT_NE(mare, own.end());
+  const int32_t inFoal = *mare;
+  own.erase(mare);
+  const int32_t injured = own[0], fit = own[1];
+  const int32_t p = Int(db, "GameInfo.OffsetPlanning", ROW_INDEX, 0);
+  const auto weekRow = [&](Database& d, int32_t horse, int32_t ahead) {
+    const std::vector<int32_t> rows = PlanningRows(d, horse);
+    return rows.empty() ? -1 : rows[static_cast<size_t>(p + ahead) % rows.size()];
+  };
+  ASSERT_GE(weekRow(db, fit, 0), 0);
+  db.SetIntData("Chevaux.Blesse", ROW_KEY, injured, 2);
+  db.SetIntData("Planning.Activite", ROW_INDEX, weekRow(db, injured, 0), 20);
+  db.SetIntData("Planning.Activite", ROW_INDEX, weekRow(db, injured, 1), 20);
+  db.SetIntData("Chevaux.bGrosse", ROW_KEY, inFoal, 1);
+  db.SetIntData("Planning.Activite", ROW_INDEX, weekRow(db, inFoal, 0), 21);
+  const int32_t fitWeek = Int(db, "Planning.Activite", ROW_INDEX, weekRow(db, fit, 0));
+  // A lad of the pool employed; no staff advert before him on the screen.
+  int32_t lad = 0;
+  for (int32_t i = 0; i < Rows(db, "Personnel_Int") && lad == 0; ++i)
+    if (Int(db, "Personnel_Int.Type", ROW_INDEX, i) == 1 && Int(db, "Personnel_Int.fkIDJoueur", ROW_INDEX, i) == 0)
+      lad = Int(db, "Personnel_Int.Personnel_Int_ID", ROW_INDEX, i);
+  ASSERT_NE(lad, 0);
+  db.SetIntData("Personnel_Int.fkIDJoueur", ROW_KEY, lad, kPlayer);
+  TableBase* adverts = db.GetTableByName("Annonces");
+  for (int32_t i = 0; i < adverts->GetNumRows(); ++i)
+    if (Int(db, "Annonces.eType", ROW_INDEX, i) == 3) adverts->DeleteRow(i, ROW_INDEX);
+  adverts->DeleteNow();
+  // Money enough to repay a loan at once.
+  db.SetIntData("Joueurs.Tresorerie", ROW_KEY, kPlayer, 50000000);
+  const char* ladName = db.GetStringData("Personnel_Int.Nom", ROW_KEY, lad);
+  ASSERT_NE(ladName, nullptr);
+  const std::string ladText = ladName;
+
+  const ProgramRun r = Continue("care_rules.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  Database& after = Saved();
+  // Plans.
+  EXPECT_TRUE(r.Has("Zandrel: refused: " + NameOf(injured) + ": kept for its care this week, plan unchanged")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: " + NameOf(inFoal) + ": kept for its care this week, plan unchanged")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: plan of " + NameOf(fit) + ": activity ")) << r.output;
+  EXPECT_EQ(Int(after, "Planning.Activite", ROW_INDEX, weekRow(after, injured, 0)), 20);
+  EXPECT_EQ(Int(after, "Planning.Activite", ROW_INDEX, weekRow(after, inFoal, 0)), 21);
+  EXPECT_NE(Int(after, "Planning.Activite", ROW_INDEX, weekRow(after, fit, 0)), fitWeek);
+  // Lads: the two horses he took named on the staff screen, then no horse
+  // of his once he is dismissed; the player decides their work.
+  EXPECT_EQ(Times(r.output, "Zandrel: lad " + ladText + " takes "), 2u) << r.output;
+  const size_t looks = r.output.find(ladText + ", lad, ", r.output.rfind("Zandrel: lad " + ladText + " takes "));
+  ASSERT_NE(looks, std::string::npos) << r.output;
+  const std::string line = r.output.substr(looks, r.output.find('\n', looks) - looks);
+  EXPECT_NE(line.find(" - looks after "), std::string::npos) << line;
+  EXPECT_EQ(Times(line, ", "), 4u) << line;  // name, job, salary, morale - looks after A, B
+  EXPECT_TRUE(r.Has("Zandrel: dismissed " + ladText)) << r.output;
+  int32_t stillHis = 0, playerDecides = 0;
+  for (int32_t horse : {injured, inFoal, fit}) {
+    const std::vector<int32_t> rows = PlanningRows(after, horse);
+    ASSERT_FALSE(rows.empty());
+    for (int32_t row : rows) stillHis += Int(after, "Planning.fkIDLad", ROW_INDEX, row) == lad ? 1 : 0;
+    playerDecides += Int(after, "Planning.TypeEntraineur", ROW_INDEX, rows[0]) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(stillHis, 0);
+  EXPECT_GE(playerDecides, 2);
+  // The loan repaid on its line of the week's budget, which the stable
+  // shows; the treasury moved by the loan and the repayment only.
+  const int32_t loan = After(r.output, "Zandrel: loan of ");
+  const int32_t repaid = After(r.output, "Zandrel: loan repaid, ");
+  ASSERT_GT(repaid, 0) << r.output;
+  EXPECT_EQ(Int(after, "Joueurs.fkIDEmprunt", ROW_KEY, kPlayer), 0);
+  EXPECT_EQ(Int(after, "Joueurs.Budget_Divers", ROW_KEY, kPlayer), repaid);
+  EXPECT_EQ(Int(after, "Joueurs.Tresorerie", ROW_KEY, kPlayer), 50000000 + loan - repaid);
+  EXPECT_NE(r.output.find("loan repaid " + std::to_string(repaid), r.output.rfind("== [stable]")), std::string::npos)
+      << r.output;
+}
+
+}  // namespace

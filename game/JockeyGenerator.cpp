@@ -46,16 +46,11 @@ bool NameTaken(ZDServer& server, const char* name, int32_t self) {
 }
 
 // A name no other jockey bears, so that a race list never shows one name on
-// two runners: the first ready name, else a made-up one drawn again while
-// another jockey has it; after kNameDraws draws a number sets it apart.
-constexpr int32_t kNameDraws = 20;
-
+// two runners: the first ready name, else a made-up one, set apart by a
+// number when another jockey has it. The draws are those of the name alone,
+// so the game's random sequence does not depend on who bears which name.
 void ChooseJockeyName(ZDServer& server, int32_t self, char* name, size_t size) {
-  if (TakeReadyName(server, name, size) && !NameTaken(server, name, self)) return;
-  for (int32_t draw = 0; draw < kNameDraws; ++draw) {
-    GenerateHumanName(server, name, size);
-    if (!NameTaken(server, name, self)) return;
-  }
+  if (!TakeReadyName(server, name, size)) GenerateHumanName(server, name, size);
   const std::string base = name;
   for (int32_t n = 2; NameTaken(server, name, self); ++n) std::snprintf(name, size, "%s %d", base.c_str(), n);
 }

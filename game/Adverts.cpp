@@ -13,6 +13,7 @@
 #include "game/GameMessages.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
+#include "game/HorseRemoval.h"
 #include "game/HorseTransfers.h"
 #include "game/HorseValue.h"
 #include "game/SimRandom.h"
@@ -75,7 +76,6 @@ void DeleteByKey(Table* table, int32_t key) {
 void ClearAdverts(ZDServer& server) {
   Table* adverts = stable::SourceTable(server, GameColumn::Annonces_eType);
   if (adverts == nullptr) return;
-  Table* horses = stable::SourceTable(server, GameColumn::Chevaux_Cheval_ID);
   Table* staff = stable::SourceTable(server, GameColumn::Personnel_Int_Personnel_Int_ID);
   const int32_t n = adverts->GetNumRows();
   for (int32_t i = 0; i < n; ++i) {
@@ -83,7 +83,7 @@ void ClearAdverts(ZDServer& server) {
     if (server.Col(GameColumn::Annonces_DejaRepondue).GetInt(i, ROW_INDEX) == 0) {
       switch (server.Col(GameColumn::Annonces_eType).GetInt(i, ROW_INDEX)) {
         case kAdvertBoarding:
-          DeleteByKey(horses, server.Col(GameColumn::Annonces_DataInt2).GetInt(i, ROW_INDEX));
+          DeleteHorse(server, server.Col(GameColumn::Annonces_DataInt2).GetInt(i, ROW_INDEX));
           break;
         case kAdvertHorseSale:
           server.Col(GameColumn::Chevaux_fkIDVente_Type)

@@ -14,6 +14,7 @@
 #include "game/GameMessages.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
+#include "game/HorseRemoval.h"
 #include "game/HorseTransfers.h"
 #include "game/HorseValue.h"
 #include "game/SimRandom.h"
@@ -74,14 +75,7 @@ std::vector<int32_t> HorsesForSale(ZDServer& server, bool ghostsToo) {
 
 // Deletes every horse of the sale still for sale and makes it final.
 void DeleteHorsesForSale(ZDServer& server) {
-  const std::vector<int32_t> keys = HorsesForSale(server, true);
-  TableBase* first = server.Col(GameColumn::Chevaux_Cheval_ID).GetFirstTable();
-  Table* horses = first != nullptr ? first->GetSourceTable() : nullptr;
-  if (horses == nullptr) return;
-  for (int32_t key : keys) {
-    const int32_t row = horses->KeyToRow(key);
-    if (row >= 0 && !horses->IsRowDeleted(row)) horses->DeleteRow(key, ROW_KEY);
-  }
+  for (int32_t key : HorsesForSale(server, true)) DeleteHorse(server, key);
   UpdateGameDatabase(server);
 }
 

@@ -7,6 +7,7 @@
 #include "game/Budget.h"
 #include "game/QuickRace.h"
 #include "game/SimRandom.h"
+#include "game/RacePrizes.h"
 #include "game/StableData.h"
 #include "game/ZDServer.h"
 
@@ -131,7 +132,8 @@ int32_t Reunions_CalculeGains(ZDServer& server) {
       // A start number outside the field names no horse: no place, no odds.
       const int32_t number = k < chosen ? numbers.GetListInt(bet, ROW_INDEX, k) : 0;
       if (number >= 1 && number <= runners) {
-        p[k] = place.GetInt(number - 1, ROW_SORTED);
+        // A disqualified horse is placed nowhere.
+        p[k] = EntryDisqualified(s, number - 1, ROW_SORTED) ? 0 : place.GetInt(number - 1, ROW_SORTED);
         o[k] = pool ? finalOdds.GetFloat(number - 1, ROW_SORTED) : 0.0;
       }
       if (!pool) o[k] = BookmakerOdds(s, bet, k);
@@ -154,7 +156,7 @@ int32_t Reunions_CalculeGains(ZDServer& server) {
   for (int32_t i = 0; i < place.GetNumRows(); ++i) {
     const int32_t q = place.GetInt(i, ROW_SORTED);
     const int32_t player = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).GetInt(i, ROW_SORTED);
-    if (q < 1 || q > 6 || player == 0) continue;
+    if (q < 1 || q > 6 || player == 0 || EntryDisqualified(s, i, ROW_SORTED)) continue;
     AddToTreasury(s, s.Col(GameColumn::CurrentRace_Inscriptions_Gains).GetInt(i, ROW_SORTED),
                   GameColumn::Joueurs_Budget_GainCourse, player);
   }

@@ -8,6 +8,7 @@
 #include "database/TableBase.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
+#include "game/StableData.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "game/Breeding.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
+#include "game/StableData.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // Random jockeys: skills around the level, gains that follow from them, a
 // name from the ready names or the human name parts, and a salary.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/Log.h"
 #include "database/DatabaseManager.h"
@@ -29,6 +31,30 @@ bool TakeReadyName(ZDServer& server, char* name, size_t size) {
   return false;
 }
 
+// True when a jockey other than self bears the name.
+bool NameTaken(ZDServer& server, const char* name, int32_t self) {
+  Join& names = server.Col(GameColumn::Jockeys_Nom);
+  Join& keys = server.Col(GameColumn::Jockeys_Jockeys_ID);
+  TableBase* table = names.GetFirstTable();
+  if (table == nullptr) return false;
+  const int32_t rows = table->GetNumRows();
+  for (int32_t row = 0; row < rows; ++row) {
+    if (table->IsRowDeleted(table->RowToSourceRow(row)) || keys.GetInt(row, ROW_INDEX) == self) continue;
+    if (std::strcmp(names.GetString(row, ROW_INDEX), name) == 0) return true;
+  }
+  return false;
+}
+
+// A name no other jockey bears, so that a race list never shows one name on
+// two runners: the first ready name, else a made-up one, set apart by a
+// number when another jockey has it. The draws are those of the name alone,
+// so the game's random sequence does not depend on who bears which name.
+void ChooseJockeyName(ZDServer& server, int32_t self, char* name, size_t size) {
+  if (!TakeReadyName(server, name, size)) GenerateHumanName(server, name, size);
+  const std::string base = name;
+  for (int32_t n = 2; NameTaken(server, name, self); ++n) std::snprintf(name, size, "%s %d", base.c_str(), n);
+}
+
 }  // namespace
 
 int32_t CreateRandomJockey(ZDServer& server, int32_t level, int32_t givenGains, int32_t dummy) {
@@ -47,7 +73,7 @@ int32_t CreateRandomJockey(ZDServer& server, int32_t level, int32_t givenGains, 
   const float high = low + 29.0f;
 
   char name[kHumanNameSize];
-  if (!TakeReadyName(server, name, sizeof name)) GenerateHumanName(server, name, sizeof name);
+  ChooseJockeyName(server, key, name, sizeof name);
   j.SetText(GameColumn::Jockeys_Nom, name);
 
   j.Set(GameColumn::Jockeys_Experience, sim::Uniform(low, high));

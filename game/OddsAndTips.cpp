@@ -32,6 +32,18 @@ float OddsFromShare(float d) {
   return 16.0f + x * x;
 }
 
+// Mean places within the field give odds from about 0.06 (the favourite of
+// twenty) to 55.0625 (d = 100); the bounds hold the odds finite and positive
+// whatever places a simulation gave, so that bets and the screens never see
+// a negative, infinite or undefined price.
+constexpr float kLeastOdds = 0.05f;
+constexpr float kMostOdds = 55.0625f;
+
+float BoundOdds(float odds) {
+  if (!(odds >= kLeastOdds)) return kLeastOdds;  // NaN too
+  return odds <= kMostOdds ? odds : kMostOdds;
+}
+
 void AddTip(ZDServer& s, int32_t raceRow, int32_t entry, int32_t rank, int32_t tipster) {
   Join& type = s.Col(GameColumn::Pronostiques_Type);
   TableBase* tips = type.GetFirstTable();
@@ -64,6 +76,10 @@ void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulatio
   Join& odds = s.Col(GameColumn::CurrentRace_Inscriptions_Cote_Finale);
   Join& id = s.Col(GameColumn::CurrentRace_Inscriptions_CurrentRace_Inscriptions_ID);
   const int32_t runners = place.GetNumRows();
+  // The sums start from nothing each time the race is priced: a race priced
+  // again (the meeting screen prices it whenever it is shown) would
+  // otherwise add the new places to the odds already made.
+  for (int32_t i = 0; i < runners; ++i) odds.SetFloat(i, ROW_INDEX, 0.0f);
 
   // The mean place of five runs, each run's first places tipped.
   for (int32_t run = 1; run <= kSimulationRuns; ++run) {
@@ -90,11 +106,11 @@ void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulatio
   const float spread = static_cast<float>(runners) + b;
   // Mean places far above the field (only from a broken simulation) could
   // make the spread vanish; odds then stay the mean places.
-  if (spread == 0.0f) return;
-  const float k = 1.0f / spread;
+  const float k = spread != 0.0f ? 1.0f / spread : 0.0f;
   for (int32_t i = 0; i < n; ++i) {
-    const float d = k * (b + odds.GetFloat(i, ROW_INDEX)) * 100.0f;
-    odds.SetFloat(i, ROW_INDEX, OddsFromShare(d));
+    const float mean = odds.GetFloat(i, ROW_INDEX);
+    const float d = k * (b + mean) * 100.0f;
+    odds.SetFloat(i, ROW_INDEX, BoundOdds(spread != 0.0f ? OddsFromShare(d) : mean));
   }
 }
 

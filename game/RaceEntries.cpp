@@ -14,6 +14,7 @@
 #include "database/Table.h"
 #include "database/TableSubset.h"
 #include "game/Generators.h"
+#include "game/HorseRemoval.h"
 #include "game/StableData.h"
 #include "game/SimRandom.h"
 #include "game/ZDServer.h"
@@ -493,7 +494,7 @@ void Ecurie_PurgeListeInscriptions(ZDServer& server) {
     if (e.dummy != 0) {
       if (horses != nullptr && e.horse > 0 && horses->IsKey(e.horse) &&
           s.Col(GameColumn::Chevaux_fkIDEcurie).GetInt(e.horse, ROW_KEY) != 1)
-        horses->DeleteRow(e.horse, ROW_KEY);
+        DeleteHorse(s, e.horse);
       if (jockeys != nullptr && e.jockey > 0 && jockeys->IsKey(e.jockey)) jockeys->DeleteRow(e.jockey, ROW_KEY);
     }
     if (entries != nullptr && e.key > 0) entries->DeleteRow(e.key, ROW_KEY);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game/RaceEntries.h"
 #include "game/SimRandom.h"
 #include "game/StableData.h"
 #include "game/ZDServer.h"
@@ -41,6 +42,11 @@ void AddToInt(Join& column, int32_t key, int64_t amount) {
 
 }  // namespace
 
+bool EntryDisqualified(ZDServer& server, int32_t row, int32_t mode) {
+  return server.Col(GameColumn::CurrentRace_Inscriptions_Resultat_Course).GetInt(row, mode) == kResultDisqualified &&
+         server.Col(GameColumn::CurrentRace_Inscriptions_Temps).GetFloat(row, mode) >= kNoTime;
+}
+
 void DistributePrizes(ZDServer& server) {
   ZDServer& s = server;
   const int32_t row = s.CurrentRaceRow();
@@ -64,7 +70,7 @@ void DistributePrizes(ZDServer& server) {
     const bool dummy = s.Col(GameColumn::CurrentRace_Inscriptions_bBidon).GetInt(i, ROW_INDEX) != 0;
     s.Col(GameColumn::Chevaux_DernCrs_Sem).SetInt(horse, ROW_KEY, 0);
     AddToInt(s.Col(GameColumn::Chevaux_NbrdeCourses), horse, 1);
-    if (q < 1 || q > kPaidPlaces) continue;
+    if (q < 1 || q > kPaidPlaces || EntryDisqualified(s, i, ROW_INDEX)) continue;
     const PlaceColumns& place = kPlaces[q - 1];
     AddToInt(s.Col(place.count), horse, 1);
     // The share is a 32-bit float, as the prize is computed in floats.

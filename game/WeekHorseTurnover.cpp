@@ -17,6 +17,7 @@
 #include "game/GameMessages.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
+#include "game/HorseRemoval.h"
 #include "game/HorseTransfers.h"
 #include "game/SimRandom.h"
 #include "game/StableData.h"
@@ -37,29 +38,6 @@ constexpr int32_t kTopLevel = 5;
 
 void UpdateGameDatabase(ZDServer& server) {
   if (DatabaseObject* game = stable::GameDatabaseObject(server)) game->Update();
-}
-
-// Marks the horse's row deleted, with the rows that belong to it alone: its
-// planning and its agenda entries. Row keys are given again to new rows, so a
-// planning left behind would join the planning of the next horse of that key
-// and put its 70-week ring out of step.
-void DeleteHorse(ZDServer& server, int32_t horse) {
-  if (horse <= 0) return;
-  server.FilterPlanning(horse);
-  if (TableSubset* planning = server.WorkingSubsetTable(WorkingSubset::SubsetPlanning)) {
-    const int32_t rows = planning->GetNumRows();
-    for (int32_t i = 0; i < rows; ++i) planning->DeleteRow(i, ROW_INDEX);
-  }
-  if (Table* agenda = stable::SourceTable(server, GameColumn::Agenda_fkIDCheval)) {
-    Join& owner = server.Col(GameColumn::Agenda_fkIDCheval);
-    const int32_t rows = agenda->GetNumRows();
-    for (int32_t i = 0; i < rows; ++i)
-      if (!agenda->IsRowDeleted(i) && owner.GetInt(i, ROW_INDEX) == horse) agenda->DeleteRow(i, ROW_INDEX);
-  }
-  Table* horses = stable::SourceTable(server, GameColumn::Chevaux_Cheval_ID);
-  if (horses == nullptr) return;
-  const int32_t row = horses->KeyToRow(horse);
-  if (row >= 0 && !horses->IsRowDeleted(row)) horses->DeleteRow(row, ROW_INDEX);
 }
 
 // Posts an information of kind 0 naming the horse; returns its row (-1 when

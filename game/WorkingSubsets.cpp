@@ -8,6 +8,7 @@
 #include "database/Query.h"
 #include "database/Subset.h"
 #include "database/TableSubset.h"
+#include "game/StableData.h"
 #include "game/ZDServer.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "database/Join.h"
+#include "game/RacePrizes.h"
 #include "game/ZDServer.h"
 #include "race/JockeyAI.h"
 #include "race/RaceManager.h"
@@ -284,14 +285,20 @@ void Runner::CheckPaceBreak() {
   const float threshold = GetTrotThreshold();
   const float e = effectiveSpeed > threshold ? (effectiveSpeed - threshold) * 0.5f : 0.0f;
   if (stats.disqualified == 0 && e > 1.0f) {
+    // The disqualified take the last places from the bottom up, the first
+    // one disqualified the last place: every finisher is placed before them
+    // and no two share a place.
+    const int32_t count = world->GetRunnerCount();
+    int32_t placed = count;
+    for (int32_t i = 0; i < count; ++i)
+      if (const Runner* other = world->RunnerAt(i); other != nullptr && other->stats.disqualified != 0) --placed;
     stats.disqualified = 1;
     ZDServer& s = *world->Server();
-    const int32_t count = world->GetRunnerCount();
-    s.Col(GameColumn::CurrentRace_Inscriptions_Resultat_Course).SetInt(entryRow, ROW_KEY, 3);
+    s.Col(GameColumn::CurrentRace_Inscriptions_Resultat_Course).SetInt(entryRow, ROW_KEY, kResultDisqualified);
     s.Col(GameColumn::CurrentRace_Inscriptions_Temps).SetFloat(entryRow, ROW_KEY, 1200000.0f);
-    s.Col(GameColumn::CurrentRace_Inscriptions_Classement).SetInt(entryRow, ROW_KEY, count);
-    rank = count;
-    place = count;
+    s.Col(GameColumn::CurrentRace_Inscriptions_Classement).SetInt(entryRow, ROW_KEY, placed);
+    rank = placed;
+    place = placed;
   }
   stats.paceBreakTendency = std::clamp(e, 0.0f, 1.0f);
 }

@@ -272,7 +272,7 @@ int NativeGetMonetary(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r
   char text[64];
   float amount = NativeFloat(vm, 0);
   if (!FormatMonetary(amount, text, sizeof text))
-    Log("GetMonetary: %g needs more than %d characters, result left empty\n",
+    Log("GetMonetary: %g is no amount of at most %d characters, result left empty\n",
         static_cast<double>(amount), ScriptStdLib::kMaxMonetaryLength);
   result->SetString(text);
   return 0;
@@ -504,7 +504,14 @@ bool FormatHms(float x, char* out, size_t size) {
       ++h;
     }
   }
-  if (h > 999) h = 999;
+  // A duration past 999 hours does not fit the text: it reads as the
+  // longest one there is rather than as 999 hours and the value's own
+  // minutes and seconds.
+  if (h > 999) {
+    h = 999;
+    m = 59;
+    s = 59;
+  }
   int n;
   if (h > 0)
     n = std::snprintf(out, size, "%lldh%02lld'%02lld", static_cast<long long>(h),
@@ -526,6 +533,8 @@ bool FormatHms(float x, char* out, size_t size) {
 bool FormatMonetary(float x, char* out, size_t size) {
   if (out == nullptr || size == 0) return false;
   out[0] = '\0';
+  // An infinity or NaN is no amount: its letters would be cut into groups.
+  if (!std::isfinite(x)) return false;
   char formatted[64];
   int n = std::snprintf(formatted, sizeof formatted, "%3.2f", static_cast<double>(x));
   if (n < 0 || n > ScriptStdLib::kMaxMonetaryLength) return false;

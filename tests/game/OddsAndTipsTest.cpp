@@ -68,8 +68,8 @@ TEST_F(OddsAndTipsTest, FinalOddsAndTipsFromFiveRuns) {
   const int32_t a = AddRunner(101, 1);
   const int32_t b = AddRunner(102, 2);
   const int32_t c = AddRunner(103, 3);
-  // The final odds are summed onto what the column held: c starts at 1.
-  Set("CurrentRace_Inscriptions", c, {{"Cote_Finale", 1.0}});
+  // Odds from an earlier pricing do not count: c starts at 40.
+  Set("CurrentRace_Inscriptions", c, {{"Cote_Finale", 40.0}});
   ScriptedSimulation simulation;
   simulation.entries = {a, b, c};
   simulation.places = {{1, 2, 3}, {2, 1, 3}, {1, 3, 2}, {1, 2, 3}, {3, 2, 1}};
@@ -77,12 +77,12 @@ TEST_F(OddsAndTipsTest, FinalOddsAndTipsFromFiveRuns) {
   Reunions_CreeClassementsTuyaux(server(), simulation);
   EXPECT_EQ(simulation.runs, 5);
 
-  // Mean places 8/5, 10/5 and (1 + 12)/5; the tips took 3 + 3 + 3 + 1 + 1
-  // draws before the final fraction.
+  // Mean places 8/5, 10/5 and 12/5; the tips took 3 + 3 + 3 + 1 + 1 draws
+  // before the final fraction.
   platform::CrtRandom replay(77);
   for (int i = 0; i < 11; ++i) replay.Next();
   const double fraction = replay.Next() / 32767.0;
-  const std::map<int32_t, double> means = {{a, 1.6}, {b, 2.0}, {c, 2.6}};
+  const std::map<int32_t, double> means = {{a, 1.6}, {b, 2.0}, {c, 2.4}};
   for (const auto& [entry, mean] : means)
     EXPECT_NEAR(Float("CurrentRace_Inscriptions", entry, "Cote_Finale"), ExpectedOdds(1.6, fraction, 3, mean), 1e-3)
         << "entry " << entry;
@@ -116,6 +116,44 @@ TEST_F(OddsAndTipsTest, OneRunnerGetsOddsOf55) {
   Reunions_CreeClassementsTuyaux(server(), simulation);
   EXPECT_NEAR(Float("CurrentRace_Inscriptions", a, "Cote_Finale"), 55.0625f, 1e-3f);
   EXPECT_EQ(Rows("Pronostiques"), 5);
+}
+
+// The meeting screen prices a race each time it shows it: the odds are the
+// same each time the same runs are made, and places no race can give (from
+// a broken simulation) still give odds that are finite and positive.
+TEST_F(OddsAndTipsTest, OddsPricedAgainStayTheOddsOfTheirRuns) {
+  const int32_t a = AddRunner(101, 1);
+  const int32_t b = AddRunner(102, 2);
+  const std::vector<std::vector<int32_t>> places = {{1, 2}, {2, 1}, {1, 2}, {1, 2}, {2, 1}};
+  std::map<int32_t, float> first;
+  for (int32_t pricing = 0; pricing < 4; ++pricing) {
+    ScriptedSimulation simulation;
+    simulation.entries = {a, b};
+    simulation.places = places;
+    platform::CrtSrand(5);
+    Reunions_CreeClassementsTuyaux(server(), simulation);
+    for (int32_t e : {a, b}) {
+      const float odds = Float("CurrentRace_Inscriptions", e, "Cote_Finale");
+      if (pricing == 0) first[e] = odds;
+      EXPECT_EQ(odds, first[e]) << "pricing " << pricing << ", entry " << e;
+    }
+  }
+
+  const std::vector<std::vector<int32_t>> broken[] = {
+      {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+      {{90, 1}, {90, 1}, {90, 1}, {90, 1}, {90, 1}},
+      {{2000000000, 1}, {2000000000, 1}, {2000000000, 1}, {2000000000, 1}, {2000000000, 1}},
+  };
+  for (const auto& runs : broken) {
+    ScriptedSimulation simulation;
+    simulation.entries = {a, b};
+    simulation.places = runs;
+    Reunions_CreeClassementsTuyaux(server(), simulation);
+    for (int32_t e : {a, b}) {
+      const float odds = Float("CurrentRace_Inscriptions", e, "Cote_Finale");
+      EXPECT_TRUE(std::isfinite(odds) && odds > 0.0f && odds <= 55.0625f) << odds << " for places " << runs[0][0];
+    }
+  }
 }
 
 TEST_F(OddsAndTipsTest, RankingsByCharacteristics) {

@@ -78,6 +78,47 @@ TEST_F(RacePrizesTest, FirstSixShareThePrize) {
   EXPECT_EQ(Int("CurrentRace_Desc", 2, "bDone"), 1);
 }
 
+// A runner disqualified for a pace break (result 3, no time) ends after
+// every finisher; in a field of five its place is one the prize pays, but it
+// is paid nothing, counts no place and stands in no place of the calendar.
+TEST_F(RacePrizesTest, ADisqualifiedRunnerIsPaidNothing) {
+  const struct {
+    int32_t place;
+    bool disqualified;
+  } runners[] = {{1, false}, {2, false}, {3, false}, {5, true}, {4, true}};
+  std::vector<int32_t> entries;
+  for (int32_t i = 0; i < 5; ++i) {
+    const int32_t horse = 300 + i;
+    Add("Chevaux", horse, {{"fkIDEcurie", 2}, {"Gains", 1000}});
+    Add("Jockeys", horse, {{"Gains", 100}});
+    const int32_t e = AddEntry(server(), kRace, horse, horse, 0);
+    Set("CurrentRace_Inscriptions", e, {{"Classement", runners[i].place}});
+    if (runners[i].disqualified) {
+      Set("CurrentRace_Inscriptions", e, {{"Resultat_Course", kResultDisqualified}, {"Temps", kNoTime}});
+    }
+    entries.push_back(e);
+  }
+  Set("CurrentRace_Desc", 2, {{"NbInsc", 5}});
+
+  DistributePrizes(server());
+
+  for (int32_t i = 0; i < 5; ++i) {
+    const int32_t horse = 300 + i;
+    EXPECT_EQ(Int("Chevaux", horse, "NbrdeCourses"), 1) << horse;
+    if (!runners[i].disqualified) {
+      EXPECT_GT(Int("Chevaux", horse, "Gains"), 1000) << horse;
+      continue;
+    }
+    EXPECT_EQ(Int("Chevaux", horse, "Gains"), 1000) << horse;
+    EXPECT_EQ(Int("Jockeys", horse, "Gains"), 100) << horse;
+    EXPECT_EQ(Int("CurrentRace_Inscriptions", entries[i], "Gains"), 0) << horse;
+    EXPECT_EQ(Int("Chevaux", horse, "NbrQuatrieme") + Int("Chevaux", horse, "NbrCinquieme"), 0) << horse;
+  }
+  EXPECT_EQ(Int("Planning_Annee", kRace, "fkIDChev_4"), 0);
+  EXPECT_EQ(Int("Planning_Annee", kRace, "fkIDChev_5"), 0);
+  EXPECT_EQ(Int("Planning_Annee", kRace, "fkIDChev_3"), 302);
+}
+
 TEST_F(RacePrizesTest, GainsStayWithinTheIntRange) {
   Set("Planning_Annee", kRace, {{"Crs_Gain", 2147483647}});
   Add("Chevaux", 200, {{"fkIDEcurie", 2}, {"Gains", 2000000000}});

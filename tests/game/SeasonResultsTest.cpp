@@ -289,7 +289,8 @@ TEST_F(SeasonResultsTest, UnlockMultiReachesTheRoot) {
     server.Create_C_Joins(LoadSample(databases));
     ASSERT_EQ(program.Call("Main", 0, nullptr, nullptr), 0);
     Database& game = *databases.AsDatabase(server.GetGameDatabase());
-    ASSERT_GE(game.GetDatabaseTableByName("Objectifs")->AddRow(3), 0);
+    // The sample database lists the objectives by their numbers.
+    ASSERT_GE(game.GetDatabaseTableByName("Objectifs")->KeyToRow(3), 0);
     ASSERT_TRUE(game.SetIntData("GameInfo.Difficulty", ROW_KEY, 1, 2));
     CheckObjectives(server, 3);
     EXPECT_EQ(notes_, (std::vector<std::string>{"UnlockMulti:3"}));

@@ -176,6 +176,20 @@ TEST_F(RunnerTest, PaceBreak) {
       EXPECT_EQ(t.stats.paceBreakTendency, 0.0f);
     }
   }
+  // Two breaks in one race: the disqualified take the last places from the
+  // bottom up, never one place together.
+  {
+    Runner& first = Racing(kRaceTrotRidden);
+    OpenWorld& world = *world_;
+    Runner& second = *world.RunnerAt(1);
+    first.effectiveSpeed = first.GetTrotThreshold() + 3.0f;
+    first.CheckPaceBreak();
+    second.effectiveSpeed = second.GetTrotThreshold() + 3.0f;
+    second.CheckPaceBreak();
+    EXPECT_EQ(Int("CurrentRace_Inscriptions", first.entryRow, "Classement"), 4);
+    EXPECT_EQ(Int("CurrentRace_Inscriptions", second.entryRow, "Classement"), 3);
+    EXPECT_EQ(second.place, 3);
+  }
   // A galloper never breaks.
   Runner& g = Racing(kRaceGallop);
   g.effectiveSpeed = 40.0f;

@@ -76,7 +76,12 @@ TEST_F(StandardNativesTest, TextResults) {
       {"GetHMS", {FloatValue(59.6f)}, "1'00"},
       {"GetHMS", {FloatValue(7.2f)}, "7"},
       {"GetHMS", {FloatValue(0.0f)}, "0"},
-      {"GetHMS", {FloatValue(1e9f)}, "999h46'40"},
+      // Past 999 hours the text reads as the longest duration it can show.
+      {"GetHMS", {FloatValue(1e9f)}, "999h59'59"},
+      {"GetHMS", {FloatValue(3599999.0f)}, "999h59'59"},
+      {"GetHMS", {FloatValue(3599998.6f)}, "999h59'59"},
+      {"GetHMS", {FloatValue(3600000.0f)}, "999h59'59"},
+      {"GetHMS", {FloatValue(INFINITY)}, "999h59'59"},
       {"GetHMS", {FloatValue(NAN)}, "0"},
       {"GetMonetary", {FloatValue(1234567.0f)}, "1 234 567"},
       {"GetMonetary", {FloatValue(0.5f)}, "0"},
@@ -269,6 +274,11 @@ TEST_F(StandardNativesTest, LimitsGiveEmptyTextAndALogLine) {
   // 20 digits, the point and 2 decimals: 23 characters still fit.
   EXPECT_EQ(natives_.CallText("GetMonetary", {FloatValue(5e19f)}), "50 000 001 002 043 867 136");
   EXPECT_EQ(natives_.CallText("GetMonetary", {FloatValue(1e20f)}), "");
+  // An infinity or NaN is no amount: no letters cut into digit groups.
+  for (float x : {INFINITY, -INFINITY, NAN, -NAN}) {
+    EXPECT_EQ(natives_.CallText("GetMonetary", {FloatValue(x)}), "") << x;
+    EXPECT_NE(log.Take().find("GetMonetary"), std::string::npos);
+  }
 }
 
 TEST_F(StandardNativesTest, PrintWritesTheTextUnchanged) {

@@ -20,6 +20,7 @@ The file is written by the independent ".bdb" writer of the database tests
 same sources give the same bytes. --dump prints its text dump.
 """
 import codecs
+import math
 import os
 import re
 import sys
@@ -98,6 +99,18 @@ def rows(*items):
 
 
 CITIES = {'fkszVille_%d' % i: 100 + i for i in range(1, 21)}
+
+# The loans a player can take: (amount, years). A loan's "Duree" is in years,
+# repaid weekly over 52 weeks a year.
+LOAN_TERMS = [(50000, 2), (20000, 1), (100000, 3), (200000, 5)]
+LOAN_YEARLY_RATE = 0.05
+
+
+def loan(amount, years):
+    """An "Emprunt" row: the weekly repayment pays back the amount and 5% of
+    it for each year, rounded up to the whole unit."""
+    total = round(amount * (1 + LOAN_YEARLY_RATE * years))
+    return dict(Valeur=amount, Duree=years, Remb_Hebdo=math.ceil(total / (52 * years)))
 
 DATA = {
     'GameInfo': rows(
@@ -333,7 +346,15 @@ DATA = {
     'Batiments': rows(
         (1, dict(fkIDBatiment=1, fkIDBatimentBase=1)),
     ),
-    'Emprunt': rows((1, dict(Valeur=50000, Duree=52, Remb_Hebdo=1050))),
+    # The bank's loans: the amount, the years of repayment (52 weekly
+    # repayments a year) and the weekly repayment, the amount with 5% of it a
+    # year on top (LOAN_TERMS).
+    'Emprunt': rows(*((key, loan(amount, years)) for key, (amount, years) in enumerate(LOAN_TERMS, 1))),
+    # The objectives, keyed by the number the server checks them by (1 and 2
+    # a renown of 90 and 70, 3 and 4 a treasury of 20,000,000 and
+    # 10,000,000, 9 and 10 the best time of a breed); 5 to 8 keep the
+    # numbering whole. Nothing reached yet, and no horse or jockey to unlock.
+    'Objectifs': rows(*((key, dict(fkIDCheval=0, fkIDJockey=0, bReachedNormal=0)) for key in range(1, 11))),
     'Personnel_Ext': rows(
         (1, dict(Type=1, Tarif=300, Soin_Blessures=2, Soin_Maladies=1)),
         (2, dict(Type=2, Tarif=250, Soin_Blessures=1, Soin_Maladies=2)),

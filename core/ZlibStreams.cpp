@@ -13,7 +13,6 @@
 
 #include "core/BlockMemory.h"
 #include "core/DeflateBlocks.h"
-#include "platform/PageAdvice.h"
 
 #include <libdeflate.h>
 
@@ -147,52 +146,7 @@ void SegmentDeflater::Run(const uint8_t* data, size_t n, const DeflateSegments& 
     out.result = Z_OK;
 }
 
-// The room a DeflateScratch lends: handed out from scratchNext up to
-// scratchEnd; pointers inside [scratchBegin, scratchEnd) are never freed.
-std::atomic<uintptr_t> scratchBegin{0};
-std::atomic<uintptr_t> scratchNext{0};
-std::atomic<uintptr_t> scratchEnd{0};
-
-void* ScratchAlloc(size_t n) {
-  const uintptr_t want = (n + 63) / 64 * 64;
-  const uintptr_t end = scratchEnd.load();
-  if (want >= n && end != 0) {
-    const uintptr_t at = scratchNext.fetch_add(want);
-    if (at >= scratchBegin.load() && at <= end && want <= end - at) {
-      // The compressor clears its tables whole: a large piece is populated
-      // in one call rather than faulted in a page at a time.
-      if (want >= (size_t{64} << 10)) platform::PrefaultForWrite(reinterpret_cast<void*>(at), want);
-      return reinterpret_cast<void*>(at);
-    }
-  }
-  return std::malloc(n);
-}
-
-void ScratchFree(void* p) {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-  if (at >= scratchBegin.load() && at < scratchEnd.load()) return;
-  std::free(p);
-}
-
 }  // namespace
-
-DeflateScratch::DeflateScratch(uint8_t* begin, size_t n) {
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + 63) / 64 * 64;
-  const uintptr_t to = reinterpret_cast<uintptr_t>(begin) + n;
-  scratchBegin = from;
-  scratchNext = from;
-  scratchEnd = to > from ? to : from;
-  libdeflate_set_memory_allocator(ScratchAlloc, ScratchFree);
-}
-
-DeflateScratch::~DeflateScratch() {
-  libdeflate_set_memory_allocator(std::malloc, std::free);
-  scratchEnd = 0;
-  scratchNext = 0;
-  scratchBegin = 0;
-}
-
-size_t DeflateScratch::Used() const { return scratchNext.load() - scratchBegin.load(); }
 
 void ZlibUseBlock(z_stream& zs, MemoryBlock* block) {
   if (block == nullptr) return;
@@ -422,18 +376,13 @@ int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink
                   size_t* written, DeflateThreads threads) {
   *written = 0;
   if (n > kDeflateOneCallBytes) return DeflateSegmented(block, data, n, sink, context, written, threads);
-  // From the system heap the buffer comes from lent room, when there is.
-  uint8_t* out = static_cast<uint8_t*>(block != nullptr ? AllocFrom(block, ZlibDeflateBound(n))
-                                                        : ScratchAlloc(ZlibDeflateBound(n)));
+  uint8_t* out = static_cast<uint8_t*>(AllocFrom(block, ZlibDeflateBound(n)));
   if (out == nullptr) return Z_MEM_ERROR;
   size_t size = 0;
   int result = DeflateOneCall(data, n, out, &size);
   if (result == Z_OK && !sink(context, out, size)) result = Z_ERRNO;
   if (result == Z_OK) *written = size;
-  if (block != nullptr)
-    FreeFrom(block, out);
-  else
-    ScratchFree(out);
+  FreeFrom(block, out);
   return result;
 }
 

@@ -62,24 +62,6 @@ using DeflateSink = bool (*)(void* context, const uint8_t* bytes, size_t n);
 int ZlibDeflateTo(MemoryBlock* block, const uint8_t* data, size_t n, DeflateSink sink, void* context,
                   size_t* written, DeflateThreads threads);
 
-// While one lives, libdeflate's compressors take their working memory from
-// [begin, begin + n), and so does a one-call deflate its output when it is
-// given no block; cut front to back (past its end, from the system heap)
-// and never handed back: for a process that has such room already
-// faulted in (the command-line compiler, whose code array is free once its
-// file's bytes are made) and deflates nothing else meanwhile, so that the
-// compressors' tables cost no fresh pages. One at a time; every compressor
-// made while it lives is freed before it ends.
-class DeflateScratch {
-public:
-  DeflateScratch(uint8_t* begin, size_t n);
-  ~DeflateScratch();
-  DeflateScratch(const DeflateScratch&) = delete;
-  DeflateScratch& operator=(const DeflateScratch&) = delete;
-  // The bytes handed out so far (past the end when some came from the heap).
-  size_t Used() const;
-};
-
 // ZlibDeflateTo's segmented stream of n bytes (more than
 // kDeflateOneCallBytes) started while the input is still being written:
 // each segment is deflated on another thread as soon as the bytes up to its

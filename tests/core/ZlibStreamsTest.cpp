@@ -190,26 +190,6 @@ TEST(ZlibStreams, StreamHandedOnInPiecesIsTheSame) {
   }
 }
 
-// Compressors working in lent room make the same bytes, small input or
-// segments on several threads; room too small for them sends the rest to
-// the heap; once the room is taken back, deflating goes on from the heap.
-TEST(ZlibStreams, CompressorsInLentRoomMakeTheSameBytes) {
-  for (size_t n : {size_t{1000}, kDeflateOneCallBytes + 5 * kDeflateSegmentBytes + 3}) {
-    SCOPED_TRACE(testing::Message() << "n=" << n);
-    const Bytes in = Sample(n, false);
-    const Bytes expected = Deflate(nullptr, in, DeflateThreads::kOne);
-    for (size_t roomSize : {size_t{8} << 20, size_t{4096}}) {
-      std::vector<uint8_t> room(roomSize);
-      for (DeflateThreads threads : {DeflateThreads::kOne, DeflateThreads::kMachine}) {
-        DeflateScratch scratch(room.data(), room.size());
-        EXPECT_EQ(Deflate(nullptr, in, threads), expected);
-        EXPECT_GT(scratch.Used(), 0u);
-      }
-    }
-    EXPECT_EQ(Deflate(nullptr, in, DeflateThreads::kMachine), expected);
-  }
-}
-
 // A compressed container larger than one segment reads back.
 TEST(ZlibStreams, LargeCompressedContainerReadsBack) {
   const Bytes payload = Sample(kDeflateOneCallBytes + 3 * kDeflateSegmentBytes, false);

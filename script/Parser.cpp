@@ -96,16 +96,17 @@ std::string Parser::LoadAndCheck(const void* bytes, size_t size) {
   // The compiler's own output may use the whole code capacity it was given.
   ScriptLoadLimits limits = program_->LoadLimits();
   if (limits.maxCode < codeCapacity_) limits.maxCode = codeCapacity_;
-  // A machine that never held code has nothing to lose: the program is
-  // checked in place, and a failure leaves a fresh machine again. One that
-  // runs a program keeps it until a trial copy of the new one passes.
+  // The code is checked now and decoded for the interpreter when it first
+  // runs. A machine that never held code has nothing to lose: the program
+  // is checked in place, and a failure leaves a fresh machine again. One
+  // that runs a program keeps it until a trial copy of the new one passes.
   const bool fresh = program_->CodeCount() == 0;
   if (!fresh) {
     ScriptVM trial(block_, program_->StackCount());
     trial.SetLoadLimits(limits);
     if (trial.LoadFromMemory(bytes, size, label) != 0)
       return std::string(label) + ": the compiled program could not be loaded";
-    if (!trial.Verify())
+    if (!trial.CheckCode())
       return sourcePath_ + ": the compiled program failed its code check: " + trial.RunState().Failure();
   }
   program_->SetLoadLimits(limits);
@@ -113,7 +114,7 @@ std::string Parser::LoadAndCheck(const void* bytes, size_t size) {
     origin_ = ORIGIN_NONE;
     return std::string(label) + ": the compiled program could not be loaded";
   }
-  if (!program_->Verify()) {
+  if (!program_->CheckCode()) {
     origin_ = ORIGIN_NONE;
     const std::string failure =
         sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();

@@ -91,20 +91,22 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
     // fresh zeroed pages of the system heap and left untouched: only the
     // part a program fills is ever faulted in, so a capacity as large as a
     // compiled file may hold costs no more than the program compiled.
+    // A capacity of many MiB starts on a large page and is asked for in
+    // large pages whole: its code is then faulted in a few times, not page
+    // by page.
+    constexpr size_t kLargePage = size_t{2} << 20;
     const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
-    void* p = std::calloc(bytes, 1);
+    void* p = std::calloc(bytes + kLargePage, 1);
     if (p != nullptr) {
-      code_ = static_cast<ScriptInstruction*>(p);
+      const uintptr_t at = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) / kLargePage * kLargePage;
+      code_ = reinterpret_cast<ScriptInstruction*>(at);
+      codeAllocation_ = p;
       codeBytes_ = bytes;
       codeCount_ = codeCapacity;
       codeInHeap_ = true;
       // Pages are populated a run at a time as the code reaches them.
       codeRun_ = size_t{64} << 10;
-      // Past the first MiBs (all a usual program fills), in large pages:
-      // a large program's code is then faulted in a few times, not page
-      // by page, and a small one takes no more memory than it fills.
-      constexpr size_t kSmallPart = size_t{2} << 20;
-      if (bytes > kSmallPart) platform::AdviseLargePages(static_cast<char*>(p) + kSmallPart, bytes - kSmallPart);
+      platform::AdviseLargePages(code_, bytes);
     } else {
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);
     }
@@ -162,11 +164,12 @@ void ScriptVM::DestroyCode() {
     uint32_t live = codeLive_ < codeCount_ ? codeLive_ : codeCount_;
     for (uint32_t i = live; i-- > 0;) code_[i].~ScriptInstruction();
     if (codeInHeap_)
-      std::free(code_);
+      std::free(codeAllocation_);
     else
       FreeFrom(block_, code_);
   }
   codeInHeap_ = false;
+  codeAllocation_ = nullptr;
   codeBytes_ = 0;
   code_ = nullptr;
   codeCount_ = 0;

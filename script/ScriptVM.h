@@ -280,6 +280,7 @@ private:
   bool emitOverflow_ = false;
   uint64_t codeOverflow_ = 0;
   bool codeInHeap_ = false;  // code_ is the compile-time array from the system heap
+  void* codeAllocation_ = nullptr;  // what code_ was cut from (codeInHeap_)
   size_t codeBytes_ = 0;            // the compile-time array's bytes from code_
   size_t codeRun_ = 0;              // compile time: bytes populated in one go
   uint32_t moduleCapacity_ = 0;

@@ -20,6 +20,7 @@
 #include "core/ChunkReader.h"
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
+#include "platform/PageAdvice.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
@@ -402,6 +403,10 @@ bool ScriptVM::ReadCode(ChunkReader& reader) {
       return false;
     }
     code_ = static_cast<ScriptInstruction*>(p);
+    // Every instruction is written: a large array is brought in whole rather
+    // than faulted in page by page.
+    const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(n);
+    if (bytes >= (size_t{64} << 10)) platform::PrefaultForWrite(p, bytes);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* q = data + static_cast<size_t>(i) * kScriptInstructionFileSize;
       ScriptInstruction* ins = new (&code_[i]) ScriptInstruction();
@@ -635,6 +640,7 @@ bool ScriptVM::Apply(ScriptVM& staged) {
     std::swap(codeCount_, staged.codeCount_);
     std::swap(codeLive_, staged.codeLive_);
     std::swap(codeInHeap_, staged.codeInHeap_);
+    std::swap(codeAllocation_, staged.codeAllocation_);
     std::swap(codeBytes_, staged.codeBytes_);
     last_ = nullptr;
   }

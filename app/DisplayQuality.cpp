@@ -7,9 +7,9 @@ DisplayQuality ChooseDisplayQuality(const PcEvaluation& evaluation, const Device
   const uint32_t rate = static_cast<uint32_t>(evaluation.vertexRate);
   const float memory = evaluation.textureMemory;
 
-  if (hardwareTnL && (caps.textureFeatures & DisplayQuality::kAnisotropicFilter) != 0)
+  if (hardwareTnL && (caps.textureFeatures & kFeatureAnisotropicFilter) != 0)
     q.texFilter = 3;
-  else if ((caps.textureFeatures & DisplayQuality::kLinearMipFilter) != 0)
+  else if ((caps.textureFeatures & kFeatureLinearMipFilter) != 0)
     q.texFilter = 2;
   else
     q.texFilter = 1;

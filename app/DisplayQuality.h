@@ -9,10 +9,6 @@
 struct DisplayQuality {
   // The ConfigVideo row that holds the automatic configuration.
   static constexpr int32_t kAutomaticRow = 5;
-  // Sampler feature bits of the device's capabilities that the texture
-  // filter looks at.
-  static constexpr int32_t kAnisotropicFilter = 0x400000;
-  static constexpr int32_t kLinearMipFilter = 0x8;
 
   int32_t texDepth = 16;
   int32_t texFilter = 1;

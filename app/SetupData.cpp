@@ -202,10 +202,10 @@ void SetupData::ApplyDeviceDefaults(int32_t device) {
   const DeviceCaps* caps = GetDeviceCaps(device);
   if (caps == nullptr) return;
   constexpr int32_t kArgb8888 = 0x1;
-  constexpr int32_t kAnisotropic = 0x400000;
-  constexpr int32_t kLinearMip = 0x8;
   const int32_t texDepth = (caps->textureFormats & kArgb8888) != 0 ? 32 : 16;
-  const int32_t texFilter = (caps->textureFeatures & kAnisotropic) != 0 ? 3 : (caps->textureFeatures & kLinearMip) != 0 ? 2 : 1;
+  const int32_t texFilter = (caps->textureFeatures & kFeatureAnisotropicFilter) != 0 ? 3
+                            : (caps->textureFeatures & kFeatureLinearMipFilter) != 0 ? 2
+                                                                                     : 1;
   const int32_t shadow = caps->renderTarget16 != 0 ? 3 : 1;
   // The automatic configuration (5) and the one after it.
   for (int32_t key : {5, 6}) {

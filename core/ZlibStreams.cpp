@@ -182,12 +182,6 @@ int DeflateSegmented(const uint8_t* data, size_t n, uint8_t* out, size_t* writte
 
 }  // namespace
 
-DeflateScratch::DeflateScratch(uint8_t*, size_t) {}
-
-DeflateScratch::~DeflateScratch() = default;
-
-size_t DeflateScratch::Used() const { return 0; }
-
 void ZlibUseBlock(z_stream& zs, MemoryBlock* block) {
   if (block == nullptr) return;
   zs.zalloc = ZAlloc;

@@ -52,14 +52,3 @@ int ZlibDeflate(const uint8_t* data, size_t n, uint8_t* out, size_t* written,
 // own inflate names what is wrong with it.
 bool ZlibInflate(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t rawSize);
 
-// Kept for the command-line compiler's callers: compressors take their
-// memory from the heap, whatever room is offered.
-class DeflateScratch {
-public:
-  DeflateScratch(uint8_t* begin, size_t n);
-  ~DeflateScratch();
-  DeflateScratch(const DeflateScratch&) = delete;
-  DeflateScratch& operator=(const DeflateScratch&) = delete;
-  // The bytes of the room used: none.
-  size_t Used() const;
-};

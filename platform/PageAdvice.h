@@ -21,19 +21,5 @@ void GiveBackPages(void* p, size_t n);
 // a half-filled block holds would count for more than the faults saved;
 // harmless where the system cannot.
 void AdviseLargePages(void* p, size_t n);
-// The same whatever the size: for blocks a caller knows it fills.
-void AdviseLargePagesForBlocks(void* p, size_t n);
-
-// Whether memory advised as above is faulted in a large page at a time on
-// this system (large pages given on advice or always, and not refused to
-// this process). Read from the system once.
-bool LargePagesOnAdvice();
-
-// The 2 MiB blocks of memory the system holds free right now, whole (read
-// afresh at each call; 0 where the system does not say). A large page
-// taken while there are none waits for the system to move memory about to
-// make one, milliseconds each: a short-lived process asks for large pages
-// only while this covers them with room to spare.
-size_t FreeLargePageBlocks();
 
 }  // namespace platform

@@ -67,25 +67,19 @@ int main(int argc, char** argv) {
   if (argc - i != 2) return Usage();
 
   if (!CheckInputFile("bndc", argv[i])) return 1;
-  // The compiler's large arrays (code, the compiled file's bytes, the
-  // loaded-back copy, the compressor's state) are made and freed one after
-  // another: kept in the one heap instead of being handed back to the system
-  // or made in a fresh heap for each thread, each reuses the pages the one
-  // before it already touched.
+  // The compiler's large arrays (the code, the compiled file's bytes, the
+  // loaded-back program) are made and freed one after another: kept in the
+  // one heap, and its top not handed back to the system, each reuses the
+  // pages the one before it already touched.
   mallopt(M_MMAP_THRESHOLD, 8 << 20);
   mallopt(M_ARENA_MAX, 1);
-  // Nor is the heap's top handed back when the compiler's tables are
-  // released: what comes after (the code check) reuses those pages rather
-  // than fault fresh ones in. The heap grows a few MiBs at a time, in fewer
-  // calls; pages it is given but does not touch cost nothing.
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_TOP_PAD, 4 << 20);
-  // The compiled program is not taken apart at the end: the process ends
-  // right after the file is written (or refused), and handing every symbol,
-  // instruction and block back to the heap first only costs time. The
-  // file is closed inside the parser; the standard streams are flushed here.
-  Parser* parser = new Parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr,
-                              Parser::Options{.forceCompile = true, .processEndsAfter = true});
+  // The program is compiled, checked and written as the game does it. It
+  // is not taken apart at the end: the process ends right after the file
+  // is written (or refused), and handing every value back to the heap
+  // first only costs time. The standard streams are flushed here.
+  Parser* parser = new Parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr, true);
   int status = 0;
   if (!parser->Ok()) {
     status = 1;

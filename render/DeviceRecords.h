@@ -31,12 +31,25 @@ struct DeviceInfo {
   char description[512] = {};
 };
 
+// The bits of DeviceCaps::textureFeatures: what the device's samplers do.
+enum TextureFeature : int32_t {
+  kFeatureMipMaps = 0x1,
+  kFeatureLinearMipFilter = 0x8,
+  kFeatureLodBias = 0x10,
+  kFeatureLinearFilter = 0x40,  // linear minification and magnification
+  kFeatureCubeTextures = 0x200,
+  kFeatureWrapAddressing = 0xC00,
+  kFeatureCoordinateGeneration = 0x7000,  // every device has it
+  kFeatureAnisotropicFilter = 0x400000,
+  kFeatureIndependentUV = 0x1000000,  // U and V wrap or clamp each on its own
+};
+
 struct DeviceCaps {
   int32_t adapter = 0;  // in
   int32_t transformAndLighting = 0;  // 2 with hardware transform and lighting
   int32_t textureStages = 0;
   int32_t textureFormats = 0;   // texture format codes usable
-  int32_t textureFeatures = 0;  // sampler feature bits
+  int32_t textureFeatures = 0;  // TextureFeature bits
   int32_t anisotropy = 0;
   int32_t blendModes = 0;
   int32_t stageOperations = 0;

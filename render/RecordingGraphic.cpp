@@ -37,7 +37,8 @@ void RecordingGraphic::GetDeviceCaps(DeviceCaps* caps) {
   caps->transformAndLighting = 2;
   caps->textureStages = 2;
   caps->textureFormats = TEXFMT_ARGB8888 | TEXFMT_RGB565 | TEXFMT_ARGB1555 | TEXFMT_ARGB4444;
-  caps->textureFeatures = 0x1 | 0x8 | 0x10 | 0x40 | 0xC00 | 0x7000 | 0x1000000;
+  caps->textureFeatures = kFeatureMipMaps | kFeatureLinearMipFilter | kFeatureLodBias | kFeatureLinearFilter |
+                          kFeatureWrapAddressing | kFeatureCoordinateGeneration | kFeatureIndependentUV;
   caps->blendModes = 0xFF;
   caps->stageOperations = 0x3FF0;
   caps->cullModes = 7;

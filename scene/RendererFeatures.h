@@ -5,16 +5,14 @@
 // supports. Read once from the renderer's capabilities of adapter 0.
 #include <cstdint>
 
-class MultiApiGraphic;
+#include "render/DeviceRecords.h"
 
-// Texture feature bits of the renderer's capabilities.
-constexpr uint32_t kFeatureCubeTextures = 0x200;
-constexpr uint32_t kFeatureIndependentUV = 0x1000000;
+class MultiApiGraphic;
 
 struct RendererFeatures {
   bool hardwareVertices = false;
   int32_t textureStages = 1;
-  uint32_t textureFeatures = 0;
+  uint32_t textureFeatures = 0;  // TextureFeature bits
   uint32_t blendModes = 0;
   uint32_t stageOperations = 0;
 

@@ -1,20 +1,11 @@
 #include "script/Parser.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <system_error>
-#include <thread>
 
-#include "core/BlockMemory.h"
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
-#include "core/ZlibStreams.h"
-#include "platform/PageAdvice.h"
 #include "script/Compiler.h"
 #include "script/ScriptRunState.h"
 #include "script/ScriptVM.h"
@@ -28,16 +19,15 @@ constexpr int32_t kParserBlockSize = 0x4000000;
 }  // namespace
 
 Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
-               uint32_t stackSlots, ProgressBar* progress, const Options& options)
+               uint32_t stackSlots, ProgressBar* progress, bool forceCompile)
     : sourcePath_(sourcePath != nullptr ? sourcePath : ""),
       compiledPath_(compiledPath != nullptr ? compiledPath : ""),
       codeCapacity_(codeCapacity),
       globalCount_(globalCount),
-      progress_(progress),
-      processEndsAfter_(options.processEndsAfter) {
+      progress_(progress) {
   block_ = new MemoryBlock(MEMBLOCK_MANAGED, kParserBlockSize, "Parser");
   program_ = new ScriptVM(block_, stackSlots);
-  if (!options.forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str()) == 0) {
+  if (!forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str()) == 0) {
     if (program_->Verify()) {
       origin_ = ORIGIN_LOADED;
     } else {
@@ -61,24 +51,13 @@ Parser::~Parser() {
   block_ = nullptr;
 }
 
-size_t Parser::ExpectedCodeBytes() const {
-  // A source's instructions take about 2.8 times its bytes in the code
-  // array (comments and blanks take none); a little less is expected, so
-  // that the last large page asked for is a full one.
-  struct stat st {};
-  const size_t source = ::stat(sourcePath_.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  return std::max<size_t>(1, source / 2 * 5);
-}
-
 bool Parser::Compile() {
   report_.clear();
   saveFailed_ = false;
   codeNeeded_ = 0;
-  std::unique_ptr<ScriptVM> imageOwner(
-      new ScriptVM(block_, codeCapacity_, globalCount_, processEndsAfter_ ? ExpectedCodeBytes() : 0));
-  ScriptVM& image = *imageOwner;
+  std::unique_ptr<ScriptVM> image(new ScriptVM(block_, codeCapacity_, globalCount_));
   {
-    std::unique_ptr<ScriptCompiler> compiler(new ScriptCompiler(block_, &image));
+    std::unique_ptr<ScriptCompiler> compiler(new ScriptCompiler(block_, image.get()));
     compiler->SetProgressBar(progress_);
     compiler->SetAssertions(assertions_ != 0);
     compiler->SetStackSlots(program_->StackCount());
@@ -87,9 +66,7 @@ bool Parser::Compile() {
       codeNeeded_ = compiler->CodeNeeded();
       return false;
     }
-    if (processEndsAfter_) (void)compiler.release();
   }
-  if (processEndsAfter_) return CheckAndWriteOnce(imageOwner);
   // The program goes through the bytes of its compiled file (uncompressed
   // here; the loader reads both forms) and must load back and pass the code
   // check before it replaces the running one or reaches the disk: a program
@@ -97,144 +74,63 @@ bool Parser::Compile() {
   // nothing.
   void* bytes = nullptr;
   size_t size = 0;
-  if (image.SaveToMemory(&bytes, &size, false, nullptr) != 0) {
+  if (image->SaveToMemory(&bytes, &size, false, nullptr) != 0) {
     std::free(bytes);
     return Refuse(sourcePath_ + ": the compiled program cannot be stored");
   }
-  // The image's code is in the bytes now; its memory can serve the load.
-  image.ReleaseCode();
+  // The image is in the bytes now; its memory can serve the load.
+  image.reset();
+  const std::string failure = LoadAndCheck(bytes, size);
+  // The program runs whether or not the file can be written: a read-only
+  // folder costs a compilation at the next start, not the program. Without
+  // a compiled-file path it stays in memory only.
+  if (failure.empty() && !compiledPath_.empty()) WriteCompiled(bytes, size);
+  std::free(bytes);
+  if (!failure.empty()) return Refuse(failure);
+  origin_ = ORIGIN_COMPILED;
+  return true;
+}
+
+std::string Parser::LoadAndCheck(const void* bytes, size_t size) {
   const char* label = compiledPath_.empty() ? sourcePath_.c_str() : compiledPath_.c_str();
   // The compiler's own output may use the whole code capacity it was given.
   ScriptLoadLimits limits = program_->LoadLimits();
   if (limits.maxCode < codeCapacity_) limits.maxCode = codeCapacity_;
-  // The file's compressed bytes are made from the same plain bytes (both
-  // steps only read them). A large program is packed here, on several
-  // processors, while a second thread loads and checks it; whichever thread
-  // is free first takes the check, so a thread that is slow to start costs
-  // nothing. A small program is checked and then packed here: starting a
-  // thread would cost more than the two steps take.
-  uint8_t* packed = nullptr;
-  size_t packedSize = 0;
-  int packing = -1;
-  auto pack = [&] { packing = ChunkWriter::Pack(nullptr, bytes, size, &packed, &packedSize, DeflateThreads::kMachine);
-  };
-  std::string failure;
-  auto check = [&] {
-    auto passes = [](ScriptVM& vm) { return vm.Verify(); };
-    // A machine that never held code has nothing to lose: the program is
-    // checked in place, and a failure leaves a fresh machine again.
-    const bool fresh = program_->CodeCount() == 0;
-    if (!fresh) {
-      ScriptVM trial(block_, program_->StackCount());
-      trial.SetLoadLimits(limits);
-      if (trial.LoadFromMemory(bytes, size, label) != 0)
-        failure = std::string(label) + ": the compiled program could not be loaded";
-      else if (!passes(trial))
-        failure = sourcePath_ + ": the compiled program failed its code check: " + trial.RunState().Failure();
-    }
-    program_->SetLoadLimits(limits);
-    if (failure.empty() && program_->LoadFromMemory(bytes, size, label) != 0) {
-      failure = std::string(label) + ": the compiled program could not be loaded";
-      origin_ = ORIGIN_NONE;
-    } else if (failure.empty() && !passes(*program_)) {
-      failure = sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
-      origin_ = ORIGIN_NONE;
-      if (fresh) {
-        uint32_t stackSlots = program_->StackCount();
-        delete program_;
-        program_ = new ScriptVM(block_, stackSlots);
-      }
-    }
-  };
-  // Large: the compressor splits its work (on several processors).
-  if (!compiledPath_.empty() && ZlibDeflateSegments(size).count > 1) {
-    std::atomic<bool> checkTaken{false};
-    auto takeCheck = [&] {
-      if (!checkTaken.exchange(true)) check();
-    };
-    std::thread checker;
-    try {
-      checker = std::thread(takeCheck);
-    } catch (const std::system_error&) {
-      // No thread to be had: both steps run here.
-    }
-    pack();
-    takeCheck();
-    if (checker.joinable()) checker.join();
-  } else {
-    check();
-    if (!compiledPath_.empty() && failure.empty()) pack();
+  // The code is checked now and decoded for the interpreter when it first
+  // runs. A machine that never held code has nothing to lose: the program
+  // is checked in place, and a failure leaves a fresh machine again. One
+  // that runs a program keeps it until a trial copy of the new one passes.
+  const bool fresh = program_->CodeCount() == 0;
+  if (!fresh) {
+    ScriptVM trial(block_, program_->StackCount());
+    trial.SetLoadLimits(limits);
+    if (trial.LoadFromMemory(bytes, size, label) != 0)
+      return std::string(label) + ": the compiled program could not be loaded";
+    if (!trial.CheckCode())
+      return sourcePath_ + ": the compiled program failed its code check: " + trial.RunState().Failure();
   }
-  std::free(bytes);
-  if (!failure.empty()) {
-    FreeFrom(nullptr, packed);
-    return Refuse(failure);
-  }
-  // The program runs whether or not the file can be written: a read-only
-  // folder costs a compilation at the next start, not the program. Without
-  // a compiled-file path it stays in memory only.
-  if (!compiledPath_.empty()) WriteCompiled(packing == 0 ? packed : nullptr, packedSize);
-  FreeFrom(nullptr, packed);
-  origin_ = ORIGIN_COMPILED;
-  return true;
-}
-
-bool Parser::CheckAndWriteOnce(std::unique_ptr<ScriptVM>& imageOwner) {
-  // The process ends once the file is written and never runs the program:
-  // the compile-time image is checked in place, as the loader checks what
-  // it reads (the same code, globals, strings, modules and natives), with
-  // no copy of the program loaded back; its file's bytes are written over
-  // its code array rather than into fresh memory.
-  ScriptVM& image = *imageOwner;
-  (void)imageOwner.release();
-  image.EndEmission(program_->StackCount());
-  if (!image.CheckCode())
-    return Refuse(sourcePath_ + ": the compiled program failed its code check: " + image.RunState().Failure());
-  origin_ = ORIGIN_COMPILED;
-  if (compiledPath_.empty()) return true;
-  ChunkWriter container(nullptr);
-  const uint8_t* bytes = nullptr;
-  size_t size = 0;
-  if (image.SaveOverCode(container, &bytes, &size) != 0) {
+  program_->SetLoadLimits(limits);
+  if (program_->LoadFromMemory(bytes, size, label) != 0) {
     origin_ = ORIGIN_NONE;
-    return Refuse(sourcePath_ + ": the compiled program cannot be stored");
+    return std::string(label) + ": the compiled program could not be loaded";
   }
-  // The code array past the container is free now, and the part of it
-  // that held code is faulted in already: the compressors work there
-  // instead of in fresh pages. What they cannot use goes back to the
-  // system (in whole large pages, so those they use stay whole).
-  size_t room = 0, faulted = 0;
-  uint8_t* spare = image.CodeRoomAfter(size, &room, &faulted);
-  constexpr size_t kCompressorRoom = size_t{8} << 20;
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  if (spare != nullptr && faulted > kCompressorRoom) {
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(spare) + kCompressorRoom + kLargePage - 1) / kLargePage * kLargePage;
-    const uintptr_t to = reinterpret_cast<uintptr_t>(spare) + faulted;
-    if (to > from) platform::GiveBackPages(reinterpret_cast<void*>(from), to - from);
+  if (!program_->CheckCode()) {
+    origin_ = ORIGIN_NONE;
+    const std::string failure =
+        sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
+    if (fresh) {
+      const uint32_t stackSlots = program_->StackCount();
+      delete program_;
+      program_ = new ScriptVM(block_, stackSlots);
+    }
+    return failure;
   }
-  {
-    DeflateScratch scratch(spare, spare != nullptr ? std::min(room, kCompressorRoom) : 0);
-    PackAndWrite(bytes, size);
-  }
-  container.Close();
-  return true;
+  return std::string();
 }
 
-void Parser::WriteCompiled(const uint8_t* packed, size_t packedSize) {
+void Parser::WriteCompiled(const void* container, size_t size) {
   ChunkWriter file(block_);
   // A compiled file is made again from its source whenever it does not load.
-  file.SetDurable(false);
-  bool written = packed != nullptr && file.Open(compiledPath_.c_str(), 0, 0) == 0 &&
-                 file.PutFinished(packed, packedSize) == 0;
-  if (file.Close() != 0) written = false;
-  if (!written) {
-    saveFailed_ = true;
-    Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
-  }
-}
-
-void Parser::PackAndWrite(const uint8_t* container, size_t size) {
-  ChunkWriter file(nullptr);
   file.SetDurable(false);
   bool written = file.Open(compiledPath_.c_str(), 1, 0) == 0 && file.PackFinished(container, size) == 0;
   if (file.Close() != 0) written = false;

@@ -14,7 +14,6 @@
 // script error instead of running nothing.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "script/NativeFunction.h"
@@ -33,33 +32,16 @@ public:
     ORIGIN_COMPILED = 2,  // compiled from the source
   };
 
-  // What a facade does beside loading or compiling its program.
-  struct Options {
-    // Compile the source even when the compiled file loads.
-    bool forceCompile = false;
-    // The process ends right after the facade is made and never runs the
-    // program (the command-line compiler): the program is checked without
-    // keeping the decoded form the interpreter needs, and a successful
-    // compilation leaves its compile-time tables and image for the process
-    // end to reclaim instead of taking them apart. Its code array is taken
-    // in large pages, and the compiled file is deflated in the room the
-    // array has left (see DeflateScratch): nothing else in the process may
-    // deflate meanwhile.
-    bool processEndsAfter = false;
-  };
-
   // codeCapacity instructions and globalCount globals bound a compilation;
   // stackSlots sizes the running program's stack. progress (may be null) is
   // stepped for each included file while the constructor runs. An empty (or
   // null) compiledPath keeps the compiled program in memory only: the source
   // is always compiled and no file is read or written. An empty sourcePath
   // only loads the compiled file: when that fails there is no program.
+  // With forceCompile the source is compiled even when the compiled file
+  // loads.
   Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
-         uint32_t stackSlots, ProgressBar* progress, bool forceCompile)
-      : Parser(sourcePath, compiledPath, codeCapacity, globalCount, stackSlots, progress,
-               Options{.forceCompile = forceCompile}) {}
-  Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
-         uint32_t stackSlots, ProgressBar* progress, const Options& options);
+         uint32_t stackSlots, ProgressBar* progress, bool forceCompile);
   ~Parser();
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -109,16 +91,13 @@ public:
 private:
   // Keeps and logs the report of a failed compilation; returns false.
   bool Refuse(const std::string& report);
-  // Compile's end for a process that ends after it: checks the compiled
-  // image in place and writes the compiled file.
-  bool CheckAndWriteOnce(std::unique_ptr<ScriptVM>& imageOwner);
-  // Writes the packed bytes (null: packing failed) as the compiled file;
-  // sets saveFailed_ when that fails.
-  void WriteCompiled(const uint8_t* packed, size_t packedSize);
-  // The code array's bytes the source is expected to fill (at least 1).
-  size_t ExpectedCodeBytes() const;
-  // Compresses a finished plain container straight into the compiled file.
-  void PackAndWrite(const uint8_t* container, size_t size);
+  // Loads the plain bytes of a compiled file into the running program and
+  // checks its code; a running program is replaced only by one that passes
+  // on a trial copy first. The failure's report, "" when it passed.
+  std::string LoadAndCheck(const void* bytes, size_t size);
+  // Compresses the plain container straight into the compiled file; sets
+  // saveFailed_ when that fails.
+  void WriteCompiled(const void* container, size_t size);
 
   int32_t compileRequested_ = 0;
   int32_t assertions_ = 0;
@@ -131,7 +110,6 @@ private:
   ProgressBar* progress_ = nullptr;
   Origin origin_ = ORIGIN_NONE;
   bool saveFailed_ = false;
-  bool processEndsAfter_ = false;
   uint64_t codeNeeded_ = 0;
   std::string report_;
 };

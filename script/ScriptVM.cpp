@@ -83,7 +83,7 @@ ScriptValue* ScriptVM::MakeStack() const {
   return stack_;
 }
 
-ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, size_t largeCodeBytes)
+ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity)
     : block_(block), compileTime_(true), run_(block) {
   pc_ = 1;  // instruction 0 stays all zero
   if (codeCapacity != 0) {
@@ -91,42 +91,22 @@ ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCap
     // fresh zeroed pages of the system heap and left untouched: only the
     // part a program fills is ever faulted in, so a capacity as large as a
     // compiled file may hold costs no more than the program compiled.
+    // A capacity of many MiB starts on a large page and is asked for in
+    // large pages whole: its code is then faulted in a few times, not page
+    // by page.
     constexpr size_t kLargePage = size_t{2} << 20;
-    const bool largeStart = largeCodeBytes != 0;
     const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
-    // With large pages from the start, the array begins on a large page.
-    void* p = std::calloc(bytes + (largeStart ? kLargePage : 0), 1);
+    void* p = std::calloc(bytes + kLargePage, 1);
     if (p != nullptr) {
-      uintptr_t at = reinterpret_cast<uintptr_t>(p);
-      if (largeStart) at = (at + kLargePage - 1) / kLargePage * kLargePage;
+      const uintptr_t at = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) / kLargePage * kLargePage;
       code_ = reinterpret_cast<ScriptInstruction*>(at);
       codeAllocation_ = p;
       codeBytes_ = bytes;
       codeCount_ = codeCapacity;
       codeInHeap_ = true;
-      // Small pages are populated a run at a time as the code reaches them.
+      // Pages are populated a run at a time as the code reaches them.
       codeRun_ = size_t{64} << 10;
-      if (largeStart) {
-        // The large pages are faulted in as written, never populated ahead
-        // (where the system gives none, their small pages are populated as
-        // the rest).
-        // Only while the system holds free blocks for them with room to
-        // spare: one it must first make stalls the compile for milliseconds,
-        // as long as a small program's whole compile. Without them the code
-        // takes small pages, populated a run at a time.
-        const size_t large = std::min(bytes, std::max(kLargePage, largeCodeBytes / kLargePage * kLargePage));
-        constexpr size_t kSpareBlocks = 64;
-        if (platform::LargePagesOnAdvice() && platform::FreeLargePageBlocks() >= large / kLargePage + kSpareBlocks) {
-          platform::AdviseLargePagesForBlocks(code_, large);
-          codeFaulted_ = static_cast<uint32_t>(large / sizeof(ScriptInstruction));
-        }
-      } else {
-        // Past the first MiBs (all a usual program fills), in large pages:
-        // a large program's code is then faulted in a few times, not page
-        // by page, and a small one takes no more memory than it fills.
-        constexpr size_t kSmallPart = size_t{2} << 20;
-        if (bytes > kSmallPart) platform::AdviseLargePages(static_cast<char*>(p) + kSmallPart, bytes - kSmallPart);
-      }
+      platform::AdviseLargePages(code_, bytes);
     } else {
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);
     }
@@ -195,13 +175,6 @@ void ScriptVM::DestroyCode() {
   codeCount_ = 0;
   codeLive_ = 0;
   last_ = nullptr;
-}
-
-void ScriptVM::EndEmission(uint32_t stackSlots) {
-  if (!compileTime_) return;
-  if (pc_ < codeCount_) codeCount_ = pc_;
-  emitting_ = false;
-  if (stack_ == nullptr) stackCount_ = stackSlots;
 }
 
 void ScriptVM::DestroyModules() {

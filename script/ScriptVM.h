@@ -45,14 +45,8 @@ public:
   ScriptVM(MemoryBlock* block, uint32_t stackSlots);
   // Compile-time image: codeCapacity zeroed instructions with PC 1,
   // globalCapacity empty globals, an empty string pool and module 0
-  // "<export>" as the current module. With largeCodeBytes the code array
-  // starts on a large page and its first largeCodeBytes (rounded down to
-  // whole large pages, one at least) are asked for in large pages: for a
-  // process that compiles once and ends, where a large page costs less than
-  // the small pages' faults it replaces, even part filled; the code
-  // expected past them takes small pages rather than a large one it may
-  // fill only in part.
-  ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, size_t largeCodeBytes = 0);
+  // "<export>" as the current module.
+  ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity);
   ~ScriptVM();
   ScriptVM(const ScriptVM&) = delete;
   ScriptVM& operator=(const ScriptVM&) = delete;
@@ -228,26 +222,6 @@ public:
   // Verify's check alone, keeping no decoded code: for a program that is
   // written out and not run. The first call into it checks it again.
   bool CheckCode() { return run_.CheckOnly(*this); }
-  // Frees the code array: for a compiled image whose bytes were saved, so
-  // that loading those bytes back can take the same memory.
-  void ReleaseCode() { DestroyCode(); }
-  // Ends a compile-time image's emission: its code is the instructions
-  // emitted and its stack stackSlots values (made only if it runs), so that
-  // it can be checked in place (CheckCode) as a loaded program is.
-  void EndEmission(uint32_t stackSlots);
-  // Saves this compile-time image once, for a process that then only
-  // packs and writes the bytes: the container is written over the image's
-  // own code array as its instructions are encoded (each takes half the
-  // room in the file), so it takes no fresh memory. The code is not read,
-  // run or saved again. *bytes (*size of them) stay valid until writer is closed and
-  // while the image lives. 0, or ChunkWriter::kWriteFailed.
-  int SaveOverCode(class ChunkWriter& writer, const uint8_t** bytes, size_t* size);
-  // After SaveOverCode: the code array's room past the container, free for
-  // the caller's own use while the image lives (*n bytes from the result,
-  // which is 64-byte aligned; null when there is none). Its first
-  // *written bytes held code and are faulted in already; the rest reads as
-  // zeros and takes memory only when written.
-  uint8_t* CodeRoomAfter(size_t containerSize, size_t* n, size_t* written) const;
   ScriptRunState& RunState() { return run_; }
 
   const ScriptLoadLimits& LoadLimits() const { return limits_; }
@@ -309,8 +283,6 @@ private:
   void* codeAllocation_ = nullptr;  // what code_ was cut from (codeInHeap_)
   size_t codeBytes_ = 0;            // the compile-time array's bytes from code_
   size_t codeRun_ = 0;              // compile time: bytes populated in one go
-  size_t codeWritten_ = 0;          // SaveOverCode: the code's bytes before it
-  bool saveOverCode_ = false;  // SaveTo writes the container over code_
   uint32_t moduleCapacity_ = 0;
   uint32_t moduleCount_ = 0;
   ScriptModule** modules_ = nullptr;

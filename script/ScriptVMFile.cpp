@@ -10,7 +10,6 @@
 // crafted file changes nothing.
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <utility>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "core/ChunkReader.h"
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
+#include "platform/PageAdvice.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
@@ -120,36 +120,6 @@ int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress, MemoryBlock*
   return writer.Close();
 }
 
-int ScriptVM::SaveOverCode(ChunkWriter& writer, const uint8_t** bytes, size_t* size) {
-  *bytes = nullptr;
-  *size = 0;
-  if (emitOverflow_) {
-    Log("ScriptVM: image not saved, the program did not fit its image\n");
-    return ChunkWriter::kWriteFailed;
-  }
-  if (writer.Open("memory.bxe", 0, 1) != 0) return ChunkWriter::kWriteFailed;
-  saveOverCode_ = compileTime_;
-  const size_t used = sizeof(ScriptInstruction) * static_cast<size_t>(pc_ < codeCount_ ? pc_ : codeCount_);
-  SaveTo(writer);
-  saveOverCode_ = false;
-  if (writer.Failed() || writer.GetBuffer() == nullptr) return ChunkWriter::kWriteFailed;
-  *bytes = writer.GetBuffer();
-  *size = writer.GetSize();
-  codeWritten_ = used;
-  return 0;
-}
-
-uint8_t* ScriptVM::CodeRoomAfter(size_t containerSize, size_t* n, size_t* written) const {
-  *n = 0;
-  *written = 0;
-  if (!codeInHeap_ || code_ == nullptr) return nullptr;
-  const size_t begin = (containerSize + 63) / 64 * 64;
-  if (begin >= codeBytes_) return nullptr;
-  *n = codeBytes_ - begin;
-  *written = codeWritten_ > begin ? codeWritten_ - begin : 0;
-  return reinterpret_cast<uint8_t*>(code_) + begin;
-}
-
 int ScriptVM::SaveTo(ChunkWriter& writer) {
   writer.BeginChunk(kChunkRoot);
 
@@ -194,35 +164,16 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
   uint32_t instructions = compileTime_ ? pc_ : codeCount_;
   if (instructions > codeCount_) instructions = codeCount_;
   writer.WriteInt(static_cast<int32_t>(instructions));
-  // Written over the code array (SaveOverCode): the bytes so far move to
-  // the array's start and instruction i's bytes go to prefix + 12 i, which
-  // is behind where instruction i + 1 starts once 12 i passes the prefix;
-  // the instructions before that are read from a copy taken first.
-  std::unique_ptr<unsigned char[]> headCopy;
-  const ScriptInstruction* head = nullptr;
-  uint32_t headCount = 0;
-  if (saveOverCode_ && codeInHeap_) {
-    const size_t prefix = writer.Written();
-    headCount = static_cast<uint32_t>(std::min<size_t>(instructions, prefix / kScriptInstructionFileSize + 2));
-    headCopy.reset(new (std::nothrow) unsigned char[sizeof(ScriptInstruction) * headCount + 1]);
-    if (headCopy != nullptr) {
-      std::memcpy(headCopy.get(), code_, sizeof(ScriptInstruction) * headCount);
-      head = reinterpret_cast<const ScriptInstruction*>(headCopy.get());
-      if (!writer.MoveInto(code_, sizeof(ScriptInstruction) * static_cast<size_t>(codeCount_))) head = nullptr;
-    }
-    if (head == nullptr) headCount = 0;
-  } else {
-    // Encoded a run at a time through a small buffer, the container grown
-    // once for all of them.
-    writer.Reserve(static_cast<size_t>(instructions) * kScriptInstructionFileSize + 64);
-  }
+  // Encoded a run at a time through a small buffer, the container grown
+  // once for all of them.
+  writer.Reserve(static_cast<size_t>(instructions) * kScriptInstructionFileSize + 64);
   constexpr uint32_t kRun = 1024;
   uint8_t run[kRun * kScriptInstructionFileSize];
   for (uint32_t first = 0; first < instructions; first += kRun) {
     const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t at = first + i;
-      const ScriptInstruction& ins = at < headCount ? head[at] : code_[at];
+      const ScriptInstruction& ins = code_[at];
       uint8_t* p = &run[static_cast<size_t>(i) * kScriptInstructionFileSize];
       PutU32(p, static_cast<uint32_t>(ins.op));
       PutU32(p + 4, ins.operand.ExportWord());
@@ -233,8 +184,6 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
     }
     writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
   }
-  // The array holds the container now, no values to take apart.
-  if (head != nullptr) codeLive_ = 0;
   writer.WriteEnd();
   writer.EndChunk();
 
@@ -454,6 +403,10 @@ bool ScriptVM::ReadCode(ChunkReader& reader) {
       return false;
     }
     code_ = static_cast<ScriptInstruction*>(p);
+    // Every instruction is written: a large array is brought in whole rather
+    // than faulted in page by page.
+    const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(n);
+    if (bytes >= (size_t{64} << 10)) platform::PrefaultForWrite(p, bytes);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* q = data + static_cast<size_t>(i) * kScriptInstructionFileSize;
       ScriptInstruction* ins = new (&code_[i]) ScriptInstruction();

@@ -28,8 +28,10 @@ void GameDeviceInfo(DeviceInfo* info, const gl::AdapterProperties& p) {
 }
 
 void GameCaps(DeviceCaps* caps, const gl::AdapterProperties& p) {
-  int32_t features = 0x1 | 0x8 | 0x10 | 0x40 | 0x200 | 0xC00 | 0x1000000 | 0x7000;
-  if (p.maxAnisotropy > 0.0f) features |= 0x400000;
+  int32_t features = kFeatureMipMaps | kFeatureLinearMipFilter | kFeatureLodBias | kFeatureLinearFilter |
+                     kFeatureCubeTextures | kFeatureWrapAddressing | kFeatureIndependentUV |
+                     kFeatureCoordinateGeneration;
+  if (p.maxAnisotropy > 0.0f) features |= kFeatureAnisotropicFilter;
   caps->textureFeatures = features;
   caps->anisotropy = 0;
   if (p.maxAnisotropy > 0.0f) caps->anisotropy = p.maxAnisotropy < 3.0f ? int32_t(p.maxAnisotropy) : 2;
@@ -81,7 +83,8 @@ void DirectX7DeviceInfo(DeviceInfo* info, const gl::AdapterProperties& p) {
 
 void DirectX7Caps(DeviceCaps* caps, const gl::AdapterProperties&) {
   // No cube textures and no anisotropic filtering.
-  caps->textureFeatures = 0x1 | 0x8 | 0x10 | 0x40 | 0xC00 | 0x1000000 | 0x7000;
+  caps->textureFeatures = kFeatureMipMaps | kFeatureLinearMipFilter | kFeatureLodBias | kFeatureLinearFilter |
+                          kFeatureWrapAddressing | kFeatureIndependentUV | kFeatureCoordinateGeneration;
   caps->anisotropy = 0;
   caps->renderTarget16 = 0;
 }

@@ -95,8 +95,8 @@ TEST(Dx7Renderer, InitialisesHeadlessWithItsOwnCapabilities) {
 
   const DeviceCaps& caps = rig->OwnCaps();
   EXPECT_EQ(caps.textureFormats, TEXFMT_ARGB8888 | TEXFMT_RGB565 | TEXFMT_ARGB1555 | TEXFMT_ARGB4444);
-  EXPECT_EQ(caps.textureFeatures & 0x200, 0);       // no cube textures
-  EXPECT_EQ(caps.textureFeatures & 0x400000, 0);    // no anisotropic filtering
+  EXPECT_EQ(caps.textureFeatures & kFeatureCubeTextures, 0);
+  EXPECT_EQ(caps.textureFeatures & kFeatureAnisotropicFilter, 0);
   EXPECT_EQ(caps.anisotropy, 0);
   EXPECT_EQ(caps.renderTarget16, 0);
 

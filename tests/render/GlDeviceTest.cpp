@@ -82,9 +82,9 @@ TEST(GlDevice, AdapterQueriesReportWhatTheContextOffers) {
   EXPECT_GE(caps.textureStages, 2);
   EXPECT_LE(caps.textureStages, 8);
   EXPECT_EQ(caps.textureFormats, 1 | 4 | 8 | 16);
-  EXPECT_EQ(caps.textureFeatures & 0x7000, 0x7000);
-  EXPECT_TRUE(caps.textureFeatures & 0x8);
-  if (caps.textureFeatures & 0x400000) {
+  EXPECT_EQ(caps.textureFeatures & kFeatureCoordinateGeneration, kFeatureCoordinateGeneration);
+  EXPECT_TRUE(caps.textureFeatures & kFeatureLinearMipFilter);
+  if (caps.textureFeatures & kFeatureAnisotropicFilter) {
     EXPECT_GE(caps.anisotropy, 1);
     EXPECT_LE(caps.anisotropy, 2);
   }

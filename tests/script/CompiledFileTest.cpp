@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -6,12 +7,15 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/ChunkWriter.h"
 #include "core/MemoryBlock.h"
 #include "script/ModuleEntry.h"
+#include "script/Parser.h"
+#include "script/ScriptLimits.h"
 #include "script/NativeFunction.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
@@ -19,6 +23,7 @@
 #include "script/ScriptVM.h"
 #include "script/StringPool.h"
 #include "tests/core/LogCapture.h"
+#include "tests/core/TestPaths.h"
 #include "tests/script/ValuePoolFixture.h"
 
 namespace {
@@ -263,52 +268,6 @@ TEST_F(CompiledFileTest, SavedAndReloadedImageIsIdentical) {
 
   // Saving the loaded image again gives the same container.
   EXPECT_EQ(Save(loaded, false), Save(built, false));
-}
-
-// Written over the image's own code array, the container holds the same
-// bytes as a save into fresh memory: with the code read after its start was
-// overwritten, with the modules after it past the array's end (copied out),
-// and with globals too many for the array (saved the usual way).
-TEST_F(CompiledFileTest, SavingOverTheCodeGivesTheSameBytes) {
-  struct Case { int globals, modules, instructions; uint32_t capacity; };
-  const Case cases[] = {{0, 0, 300, 512}, {0, 600, 300, 512}, {300, 0, 0, 64}, {0, 0, 0, 64}};
-  for (const Case& c : cases) {
-    auto build = [&](ScriptVM& vm) {
-      BuildProgram(vm, c.globals, c.modules);
-      ScriptValue v;
-      for (int i = 0; i < c.instructions; ++i) {
-        v.SetInt(i * 7 + 1);
-        vm.EmitValue(OpPushConst, v);
-      }
-    };
-    ScriptVM plain(block_, c.capacity, 512);
-    build(plain);
-    const Bytes expected = Save(plain, false);
-    // Small pages, the first large page alone, several.
-    for (size_t largeCode : {size_t{0}, size_t{1}, size_t{5} << 20}) {
-      ScriptVM over(block_, c.capacity, 512, largeCode);
-      build(over);
-      ChunkWriter writer(nullptr);
-      const uint8_t* bytes = nullptr;
-      size_t size = 0;
-      ASSERT_EQ(over.SaveOverCode(writer, &bytes, &size), 0) << c.modules;
-      EXPECT_EQ(Bytes(bytes, bytes + size), expected) << c.globals << " " << c.modules << " " << c.instructions;
-      // The room after the container reaches the array's end and may be
-      // written while the container is read.
-      size_t room = 0, faulted = 0;
-      uint8_t* spare = over.CodeRoomAfter(size, &room, &faulted);
-      const size_t arrayBytes = sizeof(ScriptInstruction) * c.capacity;
-      if (bytes == reinterpret_cast<const uint8_t*>(over.Code()) && size + 64 < arrayBytes) {
-        ASSERT_NE(spare, nullptr);
-        EXPECT_GE(spare, bytes + size);
-        EXPECT_EQ(spare + room, bytes + arrayBytes);
-        EXPECT_LE(faulted, room);
-        std::memset(spare, 0xA5, room);
-        EXPECT_EQ(Bytes(bytes, bytes + size), expected);
-      }
-      EXPECT_EQ(writer.Close(), 0);
-    }
-  }
 }
 
 TEST_F(CompiledFileTest, SaveAndLoadThroughAFile) {
@@ -689,4 +648,55 @@ TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {
   size_t size = 0;
   EXPECT_NE(vm.SaveToMemory(&data, &size), 0);
   EXPECT_EQ(data, nullptr);
+}
+
+// The command-line compiler writes the very file the engine's own facade
+// writes for the same source (forced compile, bndc's default code capacity
+// and the game's globals and stack): the game's scripts whole, a program
+// with includes, and a source with an error, for which neither writes a file.
+// Includes and the file names kept in the file are taken from the working
+// folder, so both compile from the same one.
+TEST_F(CompiledFileTest, BndcWritesTheFileTheFacadeWrites) {
+  const std::string source = zdtest::SourceDir();
+  const std::string bndc = zdtest::ProgramPath("bndc");
+  struct Case {
+    std::string runFrom, file;
+    bool compiles;
+  };
+  const Case cases[] = {{source + "/data", "scripts/game.bnd", true},
+                        {source + "/data", "scripts/season.bnd", true},
+                        {source + "/tests/script/scripts", "include.bnd", true},
+                        {source + "/tests/script/scripts", "error_type.bnd", false}};
+  const std::string dir = ScratchDir();
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string byFacade = dir + "/facade.bxe", byBndc = dir + "/bndc.bxe";
+    std::remove(byFacade.c_str());
+    std::remove(byBndc.c_str());
+    const std::string command =
+        "cd '" + c.runFrom + "' && '" + bndc + "' '" + c.file + "' '" + byBndc + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.compiles ? 0 : 1);
+    ASSERT_EQ(chdir(c.runFrom.c_str()), 0);
+    {
+      LogCapture log;
+      Parser facade(c.file.c_str(), byFacade.c_str(), ScriptLoadLimits().maxCode, kGameScriptSizes.globals,
+                    kGameScriptSizes.stackSlots, nullptr, true);
+      EXPECT_EQ(facade.Ok(), c.compiles) << facade.Report();
+    }
+    ASSERT_EQ(chdir(here), 0);
+    std::ifstream facadeFile(byFacade, std::ios::binary), bndcFile(byBndc, std::ios::binary);
+    EXPECT_EQ(facadeFile.is_open(), c.compiles);
+    EXPECT_EQ(bndcFile.is_open(), c.compiles);
+    const Bytes facadeBytes{std::istreambuf_iterator<char>(facadeFile), std::istreambuf_iterator<char>()};
+    const Bytes bndcBytes{std::istreambuf_iterator<char>(bndcFile), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(facadeBytes, bndcBytes);
+    if (c.compiles) EXPECT_GT(bndcBytes.size(), 100u);
+  }
+  std::remove((dir + "/facade.bxe").c_str());
+  std::remove((dir + "/bndc.bxe").c_str());
+  rmdir(dir.c_str());
 }

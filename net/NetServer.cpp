@@ -1,6 +1,7 @@
 #include "net/NetServer.h"
 
 #include "core/Log.h"
+#include "core/LogGate.h"
 #include "net/ComponentList.h"
 #include "net/NetClient.h"
 #include "net/NetManager.h"
@@ -32,6 +33,7 @@ NetServer::~NetServer() {
   delete clients_;
   clients_ = nullptr;
   NetServer::Close(0);
+  tallies_.Flush(true);
 }
 
 void NetServer::Close(int) {
@@ -49,6 +51,7 @@ void NetServer::OnSocketEvent(int, uint32_t eventWord) {
   const int error = platform::SocketErrorOf(eventWord);
   backlogEmpty_ = false;
   while (socket_ >= 0 && !backlogEmpty_) Accept(error);
+  tallies_.Flush(false);
 }
 
 bool NetServer::Listen(uint16_t port) {
@@ -81,6 +84,10 @@ bool NetServer::Listen(uint16_t port) {
 
 NetClient* NetServer::Accept(int) {
   int s = platform::AcceptSocket(socket_);
+  uint32_t address = 0;
+  char text[32] = "";
+  if (s >= 0 && platform::PeerAddress(s, &address, nullptr)) platform::FormatIPv4(address, text, sizeof text);
+  ScopedLogGate gate(s >= 0 ? &tallies_.For(address, text) : GetLogGate());
   if (s < 0) {
     // Nothing more is waiting (the connection may also have gone again
     // before it was taken).

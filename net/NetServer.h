@@ -4,6 +4,7 @@
 // the loopback server.
 #include <cstdint>
 
+#include "net/AddressLogTallies.h"
 #include "net/NetComponent.h"
 
 class ComponentList;
@@ -41,4 +42,8 @@ protected:
   ComponentList* clients_;
   // Set by Accept when no connection was waiting.
   bool backlogEmpty_ = false;
+  // What taking a connection makes the program log (its "Connect" handler
+  // included), counted by kind for each address: an address that reopens
+  // connections as fast as they are closed costs a few lines.
+  AddressLogTallies tallies_;
 };

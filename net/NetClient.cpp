@@ -47,6 +47,10 @@ NetClient::~NetClient() {
   sendQueue_ = recvBuffer_ = rawBlock_ = nullptr;
   recvCapacity_ = rawSize_ = 0;
   AccountBuffered();
+  // A connection that exchanged nothing (refused as it came) has nothing
+  // to tell: a peer that opens connections by the thousand does not write
+  // lines by the thousand.
+  if (stats_.bytesSent == 0 && stats_.bytesReceived == 0) return;
   LogLevel(2, "Client stats:\n\t%d bytes sent in %d messages.\n", stats_.bytesSent, stats_.messagesSent);
   LogLevel(2, "\t%d bytes received in %d messages.\n", stats_.bytesReceived, stats_.messagesReceived);
 }

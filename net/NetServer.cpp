@@ -45,12 +45,13 @@ void NetServer::Close(int) {
 
 void NetServer::OnSocketEvent(int, uint32_t eventWord) {
   if (platform::SocketEventOf(eventWord) != platform::SOCKET_EVENT_ACCEPT) return;
-  // Every connection waiting in the backlog is taken now: in a burst of
-  // clients none waits a frame per client ahead of it. A "Connect" handler
-  // that destroys the server closes its socket, which ends the loop.
+  // The connections waiting in the backlog are taken now, up to a bound: in
+  // a burst of clients none waits a frame per client ahead of it, and a
+  // flood of them waits for the next frames. A "Connect" handler that
+  // destroys the server closes its socket, which ends the loop.
   const int error = platform::SocketErrorOf(eventWord);
   backlogEmpty_ = false;
-  while (socket_ >= 0 && !backlogEmpty_) Accept(error);
+  for (int taken = 0; socket_ >= 0 && !backlogEmpty_ && taken < kAcceptsPerEvent; ++taken) Accept(error);
   tallies_.Flush(false);
 }
 

@@ -18,7 +18,8 @@ empty messages ("block NAME: gap MS, log BYTES, closed|open").
 sockets: 20 connections from 127.0.0.2 that never log in, each opened again
 as soon as the host closes it, while a player from 127.0.0.1 tries to log in
 once a second ("honest: accepted at try N" or "honest: no try of N
-accepted", then "sockets: gap MS, log BYTES").
+accepted", then "sockets: gap MS, log BYTES", the gap measured over the
+first 4 s, before any login).
 entries: a logged-in player enters race 1, then asks 300 times at once for
 an entry in race 2 ("entries: gap MS, syncs N"); then, the host's race
 under way, he never opens his race view and sends 2000 orders ("orders:
@@ -128,7 +129,10 @@ def attack_sockets(port, password, probe, host_log, out):
     holders = [threading.Thread(target=hold, daemon=True) for _ in range(20)]
     for h in holders:
         h.start()
-    time.sleep(2)
+    # The host's frames while the sockets come and go (a login, which sends
+    # the player the whole game, is not measured).
+    time.sleep(4)
+    gap = probe.gap(start, time.time())
     tries, accepted = 0, False
     while tries < 10 and not accepted:
         tries += 1
@@ -141,11 +145,10 @@ def attack_sockets(port, password, probe, host_log, out):
         out.write('honest: accepted at try %d\n' % tries)
     else:
         out.write('honest: no try of %d accepted\n' % tries)
-    end = time.time()
     stop.set()
     for h in holders:
         h.join(5)
-    out.write('sockets: gap %d, log %d\n' % (probe.gap(start, end), log_size(host_log) - size))
+    out.write('sockets: gap %d, log %d\n' % (gap, log_size(host_log) - size))
 
 
 def attack_entries(port, password, probe, greedy, host_log, out):

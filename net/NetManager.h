@@ -47,7 +47,7 @@ struct NetLimits {
   // compressed blocks, of raw blocks). The rest waits in its buffer for the
   // next frames, and nothing more is read from its socket meanwhile; the
   // first record of a frame always passes. 0: no bound.
-  uint32_t recordsPerFrame = 64;
+  uint32_t recordsPerFrame = 32;
   uint32_t bytesPerFrame = 64 * 1024;
   // Messages of an accepted connection that no handler takes: it may have
   // refusedAllowance of them at once, and regains one every refusedRefillMs;

@@ -16,7 +16,7 @@ public:
   // Connections taken for one accept event at most; the rest wait in the
   // backlog for the next frame, so that a peer opening connections as fast
   // as they are closed cannot hold the main loop.
-  static constexpr int kAcceptsPerEvent = 64;
+  static constexpr int kAcceptsPerEvent = 128;
 
   NetServer(NetManager* manager, NetNatives* holder, uint32_t component);
   // Every accepted client is closed at the next update.

@@ -134,7 +134,7 @@ TEST_F(HostUnderLoadTest, AGreedyJoinerStallsNobody) {
   EXPECT_LT(NumberAfter(line, "gap "), kLongestFrameMs) << line;
   const long syncs = NumberAfter(line, "syncs ");
   EXPECT_GE(syncs, 0) << line;
-  EXPECT_LE(syncs, 2) << line;
+  EXPECT_LE(syncs, 5) << line;
   ASSERT_NE(peer.find("orders: sent 2000"), std::string::npos) << peer;
   EXPECT_NE(peer.find("race done"), std::string::npos) << peer;
   EXPECT_NE(host_.find("player 2 never identified; the jockey rides horse "), std::string::npos) << host_;

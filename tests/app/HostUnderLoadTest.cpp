@@ -57,11 +57,11 @@ protected:
     folder_.CopySampleData();
   }
 
-  // Hosts a game with the password "sesame" (playing the replay, when one
-  // is named) and runs greedy_peer.py in the mode given against it; the
-  // host is stopped once the peer is done. Returns the peer's lines; the
-  // host's log is host_.
-  std::string Attack(const std::string& mode, const std::string& replay = "") {
+  // Hosts a game with the password "sesame", playing the replay named (a
+  // replayed run shows no setup dialog), and runs greedy_peer.py in the mode
+  // given against it; the host is stopped once the peer is done. Returns
+  // the peer's lines; the host's log is host_.
+  std::string Attack(const std::string& mode, const std::string& replay) {
     const int gamePort = apptest::FreePort(SOCK_STREAM), racePort = apptest::FreePort(SOCK_DGRAM);
     EXPECT_GT(gamePort, 0);
     EXPECT_GT(racePort, 0);
@@ -69,7 +69,7 @@ protected:
     const std::string command =
         "cd '" + folder_.path + "' || exit 1; SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ +
         "' -host -password sesame -logintimeout 3 -port " + port + " -raceport " + std::to_string(racePort) +
-        (replay.empty() ? "" : " --replay '" + apptest::SourceDir() + "/tests/app/replays/" + replay + "'") +
+        " --replay '" + apptest::SourceDir() + "/tests/app/replays/" + replay + "'" +
         " --seconds 900 > host.log 2>&1 & HOST=$!; python3 '" + apptest::SourceDir() +
         "/tests/app/greedy_peer.py' " + mode + " " + port + " sesame '" + folder_.path +
         "/Zandrel.log' > peer.log 2>&1; kill $HOST 2>/dev/null; wait $HOST; exit 0";
@@ -88,7 +88,7 @@ protected:
 // in: each stalls the host a frame or two at most and adds a few lines to
 // its log, and the peer that keeps sending what is refused is disconnected.
 TEST_F(HostUnderLoadTest, FaultyBlocksNeitherStallTheHostNorFillItsLog) {
-  const std::string peer = Attack("blocks");
+  const std::string peer = Attack("blocks", "host_idle.txt");
   ASSERT_NE(peer.find("probe: accepted"), std::string::npos) << peer;
   for (const char* name : {"untyped", "timer", "empty"}) {
     const std::string line = LineOf(peer, std::string("block ") + name + ": ");
@@ -109,7 +109,7 @@ TEST_F(HostUnderLoadTest, FaultyBlocksNeitherStallTheHostNorFillItsLog) {
 // soon as the host closes it: a player of another address still logs in at
 // once, the host's frames stay short and its log small.
 TEST_F(HostUnderLoadTest, ReopenedSocketsDoNotKeepAPlayerOut) {
-  const std::string peer = Attack("sockets");
+  const std::string peer = Attack("sockets", "host_idle.txt");
   ASSERT_NE(peer.find("probe: accepted"), std::string::npos) << peer;
   const long tries = NumberAfter(LineOf(peer, "honest: "), "accepted at try ");
   EXPECT_GE(tries, 1) << peer;

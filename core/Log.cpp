@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/DbgConsole.h"
+#include "core/LogGate.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ uint32_t g_mask = 0;
 bool g_stderr = false;
 DebugOutputObserver g_observer = nullptr;
 void* g_observerContext = nullptr;
+LogGate* g_gate = nullptr;
 
 char g_formatTempBuffer[2048];
 char g_logLevelBuffer[2048];
@@ -58,13 +60,27 @@ static void Emit(const char* text) {
     OutputDebugText(text);
 }
 
+LogGate* SetLogGate(LogGate* gate) {
+  LogGate* previous = g_gate;
+  g_gate = gate;
+  return previous;
+}
+
+LogGate* GetLogGate() { return g_gate; }
+
+// A line that the installed gate turns down is not written.
+static void EmitGated(const char* format, const char* text) {
+  if (g_gate != nullptr && !g_gate->Admit(format, text)) return;
+  Emit(text);
+}
+
 void LogLevel(uint32_t level, const char* format, ...) {
   if ((level & g_mask) == 0) return;
   va_list args;
   va_start(args, format);
   FormatLine(g_logLevelBuffer, sizeof g_logLevelBuffer, format, args);
   va_end(args);
-  Emit(g_logLevelBuffer);
+  EmitGated(format, g_logLevelBuffer);
 }
 
 void Log(const char* format, ...) {
@@ -73,7 +89,17 @@ void Log(const char* format, ...) {
   va_start(args, format);
   FormatLine(g_logBuffer, sizeof g_logBuffer, format, args);
   va_end(args);
-  Emit(g_logBuffer);
+  EmitGated(format, g_logBuffer);
+}
+
+void LogUngated(const char* format, ...) {
+  if ((1u & g_mask) == 0) return;
+  char line[2048];
+  va_list args;
+  va_start(args, format);
+  FormatLine(line, sizeof line, format, args);
+  va_end(args);
+  Emit(line);
 }
 
 const char* FormatTemp(const char* format, ...) {

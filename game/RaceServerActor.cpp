@@ -37,6 +37,8 @@ bool RaceServerActor::Identify(const char* pass, int, const char*, uint16_t, int
 }
 
 void RaceServerActor::OnClientConnected(int32_t playerId) {
+  // He opens his race view: the races wait for him again.
+  server_->ForgetAbsentViewer(playerId);
   int32_t index = -1;
   if (RaceRunner* runner = RunnerOf(*server_, playerId, &index)) {
     runner->SetController(playerId);

@@ -18,7 +18,9 @@
 // subsets whose filters choose the rows they see. Until the first binding,
 // and for a column the game database lacks, an accessor reaches no cell:
 // reads give 0, 0.0 or "" and writes change nothing.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/MemoryBlock.h"
 #include "database/Join.h"
@@ -191,6 +193,19 @@ public:
   static constexpr float kDefaultPlayerWaitSeconds = 30.0f;
   void SetPlayerWaitSeconds(float seconds) { playerWaitSeconds_ = seconds; }
   float GetPlayerWaitSeconds() const { return playerWaitSeconds_; }
+  // Remote players for whom a race waited its whole wait in vain (connected,
+  // but their race view never identified them): the next races do not wait
+  // for them, their jockeys ride at once, until they identify in a race or
+  // leave the game.
+  void MarkAbsentViewer(int32_t player) {
+    if (!IsAbsentViewer(player)) absentViewers_.push_back(player);
+  }
+  void ForgetAbsentViewer(int32_t player) {
+    absentViewers_.erase(std::remove(absentViewers_.begin(), absentViewers_.end(), player), absentViewers_.end());
+  }
+  bool IsAbsentViewer(int32_t player) const {
+    return std::find(absentViewers_.begin(), absentViewers_.end(), player) != absentViewers_.end();
+  }
   // The host's own player in the race it serves (set by ConnectWorldRace);
   // 0 when none.
   int32_t GetLocalRacePlayer() const { return localRacePlayer_; }
@@ -342,6 +357,7 @@ private:
   int32_t joinsBound_ = 0;
   int32_t flowRate_ = 0;
   float playerWaitSeconds_ = kDefaultPlayerWaitSeconds;
+  std::vector<int32_t> absentViewers_;
   int32_t localRacePlayer_ = 0;
   WorkingSubsetRecord subsets_[kWorkingSubsetCount];
   // The objects the accessors were bound on (game database, then the nine

@@ -75,9 +75,11 @@ int CreateRaceServerNative(void* holder, ScriptVM*, int32_t, ScriptValue*, Scrip
 }
 
 // "NotifyClientDisconnect" (player key): on the race server the player's
-// runner goes back to the computer.
+// runner goes back to the computer. A player who comes back is waited for
+// again.
 int NotifyClientDisconnectNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
   ZDServer& server = Server(holder);
+  server.ForgetAbsentViewer(NativeInt(vm, 0));
   if (server.IsRaceServer() == 0) return 0;
   if (auto* actor = dynamic_cast<ActorServer*>(server.GetRaceActor())) actor->RemoveClient(NativeInt(vm, 0));
   return 0;

@@ -47,6 +47,10 @@ NetClient::~NetClient() {
   sendQueue_ = recvBuffer_ = rawBlock_ = nullptr;
   recvCapacity_ = rawSize_ = 0;
   AccountBuffered();
+  // A connection that exchanged nothing (refused as it came) has nothing
+  // to tell: a peer that opens connections by the thousand does not write
+  // lines by the thousand.
+  if (stats_.bytesSent == 0 && stats_.bytesReceived == 0) return;
   LogLevel(2, "Client stats:\n\t%d bytes sent in %d messages.\n", stats_.bytesSent, stats_.messagesSent);
   LogLevel(2, "\t%d bytes received in %d messages.\n", stats_.bytesReceived, stats_.messagesReceived);
 }
@@ -106,6 +110,8 @@ void NetClient::Close(int error) {
   connected_ = 0;
   Log("Client closed.\n");
   OnDisconnectEvent(error);
+  // The counts of what the peer made the program log end with it.
+  tally_.Flush(true);
 }
 
 bool NetClient::Connect(const char* address, uint16_t port) {
@@ -151,12 +157,20 @@ bool NetClient::Attach(NetServer* server, int socket) {
   connected_ = 1;
   accepted_ = true;
   acceptMs_ = platform::Milliseconds();
-  if (manager_) manager_->CountAccepted(1);
+  refusalClock_ = acceptMs_;
+  if (manager_) {
+    manager_->CountAccepted(1);
+    refusalsLeft_ = manager_->Limits().refusedAllowance;
+  }
   if (!manager_ || !manager_->Notifier().Watch(socket_, kClientEvents)) {
     LogSocketError("Socket config for server failed");
     Close(0);
     return false;
   }
+  char peer[48], ip[32];
+  GetDistantIP(ip, sizeof ip);
+  std::snprintf(peer, sizeof peer, "%s:%u", ip, GetDistantPort());
+  tally_.SetPeer(peer);
   OnConnectEvent();
   return true;
 }
@@ -174,6 +188,12 @@ void NetClient::OnSocketEvent(int, uint32_t eventWord) {
       OnConnected(error);
       break;
     case platform::SOCKET_EVENT_CLOSE:
+      // A peer that ended its stream in order still has its waiting records
+      // handled, over the next frames; the connection closes after them.
+      if (error == 0 && accepted_ && FrontRecordComplete()) {
+        peerEnded_ = true;
+        break;
+      }
       Close(error);
       break;
     default:
@@ -183,6 +203,13 @@ void NetClient::OnSocketEvent(int, uint32_t eventWord) {
 
 void NetClient::Receive() {
   if (socket_ < 0) return;
+  if (accepted_) {
+    // Records that earlier frames left waiting come first, and while some
+    // still wait nothing more is read: a peer that sends faster than its
+    // budget waits on its own socket.
+    ParseBuffered();
+    if (socket_ < 0 || FrontRecordComplete()) return;
+  }
   long pending = platform::PendingBytes(socket_);
   if (pending < 0) {
     LogSocketError("Get reception buffer length failed");

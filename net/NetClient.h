@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "net/NetComponent.h"
+#include "net/PeerLogTally.h"
 #include "script/ScriptArgList.h"
 
 class NetNatives;
@@ -57,6 +58,12 @@ public:
   virtual void SendRawBlock(const void* data, uint32_t size);
   virtual void DispatchMessage(ScriptArgList& message);
   virtual void ParseStream(const uint8_t* bytes, uint32_t length);
+  // Handles the complete records the buffer holds; an accepted connection
+  // stops when its frame's budget is spent (the manager's limits) and the
+  // rest waits for the next frames.
+  void ParseBuffered();
+  // Whether the record at the front of the buffer is all there.
+  bool FrontRecordComplete() const;
   virtual void OnConnectEvent();
   virtual void OnDisconnectEvent(int error);
 
@@ -101,6 +108,11 @@ public:
   bool IsAccepted() const { return accepted_; }
   uint32_t GetAcceptTime() const { return acceptMs_; }
   bool HasCompletedRecord() const { return completedRecord_; }
+  // The count of the lines this connection's peer made the program log
+  // (accepted connections): written once its window is over, or at once
+  // when force.
+  void FlushLogTally(bool force) { tally_.Flush(force); }
+  const PeerLogTally& LogTally() const { return tally_; }
 
 protected:
   // Posts a two-value event ("Connect" or "Disconnect") to the component.
@@ -126,6 +138,12 @@ protected:
   bool KeepRawBlock(uint32_t total);
   // Closes the connection after a stream error, with its log line.
   void StreamError(const char* reason);
+  // Whether the record at the front fits what is left of this frame's
+  // budget, and what a record costs of it.
+  bool RecordFitsBudget();
+  void SpendBudget(uint32_t bytes);
+  // A message no handler took: past the allowance the connection is closed.
+  void CountRefusal();
 
   uint32_t component_;
   NetNatives* holder_;
@@ -158,4 +176,14 @@ protected:
   uint32_t accounted_ = 0;
   // Counted among the manager's accepted connections.
   bool accepted_ = false;
+  // The frame whose budget was last spent, and what was spent of it.
+  uint32_t budgetFrame_ = 0;
+  uint32_t spentRecords_ = 0;
+  uint64_t spentBytes_ = 0;
+  // Refused messages still allowed, and when the allowance last grew.
+  uint32_t refusalsLeft_ = 0;
+  uint32_t refusalClock_ = 0;
+  // The peer ended its stream while records still waited for their frames.
+  bool peerEnded_ = false;
+  PeerLogTally tally_;
 };

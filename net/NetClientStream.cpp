@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/LogGate.h"
 #include "net/NetClient.h"
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
@@ -43,7 +44,7 @@ void NetClient::ReportProgress(float ratio) {
 
 void NetClient::DispatchMessage(ScriptArgList& message) {
   if (holder_) holder_->SetCurrentClient(this);
-  DeliverPeerMessage(component_, message);
+  if (!DeliverPeerMessage(component_, message)) CountRefusal();
 }
 
 void NetClient::SendRawBlock(const void* data, uint32_t size) {
@@ -123,7 +124,6 @@ void NetClient::ParseStream(const uint8_t* bytes, uint32_t length) {
     return;
   }
   const bool wasEmpty = recvEnd_ == recvStart_;
-  const uint32_t completedBefore = stats_.messagesReceived;
   if (!AppendReceived(bytes, length)) {
     StreamError("No memory for received data : disconnecting\n");
     return;
@@ -134,15 +134,23 @@ void NetClient::ParseStream(const uint8_t* bytes, uint32_t length) {
   // All connections together hold no more than the limit; this one may be
   // the newest that holds too much.
   if (manager_ && !manager_->EnforceBufferLimit(this)) return;
+  ParseBuffered();
+}
+
+void NetClient::ParseBuffered() {
   // A handler never feeds this same connection, but if it did, the bytes
   // are buffered and the running loop reads them.
-  if (parsing_) return;
+  if (parsing_ || !IsOpen() || recvEnd_ - recvStart_ < 2) return;
+  // What the peer makes the program log while its records are handled is
+  // counted by kind, not written line by line.
+  ScopedLogGate gate(accepted_ ? &tally_ : GetLogGate());
+  const uint32_t completedBefore = stats_.messagesReceived;
   parsing_ = true;
-  while (recvEnd_ - recvStart_ >= 2)
+  while (recvEnd_ - recvStart_ >= 2 && RecordFitsBudget())
     if (!ParseRecord()) break;
   parsing_ = false;
-  // The record now at the front began with this delivery when another one
-  // was completed before it; its own clock starts here.
+  // The record now at the front began with the last delivery when another
+  // one was completed before it; its own clock starts there.
   if (stats_.messagesReceived != completedBefore) {
     completedRecord_ = true;
     recordStartMs_ = lastReceiveMs_;
@@ -151,7 +159,62 @@ void NetClient::ParseStream(const uint8_t* bytes, uint32_t length) {
   // An opened compressed block or a kept raw block may hold more now.
   ShrinkReceiveBuffer();
   AccountBuffered();
-  if (manager_) manager_->EnforceBufferLimit(this);
+  if (manager_ && !manager_->EnforceBufferLimit(this)) return;
+  // The peer has gone: once its last complete record is handled, so is the
+  // connection.
+  if (peerEnded_ && IsOpen() && !FrontRecordComplete()) Close(0);
+}
+
+bool NetClient::FrontRecordComplete() const {
+  const uint32_t length = GetPendingRecordLength();
+  return length != 0 && recvEnd_ - recvStart_ >= length;
+}
+
+bool NetClient::RecordFitsBudget() {
+  if (!accepted_ || !manager_) return true;
+  if (budgetFrame_ != manager_->Frame()) {
+    budgetFrame_ = manager_->Frame();
+    spentRecords_ = 0;
+    spentBytes_ = 0;
+  }
+  // The first record of a frame always passes, whatever its size.
+  if (spentRecords_ == 0) return true;
+  const NetLimits& limits = manager_->Limits();
+  if (limits.recordsPerFrame != 0 && spentRecords_ >= limits.recordsPerFrame) return false;
+  if (limits.bytesPerFrame == 0) return true;
+  // A compressed block costs its content (read from its header), any other
+  // record its length.
+  const uint32_t available = recvEnd_ - recvStart_;
+  const uint8_t* p = recvBuffer_ + recvStart_;
+  uint64_t cost = GetPendingRecordLength();
+  if (PeekU16(p) == kCompressedMarker && available >= NetManager::kBlockHeader) cost = PeekU32(p + 6);
+  return spentBytes_ + cost <= limits.bytesPerFrame;
+}
+
+void NetClient::SpendBudget(uint32_t bytes) {
+  ++spentRecords_;
+  spentBytes_ += bytes;
+}
+
+void NetClient::CountRefusal() {
+  if (!accepted_ || !manager_) return;
+  const NetLimits& limits = manager_->Limits();
+  if (limits.refusedAllowance == 0) return;
+  const uint32_t now = platform::Milliseconds();
+  if (limits.refusedRefillMs != 0) {
+    const uint32_t regained = (now - refusalClock_) / limits.refusedRefillMs;
+    if (regained > 0) {
+      refusalsLeft_ = regained >= limits.refusedAllowance - refusalsLeft_ ? limits.refusedAllowance
+                                                                          : refusalsLeft_ + regained;
+      refusalClock_ += regained * limits.refusedRefillMs;
+    }
+  }
+  if (refusalsLeft_ > 0) {
+    --refusalsLeft_;
+    return;
+  }
+  Log("(NET) %s keeps sending messages that are refused : disconnecting\n", tally_.Peer());
+  Close(NET_ERROR_STREAM);
 }
 
 uint32_t NetClient::GetPendingRecordLength() const {
@@ -190,6 +253,7 @@ bool NetClient::ParseRecord() {
     if (available < total) return false;
     ++stats_.messagesReceived;
     ++stats_.messagesReceived2;
+    SpendBudget(lead == kCompressedMarker ? PeekU32(p + 6) : total);
     return lead == kCompressedMarker ? OpenCompressedBlock(total) : KeepRawBlock(total);
   }
 
@@ -213,6 +277,7 @@ bool NetClient::ParseRecord() {
   recvStart_ += length;
   ++stats_.messagesReceived;
   ++stats_.messagesReceived2;
+  SpendBudget(length);
   DispatchMessage(decoded);
   return IsOpen();
 }

@@ -96,6 +96,5 @@ bool NetComponent::DeliverPeerMessage(uint32_t component, ScriptArgList& message
     Log("(NET) message refused: its first value does not name a handler\n");
     return false;
   }
-  SendPeerMessage(component, message);
-  return true;
+  return SendPeerMessage(component, message) != 0;
 }

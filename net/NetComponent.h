@@ -95,8 +95,8 @@ protected:
   // peer's message (see ComponentMessages.h): the receiver refuses one that
   // names an event only the engine posts (a key, a timer, "Connect"...). A
   // message whose first value is not a text names no handler and is refused
-  // here with a log line. False when it was refused or there is no
-  // component.
+  // here with a log line. True when a handler took it; false when it was
+  // refused, no handler took it or there is no component.
   bool DeliverPeerMessage(uint32_t component, ScriptArgList& message);
   NetManager* manager_;
   uint32_t type_ = NET_TYPE_NONE;

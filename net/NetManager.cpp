@@ -174,7 +174,9 @@ void NetManager::DispatchSocketEvent(int socket, uint32_t eventWord) {
 }
 
 void NetManager::Update() {
+  ++frame_;
   PollSockets(0);
+  ResumeWaitingRecords();
   if (flushRequested_) {
     flushRequested_ = 0;
     for (uint32_t i = 0; i < capacity_; ++i) {

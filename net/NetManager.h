@@ -42,6 +42,18 @@ struct NetLimits {
   // closed. 0 waits for ever.
   uint32_t stuckTimeoutMs = 30000;
   uint32_t recordBytesPerSecond = 16384;
+  // What one accepted connection may have handled in one frame: records
+  // (messages and blocks), and bytes (of messages, of the content of opened
+  // compressed blocks, of raw blocks). The rest waits in its buffer for the
+  // next frames, and nothing more is read from its socket meanwhile; the
+  // first record of a frame always passes. 0: no bound.
+  uint32_t recordsPerFrame = 32;
+  uint32_t bytesPerFrame = 64 * 1024;
+  // Messages of an accepted connection that no handler takes: it may have
+  // refusedAllowance of them at once, and regains one every refusedRefillMs;
+  // past that it is closed. 0: no bound.
+  uint32_t refusedAllowance = 64;
+  uint32_t refusedRefillMs = 1000;
 };
 
 class NetManager {
@@ -77,10 +89,14 @@ public:
   int GetQueuedDeleteCount() const;
   void RequestFlush() { flushRequested_ = 1; }
 
-  // Once per frame: socket events, then the loopback flush, then the
+  // Once per frame: a new frame's budgets, socket events, then the records
+  // that earlier frames left waiting, then the loopback flush, then the
   // connections stuck inside a record, then the queued closes, then the
   // queued deletions, then the sockets still draining.
   void Update();
+  // Counts the frames (Update calls): the accepted connections' budgets are
+  // per frame.
+  uint32_t Frame() const { return frame_; }
   // Delivers waiting socket events (waiting at most timeoutMs for the first).
   int PollSockets(int timeoutMs = 0);
   // Calls OnSocketEvent on every registered component holding the socket,
@@ -132,8 +148,12 @@ public:
 private:
   bool GrowBlockBuffer(size_t needed);
   // Closes the connections stuck inside a record past its time, and the
-  // accepted ones that never completed a message in theirs.
+  // accepted ones that never completed a message in theirs; writes the
+  // connections' log counts whose window is over.
   void CloseStuckConnections();
+  // Handles, within this frame's budget, the records that accepted
+  // connections hold from earlier frames.
+  void ResumeWaitingRecords();
   NetClient* NewestOffender() const;
   static void* ZAlloc(void* opaque, unsigned items, unsigned size);
   static void ZFree(void* opaque, void* address);
@@ -160,4 +180,5 @@ private:
   uint32_t acceptedOpen_ = 0;
   uint64_t bufferedBytes_ = 0;
   uint32_t connectionNumber_ = 0;
+  uint32_t frame_ = 0;
 };

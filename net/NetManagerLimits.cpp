@@ -15,16 +15,26 @@ NetClient* AsStreamClient(NetComponent* c) {
 
 }  // namespace
 
+void NetManager::ResumeWaitingRecords() {
+  // A handler may add or remove components: the table's size is read again
+  // at every step.
+  for (uint32_t i = 0; i < capacity_; ++i) {
+    NetClient* client = AsStreamClient(table_[i]);
+    if (client && client->IsOpen() && client->IsAccepted() && client->FrontRecordComplete())
+      client->ParseBuffered();
+  }
+}
+
 void NetManager::CloseStuckConnections() {
   const uint32_t timeout = limits_.stuckTimeoutMs;
   const uint32_t firstTimeout = limits_.firstMessageTimeoutMs;
-  if (timeout == 0 && firstTimeout == 0) return;
   const uint32_t now = platform::Milliseconds();
   // A close runs the script's "Disconnect", which may add or remove
   // components: the table's size is read again at every step.
   for (uint32_t i = 0; i < capacity_; ++i) {
     NetClient* client = AsStreamClient(table_[i]);
     if (!client || !client->IsOpen()) continue;
+    client->FlushLogTally(false);
     if (firstTimeout != 0 && client->IsAccepted() && !client->HasCompletedRecord()) {
       const uint32_t age = now - client->GetAcceptTime();
       if (age >= firstTimeout) {
@@ -33,7 +43,8 @@ void NetManager::CloseStuckConnections() {
         continue;
       }
     }
-    if (timeout == 0 || client->GetBufferedLength() == 0) continue;
+    // A complete record waiting for its frame is not stuck.
+    if (timeout == 0 || client->GetBufferedLength() == 0 || client->FrontRecordComplete()) continue;
     // The record's own limit: the base time, and the time its length takes
     // at the slowest rate allowed. Bytes that keep trickling in do not move
     // it.

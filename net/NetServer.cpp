@@ -1,6 +1,7 @@
 #include "net/NetServer.h"
 
 #include "core/Log.h"
+#include "core/LogGate.h"
 #include "net/ComponentList.h"
 #include "net/NetClient.h"
 #include "net/NetManager.h"
@@ -32,6 +33,7 @@ NetServer::~NetServer() {
   delete clients_;
   clients_ = nullptr;
   NetServer::Close(0);
+  tallies_.Flush(true);
 }
 
 void NetServer::Close(int) {
@@ -43,12 +45,14 @@ void NetServer::Close(int) {
 
 void NetServer::OnSocketEvent(int, uint32_t eventWord) {
   if (platform::SocketEventOf(eventWord) != platform::SOCKET_EVENT_ACCEPT) return;
-  // Every connection waiting in the backlog is taken now: in a burst of
-  // clients none waits a frame per client ahead of it. A "Connect" handler
-  // that destroys the server closes its socket, which ends the loop.
+  // The connections waiting in the backlog are taken now, up to a bound: in
+  // a burst of clients none waits a frame per client ahead of it, and a
+  // flood of them waits for the next frames. A "Connect" handler that
+  // destroys the server closes its socket, which ends the loop.
   const int error = platform::SocketErrorOf(eventWord);
   backlogEmpty_ = false;
-  while (socket_ >= 0 && !backlogEmpty_) Accept(error);
+  for (int taken = 0; socket_ >= 0 && !backlogEmpty_ && taken < kAcceptsPerEvent; ++taken) Accept(error);
+  tallies_.Flush(false);
 }
 
 bool NetServer::Listen(uint16_t port) {
@@ -81,6 +85,10 @@ bool NetServer::Listen(uint16_t port) {
 
 NetClient* NetServer::Accept(int) {
   int s = platform::AcceptSocket(socket_);
+  uint32_t address = 0;
+  char text[32] = "";
+  if (s >= 0 && platform::PeerAddress(s, &address, nullptr)) platform::FormatIPv4(address, text, sizeof text);
+  ScopedLogGate gate(s >= 0 ? &tallies_.For(address, text) : GetLogGate());
   if (s < 0) {
     // Nothing more is waiting (the connection may also have gone again
     // before it was taken).

@@ -4,6 +4,7 @@
 // the loopback server.
 #include <cstdint>
 
+#include "net/AddressLogTallies.h"
 #include "net/NetComponent.h"
 
 class ComponentList;
@@ -12,13 +13,19 @@ class NetNatives;
 
 class NetServer : public NetComponent {
 public:
+  // Connections taken for one accept event at most; the rest wait in the
+  // backlog for the next frame, so that a peer opening connections as fast
+  // as they are closed cannot hold the main loop.
+  static constexpr int kAcceptsPerEvent = 128;
+
   NetServer(NetManager* manager, NetNatives* holder, uint32_t component);
   // Every accepted client is closed at the next update.
   ~NetServer() override;
 
   // Closes the listening socket; accepted clients stay open.
   void Close(int error) override;
-  // An accept event takes every connection waiting in the backlog.
+  // An accept event takes the connections waiting in the backlog, up to
+  // kAcceptsPerEvent.
   void OnSocketEvent(int socket, uint32_t eventWord) override;
   // Takes one waiting connection; null when none was waiting or it could
   // not be set up.
@@ -41,4 +48,8 @@ protected:
   ComponentList* clients_;
   // Set by Accept when no connection was waiting.
   bool backlogEmpty_ = false;
+  // What taking a connection makes the program log (its "Connect" handler
+  // included), counted by kind for each address: an address that reopens
+  // connections as fast as they are closed costs a few lines.
+  AddressLogTallies tallies_;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/LogGate.h"
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
 #include "net/NetNatives.h"
@@ -18,6 +19,7 @@ NetUDPServer::NetUDPServer(NetManager* manager, NetNatives* holder, uint32_t com
 
 NetUDPServer::~NetUDPServer() {
   CloseSocket();
+  tallies_.Flush(true);
   NetFree(Pool(), buffer_);
   buffer_ = nullptr;
   LogLevel(2, "UDPServer stats:\n\t%d bytes sent in %d messages.\n", stats_.bytesSent, stats_.messagesSent);
@@ -95,8 +97,12 @@ void NetUDPServer::Receive() {
     ++stats_.messagesReceived2;
     stats_.bytesReceived += static_cast<uint32_t>(n);
     stats_.bytesReceived2 += static_cast<uint32_t>(n);
+    // What a sender makes the program log is counted by kind, not written
+    // line by line.
+    ScopedLogGate gate(&tallies_.For(address, text));
     OnDatagram(text, port, buffer_, static_cast<uint32_t>(n));
   }
+  tallies_.Flush(false);
 }
 
 bool NetUDPServer::OnDatagram(const char* address, uint16_t port, const uint8_t* data, uint32_t length) {

@@ -5,6 +5,7 @@
 // from it and take the datagrams themselves (OnDatagram).
 #include <cstdint>
 
+#include "net/AddressLogTallies.h"
 #include "net/NetComponent.h"
 
 class NetNatives;
@@ -48,4 +49,6 @@ protected:
   uint32_t component_;
   NetNatives* holder_;
   uint16_t boundPort_ = 0;
+  // What each sender makes the program log, counted by kind of line.
+  AddressLogTallies tallies_;
 };

@@ -8,8 +8,9 @@
 // log goes to "Zandrel.log" there and to stderr.
 //
 // The game options ("-host", "-join ADDRESS", "-login NAME", "-password
-// TEXT", "-mode N", "-world NAME", "-spline NAME", "-setupalone") reach the
-// game as its command line. --frames and --seconds bound the run (tests,
+// TEXT", "-port N", "-raceport N", "-raceclientport N", "-logintimeout S",
+// "-mode N", "-world NAME", "-spline NAME", "-setupalone") reach the game as
+// its command line. --frames and --seconds bound the run (tests,
 // scripted runs): after N frames, or S seconds, the game quits as if its
 // window had been closed. --replay plays the mouse and key messages of a
 // replay file at their frames; --record writes the session's input into
@@ -71,11 +72,18 @@ void AppendWord(std::string& line, const char* word) {
 }
 
 constexpr const char* kUsage =
-    "usage: %s [-host | -join ADDRESS] [-login NAME] [-password TEXT] [-mode N]\n"
+    "usage: %s [-host | -join ADDRESS] [-login NAME] [-password TEXT]\n"
+    "       [-port N] [-raceport N] [-raceclientport N] [-logintimeout S] [-mode N]\n"
     "       [-world NAME] [-spline NAME] [-setupalone] [--frames N] [--seconds S]\n"
     "       [--replay FILE] [--record FILE]\n"
     "Runs in the game's folder: Database/Local.bdb, scripts/game.bnd or Zandrel.bxe\n"
-    "and the game's data; the log goes to Zandrel.log there and to stderr.\n";
+    "and the game's data; the log goes to Zandrel.log there and to stderr.\n"
+    "Network game: -host hosts it, -join ADDRESS joins the host at ADDRESS.\n"
+    "  -port N             the game's TCP port (3032)\n"
+    "  -raceport N         the UDP port of the host's races (3033)\n"
+    "  -raceclientport N   the UDP port of a joiner's race view (3034; 0: any free)\n"
+    "  -logintimeout S     seconds a connection has to log in on the host (10)\n"
+    "  -password TEXT      the game's password (never shown or logged)\n";
 
 }  // namespace
 

@@ -74,14 +74,23 @@ bool WorldServer::WaitForPlayers(float seconds) {
   if (waitOver_) return false;
   // The race waits for the remote players who ride in it, each until his
   // actor has identified him; a player who has no runner here, or is not
-  // connected, holds nothing.
+  // connected, holds nothing. A player who let an earlier race wait in vain
+  // holds nothing either: his jockey rides at once.
   const int32_t local = localClient_ != nullptr ? server_->GetLocalRacePlayer() : 0;
   int32_t required = 0, identified = 0;
   for (int32_t i = 0; i < runnerCount_; ++i) {
-    const int32_t player = runners_[i]->controller;
+    Runner& r = *runners_[i];
+    const int32_t player = r.controller;
     if (player == 0 || player == local) continue;
+    const bool here = actorServer_ != nullptr && actorServer_->IsIdentified(player);
+    if (!here && server_->IsAbsentViewer(player)) {
+      Log("[WorldServer] player %i did not open his race view in an earlier race; the jockey rides horse %i\n",
+          player, i);
+      r.controller = 0;
+      continue;
+    }
     ++required;
-    if (actorServer_ != nullptr && actorServer_->IsIdentified(player)) ++identified;
+    if (here) ++identified;
   }
   if (identified >= required) return false;
   waited_ += seconds;
@@ -90,7 +99,7 @@ bool WorldServer::WaitForPlayers(float seconds) {
   if (waited_ + 1.0e-6 < limit) return true;
   // A player who never identified must not hold the race for ever: the race
   // starts, and the runner such a player would have controlled is ridden by
-  // its jockey.
+  // its jockey; the next races do not wait for him.
   waitOver_ = true;
   Log("[WorldServer] %i of %i remote players identified after %f s; the race starts without the others\n",
       identified, required, static_cast<double>(limit));
@@ -99,6 +108,7 @@ bool WorldServer::WaitForPlayers(float seconds) {
     if (r.controller == 0 || r.controller == local) continue;
     if (actorServer_ != nullptr && actorServer_->IsIdentified(r.controller)) continue;
     Log("[WorldServer] player %i never identified; the jockey rides horse %i\n", r.controller, i);
+    server_->MarkAbsentViewer(r.controller);
     r.controller = 0;
   }
   return false;

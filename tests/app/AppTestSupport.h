@@ -3,7 +3,9 @@
 // directory while a test runs), the headless drivers, the sample local
 // settings, small game scripts, and the log lines and start-up steps seen.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -101,7 +103,35 @@ struct GameFolder {
                                       std::filesystem::copy_options::overwrite_existing, e);
   }
   void WriteScript(const std::string& source) const { WriteFile(path + "/scripts/game.bnd", source); }
+  // The sample game: settings, scripts, game databases, and the courses and
+  // fonts when the sample data has them.
+  void CopySampleData() const {
+    namespace fs = std::filesystem;
+    const std::string data = SourceDir() + "/data";
+    for (const char* part :
+         {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds", "null.tga"})
+      if (fs::exists(data + "/" + part))
+        fs::copy(data + "/" + part, path + "/" + part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
 };
+
+// A port of 127.0.0.1 that is free now, for sockets of the type given, so
+// that two test runs on one machine, or a game already running, never
+// collide with the game's own ports.
+inline int FreePort(int type) {
+  const int s = socket(AF_INET, type, 0);
+  if (s < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
 
 // Every log line while it lives.
 struct LogLines {

@@ -41,16 +41,7 @@ protected:
     ASSERT_FALSE(folder_.path.empty());
   }
 
-  // The sample game folder: settings, scripts, game databases, and the
-  // courses and fonts when the sample data has them.
-  void CopySampleData() {
-    namespace fs = std::filesystem;
-    const std::string data = apptest::SourceDir() + "/data";
-    for (const char* part :
-         {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds", "null.tga"})
-      if (fs::exists(data + "/" + part)) fs::copy(data + "/" + part, folder_ / part,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
+  void CopySampleData() { folder_.CopySampleData(); }
 
   // The program run in the game folder; wrapper, when given, is a command
   // that runs the program it is given with its arguments.
@@ -431,23 +422,7 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   EXPECT_EQ(season.GoldIn(420, 56, 500, 394), 0) << "a plot over the lines";
 }
 
-// A port of 127.0.0.1 that is free now, for sockets of the type given, so
-// that two test runs on one machine, or a game already running, never
-// collide with the game's own ports.
-int FreePort(int type) {
-  const int s = socket(AF_INET, type, 0);
-  if (s < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
+using apptest::FreePort;
 
 // The screen lines of a log from a screen's header up to its end.
 std::string ScreenLines(const std::string& log, const std::string& header) {
@@ -971,6 +946,16 @@ TEST_F(GameZDProgramTest, BadRunOptionsAreRefused) {
     EXPECT_EQ(r.status, 2) << arguments << ": " << r.output;
     EXPECT_TRUE(r.Has("GameZD: ")) << arguments;
   }
+}
+
+// The usage names every option of the network game that the README names.
+TEST_F(GameZDProgramTest, TheUsageNamesTheNetworkOptions) {
+  const ProgramRun r = Run("--help");
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char* option :
+       {"-host", "-join ADDRESS", "-login NAME", "-password TEXT", "-port N", "-raceport N", "-raceclientport N",
+        "-logintimeout S"})
+    EXPECT_TRUE(r.Has(option)) << option << "\n" << r.output;
 }
 
 TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {

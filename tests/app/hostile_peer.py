@@ -40,8 +40,9 @@ def message(name, *values):
 class Peer:
     """One connection; reads what the host sends, message by message."""
 
-    def __init__(self, port):
-        self.s = socket.create_connection(('127.0.0.1', port), timeout=10)
+    def __init__(self, port, source=None):
+        self.s = socket.create_connection(('127.0.0.1', port), timeout=10,
+                                          source_address=(source, 0) if source else None)
         self.s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.buffer = b''
         self.closed = False

@@ -14,6 +14,7 @@
 #include "net/NetUDPClient.h"
 #include "net/ActorServer.h"
 #include "net/NetManager.h"
+#include "net/PeerLogTally.h"
 #include "platform/Socket.h"
 #include "../core/LogCapture.h"
 #include "TestReplicatedActor.h"
@@ -72,6 +73,12 @@ bool PumpUntil(std::initializer_list<NetManager*> nets, Done done, int ms = 3000
     }
   }
   return true;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 // Lets datagrams in flight arrive and be handled.
@@ -290,6 +297,28 @@ TEST(ActorProtocol, ServerPassRules) {
   EXPECT_EQ(server.GetIdentifiedCount(), 1);
   EXPECT_EQ(log.text.find("alice"), std::string::npos);
   EXPECT_EQ(log.text.find("mallory"), std::string::npos);
+}
+
+// A stranger who sends pass after wrong pass costs the log a few lines of
+// each kind, then one line that counts the others when his window is over
+// (or the server goes).
+TEST(ActorProtocol, AFloodOfWrongPassesCostsAFewLogLines) {
+  LogCapture log;
+  NetManager net;
+  {
+    LoginServer server(&net);
+    RawSocket stranger;
+    int received = 0;
+    for (int batch = 0; batch < 5; ++batch) {
+      for (int i = 0; i < 100; ++i) stranger.SendTo(server.GetBoundPort(), "mallory", 8);
+      received += 100;
+      ASSERT_TRUE(PumpUntil({&net}, [&] { return static_cast<int>(server.GetStats().messagesReceived) >= received; }))
+          << server.GetStats().messagesReceived;
+    }
+    EXPECT_EQ(Count(log.text, "not identified"), static_cast<int>(PeerLogTally::kLinesPerKind)) << log.text;
+  }
+  EXPECT_NE(log.text.find("127.0.0.1: 480 more lines like this one in "), std::string::npos) << log.text;
+  EXPECT_LT(log.text.size(), 4000u);
 }
 
 TEST(ActorProtocol, BaseIdentificationNumbersPasses) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <string>
@@ -89,6 +90,31 @@ int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// A compressed block holding the bytes.
+std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& content) {
+  uLongf packed = compressBound(content.size());
+  std::vector<uint8_t> z(packed);
+  compress(z.data(), &packed, content.data(), content.size());
+  z.resize(packed);
+  return Bytes().U16(0xFFFF).U32(static_cast<uint32_t>(z.size() + 10)).U32(static_cast<uint32_t>(content.size()))
+      .Append(z)
+      .b;
+}
+
+// Messages "Hello" 0 to count-1, one after the other.
+std::vector<uint8_t> Hellos(int count) {
+  Bytes all;
+  for (int i = 0; i < count; ++i) all.Append(Message("Hello", {i}));
+  return all.b;
+}
+
+// A message whose first value is an int: it names no handler and is refused.
+std::vector<uint8_t> Nameless(int count) {
+  Bytes all;
+  for (int i = 0; i < count; ++i) all.Append(Bytes().U16(7).U8(2).U32(static_cast<uint32_t>(i)).b);
+  return all.b;
 }
 
 // A raw block header announcing payload bytes.
@@ -289,6 +315,106 @@ TEST_F(NetLimitsTest, SlowAndIdleClientsNeverKeepAnHonestOneOut) {
   EXPECT_EQ(CountOf(log.text, "no message completed 10000 ms after the connection was taken"), 2) << log.text;
   EXPECT_EQ(manager.AcceptedConnections(), 2u);
   clock.Uninstall();
+}
+
+// An accepted connection has a budget a frame, in records and in bytes (an
+// opened block's content counts): what is past it waits for the next frames,
+// in order, and nothing is lost. The first record of a frame always passes.
+TEST_F(NetLimitsTest, WhatAPeerSendsIsHandledWithinABudgetAFrame) {
+  struct Case {
+    const char* name;
+    uint32_t records, bytes;
+    bool compressed;
+    size_t most;  // messages a frame at most
+  } cases[] = {{"records", 10, 0, false, 10},
+               {"bytes", 0, 100, false, 100 / 16},
+               {"bytes of a block", 0, 100, true, 100 / 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.Clear();
+    NetLimits limits;
+    limits.recordsPerFrame = c.records;
+    limits.bytesPerFrame = c.bytes;
+    manager.SetLimits(limits);
+    Join();
+    const std::vector<uint8_t> hellos = Hellos(200);
+    ASSERT_EQ(hellos.size(), 200u * 16);
+    ASSERT_TRUE(Feed(peers.back(), c.compressed ? CompressedBlock(hellos) : hellos));
+    size_t frames = 0, seen = static_cast<size_t>(recorder.Count("s:Hello"));
+    while (seen < 200 && frames < 2000) {
+      manager.Update();
+      ++frames;
+      const size_t now = static_cast<size_t>(recorder.Count("s:Hello"));
+      ASSERT_LE(now - seen, c.most) << "frame " << frames;
+      seen = now;
+    }
+    ASSERT_EQ(seen, 200u);
+    const std::vector<std::string> got = recorder.For(kServerComp);
+    size_t next = 0;
+    for (const std::string& t : got)
+      if (t.rfind("s:Hello", 0) == 0) {
+        EXPECT_EQ(t, "s:Hello i:" + std::to_string(next++));
+      }
+  }
+}
+
+// Messages that no handler takes: a connection has an allowance of them that
+// grows back with time; one that keeps sending them past it is closed, with
+// one log line, while another connection's accepted messages are served.
+TEST_F(NetLimitsTest, APeerThatKeepsSendingRefusedMessagesIsClosed) {
+  platform::ManualClock clock(1000);
+  clock.Install();
+  NetLimits limits;
+  limits.refusedAllowance = 5;
+  limits.refusedRefillMs = 1000;
+  manager.SetLimits(limits);
+  NetClient* refused = Join();
+  NetClient* honest = Join();
+  const std::string handle = Handle(refused);
+  LogCapture log;
+  ASSERT_TRUE(Feed(peers[0], Nameless(5)));
+  PumpFor(manager, 30);
+  EXPECT_TRUE(refused->IsOpen());
+  clock.Advance(2000);  // two more
+  ASSERT_TRUE(Feed(peers[0], Nameless(2)));
+  PumpFor(manager, 30);
+  EXPECT_TRUE(refused->IsOpen());
+  ASSERT_TRUE(Feed(peers[0], Nameless(1)));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Disconnected(handle); }));
+  EXPECT_EQ(CountOf(log.text, "keeps sending messages that are refused : disconnecting"), 1) << log.text;
+  EXPECT_TRUE(ClosedByServer(peers[0]));
+  ASSERT_TRUE(Feed(peers[1], Hellos(300)));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 300; }));
+  EXPECT_TRUE(honest->IsOpen());
+  clock.Uninstall();
+}
+
+// The lines one peer makes the program log are written up to a few of each
+// kind in a window, then counted: one line at the window's end (or when the
+// peer goes) says how many were left out. Each peer has its own count.
+TEST_F(NetLimitsTest, RepeatedLogLinesOfAPeerAreCountedNotWritten) {
+  NetLimits limits;
+  limits.refusedAllowance = 0;
+  manager.SetLimits(limits);
+  NetClient* noisy = Join();
+  Join();
+  const std::string handle = Handle(noisy);
+  LogCapture log;
+  ASSERT_TRUE(Feed(peers[0], Nameless(1000)));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return noisy->LogTally().Dropped() == 1000 - PeerLogTally::kLinesPerKind; }));
+  const std::string refusal = "first value does not name a handler";
+  EXPECT_EQ(CountOf(log.text, refusal), static_cast<int>(PeerLogTally::kLinesPerKind));
+  // Another peer's lines are its own.
+  ASSERT_TRUE(Feed(peers[1], Nameless(1)));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return CountOf(log.text, refusal) == PeerLogTally::kLinesPerKind + 1; }));
+  EXPECT_LT(log.text.size(), 4000u) << log.text;
+  close(peers[0]);
+  peers.erase(peers.begin());
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Disconnected(handle); }));
+  EXPECT_NE(log.text.find(": 980 more lines like this one in "), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("not written: (NET) message refused: its first value does not name a handler"),
+            std::string::npos)
+      << log.text;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -254,8 +256,9 @@ TEST_F(Tcp, PeerMessagesAreMarkedAsThePeersOwn) {
 }
 
 // Three hundred clients connect at once and send nothing. The backlog has
-// room for them all, one notification takes every waiting connection, and
-// each client gets its answer.
+// room for them all, each notification takes as many waiting connections as
+// a frame allows, every one is taken within a few frames, and each client
+// gets its answer.
 TEST_F(Tcp, BurstOfConnectionsIsServedWhole) {
   // The system holds every backlog to its own setting (4096 by default).
   int kClients = 300;
@@ -291,8 +294,17 @@ TEST_F(Tcp, BurstOfConnectionsIsServedWhole) {
     for (const pollfd& p : peers) connected += (p.revents & POLLOUT) ? 1 : 0;
   }
   ASSERT_EQ(connected, kClients);
-  ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() > 0; }));
-  EXPECT_EQ(server->Clients().GetCount(), kClients) << "one notification takes every waiting connection";
+  for (int i = 0; i < 100 && server->Clients().GetCount() == 0; ++i) manager.PollSockets(10);
+  EXPECT_EQ(server->Clients().GetCount(), std::min(kClients, NetServer::kAcceptsPerEvent))
+      << "one notification takes as many waiting connections as a frame allows";
+  int frames = 1;
+  while (server->Clients().GetCount() < kClients && frames < 100) {
+    manager.PollSockets(5);
+    manager.Update();
+    ++frames;
+  }
+  EXPECT_EQ(server->Clients().GetCount(), kClients);
+  EXPECT_LE(frames, (kClients + NetServer::kAcceptsPerEvent - 1) / NetServer::kAcceptsPerEvent + 1);
 
   const size_t welcomeSize = Message("Welcome", {1}).size();
   std::vector<size_t> got(kClients, 0);

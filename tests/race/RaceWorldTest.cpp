@@ -295,6 +295,29 @@ TEST_F(RaceWorldTest, PlayerWhoNeverIdentifiesIsWaitedForAWhile) {
   EXPECT_EQ(world.GetStepCounter(), 4);
 }
 
+// A player who let one race wait in vain (connected, his race view never
+// opened) does not hold the next: his jockey rides at once. Once he leaves
+// the game (or identifies in a race) he is waited for again.
+TEST_F(RaceWorldTest, APlayerWhoLetARaceWaitInVainDoesNotHoldTheNext) {
+  ChooseRace(1, kRaceGallop);
+  server().SetPlayerWaitSeconds(1.0f);
+  MakeWorld().Tick(kRaceStep, 50);
+  ASSERT_TRUE(server().IsAbsentViewer(1));
+  OpenWorld& next = MakeWorld();
+  ASSERT_EQ(next.RunnerAt(2)->controller, 1);
+  next.Tick(kRaceStep, 1);
+  EXPECT_EQ(next.GetStepCounter(), 1);
+  EXPECT_EQ(next.RunnerAt(2)->controller, 0);
+  EXPECT_NE(log_->text.find("player 1 did not open his race view in an earlier race; the jockey rides horse 2"),
+            std::string::npos)
+      << log_->text;
+  server().ForgetAbsentViewer(1);
+  OpenWorld& after = MakeWorld();
+  after.Tick(kRaceStep, 10);
+  EXPECT_EQ(after.GetStepCounter(), 0);
+  EXPECT_EQ(after.RunnerAt(2)->controller, 1);
+}
+
 // The flow rate is computed again when the number of players changes, and
 // only then, however many send periods pass.
 TEST_F(RaceWorldTest, FlowRateFollowsThePlayerCount) {

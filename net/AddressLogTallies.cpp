@@ -1,0 +1,38 @@
+#include "net/AddressLogTallies.h"
+
+#include "platform/Clock.h"
+
+PeerLogTally& AddressLogTallies::For(uint32_t address, const char* text) {
+  const uint32_t now = platform::Milliseconds();
+  Place* free = nullptr;
+  for (Place& place : places_) {
+    if (place.used && place.address == address) {
+      place.lastUse = now;
+      return place.tally;
+    }
+    // A place quiet for a whole window has written its counts; it is free.
+    if (place.used && now - place.lastUse >= PeerLogTally::kWindowMs) {
+      place.tally.Flush(true);
+      place.used = false;
+    }
+    if (!place.used && free == nullptr) free = &place;
+  }
+  if (free == nullptr) {
+    if (!sharedNamed_) {
+      shared_.SetPeer("other addresses");
+      sharedNamed_ = true;
+    }
+    return shared_;
+  }
+  free->used = true;
+  free->address = address;
+  free->lastUse = now;
+  free->tally.SetPeer(text);
+  return free->tally;
+}
+
+void AddressLogTallies::Flush(bool force) {
+  for (Place& place : places_)
+    if (place.used) place.tally.Flush(force);
+  shared_.Flush(force);
+}

@@ -1,0 +1,60 @@
+#include "net/PeerLogTally.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/Log.h"
+#include "platform/Clock.h"
+
+void PeerLogTally::SetPeer(const char* name) {
+  std::snprintf(peer_, sizeof peer_, "%s", name != nullptr && name[0] != 0 ? name : "a peer");
+}
+
+bool PeerLogTally::Admit(const char* format, const char* text) {
+  const uint32_t now = platform::Milliseconds();
+  if (windowOpen_ && now - windowStart_ >= kWindowMs) Flush(true);
+  if (!windowOpen_) {
+    windowOpen_ = true;
+    windowStart_ = now;
+  }
+  Kind* kind = &kinds_[kKinds];
+  for (int i = 0; i < kKinds; ++i) {
+    if (kinds_[i].format == format) {
+      kind = &kinds_[i];
+      break;
+    }
+    if (kinds_[i].format == nullptr) {
+      kinds_[i].format = format;
+      kind = &kinds_[i];
+      break;
+    }
+  }
+  if (kind->written < kLinesPerKind) {
+    ++kind->written;
+    return true;
+  }
+  if (kind->dropped++ == 0) {
+    // Shown on one line of its own: the line's end and anything that is
+    // not printable is left out.
+    size_t n = 0;
+    for (const char* c = text; c != nullptr && *c != 0 && n < kShownLength; ++c)
+      kind->first[n++] = static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F ? ' ' : *c;
+    while (n > 0 && kind->first[n - 1] == ' ') --n;
+    kind->first[n] = 0;
+  }
+  ++droppedTotal_;
+  return false;
+}
+
+void PeerLogTally::Flush(bool force) {
+  if (!windowOpen_) return;
+  const uint32_t age = platform::Milliseconds() - windowStart_;
+  if (!force && age < kWindowMs) return;
+  for (Kind& kind : kinds_) {
+    if (kind.dropped != 0)
+      LogUngated("(NET) %s: %u more lines like this one in %u ms not written: %s\n", peer_, kind.dropped, age,
+                 kind.first);
+    kind = Kind{};
+  }
+  windowOpen_ = false;
+}

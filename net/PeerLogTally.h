@@ -1,0 +1,43 @@
+#pragma once
+// What one peer makes the program log, counted by kind of line. Within a
+// window of kWindowMs, the first kLinesPerKind lines of each kind are
+// written; the others are only counted, and once the window is over one line
+// says how many of each kind were left out and shows the first of them. A
+// peer that sends the same faulty message thousands of times a second thus
+// costs a few lines, not a line a message.
+#include <cstdint>
+
+#include "core/LogGate.h"
+
+class PeerLogTally : public LogGate {
+public:
+  static constexpr int kKinds = 8;
+  static constexpr uint32_t kLinesPerKind = 20;
+  static constexpr uint32_t kWindowMs = 10000;
+  static constexpr uint32_t kShownLength = 160;
+
+  // How the peer is named in the counts ("a.b.c.d:port").
+  void SetPeer(const char* name);
+  const char* Peer() const { return peer_; }
+
+  bool Admit(const char* format, const char* text) override;
+  // Writes the counts of a window that is over (of the current one too
+  // when force), and starts a new window.
+  void Flush(bool force);
+  // Lines left out so far, all windows together.
+  uint64_t Dropped() const { return droppedTotal_; }
+
+private:
+  struct Kind {
+    const char* format = nullptr;
+    uint32_t written = 0;
+    uint32_t dropped = 0;
+    char first[kShownLength + 1] = {};
+  };
+  // The last kind takes every line whose kind found no place of its own.
+  Kind kinds_[kKinds + 1];
+  bool windowOpen_ = false;
+  uint32_t windowStart_ = 0;
+  uint64_t droppedTotal_ = 0;
+  char peer_[48] = "a peer";
+};

@@ -509,6 +509,8 @@ PLAYER_NOTICE_STRINGS = [
     (3513, 'Invendu', 'Not sold'),
     (3514, 'Tr\xe9sorerie insuffisante pour construire', 'Not enough money to build'),
     (3515, 'place', 'place'),
+    (3516, 'valeur', 'value'),
+    (3517, 'Sortie par d\xe9faut', 'Default output'),
 ]
 
 # The races' names: a prefix by the calendar template's week (formatted

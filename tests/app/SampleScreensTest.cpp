@@ -252,14 +252,16 @@ TEST_F(SampleScreensTest, TheStableAndTheSeasonPageAndTheMoneyAddsUp) {
   }
   EXPECT_NE(season.find("   weeks 1-"), std::string::npos) << season;
 
-  // The pictures: the season's plots have their left axis in the band's
-  // gold down the plot's left edge; the stable's panel plate is one colour
+  // The pictures: the season's treasury plot has its left axis in the
+  // band's gold down its left edge; the stable's panel plate is one colour
   // from the top of the window to its foot.
   Screenshot stable, plots;
   ASSERT_TRUE(stable.Load(folder_ / "Screenshot0.tga"));
   ASSERT_TRUE(plots.Load(folder_ / "Screenshot1.tga"));
   if (std::filesystem::exists(folder_ / "menus/Panel.msh")) {
-    EXPECT_GT(plots.GoldIn(502, 70, 507, 210), 100) << "no axis on the treasury's plot";
+    int32_t axis[3];
+    EXPECT_GT(plots.NotLike(502, 70, 508, 210, 495, 100, axis), 100) << "no axis on the treasury's plot";
+    EXPECT_GT(axis[0], axis[2]) << "the axis is not in the band's gold";
     int32_t top[3], foot[3];
     stable.Rgb(760, 300, top);
     stable.Rgb(760, 570, foot);

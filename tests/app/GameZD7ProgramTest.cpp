@@ -171,6 +171,32 @@ TEST_F(GameZD7ProgramTest, TheAuctionKeepsItsBidsOnTheWindow) {
   EXPECT_EQ(out.find("Zandrel: off the screen [stable]"), std::string::npos) << out;
 }
 
+// The stable of eight horses at 640 x 480: its lines go on over two pages
+// (PgDn), which together hold every horse and the news, none dropped.
+TEST_F(GameZD7ProgramTest, TheStablesLinesGoOnToTheNextPage) {
+  std::string out;
+  ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/many_horses.txt' --seconds 300", &out), 0)
+      << out;
+  std::vector<std::string> bought;
+  for (size_t at = out.find("Zandrel: bought "); at != std::string::npos; at = out.find("Zandrel: bought ", at + 1)) {
+    const size_t start = at + 16;
+    bought.push_back(out.substr(start, out.find(" for ", start) - start));
+  }
+  ASSERT_EQ(bought.size(), 8u) << out;
+  // The stable after the last purchase and its next page.
+  const size_t first = out.find("== [stable]", out.rfind("Zandrel: bought "));
+  ASSERT_NE(first, std::string::npos) << out;
+  const std::string pages = out.substr(first, out.find("== [menu]", first) - first);
+  EXPECT_NE(pages.find("  Page 1 / 2"), std::string::npos) << pages;
+  EXPECT_NE(pages.find("  Page 2 / 2"), std::string::npos) << pages;
+  for (const std::string& name : bought) EXPECT_NE(pages.find("    " + name + ", "), std::string::npos) << name;
+  size_t news = 0;
+  for (size_t at = pages.find("    Stable rankings "); at != std::string::npos; at = pages.find("    Stable rankings ", at + 1))
+    ++news;
+  EXPECT_GE(news, 3u) << pages;
+  EXPECT_EQ(out.find("Zandrel: off the screen ["), std::string::npos) << out;
+}
+
 // Every management screen and the season's race-day screens at 640 x 480:
 // each replay walks its screens and no row of any of them falls below the
 // window (a row that would is logged, not drawn).

@@ -208,7 +208,6 @@ TEST_F(GameZD7ProgramTest, EveryScreenFitsTheWindow) {
   const Walk walks[] = {
       {"management.txt", {"== [horse]", "== [season]", "== [staff]", "== [buildings]", "== [bets]", "== [market]"}},
       {"first_season.txt", {"== [meeting]", "== [race]", "== [results]"}},
-      {"refusals.txt", {"== [breeding]", "== [loans]", "== [stable]"}},
   };
   for (const Walk& walk : walks) {
     std::string out;

@@ -343,12 +343,13 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(picture[k], expected[k], 5) << "not the coat of " << coatFile << ", channel " << k;
 
   // The season screen's plots: the treasury's line in the title band's
-  // gold in the upper right part, the placings' line under it.
+  // gold in the upper right part (rows 64 to 214), the placings' line under
+  // it (rows 280 to 430), each with a row of values above and under it.
   Screenshot season;
   ASSERT_TRUE(season.Load(folder_ / "Screenshot1.tga"));
   EXPECT_GT(season.GoldIn(504, 56, 772, 214), 200) << "no treasury line";
-  EXPECT_GT(season.GoldIn(504, 236, 772, 394), 200) << "no placings line";
-  EXPECT_EQ(season.GoldIn(420, 56, 500, 394), 0) << "a plot over the lines";
+  EXPECT_GT(season.GoldIn(504, 276, 772, 434), 200) << "no placings line";
+  EXPECT_EQ(season.GoldIn(420, 56, 500, 434), 0) << "a plot over the lines";
 }
 
 // A port of 127.0.0.1 that is free now, for sockets of the type given, so

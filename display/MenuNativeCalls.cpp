@@ -31,9 +31,9 @@ using Kind = MenuEngineNatives::Kind;
 
 MenuEngineNatives& H(void* holder) { return *static_cast<MenuEngineNatives*>(holder); }
 
-int32_t IntArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Int(); }
-float FloatArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Float(); }
-uint8_t ByteArg(ScriptVM* vm, int32_t i) { return static_cast<uint8_t>(vm->Arg(i)->Int() & 0xFF); }
+int32_t IntArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberInt(); }
+float FloatArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberFloat(); }
+uint8_t ByteArg(ScriptVM* vm, int32_t i) { return static_cast<uint8_t>(vm->Arg(i)->NumberInt() & 0xFF); }
 const char* TextArg(ScriptVM* vm, int32_t i) {
   const char* t = vm->Arg(i)->Text();
   return t != nullptr ? t : "";

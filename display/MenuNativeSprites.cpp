@@ -19,8 +19,8 @@ namespace {
 using Kind = MenuEngineNatives::Kind;
 
 MenuEngineNatives& H(void* holder) { return *static_cast<MenuEngineNatives*>(holder); }
-int32_t IntArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Int(); }
-float FloatArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->Float(); }
+int32_t IntArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberInt(); }
+float FloatArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberFloat(); }
 
 template <class T>
 T* SpriteArg(void* h, ScriptVM* vm, int32_t i, const char* native) {

@@ -21,7 +21,7 @@ void SetResult(ScriptValue* result, bool ok) {
 }
 
 DatabaseObject* ObjectArg(void* holder, const char* native, int32_t argc, const ScriptValue* args) {
-  int32_t handle = Arg(argc, args, 0).Int();
+  int32_t handle = Arg(argc, args, 0).NumberInt();
   DatabaseObject* object = static_cast<DatabaseSyncNatives*>(holder)->Find(handle);
   if (!object) Log("%s: database handle %d names nothing\n", native, handle);
   return object;
@@ -30,7 +30,7 @@ DatabaseObject* ObjectArg(void* holder, const char* native, int32_t argc, const 
 Database* DatabaseArg(void* holder, const char* native, int32_t argc, const ScriptValue* args) {
   DatabaseObject* object = ObjectArg(holder, native, argc, args);
   if (object && object->GetKind() != DatabaseObject::kKindDatabase) {
-    Log("%s: handle %d is a subset, not a database\n", native, Arg(argc, args, 0).Int());
+    Log("%s: handle %d is a subset, not a database\n", native, Arg(argc, args, 0).NumberInt());
     return nullptr;
   }
   return static_cast<Database*>(object);

@@ -25,7 +25,7 @@ const ScriptValue& Arg(int32_t argc, const ScriptValue* args, int i) {
   return (args && i >= 0 && i < argc) ? args[i] : empty;
 }
 
-int32_t IntArg(int32_t argc, const ScriptValue* args, int i) { return Arg(argc, args, i).Int(); }
+int32_t IntArg(int32_t argc, const ScriptValue* args, int i) { return Arg(argc, args, i).NumberInt(); }
 const char* TextArg(int32_t argc, const ScriptValue* args, int i) { return Arg(argc, args, i).Text(); }
 // A component or connection: the handle an object or int value carries.
 uint32_t HandleArg(int32_t argc, const ScriptValue* args, int i) { return Arg(argc, args, i).Handle(); }

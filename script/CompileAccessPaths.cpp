@@ -215,20 +215,21 @@ void ScriptCompiler::StoreAccess(const Access& access) {
 // --- structure arguments ---
 
 // A structure is passed by reference: the callee reads the structure it was
-// given and its changes reach the caller. The parameter holds where the
+// given and its changes reach the caller at once (two parameters given the
+// same element see each other's writes). The parameter holds where the
 // structure lives, and the callee's member accesses index from there:
 //  - a structure inside an array or a class record: the address of its
 //    first slot, an element of that array (indexing from an element counts
-//    from it, and every access is checked against the whole array);
-//  - a variable (a local, a parameter's slot or a global) at a fixed
-//    place: a reference to its first slot (OpAddFrameBase makes a local's
-//    absolute), which the reads and writes through it check against the
-//    live stack or the globals;
-//  - an element of an array variable at a computed index: a box, an array
-//    of the structure's slots filled before the call and copied back after
-//    it, since a reference would not keep the index's range check.
+//    from it, and every access is checked against the whole array, which
+//    is looked up as long as the code check cannot prove it live);
+//  - a variable (a local, a parameter's slot or a global), at a fixed place
+//    or an element of its array at a computed index: a reference to its
+//    first slot (OpAddFrameBase makes a local's absolute), which the reads
+//    and writes through it check against the live stack or the globals. A
+//    computed index is checked first as an access to the element's first
+//    and last slots checks it.
 // A structure parameter passed on as it is hands its own location along.
-int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope, std::vector<BoxedArgument>& boxes) {
+int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope) {
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "expecting an identifier got '%s'.", Text());
   ScriptSymbol* symbol = scope->Find(Name(), true);
   if (symbol == nullptr || (symbol->kind != SYMBOL_GLOBAL && symbol->kind != SYMBOL_LOCAL))
@@ -285,116 +286,34 @@ int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope, std::vector<B
     Emit(OpAddIndex);
     return access.typeId;
   }
-  if (!access.dynamic) {
-    ScriptValue ref;
-    const bool local = symbol->kind == SYMBOL_LOCAL;
-    ref.SetReference(static_cast<uint32_t>(symbol->address + access.constant),
-                     local ? REF_STACK : REF_GLOBAL);
-    image_->EmitValue(OpPushConst, ref);
-    CheckCapacity();
-    if (local) Emit(OpAddFrameBase);
-    return access.typeId;
-  }
-
-  // Keep the location in hidden locals: the copy back runs after the call.
-  BoxedArgument box;
-  box.where = access;
+  // The computed offset of the element waits in a hidden local while the
+  // reference is pushed below it.
+  int32_t offsetSlot = -1;
   if (access.dynamic) {
-    box.offsetSlot = HiddenLocal();
-    EmitSlot(OpStore, box.offsetSlot, SYMBOL_LOCAL);
+    offsetSlot = HiddenLocal();
+    EmitSlot(OpStore, offsetSlot, SYMBOL_LOCAL);
+    int32_t slots = MemberExtent(TypeById(access.typeId));
+    if (slots < 1) slots = 1;
+    for (const int32_t k : {0, slots - 1}) {
+      if (k != 0 && slots == 1) break;
+      EmitSlot(OpPushVar, offsetSlot, SYMBOL_LOCAL);
+      if (access.constant + k != 0) {
+        EmitInt(OpPushConst, access.constant + k);
+        Emit(OpAddInt);
+      }
+      EmitSymbol(OpPushIndexed, symbol);
+      Emit(OpPop);
+    }
   }
-  if (access.inObject) {
-    box.objectSlot = HiddenLocal();
-    EmitSlot(OpStore, box.objectSlot, SYMBOL_LOCAL);
-  }
-  box.box = HiddenLocal();
-  box.slots = MemberExtent(TypeById(access.typeId));
-  if (box.slots < 1) box.slots = 1;
-  Emit(OpNewArray, box.slots);
-  EmitSlot(OpStore, box.box, SYMBOL_LOCAL);
-  for (int32_t k = 0; k < box.slots; ++k) {
-    EmitSlot(OpPushVar, box.box, SYMBOL_LOCAL);
-    EmitInt(OpPushConst, k);
+  ScriptValue ref;
+  const bool local = symbol->kind == SYMBOL_LOCAL;
+  ref.SetReference(static_cast<uint32_t>(symbol->address + access.constant), local ? REF_STACK : REF_GLOBAL);
+  image_->EmitValue(OpPushConst, ref);
+  CheckCapacity();
+  if (local) Emit(OpAddFrameBase);
+  if (offsetSlot >= 0) {
+    EmitSlot(OpPushVar, offsetSlot, SYMBOL_LOCAL);
     Emit(OpAddIndex);
-    PushStructSlot(box, k);
-    Emit(OpStoreThrough);
   }
-  EmitSlot(OpPushVar, box.box, SYMBOL_LOCAL);
-  boxes.push_back(box);
   return access.typeId;
-}
-
-// Pushes slot k of the boxed structure's location (the value in it).
-void ScriptCompiler::PushStructSlot(const BoxedArgument& box, int32_t k) {
-  const Access& a = box.where;
-  const int32_t offset = a.constant + k;
-  if (a.inObject) {
-    EmitSlot(OpPushVar, box.objectSlot, SYMBOL_LOCAL);
-    if (a.dynamic) {
-      EmitSlot(OpPushVar, box.offsetSlot, SYMBOL_LOCAL);
-      if (offset != 0) {
-        EmitInt(OpPushConst, offset);
-        Emit(OpAddInt);
-      }
-    } else {
-      EmitInt(OpPushConst, offset);
-    }
-    Emit(OpAddIndex);
-    Emit(OpLoadThrough);
-  } else if (a.dynamic) {
-    EmitSlot(OpPushVar, box.offsetSlot, SYMBOL_LOCAL);
-    if (offset != 0) {
-      EmitInt(OpPushConst, offset);
-      Emit(OpAddInt);
-    }
-    EmitSymbol(OpPushIndexed, a.symbol);
-  } else {
-    EmitSlot(OpPushVar, a.symbol->address + offset, a.symbol->kind);
-  }
-}
-
-// After the call: the box's slots go back into the structure, then the box
-// is freed and its hidden local forgets it.
-void ScriptCompiler::CopyBoxBack(const BoxedArgument& box) {
-  const Access& a = box.where;
-  for (int32_t k = 0; k < box.slots; ++k) {
-    const int32_t offset = a.constant + k;
-    if (a.inObject) {
-      EmitSlot(OpPushVar, box.objectSlot, SYMBOL_LOCAL);
-      if (a.dynamic) {
-        EmitSlot(OpPushVar, box.offsetSlot, SYMBOL_LOCAL);
-        if (offset != 0) {
-          EmitInt(OpPushConst, offset);
-          Emit(OpAddInt);
-        }
-      } else {
-        EmitInt(OpPushConst, offset);
-      }
-      Emit(OpAddIndex);
-    } else if (a.dynamic) {
-      EmitSlot(OpPushVar, box.offsetSlot, SYMBOL_LOCAL);
-      if (offset != 0) {
-        EmitInt(OpPushConst, offset);
-        Emit(OpAddInt);
-      }
-    }
-    EmitSlot(OpPushVar, box.box, SYMBOL_LOCAL);
-    EmitInt(OpPushConst, k);
-    Emit(OpAddIndex);
-    Emit(OpLoadThrough);
-    if (a.inObject)
-      Emit(OpStoreThrough);
-    else if (a.dynamic)
-      EmitSymbol(OpStoreIndexed, a.symbol);
-    else
-      EmitSlot(OpStore, a.symbol->address + offset, a.symbol->kind);
-  }
-  EmitSlot(OpPushVar, box.box, SYMBOL_LOCAL);
-  Emit(OpFreeArray);
-  EmitInt(OpPushConst, 0);
-  EmitSlot(OpStore, box.box, SYMBOL_LOCAL);
-  if (box.objectSlot >= 0) {
-    EmitInt(OpPushConst, 0);
-    EmitSlot(OpStore, box.objectSlot, SYMBOL_LOCAL);
-  }
 }

@@ -5,6 +5,7 @@
 // whose id is the result unless the operator says otherwise. Both operands
 // are always evaluated: there is no short circuit.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "script/Compiler.h"
@@ -83,13 +84,22 @@ bool FoldInt(int32_t op, int32_t x, int32_t y, int32_t* out) {
   }
 }
 
+// A float result as the interpreter writes it: every NaN becomes the one
+// NaN the processor makes for an invalid operation.
+float InterpreterFloat(float f) {
+  if (f == f) return f;
+  const uint32_t nan = 0xFFC00000u;
+  std::memcpy(&f, &nan, 4);
+  return f;
+}
+
 // The interpreter's float arithmetic, in single precision.
 bool FoldFloat(int32_t op, float x, float y, float* out) {
   switch (op) {
-    case OpAddFloat: *out = x + y; return true;
-    case OpSubFloat: *out = x - y; return true;
-    case OpMulFloat: *out = x * y; return true;
-    case OpDivFloat: *out = x / y; return true;
+    case OpAddFloat: *out = InterpreterFloat(x + y); return true;
+    case OpSubFloat: *out = InterpreterFloat(x - y); return true;
+    case OpMulFloat: *out = InterpreterFloat(x * y); return true;
+    case OpDivFloat: *out = InterpreterFloat(x / y); return true;
     default: return false;
   }
 }
@@ -102,7 +112,7 @@ bool IsIntOp(int32_t op) {
 }  // namespace
 
 ScriptInstruction* ScriptCompiler::NumberConstantAt(uint32_t at) const {
-  if (!image_->Emitting() || image_->EmitOverflowed() || at == 0 || at >= Pc()) return nullptr;
+  if (!rewrites_ || !image_->Emitting() || image_->EmitOverflowed() || at == 0 || at >= Pc()) return nullptr;
   ScriptInstruction* ins = image_->Instruction(at);
   if (ins == nullptr || ins->op != OpPushConst || ins->fixup != 0) return nullptr;
   const uint8_t type = ins->operand.Type();
@@ -122,11 +132,14 @@ void ScriptCompiler::DropLastInstruction() {
 
 namespace {
 
-// The operator that gives the same result with its operands swapped: op
-// itself when it commutes, the mirrored order of a comparison, 0 for none.
+// The comparison that gives the same result with its operands swapped: the
+// mirrored order, or the operator itself for equality; 0 for none. Only
+// comparisons are swapped: their result is a fresh int whatever tags the
+// operands carry, where an arithmetic result keeps the tags of its left
+// operand (an uninitialised local, a float in an int variable), so that
+// swapping the operands of + or * could change what a program computes.
 int32_t Swapped(int32_t op) {
   switch (op) {
-    case OpAddInt: case OpMulInt: case OpAddFloat: case OpMulFloat:
     case OpEqInt: case OpNeInt: case OpEqFloat: case OpNeFloat: case OpEqString: case OpNeString:
       return op;
     case OpLtInt: return OpGtInt;
@@ -147,25 +160,21 @@ int32_t Swapped(int32_t op) {
 
 }  // namespace
 
-// The left operand [start, mid) of op is the push of a local and its right
-// operand [mid, Pc()) longer code that neither calls nor stores, so that it
-// cannot change the local (or the left operand is a number constant and the
-// right one a local): when op has a swapped form, the push moves
-// behind the right operand, where the interpreter fuses it with the
-// operator (top = top O local, or a comparison of the top with the local
-// and its jump) instead of running it alone. Returns the operator to emit.
-// A right operand x O y of an arithmetic operator is left alone: pushed
-// after the local it fuses with it and the store that follows
-// (z = z P (x O y)).
+// The left operand [start, mid) of the comparison op is the push of a local
+// and its right operand [mid, Pc()) longer code that neither calls nor
+// stores, so that it cannot change the local (or the left operand is a
+// number constant and the right one a local): the push moves behind the
+// right operand, where the interpreter fuses it with the comparison and its
+// jump, and the comparison is mirrored. Returns the operator to emit.
 int32_t ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) {
   const int32_t swapped = Swapped(op);
   const uint32_t end = Pc();
-  if (swapped == 0 || !image_->Emitting() || image_->EmitOverflowed() || mid != start + 1) return op;
+  if (swapped == 0 || !rewrites_ || !image_->Emitting() || image_->EmitOverflowed() || mid != start + 1) return op;
   auto isLocal = [](const ScriptInstruction* in) {
     return in->op == OpPushVar && in->operand.Type() == SVT_REFERENCE && in->operand.Mode() == REF_FRAME;
   };
-  // A number constant against a local (2 * i, 0 < x): the local goes
-  // first, the form the interpreter fuses with the constant (x O k).
+  // A number constant against a local (0 < x): the local goes first, the
+  // form the interpreter fuses with the constant (x O k).
   if (end == mid + 1 && NumberConstantAt(start) != nullptr && isLocal(image_->Instruction(mid))) {
     const ScriptInstruction constant = *image_->Instruction(start);
     *image_->Instruction(start) = *image_->Instruction(mid);
@@ -175,13 +184,6 @@ int32_t ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) 
   if (end < mid + 2) return op;
   ScriptInstruction* local = image_->Instruction(start);
   if (!isLocal(local)) return op;
-  auto push = [this](uint32_t pc) {
-    const int32_t o = image_->Instruction(pc)->op;
-    return o == OpPushVar || o == OpPushConst;
-  };
-  if (op >= OpAddInt && op <= OpMulFloat && end == mid + 3 && push(mid) && push(mid + 1) &&
-      image_->Instruction(mid + 2)->op >= OpAddInt && image_->Instruction(mid + 2)->op <= OpModInt)
-    return op;
   for (uint32_t i = mid; i < end; ++i) {
     switch (image_->Instruction(i)->op) {
       case OpCall: case OpCallNative: case OpCallIndirect: case OpStore: case OpStoreIndexed: case OpStoreThrough:
@@ -232,7 +234,7 @@ void ScriptCompiler::EmitUnary(int32_t op, uint32_t start) {
       return;
     }
     if (op == OpNegFloat && v.Type() == SVT_FLOAT) {
-      v.SetFloat(-v.Float());
+      v.SetFloat(InterpreterFloat(-v.Float()));
       return;
     }
   }
@@ -363,13 +365,11 @@ int32_t ScriptCompiler::ParseAdditive(SymbolTable* scope) {
     const int32_t kind = token_.Kind();
     if (kind != TOK_PLUS && kind != TOK_MINUS) return left;
     NextToken();
-    const uint32_t mid = Pc();
     int32_t right = ParseMultiplicative(scope);
     Convert(left, right, true);
     if (kind == TOK_PLUS) {
       if (left == TYPEID_INT || left == TYPEID_FLOAT) {
-        const int32_t op = left == TYPEID_INT ? OpAddInt : OpAddFloat;
-        EmitBinary(PushLocalLast(op, start, mid), start);
+        EmitBinary(left == TYPEID_INT ? OpAddInt : OpAddFloat, start);
       } else if (left == TYPEID_STRING) {
         Emit(OpConcat);
       } else {
@@ -390,7 +390,6 @@ int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
     const int32_t kind = token_.Kind();
     if (kind != TOK_STAR && kind != TOK_SLASH && kind != TOK_PERCENT) return left;
     NextToken();
-    const uint32_t mid = Pc();
     int32_t right = ParseUnary(scope);
     Convert(left, right, true);
     if (kind == TOK_PERCENT) {
@@ -402,8 +401,7 @@ int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
     } else {
       if (!IsNumber(left)) Error(kSyntaxError, kBadExpressionType);
       if (kind == TOK_STAR) {
-        const int32_t op = left == TYPEID_INT ? OpMulInt : OpMulFloat;
-        EmitBinary(PushLocalLast(op, start, mid), start);
+        EmitBinary(left == TYPEID_INT ? OpMulInt : OpMulFloat, start);
       } else {
         EmitBinary(left == TYPEID_INT ? OpDivInt : OpDivFloat, start);
       }
@@ -539,7 +537,6 @@ int32_t ScriptCompiler::ParseCall(SymbolTable* scope, ScriptSymbol* callee, Scri
   const bool variadic = type->IsVariadic() && callee->kind == SYMBOL_NATIVE;
   if (callee->kind == SYMBOL_MESSAGE) EmitText(OpPushString, callee->name);
 
-  std::vector<BoxedArgument> boxes;
   int32_t extra = 0;
   if (n == 0 && !variadic) {
     NextToken();
@@ -558,7 +555,7 @@ int32_t ScriptCompiler::ParseCall(SymbolTable* scope, ScriptSymbol* callee, Scri
       const ScriptType* paramType = param != nullptr ? TypeById(param->typeId) : nullptr;
       int32_t argType;
       if (paramType != nullptr && param->typeId >= 0 && paramType->Kind() == TYPE_STRUCT)
-        argType = ParseReferenceArgument(scope, boxes);
+        argType = ParseReferenceArgument(scope);
       else
         argType = ParseExpression(scope);
       if (param != nullptr) Convert(param->typeId, argType, true);
@@ -593,7 +590,6 @@ int32_t ScriptCompiler::ParseCall(SymbolTable* scope, ScriptSymbol* callee, Scri
       break;
   }
   if (call != nullptr) *call = instruction;
-  for (const BoxedArgument& box : boxes) CopyBoxBack(box);
   NextToken();
   Leave();
   return type->Base();

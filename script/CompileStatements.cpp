@@ -367,7 +367,7 @@ bool PureEffect(int32_t op, int* effect) {
 void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJumps) {
   constexpr uint32_t kMostRewritten = 64;
   const uint32_t end = Pc();
-  if (!image_->Emitting() || image_->EmitOverflowed() || end < start + 4 || end - start > kMostRewritten) return;
+  if (!rewrites_ || !image_->Emitting() || image_->EmitOverflowed() || end < start + 4 || end - start > kMostRewritten) return;
   const int32_t chain = image_->Instruction(end - 1)->op;
   if (chain != OpLogicalAnd && chain != OpLogicalOr) return;
   // The operands after the first, from the last: [first, second) each.
@@ -462,7 +462,7 @@ void ScriptCompiler::ParseAssert(SymbolTable* scope) {
 // Only targets inside the function [first, Pc()) are followed.
 void ScriptCompiler::ThreadJumps(uint32_t first) {
   constexpr int kMostHops = 8;
-  if (!image_->Emitting() || image_->EmitOverflowed()) return;
+  if (!rewrites_ || !image_->Emitting() || image_->EmitOverflowed()) return;
   const uint32_t end = Pc();
   for (uint32_t i = first; i < end; ++i) {
     ScriptInstruction* ins = image_->Instruction(i);

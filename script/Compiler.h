@@ -63,6 +63,11 @@ public:
   void SetProgressBar(ProgressBar* bar) { progress_ = bar; }
   // When off (the default) assert statements are checked but emit nothing.
   void SetAssertions(bool on) { assertions_ = on; }
+  // When off, the code is emitted as the source reads, with none of the
+  // rewrites that only make it faster (constants folded, comparisons
+  // mirrored, && and || chains in tests stopped early, jumps threaded): the
+  // program the differential tests compare the rewritten one with.
+  void SetRewrites(bool on) { rewrites_ = on; }
   // The stack slots the program will run with: a function whose parameters
   // and locals need more is refused here rather than by the code check of
   // the running program. 0 leaves only the compiler's own bound.
@@ -144,15 +149,6 @@ private:
     int32_t mode = ACCESS_VARIABLE;
     int32_t slotAddress = 0;
     int32_t slotKind = 0;
-  };
-
-  // A structure argument copied into a box before a call and back after it.
-  struct BoxedArgument {
-    Access where;             // the structure's location (offset already stored)
-    int32_t box = 0;          // hidden local holding the box
-    int32_t objectSlot = -1;  // hidden local holding the object, when in one
-    int32_t offsetSlot = -1;  // hidden local holding the dynamic offset
-    int32_t slots = 0;        // slots copied
   };
 
   // A function whose prototype was used (called, taken as a pointer,
@@ -285,10 +281,8 @@ private:
   // 1 frame, 2 stack).
   ScriptInstruction* EmitSlot(int32_t op, int32_t address, int32_t kind);
   // A structure argument: boxes the structure and records the copy back.
-  int32_t ParseReferenceArgument(SymbolTable* scope, std::vector<BoxedArgument>& boxes);
-  void CopyBoxBack(const BoxedArgument& box);
+  int32_t ParseReferenceArgument(SymbolTable* scope);
   // Pushes the element k of a structure's location.
-  void PushStructSlot(const BoxedArgument& box, int32_t k);
   int32_t HiddenLocal();
   // Slots a class object needs for its members; slots a structure's
   // members use (its size without the unused entries).
@@ -333,6 +327,7 @@ private:
   ScriptArena arena_;
   ProgressBar* progress_ = nullptr;
   bool assertions_ = false;
+  bool rewrites_ = true;
   ScriptToken token_;
   // The lexer of the main source and one more per open include; the last
   // one is current.

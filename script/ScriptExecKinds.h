@@ -63,11 +63,13 @@
   G(F, X, LtString) G(F, X, LeString) G(F, X, GtString) G(F, X, GeString) G(F, X, EqString)     \
   G(F, X, NeString)
 
-// The rows: F(X, kind, run length, pattern, operands). In the patterns A is
+// The rows: F(X, kind, run length, pattern, operands). A form earns its row
+// when the game's scripts, the benchmarks or the compiler's output for
+// realistic programs produce it. In the patterns A is
 // a PushArray of a local, L a push of a local, K of a number constant, V of
 // a local or a global, C of a constant of any type a plain copy keeps, T the
-// value on top of the stack, Z a store to a local, W to a local or a
-// global, S a StoreThrough the code check proved, to the address below the
+// value on top of the stack, Z a store to a local, S a StoreThrough the
+// code check proved, to the address below the
 // operands; O stands for the row's arithmetic, C for its comparison, P for
 // an add, subtract or multiply.
 
@@ -82,10 +84,7 @@
   F(X, O##_LKZ, 4, "L x; K k; O; Z z", "z = x O k: a x, c k, d z")                              \
   F(X, O##_TLZ, 3, "L y; O; Z z", "z = top O y, pop: a y, c y, d z")                            \
   F(X, O##_TKZ, 3, "K k; O; Z z", "z = top O k, pop: c k, d z")                                 \
-  F(X, O##_ACCL, 6, "L z; L x; L y; O; P; Z z", "z = z P (x O y): a z, b P, c x, d y")           \
   F(X, O##_ACCK, 6, "L z; L x; K k; O; P; Z z", "z = z P (x O k): a z, b P, c x, d k")           \
-  F(X, O##_VVW, 4, "V x; V y; O; W z", "z = x O y: a x, b where, c y, d z")                     \
-  F(X, O##_VCW, 4, "V x; C k; O; W z", "z = x O k: a x, b where, c k, d z")           \
   F(X, O##_ALL, 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y")             \
   F(X, O##_ALK, 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k")             \
   F(X, O##_LKZJ, 5, "L x; K k; O; Z z; Jump t", "z = x O k, go to t: a x, b t, c k, d z")   \
@@ -128,8 +127,6 @@
     "PushArray a (local); PushConst k (int); AddIndex; LoadThrough; L i; AddIndex; LoadThrough", \
     "push a[k][i]: a a, c k, d i")                                                              \
   F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")              \
-  F(X, NegIntK, 2, "K k; NegInt", "push -k: c k")                                               \
-  F(X, NegFloatK, 2, "K k; NegFloat", "push -k: c k")                                         \
   F(X, NegIntL, 2, "L x; NegInt", "push -x: a x")                                               \
   F(X, NegFloatL, 2, "L x; NegFloat", "push -x: a x")                                           \
   F(X, NegIntLZ, 3, "L x; NegInt; Z z", "z = -x: a x, d z")                                     \
@@ -154,7 +151,6 @@ enum ScriptExecKind : uint16_t {
 // Where the b operand of the V forms says each variable lives.
 constexpr uint32_t kFusedXLocal = 1u << 0;  // x is a frame slot (else a global)
 constexpr uint32_t kFusedYLocal = 1u << 1;  // y is a frame slot (else a global)
-constexpr uint32_t kFusedZLocal = 1u << 2;  // z is a frame slot (else a global)
 
 struct ScriptFusedForm {
   ScriptExecKind kind;

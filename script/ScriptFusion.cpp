@@ -18,13 +18,13 @@ namespace {
 // The kinds of each arithmetic and comparison instruction's forms.
 struct ArithKinds {
   int32_t op;
-  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, accl, acck, vvw, vcw, all, alk, lkzj, tks,
+  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, acck, all, alk, lkzj, tks,
       s;
 };
 #define SCRIPT_ARITH_ROW(F, X, O)                                                              \
   {Op##O,         EK_##O##_LL,   EK_##O##_LK,   EK_##O##_TL,   EK_##O##_TK,                  \
    EK_##O##_Z,    EK_##O##_LLZ,  EK_##O##_LKZ,  EK_##O##_TLZ,  EK_##O##_TKZ,                 \
-   EK_##O##_ACCL, EK_##O##_ACCK, EK_##O##_VVW,  EK_##O##_VCW,                                \
+   EK_##O##_ACCK,                                                                              \
    EK_##O##_ALL,  EK_##O##_ALK,  EK_##O##_LKZJ, EK_##O##_TKS,  EK_##O##_S},
 const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _, _)};
 #undef SCRIPT_ARITH_ROW
@@ -179,13 +179,13 @@ private:
     bool yLocal = false;
     uint32_t y = 0;
     const ScriptInstruction& i0 = At(pc);
-    // PushVar z; PushVar x; PushVar|PushConst y; <arith>; <add|sub|mul>; Store z
+    // PushVar z; PushVar x; PushConst k; <arith>; <add|sub|mul>; Store z
     if (IsLocalPush(i0) && Free(pc, 6) && IsLocalPush(At(pc + 1)) &&
-        IsSource(At(pc + 2), &yLocal, &y) && IsAccumulation(At(pc + 3).op, At(pc + 4).op) &&
+        IsSource(At(pc + 2), &yLocal, &y) && !yLocal && IsAccumulation(At(pc + 3).op, At(pc + 4).op) &&
         IsLocalStore(At(pc + 5)) && At(pc + 5).operand.Word() == i0.operand.Word()) {
       if (const ArithKinds* k = ArithOf(At(pc + 3).op)) {
-        return Put(pc, yLocal ? k->accl : k->acck, i0.operand.Word(),
-                   static_cast<uint32_t>(At(pc + 4).op), At(pc + 1).operand.Word(), y);
+        return Put(pc, k->acck, i0.operand.Word(), static_cast<uint32_t>(At(pc + 4).op),
+                   At(pc + 1).operand.Word(), y);
       }
     }
     // PushVar x; PushVar|PushConst y; <arith|compare>; Store z|JumpIfZero
@@ -272,11 +272,6 @@ private:
       }
     }
     if (uint32_t n = FuseGlobalRun(pc)) return n;
-    // PushConst k; NegInt|NegFloat: a negative constant.
-    if (Free(pc, 2) && IsSource(i0, &yLocal, &y) && !yLocal &&
-        (At(pc + 1).op == OpNegInt || At(pc + 1).op == OpNegFloat)) {
-      return Put(pc, At(pc + 1).op == OpNegInt ? EK_NegIntK : EK_NegFloatK, 0, 0, y, 0);
-    }
     // PushVar x; NegInt|NegFloat [; Store z]: a local negated.
     if (IsLocalPush(i0) && Free(pc, 2) &&
         (At(pc + 1).op == OpNegInt || At(pc + 1).op == OpNegFloat)) {
@@ -330,9 +325,9 @@ private:
     return 0;
   }
 
-  // The forms on variables that may be globals, where the forms on locals
-  // did not match: PushVar x; PushVar y|PushConst k; <compare>; JumpIfZero,
-  // or ...; <arith>; Store z. The entry's b says which variables are locals.
+  // The loop tests on variables that may be globals, where the forms on
+  // locals did not match: PushVar x; PushVar y|PushConst k; <compare>;
+  // JumpIfZero. The entry's b says which variables are locals.
   uint32_t FuseGlobalRun(uint32_t pc) {
     if (!Free(pc, 4)) return 0;
     const ScriptInstruction& i0 = At(pc);
@@ -355,10 +350,6 @@ private:
     uint32_t x = i0.operand.Word(), y = i1.operand.Word();
     if (const CmpKinds* k = CmpOf(i2.op); k != nullptr && i3.op == OpJumpIfZero)
       return Put(pc, yVar ? k->vvj : k->vcj, x, where, y, i3.operand.Word());
-    if (const ArithKinds* k = ArithOf(i2.op); k != nullptr && i3.op == OpStore && IsPlainVar(i3.operand)) {
-      where |= i3.operand.Mode() == REF_FRAME ? kFusedZLocal : 0;
-      return Put(pc, yVar ? k->vvw : k->vcw, x, where, y, i3.operand.Word());
-    }
     return 0;
   }
 

@@ -46,12 +46,12 @@ inline int32_t TruncateToInt(float f) {
 // an array counts as 0, since its payload is an address that no script may
 // read (the compiler never emits such code; a crafted program may).
 [[gnu::always_inline]] inline uint32_t NumberWord(const ScriptValue& v) { return v.ExportWord(); }
-[[gnu::always_inline]] inline int32_t NumberInt(const ScriptValue& v) { return static_cast<int32_t>(v.ExportWord()); }
-[[gnu::always_inline]] inline float NumberFloat(const ScriptValue& v) {
-  const uint32_t w = v.ExportWord();
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
+[[gnu::always_inline]] inline int32_t NumberInt(const ScriptValue& v) { return v.NumberInt(); }
+[[gnu::always_inline]] inline float NumberFloat(const ScriptValue& v) { return v.NumberFloat(); }
+// An index or a count on the stack: an int (the usual case) as it stands,
+// anything else as the arithmetic reads it.
+[[gnu::always_inline]] inline int32_t IndexOf(const ScriptValue& v) {
+  return __builtin_expect(v.Type() == SVT_INT, 1) ? v.Int() : v.NumberInt();
 }
 // NumberWord with the common case, an int or a float, tested first.
 inline uint32_t StackNumber(const ScriptValue& v) {
@@ -264,13 +264,8 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ScriptValue* t = sp - 1;                                        \
     ScriptValue* b = sp - 2;                                        \
     int32_t r = (expr);                                             \
-    if (__builtin_expect(b->IsNumberOrEmpty() && t->IsNumberOrEmpty(), 1)) { \
-      b->SetIntOfNumber(r);                                         \
-      t->ClearPlain();                                              \
-    } else {                                                        \
-      b->SetInt(r);                                                 \
-      t->Clear();                                                   \
-    }                                                               \
+    b->SetFreshInt(r);                                              \
+    t->Clear();                                                     \
     --sp;                                                           \
   } while (0)
 // The instructions a fused kind's run covers, from the table of forms, and
@@ -280,7 +275,6 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 // The variables of the V forms, a local or a global as b says.
 #define VAR_X() ((OP.b & kFusedXLocal) ? &bp[OP.a] : &G[OP.a])
 #define VAR_Y() ((OP.b & kFusedYLocal) ? &bp[OP.c] : &G[OP.c])
-#define VAR_Z() ((OP.b & kFusedZLocal) ? &bp[OP.d] : &G[OP.d])
 // A fault of the instruction at offset at inside a fused run.
 #define FAULT_AT(at, ...)   \
   do {                      \
@@ -376,8 +370,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ScriptValue* b = sp - 2;                                               \
     int32_t r = std::strcmp(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0; \
     t->Clear();                                                            \
-    b->Clear();                                                            \
-    b->SetIntOfNumber(r);                                                  \
+    b->SetFreshInt(r);                                                     \
     --sp;                                                                  \
   } while (0)
 
@@ -464,7 +457,7 @@ L_NewArray: {
 }
 L_NewArrayTop: {
   ScriptValue* t = sp - 1;
-  ScriptValue* first = arrays.New(t->Int());
+  ScriptValue* first = arrays.New(IndexOf(*t));
   if (first != nullptr)
     t->SetVmObject(first);
   else
@@ -473,26 +466,32 @@ L_NewArrayTop: {
 }
 L_PushIndexedGlobal: {
   ScriptValue* t = sp - 1;
-  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
+  const int32_t i = IndexOf(*t);
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(globalCount))
-    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", t->Int(), index,
+    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index,
           globalCount);
+  if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(G[index]);
   DISPATCH();
 }
 L_PushIndexedLocal: {
   ScriptValue* t = sp - 1;
-  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
+  const int32_t i = IndexOf(*t);
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(OP.b))
-    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", t->Int(), index, OP.b);
+    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
+  if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(bp[index]);
   DISPATCH();
 }
 L_PushIndexedStack: {
   ScriptValue* t = sp - 1;
-  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + t->Int();
+  const int32_t i = IndexOf(*t);
+  int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < (bp + OP.b) - sp || index >= 0)
-    FAULT("array index %d out of range (stack slot %" PRId64 ")", t->Int(), index);
+    FAULT("array index %d out of range (stack slot %" PRId64 ")", i, index);
+  if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(sp[index]);
   DISPATCH();
 }
@@ -691,7 +690,7 @@ L_StoreNowhere:
   (--sp)->Clear();
   DISPATCH();
 L_StoreIndexedGlobal: {
-  int32_t i = sp[-2].Int();
+  int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(globalCount))
     FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index, globalCount);
@@ -701,7 +700,7 @@ L_StoreIndexedGlobal: {
   DISPATCH();
 }
 L_StoreIndexedLocal: {
-  int32_t i = sp[-2].Int();
+  int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   if (index < 0 || index >= static_cast<int64_t>(OP.b))
     FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
@@ -711,7 +710,7 @@ L_StoreIndexedLocal: {
   DISPATCH();
 }
 L_StoreIndexedStack: {
-  int32_t i = sp[-2].Int();
+  int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   // Never the two operands themselves, which the store pops.
   if (index < (bp + OP.b) - sp || index >= -2)
@@ -820,13 +819,13 @@ L_AddIndex: {
   if (sp[-2].Type() == SVT_REFERENCE) {
     // A variable passed by reference: the index moves along its slots, which
     // are checked when read or written through.
-    sp[-2].SetWord(sp[-2].Word() + sp[-1].Word());
+    sp[-2].SetWord(sp[-2].Word() + static_cast<uint32_t>(IndexOf(sp[-1])));
     (--sp)->Clear();
     DISPATCH();
   }
   ScriptValue* first = static_cast<ScriptValue*>(sp[-2].VmObject());
   if (first == nullptr) FAULT("index into a null object or array");
-  int64_t i = sp[-1].Int();
+  int64_t i = IndexOf(sp[-1]);
   if (!arrays.IsLive(first)) {
     // The address of an element (a structure inside an array or a record,
     // passed to a function): the index counts from that element, inside
@@ -1108,18 +1107,6 @@ var_fallback:
     ip += SKIP(O##_S);                                           \
     DISPATCH();                                                  \
   }                                                              \
-  L_##O##_ACCL: {                                                \
-    ScriptValue& zv = bp[OP.a];                                  \
-    const ScriptValue& xv = bp[OP.c];                            \
-    const ScriptValue& yv = bp[OP.d];                            \
-    if (!zv.IsNumber() || !xv.IsNumber() || !yv.IsNumber())      \
-      goto L_PushLocal;                                          \
-    uint32_t r;                                                  \
-    ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
-    zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));         \
-    ip += SKIP(O##_ACCL);                                                     \
-    DISPATCH();                                                  \
-  }                                                              \
   L_##O##_ACCK: {                                                \
     ScriptValue& zv = bp[OP.a];                                  \
     const ScriptValue& xv = bp[OP.c];                            \
@@ -1128,26 +1115,6 @@ var_fallback:
     ARITH_##O(r, xv.Word(), OP.d, 3);                            \
     zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));         \
     ip += SKIP(O##_ACCK);                                        \
-    DISPATCH();                                                  \
-  }                                                              \
-  /* On variables that may be globals; b says which are locals. */ \
-  L_##O##_VVW: {                                                 \
-    const ScriptValue& xv = *VAR_X();                            \
-    const ScriptValue& yv = *VAR_Y();                            \
-    if (!xv.IsNumber() || !yv.IsNumber()) goto var_fallback;     \
-    uint32_t r;                                                  \
-    ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
-    VAR_Z()->SetWordOf(xv, r);                                   \
-    ip += SKIP(O##_VVW);                                         \
-    DISPATCH();                                                  \
-  }                                                              \
-  L_##O##_VCW: {                                                 \
-    const ScriptValue& xv = *VAR_X();                            \
-    if (!xv.IsNumber()) goto var_fallback;                       \
-    uint32_t r;                                                  \
-    ARITH_##O(r, xv.Word(), OP.c, 2);                            \
-    VAR_Z()->SetWordOf(xv, r);                                   \
-    ip += SKIP(O##_VCW);                                         \
     DISPATCH();                                                  \
   }                                                              \
   /* An array of a local and the first step of its index; */    \
@@ -1441,20 +1408,6 @@ L_AddIndexLoad: {
 #undef SUM_INDEX
 #undef ELEMENT
 #undef LOAD_ELEMENT
-  // PushConst k; NegInt|NegFloat: the constant's value with its payload
-  // negated as the plain instruction negates a number.
-L_NegIntK:
-  sp->InitFrom(code[PC_NOW].operand);
-  sp->SetNumberWord(0u - OP.c);
-  ++sp;
-  ip += SKIP(NegIntK);
-  DISPATCH();
-L_NegFloatK:
-  sp->InitFrom(code[PC_NOW].operand);
-  sp->SetNumberWord(FloatBits(-WordFloat(OP.c)));
-  ++sp;
-  ip += SKIP(NegFloatK);
-  DISPATCH();
   // PushVar x; NegInt|NegFloat [; Store z]: a number in a local negated as
   // the plain instructions negate it; anything else runs the push alone.
 #define NEG_INT(w) (0u - (w))
@@ -1505,7 +1458,6 @@ L_AppendText: {
 #undef SKIP
 #undef VAR_X
 #undef VAR_Y
-#undef VAR_Z
 #undef REL_INT
 #undef REL_FLOAT
 #undef STORE_LOCAL

@@ -171,6 +171,15 @@ public:
     bits_ = static_cast<uint32_t>(i);
     SetType(SVT_INT);
   }
+  // Becomes the int i with the tags of a fresh value (mode and count those
+  // of the empty value), whatever it held: a comparison's result, which
+  // keeps nothing of its operands, so that it is the same whichever of them
+  // was below.
+  [[gnu::always_inline]] void SetFreshInt(int32_t i) {
+    if (IsOwningType(type_)) DropStorage();
+    bits_ = static_cast<uint32_t>(i);
+    SetTags(kEmptyTags | SVT_INT);
+  }
   // Clear for a value that owns no storage.
   [[gnu::always_inline]] void ClearPlain() {
     bits_ = 0;
@@ -342,8 +351,19 @@ public:
   // and handles as they are; 0 for owned storage and VM pointers, whose
   // address means nothing outside this process.
   uint32_t ExportWord() const {
-    if (IsOwningType(type_) || IsVmObject()) return 0;
+    if (IsOwningType(type_) || IsVmObject() || type_ == SVT_TEXT_VIEW) return 0;
     return static_cast<uint32_t>(bits_);
+  }
+  // The int and the float a value reads as in the interpreter's arithmetic
+  // and indices: the payload word, 0 for a value whose payload is an
+  // address (a text, owned or lent, a buffer, an array or a record), which
+  // no script and no log line may see.
+  int32_t NumberInt() const { return static_cast<int32_t>(ExportWord()); }
+  float NumberFloat() const {
+    const uint32_t w = ExportWord();
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
   }
 
   bool OwnsStorage() const { return IsOwningType(type_) && bits_ != 0; }

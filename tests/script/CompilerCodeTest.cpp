@@ -168,9 +168,10 @@ TEST_F(CompilerCodeTest, PureChainsOfTestsStopEarly) {
                     OpPushConst, OpStore}));
 }
 
-// A local on the left of a commutative operator or a comparison is pushed
-// after a longer right operand that cannot change it (the comparison
-// mirrored): every order of ints, floats and texts gives what it gave.
+// A local on the left of a comparison is pushed after a longer right
+// operand that cannot change it (the comparison mirrored): every order of
+// ints, floats and texts gives what it gave. The operands of + and * keep
+// their order, since the result keeps the left operand's tags.
 TEST_F(CompilerCodeTest, LocalOperandsMoveBehindTheRightOperand) {
   ASSERT_TRUE(Compile("export func i32x Main(i32x k) {\n"
                       "  var i32x a[]; var f32x f[]; var szx t[];\n"
@@ -202,7 +203,9 @@ TEST_F(CompilerCodeTest, LocalOperandsMoveBehindTheRightOperand) {
   EXPECT_EQ(BodyOf("", "var i32x x; var i32x a[2]; FOO x < a[1] + 1;"),
             (OpList{OpPushConst, OpPushIndexed, OpPushConst, OpAddInt, OpPushVar, OpGtInt, OpPrint}));
   EXPECT_EQ(BodyOf("", "var i32x x; FOO 2 * x; FOO 0 < x;"),
-            (OpList{OpPushVar, OpPushConst, OpMulInt, OpPrint, OpPushVar, OpPushConst, OpGtInt, OpPrint}));
+            (OpList{OpPushConst, OpPushVar, OpMulInt, OpPrint, OpPushVar, OpPushConst, OpGtInt, OpPrint}));
+  EXPECT_EQ(BodyOf("", "var i32x x; var i32x a[2]; FOO x + a[1] * 2;"),
+            (OpList{OpPushVar, OpPushConst, OpPushIndexed, OpPushConst, OpMulInt, OpAddInt, OpPrint}));
   // A right operand that calls may change the local: the order stays.
   EXPECT_EQ(BodyOf("func i32x F() { return 2; }", "var i32x x; FOO x < F() + 1;"),
             (OpList{OpPushVar, OpCall, OpPushConst, OpAddInt, OpLtInt, OpPrint}));

@@ -300,6 +300,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     std::string name;
     ScriptExecKind kind;
     uint32_t pc;
+    bool neighbour;  // the form with one instruction changed, which must not fuse into it
   };
   std::vector<Case> cases;
   for (const ScriptFusedForm& form : kScriptFusedForms) {
@@ -317,14 +318,20 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
       places = {{true, false, false}, {false, true, false}, {true, true, true}, {true, false, true}};
     const bool pushesArray = form.pattern[0] == 'A';
     const bool storesThrough = tokens.back() == "S";
+    const bool accumulates = kind.find("_ACC") != std::string::npos;
+    // Each row as it stands and its neighbours: the operation replaced by
+    // one of no fused family (&&), a comparison's jump by JumpIfNotZero, an
+    // accumulation's outer operation by a division, which can fault.
+    const int neighbours = compare || accumulates ? 3 : 2;
     for (const std::array<bool, 3>& global : places) {
       // A V row with a constant needs x global (else a local row matches);
       // a row on locals alone is not a V row.
       if (form.pattern[0] == 'V' && tokens[1][0] == 'C' && !global[0]) continue;
-      for (int constant = 0; constant < 2 * (pushesArray || storesThrough ? 2 : 1); ++constant) {
+      for (int variant = 0; variant < 2 * (pushesArray || storesThrough ? 2 : 1) * neighbours; ++variant) {
+        const int constant = variant / neighbours, neighbour = variant % neighbours;
         Case c{kind + "_" + std::to_string(global[0]) + std::to_string(global[1]) +
-                   std::to_string(global[2]) + "_" + std::to_string(constant),
-               form.kind, 0};
+                   std::to_string(global[2]) + "_" + std::to_string(constant) + "_" + std::to_string(neighbour),
+               form.kind, 0, neighbour != 0};
         a.Function(c.name.c_str(), kArgs, 0);
         if (constant >= 2) {
           // w = new [2]
@@ -345,7 +352,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           if (t == "O" || t == "C") break;
           ++before;
         }
-        if (kind.find("_ACC") != std::string::npos) --before;  // its L z is P's operand
+        if (accumulates) --before;  // its L z is P's operand
         if (storesThrough) {
           a.Ref(OpPushArray, kW, REF_FRAME);
           a.Int(0);
@@ -375,9 +382,9 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           } else if (t == "K k" || t == "C k") {
             if (constant % 2 == 0) a.Int(3); else a.Float(0.5f);
           } else if (t == "O" || t == "C") {
-            a.Op(op);
+            a.Op(neighbour == 1 ? OpLogicalAnd : op);
           } else if (t == "P") {
-            a.Op(floats ? OpSubFloat : OpSubInt);
+            if (neighbour == 2) a.Op(floats ? OpDivFloat : OpDivInt); else a.Op(floats ? OpSubFloat : OpSubInt);
           } else if (t[0] == 'Z') {
             Var(a, OpStore, kZ);
             stored = true;
@@ -391,7 +398,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
             ScriptInstruction* j = a.Op(OpJump);
             a.PatchTarget(j, a.Here());
           } else if (t.rfind("JumpIfZero", 0) == 0) {
-            no = a.Op(OpJumpIfZero);
+            no = a.Op(neighbour == 2 ? OpJumpIfNotZero : OpJumpIfZero);
           } else {
             ADD_FAILURE() << kind << ": no emitter for '" << t << "'";
           }
@@ -427,12 +434,15 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
   }
   Load(a);
   // Every row of the three families, the V and A rows several times.
-  ASSERT_GT(cases.size(), 2 * (18 * 9 + 7 * 12u + 6));
+  ASSERT_GT(cases.size(), 2 * (15 * 9 + 7 * 12u + 6));
   std::vector<ScriptValue> operands = Operands();
   operands.push_back(Text("12"));
   operands.push_back(Text("13"));
   for (const Case& c : cases) {
-    EXPECT_EQ(KindAt(c.pc), c.kind) << c.name << ": the fuser made another form";
+    if (c.neighbour)
+      EXPECT_NE(KindAt(c.pc), c.kind) << c.name << ": a neighbour of the form fused into it";
+    else
+      EXPECT_EQ(KindAt(c.pc), c.kind) << c.name << ": the fuser made another form";
     Compare(c.name, operands, operands, Int(10));
   }
 }
@@ -440,12 +450,21 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
 TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
   ScriptAssembler a(block_, 16384);
   std::vector<std::string> names;
-  // Where each accumulation starts, and whether O and P are of one class
-  // (integer or float), the only pairs that fuse.
+  // Where each accumulation starts, and whether it must fuse: P an add,
+  // subtract or multiply (which cannot fault) of O's class (integer or
+  // float), y a constant (no script or benchmark accumulates x O y of two
+  // locals). The neighbours that must not fuse are tried too: a division or
+  // a remainder (which fault), the bitwise and logical operations.
   std::vector<std::pair<uint32_t, bool>> starts;
-  const int32_t outer[] = {OpAddInt, OpSubInt, OpMulInt, OpAddFloat, OpSubFloat, OpMulFloat};
+  const int32_t outer[] = {OpAddInt,   OpSubInt,   OpMulInt,   OpAddFloat, OpSubFloat, OpMulFloat,
+                           OpDivInt,   OpModInt,   OpDivFloat, OpBitOr,    OpBitAnd,   OpBitXor,
+                           OpLogicalOr, OpLogicalAnd};
   const auto isFloat = [](int32_t op) {
     return op == OpAddFloat || op == OpSubFloat || op == OpMulFloat || op == OpDivFloat;
+  };
+  const auto accumulates = [](int32_t op) {
+    return op == OpAddInt || op == OpSubInt || op == OpMulInt || op == OpAddFloat || op == OpSubFloat ||
+           op == OpMulFloat;
   };
   for (int32_t op : kArithOps) {
     for (int32_t p : outer) {
@@ -454,7 +473,7 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
         names.push_back("Acc_" + std::to_string(op) + "_" + std::to_string(p) + "_" +
                         std::to_string(local));
         a.Function(names.back().c_str(), kArgs, 0);
-        starts.emplace_back(a.Here(), isFloat(op) == isFloat(p));
+        starts.emplace_back(a.Here(), accumulates(p) && isFloat(op) == isFloat(p) && !local);
         Var(a, OpPushVar, kZ);
         Var(a, OpPushVar, kX);
         if (local)
@@ -1290,7 +1309,8 @@ TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
     }
   }
   Load(a);
-  for (ScriptExecKind kind : {EK_NegIntK, EK_NegFloatK, EK_NegIntL, EK_NegFloatL, EK_NegIntLZ, EK_NegFloatLZ})
+  // A negated constant is folded by the compiler: it has no fused form.
+  for (ScriptExecKind kind : {EK_NegIntL, EK_NegFloatL, EK_NegIntLZ, EK_NegFloatLZ})
     EXPECT_TRUE(Made(kind)) << kind;
   for (const std::string& name : names) Compare(name, {Int(0)}, {Int(0)}, Int(0));
   std::vector<ScriptValue> operands = AllOperands();

@@ -1,0 +1,79 @@
+// The compiler's rewrites and the interpreter's fused forms against the
+// program as written, run plain (fuzz/ScriptDifferential.h): generated
+// programs of mixed tags, the inputs kept from fuzzing, and the programs
+// whose results the rewrites once changed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+#include "fuzz/ScriptDifferential.h"
+#include "tests/core/FuzzReplay.h"
+#include "tests/script/ValuePoolFixture.h"
+
+namespace {
+
+class DifferentialTest : public ValuePoolFixture {
+protected:
+  void SetUp() override {
+    ValuePoolFixture::SetUp();
+    SetDebugOutputToStderr(false);
+  }
+  void TearDown() override {
+    SetDebugOutputToStderr(true);
+    ValuePoolFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+// Operands whose tags differ: an uninitialised local on either side of +
+// and *, a parameter given an empty value, a float held in an int local,
+// a structure element passed twice at a computed index.
+TEST_F(DifferentialTest, ProgramsTheRewritesOnceChanged) {
+  const char* const sources[] = {
+      "export func void Main() {\n  var i32x i, n, k; var f32x avg, g;\n"
+      "  i = 0; while (i < 10) { n = 1 + n; i = i + 1; }\n  avg = n; FOO avg;\n  g = 5 + k; FOO g;\n"
+      "  FOO 2 * k; FOO k * 2;\n}\n",
+      "var i32x gt;\nfunc i32x Score(i32x v) { return v; }\n"
+      "export func void Main() {\n  var i32x t, a, b, k;\n  a = 3; b = 4;\n  t = t + (a * b + 1); FOO t; gt = t;\n"
+      "  FOO Score(5 + k); FOO 0 < k; FOO k < a * b;\n}\n",
+      "typedef struct P { i32x x; i32x y; };\nvar P ps[3];\n"
+      "func void Both(P a, P b) { a.x = 5; FOO b.x; }\nfunc void Direct(P a) { ps[0].x = 99; a.y = 7; }\n"
+      "export func void Main() {\n  var i32x i;\n  ps[1].x = 1; i = 1;\n  Both(ps[i], ps[i]);\n  i = 0;\n"
+      "  Direct(ps[i]); FOO ps[0].x; FOO ps[0].y;\n}\n",
+      "var i32x calls;\nfunc i32x Side(i32x v) { calls = calls + 1; FOO v; return v; }\n"
+      "export func void Main() {\n  var i32x a, b; var f32x f;\n  a = 1;\n"
+      "  if (a > 0 && b < 1 && Side(2) > 1) FOO 3;\n  if (b > 0 || a == 1 || Side(4) > 0) FOO 5;\n"
+      "  if (f < 1.5 || f >= 2.0) FOO 6;\n  FOO calls;\n}\n",
+  };
+  for (const char* source : sources) EXPECT_EQ(scriptdiff::Check(source), "") << source;
+}
+
+// Programs made from random bytes, as the fuzz target makes them.
+TEST_F(DifferentialTest, GeneratedProgramsRunAlikeEveryWay) {
+  std::mt19937 random(42);
+  int compiled = 0;
+  for (int n = 0; n < 150; ++n) {
+    std::vector<uint8_t> bytes(40 + random() % 400);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    const std::string source = scriptdiff::MakeProgram(bytes.data(), bytes.size());
+    EXPECT_EQ(scriptdiff::Check(source), "") << "program " << n;
+    MemoryBlock block(MEMBLOCK_SYSTEM, 0, "Parser");
+    void* data = nullptr;
+    size_t size = 0;
+    if (scriptdiff::CompileToMemory(&block, source, true, &data, &size)) ++compiled;
+    std::free(data);
+  }
+  // The generator writes programs the compiler takes.
+  EXPECT_GT(compiled, 140);
+}
+
+TEST_F(DifferentialTest, KeptFuzzInputsRunAlikeEveryWay) {
+  ReplayKeptFuzzInputs("script_differential", [](const uint8_t* data, size_t size) {
+    EXPECT_EQ(scriptdiff::Check(scriptdiff::MakeProgram(data, size)), "");
+  });
+}

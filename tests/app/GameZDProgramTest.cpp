@@ -21,16 +21,14 @@
 #include "database/DatabaseTypes.h"
 #include "database/TableBase.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/GameProgramRun.h"
 
 namespace {
 
 using apptest::GameFolder;
 
-struct ProgramRun {
-  std::string output;  // stdout and stderr
-  int status = -1;
-  bool Has(const std::string& s) const { return output.find(s) != std::string::npos; }
-};
+using apptest::ProgramRun;
+using apptest::Screenshot;
 
 class GameZDProgramTest : public ::testing::Test {
 protected:
@@ -47,16 +45,7 @@ protected:
   // that runs the program it is given with its arguments.
   ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen",
                  const std::string& wrapper = "") {
-    ProgramRun r;
-    const std::string command = "cd '" + folder_.path + "' && SDL_VIDEODRIVER=" + videoDriver +
-                                " ALSOFT_DRIVERS=null " + wrapper + " '" + program_ + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) r.output += buffer;
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return apptest::RunProgram(program_, folder_.path, arguments, videoDriver, wrapper);
   }
 
   GameFolder folder_;
@@ -83,71 +72,6 @@ TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
   EXPECT_NE(logFile.find("ZandrelDestructor: Goodbye"), std::string::npos);
   EXPECT_EQ(logFile.find("hunter2"), std::string::npos);
 }
-
-// A screenshot of the game: a TGA of 16-bit pixels (5 bits a channel).
-struct Screenshot {
-  int32_t width = 0, height = 0;
-  bool topDown = false;
-  std::string pixels;
-  bool Load(const std::string& file) {
-    const std::string t = apptest::ReadFile(file);
-    if (t.size() < 18 || static_cast<uint8_t>(t[16]) != 16) return false;
-    width = static_cast<uint8_t>(t[12]) | static_cast<uint8_t>(t[13]) << 8;
-    height = static_cast<uint8_t>(t[14]) | static_cast<uint8_t>(t[15]) << 8;
-    topDown = (static_cast<uint8_t>(t[17]) & 0x20) != 0;
-    pixels = t.substr(18 + static_cast<uint8_t>(t[0]));
-    return pixels.size() >= static_cast<size_t>(width) * height * 2;
-  }
-  // The red, green and blue of a pixel, 0 to 31 each.
-  void Rgb(int32_t x, int32_t y, int32_t* c) const {
-    const int32_t row = topDown ? y : height - 1 - y;
-    const size_t o = (static_cast<size_t>(row) * width + x) * 2;
-    const uint32_t v = static_cast<uint8_t>(pixels[o]) | static_cast<uint8_t>(pixels[o + 1]) << 8;
-    c[0] = (v >> 10) & 31;
-    c[1] = (v >> 5) & 31;
-    c[2] = v & 31;
-  }
-  // Pixels of the rectangle that are near white (text), not black, or dark
-  // (every channel at most most).
-  int32_t BrightIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
-    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 24 && c[1] >= 24 && c[2] >= 24; });
-  }
-  int32_t LitIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
-    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 2 || c[1] >= 2 || c[2] >= 2; });
-  }
-  int32_t DarkIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t most) const {
-    return CountIf(x0, y0, x1, y1, [most](const int32_t* c) { return c[0] <= most && c[1] <= most && c[2] <= most; });
-  }
-  // Pixels of the rectangle in the title band's gold (red well above blue).
-  int32_t GoldIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
-    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 8 && c[0] >= c[2] + 5; });
-  }
-  // Pixels of the rectangle that differ from the pixel (bx, by) and their
-  // mean colour.
-  int32_t NotLike(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t bx, int32_t by, int32_t* mean) const {
-    int32_t b[3];
-    Rgb(bx, by, b);
-    int64_t sum[3] = {0, 0, 0};
-    const int32_t n = CountIf(x0, y0, x1, y1, [&](const int32_t* c) {
-      if (std::abs(c[0] - b[0]) + std::abs(c[1] - b[1]) + std::abs(c[2] - b[2]) <= 3) return false;
-      for (int k = 0; k < 3; ++k) sum[k] += c[k];
-      return true;
-    });
-    for (int k = 0; k < 3; ++k) mean[k] = n > 0 ? static_cast<int32_t>(sum[k] / n) : 0;
-    return n;
-  }
-  template <typename Test>
-  int32_t CountIf(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Test test) const {
-    int32_t n = 0;
-    for (int32_t y = y0; y < y1 && y < height; ++y)
-      for (int32_t x = x0; x < x1 && x < width; ++x) {
-        int32_t c[3];
-        Rgb(x, y, c);
-        if (test(c)) ++n;
-      }
-    return n;
-  }
-};
 
 // The mean colour of an uncompressed 32-bit picture file, 0 to 31 a
 // channel as in a screenshot.
@@ -212,16 +136,19 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   if (std::filesystem::exists(folder_ / "msh/hippo/worlds")) {
     EXPECT_GT(shots[2].LitIn(0, 300, 800, 600), 800 * 300 / 2) << "the race shows no course";
   }
-  // The race screen's lines (its title, the clock and seven keys, the V
-  // line naming the track cameras) stand on a dark band over the view: the
-  // band's dark green fills the rows behind them but for the white text,
-  // so no runner label or light sky shows through.
+  // The race screen's lines (its title, the clock and eight keys three to
+  // a row, the V line naming the track cameras) stand on a dark band over
+  // the view: the band's dark green fills the rows behind them but for the
+  // white text, so no runner label or light sky shows through; under it,
+  // from a fifth of the picture down, the race is seen.
   if (std::filesystem::exists(folder_ / "fonts")) {
-    EXPECT_GT(shots[2].BrightIn(20, 16, 300, 172), 300) << "no lines on the race screen";
-    EXPECT_GT(shots[2].DarkIn(0, 0, 800, 172, 4), 800 * 172 * 85 / 100) << "the race screen's lines have no band";
+    EXPECT_GT(shots[2].BrightIn(20, 16, 300, 116), 300) << "no lines on the race screen";
+    EXPECT_GT(shots[2].DarkIn(0, 0, 800, 118, 4), 800 * 118 * 85 / 100) << "the race screen's lines have no band";
+    EXPECT_LT(shots[2].DarkIn(0, 130, 800, 180, 4), 800 * 50 / 2) << "the race screen's keys cover the view";
   }
 
-  // The saved game: two weeks on, the bet paid once, the money booked.
+  // The saved game: two weeks on, the bet paid once, the money booked: the
+  // bets line holds what the bet won less its stake.
   const size_t meeting = r.output.find("Zandrel: treasury at the meeting ");
   const int32_t treasuryAtMeeting = std::atoi(r.output.c_str() + meeting + 33);
   Database saved;
@@ -235,14 +162,14 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Enjeux", ROW_KEY, 1), stake);
   EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Gains", ROW_KEY, 1), won);
   const int32_t betLine = saved.GetIntData("Joueurs.Budget_GainPari", ROW_KEY, 1);
-  EXPECT_EQ(betLine, won);
+  EXPECT_EQ(betLine, won - stake);
   EXPECT_TRUE(r.Has("  Bets: 1000 $ -> " + std::to_string(won) + " $")) << r.output;
   // Since the meeting, the treasury moved by exactly the week's booked lines:
-  // the stake with the race fees, the bet's return and the race prizes.
+  // the bet's return less its stake, and the race prizes.
   EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1),
             treasuryAtMeeting + betLine + saved.GetIntData("Joueurs.Budget_GainCourse", ROW_KEY, 1) -
                 saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1));
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), stake);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
 }
 
 // A run limit that falls on the frame a race starts is kept: the game quits
@@ -351,7 +278,7 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
 
   // A bet of each of the ten types, each naming its number of runners in
   // the order picked (the cursor moving down the runners), with their odds locked;
-  // the stakes went with the race fees.
+  // the stakes are on the bets line, as none of the races has run.
   int32_t types = 0;
   for (int32_t i = 0; i < rows("Paris"); ++i) {
     const int32_t type = saved.GetIntData("Paris.TypeParis", ROW_INDEX, i);
@@ -368,7 +295,8 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     EXPECT_GT(saved.GetFloatData("Paris.Cote_Bookmaker", ROW_INDEX, i), 1.0f);
   }
   EXPECT_EQ(types, 0x7FE);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 10000);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_GainPari", ROW_KEY, 1), -10000);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
 
   // The options: the next display quality preset, kept in the local
   // settings for the next start.
@@ -414,12 +342,13 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(picture[k], expected[k], 5) << "not the coat of " << coatFile << ", channel " << k;
 
   // The season screen's plots: the treasury's line in the title band's
-  // gold in the upper right part, the placings' line under it.
+  // gold in the upper right part (rows 64 to 214), the placings' line under
+  // it (rows 280 to 430), each with a row of values above and under it.
   Screenshot season;
   ASSERT_TRUE(season.Load(folder_ / "Screenshot1.tga"));
   EXPECT_GT(season.GoldIn(504, 56, 772, 214), 200) << "no treasury line";
-  EXPECT_GT(season.GoldIn(504, 236, 772, 394), 200) << "no placings line";
-  EXPECT_EQ(season.GoldIn(420, 56, 500, 394), 0) << "a plot over the lines";
+  EXPECT_GT(season.GoldIn(504, 276, 772, 434), 200) << "no placings line";
+  EXPECT_EQ(season.GoldIn(420, 56, 500, 434), 0) << "a plot over the lines";
 }
 
 using apptest::FreePort;
@@ -631,7 +560,7 @@ void ExpectBudgetLineIsTheRows(const std::string& log, Database& saved) {
                         row("Budget_GainCourse") + row("Budget_GainPari"));
   EXPECT_EQ(spending, row("Budget_EntretienBat") + row("Budget_AlimChevaux") + row("Budget_IntervChevaux") +
                           row("Budget_TrainChevaux") + row("Budget_Salaire") + row("Budget_Externe") +
-                          row("Budget_FraisCourse") + row("Budget_Achat"));
+                          row("Budget_FraisCourse") + row("Budget_Achat") + row("Budget_Divers"));
   EXPECT_EQ(balance, income - spending);
 }
 

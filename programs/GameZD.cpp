@@ -8,7 +8,7 @@
 // log goes to "Zandrel.log" there and to stderr.
 //
 // The game options ("-host", "-join ADDRESS", "-login NAME", "-password
-// TEXT", "-mode N", "-world NAME", "-spline NAME", "-setupalone") reach the
+// TEXT", "-gamepassword TEXT", "-mode N", "-world NAME", "-spline NAME", "-setupalone") reach the
 // game as its command line. --frames and --seconds bound the run (tests,
 // scripted runs): after N frames, or S seconds, the game quits as if its
 // window had been closed. --replay plays the mouse and key messages of a
@@ -71,7 +71,8 @@ void AppendWord(std::string& line, const char* word) {
 }
 
 constexpr const char* kUsage =
-    "usage: %s [-host | -join ADDRESS] [-login NAME] [-password TEXT] [-mode N]\n"
+    "usage: %s [-host | -join ADDRESS] [-login NAME] [-password TEXT] [-gamepassword TEXT]\n"
+    "       [-mode N]\n"
     "       [-world NAME] [-spline NAME] [-setupalone] [--frames N] [--seconds S]\n"
     "       [--replay FILE] [--record FILE]\n"
     "Runs in the game's folder: Database/Local.bdb, scripts/game.bnd or Zandrel.bxe\n"

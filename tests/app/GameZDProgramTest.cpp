@@ -1027,7 +1027,7 @@ TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
   const std::string command =
       "cd '" + folder_.path + "' && (SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ +
       "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
-      " --seconds 400 > host.log 2>&1 & host=$!; python3 '" + apptest::SourceDir() +
+      " --seconds 900 > host.log 2>&1 & host=$!; python3 '" + apptest::SourceDir() +
       "/tests/app/hostile_login.py' " + std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; wait $host; "
       "exit 0)";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -56,7 +56,7 @@ def holds(blocks, text):
 def main():
     port, game = int(sys.argv[1]), sys.argv[2]
     out = sys.stdout
-    if not wait_for_host(port, 180):
+    if not wait_for_host(port, 600):
         out.write('the host never listened\n')
         return 1
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +230,68 @@ void BM_ZlibInflate(benchmark::State& state) {
   Rate(state, Plain().size());
 }
 
+// Every chunk file the game ships under data/ (race worlds, horses, the
+// sample databases), each opened from its file (inflated when packed) and
+// walked chunk by chunk. Run from the source folder, or with ZD_SOURCE_DIR
+// set to it.
+void WalkChunks(ChunkReader& r) {
+  while (!r.AtEnd()) {
+    r.EnterChunk();
+    WalkChunks(r);
+    r.LeaveChunk();
+  }
+}
+
+void BM_LoadShippedChunkFiles(benchmark::State& state) {
+  const char* root = std::getenv("ZD_SOURCE_DIR");
+  const std::string data = std::string(root != nullptr ? root : ".") + "/data";
+  std::vector<std::string> files;
+  const std::string list = "find '" + data + "' -type f";
+  if (std::FILE* p = popen(list.c_str(), "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+      std::string path(line);
+      while (!path.empty() && path.back() == '\n') path.pop_back();
+      uint32_t first = 0;
+      if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        if (std::fread(&first, 4, 1, f) == 1 && (first == 0xAAAAAAAAu || first == 0xFFFFFFFFu)) files.push_back(path);
+        std::fclose(f);
+      }
+    }
+    pclose(p);
+  }
+  if (files.empty()) {
+    state.SkipWithError("no chunk files found (set ZD_SOURCE_DIR)");
+    return;
+  }
+  for (auto _ : state) {
+    for (const std::string& path : files) {
+      ChunkReader r;
+      if (r.Open(path.c_str()) != 0) state.SkipWithError("open failed");
+      WalkChunks(r);
+      if (r.Failed()) state.SkipWithError("read failed");
+    }
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+
+// Packing a container of a season's size (the first 1.33 MB of the sample)
+// on the calling thread alone (argument 0) or with the pool (1).
+void BM_PackSeasonSized(benchmark::State& state) {
+  const size_t n = std::min<size_t>(Plain().size(), 1333700);
+  const DeflateThreads threads = state.range(0) != 0 ? DeflateThreads::kMachine : DeflateThreads::kOne;
+  for (auto _ : state) {
+    uint8_t* packed = nullptr;
+    size_t packedSize = 0;
+    if (ChunkWriter::Pack(nullptr, Plain().data(), n, &packed, &packedSize, threads) != 0)
+      state.SkipWithError("pack failed");
+    std::free(packed);
+  }
+  Rate(state, n);
+}
+
+BENCHMARK(BM_LoadShippedChunkFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackSeasonSized)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChunkWritePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChunkWriteCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond);

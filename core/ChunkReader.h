@@ -7,9 +7,9 @@
 //   reader.ReadEnd(); reader.LeaveChunk();
 //   if (reader.Failed()) ...                          // damaged file
 //
-// The whole container is held in memory (a compressed one is inflated at
-// Open, or as it is read: see SetInflateAsRead). Every read is checked against the current chunk and the data
-// present; the markers are verified. Anything that does not fit fails the
+// The whole container is held in memory: a file is read whole at Open, and
+// a compressed container inflated there in one go. Every read is checked
+// against the current chunk and the data present; the markers are verified. Anything that does not fit fails the
 // reader: one log line "(file) offset N: what was wrong", and from then on
 // every read gives 0 or nothing, AtEnd gives 1 and GetChunkId 0, so a loader's
 // loops end by themselves. Callers check Failed() before using what they read.
@@ -18,15 +18,12 @@
 // padding or end marker (after its last item) reads as a complete one.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ByteReader.h"
-#include "platform/MappedFile.h"
 
 class MemoryBlock;
-class SegmentedInflater;
 
 class ChunkReader {
 public:
@@ -45,14 +42,6 @@ public:
   // file cannot be opened, kDamaged when it is not a readable container.
   int Open(const char* name, const char* subdirectory = nullptr, const void* buffer = nullptr,
            size_t size = 0);
-  // For a reader that reads the whole container and takes its large
-  // payloads with ReadBytesOnce (a database load), set before Open: a large
-  // compressed container is then inflated as it is read, each large payload
-  // straight into its destination on several processors and only the rest
-  // into the reader's copy, so the inflated container is never written
-  // whole. Its checksum is checked when the top-level chunk is left, which
-  // fails the reader on a damaged stream as Open does otherwise.
-  void SetInflateAsRead(bool on) { inflateAsRead_ = on; }
   void Close();
 
   // Reads the header of the next chunk and makes it current. Always pairs
@@ -77,11 +66,6 @@ public:
   float ReadFloat();
   // n raw bytes in place (valid until Close), or null.
   const uint8_t* ReadInPlace(size_t n);
-  // ReadBytes for a large payload the caller will not ask for again: from a
-  // mapped file it is read straight into destination; of an inflated
-  // container its memory is handed back.
-  bool ReadBytesOnce(void* destination, size_t n);
-
   // 1 when the next word is not a chunk start marker (or nothing is left, or
   // the reader failed); consumes nothing.
   int AtEnd();
@@ -113,29 +97,10 @@ private:
 
   bool LoadFile(const char* name, const char* subdirectory);
   bool Inflate();
-  // The whole stream in one go into inflated_ (reader_ on the packed bytes).
-  bool InflateWhole();
-  // Inflate-as-read: makes [offset, offset + n) of the container readable
-  // (inflates the segments it touches that are not in inflated_); false
-  // when the reader failed.
-  bool Ready(size_t offset, size_t n) {
-    return !asRead_ || (offset >= readyBegin_ && offset + n <= readyEnd_) || InflateForRead(offset, n);
-  }
-  bool InflateForRead(size_t offset, size_t n);
-  // ReadBytesOnce of an inflate-as-read container; false when it was not
-  // done here (the caller reads as usual).
-  bool InflateStraightInto(void* destination, size_t n);
-  // After a segment failed: the stream inflated in one go, which names what
-  // is wrong; on success reading goes on from the whole inflated container.
-  bool LeaveInflateAsRead();
-  // When the top-level chunk is left: every segment inflated and the
-  // checksum checked.
-  bool FinishInflateAsRead();
-  // Fails the reader, once, when the mapped file was cut short under it.
-  bool FileCutShort();
-  // Makes the inflated container of rawSize bytes the one read from, and
-  // lets the packed bytes go.
-  void TakeInflated(uint32_t rawSize);
+  // Names what is wrong with a stream libdeflate refused, from zlib's
+  // inflate of it into inflated_ (which it fills when zlib takes it after
+  // all).
+  bool InflateWithZlib(const uint8_t* packed, size_t packedStart, uint32_t packedSize, uint32_t rawSize);
   void FreeBuffers();
 
   MemoryBlock* block_;
@@ -143,25 +108,9 @@ private:
   std::vector<Frame> stack_;
   std::string label_;
   std::string inflatedLabel_;
-  uint8_t* fileData_ = nullptr;
-  platform::MappedFile mapped_;  // a large file is mapped rather than copied
-  uint8_t* inflated_ = nullptr;
-  // Whether the packed stream lies in the mapped file, whose pages can be
-  // given back as they are inflated.
-  bool PackedIsMapped() const { return mapped_.Data() != nullptr && packedSource_ == mapped_.Data(); }
-  // The packed stream, while it is inflated as read.
-  std::unique_ptr<SegmentedInflater> segments_;
-  std::vector<uint8_t> inBuffer_;  // the segments inflated_ holds
-  const uint8_t* packedSource_ = nullptr;  // what reader_ read before
-  size_t packedSourceSize_ = 0;
-  size_t packedStart_ = 0;
-  size_t packedSize_ = 0;
-  uint32_t rawSize_ = 0;
-  size_t readyBegin_ = 0, readyEnd_ = 0;  // a stretch of inflated_ that is there
-  bool inflateAsRead_ = false;
-  bool asRead_ = false;
+  uint8_t* fileData_ = nullptr;  // a file's bytes as read
+  uint8_t* inflated_ = nullptr;  // a compressed container, inflated
   bool compressed_ = false;
   bool open_ = false;
   bool failed_ = false;
-  bool cutNoted_ = false;
 };

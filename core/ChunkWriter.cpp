@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,233 +10,102 @@
 #include "core/BlockMemory.h"
 #include "core/ChunkFormat.h"
 #include "core/Log.h"
-#include "core/ZlibStreams.h"
 #include "platform/PathResolver.h"
 
-namespace {
+// Every public call ends with the writer's holdings fitting its state.
+#define CHUNK_WRITER_CHECK() assert(StateHolds())
 
-constexpr uint8_t kZeros[4] = {0, 0, 0, 0};
+ChunkWriter::ChunkWriter(MemoryBlock* block) : block_(block), builder_(block) {}
 
-}  // namespace
+ChunkWriter::~ChunkWriter() { Close(); }
 
-ChunkWriter::ChunkWriter(MemoryBlock* block)
-    : block_(block), collect_(block), target_(block) {}
-
-ChunkWriter::~ChunkWriter() {
-  if (isOpen_) Close();
+bool ChunkWriter::StateHolds() const {
+  const bool target = inMemory_ || file_.IsOpen();
+  switch (state_) {
+    case ChunkWriterState::kClosed:
+      return packed_ == nullptr && !file_.IsOpen() && builder_.Written() == 0;
+    case ChunkWriterState::kBuilding:
+      return target && packed_ == nullptr && !builder_.Finished() && !builder_.Failed();
+    case ChunkWriterState::kFinished:
+      return target && packed_ == nullptr && builder_.Finished() && !builder_.Failed();
+    case ChunkWriterState::kPacked:
+      return target && compress_ && packed_ != nullptr && packedSize_ >= kCompressedHeaderSize;
+    case ChunkWriterState::kFailed:
+      return true;
+  }
+  return false;
 }
 
 void ChunkWriter::Fail(const char* format, ...) {
-  if (failed_) return;
+  if (Failed()) return;
   char message[512];
   va_list args;
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  Log("(%s) ChunkWriter: %s\n", label_.c_str(), message);
-  failed_ = true;
-  stream_.Stop();
+  builder_.Fail("%s", message);
+  state_ = ChunkWriterState::kFailed;
 }
 
-namespace {
-
-bool ToFile(void* context, const uint8_t* bytes, size_t n) {
-  return static_cast<platform::ReplacingFile*>(context)->Write(bytes, n);
-}
-
-bool ToMemory(void* context, const uint8_t* bytes, size_t n) {
-  return static_cast<FileStream*>(context)->Write(bytes, 1, n) == n;
-}
-
-}  // namespace
-
-// Forgets every chunk of an earlier container, so a reopened writer starts
-// a new one; a measuring writer only counts the bytes it is given.
-void ChunkWriter::ResetChunks(bool measuring) {
-  compressed_ = false;
-  topLevelDone_ = false;
-  failed_ = false;
-  size_ = 0;
-  open_.clear();
-  openIndex_.clear();
-  begun_ = 0;
-  sizes_.clear();
-  measured_ = 0;
-  measuring_ = measuring;
-  planned_ = false;
+void ChunkWriter::Release() {
+  builder_.Release();
+  FreeFrom(block_, packed_);
+  packed_ = nullptr;
+  packedSize_ = 0;
+  file_.Discard();
 }
 
 int ChunkWriter::Open(const char* name, int compress, int inMemory) {
-  if (isOpen_) Close();
+  Close();
   label_ = name ? name : "";
   compress_ = compress != 0;
   inMemory_ = inMemory != 0;
-  ResetChunks(false);
-  stream_.Stop();
-  if (!inMemory_) {
-    // Write beside the target and rename over it when everything is there.
-    if (!file_.Create(platform::ResolvePath(label_.c_str()))) return 1;
-  }
-  collect_.Open("compress.tmp", 0, FileStream::kMemory, nullptr);
-  if (compress_ && inMemory_) target_.Open(label_.c_str(), 0, FileStream::kMemory, nullptr);
-  isOpen_ = true;
+  state_ = ChunkWriterState::kClosed;
+  // A file is written beside the target and renamed over it at Close.
+  if (!inMemory_ && !file_.Create(platform::ResolvePath(label_.c_str()))) return 1;
+  builder_.Start(label_);
+  state_ = ChunkWriterState::kBuilding;
+  CHUNK_WRITER_CHECK();
   return 0;
 }
 
-void ChunkWriter::OpenMeasuring() {
-  if (isOpen_) Close();
-  label_ = "measure";
-  compress_ = false;
-  inMemory_ = true;
-  ResetChunks(true);
-  isOpen_ = true;
+void ChunkWriter::FollowBuilder() {
+  if (builder_.Failed())
+    state_ = ChunkWriterState::kFailed;
+  else if (state_ == ChunkWriterState::kBuilding && builder_.Finished())
+    state_ = ChunkWriterState::kFinished;
+  CHUNK_WRITER_CHECK();
 }
 
-void ChunkWriter::PlanChunks(const uint32_t* sizes, size_t count) {
-  if (!isOpen_ || !compress_ || inMemory_ || measuring_ || failed_ || begun_ != 0 || Offset() != 0 || count == 0)
-    return;
-  sizes_.assign(sizes, sizes + count);
-  planned_ = true;
-  // The first chunk is the top-level one: its size is the container's.
-  const size_t total = sizes_[0];
-  if (total <= kDeflateOneCallBytes || !collect_.Reserve(total)) return;
-  // The room is there at once, so the container never moves while the
-  // threads read it.
-  const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(total), 0};
-  if (!file_.Write(header, sizeof header)) {
-    Fail("write error in %s", file_.TempPath().c_str());
-    return;
-  }
-  stream_.Start(block_, collect_.Data(), total, ToFile, &file_, threads_);
-  streamSize_ = total;
-  nextAdvance_ = ZlibDeflateSegments(total).size;
-}
+// Items go to the builder while the writer is open and has not failed; one
+// after the top-level chunk (or after packing) is the builder's misuse to
+// name.
+#define CHUNK_WRITER_ITEM(call)                                                         \
+  do {                                                                                  \
+    if (state_ == ChunkWriterState::kClosed || state_ == ChunkWriterState::kFailed) return; \
+    if (state_ == ChunkWriterState::kPacked) {                                          \
+      Fail("an item after the container was packed");                                   \
+      return;                                                                           \
+    }                                                                                   \
+    builder_.call;                                                                      \
+    FollowBuilder();                                                                    \
+  } while (0)
 
-// Writes on as without a plan: the stream is abandoned (and what it wrote
-// dropped) before any byte it may read changes or the container moves.
-void ChunkWriter::DropPlan() {
-  planned_ = false;
-  if (!stream_.Started()) return;
-  stream_.Stop();
-  if (!file_.Rewind()) Fail("write error in %s", file_.TempPath().c_str());
-}
-
-void ChunkWriter::Append(const void* data, size_t n) {
-  if (measuring_) {
-    measured_ += n;
-    return;
-  }
-  if (stream_.Started() && n > streamSize_ - collect_.DataSize()) DropPlan();
-  if (collect_.Write(data, 1, n) != n) {
-    Fail("no memory to grow the container past %zu bytes", collect_.DataSize());
-    return;
-  }
-  if (stream_.Started() && collect_.DataSize() >= nextAdvance_) {
-    const size_t written = collect_.DataSize();
-    stream_.Advance(written);
-    const size_t segment = ZlibDeflateSegments(streamSize_).size;
-    nextAdvance_ = (written / segment + 1) * segment;
-  }
-}
-
-void ChunkWriter::BeginChunk(uint32_t id, const char* name) {
-  if (failed_ || !isOpen_) return;
-  if (open_.empty() && topLevelDone_) {
-    Fail("a container holds one top-level chunk; chunk %u refused", id);
-    return;
-  }
-  const size_t start = Offset();
-  size_t nameLength = name ? std::strlen(name) + 1 : 0;
-  if (nameLength > 0xFFFFFFFFu) {
-    Fail("chunk name too long");
-    return;
-  }
-  const size_t index = begun_++;
-  const uint32_t size = planned_ && index < sizes_.size() ? sizes_[index] : 0;
-  uint32_t header[6] = {kChunkStartMarker, size, id, 0, name ? 1u : 0u,
-                        static_cast<uint32_t>(nameLength)};
-  Append(header, name ? 24 : 20);
-  if (name) Append(name, nameLength);
-  Append(kZeros, (4 - (Offset() - start) % 4) % 4);
-  uint32_t dataMarker = kChunkDataMarker;
-  Append(&dataMarker, 4);
-  open_.push_back(start);
-  openIndex_.push_back(index);
-}
-
-void ChunkWriter::EndChunk() {
-  if (failed_ || !isOpen_) return;
-  if (open_.empty()) {
-    Fail("EndChunk without an open chunk");
-    return;
-  }
-  const size_t start = open_.back();
-  const size_t index = openIndex_.back();
-  open_.pop_back();
-  openIndex_.pop_back();
-  Append(kZeros, (4 - (Offset() - start) % 4) % 4);
-  uint32_t endMarker = kChunkEndMarker;
-  Append(&endMarker, 4);
-  if (failed_) return;
-  const size_t size = Offset() - start;
-  if (size > kMaxContainerSize) {
-    Fail("chunk of %zu bytes is above the limit of %zu", size, kMaxContainerSize);
-    return;
-  }
-  if (measuring_) {
-    if (sizes_.size() <= index) sizes_.resize(index + 1);
-    sizes_[index] = static_cast<uint32_t>(size);
-  } else if (!planned_ || index >= sizes_.size() || sizes_[index] != size) {
-    // Not as planned: the size goes in now.
-    if (planned_) DropPlan();
-    uint32_t word = static_cast<uint32_t>(size);
-    std::memcpy(collect_.Data() + start + 4, &word, 4);
-  }
-  if (open_.empty()) {
-    size_ = size;
-    topLevelDone_ = true;
-  }
-}
-
-void ChunkWriter::WriteInt(int32_t value) {
-  if (failed_ || !isOpen_) return;
-  if (open_.empty()) {
-    Fail("int item outside a chunk");
-    return;
-  }
-  uint32_t item[2] = {kChunkIntMarker, static_cast<uint32_t>(value)};
-  Append(item, 8);
-}
-
-void ChunkWriter::WriteEnd() {
-  if (failed_ || !isOpen_) return;
-  if (open_.empty()) {
-    Fail("end-of-list item outside a chunk");
-    return;
-  }
-  uint32_t word = kChunkListEnd;
-  Append(&word, 4);
-}
-
-void ChunkWriter::WriteBytes(const void* source, size_t n) {
-  if (failed_ || !isOpen_ || n == 0) return;
-  if (open_.empty()) {
-    Fail("raw bytes outside a chunk");
-    return;
-  }
-  Append(source, n);
-}
+void ChunkWriter::BeginChunk(uint32_t id, const char* name) { CHUNK_WRITER_ITEM(BeginChunk(id, name)); }
+void ChunkWriter::EndChunk() { CHUNK_WRITER_ITEM(EndChunk()); }
+void ChunkWriter::WriteInt(int32_t value) { CHUNK_WRITER_ITEM(WriteInt(value)); }
+void ChunkWriter::WriteEnd() { CHUNK_WRITER_ITEM(WriteEnd()); }
+void ChunkWriter::WriteBytes(const void* source, size_t n) { CHUNK_WRITER_ITEM(WriteBytes(source, n)); }
 
 int ChunkWriter::Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize,
                       DeflateThreads threads) {
   *out = nullptr;
   *outSize = 0;
-  const size_t total = kCompressedHeaderSize + ZlibDeflateBound(n);
-  uint8_t* packed = static_cast<uint8_t*>(AllocFrom(block, total));
+  uint8_t* packed = static_cast<uint8_t*>(AllocFrom(block, kCompressedHeaderSize + ZlibDeflateBound(n)));
   if (!packed) return -1;
   size_t written = 0;
-  const int result = ZlibDeflate(block, static_cast<const uint8_t*>(data), n, packed + kCompressedHeaderSize,
-                                 &written, threads);
+  const int result =
+      ZlibDeflate(static_cast<const uint8_t*>(data), n, packed + kCompressedHeaderSize, &written, threads);
   if (result != Z_OK) {
     FreeFrom(block, packed);
     return result == Z_MEM_ERROR ? -1 : result;
@@ -247,146 +117,117 @@ int ChunkWriter::Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** 
   return 0;
 }
 
+bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
+  const int result = Pack(block_, data, n, &packed_, &packedSize_);
+  if (result == -1) {
+    Fail("no memory for the compressed bytes of %zu bytes", n);
+    return false;
+  }
+  if (result != 0) {
+    Fail("deflate failed with %d", result);
+    return false;
+  }
+  // The plain container is not needed any more.
+  builder_.Release();
+  state_ = ChunkWriterState::kPacked;
+  return true;
+}
+
 int ChunkWriter::Compress() {
-  if (!isOpen_ || !compress_) return 0;
-  if (compressed_) return 0;
-  if (failed_) return 1;
-  if (!open_.empty()) {
-    Fail("compressing with %zu chunks still open", open_.size());
+  if (state_ == ChunkWriterState::kClosed || !compress_ || state_ == ChunkWriterState::kPacked) return 0;
+  if (state_ == ChunkWriterState::kFailed) return 1;
+  if (state_ == ChunkWriterState::kBuilding) {
+    if (builder_.Depth() > 0)
+      Fail("compressing with %d chunks still open", builder_.Depth());
+    else
+      Fail("nothing to compress: no finished top-level chunk");
     return 1;
   }
-  if (!topLevelDone_) {
-    Fail("nothing to compress: no finished top-level chunk");
-    return 1;
-  }
-  return CompressBytes(collect_.Data(), size_);
+  const bool packed = PackInto(builder_.Data(), builder_.Size());
+  CHUNK_WRITER_CHECK();
+  return packed ? 0 : 1;
 }
 
 int ChunkWriter::PackFinished(const void* bytes, size_t n) {
-  if (!isOpen_ || inMemory_ || !compress_ || compressed_ || topLevelDone_ || !open_.empty() || Written() != 0 ||
-      measuring_ || planned_) {
+  if (state_ == ChunkWriterState::kFailed) return 1;
+  if (state_ != ChunkWriterState::kBuilding || inMemory_ || !compress_ || Written() != 0) {
     Fail("a finished container is packed alone into a compressing file");
     return 1;
   }
-  if (failed_) return 1;
   if (n > kMaxContainerSize) {
     Fail("container of %zu bytes is above the limit of %zu", n, kMaxContainerSize);
     return 1;
   }
-  size_ = n;
-  topLevelDone_ = true;
-  return CompressBytes(static_cast<const uint8_t*>(bytes), n);
-}
-
-int ChunkWriter::CompressBytes(const uint8_t* data, size_t n) {
-  // The header, then the stream as it is made (straight into the file, a
-  // segment at a time), then the packed size in the header. A planned
-  // container's header and most of its stream are out already.
-  size_t written = 0;
-  int result;
-  if (stream_.Started()) {
-    result = stream_.Finish(&written);
-  } else {
-    uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), 0};
-    if (inMemory_) target_.Reserve(kCompressedHeaderSize + ZlibDeflateBound(n));
-    const bool headerOut = inMemory_ ? ToMemory(&target_, reinterpret_cast<const uint8_t*>(header), sizeof header)
-                                     : ToFile(&file_, reinterpret_cast<const uint8_t*>(header), sizeof header);
-    result = !headerOut ? Z_ERRNO
-             : inMemory_ ? ZlibDeflateTo(block_, data, n, ToMemory, &target_, &written, threads_)
-                         : ZlibDeflateTo(block_, data, n, ToFile, &file_, &written, threads_);
-  }
-  if (result == Z_MEM_ERROR) {
-    Fail("no memory for the compressed bytes of %zu bytes", n);
-    return 1;
-  }
-  if (result == Z_ERRNO) {
-    if (inMemory_)
-      Fail("no memory for the compressed container");
-    else
-      Fail("write error in %s", file_.TempPath().c_str());
-    return 1;
-  }
-  if (result != Z_OK) {
-    Fail("deflate failed with %d", result);
-    return 1;
-  }
-  const uint32_t packedSize = static_cast<uint32_t>(written);
-  if (inMemory_) {
-    std::memcpy(target_.Data() + 8, &packedSize, 4);
-  } else {
-    std::FILE* f = file_.Stream();
-    if (std::fseek(f, 8, SEEK_SET) != 0 || std::fwrite(&packedSize, 4, 1, f) != 1 || std::fseek(f, 0, SEEK_END) != 0)
-      Fail("write error in %s", file_.TempPath().c_str());
-  }
-  size_ = kCompressedHeaderSize + written;
-  compressed_ = true;
-  return failed_ ? 1 : 0;
-}
-
-bool ChunkWriter::MoveInto(void* buffer, size_t capacity) {
-  if (!isOpen_ || !inMemory_ || compress_ || failed_ || measuring_) return false;
-  return collect_.MoveInto(static_cast<uint8_t*>(buffer), capacity);
-}
-
-void ChunkWriter::Reserve(size_t bytes) {
-  // A planned container has its room already and must not move.
-  if (isOpen_ && !measuring_ && !stream_.Started()) collect_.Reserve(bytes);
+  const bool packed = PackInto(static_cast<const uint8_t*>(bytes), n);
+  CHUNK_WRITER_CHECK();
+  return packed ? 0 : 1;
 }
 
 int ChunkWriter::PutFinished(const void* bytes, size_t size) {
-  if (!isOpen_ || inMemory_ || compress_ || topLevelDone_ || !open_.empty()) {
+  if (state_ == ChunkWriterState::kFailed) return 1;
+  if (state_ != ChunkWriterState::kBuilding || inMemory_ || compress_ || Written() != 0) {
     Fail("a finished container goes alone into an uncompressed file");
     return 1;
   }
-  Append(bytes, size);
-  size_ = size;
-  topLevelDone_ = true;
-  return failed_ ? 1 : 0;
+  builder_.PutFinished(bytes, size);
+  FollowBuilder();
+  return Failed() ? 1 : 0;
+}
+
+bool ChunkWriter::MoveInto(void* buffer, size_t capacity) {
+  if (state_ != ChunkWriterState::kBuilding || !inMemory_ || compress_) return false;
+  const bool moved = builder_.MoveInto(buffer, capacity);
+  CHUNK_WRITER_CHECK();
+  return moved;
 }
 
 uint8_t* ChunkWriter::TakeBuffer() {
-  if (!isOpen_ || !inMemory_ || compress_ || failed_ || measuring_ || !topLevelDone_) return nullptr;
-  return collect_.TakeData();
+  if (state_ != ChunkWriterState::kFinished || !inMemory_ || compress_) return nullptr;
+  return builder_.TakeData();
 }
 
 const uint8_t* ChunkWriter::GetBuffer() const {
-  if (!inMemory_) return nullptr;
-  return compress_ ? target_.Data() : collect_.Data();
+  if (!inMemory_ || state_ == ChunkWriterState::kClosed) return nullptr;
+  if (compress_) return packed_;
+  return builder_.Data();
 }
 
-bool ChunkWriter::WriteTargetFile() {
-  if (!compress_ && !failed_) {
-    if (!open_.empty())
-      Fail("closed with %zu chunks still open", open_.size());
-    else if (!topLevelDone_)
+size_t ChunkWriter::GetSize() const {
+  return state_ == ChunkWriterState::kPacked ? packedSize_ : builder_.Size();
+}
+
+void ChunkWriter::WriteTargetFile() {
+  if (state_ == ChunkWriterState::kBuilding) {
+    if (builder_.Depth() > 0)
+      Fail("closed with %d chunks still open", builder_.Depth());
+    else
       Fail("closed with no finished top-level chunk");
-    else if (!file_.Write(collect_.Data(), size_))
-      Fail("write error in %s", file_.TempPath().c_str());
   }
-  if (failed_)
-    file_.Discard();
+  bool written = false;
+  if (state_ == ChunkWriterState::kPacked)
+    written = file_.Write(packed_, packedSize_);
+  else if (state_ == ChunkWriterState::kFinished)
+    written = file_.Write(builder_.Data(), builder_.Size());
+  if (Failed()) return;
+  if (!written)
+    Fail("write error in %s", file_.TempPath().c_str());
   else if (!file_.Commit())
     Fail("cannot write or replace %s", file_.Target().c_str());
-  return !failed_;
 }
 
 int ChunkWriter::Close() {
-  if (!isOpen_) return failed_ ? kWriteFailed : 0;
-  if (compress_ && !compressed_) Compress();
-  stream_.Stop();  // a writer that failed before Compress
-  if (!inMemory_) {
-    WriteTargetFile();
-  } else if (!failed_ && !open_.empty()) {
-    Fail("closed with %zu chunks still open", open_.size());
+  // A packing writer packs here unless it did already (and a container that
+  // is not finished fails as Compress says).
+  if (compress_ && (state_ == ChunkWriterState::kBuilding || state_ == ChunkWriterState::kFinished)) Compress();
+  if (state_ != ChunkWriterState::kClosed && state_ != ChunkWriterState::kFailed) {
+    if (!inMemory_)
+      WriteTargetFile();
+    else if (builder_.Depth() > 0)
+      Fail("closed with %d chunks still open", builder_.Depth());
   }
-  collect_.Close();
-  target_.Close();
-  file_.Discard();
-  open_.clear();
-  openIndex_.clear();
-  sizes_.clear();
-  measuring_ = false;
-  planned_ = false;
-  isOpen_ = false;
-  return failed_ ? kWriteFailed : 0;
+  Release();
+  if (Failed()) return kWriteFailed;
+  state_ = ChunkWriterState::kClosed;
+  CHUNK_WRITER_CHECK();
+  return 0;
 }

@@ -128,8 +128,6 @@ bool Database::CopyFrom(DatabaseObject& source) {
 bool Database::Load(const char* fileName) {
   if (!fileName) return false;
   ChunkReader reader(Block());
-  // Every payload is read once, the large ones with ReadBytesOnce.
-  reader.SetInflateAsRead(true);
   int result = reader.Open(fileName);
   if (result != 0) {
     Log("Database %s: cannot load %s\n", GetName(), fileName);

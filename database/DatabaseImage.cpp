@@ -5,8 +5,16 @@
 #include "core/Log.h"
 #include "database/DatabaseObject.h"
 #include "database/Table.h"
+#include "platform/PageAdvice.h"
 
 namespace {
+
+// A large array about to be filled whole has its pages brought in by one
+// call rather than a fault each as the copy reaches them.
+void PrefaultLarge(void* p, size_t n) {
+  constexpr size_t kPrefaultFrom = size_t{64} << 10;
+  if (n >= kPrefaultFrom) platform::PrefaultForWrite(p, n);
+}
 
 enum : uint32_t {
   kRootChunk = 0,
@@ -232,7 +240,8 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
           } else if (!column->SetNumRows(rows)) {
             reader.Fail("column %s.%s: cannot hold %d rows", table.GetName(), name, rows);
           } else {
-            reader.ReadBytesOnce(column->GetValueArray(), bytes);
+            PrefaultLarge(column->GetValueArray(), bytes);
+            reader.ReadBytes(column->GetValueArray(), bytes);
             if (IsSlotType(column->GetType())) {
               const uint32_t* sizes = static_cast<const uint32_t*>(column->GetValueArray());
               for (int32_t r = 0; r < rows; ++r) total += sizes[r];
@@ -264,7 +273,8 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
             reader.Fail("column %s.%s: cannot hold %u data bytes", table.GetName(), name, bytes);
             break;
           }
-          reader.ReadBytesOnce(blob, bytes);
+          PrefaultLarge(blob, bytes);
+          reader.ReadBytes(blob, bytes);
           if (!reader.Failed() && !column->ComputeOffsets())
             reader.Fail("column %s.%s: a text lacks its terminator or a size is too big", table.GetName(), name);
         }

@@ -38,21 +38,6 @@ bool WriteStoredValues(ChunkWriter& writer, const Column& column, int32_t type, 
     return true;
   }
   if (type != COLUMN_STRING) return false;
-  if (writer.Measuring()) {
-    // Only the sizes count: the lengths and bytes are not gathered.
-    size_t total = 0;
-    for (int32_t r = 0; r < rows; ++r) total += std::strlen(column.GetString(r)) + 1;
-    writer.BeginChunk(34);
-    writer.WriteBytes(nullptr, static_cast<size_t>(rows) * 4);
-    writer.EndChunk();
-    if (total > 0) {
-      writer.BeginChunk(35);
-      writer.WriteU32(0);
-      writer.WriteBytes(nullptr, total);
-      writer.EndChunk();
-    }
-    return true;
-  }
   // Two passes over the texts: their lengths, then their bytes, each
   // gathered a batch at a time, so nothing as large as the column is held
   // beside the container.
@@ -272,14 +257,6 @@ bool DatabaseObject::Save(const char* fileName, int32_t compress) {
   if (writer.Open(fileName, compress, 0) != 0) {
     Log("Database %s: cannot create %s\n", GetName(), fileName);
     return false;
-  }
-  if (compress) {
-    // The chunks' sizes first, so that a large container is deflated on
-    // other threads while it is written.
-    ChunkWriter measure;
-    measure.OpenMeasuring();
-    if (WriteChunks(measure)) writer.PlanChunks(measure.ChunkSizes(), measure.ChunkCount());
-    measure.Close();
   }
   bool ok = WriteChunks(writer);
   if (writer.Close() != 0) ok = false;

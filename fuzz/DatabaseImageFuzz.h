@@ -18,7 +18,6 @@ namespace databasefuzz {
 
 inline bool Load(Database& db, const uint8_t* data, size_t size) {
   ChunkReader reader;
-  reader.SetInflateAsRead(true);  // as Database::Load reads
   if (reader.Open("fuzz.bdb", nullptr, data, size) != 0) return false;
   bool ok = db.ReadChunks(reader);
   reader.Close();

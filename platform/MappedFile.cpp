@@ -4,9 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <mutex>
 
 namespace platform {
@@ -133,40 +131,7 @@ void MappedFile::Unmap() {
   data_ = nullptr;
   size_ = 0;
   mappedBytes_ = 0;
-  givenBack_ = 0;
   fd_ = -1;
-}
-
-void MappedFile::GiveBack(size_t end) {
-  if (data_ == nullptr) return;
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  end = std::min(end, size_) / page * page;
-  // Page-table work is only worth it for a sizeable stretch.
-  if (end < givenBack_ + 16 * page) return;
-  ::madvise(data_ + givenBack_, end - givenBack_, MADV_DONTNEED);
-  givenBack_ = end;
-}
-
-void MappedFile::GiveBackRange(size_t begin, size_t end) const {
-  if (data_ == nullptr) return;
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  begin = (begin + page - 1) / page * page;
-  end = std::min(end, size_) / page * page;
-  if (end > begin) ::madvise(data_ + begin, end - begin, MADV_DONTNEED);
-}
-
-bool MappedFile::ReadAt(void* destination, size_t n, size_t offset) const {
-  if (fd_ < 0 || offset > size_ || n > size_ - offset) return false;
-  auto* out = static_cast<uint8_t*>(destination);
-  while (n > 0) {
-    ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    out += got;
-    offset += static_cast<size_t>(got);
-    n -= static_cast<size_t>(got);
-  }
-  return true;
 }
 
 }  // namespace platform

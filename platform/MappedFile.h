@@ -1,9 +1,6 @@
 #pragma once
 // A whole file mapped read-only into memory, its pages read in only when
-// first touched. Large ranges a reader copies out whole are better read with
-// ReadAt, straight from the file into their destination: their pages of the
-// mapping are then never touched, so reading a large file never holds the
-// whole of it and its copy at once.
+// first touched (the script lexer reads a source where it is mapped).
 //
 // Another program may cut the file short while it is mapped (a copy, a sync
 // tool, an editor), and touching a page past the new end raises SIGBUS. A
@@ -35,17 +32,6 @@ public:
   void Unmap();
   const uint8_t* Data() const { return data_; }
   size_t Size() const { return size_; }
-  // Copies the n bytes at offset of the file into destination; false when
-  // they are not all inside the mapped size or cannot be read.
-  bool ReadAt(void* destination, size_t n, size_t offset) const;
-  // Lets the system take back the pages of the first end bytes that a read
-  // of the mapping brought into this process (a touched byte can bring in a
-  // whole large page of the file's cache). The bytes stay readable: a later
-  // read faults them in again from the file.
-  void GiveBack(size_t end);
-  // The same for the whole pages inside [begin, end), from any thread: a
-  // stretch read once (by one of several threads) and not needed again.
-  void GiveBackRange(size_t begin, size_t end) const;
   // Whether a read of the mapping hit a page past the file's end (the file
   // was cut while mapped): the bytes read from there on were zeros.
   bool Faulted() const;
@@ -54,7 +40,6 @@ private:
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t mappedBytes_ = 0;  // size_ and the zero tail, whole pages
-  size_t givenBack_ = 0;
   int fd_ = -1;
   int slot_ = -1;  // the range's entry in the fault handler's table
 };

@@ -82,7 +82,6 @@ bool ReplacingFile::Create(const std::string& target) {
   Discard();
   target_ = target;
   failed_ = false;
-  appended_ = started_ = 0;
   for (int attempt = 0; attempt < 64; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%s%012llx", kTempMark,
@@ -119,23 +118,6 @@ bool ReplacingFile::Create(const std::string& target) {
 bool ReplacingFile::Write(const void* data, size_t size) {
   if (file_ == nullptr || failed_) return false;
   if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
-  appended_ += size;
-  // Starting the disk's work early changes nothing a reader sees; a write
-  // that fails here is reported by Commit's flush and sync.
-  constexpr size_t kStartStep = size_t{4} << 20;
-  if (!failed_ && durable_ && appended_ - started_ >= kStartStep && std::fflush(file_) == 0) {
-    ::sync_file_range(::fileno(file_), static_cast<off_t>(started_), static_cast<off_t>(appended_ - started_),
-                      SYNC_FILE_RANGE_WRITE);
-    started_ = appended_;
-  }
-  return !failed_;
-}
-
-bool ReplacingFile::Rewind() {
-  if (file_ == nullptr || failed_) return false;
-  if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
-    failed_ = true;
-  appended_ = started_ = 0;
   return !failed_;
 }
 

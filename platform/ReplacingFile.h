@@ -19,15 +19,8 @@ public:
   // Creates the temporary file in the target's folder; false (errno set)
   // when it cannot be created.
   bool Create(const std::string& target);
-  // Appends bytes to the temporary file; false on a write error. A durable
-  // file hands each few MiB written this way to the disk at once, without
-  // waiting, so the wait in Commit covers only the last of them: a writer
-  // that appends as it goes (a compressed save) overlaps the disk with its
-  // work.
+  // Appends bytes to the temporary file; false on a write error.
   bool Write(const void* data, size_t size);
-  // Drops what was written: the temporary file is empty again. False on a
-  // write error.
-  bool Rewind();
   // The temporary file as a stream opened for reading and writing, for a
   // writer that goes back to fill in sizes; null when none is open.
   std::FILE* Stream() const { return file_; }
@@ -54,8 +47,6 @@ private:
   std::FILE* file_ = nullptr;
   bool failed_ = false;
   bool durable_ = true;
-  size_t appended_ = 0;  // bytes appended by Write
-  size_t started_ = 0;   // of those, the bytes handed to the disk
   std::string target_;
   std::string temp_;
 };

@@ -247,10 +247,9 @@ TEST(Chunk, FileAndMemoryGiveTheSameWalk) {
   EXPECT_EQ(missing.ReadInt(), 0);
 }
 
-// A large file is mapped; cut short by another program while it is read,
-// the read goes on with zeros instead of dying of SIGBUS, and the reader
-// fails with one line saying so.
-TEST(Chunk, AMappedFileCutWhileItIsReadFailsTheReadInsteadOfTheProcess) {
+// A large file is read whole when it is opened: cut short by another
+// program after that, it still reads as it was.
+TEST(Chunk, AFileCutAfterItIsOpenedReadsAsItWas) {
   ScratchDir dir;
   std::vector<uint8_t> payload(6u << 20);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
@@ -262,7 +261,6 @@ TEST(Chunk, AMappedFileCutWhileItIsReadFailsTheReadInsteadOfTheProcess) {
     for (size_t at = 0; at < payload.size(); at += 4096) w.WriteBytes(payload.data() + at, 4096);
     w.EndChunk();
     ASSERT_EQ(w.Close(), 0);
-    ASSERT_GE(ReadWholeFile(file).size(), size_t{4} << 20) << "large enough to be mapped";
 
     ChunkReader r;
     ASSERT_EQ(r.Open(file.c_str()), 0);
@@ -271,9 +269,9 @@ TEST(Chunk, AMappedFileCutWhileItIsReadFailsTheReadInsteadOfTheProcess) {
     std::vector<uint8_t> read(payload.size());
     if (r.EnterChunk()) r.ReadBytes(read.data(), read.size());
     r.LeaveChunk();
-    EXPECT_TRUE(r.Failed());
-    EXPECT_EQ(log.lines, 1) << log.text;
-    EXPECT_NE(log.text.find("the file was cut short while it was read"), std::string::npos) << log.text;
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(log.lines, 0) << log.text;
+    EXPECT_TRUE(read == payload);
   }
 }
 
@@ -441,6 +439,39 @@ TEST(Chunk, WriterRefusesMisuseAndLeavesTheOldFile) {
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.is_regular_file();
   EXPECT_EQ(entries, 1);
+}
+
+// The writer's named states follow its work: building until the top-level
+// chunk ends, finished, packed once compressed, closed; misuse fails it
+// until it is opened again.
+TEST(Chunk, WriterStatesFollowItsWork) {
+  using S = ChunkWriterState;
+  LogCapture log;
+  ChunkWriter w;
+  EXPECT_EQ(w.State(), S::kClosed);
+  ASSERT_EQ(w.Open("mem", 1, 1), 0);
+  EXPECT_EQ(w.State(), S::kBuilding);
+  w.BeginChunk(1, "root");
+  w.WriteInt(3);
+  EXPECT_EQ(w.State(), S::kBuilding);
+  w.EndChunk();
+  EXPECT_EQ(w.State(), S::kFinished);
+  ASSERT_EQ(w.Compress(), 0);
+  EXPECT_EQ(w.State(), S::kPacked);
+  EXPECT_EQ(w.Compress(), 0);  // once is enough
+  w.WriteInt(4);               // nothing goes into a packed container
+  EXPECT_EQ(w.State(), S::kFailed);
+  EXPECT_EQ(w.Close(), ChunkWriter::kWriteFailed);
+  EXPECT_EQ(w.State(), S::kFailed);
+  EXPECT_EQ(w.GetBuffer(), nullptr);
+  ASSERT_EQ(w.Open("mem", 0, 1), 0);
+  EXPECT_EQ(w.State(), S::kBuilding);
+  w.BeginChunk(1);
+  w.EndChunk();
+  EXPECT_EQ(w.State(), S::kFinished);
+  EXPECT_EQ(w.Close(), 0);
+  EXPECT_EQ(w.State(), S::kClosed);
+  EXPECT_EQ(log.lines, 1) << log.text;
 }
 
 TEST(Chunk, CompressReportsTheCompressedSize) {

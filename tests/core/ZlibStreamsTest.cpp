@@ -2,10 +2,15 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "ScratchDir.h"
+#include "TestPaths.h"
+#include "core/BlockMemory.h"
 #include "core/ChunkFormat.h"
 #include "core/ChunkReader.h"
 #include "core/ChunkWriter.h"
@@ -27,10 +32,10 @@ Bytes Sample(size_t n, bool noise) {
   return b;
 }
 
-Bytes Deflate(MemoryBlock* block, const Bytes& in, DeflateThreads threads) {
+Bytes Deflate(const Bytes& in, DeflateThreads threads) {
   Bytes out(ZlibDeflateBound(in.size()));
   size_t written = 0;
-  EXPECT_EQ(ZlibDeflate(block, in.data(), in.size(), out.data(), &written, threads), Z_OK);
+  EXPECT_EQ(ZlibDeflate(in.data(), in.size(), out.data(), &written, threads), Z_OK);
   EXPECT_LE(written, out.size());
   out.resize(written);
   return out;
@@ -50,15 +55,16 @@ Bytes Inflate(const Bytes& packed, size_t n) {
 // one thread or many.
 TEST(ZlibStreams, SegmentedStreamsInflateAndDoNotDependOnThreads) {
   const size_t one = kDeflateOneCallBytes, seg = kDeflateSegmentBytes;
-  MemoryBlock block(MEMBLOCK_MANAGED, 0x800000, "zlib test");
   for (bool noise : {false, true}) {
     for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, one, one + 1, one + 2 * seg + 12345}) {
       SCOPED_TRACE(testing::Message() << "n=" << n << " noise=" << noise);
       const Bytes in = Sample(n, noise);
-      const Bytes parallel = Deflate(nullptr, in, DeflateThreads::kMachine);
-      EXPECT_EQ(Deflate(nullptr, in, DeflateThreads::kOne), parallel);
-      EXPECT_EQ(Deflate(&block, in, DeflateThreads::kOne), parallel);
+      const Bytes parallel = Deflate(in, DeflateThreads::kMachine);
+      EXPECT_EQ(Deflate(in, DeflateThreads::kOne), parallel);
       EXPECT_EQ(Inflate(parallel, n), in);
+      Bytes out(n + 1, 0xAA);
+      EXPECT_TRUE(ZlibInflate(parallel.data(), parallel.size(), out.data(), n));
+      EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
       // The header of the default level and a 32 KiB window, as zlib's
       // own deflate at that level writes it.
       ASSERT_GE(parallel.size(), 6u);
@@ -93,39 +99,55 @@ TEST(ZlibStreams, SegmentsShareTheInputEvenly) {
   }
 }
 
-// A segmented stream inflates side by side into what was deflated, on one
-// thread or many; a stream of another form, or a damaged one, is refused so
-// that the caller inflates it in one go.
-TEST(ZlibStreams, SegmentedStreamsInflateSideBySide) {
-  const size_t n = kDeflateOneCallBytes + 5 * kDeflateSegmentBytes + 777;
-  for (bool noise : {false, true}) {
-    SCOPED_TRACE(noise ? "noise" : "repetitive");
-    const Bytes in = Sample(n, noise);
-    const Bytes packed = Deflate(nullptr, in, DeflateThreads::kMachine);
-    for (DeflateThreads threads : {DeflateThreads::kOne, DeflateThreads::kMachine}) {
-      Bytes out(n, 0xAA);
-      EXPECT_TRUE(ZlibInflateSegments(packed.data(), packed.size(), out.data(), n, threads));
-      EXPECT_EQ(out, in);
+// One libdeflate call reads a stream of any size back; a stream that
+// inflates to another size, or is damaged or cut, is refused.
+TEST(ZlibStreams, InflateRefusesWrongSizesAndDamage) {
+  for (size_t n : {size_t{5000}, kDeflateOneCallBytes + 5 * kDeflateSegmentBytes + 777}) {
+    for (bool noise : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " noise=" << noise);
+      const Bytes in = Sample(n, noise);
+      const Bytes packed = Deflate(in, DeflateThreads::kMachine);
+      Bytes out(n + 1);
+      ASSERT_TRUE(ZlibInflate(packed.data(), packed.size(), out.data(), n));
+      EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
+      EXPECT_FALSE(ZlibInflate(packed.data(), packed.size(), out.data(), n - 1));
+      EXPECT_FALSE(ZlibInflate(packed.data(), packed.size(), out.data(), n + 1));
+      Bytes damaged = packed;
+      damaged.back() ^= 0x01;  // the checksum
+      EXPECT_FALSE(ZlibInflate(damaged.data(), damaged.size(), out.data(), n));
+      damaged = packed;
+      damaged[damaged.size() / 2] ^= 0xFF;
+      EXPECT_FALSE(ZlibInflate(damaged.data(), damaged.size(), out.data(), n));
+      EXPECT_FALSE(ZlibInflate(packed.data(), packed.size() - 7, out.data(), n));
     }
-    Bytes out(n);
-    // A stated size of another segment plan, a wrong checksum, a damaged
-    // segment and a cut stream.
-    EXPECT_FALSE(ZlibInflateSegments(packed.data(), packed.size(), out.data(), n - 1, DeflateThreads::kOne));
-    Bytes damaged = packed;
-    damaged.back() ^= 0x01;
-    EXPECT_FALSE(ZlibInflateSegments(damaged.data(), damaged.size(), out.data(), n, DeflateThreads::kMachine));
-    damaged = packed;
-    damaged[damaged.size() / 2] ^= 0xFF;
-    EXPECT_FALSE(ZlibInflateSegments(damaged.data(), damaged.size(), out.data(), n, DeflateThreads::kMachine));
-    EXPECT_FALSE(ZlibInflateSegments(packed.data(), packed.size() - 7, out.data(), n, DeflateThreads::kMachine));
   }
-  // One deflate call over the same bytes: no segments to find.
-  const Bytes in = Sample(n, false);
-  Bytes single(compressBound(static_cast<uLong>(n)));
-  uLongf size = static_cast<uLongf>(single.size());
-  ASSERT_EQ(compress2(single.data(), &size, in.data(), static_cast<uLong>(n), Z_DEFAULT_COMPRESSION), Z_OK);
-  Bytes out(n);
-  EXPECT_FALSE(ZlibInflateSegments(single.data(), size, out.data(), n, DeflateThreads::kMachine));
+}
+
+// The packed files the project ships were made by earlier builds: packing
+// what they hold again gives the same bytes, those cut into segments too.
+TEST(ZlibStreams, ShippedPackedFilesRepackToTheirOwnBytes) {
+  int segmented = 0, checked = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(zdtest::SourceDir() + "/data/msh")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string file = ReadWholeFile(entry.path().string());
+    uint32_t header[3];
+    if (file.size() < sizeof header) continue;
+    std::memcpy(header, file.data(), sizeof header);
+    if (header[0] != kChunkCompressedMark) continue;
+    // The large files, and a few small ones.
+    const bool large = header[1] > kDeflateOneCallBytes;
+    if (!large && checked++ % 8 != 0) continue;
+    SCOPED_TRACE(entry.path().string());
+    Bytes raw(header[1]);
+    ASSERT_TRUE(ZlibInflate(reinterpret_cast<const uint8_t*>(file.data()) + 12, header[2], raw.data(), raw.size()));
+    uint8_t* packed = nullptr;
+    size_t packedSize = 0;
+    ASSERT_EQ(ChunkWriter::Pack(nullptr, raw.data(), raw.size(), &packed, &packedSize), 0);
+    EXPECT_TRUE(packedSize == file.size() && std::memcmp(packed, file.data(), packedSize) == 0);
+    FreeFrom(nullptr, packed);
+    segmented += large;
+  }
+  EXPECT_GE(segmented, 4);
 }
 
 // Segments of many kinds (words, counters, noise, runs, and their mixes,
@@ -152,62 +174,12 @@ TEST(ZlibStreams, SegmentsOfEveryKindJoinIntoOneStream) {
     else
       in[i] = static_cast<uint8_t>('a' + (x >> 16) % 26);
   }
-  const Bytes packed = Deflate(nullptr, in, DeflateThreads::kMachine);
-  EXPECT_EQ(Deflate(nullptr, in, DeflateThreads::kOne), packed);
+  const Bytes packed = Deflate(in, DeflateThreads::kMachine);
+  EXPECT_EQ(Deflate(in, DeflateThreads::kOne), packed);
   EXPECT_EQ(Inflate(packed, n), in);
   Bytes out(n);
-  EXPECT_TRUE(ZlibInflateSegments(packed.data(), packed.size(), out.data(), n, DeflateThreads::kMachine));
+  EXPECT_TRUE(ZlibInflate(packed.data(), packed.size(), out.data(), n));
   EXPECT_EQ(out, in);
-}
-
-// Handed on piece by piece, the stream is the same bytes as in one buffer;
-// a sink that fails part way stops the deflate with Z_ERRNO.
-TEST(ZlibStreams, StreamHandedOnInPiecesIsTheSame) {
-  struct Collect {
-    Bytes bytes;
-    int pieces = 0;
-    int failAt = -1;
-  };
-  auto sink = [](void* context, const uint8_t* bytes, size_t n) {
-    Collect& c = *static_cast<Collect*>(context);
-    if (c.pieces++ == c.failAt) return false;
-    c.bytes.insert(c.bytes.end(), bytes, bytes + n);
-    return true;
-  };
-  for (size_t n : {size_t{1000}, kDeflateOneCallBytes + 7 * kDeflateSegmentBytes + 3}) {
-    SCOPED_TRACE(testing::Message() << "n=" << n);
-    const Bytes in = Sample(n, false);
-    for (DeflateThreads threads : {DeflateThreads::kOne, DeflateThreads::kMachine}) {
-      Collect c;
-      size_t written = 0;
-      ASSERT_EQ(ZlibDeflateTo(nullptr, in.data(), n, sink, &c, &written, threads), Z_OK);
-      EXPECT_EQ(c.bytes, Deflate(nullptr, in, threads));
-      EXPECT_EQ(written, c.bytes.size());
-      Collect failing;
-      failing.failAt = n > kDeflateOneCallBytes ? 4 : 0;
-      EXPECT_EQ(ZlibDeflateTo(nullptr, in.data(), n, sink, &failing, &written, threads), Z_ERRNO);
-    }
-  }
-}
-
-// Compressors working in lent room make the same bytes, small input or
-// segments on several threads; room too small for them sends the rest to
-// the heap; once the room is taken back, deflating goes on from the heap.
-TEST(ZlibStreams, CompressorsInLentRoomMakeTheSameBytes) {
-  for (size_t n : {size_t{1000}, kDeflateOneCallBytes + 5 * kDeflateSegmentBytes + 3}) {
-    SCOPED_TRACE(testing::Message() << "n=" << n);
-    const Bytes in = Sample(n, false);
-    const Bytes expected = Deflate(nullptr, in, DeflateThreads::kOne);
-    for (size_t roomSize : {size_t{8} << 20, size_t{4096}}) {
-      std::vector<uint8_t> room(roomSize);
-      for (DeflateThreads threads : {DeflateThreads::kOne, DeflateThreads::kMachine}) {
-        DeflateScratch scratch(room.data(), room.size());
-        EXPECT_EQ(Deflate(nullptr, in, threads), expected);
-        EXPECT_GT(scratch.Used(), 0u);
-      }
-    }
-    EXPECT_EQ(Deflate(nullptr, in, DeflateThreads::kMachine), expected);
-  }
 }
 
 // A compressed container larger than one segment reads back.
@@ -237,10 +209,9 @@ TEST(ZlibStreams, LargeCompressedContainerReadsBack) {
   EXPECT_EQ(back, payload);
 }
 
-// A container inflated as it is read: a large payload taken with
-// ReadBytesOnce and one skipped unread both count, so damage in the skipped
-// one fails the reader when the top-level chunk is left.
-TEST(ZlibStreams, ContainerInflatedAsReadChecksWhatItSkips) {
+// A large packed container damaged anywhere, also in a chunk nobody would
+// read, is refused whole when it is opened.
+TEST(ZlibStreams, DamagedLargeContainerIsRefusedAtOpen) {
   const Bytes taken = Sample(kDeflateOneCallBytes + 2 * kDeflateSegmentBytes + 99, false);
   const Bytes skipped = Sample(4 * kDeflateSegmentBytes, true);
   ChunkWriter w;
@@ -252,114 +223,17 @@ TEST(ZlibStreams, ContainerInflatedAsReadChecksWhatItSkips) {
   w.BeginChunk(2);
   w.WriteBytes(skipped.data(), skipped.size());
   w.EndChunk();
-  w.BeginChunk(3);
-  w.WriteInt(77);
-  w.EndChunk();
   w.EndChunk();
   ASSERT_EQ(w.Compress(), 0);
   const Bytes file(w.GetBuffer(), w.GetBuffer() + w.GetSize());
   EXPECT_EQ(w.Close(), 0);
   Bytes damaged = file;
-  // In the noise of the skipped chunk (it packs to about its own size).
+  // In the noise of the last chunk (it packs to about its own size).
   damaged[damaged.size() - skipped.size() / 2] ^= 0x10;
 
-  for (const Bytes* bytes : {&file, static_cast<const Bytes*>(&damaged)}) {
-    const bool intact = bytes == &file;
-    SCOPED_TRACE(intact ? "intact" : "damaged");
-    ChunkReader r;
-    r.SetInflateAsRead(true);
-    ASSERT_EQ(r.Open("asread.bdb", nullptr, bytes->data(), bytes->size()), 0);
-    r.EnterChunk();
-    r.EnterChunk();
-    Bytes back(taken.size());
-    EXPECT_TRUE(r.ReadBytesOnce(back.data(), back.size()));
-    EXPECT_EQ(back, taken);
-    r.LeaveChunk();
-    r.EnterChunk();
-    EXPECT_EQ(r.GetChunkId(), 2u);
-    r.LeaveChunk();  // unread
-    if (intact) {
-      r.EnterChunk();
-      EXPECT_EQ(r.ReadInt(), 77);
-      r.LeaveChunk();
-    } else {
-      while (!r.AtEnd()) {
-        r.EnterChunk();
-        r.LeaveChunk();
-      }
-    }
-    r.LeaveChunk();
-    EXPECT_EQ(r.Failed(), !intact);
-  }
-}
-
-namespace {
-
-// A large container of nested chunks, the middle payload `delta` bytes
-// longer or shorter than the others.
-void WriteNested(ChunkWriter& w, const Bytes& payload, ptrdiff_t delta) {
-  const size_t part = payload.size() / 4;
-  w.BeginChunk(0, "root");
-  w.WriteInt(4);
-  for (int k = 0; k < 3; ++k) {
-    w.BeginChunk(16, k == 1 ? "middle" : "side");
-    w.BeginChunk(34);
-    w.WriteBytes(payload.data() + k * part, k == 1 ? static_cast<size_t>(static_cast<ptrdiff_t>(part) + delta) : part);
-    w.EndChunk();
-    w.WriteEnd();
-    w.EndChunk();
-  }
-  w.EndChunk();
-}
-
-}  // namespace
-
-// A compressing file writer told its chunks' sizes deflates the container
-// while it is written, into the same file as without the plan, on any
-// threads. Bytes that change no chunk's size keep the plan (3 more fill the
-// padding); a plan that turns out wrong (a chunk longer, so past the
-// planned size, or shorter) is dropped and the file is still the right one.
-TEST(ZlibStreams, PlannedCompressedFileIsTheFileWithoutAPlan) {
-  ScratchDir dir;
-  const Bytes payload = Sample(kDeflateOneCallBytes + 9 * kDeflateSegmentBytes + 5, false);
-  ChunkWriter measure;
-  measure.OpenMeasuring();
-  WriteNested(measure, payload, 0);
-  const std::vector<uint32_t> sizes(measure.ChunkSizes(), measure.ChunkSizes() + measure.ChunkCount());
-  ASSERT_EQ(sizes.size(), 7u);
-  EXPECT_EQ(sizes[0], measure.Written());
-  EXPECT_EQ(measure.Close(), 0);
-  auto save = [&](const std::string& name, bool plan, ptrdiff_t delta, DeflateThreads threads) {
-    ChunkWriter w;
-    EXPECT_EQ(w.Open((dir / name).c_str(), 1, 0), 0);
-    w.SetDeflateThreads(threads);
-    if (plan) w.PlanChunks(sizes.data(), sizes.size());
-    WriteNested(w, payload, delta);
-    EXPECT_EQ(w.Close(), 0);
-    return ReadWholeFile(dir / name);
-  };
-  for (ptrdiff_t delta : {ptrdiff_t{0}, ptrdiff_t{3}, ptrdiff_t{4}, ptrdiff_t{-70000}}) {
-    const std::string unplanned = save("unplanned.bdb", false, delta, DeflateThreads::kMachine);
-    for (DeflateThreads threads : {DeflateThreads::kOne, DeflateThreads::kMachine}) {
-      SCOPED_TRACE(testing::Message() << "delta " << delta << " threads " << static_cast<int>(threads));
-      const std::string planned = save("planned.bdb", true, delta, threads);
-      EXPECT_TRUE(planned == unplanned);
-      ChunkReader r;
-      ASSERT_EQ(r.Open((dir / "planned.bdb").c_str(), nullptr, nullptr, 0), 0);
-      r.EnterChunk();
-      EXPECT_EQ(r.ReadInt(), 4);
-      for (int k = 0; k < 3; ++k) {
-        r.EnterChunk();
-        r.EnterChunk();
-        const size_t part = payload.size() / 4 + (k == 1 ? delta : 0);
-        Bytes back(part);
-        r.ReadBytes(back.data(), back.size());
-        EXPECT_TRUE(std::equal(back.begin(), back.end(), payload.begin() + k * (payload.size() / 4)));
-        r.LeaveChunk();
-        r.LeaveChunk();
-      }
-      r.LeaveChunk();
-      EXPECT_FALSE(r.Failed());
-    }
-  }
+  LogCapture log;
+  ChunkReader r;
+  ASSERT_EQ(r.Open("intact.bdb", nullptr, file.data(), file.size()), 0);
+  EXPECT_EQ(r.Open("damaged.bdb", nullptr, damaged.data(), damaged.size()), ChunkReader::kDamaged);
+  EXPECT_NE(log.text.find("damaged.bdb"), std::string::npos) << log.text;
 }

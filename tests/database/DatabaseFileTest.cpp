@@ -459,31 +459,21 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
     if (compress) EXPECT_NE(log.text.find("but only"), std::string::npos) << log.text;
   }
 
-  // A compressed save measures its chunks first and is deflated as it is
-  // written: the measure is the plain file's, and the compressed file is
-  // the plain file's bytes packed in one go.
+  // The compressed file is the plain file's bytes packed in one go.
   const std::string plain = ReadWholeFile(dir / "Big.bdb");
   ASSERT_TRUE(big.Save((dir / "BigPacked.bdb").c_str(), 1));
-  ChunkWriter measure;
-  measure.OpenMeasuring();
-  ASSERT_TRUE(big.WriteChunks(measure));
-  EXPECT_EQ(measure.Written(), plain.size());
-  ASSERT_GT(measure.ChunkCount(), 0u);
-  EXPECT_EQ(measure.ChunkSizes()[0], plain.size());
-  EXPECT_EQ(measure.Close(), 0);
   uint8_t* packed = nullptr;
   size_t packedSize = 0;
-  ASSERT_EQ(ChunkWriter::Pack(nullptr, plain.data(), plain.size(), &packed, &packedSize, DeflateThreads::kMachine), 0);
+  ASSERT_EQ(ChunkWriter::Pack(nullptr, plain.data(), plain.size(), &packed, &packedSize), 0);
   EXPECT_TRUE(ReadWholeFile(dir / "BigPacked.bdb") == std::string(reinterpret_cast<char*>(packed), packedSize));
   std::free(packed);
 }
 
-// A compressed file large enough to be mapped and inflated as it is read
-// (its columns straight from the packed segments into their arrays): it
-// loads value for value, also when packed as one plain zlib stream; damage
-// anywhere (a packed byte, the checksum, a cut) fails the load with its
-// reason and changes nothing.
-TEST_F(DatabaseFileTest, LargeCompressedFilesInflatedAsReadRefuseDamage) {
+// A large compressed file (its stream cut into segments) loads value for
+// value, also when packed as one plain zlib stream; damage anywhere (a
+// packed byte, the checksum, a cut) fails the load with its reason and
+// changes nothing.
+TEST_F(DatabaseFileTest, LargeCompressedFilesRefuseDamage) {
   ScratchDir dir;
   Database big;
   Table* t = big.AddTable("Gains", 1);
@@ -508,9 +498,9 @@ TEST_F(DatabaseFileTest, LargeCompressedFilesInflatedAsReadRefuseDamage) {
   ASSERT_TRUE(big.Save(packedFile.c_str(), 1));
   ASSERT_TRUE(big.Save(plainFile.c_str(), 0));
   const std::string packed = ReadWholeFile(packedFile), plain = ReadWholeFile(plainFile);
-  ASSERT_GT(packed.size(), size_t{4} << 20) << "small enough to be read rather than mapped";
+  ASSERT_GT(plain.size(), kDeflateOneCallBytes) << "large enough to be packed in segments";
 
-  // The plain container packed in one zlib call: no segments to find.
+  // The plain container packed in one zlib call, as other tools write it.
   std::string single(compressBound(static_cast<uLong>(plain.size())) + kCompressedHeaderSize, '\0');
   uLongf singleSize = static_cast<uLongf>(single.size() - kCompressedHeaderSize);
   ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&single[kCompressedHeaderSize]), &singleSize,

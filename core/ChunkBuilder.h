@@ -1,0 +1,78 @@
+#pragma once
+// Builds one chunk container in memory (the layout is in ChunkFormat.h):
+//
+//   builder.Start("label");
+//   builder.BeginChunk(0, "root"); builder.WriteInt(n); ... builder.EndChunk();
+//   if (builder.Finished()) use(builder.Data(), builder.Size());
+//
+// Each chunk's size is filled in when it ends. Misuse (items outside the
+// chunk, a second top-level chunk, EndChunk without a chunk) and running out
+// of memory fail the builder with one log line "(label) ChunkWriter: what";
+// every later item is then ignored. Where the bytes go afterwards (a file,
+// a buffer, packed or not) is ChunkWriter's business.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/FileStream.h"
+
+class MemoryBlock;
+
+class ChunkBuilder {
+public:
+  // block (may be null: the system heap) holds the container.
+  explicit ChunkBuilder(MemoryBlock* block = nullptr) : bytes_(block) {}
+  ChunkBuilder(const ChunkBuilder&) = delete;
+  ChunkBuilder& operator=(const ChunkBuilder&) = delete;
+
+  // Drops any earlier container and starts an empty one; label names it in
+  // log lines.
+  void Start(const std::string& label);
+  // Frees the container.
+  void Release();
+
+  void BeginChunk(uint32_t id, const char* name = nullptr);
+  void EndChunk();
+  void WriteInt(int32_t value);
+  void WriteEnd();
+  void WriteBytes(const void* source, size_t n);
+  // Takes size bytes of a finished container (made elsewhere) as the whole
+  // container; only into an empty builder.
+  void PutFinished(const void* bytes, size_t size);
+
+  // A hint: about bytes more bytes will be written.
+  void Reserve(size_t bytes) { bytes_.Reserve(bytes); }
+  // See FileStream::MoveInto: the bytes so far go to the start of a lent
+  // buffer and the container goes on there.
+  bool MoveInto(void* buffer, size_t capacity);
+  // Hands over the container's buffer (Size() bytes from the builder's
+  // block; free it with FreeFrom); null when it is not finished.
+  uint8_t* TakeData();
+
+  // Logs "(label) ChunkWriter: message" and fails the builder (once).
+  void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  bool Failed() const { return failed_; }
+  // Whether the top-level chunk has ended.
+  bool Finished() const { return finished_; }
+  int Depth() const { return static_cast<int>(open_.size()); }
+  // The bytes written so far, the open chunks included.
+  size_t Written() const { return bytes_.DataSize(); }
+  const uint8_t* Data() const { return bytes_.Data(); }
+  // The finished container's size (the top-level chunk's), else 0.
+  size_t Size() const { return finished_ ? size_ : 0; }
+  const std::string& Label() const { return label_; }
+
+private:
+  // Refuses an item outside every chunk; true when it may be written.
+  bool InsideChunk(const char* what);
+  void Append(const void* data, size_t n);
+
+  FileStream bytes_;
+  std::vector<size_t> open_;  // start offsets of the open chunks
+  std::string label_;
+  size_t size_ = 0;
+  bool finished_ = false;
+  bool failed_ = false;
+};

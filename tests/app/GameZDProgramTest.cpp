@@ -1024,12 +1024,14 @@ TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
   const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
   ASSERT_GT(gamePort, 0);
   ASSERT_GT(racePort, 0);
+  // The host runs beside the peer, its input closed, and is stopped once
+  // the peer is done.
   const std::string command =
-      "cd '" + folder_.path + "' && (SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ +
+      "cd '" + folder_.path + "' || exit 1; SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ +
       "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
-      " --seconds 900 > host.log 2>&1 & host=$!; python3 '" + apptest::SourceDir() +
-      "/tests/app/hostile_login.py' " + std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; wait $host; "
-      "exit 0)";
+      " --seconds 900 > host.log 2>&1 < /dev/null & host=$!; python3 '" + apptest::SourceDir() +
+      "/tests/app/hostile_login.py' " + std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; "
+      "wait $host; exit 0";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string host = apptest::ReadFile(folder_ / "host.log");
   const std::string peer = apptest::ReadFile(folder_ / "peer.log");

@@ -77,6 +77,16 @@ inline std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
+// The sample game folder's parts in folder: settings, scripts, game
+// databases, and the courses, fonts and menus when the sample data has them.
+inline void CopySampleGame(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string data = SourceDir() + "/data";
+  for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds", "null.tga"})
+    if (fs::exists(data + "/" + part))
+      fs::copy(data + "/" + part, folder + "/" + part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
 // A fresh game folder, made the current directory while it lives.
 struct GameFolder {
   std::string path;
@@ -105,14 +115,7 @@ struct GameFolder {
   void WriteScript(const std::string& source) const { WriteFile(path + "/scripts/game.bnd", source); }
   // The sample game: settings, scripts, game databases, and the courses and
   // fonts when the sample data has them.
-  void CopySampleData() const {
-    namespace fs = std::filesystem;
-    const std::string data = SourceDir() + "/data";
-    for (const char* part :
-         {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds", "null.tga"})
-      if (fs::exists(data + "/" + part))
-        fs::copy(data + "/" + part, path + "/" + part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
+  void CopySampleData() const { CopySampleGame(path); }
 };
 
 // A port of 127.0.0.1 that is free now, for sockets of the type given, so

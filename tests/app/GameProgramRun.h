@@ -20,16 +20,6 @@ struct ProgramRun {
   bool Has(const std::string& s) const { return output.find(s) != std::string::npos; }
 };
 
-// The sample game folder's parts in folder: settings, scripts, game
-// databases, and the courses, fonts and menus when the sample data has them.
-inline void CopySampleGame(const std::string& folder) {
-  namespace fs = std::filesystem;
-  const std::string data = SourceDir() + "/data";
-  for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds", "null.tga"})
-    if (fs::exists(data + "/" + part))
-      fs::copy(data + "/" + part, folder + "/" + part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
-
 // The program run in the folder; wrapper, when given, is a command that runs
 // the program it is given with its arguments.
 inline ProgramRun RunProgram(const std::string& program, const std::string& folder, const std::string& arguments,

@@ -21,16 +21,14 @@
 #include "database/DatabaseTypes.h"
 #include "database/TableBase.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/GameProgramRun.h"
 
 namespace {
 
 using apptest::GameFolder;
 
-struct ProgramRun {
-  std::string output;  // stdout and stderr
-  int status = -1;
-  bool Has(const std::string& s) const { return output.find(s) != std::string::npos; }
-};
+using apptest::ProgramRun;
+using apptest::Screenshot;
 
 class GameZDProgramTest : public ::testing::Test {
 protected:
@@ -47,16 +45,7 @@ protected:
   // that runs the program it is given with its arguments.
   ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen",
                  const std::string& wrapper = "") {
-    ProgramRun r;
-    const std::string command = "cd '" + folder_.path + "' && SDL_VIDEODRIVER=" + videoDriver +
-                                " ALSOFT_DRIVERS=null " + wrapper + " '" + program_ + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) r.output += buffer;
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return apptest::RunProgram(program_, folder_.path, arguments, videoDriver, wrapper);
   }
 
   GameFolder folder_;
@@ -84,70 +73,6 @@ TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
   EXPECT_EQ(logFile.find("hunter2"), std::string::npos);
 }
 
-// A screenshot of the game: a TGA of 16-bit pixels (5 bits a channel).
-struct Screenshot {
-  int32_t width = 0, height = 0;
-  bool topDown = false;
-  std::string pixels;
-  bool Load(const std::string& file) {
-    const std::string t = apptest::ReadFile(file);
-    if (t.size() < 18 || static_cast<uint8_t>(t[16]) != 16) return false;
-    width = static_cast<uint8_t>(t[12]) | static_cast<uint8_t>(t[13]) << 8;
-    height = static_cast<uint8_t>(t[14]) | static_cast<uint8_t>(t[15]) << 8;
-    topDown = (static_cast<uint8_t>(t[17]) & 0x20) != 0;
-    pixels = t.substr(18 + static_cast<uint8_t>(t[0]));
-    return pixels.size() >= static_cast<size_t>(width) * height * 2;
-  }
-  // The red, green and blue of a pixel, 0 to 31 each.
-  void Rgb(int32_t x, int32_t y, int32_t* c) const {
-    const int32_t row = topDown ? y : height - 1 - y;
-    const size_t o = (static_cast<size_t>(row) * width + x) * 2;
-    const uint32_t v = static_cast<uint8_t>(pixels[o]) | static_cast<uint8_t>(pixels[o + 1]) << 8;
-    c[0] = (v >> 10) & 31;
-    c[1] = (v >> 5) & 31;
-    c[2] = v & 31;
-  }
-  // Pixels of the rectangle that are near white (text), not black, or dark
-  // (every channel at most most).
-  int32_t BrightIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
-    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 24 && c[1] >= 24 && c[2] >= 24; });
-  }
-  int32_t LitIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
-    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 2 || c[1] >= 2 || c[2] >= 2; });
-  }
-  int32_t DarkIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t most) const {
-    return CountIf(x0, y0, x1, y1, [most](const int32_t* c) { return c[0] <= most && c[1] <= most && c[2] <= most; });
-  }
-  // Pixels of the rectangle in the title band's gold (red well above blue).
-  int32_t GoldIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
-    return CountIf(x0, y0, x1, y1, [](const int32_t* c) { return c[0] >= 8 && c[0] >= c[2] + 5; });
-  }
-  // Pixels of the rectangle that differ from the pixel (bx, by) and their
-  // mean colour.
-  int32_t NotLike(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t bx, int32_t by, int32_t* mean) const {
-    int32_t b[3];
-    Rgb(bx, by, b);
-    int64_t sum[3] = {0, 0, 0};
-    const int32_t n = CountIf(x0, y0, x1, y1, [&](const int32_t* c) {
-      if (std::abs(c[0] - b[0]) + std::abs(c[1] - b[1]) + std::abs(c[2] - b[2]) <= 3) return false;
-      for (int k = 0; k < 3; ++k) sum[k] += c[k];
-      return true;
-    });
-    for (int k = 0; k < 3; ++k) mean[k] = n > 0 ? static_cast<int32_t>(sum[k] / n) : 0;
-    return n;
-  }
-  template <typename Test>
-  int32_t CountIf(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Test test) const {
-    int32_t n = 0;
-    for (int32_t y = y0; y < y1 && y < height; ++y)
-      for (int32_t x = x0; x < x1 && x < width; ++x) {
-        int32_t c[3];
-        Rgb(x, y, c);
-        if (test(c)) ++n;
-      }
-    return n;
-  }
-};
 
 // The mean colour of an uncompressed 32-bit picture file, 0 to 31 a
 // channel as in a screenshot.

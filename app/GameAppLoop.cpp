@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameTimer.h"
+#include "app/GameNatives.h"
 #include "app/GameApp.h"
 #include "core/Log.h"
 #include "display/MenuEngine.h"
@@ -62,6 +63,8 @@ int GameApp::RunLoop() {
       platform::WaitWindowMessage(kInactiveWaitMs);
     }
     net->Update();
+    // The logins' password checks that finished on the worker are answered.
+    if (gameNatives != nullptr) gameNatives->Passwords().Deliver();
     const int32_t state = appState->Get();
     frameTimer->Tick();
     if (frameTimer->steps > 0) {

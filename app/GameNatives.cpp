@@ -6,7 +6,7 @@
 #include "app/GameApp.h"
 #include "app/GameNativesRace.h"
 #include "app/GameNativesServer.h"
-#include "app/PasswordHash.h"
+#include "app/GameNativesLogin.h"
 #include "core/HandleRegistry.h"
 #include "core/Log.h"
 #include "game/ZDServer.h"
@@ -50,10 +50,11 @@ int QuitGameNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*)
   return 0;
 }
 
-// "ConnectWorldRace" (player key, network client): the player joins the
-// server's race (on the race server the race view becomes the simulation's
-// local client; on a viewing machine the race actor greets the server at
-// the client's peer), then the loop switches to the race.
+// "ConnectWorldRace" (player key, network client[, race pass]): the player
+// joins the server's race (on the race server the race view becomes the
+// simulation's local client; on a viewing machine the race actor greets the
+// server at the client's peer with the race pass the host gave him), then
+// the loop switches to the race.
 int ConnectWorldRaceNative(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
   if (!HasArguments("ConnectWorldRace", argc, 2)) return 0;
   ZDServer* server = ServerOf(holder, "ConnectWorldRace");
@@ -61,7 +62,7 @@ int ConnectWorldRaceNative(void* holder, ScriptVM* vm, int32_t argc, ScriptValue
   // The connection travels as its handle; one that names no live client is
   // no client.
   auto* component = ResolveHandle<NetComponent>(vm->Arg(1)->Handle(), HandleKind::Connection);
-  server->ConnectWorldRace(NativeInt(vm, 0), dynamic_cast<NetClient*>(component));
+  server->ConnectWorldRace(NativeInt(vm, 0), dynamic_cast<NetClient*>(component), argc >= 3 ? NativeText(vm, 2) : "");
   if (AppState* state = AppOf(holder).appState) state->QueueRace();
   return 0;
 }
@@ -148,26 +149,6 @@ int CanOpenRacePortNative(void* holder, ScriptVM*, int32_t, ScriptValue*, Script
   return 0;
 }
 
-// "Password_Make" (password) -> text: a salted hash of the password to keep
-// in place of it ("" when no random salt could be had).
-int PasswordMakeNative(void*, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  const char* text = argc >= 1 ? NativeText(vm, 0) : nullptr;
-  result->SetString(passwordhash::Make(text != nullptr ? text : "").c_str());
-  return 0;
-}
-
-// "Password_Check" (password, stored hash) -> int: 1 when they match.
-int PasswordCheckNative(void*, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
-  if (!HasArguments("Password_Check", argc, 2)) {
-    result->SetInt(0);
-    return 0;
-  }
-  const char* text = NativeText(vm, 0);
-  const char* stored = NativeText(vm, 1);
-  result->SetInt(passwordhash::Check(text != nullptr ? text : "", stored != nullptr ? stored : "") ? 1 : 0);
-  return 0;
-}
-
 // "SetLanguage" (language): a missing text counts as "".
 int SetLanguageNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
   if (ZDServer* server = ServerOf(holder, "SetLanguage")) server->SetLanguage(NativeText(vm, 0));
@@ -240,8 +221,15 @@ const GameNatives::Entry kNatives[] = {
     {"GetGamePort", &GetGamePortNative},
     {"GetLoginTimeout", &GetLoginTimeoutNative},
     {"CanOpenRacePort", &CanOpenRacePortNative},
-    {"Password_Make", &PasswordMakeNative},
-    {"Password_Check", &PasswordCheckNative},
+    {"GetGamePassword", &gamenatives::GetGamePassword},
+    // The logins (GameNativesLogin.h).
+    {"Login_Clean", &gamenatives::LoginClean},
+    {"Login_Same", &gamenatives::LoginSame},
+    {"LoginTries_Take", &gamenatives::LoginTriesTake},
+    {"LoginTries_GiveBack", &gamenatives::LoginTriesGiveBack},
+    {"Password_CheckLater", &gamenatives::PasswordCheckLater},
+    {"Password_MakeLater", &gamenatives::PasswordMakeLater},
+    {"IssueRacePass", &gamenatives::IssueRacePass},
 };
 
 }  // namespace

@@ -4,9 +4,10 @@
 // renderer and the game server through it.
 //
 //   "QuitGame" ()                 queue the quit: the loop ends after this frame
-//   "ConnectWorldRace" (player key, network client)
-//                                 connect the player to the server's race,
-//                                 then queue the race state
+//   "ConnectWorldRace" (player key, network client[, race pass])
+//                                 connect the player to the server's race
+//                                 (a joiner with the pass the host gave
+//                                 him), then queue the race state
 //   "GetHandshakeNumTries" () -> int, "GetHandshakeTimeBetweenTry" () ->
 //   float, "SetHandshakeTimeBetweenTry" (seconds)
 //                                 the race client actor's handshake tries
@@ -28,11 +29,17 @@
 // game server, does nothing (its result stays as it was) and logs a line.
 // Extra arguments are ignored.
 //
+// The natives of the network game's logins ("Login_Clean" ...,
+// "Password_CheckLater", "IssueRacePass") are in GameNativesLogin.h; the
+// holder keeps their password worker and login tries.
+//
 // The race natives ("StartRace", "ForceStopRace" and those of the race
 // view's cameras, picking and runners' information) are in
 // GameNativesRace.h.
 #include <cstdint>
 
+#include "app/LoginTries.h"
+#include "app/PasswordWorker.h"
 #include "script/NativeFunction.h"
 
 class GameApp;
@@ -59,10 +66,16 @@ public:
   // The next screenshot's number (0 at the start of each run).
   int32_t NextScreenshot() const { return screenshots_; }
   int32_t TakeScreenshotNumber() { return screenshots_++; }
+  // The hashing of the logins' passwords, off the frame; the loop delivers
+  // its answers once a frame.
+  PasswordWorker& Passwords() { return passwords_; }
+  LoginTries& Tries() { return tries_; }
 
 private:
   GameApp* app_;
   int32_t screenshots_ = 0;
+  PasswordWorker passwords_;
+  LoginTries tries_;
 };
 
 // What the natives share: the application of a holder, and the checks every

@@ -50,11 +50,12 @@ bool Derive(const std::string& password, const unsigned char* salt, int iteratio
 
 }  // namespace
 
-std::string Make(const std::string& password) {
+std::string Make(const std::string& password, int iterations) {
   unsigned char salt[kSaltBytes];
   unsigned char hash[kHashBytes];
-  if (RAND_bytes(salt, sizeof salt) != 1 || !Derive(password, salt, kIterations, hash)) return "";
-  return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + Hex(salt, sizeof salt) + "$" +
+  if (iterations < 1 || iterations > kMostIterations) return "";
+  if (RAND_bytes(salt, sizeof salt) != 1 || !Derive(password, salt, iterations, hash)) return "";
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + Hex(salt, sizeof salt) + "$" +
          Hex(hash, sizeof hash);
 }
 

@@ -50,6 +50,8 @@ void StartupOptions::Parse(const CommandLineArgs& words) {
       if (hasNext) login = words.Get(++i);
     } else if (std::strcmp(word, "-password") == 0) {
       if (hasNext) password = words.Get(++i);
+    } else if (std::strcmp(word, "-gamepassword") == 0) {
+      if (hasNext) gamePassword = words.Get(++i);
     } else if (std::strcmp(word, "-port") == 0) {
       if (hasNext) ReadNumber(words.Get(++i), 0, 65535, &gamePort);
     } else if (std::strcmp(word, "-raceport") == 0) {

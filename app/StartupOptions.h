@@ -4,7 +4,10 @@
 //   "-host"            network game, this machine hosts
 //   "-join" ADDRESS    network game, joining the host at ADDRESS
 //   "-login" NAME      the player's login
-//   "-password" TEXT   the player's password (never logged)
+//   "-password" TEXT   the player's own password (never logged); on a host
+//                      without "-gamepassword", the game's password
+//   "-gamepassword" TEXT  the game's password: the one a host asks of every
+//                      joining machine, the one a joiner gives (never logged)
 //   "-mode" N          the start mode (decimal; not a number gives 0)
 //   "-world" NAME      world name for the race view
 //   "-spline" NAME     track spline name for the race view
@@ -27,6 +30,7 @@ struct StartupOptions {
   std::string joinAddress;
   std::string login;
   std::string password;
+  std::string gamePassword;
   int32_t mode = 0;
   // "-world" and "-spline": set whenever the option appears (an option
   // without a following word gives the empty name).

@@ -41,7 +41,10 @@ void CommandLineArgs::MaskedLine(char* out, int32_t outSize) const {
   out[0] = '\0';
   size_t used = 0;
   for (int32_t i = 0; i < count; ++i) {
-    bool secret = i > 0 && strcasecmp(Get(i - 1), "-password") == 0;
+    // The word after any password option ("-password", "-gamepassword").
+    const char* option = i > 0 ? Get(i - 1) : "";
+    const size_t length = std::strlen(option);
+    bool secret = length >= 9 && option[0] == '-' && strcasecmp(option + length - 8, "password") == 0;
     int n = std::snprintf(out + used, static_cast<size_t>(outSize) - used, "%s%s", i ? " " : "",
                           secret ? "****" : Get(i));
     if (n < 0 || used + static_cast<size_t>(n) >= static_cast<size_t>(outSize)) {

@@ -18,7 +18,9 @@ public:
   const char* Get(int32_t i) const {
     return i >= 0 && i < count ? words_[static_cast<size_t>(i)].c_str() : "";
   }
-  // The line with the word after every "-password" replaced by "****", for logs.
+  // The line with the word after every password option ("-password",
+  // "-gamepassword": any option ending in "password") replaced by "****",
+  // for logs.
   void MaskedLine(char* out, int32_t outSize) const;
 
   // The number of words, read directly by callers.

@@ -12,6 +12,7 @@
 // writes do nothing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "database/BlockArray.h"
 #include "database/CellRef.h"
@@ -75,8 +76,19 @@ public:
   bool SetListFloatData(const char* path, int32_t mode, int32_t row, int32_t i, float value);
 
   // Writes the database image ("brimlox database" chunk tree) after removing
-  // rows marked deleted. False (logged) when the writer failed.
-  bool WriteChunks(ChunkWriter& writer);
+  // rows marked deleted. An image that leaves this machine (toPeer) holds
+  // the columns kept here with every cell empty (0, "" or no list). False
+  // (logged) when the writer failed.
+  bool WriteChunks(ChunkWriter& writer, bool toPeer = false);
+
+  // Columns kept here ("Table.Column"): their values are saved with the
+  // object but never leave this machine, neither in an image sent to a peer
+  // nor in a synchronisation delta, and a peer's delta cannot write them.
+  // The list belongs to the object, not to its tables: it holds across loads.
+  void KeepColumnHere(const char* path);
+  // True when the column of the table is kept here (for a subset: by it or
+  // by its source).
+  virtual bool IsColumnKeptHere(const char* table, const char* column) const;
   // Saves to a file, compressed when compress is non-zero; the old file is
   // only replaced once the new one is complete. False (logged) on failure.
   bool Save(const char* fileName, int32_t compress);
@@ -99,4 +111,5 @@ protected:
   BlockArray name_;
   BlockArray tablesById_;  // TableBase* per table id
   BlockArray viewers_;     // Subset* slots, empty slots allowed
+  std::vector<std::string> keptHere_;  // "Table.Column" paths
 };

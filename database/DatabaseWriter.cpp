@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "database/Column.h"
 #include "database/DatabaseObject.h"
+#include "database/Subset.h"
 #include "database/Table.h"
 
 namespace {
@@ -79,7 +80,23 @@ bool WriteStoredValues(ChunkWriter& writer, const Column& column, int32_t type, 
   return true;
 }
 
-void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col) {
+// Every cell of a column empty: 0, "" or a list of none.
+void WriteEmptyValues(ChunkWriter& writer, int32_t type, int32_t rows) {
+  const size_t count = static_cast<size_t>(rows > 0 ? rows : 0);
+  const std::vector<uint32_t> words(count, type == COLUMN_STRING ? 1u : 0u);
+  writer.BeginChunk(34);
+  if (count > 0) writer.WriteBytes(words.data(), count * 4);
+  writer.EndChunk();
+  if (type == COLUMN_STRING && count > 0) {
+    const std::vector<uint8_t> terminators(count, 0);
+    writer.BeginChunk(35);
+    writer.WriteU32(static_cast<uint32_t>(count));
+    writer.WriteBytes(terminators.data(), count);
+    writer.EndChunk();
+  }
+}
+
+void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col, bool empty) {
   const char* name = table.GetColumnName(col);
   int32_t type = table.GetColumnType(col);
   int32_t rows = table.GetNumRows();
@@ -90,6 +107,11 @@ void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col) {
   writer.BeginChunk(33, name);
   writer.WriteU32(static_cast<uint32_t>(type));
   writer.EndChunk();
+  if (empty && (type == COLUMN_INT || type == COLUMN_FLOAT || IsSlotType(type))) {
+    WriteEmptyValues(writer, type, rows);
+    writer.EndChunk();
+    return;
+  }
   if (const Column* column = StoredColumn(table, col)) {
     if (WriteStoredValues(writer, *column, type, rows)) {
       writer.EndChunk();
@@ -150,7 +172,7 @@ void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col) {
   writer.EndChunk();
 }
 
-void WriteTable(ChunkWriter& writer, TableBase& table) {
+void WriteTable(ChunkWriter& writer, TableBase& table, const DatabaseObject& owner, bool toPeer) {
   writer.BeginChunk(16, table.GetName());
   writer.BeginChunk(21);
   writer.WriteU32(static_cast<uint32_t>(table.GetId()));
@@ -164,7 +186,8 @@ void WriteTable(ChunkWriter& writer, TableBase& table) {
   writer.BeginChunk(18);
   int32_t columns = table.GetNumColumns();
   writer.WriteInt(columns);
-  for (int32_t c = 0; c < columns; ++c) WriteColumn(writer, table, c);
+  for (int32_t c = 0; c < columns; ++c)
+    WriteColumn(writer, table, c, toPeer && owner.IsColumnKeptHere(table.GetName(), table.GetColumnName(c)));
   writer.WriteEnd();
   writer.EndChunk();
   writer.EndChunk();
@@ -172,7 +195,7 @@ void WriteTable(ChunkWriter& writer, TableBase& table) {
 
 }  // namespace
 
-bool DatabaseObject::WriteChunks(ChunkWriter& writer) {
+bool DatabaseObject::WriteChunks(ChunkWriter& writer, bool toPeer) {
   Update();
   writer.BeginChunk(0, "brimlox database");
   writer.BeginChunk(2);
@@ -199,11 +222,33 @@ bool DatabaseObject::WriteChunks(ChunkWriter& writer) {
   writer.Reserve(bytes);
   writer.WriteInt(count);
   for (int32_t i = 0; i < GetNumTables(); ++i)
-    if (TableBase* table = present(i)) WriteTable(writer, *table);
+    if (TableBase* table = present(i)) WriteTable(writer, *table, *this, toPeer);
   writer.WriteEnd();
   writer.EndChunk();
   writer.EndChunk();
   return !writer.Failed();
+}
+
+void DatabaseObject::KeepColumnHere(const char* path) {
+  if (path == nullptr || path[0] == 0) return;
+  for (const std::string& kept : keptHere_)
+    if (kept == path) return;
+  keptHere_.emplace_back(path);
+}
+
+bool DatabaseObject::IsColumnKeptHere(const char* table, const char* column) const {
+  if (table == nullptr || column == nullptr) return false;
+  const size_t tableLength = std::strlen(table);
+  for (const std::string& kept : keptHere_)
+    if (kept.size() > tableLength && kept.compare(0, tableLength, table) == 0 && kept[tableLength] == '.' &&
+        kept.compare(tableLength + 1, std::string::npos, column) == 0)
+      return true;
+  return false;
+}
+
+bool Subset::IsColumnKeptHere(const char* table, const char* column) const {
+  return DatabaseObject::IsColumnKeptHere(table, column) ||
+         (source_ != nullptr && source_->IsColumnKeptHere(table, column));
 }
 
 bool DatabaseObject::Save(const char* fileName, int32_t compress) {

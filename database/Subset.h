@@ -43,6 +43,7 @@ public:
   bool RetargetTable(TableSubset& view, const char* name);
 
   DatabaseObject* GetSource() const { return source_; }
+  bool IsColumnKeptHere(const char* table, const char* column) const override;
   // The source object is being destroyed.
   void SourceGone();
 

@@ -68,7 +68,7 @@ void ZDServer::DestroyRace() {
   localRacePlayer_ = 0;
 }
 
-void ZDServer::ConnectWorldRace(int32_t player, NetClient* client) {
+void ZDServer::ConnectWorldRace(int32_t player, NetClient* client, const char* pass) {
   if (raceSimulation_ != nullptr) {
     localRacePlayer_ = player;
     raceSimulation_->SetLocalClient(raceView_);
@@ -81,14 +81,19 @@ void ZDServer::ConnectWorldRace(int32_t player, NetClient* client) {
     Log("ZDServer: no connection to the race server, player %i is not connected to the race\n", player);
     return;
   }
-  Join& login = Col(GameColumn::Joueurs_Login);
   if (!stable::RowExists(*this, GameColumn::Joueurs_Login, player)) {
     Log("ZDServer: player %i names no player, not connected to the race\n", player);
     return;
   }
+  // The host knows a rider by the pass it gave him for this race, never by
+  // his login.
+  if (pass == nullptr || pass[0] == 0) {
+    Log("ZDServer: the host gave player %i no race pass, not connected to the race\n", player);
+    return;
+  }
   char address[kAddressSize];
   client->GetDistantIP(address, sizeof address);
-  actor->Connect(address, login.GetString(player, ROW_KEY));
+  actor->Connect(address, pass);
 }
 
 int32_t ZDServer::SimulateGame(int32_t finish, float step, int32_t resultFlag) {

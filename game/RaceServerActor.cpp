@@ -5,6 +5,7 @@
 #include "game/RaceRunner.h"
 #include "game/RaceSimulation.h"
 #include "game/ZDServer.h"
+#include "platform/Socket.h"
 
 namespace {
 
@@ -26,14 +27,15 @@ RaceRunner* RunnerOf(ZDServer& server, int32_t player, int32_t* index) {
 RaceServerActor::RaceServerActor(ZDServer* server, NetManager* manager, ActorPorts ports)
     : ActorServer(manager, ports), server_(server) {}
 
-bool RaceServerActor::Identify(const char* pass, int, const char*, uint16_t, int32_t* playerId) {
-  const int32_t key = server_->Col(GameColumn::Joueurs_Login).FindIndexFromStringData(pass, ROW_KEY);
-  if (key > 0) {
-    *playerId = key;
-    return true;
-  }
+bool RaceServerActor::Identify(const char* pass, int, const char* address, uint16_t, int32_t* playerId) {
   *playerId = -1;
-  return false;
+  uint32_t sender = 0;
+  if (!platform::ParseIPv4(address, &sender)) return false;
+  const int32_t key = server_->GetRacePasses().Find(pass, sender, server_->CurrentRaceRow());
+  // The host's own player rides on this machine, never through the port.
+  if (key <= 0 || key == server_->GetLocalRacePlayer()) return false;
+  *playerId = key;
+  return true;
 }
 
 void RaceServerActor::OnClientConnected(int32_t playerId) {

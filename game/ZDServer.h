@@ -28,6 +28,7 @@
 #include "game/GameColumns.h"
 #include "game/HorseFilter.h"
 #include "game/OddsDrift.h"
+#include "game/RacePasses.h"
 #include "game/RaceDescriptor.h"
 #include "game/RaceWorldHooks.h"
 
@@ -148,9 +149,10 @@ public:
   void DestroyRace();
   // Connects the local player to the race: on the race server the race view
   // becomes the simulation's local client and the player takes control at
-  // once; on a viewing machine the race actor sends the player's login to
-  // the peer of client.
-  void ConnectWorldRace(int32_t player, NetClient* client);
+  // once; on a viewing machine the race actor sends pass, the race pass the
+  // host gave this player for the race (RacePasses.h), to the peer of
+  // client. A viewing machine without a pass does not connect.
+  void ConnectWorldRace(int32_t player, NetClient* client, const char* pass = "");
   // Runs the race simulation to its finish (or 1200 s) in steps of step
   // seconds without clients; with finish not 0, then OnRaceFinished. 0
   // without a race simulation, else 1.
@@ -209,6 +211,9 @@ public:
   // The host's own player in the race it serves (set by ConnectWorldRace);
   // 0 when none.
   int32_t GetLocalRacePlayer() const { return localRacePlayer_; }
+  // The race passes the host gave its joiners; the race server's actor
+  // identifies them by these alone.
+  RacePasses& GetRacePasses() { return racePasses_; }
 
   // --- notices to the scripts ---
   // Delivers message to the root component of the GUI manager in use; 0
@@ -359,6 +364,7 @@ private:
   float playerWaitSeconds_ = kDefaultPlayerWaitSeconds;
   std::vector<int32_t> absentViewers_;
   int32_t localRacePlayer_ = 0;
+  RacePasses racePasses_;
   WorkingSubsetRecord subsets_[kWorkingSubsetCount];
   // The objects the accessors were bound on (game database, then the nine
   // subsets), to tell when one has been deleted since.

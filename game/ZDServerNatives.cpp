@@ -74,11 +74,13 @@ int CreateRaceServerNative(void* holder, ScriptVM*, int32_t, ScriptValue*, Scrip
   return 0;
 }
 
-// "NotifyClientDisconnect" (player key): on the race server the player's
-// runner goes back to the computer. A player who comes back is waited for
-// again.
+// "NotifyClientDisconnect" (player key): the player's race pass is taken
+// back; on the race server his runner goes back to the computer. A player
+// who comes back is waited for again.
 int NotifyClientDisconnectNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
   ZDServer& server = Server(holder);
+  // His race pass goes with him.
+  server.GetRacePasses().Revoke(NativeInt(vm, 0));
   server.ForgetAbsentViewer(NativeInt(vm, 0));
   if (server.IsRaceServer() == 0) return 0;
   if (auto* actor = dynamic_cast<ActorServer*>(server.GetRaceActor())) actor->RemoveClient(NativeInt(vm, 0));

@@ -44,6 +44,7 @@ const char* const kDeliveredEvents[] = {
     "Connect", "Disconnect", "Progress",      // connections (net/NetClient)
     "Loading", "EndLoading",                  // new game, pre-season, race view loading
     "RaceFinished", "SurenchereCPU", "UnlockMulti",  // game server notices
+    "PasswordChecked",                        // the logins' password worker (app/PasswordWorker)
 };
 
 void FillArguments(const GuiEventInfo& info, ScriptArgList& list) {

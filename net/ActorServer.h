@@ -8,7 +8,7 @@
 // A player stays bound to the address and port its pass first came from: the
 // same pass from another sender is ignored until the player is removed, so a
 // third party that learns a pass cannot take the player's stream. The pass is
-// a login and never appears in the log.
+// a secret (the game gives each rider his own) and never appears in the log.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -34,7 +34,9 @@ struct TablePlan {
   std::vector<int32_t> columns;  // column indices, the key column first
 };
 
-bool PlanTable(Table& table, const std::set<int32_t>* resend, TablePlan& plan) {
+// Columns kept on this machine (DatabaseObject::KeepColumnHere) are never
+// planned: their changes stay here.
+bool PlanTable(const Database& db, Table& table, const std::set<int32_t>* resend, TablePlan& plan) {
   plan.table = &table;
   if (!table.GetName()[0] || table.GetNumColumns() == 0) return false;
   bool whole = false;
@@ -68,6 +70,7 @@ bool PlanTable(Table& table, const std::set<int32_t>* resend, TablePlan& plan) {
     for (int32_t c = 1; c < table.GetNumColumns(); ++c) {
       Column* column = table.GetColumn(c);
       if (column->GetType() == COLUMN_NONE || !column->GetName()[0]) continue;
+      if (db.IsColumnKeptHere(table.GetName(), column->GetName())) continue;
       if (whole || column->IsModified()) plan.columns.push_back(c);
     }
   }
@@ -154,7 +157,7 @@ bool DatabaseDelta::HasPending(Database& db, const DeltaResendMap* resend) {
     const std::set<int32_t>* keys = ResendOf(resend, *table);
     if (!table->HasChanges() && !keys) continue;
     TablePlan plan;
-    if (PlanTable(*table, keys, plan)) return true;
+    if (PlanTable(db, *table, keys, plan)) return true;
   }
   return false;
 }
@@ -166,7 +169,7 @@ int32_t DatabaseDelta::Write(ChunkWriter& writer, Database& db, const DeltaResen
     const std::set<int32_t>* keys = ResendOf(resend, *table);
     if (!table->HasChanges() && !keys) continue;
     TablePlan plan;
-    if (PlanTable(*table, keys, plan)) plans.push_back(std::move(plan));
+    if (PlanTable(db, *table, keys, plan)) plans.push_back(std::move(plan));
   }
   writer.BeginChunk(kRootChunk);
   writer.BeginChunk(kTableListChunk);
@@ -183,6 +186,7 @@ int32_t DatabaseDelta::Write(ChunkWriter& writer, Database& db, const DeltaResen
 
 bool DatabaseDelta::Read(ChunkReader& reader, Database& db) {
   tables_.clear();
+  db_ = &db;
   bool sawList = false;
   reader.EnterChunk();
   if (!reader.Failed() && reader.GetChunkId() != kRootChunk)
@@ -307,6 +311,9 @@ bool DatabaseDelta::ReadColumns(ChunkReader& reader, DeltaTable& out, int64_t ro
       reader.Fail("table %s: column %s given twice", table.GetName(), name);
     } else if (col < 0 || table.GetColumnType(col) == COLUMN_NONE) {
       Log("(%s) column %s.%s is not in the database, its values are skipped\n", reader.Label(), table.GetName(), name);
+    } else if (db_ != nullptr && db_->IsColumnKeptHere(table.GetName(), name)) {
+      Log("(%s) column %s.%s is kept on this machine, its values are skipped\n", reader.Label(), table.GetName(),
+          name);
     } else {
       DeltaColumn column;
       column.column = table.GetColumn(col);

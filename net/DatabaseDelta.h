@@ -65,7 +65,9 @@ public:
   static bool HasPending(Database& db, const DeltaResendMap* resend);
 
   // Reads and checks a delta against db's tables. False when it is damaged
-  // (the reader has logged where); nothing in db is changed either way.
+  // (the reader has logged where); nothing in db is changed either way. The
+  // values of a column db keeps here (DatabaseObject::KeepColumnHere) are
+  // skipped, logged: no peer writes them. Write never sends them.
   bool Read(ChunkReader& reader, Database& db);
 
   const std::vector<DeltaTable>& Tables() const { return tables_; }
@@ -78,4 +80,5 @@ private:
   bool ReadKeys(ChunkReader& reader, DeltaTable& out, int32_t rows);
 
   std::vector<DeltaTable> tables_;
+  const Database* db_ = nullptr;  // the database being read against
 };

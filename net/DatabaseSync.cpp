@@ -204,7 +204,7 @@ bool DatabaseSync::Send(DatabaseObject& object, NetClient* client, const char* n
     return false;
   }
   ChunkWriter writer(object.Block());
-  bool ok = writer.Open("database_net_send.tmp", compress, 1) == 0 && object.WriteChunks(writer);
+  bool ok = writer.Open("database_net_send.tmp", compress, 1) == 0 && object.WriteChunks(writer, true);
   if (ok && compress) ok = writer.Compress() == 0;
   if (ok) ok = SendBlockAndMessage(client, writer.GetBuffer(), writer.GetSize(), "Database_Data", name);
   writer.Close();

@@ -78,12 +78,23 @@ int DatabaseReceiveSynchronization(void* holder, ScriptVM*, int32_t argc, Script
   return 0;
 }
 
+// "Database_KeepColumnHere" (db, "Table.Column"): the column's values never
+// leave this machine (DatabaseObject::KeepColumnHere).
+int DatabaseKeepColumnHere(void* holder, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  DatabaseObject* object = ObjectArg(holder, "Database_KeepColumnHere", argc, args);
+  const char* path = Arg(argc, args, 1).Text();
+  if (object && path && path[0]) object->KeepColumnHere(path);
+  SetResult(result, object != nullptr && path && path[0]);
+  return 0;
+}
+
 const DatabaseSyncNatives::Entry kNatives[] = {
     {"Database_Send", DatabaseSend},
     {"Database_Receive", DatabaseReceive},
     {"Database_BeginSynchronize", DatabaseBeginSynchronize},
     {"Database_SendSynchronization", DatabaseSendSynchronization},
     {"Database_ReceiveSynchronization", DatabaseReceiveSynchronization},
+    {"Database_KeepColumnHere", DatabaseKeepColumnHere},
 };
 
 }  // namespace

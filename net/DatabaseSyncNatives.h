@@ -1,7 +1,8 @@
 #pragma once
 // The script natives that move databases over the network: "Database_Send",
 // "Database_Receive", "Database_BeginSynchronize",
-// "Database_SendSynchronization" and "Database_ReceiveSynchronization".
+// "Database_SendSynchronization", "Database_ReceiveSynchronization" and
+// "Database_KeepColumnHere" (a column whose values never leave this machine).
 // Scripts name a database (or subset) by the database manager's handle and
 // a connection by the object the network natives gave them. The holder turns
 // database handles into objects through the lookup it is given.

@@ -8,9 +8,9 @@
 // log goes to "Zandrel.log" there and to stderr.
 //
 // The game options ("-host", "-join ADDRESS", "-login NAME", "-password
-// TEXT", "-port N", "-raceport N", "-raceclientport N", "-logintimeout S",
-// "-mode N", "-world NAME", "-spline NAME", "-setupalone") reach the game as
-// its command line. --frames and --seconds bound the run (tests,
+// TEXT", "-gamepassword TEXT", "-port N", "-raceport N", "-raceclientport N",
+// "-logintimeout S", "-mode N", "-world NAME", "-spline NAME", "-setupalone")
+// reach the game as its command line. --frames and --seconds bound the run (tests,
 // scripted runs): after N frames, or S seconds, the game quits as if its
 // window had been closed. --replay plays the mouse and key messages of a
 // replay file at their frames; --record writes the session's input into
@@ -72,7 +72,7 @@ void AppendWord(std::string& line, const char* word) {
 }
 
 constexpr const char* kUsage =
-    "usage: %s [-host | -join ADDRESS] [-login NAME] [-password TEXT]\n"
+    "usage: %s [-host | -join ADDRESS] [-login NAME] [-password TEXT] [-gamepassword TEXT]\n"
     "       [-port N] [-raceport N] [-raceclientport N] [-logintimeout S] [-mode N]\n"
     "       [-world NAME] [-spline NAME] [-setupalone] [--frames N] [--seconds S]\n"
     "       [--replay FILE] [--record FILE]\n"
@@ -83,7 +83,11 @@ constexpr const char* kUsage =
     "  -raceport N         the UDP port of the host's races (3033)\n"
     "  -raceclientport N   the UDP port of a joiner's race view (3034; 0: any free)\n"
     "  -logintimeout S     seconds a connection has to log in on the host (10)\n"
-    "  -password TEXT      the game's password (never shown or logged)\n";
+    "  -login NAME         the player's login (a joiner's player)\n"
+    "  -password TEXT      the player's own password (never shown or logged);\n"
+    "                      on a host without -gamepassword, the game's password\n"
+    "  -gamepassword TEXT  the game's password: a host's for his game, a joiner's\n"
+    "                      for the game he joins (never shown or logged)\n";
 
 }  // namespace
 

@@ -49,7 +49,7 @@ inline const char* kNativeDeclarations =
     "extern func i32x FinEnchere(i32x horse);\n"
     "extern func void FinAnticipeeEnchere(i32x horse, Outcome result);\n"
     "extern func void FinCompleteEnchere();\n"
-    "extern func void ConnectWorldRace(i32x player, i32x client);\n"
+    "extern func void ConnectWorldRace(i32x player, i32x client, szx pass);\n"
     "extern func i32x GetHandshakeNumTries();\n"
     "extern func f32x GetHandshakeTimeBetweenTry();\n"
     "extern func void SetHandshakeTimeBetweenTry(f32x seconds);\n"

@@ -331,7 +331,7 @@ private:
 };
 
 const char* kRaceFunctions =
-    "export func i32x Connect(i32x player, i32x client) { ConnectWorldRace(player, client); return 1; }\n"
+    "export func i32x Connect(i32x player, i32x client) { ConnectWorldRace(player, client, \"a1b2\"); return 1; }\n"
     "export func i32x Tries() { return GetHandshakeNumTries(); }\n"
     "export func f32x Between() { return GetHandshakeTimeBetweenTry(); }\n"
     "export func i32x SetBetween(f32x seconds) { SetHandshakeTimeBetweenTry(seconds); return 1; }\n";
@@ -504,7 +504,8 @@ TEST(GameNativesTableTest, RegistersTheGameNativesInOrder) {
       "Ecurie_UpdateEtalonsExt", "ProgressLoop", "SetLanguage", "GetChevalMinimapPosition", "InitEnchere",
       "InitEnchereMontant", "GetPasFromMontant", "Surenchere", "EnchereTempsEcoule", "FinEnchere",
       "FinAnticipeeEnchere", "FinCompleteEnchere", "SetBreakpoint", "SetDEBUGDisplay", "GetGamePort",
-      "GetLoginTimeout", "CanOpenRacePort", "Password_Make", "Password_Check"};
+      "GetLoginTimeout", "CanOpenRacePort", "GetGamePassword", "Login_Clean", "Login_Same",
+      "LoginTries_Take", "LoginTries_GiveBack", "Password_CheckLater", "Password_MakeLater", "IssueRacePass"};
   int count = 0;
   const GameNatives::Entry* table = GameNatives::Table(&count);
   std::vector<std::string> registered;

@@ -364,8 +364,11 @@ std::string ScreenLines(const std::string& log, const std::string& header) {
 // (hostile_peer.py, speaking the wire format) presses the host's keys, sends
 // game messages from the wrong side, tries a wrong password, a taken login,
 // the host's login, a ninth player and an idle connection: all are refused
-// or closed, nothing of it acts, and both machines still end with the same
-// results and the same saved database, byte for byte.
+// and closed, nothing of it acts; and a hostile rider (hostile_rider.py)
+// sends the joiner's and the host's logins to the race port as passes,
+// which the host does not answer. Both machines still end with the same
+// results and the same saved database, byte for byte, but for the players'
+// password hashes, which never leave the host.
 TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   CopySampleData();
   GameFolder joinFolder;
@@ -387,6 +390,9 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   const std::string peer = "python3 '" + apptest::SourceDir() + "/tests/app/hostile_peer.py' " +
                            std::to_string(gamePort) + " sesame Ami Joueur '" + joinFolder.path + "/join.log' > '" +
                            folder_.path + "/peer.log' 2>&1";
+  const std::string rider = "python3 '" + apptest::SourceDir() + "/tests/app/hostile_rider.py' " +
+                            std::to_string(racePort) + " '" + folder_.path + "/host.log' Ami Joueur > '" +
+                            folder_.path + "/rider.log' 2>&1";
   // The joiner starts once the host hosts: making the world takes the host
   // a while, and the joiner's replay counts its frames from his start.
   const std::string hostReady = "for i in $(seq 1200); do grep -q 'Zandrel: hosting on port' '" + folder_.path +
@@ -398,10 +404,10 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
             "host") +
       " & (" + hostReady +
       start(joinFolder.path,
-            "-join 127.0.0.1 -login Ami -password sesame" + ports + " -raceclientport 0 --replay '" + replays +
+            "-join 127.0.0.1 -login Ami -password ami-own -gamepassword sesame" + ports + " -raceclientport 0 --replay '" + replays +
                 "join_race.txt' --seconds 400",
             "join") +
-      ") & (" + peer + ") & wait";
+      ") & (" + peer + ") & (" + rider + ") & wait";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string host = apptest::ReadFile(folder_ / "host.log");
   const std::string join = apptest::ReadFile(joinFolder / "join.log");
@@ -471,10 +477,25 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   const std::string hostResults = placings(ScreenLines(host, "== [results] Results"));
   ASSERT_FALSE(hostResults.empty()) << host;
   EXPECT_EQ(placings(ScreenLines(join, "== [results] Results")), hostResults) << join;
-  const std::string hostSave = apptest::ReadFile(folder_ / "game/Save.bdb");
-  ASSERT_FALSE(hostSave.empty());
-  EXPECT_TRUE(apptest::ReadFile(joinFolder / "game/Save.bdb") == hostSave)
+  // The saved games: the same but for the players' password hashes, which
+  // only the host has (each joiner's among them).
+  Database hostGame, joinGame;
+  ASSERT_TRUE(hostGame.Load((folder_ / "game/Save.bdb").c_str()));
+  ASSERT_TRUE(joinGame.Load((joinFolder / "game/Save.bdb").c_str()));
+  const int32_t players = hostGame.GetTableByName("Joueurs")->GetNumRows();
+  int32_t hashes = 0;
+  for (int32_t row = 0; row < players; ++row) {
+    hashes += std::string(hostGame.GetStringData("Joueurs.PasswordHash", ROW_INDEX, row)).rfind("pbkdf2-sha256$", 0) == 0;
+    EXPECT_STREQ(joinGame.GetStringData("Joueurs.PasswordHash", ROW_INDEX, row), "") << row;
+    hostGame.SetStringData("Joueurs.PasswordHash", ROW_INDEX, row, "");
+  }
+  EXPECT_GE(hashes, 7) << "Ami's and the six extra players'";
+  const std::string hostResaved = folder_ / "host_resaved.bdb", joinResaved = folder_ / "join_resaved.bdb";
+  ASSERT_TRUE(hostGame.Save(hostResaved.c_str(), 0));
+  ASSERT_TRUE(joinGame.Save(joinResaved.c_str(), 0));
+  EXPECT_TRUE(apptest::ReadFile(hostResaved) == apptest::ReadFile(joinResaved))
       << "the two machines saved different games";
+  EXPECT_EQ(apptest::ReadFile(joinFolder / "game/Save.bdb").find("pbkdf2"), std::string::npos);
   EXPECT_NE(join.find("Zandrel: the host left"), std::string::npos) << join;
 
   // The hostile peer got nowhere.
@@ -490,6 +511,16 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_NE(host.find("did not log in in time and is closed"), std::string::npos) << host;
   EXPECT_EQ(host.find("sesame"), std::string::npos) << "the password is never shown or logged";
   EXPECT_EQ(join.find("sesame"), std::string::npos) << "the password is never shown or logged";
+  EXPECT_EQ(join.find("ami-own"), std::string::npos) << "the password is never shown or logged";
+  EXPECT_EQ(host.find("ami-own"), std::string::npos) << "the password is never shown or logged";
+  EXPECT_EQ(peerLog.find("(left open)"), std::string::npos) << peerLog;
+
+  // The race port took neither login as a pass; the joiner's own pass
+  // brought his race view in.
+  const std::string riderLog = apptest::ReadFile(folder_ / "rider.log");
+  for (const char* line : {"rider Ami: not answered", "rider Joueur: not answered", "done"})
+    EXPECT_NE(riderLog.find(line), std::string::npos) << line << "\n" << riderLog;
+  EXPECT_NE(join.find("[ActorClient] Successfull handshake"), std::string::npos) << join;
 }
 
 // H on the menu asks for the game's password: the typed characters show as
@@ -886,8 +917,8 @@ TEST_F(GameZDProgramTest, TheUsageNamesTheNetworkOptions) {
   const ProgramRun r = Run("--help");
   EXPECT_EQ(r.status, 0) << r.output;
   for (const char* option :
-       {"-host", "-join ADDRESS", "-login NAME", "-password TEXT", "-port N", "-raceport N", "-raceclientport N",
-        "-logintimeout S"})
+       {"-host", "-join ADDRESS", "-login NAME", "-password TEXT", "-gamepassword TEXT", "-port N", "-raceport N",
+        "-raceclientport N", "-logintimeout S"})
     EXPECT_TRUE(r.Has(option)) << option << "\n" << r.output;
 }
 
@@ -899,6 +930,58 @@ TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_TRUE(apptest::ReadFile(made) == apptest::ReadFile(apptest::SourceDir() + "/data/Database/Local.bdb"))
       << "data/Database/Local.bdb is stale: run tools/scripts/make_local_db.py";
+}
+
+// The logins of a hosted game against a hostile peer (hostile_login.py):
+// a player's own password, chosen at his first login, is the only one that
+// takes him, whatever the case or the spaces of his login and even with the
+// game's password; no login goes without a password of its own; logins are
+// printable; a refused connection is closed; an address runs out of tries;
+// the password checks keep off the host's frame; and the game a player
+// receives holds no password hash. No password reaches the log.
+TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
+  CopySampleData();
+  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
+  ASSERT_GT(gamePort, 0);
+  ASSERT_GT(racePort, 0);
+  // The host runs beside the peer, its input closed, and is stopped once
+  // the peer is done.
+  const std::string command =
+      "cd '" + folder_.path + "' || exit 1; SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ +
+      "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
+      " --seconds 900 > host.log 2>&1 < /dev/null & host=$!; python3 '" + apptest::SourceDir() +
+      "/tests/app/hostile_login.py' " + std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; "
+      "wait $host; exit 0";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string host = apptest::ReadFile(folder_ / "host.log");
+  const std::string peer = apptest::ReadFile(folder_ / "peer.log");
+  for (const char* line :
+       {"alice first: accepted", "alice trailing space: refused 2", "alice upper case: refused 2",
+        "alice leading spaces: refused 2", "newline login: refused 1", "escape login: refused 1", "tab login: refused 1",
+        "alice with the game password: refused 5", "alice with no password: refused 7",
+        "alice with a wrong password: refused 5", "alice again: accepted", "bob with no password: refused 7",
+        "carol with a wrong game password: refused 5",
+        "guesses: refused 5, refused 5, refused 5, refused 5, refused 5, refused 5",
+        "right password after the guesses: refused 6", "right password from another address: accepted",
+        "answer during the checks: refused 1 after ", "checks refused: 12 of 12", "dave: accepted",
+        "logins in the image: found", "hashes in the image: none", "erin: accepted", "sync to dave: received",
+        "logins in the sync: found", "hashes in the sync: none", "done"})
+    EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer << host;
+  EXPECT_EQ(peer.find("(left open)"), std::string::npos) << peer;
+  // A dozen checks of 600,000 rounds each would hold the host's frame for
+  // seconds; off the frame, the host answers at once.
+  const int32_t answerMs = NumberAfter(peer, "answer during the checks: refused 1 after ");
+  EXPECT_GE(answerMs, 0) << peer;
+  EXPECT_LT(answerMs, 700) << peer;
+  // Alice is one player: her stable was taken once, and every later login
+  // of hers is that player.
+  EXPECT_EQ(Count(host, " takes the stable "), 3u) << host;  // Alice, Dave, Erin
+  EXPECT_EQ(Count(host, "Zandrel: player \"Alice\" is player "), 3u) << host;
+  // No forged line, no escape, no password in the log.
+  EXPECT_EQ(host.find("\nZandrel: player \"Mallory\""), std::string::npos) << host;
+  EXPECT_EQ(host.find('\x1b'), std::string::npos);
+  for (const char* secret : {"sesame", "alice-pw", "alice-PW", "guess0", "wrong0", "dave-pw", "erin-pw", "carol-pw"})
+    EXPECT_EQ(host.find(secret), std::string::npos) << secret;
 }
 
 }  // namespace

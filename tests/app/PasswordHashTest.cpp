@@ -10,20 +10,21 @@ namespace {
 
 TEST(PasswordHashTest, AHashChecksItsPasswordAndNoOther) {
   const std::string stored = passwordhash::Make("sesame");
-  ASSERT_EQ(stored.rfind("pbkdf2-sha256$100000$", 0), 0u) << stored;
+  ASSERT_EQ(stored.rfind("pbkdf2-sha256$600000$", 0), 0u) << stored;
   EXPECT_EQ(stored.find("sesame"), std::string::npos);
   EXPECT_TRUE(passwordhash::Check("sesame", stored));
   for (const char* other : {"", "Sesame", "sesam", "sesame ", "sesamex"}) EXPECT_FALSE(passwordhash::Check(other, stored)) << other;
-  // A fresh salt each time: the same password gives another hash.
-  const std::string again = passwordhash::Make("sesame");
+  // A fresh salt each time: the same password gives another hash. A hash
+  // of fewer rounds (an older save's) checks by its own count.
+  const std::string again = passwordhash::Make("sesame", 100000);
   EXPECT_NE(again, stored);
   EXPECT_TRUE(passwordhash::Check("sesame", again));
   // The empty password is a password like any other.
-  EXPECT_TRUE(passwordhash::Check("", passwordhash::Make("")));
+  EXPECT_TRUE(passwordhash::Check("", passwordhash::Make("", 1000)));
 }
 
 TEST(PasswordHashTest, AnythingButAStoredHashMatchesNothing) {
-  const std::string stored = passwordhash::Make("x");
+  const std::string stored = passwordhash::Make("x", 100000);
   const std::string salt = stored.substr(21, 32), hash = stored.substr(54);
   for (const std::string& bad :
        {std::string(""), std::string("x"), "pbkdf2-sha256$100000$" + salt,

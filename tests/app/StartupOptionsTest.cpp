@@ -72,6 +72,16 @@ TEST(StartupOptionsTest, PortsDefaultToTheGamesAndTakeOnlyPortNumbers) {
     EXPECT_EQ(ParseLine(line).loginTimeoutSeconds, 10) << line;
 }
 
+// The player's own password and the game's are two options.
+TEST(StartupOptionsTest, TheGamesPasswordIsAnOptionOfItsOwn) {
+  StartupOptions o = ParseLine("-join x -login Ami -password mine -gamepassword ours");
+  EXPECT_EQ(o.password, "mine");
+  EXPECT_EQ(o.gamePassword, "ours");
+  o = ParseLine("-host -password ours");
+  EXPECT_EQ(o.password, "ours");
+  EXPECT_EQ(o.gamePassword, "");
+}
+
 TEST(StartupOptionsTest, WorldAndSplineTakeTheNextWordEvenWhenMissing) {
   StartupOptions o = ParseLine("-world hippo -spline piste1");
   EXPECT_TRUE(o.hasWorldName);

@@ -45,7 +45,7 @@ class Probe(threading.Thread):
 
     def __init__(self, port, password):
         super().__init__(daemon=True)
-        self.answer, self.peer = login(port, 'Probe', password)
+        self.answer, self.peer = login(port, 'Probe', 'probe-own', password)
         self.answers, self.syncs = [], []
         self.running = True
 
@@ -136,7 +136,7 @@ def attack_sockets(port, password, probe, host_log, out):
     tries, accepted = 0, False
     while tries < 10 and not accepted:
         tries += 1
-        answer, p = login(port, 'Honest', password)
+        answer, p = login(port, 'Honest', 'honest-own', password)
         accepted = answer == 'accepted'
         p.close()
         if not accepted:
@@ -190,7 +190,7 @@ def main():
         if not wait_for_line(host_log, 'Zandrel: treasury at the meeting', 120):
             out.write('the host never made the meeting\n')
             return 1
-        answer, greedy = login(port, 'Greedy', password)
+        answer, greedy = login(port, 'Greedy', 'greedy-own', password)
         out.write('greedy: %s\n' % answer)
     probe = Probe(port, password)
     out.write('probe: %s\n' % probe.answer)

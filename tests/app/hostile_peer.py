@@ -6,6 +6,9 @@ float: 4 bytes); a raw block is u16 0xFFFE, u32 total, payload.
 
     hostile_peer.py PORT PASSWORD LOGIN_TAKEN HOST_LOGIN JOINER_LOG
 
+PASSWORD is the game's password. A login is PlayerLogin(login, the
+player's own password, the game's password).
+
 Once the honest joiner (LOGIN_TAKEN) has the game (his log JOINER_LOG says
 so), and while he plays, it presses the host's keys and
 fakes its GUI events before any login, sends the joiners' and the host's
@@ -38,14 +41,18 @@ def message(name, *values):
 
 
 class Peer:
-    """One connection; reads what the host sends, message by message."""
+    """One connection; reads what the host sends, message by message, and
+    keeps the raw blocks it skips (raw)."""
 
     def __init__(self, port, source=None):
+        """source: the loopback address to connect from (127.0.0.N), so
+        that one script can speak as several machines."""
         self.s = socket.create_connection(('127.0.0.1', port), timeout=10,
                                           source_address=(source, 0) if source else None)
         self.s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.buffer = b''
         self.closed = False
+        self.raw = []
 
     def send(self, *parts):
         for p in parts:
@@ -77,6 +84,7 @@ class Peer:
                     if len(self.buffer) >= 6:
                         total = struct.unpack_from('<I', self.buffer, 2)[0]
                         if len(self.buffer) >= total:
+                            self.raw.append(self.buffer[6:total])
                             self.buffer = self.buffer[total:]
                             continue
                 elif len(self.buffer) >= length:
@@ -125,18 +133,21 @@ def decode(body):
     return values
 
 
-def login(port, name, password):
+def login(port, name, password, game_password, source=None):
     """Logs in on a new connection: ("accepted", peer) once the game came, or
-    ("refused N", peer) or ("no answer", peer)."""
-    p = Peer(port)
-    p.send(message('PlayerLogin', name, password))
-    until = time.time() + 20
+    ("refused N", peer) or ("no answer", peer). A refused connection must
+    be closed by the host: "refused N (left open)" when it is not."""
+    p = Peer(port, source)
+    p.send(message('PlayerLogin', name, password, game_password))
+    # (the host checks a password on a thread of its own, which a loaded
+    # machine may keep waiting a while)
+    until = time.time() + 60
     while time.time() < until:
         m = p.next(until - time.time())
         if m is None:
             break
         if m[0] == 'LoginRefused':
-            return 'refused %d' % m[1], p
+            return 'refused %d%s' % (m[1], '' if p.closed_within(3) else ' (left open)'), p
         if m[0] == 'Database_Data':
             return 'accepted', p
     return 'no answer', p
@@ -177,7 +188,7 @@ def main():
     for name, pw, label in ((taken, password, 'taken login'), (host_login, password, 'host login'),
                             ('Mallory', password + 'x', 'wrong password'), ('', password, 'empty login'),
                             ('L' * 40, password, 'long login')):
-        answer, p = login(port, name, pw)
+        answer, p = login(port, name, 'own', pw)
         out.write('%s: %s\n' % (label, answer))
         p.close()
 
@@ -185,10 +196,10 @@ def main():
     # then a ninth.
     players = []
     for i in range(6):
-        answer, p = login(port, 'Extra%d' % i, password)
+        answer, p = login(port, 'Extra%d' % i, 'own', password)
         out.write('extra %d: %s\n' % (i, answer))
         players.append(p)
-    answer, p = login(port, 'Ninth', password)
+    answer, p = login(port, 'Ninth', 'own', password)
     out.write('ninth: %s\n' % answer)
     p.close()
 

@@ -88,10 +88,10 @@ TEST(CommandLineArgs, SplitsOnBlanksWithQuotes) {
 
 TEST(CommandLineArgs, PasswordIsMaskedInTheLoggedLine) {
   CommandLineArgs args;
-  args.Parse("-join host -login bob -password s3cret -mode 2");
+  args.Parse("-join host -login bob -password s3cret -mode 2 -gamepassword open -GamePassword x -passwordx y");
   char line[256];
   args.MaskedLine(line, sizeof line);
-  EXPECT_STREQ(line, "-join host -login bob -password **** -mode 2");
+  EXPECT_STREQ(line, "-join host -login bob -password **** -mode 2 -gamepassword **** -GamePassword **** -passwordx y");
   // A short output keeps the whole words that fit.
   char small[16];
   args.MaskedLine(small, sizeof small);

@@ -5,10 +5,18 @@
 
 #include "game/RaceClientActor.h"
 #include "game/RaceServerActor.h"
+#include "platform/Socket.h"
 #include "tests/game/RaceFixture.h"
 #include "tests/game/TestRaceWorld.h"
 
 namespace {
+
+// 127.0.0.1 as the race passes keep addresses.
+uint32_t Loopback() {
+  uint32_t address = 0;
+  platform::ParseIPv4("127.0.0.1", &address);
+  return address;
+}
 
 class RaceControlTest : public RaceFixture {
 protected:
@@ -227,20 +235,40 @@ TEST_F(RaceControlTest, PassRaces) {
   EXPECT_EQ(server().CurrentRaceRow(), 12);
 }
 
-TEST_F(RaceControlTest, IdentifyByLogin) {
+// A rider is known only by the pass the host gave him for the current race,
+// from the address it was given to: a login (his own, the host's) is no
+// pass, and the host's own player never takes one.
+TEST_F(RaceControlTest, IdentifyByTheRacePassAlone) {
   RaceServerActor actor(&server(), &rig_->net, ActorPorts{0, 0});
+  server().SetCurrentRaceRow(2);
+  const std::string invite = server().GetRacePasses().Issue(2, Loopback(), 2);
+  const std::string old = server().GetRacePasses().Issue(3, Loopback(), 1);
+  ASSERT_FALSE(invite.empty());
   struct Case {
-    const char* pass;
+    std::string pass;
+    const char* address;
     bool known;
     int32_t player;
   };
-  const Case cases[] = {{"Joueur", true, 1}, {"Invite", true, 2}, {"joueur", false, -1},
-                        {"Nobody", false, -1}, {"", false, -1}};
+  const Case cases[] = {{invite, "127.0.0.1", true, 2},  {invite, "127.0.0.2", false, -1},
+                        {"Invite", "127.0.0.1", false, -1}, {"Joueur", "127.0.0.1", false, -1},
+                        {old, "127.0.0.1", false, -1},      {"", "127.0.0.1", false, -1},
+                        {invite, "not an address", false, -1}};
   for (const Case& c : cases) {
     int32_t player = 99;
-    EXPECT_EQ(actor.Identify(c.pass, 0, "127.0.0.1", 1, &player), c.known) << c.pass;
+    EXPECT_EQ(actor.Identify(c.pass.c_str(), 0, c.address, 1, &player), c.known) << c.pass << " " << c.address;
     EXPECT_EQ(player, c.player) << c.pass;
   }
+  // Were the host's own player given a pass, it would still not ride
+  // through the port: he rides on the host.
+  UseRaceWorld();
+  server().CreateRaceServer(1);
+  ASSERT_NE(server().GetRaceSimulation(), nullptr);
+  server().ConnectWorldRace(1, nullptr);
+  const std::string host = server().GetRacePasses().Issue(1, Loopback(), 2);
+  int32_t player = 99;
+  EXPECT_FALSE(actor.Identify(host.c_str(), 0, "127.0.0.1", 1, &player));
+  server().DestroyRace();
 }
 
 // A player with an entry takes its runner; one without watches; a player

@@ -9,11 +9,19 @@
 
 #include "game/RaceClientActor.h"
 #include "game/RaceServerActor.h"
+#include "platform/Socket.h"
 #include "net/LocalClient.h"
 #include "tests/game/TestRaceWorld.h"
 #include "tests/game/GameServerFixture.h"
 
 namespace {
+
+// 127.0.0.1 as the race passes keep addresses.
+uint32_t Loopback() {
+  uint32_t address = 0;
+  platform::ParseIPv4("127.0.0.1", &address);
+  return address;
+}
 
 class RaceReplicationTest : public GameServerFixture {
 protected:
@@ -93,7 +101,17 @@ TEST_F(RaceReplicationTest, ViewerTakesControlAndSeesTheRace) {
   viewer.SetRaceView(&view);
   // The game's TCP connection to the host names the host's address.
   peer_ = std::make_unique<LocalClient>(&viewer_->net, nullptr, 0);
-  viewer.ConnectWorldRace(2, peer_.get());
+  // The viewer's login is no pass: only the pass the host gave him is.
+  viewer.ConnectWorldRace(2, peer_.get(), viewer.Col(GameColumn::Joueurs_Login).GetString(2, ROW_KEY));
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_FALSE(viewerActor->IsHandshakeDone());
+  EXPECT_EQ(hostActor->GetIdentifiedCount(), 0);
+  viewer.DestroyRace();
+  viewer.CreateRaceServer(0);
+  viewerActor = dynamic_cast<RaceClientActor*>(viewer.GetRaceActor());
+  ASSERT_NE(viewerActor, nullptr);
+  const std::string pass = host.GetRacePasses().Issue(2, Loopback(), host.CurrentRaceRow());
+  viewer.ConnectWorldRace(2, peer_.get(), pass.c_str());
   ASSERT_TRUE(FramesUntil([&] { return viewerActor->IsHandshakeDone() && view.flow.unpacks > 2; }))
       << log_->text;
   EXPECT_NE(log_->text.find("Player 2 take control of horse 0.\n"), std::string::npos) << log_->text;
@@ -137,7 +155,8 @@ TEST_F(RaceReplicationTest, LeavingPlayerGivesTheRunnerBack) {
   WorldClient view(3);
   viewer.SetRaceView(&view);
   peer_ = std::make_unique<LocalClient>(&viewer_->net, nullptr, 0);
-  viewer.ConnectWorldRace(2, peer_.get());
+  const std::string pass = host.GetRacePasses().Issue(2, Loopback(), host.CurrentRaceRow());
+  viewer.ConnectWorldRace(2, peer_.get(), pass.c_str());
   ASSERT_TRUE(FramesUntil([&] { return hostActor->GetPlayerCount() == 1; })) << log_->text;
   EXPECT_EQ(world->runners[0].controller, 2);
 
@@ -147,12 +166,15 @@ TEST_F(RaceReplicationTest, LeavingPlayerGivesTheRunnerBack) {
   Database& game = *host_->databases.AsDatabase(host.GetGameDatabase());
   EXPECT_EQ(game.GetIntData("CurrentRace_Inscriptions.fkIDJoueur", ROW_KEY, 5), 0);
 
-  // A player key that names no player connects nothing.
+  // A player key that names no player connects nothing; nor does a player
+  // the host gave no pass.
   viewer.DestroyRace();
   viewer.CreateRaceServer(0);
   log_->Clear();
-  viewer.ConnectWorldRace(7, peer_.get());
+  viewer.ConnectWorldRace(7, peer_.get(), "pass");
   EXPECT_NE(log_->text.find("player 7 names no player"), std::string::npos) << log_->text;
+  viewer.ConnectWorldRace(2, peer_.get());
+  EXPECT_NE(log_->text.find("the host gave player 2 no race pass"), std::string::npos) << log_->text;
   EXPECT_TRUE(dynamic_cast<RaceClientActor*>(viewer.GetRaceActor())->IsIdle());
   viewer.ClearRaceView();
 }

@@ -82,12 +82,13 @@ protected:
   NetClient* serverEnd = nullptr;
 };
 
-TEST_F(SyncNatives, FiveNativesInTheirOrder) {
+TEST_F(SyncNatives, SixNativesInTheirOrder) {
   int n;
   const DatabaseSyncNatives::Entry* table = DatabaseSyncNatives::Table(&n);
-  ASSERT_EQ(n, 5);
+  ASSERT_EQ(n, 6);
   const char* names[] = {"Database_Send", "Database_Receive", "Database_BeginSynchronize",
-                         "Database_SendSynchronization", "Database_ReceiveSynchronization"};
+                         "Database_SendSynchronization", "Database_ReceiveSynchronization",
+                         "Database_KeepColumnHere"};
   for (int i = 0; i < n; ++i) EXPECT_STREQ(table[i].name, names[i]);
 }
 

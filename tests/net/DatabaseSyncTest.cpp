@@ -380,4 +380,52 @@ TEST(DatabaseSync, ADeltaFromAConnectionThatIsNotThePeerIsIgnored) {
   EXPECT_EQ(net.copies[0]->GetIntData("Chevaux.Age", ROW_KEY, 2), 98);  // its own change stays pending
 }
 
+// Columns the host keeps to itself (the players' password hashes): the
+// image each copy receives holds them empty, the host's changes to them do
+// not travel, and a copy's delta cannot write them on the host. The other
+// columns of the same rows keep in step as ever.
+TEST(DatabaseSyncKeptColumns, NeverLeaveTheHostNorComeBackFromACopy) {
+  SyncNetwork net(true);
+  net.host.KeepColumnHere("Chevaux.Nom");
+  net.host.KeepColumnHere("Chevaux.Gains_ilist");
+  ASSERT_TRUE(net.Start(2));
+  Database& host = net.host;
+  Database& copy = *net.copies[0];
+  for (int32_t key = 1; key <= 6; ++key) {
+    EXPECT_STREQ(copy.GetStringData("Chevaux.Nom", ROW_KEY, key), "") << key;
+    EXPECT_EQ(copy.GetListSizeData("Chevaux.Gains_ilist", ROW_KEY, key), 0) << key;
+    EXPECT_EQ(copy.GetIntData("Chevaux.Age", ROW_KEY, key), host.GetIntData("Chevaux.Age", ROW_KEY, key)) << key;
+  }
+  EXPECT_STREQ(host.GetStringData("Chevaux.Nom", ROW_KEY, 3), "Comete");
+
+  // The host's change of a kept cell stays on the host; the age beside it
+  // travels.
+  host.SetStringData("Chevaux.Nom", ROW_KEY, 2, "Secret");
+  host.SetIntData("Chevaux.Age", ROW_KEY, 2, 40);
+  ASSERT_TRUE(net.SendAll());
+  ASSERT_TRUE(net.Settle());
+  EXPECT_STREQ(copy.GetStringData("Chevaux.Nom", ROW_KEY, 2), "");
+  EXPECT_EQ(copy.GetIntData("Chevaux.Age", ROW_KEY, 2), 40);
+
+  // A copy writes a kept cell: the host does not take it (nor pass it on).
+  LogCapture log;
+  copy.SetStringData("Chevaux.Nom", ROW_KEY, 3, "Taken");
+  copy.SetIntData("Chevaux.Age", ROW_KEY, 3, 41);
+  ASSERT_TRUE(net.SendAll());
+  ASSERT_TRUE(net.Settle());
+  EXPECT_STREQ(host.GetStringData("Chevaux.Nom", ROW_KEY, 3), "Comete");
+  EXPECT_EQ(host.GetIntData("Chevaux.Age", ROW_KEY, 3), 41);
+  EXPECT_STREQ(net.copies[1]->GetStringData("Chevaux.Nom", ROW_KEY, 3), "");
+  EXPECT_NE(log.text.find("column Chevaux.Nom is kept on this machine, its values are skipped"), std::string::npos)
+      << log.text;
+
+  // A saved file keeps them: only what leaves the machine is emptied.
+  Database reloaded;
+  const std::string file = testing::TempDir() + "kept_columns.bdb";
+  ASSERT_TRUE(host.Save(file.c_str(), 1));
+  ASSERT_TRUE(reloaded.Load(file.c_str()));
+  EXPECT_STREQ(reloaded.GetStringData("Chevaux.Nom", ROW_KEY, 2), "Secret");
+  EXPECT_EQ(reloaded.GetListSizeData("Chevaux.Gains_ilist", ROW_KEY, 3), 2);
+}
+
 }  // namespace

@@ -1,0 +1,89 @@
+#include "app/GameNativesLogin.h"
+
+#include "app/GameApp.h"
+#include "app/GameNatives.h"
+#include "app/LoginName.h"
+#include "core/HandleRegistry.h"
+#include "core/Log.h"
+#include "game/ZDServer.h"
+#include "net/NetClient.h"
+#include "platform/Clock.h"
+#include "platform/Socket.h"
+#include "script/NativeArgs.h"
+
+namespace gamenatives {
+
+namespace {
+
+GameNatives& NativesOf(void* holder) { return *static_cast<GameNatives*>(holder); }
+
+std::string Text(ScriptVM* vm, int32_t i) {
+  const char* text = NativeText(vm, i);
+  return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+int LoginClean(void*, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  result->SetString(argc >= 1 ? loginname::Clean(Text(vm, 0)).c_str() : "");
+  return 0;
+}
+
+int LoginSame(void*, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  result->SetInt(argc >= 2 && loginname::Same(Text(vm, 0), Text(vm, 1)) ? 1 : 0);
+  return 0;
+}
+
+int LoginTriesTake(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  if (!HasArguments("LoginTries_Take", argc, 1)) {
+    result->SetInt(0);
+    return 0;
+  }
+  result->SetInt(NativesOf(holder).Tries().Take(Text(vm, 0), platform::Milliseconds()) ? 1 : 0);
+  return 0;
+}
+
+int LoginTriesGiveBack(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  if (HasArguments("LoginTries_GiveBack", argc, 1))
+    NativesOf(holder).Tries().GiveBack(Text(vm, 0), platform::Milliseconds());
+  return 0;
+}
+
+int PasswordCheckLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  if (!HasArguments("Password_CheckLater", argc, 3)) {
+    result->SetInt(0);
+    return 0;
+  }
+  result->SetInt(NativesOf(holder).Passwords().StartCheck(Text(vm, 0), Text(vm, 1), vm->Arg(2)->Handle()));
+  return 0;
+}
+
+int PasswordMakeLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  if (!HasArguments("Password_MakeLater", argc, 2)) {
+    result->SetInt(0);
+    return 0;
+  }
+  result->SetInt(NativesOf(holder).Passwords().StartMake(Text(vm, 0), vm->Arg(1)->Handle()));
+  return 0;
+}
+
+int IssueRacePass(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  result->SetString("");
+  if (!HasArguments("IssueRacePass", argc, 2)) return 0;
+  ZDServer* server = ServerOf(holder, "IssueRacePass");
+  auto* client = dynamic_cast<NetClient*>(ResolveHandle<NetComponent>(vm->Arg(1)->Handle(), HandleKind::Connection));
+  if (server == nullptr || client == nullptr) return 0;
+  char text[32];
+  client->GetDistantIP(text, sizeof text);
+  uint32_t address = 0;
+  if (!platform::ParseIPv4(text, &address)) return 0;
+  result->SetString(server->GetRacePasses().Issue(NativeInt(vm, 0), address, server->CurrentRaceRow()).c_str());
+  return 0;
+}
+
+int GetGamePassword(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetString(AppOf(holder).Options().gamePassword.c_str());
+  return 0;
+}
+
+}  // namespace gamenatives

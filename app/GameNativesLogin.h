@@ -1,0 +1,36 @@
+#pragma once
+// The natives of the network game's logins, on the application's natives
+// holder (GameNatives):
+//   "Login_Clean" (text) -> text    the login as kept, "" when it is not one
+//                                   (LoginName.h)
+//   "Login_Same" (a, b) -> int      1 when the two logins are one player
+//   "LoginTries_Take" (address) -> int
+//                                   1 with one of the address's login tries
+//                                   spent, 0 when it has none (LoginTries.h)
+//   "LoginTries_GiveBack" (address) an accepted login's try comes back
+//   "Password_CheckLater" (password, stored hash, component) -> int
+//   "Password_MakeLater" (password, component) -> int
+//                                   the job of the password worker
+//                                   (PasswordWorker.h), 0 when it is busy;
+//                                   its answer comes as "PasswordChecked"
+//   "IssueRacePass" (player key, connection) -> text
+//                                   a new race pass of the player for the
+//                                   current race row, taken only from the
+//                                   connection's address ("" when none)
+//   "GetGamePassword" () -> text    the game password of the command line
+#include <cstdint>
+
+#include "script/NativeFunction.h"
+
+namespace gamenatives {
+
+int LoginClean(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginSame(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginTriesTake(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginTriesGiveBack(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PasswordCheckLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PasswordMakeLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int IssueRacePass(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetGamePassword(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+
+}  // namespace gamenatives

@@ -1,0 +1,106 @@
+#include "app/PasswordWorker.h"
+
+#include <openssl/crypto.h>
+
+#include "app/PasswordHash.h"
+#include "script/ComponentMessages.h"
+#include "script/ScriptArgList.h"
+#include "script/ScriptValue.h"
+
+namespace {
+
+void Wipe(std::string& secret) {
+  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+  secret.clear();
+}
+
+}  // namespace
+
+PasswordWorker::~PasswordWorker() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    for (Job& job : waiting_) Wipe(job.password);
+    waiting_.clear();
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+int32_t PasswordWorker::StartCheck(const std::string& password, const std::string& stored, uint32_t component) {
+  Job job;
+  job.password = password;
+  job.stored = stored;
+  job.component = component;
+  return Queue(std::move(job));
+}
+
+int32_t PasswordWorker::StartMake(const std::string& password, uint32_t component) {
+  Job job;
+  job.make = true;
+  job.password = password;
+  job.component = component;
+  return Queue(std::move(job));
+}
+
+int32_t PasswordWorker::Queue(Job job) {
+  int32_t id = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_ || waiting_.size() + running_ >= kMostWaiting) {
+      Wipe(job.password);
+      return 0;
+    }
+    lastId_ = lastId_ == INT32_MAX ? 1 : lastId_ + 1;
+    id = job.id = lastId_;
+    waiting_.push_back(std::move(job));
+    if (!thread_.joinable()) thread_ = std::thread(&PasswordWorker::Run, this);
+  }
+  wake_.notify_one();
+  return id;
+}
+
+void PasswordWorker::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+    if (stop_) return;
+    Job job = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++running_;
+    lock.unlock();
+    if (job.make) {
+      job.hash = passwordhash::Make(job.password);
+      job.ok = !job.hash.empty();
+    } else {
+      job.ok = passwordhash::Check(job.password, job.stored);
+    }
+    Wipe(job.password);
+    lock.lock();
+    --running_;
+    done_.push_back(std::move(job));
+  }
+}
+
+int32_t PasswordWorker::Deliver() {
+  std::vector<Job> done;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done.swap(done_);
+  }
+  ScriptArgList message;
+  for (const Job& job : done) {
+    message.At(0)->SetString(kMessageName);
+    message.At(1)->SetInt(job.id);
+    message.At(2)->SetInt(job.ok ? 1 : 0);
+    message.At(3)->SetString(job.hash.c_str());
+    message.SetCount(4);
+    SendComponentMessage(job.component, message);
+  }
+  return static_cast<int32_t>(done.size());
+}
+
+size_t PasswordWorker::Pending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_.size() + running_ + done_.size();
+}

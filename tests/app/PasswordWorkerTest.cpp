@@ -1,0 +1,100 @@
+// The password worker: hashes are made and checked on its own thread, the
+// caller only queues them; the answers reach the asking component as the
+// engine's "PasswordChecked" messages when the loop delivers them, and a
+// flood of jobs is refused past its bound.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/PasswordHash.h"
+#include "app/PasswordWorker.h"
+#include "script/ComponentMessages.h"
+#include "script/ScriptArgList.h"
+#include "script/ScriptValue.h"
+
+namespace {
+
+struct Answer {
+  uint32_t component;
+  int32_t job, ok;
+  std::string hash;
+  MessageOrigin origin;
+};
+
+class PasswordWorkerTest : public ::testing::Test {
+protected:
+  void SetUp() override { SetComponentMessageHandler(&PasswordWorkerTest::Record, this); }
+  void TearDown() override { SetComponentMessageHandler(nullptr, nullptr); }
+
+  // Delivers until count answers have come (or ten seconds went by).
+  void DeliverUntil(PasswordWorker& worker, size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answers.size() < count && std::chrono::steady_clock::now() < end) {
+      worker.Deliver();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  static int Record(uint32_t component, ScriptArgList& m, MessageOrigin origin, void* context) {
+    auto* self = static_cast<PasswordWorkerTest*>(context);
+    EXPECT_STREQ(m.At(0)->Text(), "PasswordChecked");
+    EXPECT_EQ(m.Count(), 4);
+    self->answers.push_back({component, m.At(1)->Int(), m.At(2)->Int(), m.At(3)->Text(), origin});
+    return 1;
+  }
+
+  std::vector<Answer> answers;
+};
+
+TEST_F(PasswordWorkerTest, ChecksAndMakesOffTheCallersThreadAndAnswersTheAsker) {
+  // A hash of few rounds checks as quickly as any: the rounds are the
+  // stored hash's own.
+  const std::string stored = passwordhash::Make("sesame", 1000);
+  ASSERT_EQ(stored.rfind("pbkdf2-sha256$1000$", 0), 0u);
+  PasswordWorker worker;
+  const int32_t right = worker.StartCheck("sesame", stored, 7);
+  const int32_t wrong = worker.StartCheck("Sesame", stored, 7);
+  const int32_t made = worker.StartMake("hunter2", 9);
+  ASSERT_GT(right, 0);
+  ASSERT_GT(wrong, right);
+  ASSERT_GT(made, wrong);
+  // Nothing is answered but by the loop's delivery.
+  EXPECT_TRUE(answers.empty());
+  DeliverUntil(worker, 3);
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(worker.Pending(), 0u);
+  for (const Answer& a : answers) {
+    EXPECT_EQ(a.origin, MessageOrigin::Engine);
+    if (a.job == right) {
+      EXPECT_EQ(a.component, 7u);
+      EXPECT_EQ(a.ok, 1);
+      EXPECT_EQ(a.hash, "");
+    } else if (a.job == wrong) {
+      EXPECT_EQ(a.ok, 0);
+    } else {
+      EXPECT_EQ(a.job, made);
+      EXPECT_EQ(a.component, 9u);
+      EXPECT_EQ(a.ok, 1);
+      // A new hash of the current rounds, of that password and no other.
+      EXPECT_EQ(a.hash.rfind("pbkdf2-sha256$" + std::to_string(passwordhash::kIterations) + "$", 0), 0u) << a.hash;
+      EXPECT_TRUE(passwordhash::Check("hunter2", a.hash));
+      EXPECT_FALSE(passwordhash::Check("hunter3", a.hash));
+    }
+  }
+}
+
+TEST_F(PasswordWorkerTest, AFloodOfJobsIsRefusedPastTheBound) {
+  PasswordWorker worker;
+  // Each make takes the worker a good while: the queue fills long before
+  // the first is done.
+  size_t taken = 0;
+  for (size_t i = 0; i < PasswordWorker::kMostWaiting + 8; ++i)
+    taken += worker.StartMake("x", 1) != 0 ? 1 : 0;
+  EXPECT_EQ(taken, PasswordWorker::kMostWaiting);
+  // Leaving with jobs waiting drops them: only the running one is finished.
+}
+
+}  // namespace

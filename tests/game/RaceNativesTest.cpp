@@ -5,6 +5,7 @@
 
 #include "database/Database.h"
 #include "platform/CrtRandom.h"
+#include "platform/Socket.h"
 #include "game/RaceClientActor.h"
 #include "game/RaceServerActor.h"
 #include "tests/game/GameServerFixture.h"
@@ -189,15 +190,24 @@ TEST_F(RaceNativesTest, NotifyClientDisconnect) {
   ASSERT_NE(world, nullptr);
   auto* actor = dynamic_cast<RaceServerActor*>(server_->GetRaceActor());
   ASSERT_NE(actor, nullptr);
-  // Player 2's login arrives as a datagram from a viewing machine.
-  const char pass[] = "Invite";
-  actor->OnDatagram("127.0.0.1", 9, reinterpret_cast<const uint8_t*>(pass), sizeof pass);
+  // The race pass the host gave player 2, who is at 127.0.0.1, arrives as
+  // a datagram from his viewing machine.
+  uint32_t address = 0;
+  ASSERT_TRUE(platform::ParseIPv4("127.0.0.1", &address));
+  const std::string pass = server_->GetRacePasses().Issue(2, address, server_->CurrentRaceRow());
+  ASSERT_EQ(pass.size(), RacePasses::kLength);
+  actor->OnDatagram("127.0.0.1", 9, reinterpret_cast<const uint8_t*>(pass.c_str()), pass.size() + 1);
   ASSERT_EQ(actor->GetPlayerCount(), 1);
   EXPECT_EQ(world->runners[0].controller, 2);
   Call("Disconnect", {Int(2)});
   EXPECT_EQ(actor->GetPlayerCount(), 0);
   EXPECT_EQ(world->runners[0].controller, 0);
   EXPECT_EQ(Cell("CurrentRace_Inscriptions.fkIDJoueur", 5), 0);
+  // His pass left with him: sent again, it takes nothing.
+  EXPECT_EQ(server_->GetRacePasses().Count(), 0u);
+  actor->OnDatagram("127.0.0.1", 9, reinterpret_cast<const uint8_t*>(pass.c_str()), pass.size() + 1);
+  EXPECT_EQ(actor->GetPlayerCount(), 0);
+  EXPECT_EQ(world->runners[0].controller, 0);
 
   server_->DestroyRace();
   server_->CreateRaceServer(0);

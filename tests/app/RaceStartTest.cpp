@@ -27,7 +27,6 @@ constexpr uint32_t kSeed = 12345;
 const char* kRaceScript =
     "extern func void StartRace(i32x isServer);\n"
     "extern func void ForceStopRace();\n"
-    "extern func void ConnectWorldRace(i32x player, i32x client);\n"
     "extern func f32x GetClientRaceSpeed();\n"
     "extern func f32x GetRaceTime();\n"
     "extern func f32x GetRaceDistanceDone(i32x runner);\n"
@@ -57,7 +56,7 @@ const char* kRaceScript =
     "var Gui_Component root;\n"
     "func i32x OnRaceFinished() { println(\"race finished\"); return 1; }\n"
     "interface Root { OnRaceFinished RaceFinished; }\n"
-    "export func i32x Start() { StartRace(1); ConnectWorldRace(1, 0); return 1; }\n"
+    "export func i32x Start() { StartRace(1); ConnectWorldRace(1, 0, \"\"); return 1; }\n"
     "export func i32x Stop() { ForceStopRace(); return 1; }\n"
     "export func f32x Speed() { return GetClientRaceSpeed(); }\n"
     "export func f32x Time() { return GetRaceTime(); }\n"

@@ -34,7 +34,6 @@ namespace {
 
 const char* kScript =
     "extern func void StartRace(i32x isServer);\n"
-    "extern func void ConnectWorldRace(i32x player, i32x client);\n"
     "extern func void SetCameraMode(i32x mode, i32x on);\n"
     "extern func i32x Pick(f32x x, f32x y);\n"
     "class Gui_Component;\n"
@@ -43,7 +42,7 @@ const char* kScript =
     "var Gui_Component root;\n"
     "func i32x OnRaceFinished() { return 1; }\n"
     "interface Root { OnRaceFinished RaceFinished; }\n"
-    "export func i32x Start() { StartRace(1); ConnectWorldRace(1, 0); return 1; }\n"
+    "export func i32x Start() { StartRace(1); ConnectWorldRace(1, 0, \"\"); return 1; }\n"
     "export func i32x Shot() { TakeScreenshot(); return 1; }\n"
     "export func i32x Track(i32x on) { SetCameraMode(0, on); return 1; }\n"
     "export func i32x PickAt(f32x x, f32x y) { return Pick(x, y); }\n";

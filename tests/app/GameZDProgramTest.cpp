@@ -937,19 +937,22 @@ TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
 // takes him, whatever the case or the spaces of his login and even with the
 // game's password; no login goes without a password of its own; logins are
 // printable; a refused connection is closed; an address runs out of tries;
-// the password checks keep off the host's frame; and the game a player
-// receives holds no password hash. No password reaches the log.
+// the password checks keep off the host's frame, one at a time for a
+// login; and the game a player receives holds no password hash. No
+// password reaches the log.
 TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
   CopySampleData();
   const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
   ASSERT_GT(gamePort, 0);
   ASSERT_GT(racePort, 0);
   // The host runs beside the peer, its input closed, and is stopped once
-  // the peer is done.
+  // the peer is done. It plays a replay that presses nothing in time, so
+  // that no setup dialog waits for input before the game starts.
   const std::string command =
       "cd '" + folder_.path + "' || exit 1; SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ +
       "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
-      " --seconds 900 > host.log 2>&1 < /dev/null & host=$!; python3 '" + apptest::SourceDir() +
+      " --replay '" + apptest::SourceDir() + "/tests/app/replays/host_idle.txt' --seconds 900 > host.log 2>&1 "
+      "< /dev/null & host=$!; python3 '" + apptest::SourceDir() +
       "/tests/app/hostile_login.py' " + std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; "
       "wait $host; exit 0";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -963,24 +966,29 @@ TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
         "carol with a wrong game password: refused 5",
         "guesses: refused 5, refused 5, refused 5, refused 5, refused 5, refused 5",
         "right password after the guesses: refused 6", "right password from another address: accepted",
-        "answer during the checks: refused 1 after ", "checks refused: 12 of 12", "dave: accepted",
+        "more players: accepted, accepted, accepted, accepted, accepted", "answer during the checks: refused 1 after ",
+        "alice while her check is under way: refused 2", "checks refused: 6 of 6", "dave: accepted",
         "logins in the image: found", "hashes in the image: none", "erin: accepted", "sync to dave: received",
         "logins in the sync: found", "hashes in the sync: none", "done"})
     EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer << host;
   EXPECT_EQ(peer.find("(left open)"), std::string::npos) << peer;
-  // A dozen checks of 600,000 rounds each would hold the host's frame for
-  // seconds; off the frame, the host answers at once.
+  // Six checks of 600,000 rounds each, made on the frame, would hold the
+  // host's answer to the login sent after them until they were all done;
+  // off the frame, the host answers within a frame or two, long before the
+  // checks end (both are slower on a loaded machine: they are compared).
   const int32_t answerMs = NumberAfter(peer, "answer during the checks: refused 1 after ");
+  const int32_t checksMs = NumberAfter(peer, "checks took: ");
   EXPECT_GE(answerMs, 0) << peer;
-  EXPECT_LT(answerMs, 700) << peer;
+  EXPECT_LT(answerMs * 2, checksMs) << peer;
   // Alice is one player: her stable was taken once, and every later login
   // of hers is that player.
-  EXPECT_EQ(Count(host, " takes the stable "), 3u) << host;  // Alice, Dave, Erin
+  EXPECT_EQ(Count(host, " takes the stable "), 7u) << host;  // Alice, Dave, Frank, Gina, Hugo, Ivan, Erin
   EXPECT_EQ(Count(host, "Zandrel: player \"Alice\" is player "), 3u) << host;
   // No forged line, no escape, no password in the log.
   EXPECT_EQ(host.find("\nZandrel: player \"Mallory\""), std::string::npos) << host;
   EXPECT_EQ(host.find('\x1b'), std::string::npos);
-  for (const char* secret : {"sesame", "alice-pw", "alice-PW", "guess0", "wrong0", "dave-pw", "erin-pw", "carol-pw"})
+  for (const char* secret : {"sesame", "alice-pw", "alice-PW", "guess0", "wrong0", "wrong5", "dave-pw", "ivan-pw", "erin-pw",
+                             "carol-pw"})
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
 }
 

@@ -9,7 +9,8 @@ in with her own password, then tries to take her with other cases and
 spaces of her login, with the game's password as her own, and logins of
 control bytes; it tries an empty own password and a wrong game password,
 runs an address out of its login tries, measures how long the host takes to
-answer while a dozen password checks are under way, and reads the game
+answer while a password check for each of six players is under way, tries
+a login again while its check is under way, and reads the game
 image and a synchronisation a logged-in player receives for password
 hashes. Each connection speaks from a loopback address of its own
 (127.0.0.N) where the tries of one address must not run out. It prints one
@@ -118,24 +119,46 @@ def main():
     p.close()
     time.sleep(0.5)
 
-    # A dozen password checks at once, each from its own address: the host
-    # answers an empty login meanwhile within its usual frame time.
+    # More players with passwords of their own (the game holds eight, the
+    # host included: with Alice and, later, Erin that leaves five).
+    others = ['Dave', 'Frank', 'Gina', 'Hugo', 'Ivan']
+    made = []
+    for i, name in enumerate(others):
+        answer, p = login(port, name, name.lower() + '-pw', game, '127.0.0.%d' % (20 + i))
+        made.append(answer)
+        p.close()
+    report('more players', ', '.join(made))
+    time.sleep(0.5)
+
+    # A wrong password for each player at once, each from its own address
+    # (Alice's last: the checks run one after the other), and Alice again,
+    # with her own password, while hers waits: a login has one check under
+    # way at most. The host answers an empty login meanwhile within its
+    # usual frame time.
     checks = []
-    for i in range(12):
+    for i, name in enumerate(others + ['Alice']):
         p = Peer(port, '127.0.1.%d' % (i + 1))
-        p.send(message('PlayerLogin', 'Alice', 'wrong%d' % i, game))
+        p.send(message('PlayerLogin', name, 'wrong%d' % i, game))
         checks.append(p)
+    sent = time.time()
+    again = Peer(port, '127.0.2.2')
+    again.send(message('PlayerLogin', 'Alice', 'alice-pw', game))
     time.sleep(0.05)
     start = time.time()
     answer, p = login(port, '', 'x', game, '127.0.2.1')
     report('answer during the checks', '%s after %d ms' % (answer, (time.time() - start) * 1000))
     p.close()
+    m = again.wait_for('LoginRefused', 60)
+    report('alice while her check is under way', 'accepted or no answer' if m is None else 'refused %d' % m[1])
+    again.close()
     refused = 0
     for p in checks:
         m = p.wait_for('LoginRefused', 120)
         refused += 1 if m is not None and m[1] == 5 else 0
         p.close()
     report('checks refused', '%d of %d' % (refused, len(checks)))
+    # (how long the checks took, against which the answer above is seen)
+    report('checks took', '%d ms' % ((time.time() - sent) * 1000))
 
     # A logged-in player's copy of the game holds no password hash, and
     # neither does the synchronisation that another player's first login

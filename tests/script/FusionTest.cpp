@@ -422,8 +422,10 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           a.Op(OpAddIndex);
           a.Op(OpLoadThrough);
         } else if (pushesArray) {
-          // z = result; (pushed array)[0] = z; return w[0]
+          // z = result; [y = x, the local pushed between;] (pushed array)[0]
+          // = z; return w[0]
           Var(a, OpStore, kZ);
+          if (before == 4) Var(a, OpStore, kY);
           a.Int(0);
           a.Op(OpAddIndex);
           Var(a, OpPushVar, kZ);

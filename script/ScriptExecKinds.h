@@ -101,6 +101,8 @@
   F(X, O##_ALK, 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k")                   \
   F(X, O##_ALLK, 5, "A a; L x; L y; K k; O",                                                    \
     "push a, push x, push (y O k): a a, b x, c k, d y")                                         \
+  F(X, O##_LALL, 5, "L z; A a; L x; L y; O",                                                    \
+    "push z, push a, push (x O y): a z, b a, c x, d y")                                         \
   F(X, O##_LKZJ, 5, "L x; K k; O; Z z; Jump t", "z = x O k, go to t: a x, b t, c k, d z")       \
   F(X, O##_TKS, 3, "K k; O; S", "*below = top O k, pop both: c k")                              \
   F(X, O##_S, 2, "O; S", "*below2 = below O top, pop all three")

@@ -1175,6 +1175,23 @@ var_fallback:
     sp += 3;                                                     \
     ip += SKIP(O##_ALLK);                                        \
     DISPATCH();                                                  \
+  }                                                              \
+  /* ALL after a push of a local, an accumulator that keeps its */ \
+  /* tags (s = s + a[i + j]). */                                  \
+  L_##O##_LALL: {                                                \
+    const ScriptValue& av = bp[OP.b];                            \
+    const ScriptValue& xv = bp[OP.c];                            \
+    const ScriptValue& yv = bp[OP.d];                            \
+    if (!av.IsVmObject() || !xv.IsNumber() || !yv.IsNumber())    \
+      goto L_PushLocal;                                          \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 4);                       \
+    sp[0].InitFrom(bp[OP.a]);                                    \
+    sp[1].InitVmObjectFrom(av);                                  \
+    sp[2].InitWordOf(xv, r);                                     \
+    sp += 3;                                                     \
+    ip += SKIP(O##_LALL);                                        \
+    DISPATCH();                                                  \
   }
   SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _, _)
 #undef FUSED_ARITH_HANDLERS

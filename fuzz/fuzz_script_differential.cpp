@@ -12,10 +12,14 @@
 
 #include "core/Log.h"
 #include "fuzz/ScriptDifferential.h"
+#include "script/ScriptVMError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
     SetDebugOutputToStderr(false);
+    // A run-time fault abandons the faulting call instead of ending the
+    // process: the fault is part of what the four runs must agree on.
+    SetScriptErrorHook([](const char*, void*) {}, nullptr);
     return true;
   }();
   (void)quiet;

@@ -85,6 +85,7 @@
   F(X, O##_TLZ, 3, "L y; O; Z z", "z = top O y, pop: a y, c y, d z")                            \
   F(X, O##_TKZ, 3, "K k; O; Z z", "z = top O k, pop: c k, d z")                                 \
   F(X, O##_ACCK, 6, "L z; L x; K k; O; P; Z z", "z = z P (x O k): a z, b P, c x, d k")           \
+  F(X, O##_PZ, 3, "O; P; Z z", "z = below2 P (below O top), pop all three: a z, b P")           \
   F(X, O##_ALL, 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y")             \
   F(X, O##_ALK, 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k")             \
   F(X, O##_LKZJ, 5, "L x; K k; O; Z z; Jump t", "z = x O k, go to t: a x, b t, c k, d z")   \

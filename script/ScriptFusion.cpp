@@ -18,13 +18,13 @@ namespace {
 // The kinds of each arithmetic and comparison instruction's forms.
 struct ArithKinds {
   int32_t op;
-  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, acck, all, alk, lkzj, tks,
+  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, acck, pz, all, alk, lkzj, tks,
       s;
 };
 #define SCRIPT_ARITH_ROW(F, X, O)                                                              \
   {Op##O,         EK_##O##_LL,   EK_##O##_LK,   EK_##O##_TL,   EK_##O##_TK,                  \
    EK_##O##_Z,    EK_##O##_LLZ,  EK_##O##_LKZ,  EK_##O##_TLZ,  EK_##O##_TKZ,                 \
-   EK_##O##_ACCK,                                                                              \
+   EK_##O##_ACCK, EK_##O##_PZ,                                                                 \
    EK_##O##_ALL,  EK_##O##_ALK,  EK_##O##_LKZJ, EK_##O##_TKS,  EK_##O##_S},
 const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _, _)};
 #undef SCRIPT_ARITH_ROW
@@ -311,6 +311,13 @@ private:
           return Put(pc, yLocal ? k->tlz : k->tkz, a, 0, y, At(pc + 2).operand.Word());
         }
         return Put(pc, yLocal ? k->tl : k->tk, a, 0, y, 0);
+      }
+    }
+    // <arith>; P; Store z: the end of z = z P (...), the accumulator pushed
+    // first and kept on the left, so the result keeps its tags.
+    if (Free(pc, 3) && IsLocalStore(At(pc + 2)) && IsAccumulation(i0.op, At(pc + 1).op)) {
+      if (const ArithKinds* k = ArithOf(i0.op)) {
+        return Put(pc, k->pz, At(pc + 2).operand.Word(), static_cast<uint32_t>(At(pc + 1).op), 0, 0);
       }
     }
     // <arith>; Store z|StoreThrough

@@ -1107,6 +1107,22 @@ var_fallback:
     ip += SKIP(O##_S);                                           \
     DISPATCH();                                                  \
   }                                                              \
+  /* z = w P (b O t): numbers only, else O runs alone. */         \
+  L_##O##_PZ: {                                                  \
+    ScriptValue* t = sp - 1;                                     \
+    ScriptValue* b = sp - 2;                                     \
+    ScriptValue* w = sp - 3;                                     \
+    if (!w->IsNumber() || !b->IsNumber() || !t->IsNumber())      \
+      goto L_##O;                                                \
+    uint32_t r;                                                  \
+    ARITH_##O(r, b->Word(), t->Word(), 0);                       \
+    StoreResult(&bp[OP.a], w, ACCUMULATE_##O(OP.b, w->Word(), r)); \
+    t->ClearPlain();                                             \
+    b->ClearPlain();                                             \
+    sp -= 3;                                                     \
+    ip += SKIP(O##_PZ);                                          \
+    DISPATCH();                                                  \
+  }                                                              \
   L_##O##_ACCK: {                                                \
     ScriptValue& zv = bp[OP.a];                                  \
     const ScriptValue& xv = bp[OP.c];                            \

@@ -428,7 +428,15 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   if (host.find("player 2 never identified") == std::string::npos) {
     EXPECT_NE(host.find("Player 2 take control of horse "), std::string::npos) << host;
   }
-  EXPECT_NE(host.find("Zandrel: order 32 of player 2"), std::string::npos) << host;
+  // The host logs the first order of a race, whichever key the joiner sent
+  // first, and counts the rest.
+  bool ordered = false;
+  for (size_t at = host.find("Zandrel: order "); at != std::string::npos && !ordered;
+       at = host.find("Zandrel: order ", at + 1)) {
+    const size_t end = host.find('\n', at);
+    ordered = end != std::string::npos && host.compare(end - 12, 12, " of player 2") == 0;
+  }
+  EXPECT_TRUE(ordered) << host;
   EXPECT_NE(join.find("Zandrel: race 1 starts on the host"), std::string::npos) << join;
   // He chose the second race too, and the host answered that entry.
   EXPECT_TRUE(join.find("Zandrel: the host accepts the entry in race 2") != std::string::npos ||

@@ -49,6 +49,17 @@ TEST_F(DifferentialTest, ProgramsTheRewritesOnceChanged) {
       "export func void Main() {\n  var i32x a, b; var f32x f;\n  a = 1;\n"
       "  if (a > 0 && b < 1 && Side(2) > 1) FOO 3;\n  if (b > 0 || a == 1 || Side(4) > 0) FOO 5;\n"
       "  if (f < 1.5 || f >= 2.0) FOO 6;\n  FOO calls;\n}\n",
+      // Accumulators left of a product of elements: empty, a parameter given
+      // an empty value, of the other class.
+      "func f32x Dot(f32x s, f32x x) {\n  var f32x c[];\n  c = new f32x[2]; c[0] = x; c[1] = 2.0;\n"
+      "  s = s + c[0] * c[1]; delete c; return s;\n}\n"
+      "export func void Main() {\n  var f32x a[]; var f32x b[]; var i32x v[];\n"
+      "  var f32x s, e, d; var i32x t, k, m;\n  a = new f32x[3]; b = new f32x[3]; v = new i32x[3];\n"
+      "  m = 0; while (m < 3) { a[m] = 1.5; b[m] = 2.0 - m; v[m] = m + 2; m = m + 1; }\n"
+      "  k = 1; d = 1.0; m = 0;\n"
+      "  while (m < 3) { s = s + a[m] * b[m]; t = t + v[m] * v[m]; k = k * (v[m] - v[0]);\n"
+      "    d = d - a[m] / b[m]; m = m + 1; }\n"
+      "  FOO s; FOO t; FOO k; FOO d; FOO Dot(e, 3.0); FOO Dot(2.0, e);\n}\n",
   };
   for (const char* source : sources) EXPECT_EQ(scriptdiff::Check(source), "") << source;
 }

@@ -318,7 +318,9 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
       places = {{true, false, false}, {false, true, false}, {true, true, true}, {true, false, true}};
     const bool pushesArray = form.pattern[0] == 'A';
     const bool storesThrough = tokens.back() == "S";
-    const bool accumulates = kind.find("_ACC") != std::string::npos;
+    // An accumulation's end (O; P; Z z) finds its accumulator pushed below x.
+    const bool accumulatorBelow = kind.size() > 3 && kind.compare(kind.size() - 3, 3, "_PZ") == 0;
+    const bool accumulates = kind.find("_ACC") != std::string::npos || accumulatorBelow;
     // Each row as it stands and its neighbours: the operation replaced by
     // one of no fused family (&&), a comparison's jump by JumpIfNotZero, an
     // accumulation's outer operation by a division, which can fault.
@@ -352,7 +354,11 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           if (t == "O" || t == "C") break;
           ++before;
         }
-        if (accumulates) --before;  // its L z is P's operand
+        if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
+        if (accumulatorBelow) {
+          Var(a, OpPushVar, kZ);
+          Barrier(a);
+        }
         if (storesThrough) {
           a.Ref(OpPushArray, kW, REF_FRAME);
           a.Int(0);
@@ -498,6 +504,65 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
   const ScriptValue zs[] = {Int(10), Float(1.5f), Handle(3), Odd()};
   for (const std::string& name : names)
     for (const ScriptValue& z : zs) Compare(name, AllOperands(), AllOperands(), z);
+}
+
+// The end of z = z P (x O y) where x and y came from elements: the
+// accumulator, pushed first, stays on the left, so the result keeps its tags
+// (an empty or non-number accumulator runs the instructions one by one). The
+// neighbours must not fuse: a division, remainder or bitwise operation as P,
+// P of the other class than O, a store to something else.
+TEST_F(FusionTest, AccumulationsOfComputedValuesMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 16384);
+  struct Case {
+    std::string name;
+    uint32_t pc;
+    bool fuses;
+  };
+  std::vector<Case> cases;
+  const int32_t outer[] = {OpAddInt, OpSubInt,   OpMulInt,   OpAddFloat, OpSubFloat,
+                           OpMulFloat, OpDivInt, OpModInt, OpDivFloat, OpBitOr};
+  const auto isFloat = [](int32_t op) {
+    return op == OpAddFloat || op == OpSubFloat || op == OpMulFloat || op == OpDivFloat;
+  };
+  const auto accumulates = [](int32_t op) {
+    return op == OpAddInt || op == OpSubInt || op == OpMulInt || op == OpAddFloat ||
+           op == OpSubFloat || op == OpMulFloat;
+  };
+  for (int32_t op : kArithOps) {
+    for (int32_t p : outer) {
+      for (int toW = 0; toW < 2; ++toW) {
+        // z = z P (x O y), or w = z P (x O y): the store names any local
+        cases.push_back({"AccT_" + std::to_string(op) + "_" + std::to_string(p) + "_" +
+                             std::to_string(toW),
+                         0, accumulates(p) && isFloat(op) == isFloat(p)});
+        a.Function(cases.back().name.c_str(), kArgs, 0);
+        Var(a, OpPushVar, kZ);
+        Barrier(a);
+        Var(a, OpPushVar, kX);
+        Barrier(a);
+        Var(a, OpPushVar, kY);
+        Barrier(a);
+        cases.back().pc = a.Here();
+        a.Op(op);
+        a.Op(p);
+        Var(a, OpStore, toW ? kW : kZ);
+        Var(a, OpPushVar, toW ? kW : kZ);
+        Return(a);
+      }
+    }
+  }
+  Load(a);
+  for (const Case& c : cases) {
+    const ScriptExecKind kind = KindAt(c.pc);
+    const size_t form = kind - (EK_Count - kScriptFusedFormCount);
+    const std::string made =
+        kind >= EK_Count - kScriptFusedFormCount ? kScriptFusedForms[form].name : "";
+    EXPECT_EQ(made.size() > 3 && made.compare(made.size() - 3, 3, "_PZ") == 0, c.fuses)
+        << c.name << " made " << made;
+  }
+  const ScriptValue zs[] = {Int(10), Float(1.5f), ScriptValue(), Text("4"), Handle(3), Odd()};
+  for (const Case& c : cases)
+    for (const ScriptValue& z : zs) Compare(c.name, AllOperands(), AllOperands(), z);
 }
 
 TEST_F(FusionTest, LoopTestsMatchThePlainInstructions) {

@@ -1,7 +1,7 @@
 #pragma once
 // A game program run headless on a copy of the sample game, as the program
-// tests run it: the copy, the run with its output and exit status, and the
-// screenshots it takes.
+// tests run it: the copy, the run with its output and exit status, the
+// horses its log says were bought, and the screenshots it takes.
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/app/AppTestSupport.h"
 
@@ -34,6 +35,18 @@ inline ProgramRun RunProgram(const std::string& program, const std::string& fold
   const int status = pclose(pipe);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// The horses bought at the market in a run's log, in the order bought: the
+// names of "Zandrel: answered the advert of NAME" lines.
+inline std::vector<std::string> HorsesBought(const std::string& log) {
+  const std::string marker = "Zandrel: answered the advert of ";
+  std::vector<std::string> names;
+  for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    const size_t start = at + marker.size();
+    names.push_back(log.substr(start, log.find('\n', start) - start));
+  }
+  return names;
 }
 
 // A screenshot of the game: a TGA of 16-bit pixels (5 bits a channel).

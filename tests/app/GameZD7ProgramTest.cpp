@@ -1,7 +1,6 @@
 // The DirectX 7 build of the game: its builds' table (renderer and setup
 // sources), and the GameZD7 program headless on a copy of the sample data.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "app/GameBuild.h"
 #include "render/gl/DirectXGraphic.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/GameProgramRun.h"
 
 // The effects of replays/meeting_pages.txt (GameZDProgramTest.cpp).
 void ExpectMeetingPagesAndJockey(const std::string& log, const std::string& save);
@@ -89,14 +89,9 @@ protected:
   }
 
   int Run(const std::string& arguments, std::string* output) {
-    const std::string command = "cd '" + folder_.path + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" +
-                                program_ + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const apptest::ProgramRun r = apptest::RunProgram(program_, folder_.path, arguments);
+    *output += r.output;
+    return r.status;
   }
 
   GameFolder folder_;
@@ -177,14 +172,10 @@ TEST_F(GameZD7ProgramTest, TheStablesLinesGoOnToTheNextPage) {
   std::string out;
   ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/many_horses.txt' --seconds 300", &out), 0)
       << out;
-  std::vector<std::string> bought;
-  for (size_t at = out.find("Zandrel: bought "); at != std::string::npos; at = out.find("Zandrel: bought ", at + 1)) {
-    const size_t start = at + 16;
-    bought.push_back(out.substr(start, out.find(" for ", start) - start));
-  }
+  const std::vector<std::string> bought = apptest::HorsesBought(out);
   ASSERT_EQ(bought.size(), 8u) << out;
   // The stable after the last purchase and its next page.
-  const size_t first = out.find("== [stable]", out.rfind("Zandrel: bought "));
+  const size_t first = out.find("== [stable]", out.rfind("Zandrel: answered the advert of "));
   ASSERT_NE(first, std::string::npos) << out;
   const std::string pages = out.substr(first, out.find("== [menu]", first) - first);
   EXPECT_NE(pages.find("  Page 1 / 2"), std::string::npos) << pages;

@@ -50,10 +50,6 @@ std::string LineAfter(const std::string& text, const std::string& prefix, size_t
   return text.substr(start, text.find('\n', start) - start);
 }
 
-std::string NameOf(const std::string& log, const std::string& marker, size_t from) {
-  return LineAfter(log, marker, from).substr(0, LineAfter(log, marker, from).find(" for "));
-}
-
 class SampleScreensTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -182,9 +178,8 @@ TEST_F(SampleScreensTest, TheStableAndTheSeasonPageAndTheMoneyAddsUp) {
   const ProgramRun r = Play("stable_pages.txt");
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string& log = r.output;
-  std::set<std::string> bought;
-  for (size_t at = log.find("Zandrel: bought "); at != std::string::npos; at = log.find("Zandrel: bought ", at + 1))
-    bought.insert(NameOf(log, "Zandrel: bought ", at));
+  const std::vector<std::string> purchases = apptest::HorsesBought(log);
+  const std::set<std::string> bought(purchases.begin(), purchases.end());
   ASSERT_EQ(bought.size(), 8u) << log;
   // The market's line of the horse put up for sale: "Zandrel: NAME sale 2".
   const size_t sale = log.find(" sale 2\n");
@@ -212,7 +207,7 @@ TEST_F(SampleScreensTest, TheStableAndTheSeasonPageAndTheMoneyAddsUp) {
   ASSERT_FALSE(stables.empty());
   for (const std::string& stable : stables)
     if (stable.find("Budget of the week:") != std::string::npos) ExpectBudgetAddsUp(stable);
-  const size_t weekEnd = log.find("Zandrel: week 3, treasury ");
+  const size_t weekEnd = log.find("Zandrel: week 1, treasury ");
   ASSERT_NE(weekEnd, std::string::npos) << log;
   const std::string after = log.substr(weekEnd);
   const std::string first = Screens(after, "stable").at(0);

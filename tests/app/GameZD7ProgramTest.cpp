@@ -20,8 +20,6 @@ void ExpectMeetingPagesAndJockey(const std::string& log, const std::string& save
 
 namespace {
 
-using apptest::GameFolder;
-
 // The device profile of a renderer, null for one that is not a device renderer.
 const DeviceProfile* ProfileOf(MultiApiGraphic* renderer) {
   auto* device = dynamic_cast<DirectXGraphic*>(renderer);
@@ -75,27 +73,10 @@ TEST(GameBuildTest, TheDirectX7SetupEnumeratesWithTheDirectX7Renderer) {
   EXPECT_EQ(renderer->GetDisplayModes(0), uint32_t(MODE_640x480));
 }
 
-class GameZD7ProgramTest : public ::testing::Test {
+class GameZD7ProgramTest : public apptest::GameProgramTest {
 protected:
-  void SetUp() override {
-    program_ = apptest::BinaryDir() + "/bin/GameZD7";
-    if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD7 is not built";
-    SKIP_WITHOUT_OPENGL();
-    ASSERT_FALSE(folder_.path.empty());
-    namespace fs = std::filesystem;
-    const std::string data = apptest::SourceDir() + "/data";
-    for (const char* part : {"Database", "scripts", "game"})
-      fs::copy(data + "/" + part, folder_ / part, fs::copy_options::recursive);
-  }
-
-  int Run(const std::string& arguments, std::string* output) {
-    const apptest::ProgramRun r = apptest::RunProgram(program_, folder_.path, arguments);
-    *output += r.output;
-    return r.status;
-  }
-
-  GameFolder folder_;
-  std::string program_;
+  GameZD7ProgramTest() : GameProgramTest("GameZD7") {}
+  void Prepare() override { CopySettingsScriptsAndGame(); }
 };
 
 TEST_F(GameZD7ProgramTest, ABoundedRunDrawsThroughTheDirectX7RendererAndExitsCleanly) {

@@ -30,26 +30,9 @@ using apptest::GameFolder;
 using apptest::ProgramRun;
 using apptest::Screenshot;
 
-class GameZDProgramTest : public ::testing::Test {
+class GameZDProgramTest : public apptest::GameProgramTest {
 protected:
-  void SetUp() override {
-    program_ = apptest::BinaryDir() + "/bin/GameZD";
-    if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
-    SKIP_WITHOUT_OPENGL();
-    ASSERT_FALSE(folder_.path.empty());
-  }
-
   void CopySampleData() { folder_.CopySampleData(); }
-
-  // The program run in the game folder; wrapper, when given, is a command
-  // that runs the program it is given with its arguments.
-  ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen",
-                 const std::string& wrapper = "") {
-    return apptest::RunProgram(program_, folder_.path, arguments, videoDriver, wrapper);
-  }
-
-  GameFolder folder_;
-  std::string program_;
 };
 
 TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {

@@ -24,7 +24,6 @@
 
 namespace {
 
-using apptest::GameFolder;
 using apptest::ProgramRun;
 using apptest::Screenshot;
 
@@ -50,22 +49,11 @@ std::string LineAfter(const std::string& text, const std::string& prefix, size_t
   return text.substr(start, text.find('\n', start) - start);
 }
 
-class SampleScreensTest : public ::testing::Test {
+class SampleScreensTest : public apptest::GameProgramTest {
 protected:
-  void SetUp() override {
-    program_ = apptest::BinaryDir() + "/bin/GameZD";
-    if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
-    SKIP_WITHOUT_OPENGL();
-    ASSERT_FALSE(folder_.path.empty());
-    apptest::CopySampleGame(folder_.path);
-  }
+  void Prepare() override { apptest::CopySampleGame(folder_.path); }
 
-  ProgramRun Play(const char* replay) {
-    return apptest::RunProgram(program_, folder_.path, "--replay '" + ReplayFile(replay) + "' --seconds 600");
-  }
-
-  GameFolder folder_;
-  std::string program_;
+  ProgramRun Play(const char* replay) const { return Run("--replay '" + ReplayFile(replay) + "' --seconds 600"); }
 };
 
 // Breeding with no mare, a second loan and the repayment of more than the

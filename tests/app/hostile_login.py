@@ -102,17 +102,27 @@ def main():
     report('carol with a wrong game password', answer)
     p.close()
 
-    # One address guesses Alice's password: its tries run out, and then
-    # even the right password is refused.
+    # One address guesses: its tries run out, and then even the right
+    # password is refused. Each guess spends a try when it is made: a guess
+    # of Alice's own password while its check is under way, and guesses of
+    # the game's password, refused before any check. All of them come within
+    # a few of the host's frames, long before an address gets a try back,
+    # however long the check takes on this machine.
+    first = Peer(port, '127.0.0.8')
+    first.send(message('PlayerLogin', 'Alice', 'guess0', game))
     guesses = []
-    for i in range(6):
-        answer, p = login(port, 'Alice', 'guess%d' % i, game, '127.0.0.8')
+    for i in range(1, 6):
+        answer, p = login(port, 'Alice', 'alice-pw', game + 'guess%d' % i, '127.0.0.8')
         guesses.append(answer)
         p.close()
-    report('guesses', ', '.join(guesses))
     answer, p = login(port, 'Alice', 'alice-pw', game, '127.0.0.8')
     report('right password after the guesses', answer)
     p.close()
+    m = first.wait_for('LoginRefused', 120)
+    guesses.insert(0, 'no answer' if m is None else
+                   'refused %d%s' % (m[1], '' if first.closed_within(3) else ' (left open)'))
+    first.close()
+    report('guesses', ', '.join(guesses))
     # Another address is not held by that one's guesses.
     answer, p = login(port, 'Alice', 'alice-pw', game, '127.0.0.9')
     report('right password from another address', answer)

@@ -14,8 +14,8 @@ so), and while he plays, it presses the host's keys and
 fakes its GUI events before any login, sends the joiners' and the host's
 game messages from the wrong side, tries a wrong password, the taken login,
 the host's login, an empty and a too long login, fills the game to its 8
-players and tries a ninth, and leaves a connection idle. It prints one line
-per finding ("name: what happened") and "done" at the end.
+players and tries a ninth; a connection it opened first stays idle. It
+prints one line per finding ("name: what happened") and "done" at the end.
 """
 import socket
 import struct
@@ -153,7 +153,8 @@ def login(port, name, password, game_password, source=None):
     return 'no answer', p
 
 
-def wait_for_line(path, line, seconds):
+def wait_for_line(path, line, seconds, poll=0.2):
+    """True once the file holds the line, read again every poll seconds."""
     until = time.time() + seconds
     while time.time() < until:
         try:
@@ -162,7 +163,7 @@ def wait_for_line(path, line, seconds):
                     return True
         except OSError:
             pass
-        time.sleep(0.2)
+        time.sleep(poll)
     return False
 
 
@@ -173,6 +174,13 @@ def main():
     if not wait_for_line(joiner_log, 'Zandrel: game received from the host', 120):
         out.write('the joiner never got the game\n')
         return 1
+
+    # A connection that never logs in, opened first: the host closes it
+    # after its login time (3 s), which a replayed host counts in its
+    # replay's time, 20 ms a frame. Opened now, before the race, whose frames
+    # a loaded machine draws slowly, it has the whole of what follows for
+    # that.
+    idle = Peer(port)
 
     # Before any login: the host's keys, GUI events and the game's messages
     # of either side. None of them may act on the host.
@@ -216,8 +224,7 @@ def main():
     for p in players:
         p.close()
 
-    # A connection that never logs in is closed by the host.
-    idle = Peer(port)
+    # The connection that never logged in is closed by the host.
     out.write('idle: %s\n' % ('closed' if idle.closed_within(15) else 'still open'))
     idle.close()
     out.write('done\n')

@@ -9,22 +9,14 @@ ten seconds, and listens for the host's answer to a pass.
 It prints "rider LOGIN: answered" or "rider LOGIN: not answered" for each
 and "done" at the end.
 """
+import os
 import socket
 import sys
 import time
 
-
-def wait_for_line(path, line, seconds):
-    until = time.time() + seconds
-    while time.time() < until:
-        try:
-            with open(path, encoding='latin-1') as f:
-                if line in f.read():
-                    return True
-        except OSError:
-            pass
-        time.sleep(0.05)
-    return False
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True
+from hostile_peer import wait_for_line  # noqa: E402
 
 
 def main():
@@ -32,7 +24,7 @@ def main():
     out = sys.stdout
     # The host's race port opens as its race is set up, just before it logs
     # that the race starts.
-    if not wait_for_line(host_log, 'Zandrel: race 1 starts', 400):
+    if not wait_for_line(host_log, 'Zandrel: race 1 starts', 400, 0.05):
         out.write('the race never started\n')
         return 1
     riders = []

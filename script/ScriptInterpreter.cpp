@@ -1185,8 +1185,8 @@ var_fallback:
     const ScriptValue& xv = bp[OP.c];                            \
     const ScriptValue& yv = bp[OP.d];                            \
     const ScriptValue& zv = bp[OP.a];                            \
-    if (!zv.IsNumber() || !av.IsVmObject() || !xv.IsNumber() ||  \
-        !yv.IsNumber())                                          \
+    if (!av.IsVmObject() || !xv.IsNumber() || !yv.IsNumber() || \
+        !zv.IsNumber())                                          \
       goto L_PushLocal;                                          \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 4);                       \

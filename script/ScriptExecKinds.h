@@ -65,13 +65,24 @@
 
 // The rows: F(X, kind, run length, pattern, operands). A form earns its row
 // when the game's scripts, the benchmarks or the compiler's output for
-// realistic programs produce it. In the patterns A is
-// a PushArray of a local, L a push of a local, K of a number constant, V of
-// a local or a global, C of a constant of any type a plain copy keeps, T the
-// value on top of the stack, Z a store to a local, S a StoreThrough the
-// code check proved, to the address below the
-// operands; O stands for the row's arithmetic, C for its comparison, P for
-// an add, subtract or multiply.
+// realistic programs produce it. The fuser matches the patterns as they
+// stand (ScriptFusion.cpp): at each instruction it tries the forms that
+// start there, longest first and, among forms of one length, in the order
+// of the rows. A pattern is its instructions, separated by "; ", each a
+// letter or an instruction's name and, where the entry keeps its operand, a
+// name for it:
+//   L a push of a local, K of a number constant, I of an int constant,
+//   C k of a constant of any type a plain copy keeps, V of a local or a
+//   global, A a PushArray of a local; Z a store to a local, S a
+//   StoreThrough the code check proved, to the address below the operands;
+//   Jump t a jump whose target is not a fused loop test (a jump to one
+//   runs the test itself); O stands for the row's arithmetic, a C without a
+//   name for its comparison, P for an add, subtract or multiply of O's class
+//   (the operation its name keeps). A name used twice is the same variable.
+// The operands text ends, after its last colon, with where the entry keeps
+// them: "a x, c y" puts x's operand in a and y's in c; pc is the entry's own
+// address, where the bits that say which V variables are locals. T stands
+// for the value on top of the stack in the kinds' names.
 
 // One arithmetic instruction O.
 #define SCRIPT_FUSED_ARITH_FORMS_OF(F, X, O)                                                    \
@@ -79,28 +90,32 @@
   F(X, O##_LK, 3, "L x; K k; O", "push (x O k): a x, c k")                                      \
   F(X, O##_TL, 2, "L y; O", "top = top O y: a y, c y")                                          \
   F(X, O##_TK, 2, "K k; O", "top = top O k: c k")                                               \
-  F(X, O##_Z, 2, "O; Z z", "z = below O top, pop both: a z")                                   \
+  F(X, O##_Z, 2, "O; Z z", "z = below O top, pop both: a z")                                    \
   F(X, O##_LLZ, 4, "L x; L y; O; Z z", "z = x O y: a x, c y, d z")                              \
   F(X, O##_LKZ, 4, "L x; K k; O; Z z", "z = x O k: a x, c k, d z")                              \
   F(X, O##_TLZ, 3, "L y; O; Z z", "z = top O y, pop: a y, c y, d z")                            \
   F(X, O##_TKZ, 3, "K k; O; Z z", "z = top O k, pop: c k, d z")                                 \
-  F(X, O##_ACCK, 6, "L z; L x; K k; O; P; Z z", "z = z P (x O k): a z, b P, c x, d k")           \
+  F(X, O##_ACCK, 6, "L z; L x; K k; O; P; Z z", "z = z P (x O k): a z, b P, c x, d k")          \
   F(X, O##_PZ, 3, "O; P; Z z", "z = below2 P (below O top), pop all three: a z, b P")           \
-  F(X, O##_ALL, 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y")             \
-  F(X, O##_ALK, 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k")             \
-  F(X, O##_LKZJ, 5, "L x; K k; O; Z z; Jump t", "z = x O k, go to t: a x, b t, c k, d z")   \
-  F(X, O##_TKS, 3, "K k; O; S", "*below = top O k, pop both: c k")                             \
+  F(X, O##_ALL, 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y")                   \
+  F(X, O##_ALK, 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k")                   \
+  F(X, O##_ALLK, 5, "A a; L x; L y; K k; O",                                                    \
+    "push a, push x, push (y O k): a a, b x, c k, d y")                                         \
+  F(X, O##_LALL, 5, "L z; A a; L x; L y; O",                                                    \
+    "push z, push a, push (x O y): a z, b a, c x, d y")                                         \
+  F(X, O##_LKZJ, 5, "L x; K k; O; Z z; Jump t", "z = x O k, go to t: a x, b t, c k, d z")       \
+  F(X, O##_TKS, 3, "K k; O; S", "*below = top O k, pop both: c k")                              \
   F(X, O##_S, 2, "O; S", "*below2 = below O top, pop all three")
 
 // One comparison C; each jumps to t unless the comparison holds.
 #define SCRIPT_FUSED_CMP_FORMS_OF(F, X, C)                                                      \
-  F(X, C##_LLJ, 4, "L x; L y; C; JumpIfZero t", "a x, b pc, c y, d t")                          \
-  F(X, C##_LKJ, 4, "L x; K k; C; JumpIfZero t", "a x, b pc, c k, d t")                          \
+  F(X, C##_LLJ, 4, "L x; L y; C; JumpIfZero t", "x C y: a x, b pc, c y, d t")                   \
+  F(X, C##_LKJ, 4, "L x; K k; C; JumpIfZero t", "x C k: a x, b pc, c k, d t")                   \
   F(X, C##_TLJ, 3, "L y; C; JumpIfZero t", "top C y, pop: a y, c y, d t")                       \
-  F(X, C##_TKJ, 3, "K k; C; JumpIfZero t", "top C k, pop: c k, d t")                            \
+  F(X, C##_TKJ, 3, "K k; C; JumpIfZero t", "top C k, pop: a k, c k, d t")                       \
   F(X, C##_TTJ, 2, "C; JumpIfZero t", "below C top, pop both: d t")                             \
-  F(X, C##_VVJ, 4, "V x; V y; C; JumpIfZero t", "a x, b where, c y, d t")                       \
-  F(X, C##_VCJ, 4, "V x; C k; C; JumpIfZero t", "a x, b where, c k, d t")
+  F(X, C##_VVJ, 4, "V x; V y; C; JumpIfZero t", "x C y: a x, b where, c y, d t")                \
+  F(X, C##_VCJ, 4, "V x; C k; C; JumpIfZero t", "x C k: a x, b where, c k, d t")
 
 // One comparison C of texts, which jumps to t unless it holds.
 #define SCRIPT_FUSED_TEXT_CMP_FORMS_OF(F, X, C)                                                 \
@@ -108,26 +123,24 @@
 
 // Element and field access, text appends and negated constants.
 #define SCRIPT_FUSED_OTHER_FORMS(F, X)                                                          \
-  F(X, IndexAddr, 3, "PushArray a (local); L i; AddIndex", "push &a[i]: a a, c i")              \
-  F(X, IndexLoad, 4, "PushArray a (local); L i; AddIndex; LoadThrough", "push a[i]: a a, c i")  \
-  F(X, IndexAddrK, 3, "PushArray a (local); PushConst i (int); AddIndex", "push &a[i]: a a, c i") \
-  F(X, IndexLoadK, 4, "PushArray a (local); PushConst i (int); AddIndex; LoadThrough",          \
-    "push a[i]: a a, c i")                                                                      \
+  F(X, IndexAddr, 3, "A a; L i; AddIndex", "push &a[i]: a a, c i")                              \
+  F(X, IndexLoad, 4, "A a; L i; AddIndex; LoadThrough", "push a[i]: a a, c i")                  \
+  F(X, IndexAddrK, 3, "A a; I i; AddIndex", "push &a[i]: a a, c i")                             \
+  F(X, IndexLoadK, 4, "A a; I i; AddIndex; LoadThrough", "push a[i]: a a, c i")                 \
   F(X, TopIndexAddr, 2, "L i; AddIndex", "top = &top[i]: a i, c i")                             \
   F(X, TopIndexLoad, 3, "L i; AddIndex; LoadThrough", "top = top[i]: a i, c i")                 \
-  F(X, TopIndexAddrK, 2, "PushConst i (int); AddIndex", "top = &top[i]: c i")                   \
-  F(X, TopIndexLoadK, 3, "PushConst i (int); AddIndex; LoadThrough", "top = top[i]: c i")       \
+  F(X, TopIndexAddrK, 2, "I i; AddIndex", "top = &top[i]: a i, c i")                            \
+  F(X, TopIndexLoadK, 3, "I i; AddIndex; LoadThrough", "top = top[i]: a i, c i")                \
   F(X, AddIndexLoad, 2, "AddIndex; LoadThrough", "below = below[top], pop")                     \
-  F(X, SumIndexAddr, 3, "L y; AddInt; AddIndex", "below = &below[top + y], pop: a y, c y")       \
+  F(X, SumIndexAddr, 3, "L y; AddInt; AddIndex", "below = &below[top + y], pop: a y, c y")      \
   F(X, SumIndexLoad, 4, "L y; AddInt; AddIndex; LoadThrough", "below = below[top + y], pop: a y, c y") \
-  F(X, AddSumIndexAddr, 2, "AddInt; AddIndex", "below2 = &below2[below + top], pop both")         \
+  F(X, AddSumIndexAddr, 2, "AddInt; AddIndex", "below2 = &below2[below + top], pop both")       \
   F(X, AddSumIndexLoad, 3, "AddInt; AddIndex; LoadThrough", "below2 = below2[below + top], pop both") \
-  F(X, FieldIndexAddr, 6, "PushArray a (local); PushConst k (int); AddIndex; LoadThrough; L i; AddIndex", \
+  F(X, FieldIndexAddr, 6, "A a; I k; AddIndex; LoadThrough; L i; AddIndex",                     \
     "push &a[k][i]: a a, c k, d i")                                                             \
-  F(X, FieldIndexLoad, 7,                                                                       \
-    "PushArray a (local); PushConst k (int); AddIndex; LoadThrough; L i; AddIndex; LoadThrough", \
+  F(X, FieldIndexLoad, 7, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough",        \
     "push a[k][i]: a a, c k, d i")                                                              \
-  F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")              \
+  F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")                  \
   F(X, NegIntL, 2, "L x; NegInt", "push -x: a x")                                               \
   F(X, NegFloatL, 2, "L x; NegFloat", "push -x: a x")                                           \
   F(X, NegIntLZ, 3, "L x; NegInt; Z z", "z = -x: a x, d z")                                     \
@@ -168,6 +181,18 @@ inline constexpr ScriptFusedForm kScriptFusedForms[] = {
 #undef SCRIPT_FUSED_FORM_ROW
 };
 inline constexpr size_t kScriptFusedFormCount = sizeof kScriptFusedForms / sizeof kScriptFusedForms[0];
+
+// Whether every row's run length is the number of instructions its pattern
+// names.
+constexpr bool ScriptFusedRunsMatchPatterns() {
+  for (const ScriptFusedForm& form : kScriptFusedForms) {
+    uint32_t instructions = 1;
+    for (const char* p = form.pattern; *p != '\0'; ++p) instructions += *p == ';';
+    if (instructions != form.run) return false;
+  }
+  return true;
+}
+static_assert(ScriptFusedRunsMatchPatterns(), "a fused form's run length differs from its pattern");
 
 // The instructions the entry of kind covers: 1 for a plain kind.
 constexpr uint32_t ScriptRunLength(ScriptExecKind kind) {

@@ -6,6 +6,7 @@
 // form changes. A run never spans a jump target (except its first
 // instruction), and every instruction after the first keeps its own decoded
 // entry, so a fused handler can fall back to running the run one by one.
+#include <string_view>
 #include <vector>
 
 #include "script/ScriptExecKinds.h"
@@ -15,60 +16,38 @@
 
 namespace {
 
-// The kinds of each arithmetic and comparison instruction's forms.
-struct ArithKinds {
-  int32_t op;
-  ScriptExecKind ll, lk, tl, tk, z, llz, lkz, tlz, tkz, acck, pz, all, alk, lkzj, tks,
-      s;
-};
-#define SCRIPT_ARITH_ROW(F, X, O)                                                              \
-  {Op##O,         EK_##O##_LL,   EK_##O##_LK,   EK_##O##_TL,   EK_##O##_TK,                  \
-   EK_##O##_Z,    EK_##O##_LLZ,  EK_##O##_LKZ,  EK_##O##_TLZ,  EK_##O##_TKZ,                 \
-   EK_##O##_ACCK, EK_##O##_PZ,                                                                 \
-   EK_##O##_ALL,  EK_##O##_ALK,  EK_##O##_LKZJ, EK_##O##_TKS,  EK_##O##_S},
-const ArithKinds kArith[] = {SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_ROW, _, _)};
-#undef SCRIPT_ARITH_ROW
+// The operation O or C each row of the table of forms stands for (0 for the
+// element, text and negation forms), in the order of the rows.
+#define SCRIPT_FORM_OP(op, kind, run, pattern, operands) op,
+#define SCRIPT_ARITH_FAMILY(F, X, O) SCRIPT_FUSED_ARITH_FORMS_OF(F, Op##O, O)
+#define SCRIPT_CMP_FAMILY(F, X, C) SCRIPT_FUSED_CMP_FORMS_OF(F, Op##C, C)
+#define SCRIPT_TEXT_CMP_FAMILY(F, X, C) SCRIPT_FUSED_TEXT_CMP_FORMS_OF(F, Op##C, C)
+const int32_t kFormOp[] = {
+    SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_FAMILY, SCRIPT_FORM_OP, _)
+    SCRIPT_FUSED_CMP_OPS(SCRIPT_CMP_FAMILY, SCRIPT_FORM_OP, _)
+    SCRIPT_FUSED_TEXT_CMP_OPS(SCRIPT_TEXT_CMP_FAMILY, SCRIPT_FORM_OP, _)
+    SCRIPT_FUSED_OTHER_FORMS(SCRIPT_FORM_OP, 0)};
+#undef SCRIPT_TEXT_CMP_FAMILY
+#undef SCRIPT_CMP_FAMILY
+#undef SCRIPT_ARITH_FAMILY
+#undef SCRIPT_FORM_OP
+static_assert(sizeof kFormOp / sizeof kFormOp[0] == kScriptFusedFormCount);
 
-struct CmpKinds {
-  int32_t op;
-  ScriptExecKind llj, lkj, tlj, tkj, ttj, vvj, vcj;
-};
-#define SCRIPT_CMP_ROW(F, X, C)                                                                \
-  {Op##C,        EK_##C##_LLJ, EK_##C##_LKJ, EK_##C##_TLJ,                                     \
-   EK_##C##_TKJ, EK_##C##_TTJ, EK_##C##_VVJ, EK_##C##_VCJ},
-const CmpKinds kCmp[] = {SCRIPT_FUSED_CMP_OPS(SCRIPT_CMP_ROW, _, _)};
-#undef SCRIPT_CMP_ROW
+// The loop tests: a jump back to one runs the test itself.
+#define SCRIPT_LOOP_TESTS(F, X, C) EK_##C##_LLJ, EK_##C##_LKJ,
+const ScriptExecKind kLoopTests[] = {SCRIPT_FUSED_CMP_OPS(SCRIPT_LOOP_TESTS, _, _)};
+#undef SCRIPT_LOOP_TESTS
 
-struct TextCmpKinds {
-  int32_t op;
-  ScriptExecKind ttj;
-};
-#define SCRIPT_TEXT_CMP_ROW(F, X, C) {Op##C, EK_##C##_TTJ},
-const TextCmpKinds kTextCmp[] = {SCRIPT_FUSED_TEXT_CMP_OPS(SCRIPT_TEXT_CMP_ROW, _, _)};
-#undef SCRIPT_TEXT_CMP_ROW
-
-const ArithKinds* ArithOf(int32_t op) {
-  for (const ArithKinds& k : kArith)
-    if (k.op == op) return &k;
-  return nullptr;
+bool IsLoopTestKind(ScriptExecKind kind) {
+  for (ScriptExecKind k : kLoopTests)
+    if (k == kind) return true;
+  return false;
 }
 
-const CmpKinds* CmpOf(int32_t op) {
-  for (const CmpKinds& k : kCmp)
-    if (k.op == op) return &k;
-  return nullptr;
-}
-
-const TextCmpKinds* TextCmpOf(int32_t op) {
-  for (const TextCmpKinds& k : kTextCmp)
-    if (k.op == op) return &k;
-  return nullptr;
-}
-
-// The outer operations of an accumulation, which cannot fault.
 // Whether outer, an add, subtract or multiply, accumulates the result of
 // inner in a fused form: both of one class (integer or float), so the
-// handler of inner's form knows which arithmetic outer is.
+// handler of inner's form knows which arithmetic outer is. The outer
+// operations cannot fault.
 bool IsAccumulation(int32_t inner, int32_t outer) {
   bool floatInner = inner == OpAddFloat || inner == OpSubFloat || inner == OpMulFloat ||
                     inner == OpDivFloat;
@@ -84,35 +63,203 @@ bool IsPlainVar(const ScriptValue& v) {
   return v.Type() == SVT_REFERENCE && (v.Mode() == REF_GLOBAL || v.Mode() == REF_FRAME);
 }
 
-// A push of a local or of a number constant: the second operand of a fused
-// form. Sets *local and *word (the slot or the constant's payload).
-bool IsSource(const ScriptInstruction& in, bool* local, uint32_t* word) {
-  if (in.op == OpPushVar && IsLocal(in.operand)) {
-    *local = true;
-    *word = in.operand.Word();
-    return true;
-  }
-  if (in.op == OpPushConst &&
-      (in.operand.Type() == SVT_INT || in.operand.Type() == SVT_FLOAT)) {
-    *local = false;
-    *word = in.operand.Word();
-    return true;
-  }
-  return false;
+// What one instruction of a pattern accepts (ScriptExecKinds.h).
+enum class Take : uint8_t {
+  Local,         // L
+  Number,        // K
+  Int,           // I
+  Constant,      // C k
+  Variable,      // V
+  LocalArray,    // A
+  Operation,     // O, or a C without a name
+  Accumulation,  // P
+  StoreLocal,    // Z
+  StoreThrough,  // S
+  Jump,          // Jump t
+  Exactly,       // an instruction by its name
+};
+
+constexpr int8_t kNoName = -1, kNamePc = -2, kNameWhere = -3;
+constexpr uint32_t kMaxRun = 8, kMaxNames = 8;
+
+struct Step {
+  Take take;
+  int32_t op;    // Exactly: the opcode
+  int8_t name;   // where the instruction's operand (P: its opcode) goes
+  bool repeat;   // the name was given before: the operand must be the same
+};
+
+// A row of the table of forms, read from its pattern and operands texts.
+struct Form {
+  ScriptExecKind kind;
+  int32_t op;
+  uint32_t run;
+  Step steps[kMaxRun];
+  int8_t operand[4];  // a, b, c, d: a name, kNamePc, kNameWhere or kNoName
+  bool loopTest;
+};
+
+// The instructions a pattern may name, besides the letters.
+struct NamedOp {
+  std::string_view name;
+  int32_t op;
+};
+constexpr NamedOp kNamedOps[] = {
+    {"AddIndex", OpAddIndex}, {"LoadThrough", OpLoadThrough}, {"AddInt", OpAddInt},
+    {"Concat", OpConcat},     {"NegInt", OpNegInt},           {"NegFloat", OpNegFloat},
+    {"PushString", OpPushString}, {"JumpIfZero", OpJumpIfZero}};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
 }
 
-bool IsIntConst(const ScriptInstruction& in) {
-  return in.op == OpPushConst && in.operand.Type() == SVT_INT;
+// Reads a row; false when a text does not follow the grammar (the row then
+// never matches, and the fusion tests fail on it).
+bool ReadForm(const ScriptFusedForm& row, int32_t op, Form* form) {
+  *form = Form{row.kind, op, 0, {}, {kNoName, kNoName, kNoName, kNoName}, IsLoopTestKind(row.kind)};
+  std::string_view names[kMaxNames];
+  int8_t nameCount = 0;
+  auto nameOf = [&](std::string_view name) -> int8_t {
+    for (int8_t k = 0; k < nameCount; ++k)
+      if (names[k] == name) return k;
+    return kNoName;
+  };
+  std::string_view pattern = row.pattern;
+  while (!pattern.empty()) {
+    const size_t end = pattern.find(';');
+    const std::string_view token = Trim(pattern.substr(0, end));
+    pattern = end == std::string_view::npos ? std::string_view() : pattern.substr(end + 1);
+    const size_t space = token.find(' ');
+    const std::string_view head = token.substr(0, space);
+    std::string_view name = space == std::string_view::npos ? std::string_view() : Trim(token.substr(space));
+    if (form->run == kMaxRun) return false;
+    Step& step = form->steps[form->run++];
+    step = Step{Take::Exactly, 0, kNoName, false};
+    if (head == "L") step.take = Take::Local;
+    else if (head == "K") step.take = Take::Number;
+    else if (head == "I") step.take = Take::Int;
+    else if (head == "C") step.take = name.empty() ? Take::Operation : Take::Constant;
+    else if (head == "O") step.take = Take::Operation;
+    else if (head == "V") step.take = Take::Variable;
+    else if (head == "A") step.take = Take::LocalArray;
+    else if (head == "P") step.take = Take::Accumulation, name = "P";
+    else if (head == "Z") step.take = Take::StoreLocal;
+    else if (head == "S") step.take = Take::StoreThrough;
+    else if (head == "Jump") step.take = Take::Jump;
+    else {
+      for (const NamedOp& n : kNamedOps)
+        if (n.name == head) step.op = n.op;
+      if (step.op == 0) return false;
+    }
+    if ((step.take == Take::Operation || step.take == Take::Accumulation) && op == 0) return false;
+    if (name.empty()) continue;
+    step.name = nameOf(name);
+    step.repeat = step.name != kNoName;
+    if (!step.repeat) {
+      if (nameCount == static_cast<int8_t>(kMaxNames)) return false;
+      names[nameCount] = name;
+      step.name = nameCount++;
+    }
+  }
+  if (form->run != row.run) return false;
+  std::string_view operands = row.operands;
+  const size_t colon = operands.rfind(':');
+  operands = colon == std::string_view::npos ? std::string_view() : operands.substr(colon + 1);
+  while (!operands.empty()) {
+    const size_t end = operands.find(',');
+    const std::string_view item = Trim(operands.substr(0, end));
+    operands = end == std::string_view::npos ? std::string_view() : operands.substr(end + 1);
+    if (item.size() < 3 || item[0] < 'a' || item[0] > 'd' || item[1] != ' ') return false;
+    const std::string_view name = item.substr(2);
+    const int8_t where = name == "pc" ? kNamePc : name == "where" ? kNameWhere : nameOf(name);
+    if (where == kNoName) return false;
+    form->operand[item[0] - 'a'] = where;
+  }
+  return true;
 }
 
-bool IsLocalPush(const ScriptInstruction& in) { return in.op == OpPushVar && IsLocal(in.operand); }
-bool IsLocalStore(const ScriptInstruction& in) { return in.op == OpStore && IsLocal(in.operand); }
+// The opcodes an instruction of a pattern can have.
+std::vector<int32_t> OpcodesOf(const Step& step, int32_t op) {
+  switch (step.take) {
+    case Take::Local:
+    case Take::Variable: return {OpPushVar};
+    case Take::Number:
+    case Take::Int:
+    case Take::Constant: return {OpPushConst};
+    case Take::LocalArray: return {OpPushArray};
+    case Take::Operation: return {op};
+    case Take::Accumulation: {
+      std::vector<int32_t> ops;
+      for (int32_t outer : {OpAddInt, OpSubInt, OpMulInt, OpAddFloat, OpSubFloat, OpMulFloat})
+        if (IsAccumulation(op, outer)) ops.push_back(outer);
+      return ops;
+    }
+    case Take::StoreLocal: return {OpStore};
+    case Take::StoreThrough: return {OpStoreThrough};
+    case Take::Jump: return {OpJump};
+    case Take::Exactly: return {step.op};
+  }
+  return {};
+}
+
+// The table of forms, read once, and the forms that may start with each
+// pair of opcodes: longest first, then in the order of the rows.
+class FormTable {
+public:
+  FormTable() {
+    for (size_t k = 0; k < kScriptFusedFormCount; ++k) {
+      Form form;
+      if (ReadForm(kScriptFusedForms[k], kFormOp[k], &form)) forms_.push_back(form);
+    }
+    std::vector<std::vector<uint16_t>> byPair(kPairs);
+    for (uint32_t run = kMaxRun; run >= 2; --run)
+      for (size_t k = 0; k < forms_.size(); ++k) {
+        if (forms_[k].run != run) continue;
+        for (int32_t first : OpcodesOf(forms_[k].steps[0], forms_[k].op))
+          for (int32_t second : OpcodesOf(forms_[k].steps[1], forms_[k].op))
+            byPair[Pair(first, second)].push_back(static_cast<uint16_t>(k));
+      }
+    start_.assign(kPairs + 1, 0);
+    for (uint32_t p = 0; p < kPairs; ++p) {
+      start_[p] = static_cast<uint32_t>(order_.size());
+      order_.insert(order_.end(), byPair[p].begin(), byPair[p].end());
+    }
+    start_[kPairs] = static_cast<uint32_t>(order_.size());
+  }
+
+  // The forms whose first two instructions may be first, second.
+  template <typename Visit>
+  const Form* FirstOf(int32_t first, int32_t second, Visit&& matches) const {
+    if (!Known(first) || !Known(second)) return nullptr;
+    const uint32_t p = Pair(first, second);
+    for (uint32_t k = start_[p]; k < start_[p + 1]; ++k)
+      if (matches(forms_[order_[k]])) return &forms_[order_[k]];
+    return nullptr;
+  }
+
+private:
+  static constexpr uint32_t kOpcodes = kScriptOpcodeLast + 1, kPairs = kOpcodes * kOpcodes;
+  static bool Known(int32_t op) { return op >= kScriptOpcodeFirst && op <= kScriptOpcodeLast; }
+  static uint32_t Pair(int32_t first, int32_t second) {
+    return static_cast<uint32_t>(first) * kOpcodes + static_cast<uint32_t>(second);
+  }
+  std::vector<Form> forms_;
+  std::vector<uint16_t> order_;
+  std::vector<uint32_t> start_;
+};
+
+const FormTable& Forms() {
+  static const FormTable table;
+  return table;
+}
 
 class Fuser {
 public:
   Fuser(const ScriptInstruction* code, const ScriptFunctionInfo& f, const int32_t* depth,
         const uint8_t* target, ScriptDecodedOp* ops)
-      : code_(code), f_(f), depth_(depth), target_(target), ops_(ops) {}
+      : code_(code), f_(f), depth_(depth), target_(target), ops_(ops), forms_(Forms()) {}
 
   void Run() {
     for (uint32_t pc = f_.start + 1; pc < f_.end; ++pc) {
@@ -123,9 +270,9 @@ public:
     // A jump back to a fused loop test runs the test itself: one dispatch
     // less on every turn of the loop.
     for (uint32_t pc = f_.start + 1; pc < f_.end; ++pc) {
-      if (Depth(pc) < 0 || code_[pc].op != OpJump || !IsPlainJump(pc)) continue;
+      if (Depth(pc) < 0 || code_[pc].op != OpJump || !IsKind(pc, EK_Jump)) continue;
       uint32_t to = code_[pc].operand.Word();
-      if (IsLoopTest(to)) ops_[pc] = ops_[to];
+      if (IsLoopTestKind(KindAt(to))) ops_[pc] = ops_[to];
     }
   }
 
@@ -138,226 +285,91 @@ private:
     return true;
   }
   int32_t Depth(uint32_t pc) const { return depth_[pc - f_.entry]; }
-  bool IsPlainJump(uint32_t pc) const {
-    return reinterpret_cast<uintptr_t>(ops_[pc].handler) == EK_Jump;
+  ScriptExecKind KindAt(uint32_t pc) const {
+    return static_cast<ScriptExecKind>(reinterpret_cast<uintptr_t>(ops_[pc].handler));
   }
-  // A store through an address the code check proved live (made in the
-  // same straight run), not one it must look up.
-  bool IsProvenStoreThrough(uint32_t pc) const {
-    return reinterpret_cast<uintptr_t>(ops_[pc].handler) == EK_StoreThrough;
-  }
-  // Whether the run at pc fuses into a loop test (LLJ or LKJ), which the
-  // run after it may not have been decoded into yet.
-  bool IsLoopTestRun(uint32_t pc) const {
-    bool yLocal;
-    uint32_t y;
-    return pc >= f_.start + 1 && pc < f_.end && Depth(pc) >= 0 && IsLocalPush(At(pc)) &&
-           Free(pc, 4) && IsSource(At(pc + 1), &yLocal, &y) && CmpOf(At(pc + 2).op) != nullptr &&
-           At(pc + 3).op == OpJumpIfZero;
-  }
-  bool IsLoopTest(uint32_t pc) const {
-    uintptr_t kind = reinterpret_cast<uintptr_t>(ops_[pc].handler);
-    for (const CmpKinds& k : kCmp)
-      if (kind == k.llj || kind == k.lkj) return true;
-    return false;
-  }
-  // Makes pc an entry of kind; returns the run's length from the table of
-  // forms.
-  uint32_t Put(uint32_t pc, ScriptExecKind kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    ScriptDecodedOp& e = ops_[pc];
-    e.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(kind));
-    e.a = a;
-    e.b = b;
-    e.c = c;
-    e.d = d;
-    return ScriptRunLength(kind);
-  }
+  bool IsKind(uint32_t pc, ScriptExecKind kind) const { return KindAt(pc) == kind; }
   const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
+
+  // Whether instruction pc is what step accepts; binds its operand.
+  bool Accepts(const Form& form, const Step& step, uint32_t pc, uint32_t* names,
+               uint32_t* where, uint32_t* variables) const {
+    const ScriptInstruction& in = At(pc);
+    const ScriptValue& v = in.operand;
+    uint32_t value = v.Word();
+    bool ok = false;
+    switch (step.take) {
+      case Take::Local: ok = in.op == OpPushVar && IsLocal(v); break;
+      case Take::Number:
+        ok = in.op == OpPushConst && (v.Type() == SVT_INT || v.Type() == SVT_FLOAT);
+        break;
+      case Take::Int: ok = in.op == OpPushConst && v.Type() == SVT_INT; break;
+      case Take::Constant:
+        // A constant as a plain copy of it reads: its payload.
+        ok = in.op == OpPushConst && ScriptValue::IsPlainCopyType(v.Type()) && !v.IsVmObject();
+        break;
+      case Take::Variable:
+        ok = in.op == OpPushVar && IsPlainVar(v);
+        if (ok && v.Mode() == REF_FRAME) *where |= *variables == 0 ? kFusedXLocal : kFusedYLocal;
+        ++*variables;
+        break;
+      case Take::LocalArray: ok = in.op == OpPushArray && IsLocal(v); break;
+      case Take::Operation: ok = in.op == form.op; break;
+      case Take::Accumulation:
+        ok = IsAccumulation(form.op, in.op);
+        value = static_cast<uint32_t>(in.op);
+        break;
+      case Take::StoreLocal: ok = in.op == OpStore && IsLocal(v); break;
+      // A store through an address the code check proved live (made in the
+      // same straight run), not one it must look up.
+      case Take::StoreThrough: ok = IsKind(pc, EK_StoreThrough); break;
+      case Take::Jump: ok = in.op == OpJump && !IsLoopTestRun(value); break;
+      case Take::Exactly: ok = in.op == step.op; break;
+    }
+    if (!ok || step.name == kNoName) return ok;
+    if (step.repeat) return names[step.name] == value;
+    names[step.name] = value;
+    return true;
+  }
+
+  // Whether form matches the run at pc; fills the operands it keeps.
+  bool Matches(const Form& form, uint32_t pc, uint32_t operands[4]) const {
+    if (!Free(pc, form.run)) return false;
+    uint32_t names[kMaxNames] = {}, where = 0, variables = 0;
+    for (uint32_t k = 0; k < form.run; ++k)
+      if (!Accepts(form, form.steps[k], pc + k, names, &where, &variables)) return false;
+    for (int k = 0; k < 4; ++k) {
+      const int8_t n = form.operand[k];
+      operands[k] = n == kNamePc ? pc : n == kNameWhere ? where : n == kNoName ? 0 : names[n];
+    }
+    return true;
+  }
+
+  // Whether the run at pc fuses into a loop test, which the run after it
+  // may not have been decoded into yet.
+  bool IsLoopTestRun(uint32_t pc) const {
+    if (pc < f_.start + 1 || pc + 1 >= f_.end || Depth(pc) < 0) return false;
+    uint32_t operands[4];
+    return forms_.FirstOf(At(pc).op, At(pc + 1).op, [&](const Form& form) {
+      return form.loopTest && Matches(form, pc, operands);
+    }) != nullptr;
+  }
 
   // Fuses the longest run that starts at pc; returns its length (0: none).
   uint32_t FuseAt(uint32_t pc) {
-    bool yLocal = false;
-    uint32_t y = 0;
-    const ScriptInstruction& i0 = At(pc);
-    // PushVar z; PushVar x; PushConst k; <arith>; <add|sub|mul>; Store z
-    if (IsLocalPush(i0) && Free(pc, 6) && IsLocalPush(At(pc + 1)) &&
-        IsSource(At(pc + 2), &yLocal, &y) && !yLocal && IsAccumulation(At(pc + 3).op, At(pc + 4).op) &&
-        IsLocalStore(At(pc + 5)) && At(pc + 5).operand.Word() == i0.operand.Word()) {
-      if (const ArithKinds* k = ArithOf(At(pc + 3).op)) {
-        return Put(pc, k->acck, i0.operand.Word(), static_cast<uint32_t>(At(pc + 4).op),
-                   At(pc + 1).operand.Word(), y);
-      }
-    }
-    // PushVar x; PushVar|PushConst y; <arith|compare>; Store z|JumpIfZero
-    if (IsLocalPush(i0) && Free(pc, 3) && IsSource(At(pc + 1), &yLocal, &y)) {
-      uint32_t x = i0.operand.Word();
-      int32_t op = At(pc + 2).op;
-      bool four = Free(pc, 4);
-      if (const ArithKinds* k = ArithOf(op)) {
-        if (four && IsLocalStore(At(pc + 3))) {
-          // ...; Jump t: the step that ends a loop's body (i = i + 1) and
-          // the jump back to its head. A head that is a fused loop test
-          // runs in the jump itself instead (see Run), as cheap.
-          if (!yLocal && Free(pc, 5) && At(pc + 4).op == OpJump &&
-              !IsLoopTestRun(At(pc + 4).operand.Word())) {
-            return Put(pc, k->lkzj, x, At(pc + 4).operand.Word(), y, At(pc + 3).operand.Word());
-          }
-          return Put(pc, yLocal ? k->llz : k->lkz, x, 0, y, At(pc + 3).operand.Word());
-        }
-        return Put(pc, yLocal ? k->ll : k->lk, x, 0, y, 0);
-      }
-      if (const CmpKinds* k = CmpOf(op)) {
-        if (four && At(pc + 3).op == OpJumpIfZero) {
-          return Put(pc, yLocal ? k->llj : k->lkj, x, pc, y, At(pc + 3).operand.Word());
-        }
-      }
-    }
-    // PushArray a; PushVar i|PushConst k; AddIndex [; LoadThrough]: an
-    // element of an array or a field of a record held in a local, and the
-    // element of an array such a field holds.
-    if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 3) &&
-        At(pc + 2).op == OpAddIndex) {
-      uint32_t a = i0.operand.Word();
-      bool load = Free(pc, 4) && At(pc + 3).op == OpLoadThrough;
-      // ...; PushVar i; AddIndex [; LoadThrough]: an element of an array
-      // held in a field of the record (a.k[i]).
-      if (load && IsIntConst(At(pc + 1)) && Free(pc, 6) && IsLocalPush(At(pc + 4)) &&
-          At(pc + 5).op == OpAddIndex) {
-        bool loadElement = Free(pc, 7) && At(pc + 6).op == OpLoadThrough;
-        return Put(pc, loadElement ? EK_FieldIndexLoad : EK_FieldIndexAddr, a, 0,
-                   At(pc + 1).operand.Word(), At(pc + 4).operand.Word());
-      }
-      if (IsLocalPush(At(pc + 1))) {
-        return Put(pc, load ? EK_IndexLoad : EK_IndexAddr, a, 0, At(pc + 1).operand.Word(), 0);
-      }
-      if (IsIntConst(At(pc + 1))) {
-        return Put(pc, load ? EK_IndexLoadK : EK_IndexAddrK, a, 0, At(pc + 1).operand.Word(), 0);
-      }
-    }
-    // PushArray a; PushVar x; PushVar|PushConst y; <arith>: an array and
-    // the first step of the index it is read at (a[i + 1], a[i * w + j]).
-    if (i0.op == OpPushArray && IsLocal(i0.operand) && Free(pc, 4) && IsLocalPush(At(pc + 1)) &&
-        IsSource(At(pc + 2), &yLocal, &y)) {
-      if (const ArithKinds* k = ArithOf(At(pc + 3).op)) {
-        return Put(pc, yLocal ? k->all : k->alk, i0.operand.Word(), At(pc + 1).operand.Word(), y, 0);
-      }
-    }
-    // PushVar i|PushConst k; AddIndex [; LoadThrough]: the same on the array
-    // or record on top of the stack (a field that holds an array, an
-    // element that is a structure).
-    if (Free(pc, 2) && At(pc + 1).op == OpAddIndex &&
-        (IsLocalPush(i0) || IsIntConst(i0))) {
-      bool load = Free(pc, 3) && At(pc + 2).op == OpLoadThrough;
-      ScriptExecKind kind = IsLocalPush(i0) ? (load ? EK_TopIndexLoad : EK_TopIndexAddr)
-                                            : (load ? EK_TopIndexLoadK : EK_TopIndexAddrK);
-      return Put(pc, kind, i0.operand.Word(), 0, i0.operand.Word(), 0);
-    }
-    // PushVar s; PushString k; Concat; Store s
-    if (IsLocalPush(i0) && Free(pc, 4) && At(pc + 1).op == OpPushString &&
-        At(pc + 2).op == OpConcat && IsLocalStore(At(pc + 3)) &&
-        At(pc + 3).operand.Word() == i0.operand.Word()) {
-      return Put(pc, EK_AppendText, i0.operand.Word(), 0, At(pc + 1).operand.Word(), 0);
-    }
-    // [PushVar y;] AddInt; AddIndex [; LoadThrough]: an element at an index
-    // that is a sum (a row and a column, a base and an offset).
-    {
-      const uint32_t add = IsLocalPush(i0) ? pc + 1 : pc;
-      if (Free(pc, add - pc + 2) && At(add).op == OpAddInt && At(add + 1).op == OpAddIndex) {
-        const bool load = Free(pc, add - pc + 3) && At(add + 2).op == OpLoadThrough;
-        if (add != pc) {
-          return Put(pc, load ? EK_SumIndexLoad : EK_SumIndexAddr, i0.operand.Word(), 0,
-                     i0.operand.Word(), 0);
-        }
-        return Put(pc, load ? EK_AddSumIndexLoad : EK_AddSumIndexAddr, 0, 0, 0, 0);
-      }
-    }
-    if (uint32_t n = FuseGlobalRun(pc)) return n;
-    // PushVar x; NegInt|NegFloat [; Store z]: a local negated.
-    if (IsLocalPush(i0) && Free(pc, 2) &&
-        (At(pc + 1).op == OpNegInt || At(pc + 1).op == OpNegFloat)) {
-      const bool ints = At(pc + 1).op == OpNegInt;
-      if (Free(pc, 3) && IsLocalStore(At(pc + 2))) {
-        return Put(pc, ints ? EK_NegIntLZ : EK_NegFloatLZ, i0.operand.Word(), 0, 0,
-                   At(pc + 2).operand.Word());
-      }
-      return Put(pc, ints ? EK_NegIntL : EK_NegFloatL, i0.operand.Word(), 0, 0, 0);
-    }
-    // PushVar|PushConst y; <compare>; JumpIfZero
-    if (Free(pc, 3) && IsSource(i0, &yLocal, &y) && At(pc + 2).op == OpJumpIfZero) {
-      if (const CmpKinds* k = CmpOf(At(pc + 1).op)) {
-        return Put(pc, yLocal ? k->tlj : k->tkj, y, 0, y, At(pc + 2).operand.Word());
-      }
-    }
-    // <compare>; JumpIfZero
-    if (Free(pc, 2) && At(pc + 1).op == OpJumpIfZero) {
-      if (const CmpKinds* k = CmpOf(i0.op)) {
-        return Put(pc, k->ttj, 0, 0, 0, At(pc + 1).operand.Word());
-      }
-      if (const TextCmpKinds* k = TextCmpOf(i0.op)) {
-        return Put(pc, k->ttj, 0, 0, 0, At(pc + 1).operand.Word());
-      }
-    }
-    // AddIndex; LoadThrough: an element at a computed index.
-    if (Free(pc, 2) && i0.op == OpAddIndex && At(pc + 1).op == OpLoadThrough) {
-      return Put(pc, EK_AddIndexLoad, 0, 0, 0, 0);
-    }
-    // PushVar|PushConst y; <arith> [; Store z]
-    if (Free(pc, 2) && IsSource(i0, &yLocal, &y)) {
-      if (const ArithKinds* k = ArithOf(At(pc + 1).op)) {
-        uint32_t a = yLocal ? y : 0;
-        // ...; StoreThrough: an element set to a computed value and k.
-        if (!yLocal && Free(pc, 3) && IsProvenStoreThrough(pc + 2)) return Put(pc, k->tks, 0, 0, y, 0);
-        if (Free(pc, 3) && IsLocalStore(At(pc + 2))) {
-          return Put(pc, yLocal ? k->tlz : k->tkz, a, 0, y, At(pc + 2).operand.Word());
-        }
-        return Put(pc, yLocal ? k->tl : k->tk, a, 0, y, 0);
-      }
-    }
-    // <arith>; P; Store z: the end of z = z P (...), the accumulator pushed
-    // first and kept on the left, so the result keeps its tags.
-    if (Free(pc, 3) && IsLocalStore(At(pc + 2)) && IsAccumulation(i0.op, At(pc + 1).op)) {
-      if (const ArithKinds* k = ArithOf(i0.op)) {
-        return Put(pc, k->pz, At(pc + 2).operand.Word(), static_cast<uint32_t>(At(pc + 1).op), 0, 0);
-      }
-    }
-    // <arith>; Store z|StoreThrough
-    if (Free(pc, 2) && IsLocalStore(At(pc + 1))) {
-      if (const ArithKinds* k = ArithOf(i0.op)) {
-        return Put(pc, k->z, At(pc + 1).operand.Word(), 0, 0, 0);
-      }
-    }
-    if (Free(pc, 2) && IsProvenStoreThrough(pc + 1)) {
-      if (const ArithKinds* k = ArithOf(i0.op)) return Put(pc, k->s, 0, 0, 0, 0);
-    }
-    return 0;
-  }
-
-  // The loop tests on variables that may be globals, where the forms on
-  // locals did not match: PushVar x; PushVar y|PushConst k; <compare>;
-  // JumpIfZero. The entry's b says which variables are locals.
-  uint32_t FuseGlobalRun(uint32_t pc) {
-    if (!Free(pc, 4)) return 0;
-    const ScriptInstruction& i0 = At(pc);
-    const ScriptInstruction& i1 = At(pc + 1);
-    const ScriptInstruction& i2 = At(pc + 2);
-    const ScriptInstruction& i3 = At(pc + 3);
-    if (i0.op != OpPushVar || !IsPlainVar(i0.operand)) return 0;
-    uint32_t where = i0.operand.Mode() == REF_FRAME ? kFusedXLocal : 0;
-    bool yVar;
-    if (i1.op == OpPushVar && IsPlainVar(i1.operand)) {
-      yVar = true;
-      where |= i1.operand.Mode() == REF_FRAME ? kFusedYLocal : 0;
-    } else if (i1.op == OpPushConst && ScriptValue::IsPlainCopyType(i1.operand.Type()) &&
-               !i1.operand.IsVmObject()) {
-      // A constant as a plain copy of it reads: its payload.
-      yVar = false;
-    } else {
-      return 0;
-    }
-    uint32_t x = i0.operand.Word(), y = i1.operand.Word();
-    if (const CmpKinds* k = CmpOf(i2.op); k != nullptr && i3.op == OpJumpIfZero)
-      return Put(pc, yVar ? k->vvj : k->vcj, x, where, y, i3.operand.Word());
-    return 0;
+    if (pc + 1 >= f_.end) return 0;
+    uint32_t operands[4];
+    const Form* form = forms_.FirstOf(At(pc).op, At(pc + 1).op, [&](const Form& candidate) {
+      return Matches(candidate, pc, operands);
+    });
+    if (form == nullptr) return 0;
+    ScriptDecodedOp& e = ops_[pc];
+    e.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(form->kind));
+    e.a = operands[0];
+    e.b = operands[1];
+    e.c = operands[2];
+    e.d = operands[3];
+    return form->run;
   }
 
   const ScriptInstruction* code_;
@@ -365,6 +377,7 @@ private:
   const int32_t* depth_;
   const uint8_t* target_;
   ScriptDecodedOp* ops_;
+  const FormTable& forms_;
 };
 
 }  // namespace

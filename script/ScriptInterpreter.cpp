@@ -1160,6 +1160,38 @@ var_fallback:
     sp += 2;                                                     \
     ip += SKIP(O##_ALK);                                         \
     DISPATCH();                                                  \
+  }                                                              \
+  /* The same with a local pushed between them, the left operand */ \
+  /* of a later step, which keeps its tags (a[x + (y + 1) % n]). */ \
+  L_##O##_ALLK: {                                                \
+    const ScriptValue& av = bp[OP.a];                            \
+    const ScriptValue& yv = bp[OP.d];                            \
+    if (!av.IsVmObject() || !yv.IsNumber()) goto L_PushArrayLocal; \
+    uint32_t r;                                                  \
+    ARITH_##O(r, yv.Word(), OP.c, 4);                            \
+    sp[0].InitVmObjectFrom(av);                                  \
+    sp[1].InitFrom(bp[OP.b]);                                    \
+    sp[2].InitWordOf(yv, r);                                     \
+    sp += 3;                                                     \
+    ip += SKIP(O##_ALLK);                                        \
+    DISPATCH();                                                  \
+  }                                                              \
+  /* ALL after a push of a local, an accumulator that keeps its */ \
+  /* tags (s = s + a[i + j]). */                                  \
+  L_##O##_LALL: {                                                \
+    const ScriptValue& av = bp[OP.b];                            \
+    const ScriptValue& xv = bp[OP.c];                            \
+    const ScriptValue& yv = bp[OP.d];                            \
+    if (!av.IsVmObject() || !xv.IsNumber() || !yv.IsNumber())    \
+      goto L_PushLocal;                                          \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 4);                       \
+    sp[0].InitFrom(bp[OP.a]);                                    \
+    sp[1].InitVmObjectFrom(av);                                  \
+    sp[2].InitWordOf(xv, r);                                     \
+    sp += 3;                                                     \
+    ip += SKIP(O##_LALL);                                        \
+    DISPATCH();                                                  \
   }
   SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _, _)
 #undef FUSED_ARITH_HANDLERS

@@ -60,6 +60,13 @@ TEST_F(DifferentialTest, ProgramsTheRewritesOnceChanged) {
       "  while (m < 3) { s = s + a[m] * b[m]; t = t + v[m] * v[m]; k = k * (v[m] - v[0]);\n"
       "    d = d - a[m] / b[m]; m = m + 1; }\n"
       "  FOO s; FOO t; FOO k; FOO d; FOO Dot(e, 3.0); FOO Dot(2.0, e);\n}\n",
+      // An element at a wrapped index whose left operand is an empty
+      // local, then an int, then a float.
+      "func i32x At(i32x from, f32x g) {\n  var i32x c[]; var i32x i, k, r;\n"
+      "  c = new i32x[16]; k = 0; while (k < 16) { c[k] = k * 3; k = k + 1; }\n"
+      "  r = c[from + (i + 7) % 8]; FOO r; i = 2; FOO c[from + (i + 7) % 8]; FOO c[from + (i - 1) * 2];\n"
+      "  from = g; FOO c[from + (i + 7) % 8]; FOO c[from + (i + 1) % 8];\n  delete c; return r;\n}\n"
+      "export func void Main() {\n  var i32x e; var f32x h;\n  FOO At(e, h); FOO At(3, 1.5); FOO At(e, 2.5);\n}\n",
   };
   for (const char* source : sources) EXPECT_EQ(scriptdiff::Check(source), "") << source;
 }

@@ -316,7 +316,9 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     std::vector<std::array<bool, 3>> places = {{false, false, false}};
     if (form.pattern[0] == 'V')
       places = {{true, false, false}, {false, true, false}, {true, true, true}, {true, false, true}};
-    const bool pushesArray = form.pattern[0] == 'A';
+    // An accumulator pushed before the array (L z; A a; ...) stays below
+    // what the run leaves.
+    const bool pushesArray = form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0;
     const bool storesThrough = tokens.back() == "S";
     // An accumulation's end (O; P; Z z) finds its accumulator pushed below x.
     const bool accumulatorBelow = kind.size() > 3 && kind.compare(kind.size() - 3, 3, "_PZ") == 0;
@@ -422,12 +424,15 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           a.Op(OpAddIndex);
           a.Op(OpLoadThrough);
         } else if (pushesArray) {
-          // z = result; (pushed array)[0] = z; return w[0]
+          // z = result; [y = x, the local pushed between;] (pushed array)[0]
+          // = z; return w[0]
           Var(a, OpStore, kZ);
+          if (form.pattern[0] == 'A' && before == 4) Var(a, OpStore, kY);
           a.Int(0);
           a.Op(OpAddIndex);
           Var(a, OpPushVar, kZ);
           a.Op(OpStoreThrough);
+          if (form.pattern[0] == 'L') Var(a, OpStore, kY);  // the accumulator below
           Var(a, OpPushArray, kW);
           a.Int(0);
           a.Op(OpAddIndex);

@@ -152,7 +152,7 @@ int32_t Reunions_CalculeGains(ZDServer& server) {
   }
 
   // The prizes of the players' horses placed 1 to 6.
-  place.Sort(1);
+  stable::SortInRowOrder(place, 1);
   for (int32_t i = 0; i < place.GetNumRows(); ++i) {
     const int32_t q = place.GetInt(i, ROW_SORTED);
     const int32_t player = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).GetInt(i, ROW_SORTED);

@@ -120,7 +120,7 @@ int32_t ChooseAIStable(ZDServer& server, int32_t national) {
     counts.SetInt(stable, ROW_KEY, counts.GetInt(stable, ROW_KEY) + 1);
   }
 
-  counts.Sort(1);
+  stable::SortInRowOrder(counts, 1);
   Join& player = server.Col(GameColumn::Ecurie_fkIDPlayer);
   Join& nationale = server.Col(GameColumn::Ecurie_bNationale);
   for (int32_t p = 0; p < stables; ++p) {
@@ -150,7 +150,7 @@ void AssignPedigree(ZDServer& server, int32_t horse) {
                        endurance.GetFloat(i, ROW_INDEX);
     SetNumber(score, i, ROW_INDEX, sum);
   }
-  score.Sort(-1);
+  stable::SortInRowOrder(score, -1);
 
   Join& keys = server.Col(GameColumn::Chevaux_Cheval_ID);
   int32_t position = -1;

@@ -115,7 +115,7 @@ void Ecurie_UpdateEtalonsExt(ZDServer& server, int32_t breed) {
     server.horseFilter.raceLevel = level;
     server.horseFilter.sex = 1;
     server.FilterHorses();
-    server.Col(GameColumn::Chevaux_Gains).Sort(-1);
+    stable::SortInRowOrder(server.Col(GameColumn::Chevaux_Gains), -1);
     const int32_t count = top.GetNumRows();
     for (int32_t p = 0; p < count && p < kStallionsPerLevel; ++p) top.SetInt(p, ROW_SORTED, 1);
   }

@@ -91,7 +91,7 @@ void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulatio
       if (run == kSimulationRuns) sum *= 0.2f;
       odds.SetFloat(i, ROW_INDEX, sum);
     }
-    place.Sort(1);
+    stable::SortInRowOrder(place, 1);
     const int32_t tips = std::min(run <= kFullTipRuns ? kFullTips : 1, n);
     for (int32_t p = 0; p < tips; ++p) AddTip(s, raceRow, id.GetInt(p, ROW_SORTED), p + 1, run);
   }
@@ -100,7 +100,7 @@ void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulatio
   s.FilterEntries(race);
   const int32_t n = odds.GetNumRows();
   if (n == 0) return;
-  odds.Sort(1);
+  stable::SortInRowOrder(odds, 1);
   const float best = odds.GetFloat(0, ROW_SORTED);
   const float b = 1.0f + sim::Fraction() / 2.0f - best;
   const float spread = static_cast<float>(runners) + b;
@@ -127,7 +127,7 @@ void Reunions_CreeClassementsCaracs(ZDServer& server) {
   Join& list = s.Col(GameColumn::CurrentRace_Inscriptions_Classements_Caracs_ilist);
   const int32_t n = list.GetNumRows();
   for (int32_t c = 0; c < kCharacteristics; ++c) {
-    s.Col(characteristics[c]).Sort(-1);
+    stable::SortInRowOrder(s.Col(characteristics[c]), -1);
     for (int32_t p = 0; p < n; ++p) {
       EnsureListSize(list, p, ROW_SORTED, kCharacteristics);
       list.SetListInt(p, ROW_SORTED, c, p + 1);

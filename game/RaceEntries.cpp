@@ -185,7 +185,7 @@ std::vector<int32_t> ChooseHorses(ZDServer& s, const RaceData& race, int32_t& wa
   }
   std::vector<int32_t> chosen;
   auto take = [&](Join& order, int32_t direction, int32_t upTo) {
-    order.Sort(direction);
+    stable::SortInRowOrder(order, direction);
     for (int32_t p = 0; p < count && static_cast<int32_t>(chosen.size()) < upTo; ++p) {
       const int32_t horse = id.GetInt(p, ROW_SORTED);
       if (horse > 0 && std::find(chosen.begin(), chosen.end(), horse) == chosen.end()) chosen.push_back(horse);
@@ -356,7 +356,7 @@ void FillRace(ZDServer& server, int32_t raceKey, int32_t raceRow, int32_t dummie
     if (race.raceType == kHarnessTrot && handicap != 0) start += kHandicapGridOffset;
     grid.SetInt(i, ROW_INDEX, start);
   }
-  grid.Sort(1);
+  stable::SortInRowOrder(grid, 1);
   for (int32_t p = 0; p < entries; ++p) grid.SetInt(p, ROW_SORTED, p + 1);
 }
 

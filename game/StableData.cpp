@@ -64,6 +64,11 @@ void SortRanked(std::vector<Ranked>& ranked, bool descending) {
   });
 }
 
+void SortInRowOrder(Join& column, int32_t direction) {
+  if (TableBase* first = column.GetFirstTable()) first->ResetOrder();
+  column.Sort(direction);
+}
+
 int32_t PositionOf(const std::vector<Ranked>& ranked, int32_t key) {
   for (size_t i = 0; i < ranked.size(); ++i)
     if (ranked[i].key == key) return static_cast<int32_t>(i);

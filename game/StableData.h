@@ -9,6 +9,7 @@
 #include "game/GameColumns.h"
 
 class DatabaseObject;
+class Join;
 class Table;
 class ZDServer;
 
@@ -44,6 +45,12 @@ std::vector<Ranked> RankBy(ZDServer& server, const std::vector<int32_t>& keys, G
 // Sorts ascending (or descending); equal values keep their order, so the
 // result is the same on every run.
 void SortRanked(std::vector<Ranked>& ranked, bool descending);
+// Sorts the accessor's first table by its value, equal values in row order.
+// A table or working subset otherwise keeps the order of its last sort in
+// memory and equal values would follow it; a saved game keeps only the rows,
+// so a game continued from its save would break the ties another way than
+// the game played on.
+void SortInRowOrder(Join& column, int32_t direction);
 // Position (from 0) of key in a ranking, -1 when absent.
 int32_t PositionOf(const std::vector<Ranked>& ranked, int32_t key);
 

@@ -158,7 +158,7 @@ void ZDServer::FilterEntries(int32_t raceKey) {
 
 void ZDServer::SortEntriesByGrid(int32_t raceKey) {
   FilterEntries(raceKey);
-  Col(GameColumn::CurrentRace_Inscriptions_ClassementGrille).Sort(1);
+  stable::SortInRowOrder(Col(GameColumn::CurrentRace_Inscriptions_ClassementGrille), 1);
 }
 
 void ZDServer::FilterCalendar(int32_t eventType, int32_t week, int32_t breed, int32_t group,

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -59,6 +61,11 @@ protected:
   }
   Run PlayNewGame(const std::string& entry) { return Play(entry, zdtest::SourceDir() + "/data/game/NewGame.bdb"); }
 
+  std::string Bytes(const std::string& name) const {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   fs::path folder_;
 };
 
@@ -99,6 +106,21 @@ TEST_F(GameRulesScriptTest, TheWeekReportsAnObjectiveReached) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.checks.at("objectives"), 10) << r.output;
   EXPECT_GE(r.checks.at("objective_informations"), 1) << r.output;
+}
+
+// A game saved and continued plays on exactly as the game that was not
+// stopped: same seed, same weeks, the same bytes in the end.
+TEST_F(GameRulesScriptTest, AContinuedGamePlaysOnAsThePlayedOne) {
+  const Run played = PlayNewGame("Played");
+  ASSERT_EQ(played.status, 0) << played.output;
+  ASSERT_EQ(played.checks.count("played"), 1u) << played.output;
+  const Run continued = Play("Continued", (folder_ / "week12.bdb").string());
+  ASSERT_EQ(continued.status, 0) << continued.output;
+  ASSERT_EQ(continued.checks.count("continued"), 1u) << continued.output;
+  const std::string a = Bytes("played.bdb");
+  const std::string b = Bytes("continued.bdb");
+  ASSERT_FALSE(a.empty());
+  EXPECT_TRUE(a == b) << "the continued game differs from the played one";
 }
 
 }  // namespace

@@ -46,4 +46,10 @@ void GameGuiManager::MoveMouseCursor(void* context, int32_t x, int32_t y) {
   static_cast<MenuEngine*>(context)->SetMousePosition(x, y);
 }
 
-void GameGuiManager::ShowCursor(void* context) { static_cast<MenuEngine*>(context)->ShowSystemCursor(); }
+// The pointer over the window: the system's is hidden (the game draws its
+// own), then the device is asked to show its cursor, which on this device
+// is the drawn one and never the system's.
+void GameGuiManager::ShowCursor(void* context) {
+  platform::ShowSystemPointer(false);
+  static_cast<MenuEngine*>(context)->ShowSystemCursor();
+}

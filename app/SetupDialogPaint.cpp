@@ -45,11 +45,12 @@ void Bevel(PixelCanvas& c, PixelRect r, uint32_t outerTopLeft, uint32_t outerBot
 void RaisedBevel(PixelCanvas& c, const PixelRect& r) { Bevel(c, r, kLight, kDark, kSoftLight, kShadow); }
 void SunkenBevel(PixelCanvas& c, const PixelRect& r) { Bevel(c, r, kShadow, kLight, kDark, kSoftLight); }
 
-// A line of text at the left of a rectangle, centred vertically, clipped.
+// A line of text at the left of a rectangle, centred vertically; a text
+// too long for it is shortened with "..." rather than cut mid-letter.
 void DrawLeft(const CanvasFont& font, PixelCanvas& c, const PixelRect& r, int32_t inset, const char* text,
               uint32_t argb) {
   const int32_t top = r.top + (r.Height() - font.LineHeight()) / 2;
-  font.DrawText(c, r.left + inset, top, text, argb, &r);
+  font.DrawText(c, r.left + inset, top, font.Fitted(text, r.Width() - 2 * inset).c_str(), argb, &r);
 }
 
 // The small black triangle of a drop list's arrow button.

@@ -115,25 +115,6 @@ void ChunkBuilder::WriteBytes(const void* source, size_t n) {
   Append(source, n);
 }
 
-void ChunkBuilder::PutFinished(const void* bytes, size_t size) {
-  if (failed_) return;
-  if (finished_ || !open_.empty() || Written() != 0) {
-    Fail("a finished container goes alone into an empty writer");
-    return;
-  }
-  if (size > kMaxContainerSize) {
-    Fail("container of %zu bytes is above the limit of %zu", size, kMaxContainerSize);
-    return;
-  }
-  Append(bytes, size);
-  size_ = size;
-  finished_ = !failed_;
-}
-
-bool ChunkBuilder::MoveInto(void* buffer, size_t capacity) {
-  return !failed_ && bytes_.MoveInto(static_cast<uint8_t*>(buffer), capacity);
-}
-
 uint8_t* ChunkBuilder::TakeData() {
   if (failed_ || !finished_) return nullptr;
   return bytes_.TakeData();

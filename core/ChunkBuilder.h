@@ -37,15 +37,9 @@ public:
   void WriteInt(int32_t value);
   void WriteEnd();
   void WriteBytes(const void* source, size_t n);
-  // Takes size bytes of a finished container (made elsewhere) as the whole
-  // container; only into an empty builder.
-  void PutFinished(const void* bytes, size_t size);
 
   // A hint: about bytes more bytes will be written.
   void Reserve(size_t bytes) { bytes_.Reserve(bytes); }
-  // See FileStream::MoveInto: the bytes so far go to the start of a lent
-  // buffer and the container goes on there.
-  bool MoveInto(void* buffer, size_t capacity);
   // Hands over the container's buffer (Size() bytes from the builder's
   // block; free it with FreeFrom); null when it is not finished.
   uint8_t* TakeData();

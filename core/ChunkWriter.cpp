@@ -10,6 +10,7 @@
 #include "core/BlockMemory.h"
 #include "core/ChunkFormat.h"
 #include "core/Log.h"
+#include "core/ZlibStreams.h"
 #include "platform/PathResolver.h"
 
 // Every public call ends with the writer's holdings fitting its state.
@@ -97,36 +98,23 @@ void ChunkWriter::WriteInt(int32_t value) { CHUNK_WRITER_ITEM(WriteInt(value)); 
 void ChunkWriter::WriteEnd() { CHUNK_WRITER_ITEM(WriteEnd()); }
 void ChunkWriter::WriteBytes(const void* source, size_t n) { CHUNK_WRITER_ITEM(WriteBytes(source, n)); }
 
-int ChunkWriter::Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize,
-                      DeflateThreads threads) {
-  *out = nullptr;
-  *outSize = 0;
-  uint8_t* packed = static_cast<uint8_t*>(AllocFrom(block, kCompressedHeaderSize + ZlibDeflateBound(n)));
-  if (!packed) return -1;
+bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
+  // The header words and one zlib stream, in one buffer.
+  packed_ = static_cast<uint8_t*>(AllocFrom(block_, kCompressedHeaderSize + ZlibDeflateBound(n)));
   size_t written = 0;
-  const int result =
-      ZlibDeflate(static_cast<const uint8_t*>(data), n, packed + kCompressedHeaderSize, &written, threads);
+  const int result = packed_ != nullptr ? ZlibDeflate(data, n, packed_ + kCompressedHeaderSize, &written) : Z_MEM_ERROR;
   if (result != Z_OK) {
-    FreeFrom(block, packed);
-    return result == Z_MEM_ERROR ? -1 : result;
+    FreeFrom(block_, packed_);
+    packed_ = nullptr;
+    if (result == Z_MEM_ERROR)
+      Fail("no memory for the compressed bytes of %zu bytes", n);
+    else
+      Fail("deflate failed with %d", result);
+    return false;
   }
   const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), static_cast<uint32_t>(written)};
-  std::memcpy(packed, header, sizeof header);
-  *out = packed;
-  *outSize = kCompressedHeaderSize + written;
-  return 0;
-}
-
-bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
-  const int result = Pack(block_, data, n, &packed_, &packedSize_);
-  if (result == -1) {
-    Fail("no memory for the compressed bytes of %zu bytes", n);
-    return false;
-  }
-  if (result != 0) {
-    Fail("deflate failed with %d", result);
-    return false;
-  }
+  std::memcpy(packed_, header, sizeof header);
+  packedSize_ = kCompressedHeaderSize + written;
   // The plain container is not needed any more.
   builder_.Release();
   state_ = ChunkWriterState::kPacked;
@@ -161,24 +149,6 @@ int ChunkWriter::PackFinished(const void* bytes, size_t n) {
   const bool packed = PackInto(static_cast<const uint8_t*>(bytes), n);
   CHUNK_WRITER_CHECK();
   return packed ? 0 : 1;
-}
-
-int ChunkWriter::PutFinished(const void* bytes, size_t size) {
-  if (state_ == ChunkWriterState::kFailed) return 1;
-  if (state_ != ChunkWriterState::kBuilding || inMemory_ || compress_ || Written() != 0) {
-    Fail("a finished container goes alone into an uncompressed file");
-    return 1;
-  }
-  builder_.PutFinished(bytes, size);
-  FollowBuilder();
-  return Failed() ? 1 : 0;
-}
-
-bool ChunkWriter::MoveInto(void* buffer, size_t capacity) {
-  if (state_ != ChunkWriterState::kBuilding || !inMemory_ || compress_) return false;
-  const bool moved = builder_.MoveInto(buffer, capacity);
-  CHUNK_WRITER_CHECK();
-  return moved;
 }
 
 uint8_t* ChunkWriter::TakeBuffer() {

@@ -8,7 +8,7 @@
 //
 // Three parts, one after the other: a ChunkBuilder collects the container in
 // memory; once the top-level chunk is finished, a packing writer packs it
-// (Pack: the header words and one zlib stream); a file target is written
+// (the header words and one zlib stream); a file target is written
 // when the writer is closed, into a temporary file beside the target that is
 // then renamed over it, so a failed or interrupted save leaves the old file
 // as it was. Misuse and write or zlib errors fail the writer with a log
@@ -22,7 +22,6 @@
 #include <string>
 
 #include "core/ChunkBuilder.h"
-#include "core/ZlibStreams.h"
 #include "platform/ReplacingFile.h"
 
 class MemoryBlock;
@@ -67,29 +66,11 @@ public:
   // Packs the finished container (only when compress was asked; Close does
   // it otherwise). Returns 0 on success.
   int Compress();
-  // Packs the n bytes of a finished plain container into the bytes of a
-  // packed container file (the header words and one zlib stream), in one
-  // buffer from `block` (the system heap when null; release it with
-  // FreeFrom); a large input's segments on the worker pool unless threads
-  // says kOne (see ZlibDeflate). Returns 0, -1 when out of memory, else the
-  // failed deflate's result. Reads `data` only.
-  static int Pack(MemoryBlock* block, const void* data, size_t n, uint8_t** out, size_t* outSize,
-                  DeflateThreads threads = DeflateThreads::kMachine);
   // A hint: about bytes more bytes will be written, so the container is
   // grown once rather than step by step.
   void Reserve(size_t bytes) { builder_.Reserve(bytes); }
   // The container's bytes written so far (the chunks still open included).
   size_t Written() const { return builder_.Written(); }
-  // An in-memory writer without packing: the bytes written so far move to
-  // the start of buffer (capacity bytes, lent by the caller, which keeps it
-  // alive until Close and must not overlap the writer's own), and the
-  // container goes on in it. False (nothing changes) when that is not
-  // possible.
-  bool MoveInto(void* buffer, size_t capacity);
-  // Takes the bytes of a finished container (plain or packed, made
-  // elsewhere) as the whole content of a file writer opened without
-  // packing. 0, or nonzero on misuse.
-  int PutFinished(const void* bytes, size_t size);
   // Takes the n bytes of a finished plain container as the content of a
   // file writer opened with packing, and packs them (the same bytes a
   // packing writer makes of that container). `bytes` is read only here. 0,

@@ -66,7 +66,6 @@ int FileStream::Open(const char* name, int mode, int kind, const char* subdirect
 void FileStream::ReleaseMemory() {
   FreeFrom(block_, owned_);
   owned_ = nullptr;
-  lent_ = nullptr;
   data_ = nullptr;
   capacity_ = 0;
   dataSize_ = 0;
@@ -109,17 +108,6 @@ void FileStream::AttachBuffer(const void* data, size_t size) {
   capacity_ = dataSize_;
 }
 
-bool FileStream::MoveInto(uint8_t* buffer, size_t capacity) {
-  if (!memoryOpen_ || buffer == nullptr || capacity < dataSize_) return false;
-  if (dataSize_) std::memcpy(buffer, data_, dataSize_);
-  FreeFrom(block_, owned_);
-  owned_ = nullptr;
-  lent_ = buffer;
-  data_ = buffer;
-  capacity_ = capacity;
-  return true;
-}
-
 bool FileStream::Reserve(size_t bytes) {
   if (!memoryOpen_ || bytes > SIZE_MAX - position_) return false;
   return GrowTo(position_ + bytes);
@@ -127,7 +115,7 @@ bool FileStream::Reserve(size_t bytes) {
 
 bool FileStream::GrowTo(size_t needed) {
   // An attached buffer is copied into an owned one before the first write.
-  if (needed <= capacity_ && data_ != nullptr && (data_ == owned_ || data_ == lent_)) return true;
+  if (needed <= capacity_ && data_ != nullptr && data_ == owned_) return true;
   size_t capacity = owned_ ? capacity_ : dataSize_;
   while (capacity < needed) {
     capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
@@ -146,7 +134,6 @@ bool FileStream::GrowTo(size_t needed) {
   // A large container is written front to back: in large pages.
   platform::AdviseLargePages(grown, capacity);
   owned_ = grown;
-  lent_ = nullptr;
   data_ = grown;
   capacity_ = capacity;
   return true;

@@ -45,11 +45,6 @@ public:
   // Makes this a memory stream reading data (not owned, not freed) from 0.
   // A later write copies it into an owned buffer first.
   void AttachBuffer(const void* data, size_t size);
-  // Memory streams: moves the data written so far to the start of buffer
-  // (capacity bytes, lent: never freed, and not overlapping the data) and
-  // goes on writing there; a write past capacity copies it into an owned
-  // buffer first. False (nothing changes) when the data does not fit.
-  bool MoveInto(uint8_t* buffer, size_t capacity);
 
   // Formats at most 1023 characters and writes them. Returns the bytes
   // written.
@@ -101,7 +96,6 @@ private:
   size_t dataSize_ = 0;
   const uint8_t* data_ = nullptr;
   uint8_t* owned_ = nullptr;
-  uint8_t* lent_ = nullptr;  // a caller's buffer written in place (MoveInto)
   size_t position_ = 0;
   MemoryBlock* block_ = nullptr;
   bool memoryOpen_ = false;

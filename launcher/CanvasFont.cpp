@@ -37,6 +37,14 @@ void CanvasFont::DrawText(PixelCanvas& canvas, int32_t x, int32_t top, const cha
   }
 }
 
+std::string CanvasFont::Fitted(const char* text, int32_t width) const {
+  std::string fitted = text != nullptr ? text : "";
+  if (TextWidth(fitted.c_str()) <= width) return fitted;
+  const int32_t dots = TextWidth("...");
+  while (!fitted.empty() && TextWidth(fitted.c_str()) + dots > width) fitted.pop_back();
+  return fitted + "...";
+}
+
 void CanvasFont::DrawCentered(PixelCanvas& canvas, const PixelRect& rect, const char* text, uint32_t argb) const {
   const int32_t x = rect.left + (rect.Width() - TextWidth(text)) / 2;
   const int32_t top = rect.top + (rect.Height() - LineHeight()) / 2;

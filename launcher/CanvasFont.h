@@ -25,6 +25,9 @@ public:
 
   int32_t TextWidth(const char* text) const { return font_.Loaded() ? font_.TextWidth(text) : 0; }
   int32_t LineHeight() const { return font_.Loaded() ? font_.LineHeight() : kFallbackLineHeight; }
+  // The text as it fits in width pixels: whole, or its first characters and
+  // "..." (as many as fit; the dots alone when none does).
+  std::string Fitted(const char* text, int32_t width) const;
 
   // One line with its top-left corner at x, top; only the pixels inside clip
   // when one is given.

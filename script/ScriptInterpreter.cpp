@@ -1025,7 +1025,7 @@ var_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, StackNumber(*b), StackNumber(*t), 0);                    \
     StoreResult(&bp[OP.a], b, r);                                \
-    t->Clear();                                                  \
+    if (t->IsNumber()) t->ClearPlain(); else t->Clear();         \
     sp -= 2;                                                     \
     ip += SKIP(O##_Z);                                                     \
     DISPATCH();                                                  \
@@ -1163,32 +1163,36 @@ var_fallback:
     ip += SKIP(O##_ALK);                                         \
     DISPATCH();                                                  \
   }                                                              \
-  /* The same with a local pushed between them, the left operand */ \
-  /* of a later step, which keeps its tags (a[x + (y + 1) % n]). */ \
+  /* The same with a local pushed between them, a number copied */ \
+  /* with its tags, a later step's left operand (a[x + (y + 1) % n]). */ \
   L_##O##_ALLK: {                                                \
     const ScriptValue& av = bp[OP.a];                            \
     const ScriptValue& yv = bp[OP.d];                            \
-    if (!av.IsVmObject() || !yv.IsNumber()) goto L_PushArrayLocal; \
+    const ScriptValue& xv = bp[OP.b];                            \
+    if (!av.IsVmObject() || !xv.IsNumber() || !yv.IsNumber())    \
+      goto L_PushArrayLocal;                                     \
     uint32_t r;                                                  \
     ARITH_##O(r, yv.Word(), OP.c, 4);                            \
     sp[0].InitVmObjectFrom(av);                                  \
-    sp[1].InitFrom(bp[OP.b]);                                    \
+    sp[1].InitWordOf(xv, xv.Word());                             \
     sp[2].InitWordOf(yv, r);                                     \
     sp += 3;                                                     \
     ip += SKIP(O##_ALLK);                                        \
     DISPATCH();                                                  \
   }                                                              \
-  /* ALL after a push of a local, an accumulator that keeps its */ \
-  /* tags (s = s + a[i + j]). */                                  \
+  /* ALL after a push of a local, a number accumulator copied */ \
+  /* with its tags (s = s + a[i + j]). */                         \
   L_##O##_LALL: {                                                \
     const ScriptValue& av = bp[OP.b];                            \
     const ScriptValue& xv = bp[OP.c];                            \
     const ScriptValue& yv = bp[OP.d];                            \
-    if (!av.IsVmObject() || !xv.IsNumber() || !yv.IsNumber())    \
+    const ScriptValue& zv = bp[OP.a];                            \
+    if (!av.IsVmObject() || !xv.IsNumber() || !yv.IsNumber() || \
+        !zv.IsNumber())                                          \
       goto L_PushLocal;                                          \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 4);                       \
-    sp[0].InitFrom(bp[OP.a]);                                    \
+    sp[0].InitWordOf(zv, zv.Word());                             \
     sp[1].InitVmObjectFrom(av);                                  \
     sp[2].InitWordOf(xv, r);                                     \
     sp += 3;                                                     \

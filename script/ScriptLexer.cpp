@@ -26,7 +26,6 @@ constexpr const char* kEofInString = "Unexpected end of file found while looking
 constexpr const char* kEofInChar = "Unexpected end of file found while looking for a char constant.";
 constexpr const char* kEofInComment = "Unexpected end of file found while looking for the end of a comment.";
 constexpr const char* kCannotOpen = "%s cannot be read";
-constexpr const char* kCutWhileRead = "The source file was cut short while it was compiled.";
 constexpr const char* kTooLarge = "%s is too large to compile: %llu bytes, %llu more than the %llu a source may have";
 constexpr const char* kNotAFile = "%s is not a plain file";
 constexpr const char* kOutOfMemory = "Out of memory while reading %s";
@@ -175,10 +174,7 @@ ScriptLexer::~ScriptLexer() { Close(); }
 void ScriptLexer::Close() {
   // The reading position stays where it was (a failed open reports it).
   const uint32_t column = Column();
-  if (mapped_.Data() != nullptr)
-    mapped_.Unmap();
-  else
-    FreeFrom(block_, buffer_);
+  FreeFrom(block_, buffer_);
   buffer_ = nullptr;
   length_ = 0;
   pos_ = 0;
@@ -224,12 +220,9 @@ bool ScriptLexer::Start(int32_t fileIndex, const char* name) {
   fileIndex_ = fileIndex;
   failed_ = false;
   errorText_[0] = 0;
-  // A source saved with Windows line endings reads like the LF one. A
-  // mapped source has none, and zeros behind it.
-  if (mapped_.Data() == nullptr) {
-    length_ = platform::StripCarriageReturns(buffer_, length_);
-    std::memset(buffer_ + length_, 0, 1 + kPadding);
-  }
+  // A source saved with Windows line endings reads like the LF one.
+  length_ = platform::StripCarriageReturns(buffer_, length_);
+  std::memset(buffer_ + length_, 0, 1 + kPadding);
   line_ = 1;
   lineStart_ = 0;
   pos_ = 0;
@@ -271,17 +264,6 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   if (error) {
     std::fclose(file);
     return Fail(error, path);
-  }
-  // A file with no carriage return to drop is lexed where it is mapped.
-  const size_t size = static_cast<size_t>(st.st_size);
-  if (size != 0 && mapped_.Map(file, size, 1 + kPadding)) {
-    if (std::memchr(mapped_.Data(), '\r', size) == nullptr) {
-      std::fclose(file);
-      buffer_ = const_cast<char*>(reinterpret_cast<const char*>(mapped_.Data()));
-      length_ = size;
-      return Start(fileIndex, path);
-    }
-    mapped_.Unmap();
   }
   // Read in one go into room for the size taken beforehand and a byte more,
   // growing only when the file grew meanwhile (the read then does not stop
@@ -421,8 +403,6 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
   if (pos >= length_) {
     token.SetKind(TOK_EOF);
     token.SetText("EOF", 3);
-    // A mapped file cut short meanwhile read as zeros from the cut on.
-    if (mapped_.Faulted()) return Fail(kCutWhileRead);
     return true;
   }
 

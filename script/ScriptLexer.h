@@ -4,9 +4,7 @@
 // The whole source is read into one buffer when it is opened, the carriage
 // return of every CR LF pair is dropped there (a file saved with Windows line
 // endings lexes exactly like the LF one), and the lexer then walks the buffer
-// with one character of lookahead. A source file with no carriage return is
-// mapped instead of read: its pages come from the system's file cache, with
-// no copy and no fresh memory. Each token is found by scanning ahead from
+// with one character of lookahead. Each token is found by scanning ahead from
 // its first character and its text is copied once; an identifier is hashed in
 // the same pass. The only allocations are the buffer and the token's text
 // when it outgrows its inline room.
@@ -28,7 +26,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/MappedFile.h"
 #include "script/ScriptToken.h"
 
 class MemoryBlock;
@@ -130,9 +127,6 @@ private:
 
   MemoryBlock* block_;
   char* buffer_ = nullptr;  // the source, NUL behind its last byte
-  // A source file lexed in place: buffer_ points into the mapping, which
-  // is read only.
-  platform::MappedFile mapped_;
   size_t length_ = 0;
   size_t maxSource_ = kDefaultMaxSourceSize;
   size_t pos_ = 0;          // index of the lookahead; length_ at the end

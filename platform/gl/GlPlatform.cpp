@@ -139,12 +139,6 @@ void DestroyWindow(void* window) {
   if (window) SDL_DestroyWindow(static_cast<SDL_Window*>(window));
 }
 
-void ShowSystemCursor(bool show) {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
-}
-
-bool SystemCursorShown() { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
-
 bool ReadAdapterProperties(AdapterProperties* p);
 
 bool ProbeAdapter(AdapterProperties* properties, std::string* error) {

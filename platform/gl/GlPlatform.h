@@ -31,11 +31,6 @@ void* CreateHiddenWindow(int32_t width, int32_t height, bool withContextSupport 
                          std::string* error = nullptr);
 void DestroyWindow(void* window);
 
-// The system's mouse pointer over the program's windows: shown or hidden,
-// and whether it is shown now (false before video runs).
-void ShowSystemCursor(bool show);
-bool SystemCursorShown();
-
 // Makes a context on a hidden window, reads what it offers and drops it.
 // False with the reason when no context can be made.
 bool ProbeAdapter(AdapterProperties* properties, std::string* error);

@@ -48,4 +48,10 @@ bool WarpCursor(SdlWindow& window, int32_t x, int32_t y) {
   return true;
 }
 
+void ShowSystemPointer(bool show) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool SystemPointerShown() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+
 }  // namespace platform

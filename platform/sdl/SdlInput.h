@@ -38,4 +38,10 @@ uint32_t MouseButtonsDown();
 // receives the move as a WM_MOUSEMOVE). False without a window.
 bool WarpCursor(SdlWindow& window, int32_t x, int32_t y);
 
+// The system's mouse pointer, hidden (or shown again) wherever it is over
+// one of the program's windows; elsewhere the desktop shows its own. A game
+// that draws its own pointer hides it, so that one pointer is seen.
+void ShowSystemPointer(bool show);
+bool SystemPointerShown();
+
 }  // namespace platform

@@ -99,7 +99,6 @@ protected:
   void DeviceReleaseTexture(TextureDesc& texture) override;
   void DeviceBeginRenderToTexture(TextureDesc& texture) override;
   void DeviceEndRenderToTexture() override;
-  void DeviceShowCursor(bool show) override;
   void DeviceSetTransform(TransformKind kind, const Matrix4& matrix) override;
   void DeviceSetViewport(const ViewportDesc& viewport) override;
   void DeviceSetFillMode(int32_t mode) override;

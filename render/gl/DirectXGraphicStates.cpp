@@ -396,7 +396,3 @@ void DirectXGraphic::DeviceDeletePixelShader(PixelShaderDesc& shader) {
   device_.DeletePixelProgram(shader.handle);
 }
 
-void DirectXGraphic::DeviceShowCursor(bool show) {
-  // The device's hardware cursor is the system's mouse pointer.
-  gl::ShowSystemCursor(show);
-}

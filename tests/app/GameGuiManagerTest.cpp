@@ -11,6 +11,7 @@
 
 #include "app/BlockObject.h"
 #include "app/GameApp.h"
+#include "app/GameBuild.h"
 #include "app/GameGuiManager.h"
 #include "display/MenuEngine.h"
 #include "gui/GuiObject.h"
@@ -158,6 +159,31 @@ TEST_F(GameGuiManagerTest, TheScreenIsTheViewportScaledToTheClientAreaAndTheCurs
   bool moved = false;
   while (platform::PeekWindowMessage(m)) moved = moved || m.message == platform::WM_MOUSEMOVE;
   EXPECT_FALSE(moved);
+}
+
+// The pointer over the game's window is the game's own: WM_SETCURSOR (sent
+// on every mouse move) hides the system's, and the device's show-cursor
+// operation it then sends does not bring it back, on either build's device.
+TEST_F(GameGuiManagerTest, OverTheWindowOnlyTheGamesOwnPointerShows) {
+  for (const GameBuildKind kind : {GameBuildKind::kGame, GameBuildKind::kDirectX7}) {
+    SCOPED_TRACE(GetGameBuild(kind).programName);
+    GameApp app;
+    app.SetRendererMaker(GetGameBuild(kind).makeRenderer);
+    ASSERT_EQ(app.Init(nullptr, nullptr, nullptr, 1), 0);
+    app.gui->SetRootComponent(CreateGuiComponent<GuiObject>(*app.gui));
+    platform::ShowSystemPointer(true);
+    ASSERT_TRUE(platform::SystemPointerShown());
+    EXPECT_EQ(app.gui->HandleWindowMessage(platform::WM_SETCURSOR, 0,
+                                           platform::MakeLParam(1, platform::WM_MOUSEMOVE)),
+              1);
+    EXPECT_FALSE(platform::SystemPointerShown());
+    app.renderer->Command(GC_ShowCursor);
+    EXPECT_FALSE(platform::SystemPointerShown());
+    // A second move keeps it hidden.
+    app.gui->HandleWindowMessage(platform::WM_SETCURSOR, 0, platform::MakeLParam(1, platform::WM_MOUSEMOVE));
+    EXPECT_FALSE(platform::SystemPointerShown());
+  }
+  platform::ShowSystemPointer(true);
 }
 
 TEST(SdlInputTest, KeysAreDownByTheirVirtualNumberInAKeyboardState) {

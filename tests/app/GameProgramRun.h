@@ -1,7 +1,9 @@
 #pragma once
 // A game program run headless on a copy of the sample game, as the program
-// tests run it: the copy, the run with its output and exit status, and the
-// screenshots it takes.
+// tests run it: the tests' fixture, the copy, the run with its output and
+// exit status, the horses its log says were bought, and the screenshots it
+// takes.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/app/AppTestSupport.h"
 
@@ -34,6 +37,62 @@ inline ProgramRun RunProgram(const std::string& program, const std::string& fold
   const int status = pclose(pipe);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// A test of a game program (GameZD unless named) run on its own fresh
+// folder: skipped where the program is not built or no OpenGL device can be
+// had. Prepare fills the folder before each test (it stays empty by
+// default).
+class GameProgramTest : public ::testing::Test {
+protected:
+  explicit GameProgramTest(const char* name = "GameZD") : name_(name) {}
+
+  void SetUp() override {
+    program_ = BinaryDir() + "/bin/" + name_;
+    if (!std::filesystem::exists(program_)) GTEST_SKIP() << name_ << " is not built";
+    SKIP_WITHOUT_OPENGL();
+    ASSERT_FALSE(folder_.path.empty());
+    Prepare();
+  }
+  virtual void Prepare() {}
+
+  // The sample's local settings, scripts and game databases in the folder,
+  // without its pictures, sounds and race worlds.
+  void CopySettingsScriptsAndGame() const {
+    for (const char* part : {"Database", "scripts", "game"})
+      std::filesystem::copy(SourceDir() + "/data/" + part, folder_ / part, std::filesystem::copy_options::recursive);
+  }
+
+  // The program run in the folder; wrapper, when given, is a command that
+  // runs the program it is given with its arguments.
+  ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen",
+                 const std::string& wrapper = "") const {
+    return RunProgram(program_, folder_.path, arguments, videoDriver, wrapper);
+  }
+  // The same, its output added to *output; returns its exit status.
+  int Run(const std::string& arguments, std::string* output) const {
+    const ProgramRun r = Run(arguments);
+    *output += r.output;
+    return r.status;
+  }
+
+  GameFolder folder_;
+  std::string program_;
+
+private:
+  std::string name_;
+};
+
+// The horses bought at the market in a run's log, in the order bought: the
+// names of "Zandrel: answered the advert of NAME" lines.
+inline std::vector<std::string> HorsesBought(const std::string& log) {
+  const std::string marker = "Zandrel: answered the advert of ";
+  std::vector<std::string> names;
+  for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    const size_t start = at + marker.size();
+    names.push_back(log.substr(start, log.find('\n', start) - start));
+  }
+  return names;
 }
 
 // A screenshot of the game: a TGA of 16-bit pixels (5 bits a channel).

@@ -1,9 +1,9 @@
 // The DirectX 7 build of the game: its builds' table (renderer and setup
 // sources), and the GameZD7 program headless on a copy of the sample data.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <typeinfo>
@@ -13,13 +13,12 @@
 #include "app/GameBuild.h"
 #include "render/gl/DirectXGraphic.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/GameProgramRun.h"
 
 // The effects of replays/meeting_pages.txt (GameZDProgramTest.cpp).
 void ExpectMeetingPagesAndJockey(const std::string& log, const std::string& save);
 
 namespace {
-
-using apptest::GameFolder;
 
 // The device profile of a renderer, null for one that is not a device renderer.
 const DeviceProfile* ProfileOf(MultiApiGraphic* renderer) {
@@ -74,32 +73,10 @@ TEST(GameBuildTest, TheDirectX7SetupEnumeratesWithTheDirectX7Renderer) {
   EXPECT_EQ(renderer->GetDisplayModes(0), uint32_t(MODE_640x480));
 }
 
-class GameZD7ProgramTest : public ::testing::Test {
+class GameZD7ProgramTest : public apptest::GameProgramTest {
 protected:
-  void SetUp() override {
-    program_ = apptest::BinaryDir() + "/bin/GameZD7";
-    if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD7 is not built";
-    SKIP_WITHOUT_OPENGL();
-    ASSERT_FALSE(folder_.path.empty());
-    namespace fs = std::filesystem;
-    const std::string data = apptest::SourceDir() + "/data";
-    for (const char* part : {"Database", "scripts", "game"})
-      fs::copy(data + "/" + part, folder_ / part, fs::copy_options::recursive);
-  }
-
-  int Run(const std::string& arguments, std::string* output) {
-    const std::string command = "cd '" + folder_.path + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" +
-                                program_ + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  GameFolder folder_;
-  std::string program_;
+  GameZD7ProgramTest() : GameProgramTest("GameZD7") {}
+  void Prepare() override { CopySettingsScriptsAndGame(); }
 };
 
 TEST_F(GameZD7ProgramTest, ABoundedRunDrawsThroughTheDirectX7RendererAndExitsCleanly) {
@@ -139,8 +116,57 @@ TEST_F(GameZD7ProgramTest, TheAuctionKeepsItsBidsOnTheWindow) {
   for (size_t at = out.find(" $  ", sale); at != std::string::npos; at = out.find(" $  ", at + 1)) ++bids;
   EXPECT_GT(bids, 12u) << "fewer bids than the window has rows: nothing to scroll\n" << out;
   EXPECT_NE(out.find("  Ecurie du Joueur: ", sale), std::string::npos) << "the player's bid\n" << out;
+  // Each horse's end names its buyer (or says it was not sold), the sale's
+  // end is a plain "Sold", and the count of horses left goes down by one a
+  // horse.
+  const std::string left = "  Horses left to sell: ";
+  int32_t previous = -1, counts = 0;
+  for (size_t at = out.find(left, sale); at != std::string::npos; at = out.find(left, at + 1), ++counts) {
+    const int32_t n = std::atoi(out.c_str() + at + left.size());
+    if (previous >= 0) {
+      EXPECT_EQ(n, previous - 1) << out;
+    }
+    previous = n;
+  }
+  EXPECT_GE(counts, 2) << out;
+  for (size_t at = out.find("  Sold", sale); at != std::string::npos; at = out.find("  Sold", at + 1))
+    EXPECT_TRUE(out.compare(at, 10, "  Sold to ") == 0 || out.compare(at, 7, "  Sold\n") == 0) << out.substr(at, 60);
+  EXPECT_EQ(out.find("  Sold to ", sale) != std::string::npos || out.find("  Not sold", sale) != std::string::npos,
+            true)
+      << out;
+  // The stable's lines page at 640 x 480: a page that shows the news shows
+  // more than one of them, or says that more pages follow.
+  for (size_t at = out.find("== [stable]"); at < sale; at = out.find("== [stable]", at + 1)) {
+    const std::string stable = out.substr(at, out.find("\n== [", at + 1) - at);
+    const size_t news = stable.find("\n  News:\n");
+    const bool paged = stable.find("\n  Page 1 / ") != std::string::npos;
+    if (news == std::string::npos || paged) continue;
+    EXPECT_NE(stable.find("\n    ", stable.find("\n    ", news + 9) + 1), std::string::npos) << stable;
+  }
   EXPECT_EQ(out.find("Zandrel: off the screen [auction]"), std::string::npos) << out;
   EXPECT_EQ(out.find("Zandrel: off the screen [stable]"), std::string::npos) << out;
+}
+
+// The stable of eight horses at 640 x 480: its lines go on over two pages
+// (PgDn), which together hold every horse and the news, none dropped.
+TEST_F(GameZD7ProgramTest, TheStablesLinesGoOnToTheNextPage) {
+  std::string out;
+  ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/many_horses.txt' --seconds 300", &out), 0)
+      << out;
+  const std::vector<std::string> bought = apptest::HorsesBought(out);
+  ASSERT_EQ(bought.size(), 8u) << out;
+  // The stable after the last purchase and its next page.
+  const size_t first = out.find("== [stable]", out.rfind("Zandrel: answered the advert of "));
+  ASSERT_NE(first, std::string::npos) << out;
+  const std::string pages = out.substr(first, out.find("== [menu]", first) - first);
+  EXPECT_NE(pages.find("  Page 1 / 2"), std::string::npos) << pages;
+  EXPECT_NE(pages.find("  Page 2 / 2"), std::string::npos) << pages;
+  for (const std::string& name : bought) EXPECT_NE(pages.find("    " + name + ", "), std::string::npos) << name;
+  size_t news = 0;
+  for (size_t at = pages.find("    Stable rankings "); at != std::string::npos; at = pages.find("    Stable rankings ", at + 1))
+    ++news;
+  EXPECT_GE(news, 3u) << pages;
+  EXPECT_EQ(out.find("Zandrel: off the screen ["), std::string::npos) << out;
 }
 
 // Every management screen and the season's race-day screens at 640 x 480:

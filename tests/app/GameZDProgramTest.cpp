@@ -30,26 +30,9 @@ using apptest::GameFolder;
 using apptest::ProgramRun;
 using apptest::Screenshot;
 
-class GameZDProgramTest : public ::testing::Test {
+class GameZDProgramTest : public apptest::GameProgramTest {
 protected:
-  void SetUp() override {
-    program_ = apptest::BinaryDir() + "/bin/GameZD";
-    if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
-    SKIP_WITHOUT_OPENGL();
-    ASSERT_FALSE(folder_.path.empty());
-  }
-
   void CopySampleData() { folder_.CopySampleData(); }
-
-  // The program run in the game folder; wrapper, when given, is a command
-  // that runs the program it is given with its arguments.
-  ProgramRun Run(const std::string& arguments, const std::string& videoDriver = "offscreen",
-                 const std::string& wrapper = "") {
-    return apptest::RunProgram(program_, folder_.path, arguments, videoDriver, wrapper);
-  }
-
-  GameFolder folder_;
-  std::string program_;
 };
 
 TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
@@ -72,7 +55,6 @@ TEST_F(GameZDProgramTest, ABoundedRunStartsTheSampleGameAndExitsCleanly) {
   EXPECT_NE(logFile.find("ZandrelDestructor: Goodbye"), std::string::npos);
   EXPECT_EQ(logFile.find("hunter2"), std::string::npos);
 }
-
 
 // The mean colour of an uncompressed 32-bit picture file, 0 to 31 a
 // channel as in a screenshot.
@@ -137,16 +119,19 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   if (std::filesystem::exists(folder_ / "msh/hippo/worlds")) {
     EXPECT_GT(shots[2].LitIn(0, 300, 800, 600), 800 * 300 / 2) << "the race shows no course";
   }
-  // The race screen's lines (its title, the clock and seven keys, the V
-  // line naming the track cameras) stand on a dark band over the view: the
-  // band's dark green fills the rows behind them but for the white text,
-  // so no runner label or light sky shows through.
+  // The race screen's lines (its title, the clock and eight keys three to
+  // a row, the V line naming the track cameras) stand on a dark band over
+  // the view: the band's dark green fills the rows behind them but for the
+  // white text, so no runner label or light sky shows through; under it,
+  // from a fifth of the picture down, the race is seen.
   if (std::filesystem::exists(folder_ / "fonts")) {
-    EXPECT_GT(shots[2].BrightIn(20, 16, 300, 172), 300) << "no lines on the race screen";
-    EXPECT_GT(shots[2].DarkIn(0, 0, 800, 172, 4), 800 * 172 * 85 / 100) << "the race screen's lines have no band";
+    EXPECT_GT(shots[2].BrightIn(20, 16, 300, 116), 300) << "no lines on the race screen";
+    EXPECT_GT(shots[2].DarkIn(0, 0, 800, 118, 4), 800 * 118 * 85 / 100) << "the race screen's lines have no band";
+    EXPECT_LT(shots[2].DarkIn(0, 130, 800, 180, 4), 800 * 50 / 2) << "the race screen's keys cover the view";
   }
 
-  // The saved game: two weeks on, the bet paid once, the money booked.
+  // The saved game: two weeks on, the bet paid once, the money booked: the
+  // bets line holds what the bet won less its stake.
   const size_t meeting = r.output.find("Zandrel: treasury at the meeting ");
   const int32_t treasuryAtMeeting = std::atoi(r.output.c_str() + meeting + 33);
   Database saved;
@@ -160,14 +145,14 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Enjeux", ROW_KEY, 1), stake);
   EXPECT_EQ(saved.GetIntData("Joueurs.Paris_Gains", ROW_KEY, 1), won);
   const int32_t betLine = saved.GetIntData("Joueurs.Budget_GainPari", ROW_KEY, 1);
-  EXPECT_EQ(betLine, won);
+  EXPECT_EQ(betLine, won - stake);
   EXPECT_TRUE(r.Has("  Bets: 1000 $ -> " + std::to_string(won) + " $")) << r.output;
   // Since the meeting, the treasury moved by exactly the week's booked lines:
-  // the stake with the race fees, the bet's return and the race prizes.
+  // the bet's return less its stake, and the race prizes.
   EXPECT_EQ(saved.GetIntData("Joueurs.Tresorerie", ROW_KEY, 1),
             treasuryAtMeeting + betLine + saved.GetIntData("Joueurs.Budget_GainCourse", ROW_KEY, 1) -
                 saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1));
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), stake);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
 }
 
 // A run limit that falls on the frame a race starts is kept: the game quits
@@ -276,7 +261,7 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
 
   // A bet of each of the ten types, each naming its number of runners in
   // the order picked (the cursor moving down the runners), with their odds locked;
-  // the stakes went with the race fees.
+  // the stakes are on the bets line, as none of the races has run.
   int32_t types = 0;
   for (int32_t i = 0; i < rows("Paris"); ++i) {
     const int32_t type = saved.GetIntData("Paris.TypeParis", ROW_INDEX, i);
@@ -293,7 +278,8 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
     EXPECT_GT(saved.GetFloatData("Paris.Cote_Bookmaker", ROW_INDEX, i), 1.0f);
   }
   EXPECT_EQ(types, 0x7FE);
-  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 10000);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_GainPari", ROW_KEY, 1), -10000);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
 
   // The options: the next display quality preset, kept in the local
   // settings for the next start.
@@ -339,12 +325,13 @@ TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTh
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(picture[k], expected[k], 5) << "not the coat of " << coatFile << ", channel " << k;
 
   // The season screen's plots: the treasury's line in the title band's
-  // gold in the upper right part, the placings' line under it.
+  // gold in the upper right part (rows 64 to 214), the placings' line under
+  // it (rows 280 to 430), each with a row of values above and under it.
   Screenshot season;
   ASSERT_TRUE(season.Load(folder_ / "Screenshot1.tga"));
   EXPECT_GT(season.GoldIn(504, 56, 772, 214), 200) << "no treasury line";
-  EXPECT_GT(season.GoldIn(504, 236, 772, 394), 200) << "no placings line";
-  EXPECT_EQ(season.GoldIn(420, 56, 500, 394), 0) << "a plot over the lines";
+  EXPECT_GT(season.GoldIn(504, 276, 772, 434), 200) << "no placings line";
+  EXPECT_EQ(season.GoldIn(420, 56, 500, 434), 0) << "a plot over the lines";
 }
 
 using apptest::FreePort;
@@ -564,7 +551,7 @@ void ExpectBudgetLineIsTheRows(const std::string& log, Database& saved) {
                         row("Budget_GainCourse") + row("Budget_GainPari"));
   EXPECT_EQ(spending, row("Budget_EntretienBat") + row("Budget_AlimChevaux") + row("Budget_IntervChevaux") +
                           row("Budget_TrainChevaux") + row("Budget_Salaire") + row("Budget_Externe") +
-                          row("Budget_FraisCourse") + row("Budget_Achat"));
+                          row("Budget_FraisCourse") + row("Budget_Achat") + row("Budget_Divers"));
   EXPECT_EQ(balance, income - spending);
 }
 

@@ -12,10 +12,9 @@
 #include <string>
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/GameProgramRun.h"
 
 namespace {
-
-using apptest::GameFolder;
 
 // The line of text that starts with prefix, empty when there is none.
 std::string LineOf(const std::string& text, const std::string& prefix) {
@@ -47,15 +46,9 @@ size_t Count(const std::string& text, const std::string& part) {
 constexpr long kLongestFrameMs = 2000;
 constexpr long kLogGrowth = 100000;
 
-class HostUnderLoadTest : public ::testing::Test {
+class HostUnderLoadTest : public apptest::GameProgramTest {
 protected:
-  void SetUp() override {
-    program_ = apptest::BinaryDir() + "/bin/GameZD";
-    if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
-    SKIP_WITHOUT_OPENGL();
-    ASSERT_FALSE(folder_.path.empty());
-    folder_.CopySampleData();
-  }
+  void Prepare() override { folder_.CopySampleData(); }
 
   // Hosts a game with the password "sesame", playing the replay named (a
   // replayed run shows no setup dialog), and runs greedy_peer.py in the mode
@@ -78,8 +71,6 @@ protected:
     return apptest::ReadFile(folder_ / "peer.log");
   }
 
-  GameFolder folder_;
-  std::string program_;
   std::string host_;
 };
 

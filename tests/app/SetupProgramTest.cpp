@@ -4,47 +4,21 @@
 // bounded run closes the dialog as the close box does, so the game starts;
 // whether the setup showed is seen in the machine evaluation that follows it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "SetupTestSupport.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/GameProgramRun.h"
 
 namespace {
 
-using apptest::GameFolder;
-
-class SetupProgramTest : public ::testing::Test {
+class SetupProgramTest : public apptest::GameProgramTest {
 protected:
-  void SetUp() override {
-    program_ = apptest::BinaryDir() + "/bin/GameZD";
-    if (!std::filesystem::exists(program_)) GTEST_SKIP() << "GameZD is not built";
-    SKIP_WITHOUT_OPENGL();
-    ASSERT_FALSE(folder_.path.empty());
-    namespace fs = std::filesystem;
-    for (const char* part : {"Database", "scripts", "game"})
-      fs::copy(apptest::SourceDir() + "/data/" + part, folder_ / part, fs::copy_options::recursive);
-  }
-
-  // Runs the game; returns its exit status, output in *output.
-  int Run(const std::string& arguments, std::string* output) {
-    const std::string command = "cd '" + folder_.path + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" +
-                                program_ + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  void Prepare() override { CopySettingsScriptsAndGame(); }
 
   static bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-  GameFolder folder_;
-  std::string program_;
 };
 
 TEST_F(SetupProgramTest, TheFirstStartOnAMachineRunsTheSetupAndSetupaloneRunsItAgain) {

@@ -14,6 +14,7 @@
 #include "core/ChunkReader.h"
 #include "core/ChunkWriter.h"
 #include "core/MemoryBlock.h"
+#include "core/ZlibStreams.h"
 
 namespace {
 

@@ -140,11 +140,11 @@ TEST(ZlibStreams, ShippedPackedFilesRepackToTheirOwnBytes) {
     SCOPED_TRACE(entry.path().string());
     Bytes raw(header[1]);
     ASSERT_TRUE(ZlibInflate(reinterpret_cast<const uint8_t*>(file.data()) + 12, header[2], raw.data(), raw.size()));
-    uint8_t* packed = nullptr;
+    Bytes packed(ZlibDeflateBound(raw.size()));
     size_t packedSize = 0;
-    ASSERT_EQ(ChunkWriter::Pack(nullptr, raw.data(), raw.size(), &packed, &packedSize), 0);
-    EXPECT_TRUE(packedSize == file.size() && std::memcmp(packed, file.data(), packedSize) == 0);
-    FreeFrom(nullptr, packed);
+    ASSERT_EQ(ZlibDeflate(raw.data(), raw.size(), packed.data(), &packedSize), Z_OK);
+    EXPECT_TRUE(packedSize == header[2] && 12 + packedSize == file.size() &&
+                std::memcmp(packed.data(), file.data() + 12, packedSize) == 0);
     segmented += large;
   }
   EXPECT_GE(segmented, 4);

@@ -14,6 +14,7 @@
 
 #include "core/ChunkFormat.h"
 #include "core/ChunkWriter.h"
+#include "core/ZlibStreams.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/database/DatabaseFixture.h"
@@ -462,11 +463,12 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
   // The compressed file is the plain file's bytes packed in one go.
   const std::string plain = ReadWholeFile(dir / "Big.bdb");
   ASSERT_TRUE(big.Save((dir / "BigPacked.bdb").c_str(), 1));
-  uint8_t* packed = nullptr;
-  size_t packedSize = 0;
-  ASSERT_EQ(ChunkWriter::Pack(nullptr, plain.data(), plain.size(), &packed, &packedSize), 0);
-  EXPECT_TRUE(ReadWholeFile(dir / "BigPacked.bdb") == std::string(reinterpret_cast<char*>(packed), packedSize));
-  std::free(packed);
+  const std::string repacked = dir / "Repacked.bdb";
+  ChunkWriter writer;
+  ASSERT_EQ(writer.Open(repacked.c_str(), 1, 0), 0);
+  ASSERT_EQ(writer.PackFinished(plain.data(), plain.size()), 0);
+  ASSERT_EQ(writer.Close(), 0);
+  EXPECT_TRUE(ReadWholeFile(dir / "BigPacked.bdb") == ReadWholeFile(repacked));
 }
 
 // A large compressed file (its stream cut into segments) loads value for
@@ -559,10 +561,10 @@ TEST_F(DatabaseFileTest, LargeCompressedFilesRefuseDamage) {
   }
 }
 
-// Another program cuts a large (mapped) file short and writes it back while
-// it loads, for a fixed number of loads: every load either reads the whole
+// Another program cuts a large file short and writes it back while it
+// loads, for a fixed number of loads: every load either reads the whole
 // database or fails with a log line giving its reason, leaving the database
-// in memory as it was. No load ends the process with SIGBUS.
+// in memory as it was.
 TEST_F(DatabaseFileTest, LoadsRacingAWriterThatCutsTheFileNeverDie) {
   ScratchDir dir;
   Database big;

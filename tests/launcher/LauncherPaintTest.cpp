@@ -114,6 +114,29 @@ TEST(LauncherFontsTest, TextIsMeasuredAndDrawnInItsBox) {
   EXPECT_TRUE(Ink(canvas, 0xFF00FF00u, {0, 0, 60, 40}).Empty());
 }
 
+// A text too long for its width is shortened to whole letters and "...",
+// never cut mid-letter; one that fits is left whole.
+TEST(CanvasFontTest, ALongTextIsShortenedWithDotsToFitItsWidth) {
+  const CanvasFont& font = Fonts().caption;
+  const char* name = "Mesa/X.org llvmpipe (LLVM 15.0.6, 256 bits)";
+  const int32_t whole = font.TextWidth(name);
+  ASSERT_GT(whole, 40);
+  EXPECT_EQ(font.Fitted(name, whole), name);
+  for (const int32_t width : {whole - 1, whole / 2, font.TextWidth("M...")}) {
+    SCOPED_TRACE(width);
+    const std::string fitted = font.Fitted(name, width);
+    EXPECT_LE(font.TextWidth(fitted.c_str()), width);
+    ASSERT_GE(fitted.size(), 4u);
+    EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
+    EXPECT_EQ(std::string(name).rfind(fitted.substr(0, fitted.size() - 3), 0), 0u);
+    // One letter more would not fit.
+    const std::string longer = std::string(name).substr(0, fitted.size() - 2) + "...";
+    EXPECT_GT(font.TextWidth(longer.c_str()), width);
+  }
+  EXPECT_EQ(font.Fitted(name, 1), "...");
+  EXPECT_EQ(font.Fitted(nullptr, 10), "");
+}
+
 TEST(LauncherArtTest, FacesDifferAndTheCaptionIsWhiteCentredAndInside) {
   const PixelRect rect = ButtonRect(kControlPlay);
   const CanvasFont& font = Fonts().caption;

@@ -455,6 +455,10 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     else
       EXPECT_EQ(KindAt(c.pc), c.kind) << c.name << ": the fuser made another form";
     Compare(c.name, operands, operands, Int(10));
+    // An accumulator pushed first (L z; A a; ...) of every other kind:
+    // anything but a number runs the instructions one by one.
+    if (c.name.find("_LALL_") != std::string::npos)
+      for (const ScriptValue& z : {Float(1.5f), Text("12"), Handle(3), Odd()}) Compare(c.name, operands, operands, z);
   }
 }
 

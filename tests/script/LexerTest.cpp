@@ -498,8 +498,8 @@ TEST_F(ScriptLexerFileTest, EmptyAndMissingFilesFail) {
 }  // namespace
 
 // A file ending in a name with no line feed behind it, its last byte at a
-// page's end or a byte either side (the zeros behind a mapped source come
-// from the next page then), lexes like the same text held in memory.
+// page's end or a byte either side, lexes like the same text held in
+// memory.
 TEST_F(ScriptLexerFileTest, FilesEndingAtAPageEdgeLexLikeTheirText) {
   for (size_t size : {size_t{4095}, size_t{4096}, size_t{4097}, size_t{8192}}) {
     SCOPED_TRACE(size);

@@ -139,13 +139,11 @@ LOCAL_STRINGS = [
     (3611, 'La course est compl\xe8te', 'The race is full'),
     (3612, 'd\xe9j\xe0 \xe0 vous', 'already yours'),
     (3613, 'court cette semaine, \xe0 vendre apr\xe8s sa course', 'runs this week, for sale after its race'),
-    (3614, 'Aucune place libre dans les boxes', 'No free box place'),
     (3616, 'soign\xe9 cette semaine, programme inchang\xe9', 'kept for its care this week, plan unchanged'),
     (3617, 's\x27occupe de', 'looks after'),
     (3618, 'Ce lad s\x27en va', 'This lad is leaving'),
     (3619, 'Seul un lad s\x27occupe d\x27un cheval', 'Only a lad looks after a horse'),
     (3620, 'Ce partant est d\xe9j\xe0 dans le pari', 'This runner is already in the bet'),
-    (3621, 'emprunt rembours\xe9', 'loan repaid'),
     # Texts the game server copies into the adverts, the financial analysis
     # and the advice.
     (217, 'Lad', 'Lad'),
@@ -498,6 +496,44 @@ GAME_SCREEN_STRINGS = [
     (3439, 'Vers la droite', 'Move right'),
 ]
 
+# What the screens say of a page of lines, of the week's budget, of an
+# action the rules refuse and of the auction, by text number: (French,
+# English). The budget's items are 3471 + the item (data/scripts/screens.bnd).
+PLAYER_NOTICE_STRINGS = [
+    (3470, 'Page', 'Page'),
+    (3471, 'emprunt', 'loan'),
+    (3472, 'pensions', 'boarding'),
+    (3473, 'ventes de chevaux', 'horse sales'),
+    (3476, 'nourriture', 'feed'),
+    (3477, 'entra\xeenement', 'training'),
+    (3478, 'soins ext\xe9rieurs', 'outside care'),
+    (3479, 'personnel ext\xe9rieur', 'outside staff'),
+    (3480, 'remboursement de l\x27emprunt', 'loan repayment'),
+    (3485, 'emprunt rembours\xe9', 'loan repaid'),
+    (3490, 'Semaine derni\xe8re', 'Last week'),
+    (3491, 'Entr\xe9es', 'In'),
+    (3492, 'Sorties', 'Out'),
+    (3500, 'Tr\xe9sorerie insuffisante pour acheter ce cheval', 'Not enough money to buy this horse'),
+    (3501, 'Aucune place libre aux boxes', 'No free box place'),
+    (3502, 'Cette annonce a d\xe9j\xe0 eu une r\xe9ponse', 'This advert has already been answered'),
+    (3503, 'Choisissez d\x27abord les partants du pari', 'Pick the runners of the bet first'),
+    (3504, 'Tr\xe9sorerie insuffisante pour surench\xe9rir', 'Not enough money to raise the bid'),
+    (3505, 'Un emprunt est d\xe9j\xe0 en cours : remboursez-le d\x27abord',
+     'A loan is already running: repay it first'),
+    (3506, 'Tr\xe9sorerie insuffisante pour rembourser l\x27emprunt', 'Not enough money to repay the loan'),
+    (3507, 'Aucune jument \xe0 faire saillir', 'No mare to breed'),
+    (3508, 'Cette jument est d\xe9j\xe0 pleine', 'This mare is already in foal'),
+    (3509, 'Cette jument est trop jeune (3 ans au moins)', 'This mare is too young (3 years at least)'),
+    (3510, 'Aucun \xe9talon pour cette jument', 'No stallion for this mare'),
+    (3511, 'Chevaux restant \xe0 vendre', 'Horses left to sell'),
+    (3512, '\xe0', 'to'),
+    (3513, 'Invendu', 'Not sold'),
+    (3514, 'Tr\xe9sorerie insuffisante pour construire', 'Not enough money to build'),
+    (3515, 'place', 'place'),
+    (3516, 'valeur', 'value'),
+    (3517, 'Sortie par d\xe9faut', 'Default output'),
+]
+
 # The races' names: a prefix by the calendar template's week (formatted
 # strings 4000 to 4012) and a name by the week of the year (local strings
 # 5000 to 5051), as the new-game database's "NomDeCoursePre" and
@@ -568,7 +604,8 @@ def build_tables():
               CONFIGS),
         bdb_recipe.table('Local_Strings', 8,
               [('Local_Strings_ID', I)] + [(name, S) for _, name in LANGUAGES],
-               LOCAL_STRINGS + MANAGEMENT_STRINGS + GAME_SCREEN_STRINGS + RACE_NAME_STRINGS),
+               LOCAL_STRINGS + MANAGEMENT_STRINGS + GAME_SCREEN_STRINGS + PLAYER_NOTICE_STRINGS +
+               RACE_NAME_STRINGS),
         bdb_recipe.table('Formated_Strings', 9,
               [('Formated_Strings_ID', I)] + [(name, S) for _, name in LANGUAGES],
               FORMATED_STRINGS + RACE_PREFIX_STRINGS),

@@ -48,7 +48,9 @@ def tga_sized(pixels, width, height):
 
 def panel():
     """A dark green-grey plate with a one-pixel light frame and a darker
-    line inside it."""
+    line inside it. The plate is of one colour: a gradient over the
+    screen's height shows as a step in 16-bit colour, where the plate
+    looks as if it ended."""
     rows = []
     for y in range(PANEL):
         row = []
@@ -59,8 +61,7 @@ def panel():
             elif edge == 1:
                 row.append((4, 12, 8))
             else:
-                shade = 1.0 - 0.25 * y / (PANEL - 1)
-                row.append((int(10 * shade), int(30 * shade), int(22 * shade)))
+                row.append((9, 27, 20))
         rows.append(row)
     return rows
 

@@ -1,0 +1,255 @@
+// The sample game's screens as a player meets them, replayed headless: what
+// the rules refuse is said with its reason, leaving a game only looked at
+// asks nothing, the stable's and the season's lines page with nothing
+// dropped, the week's budget lists every item it keeps (with last week's
+// beside it) and its items add up to its totals, the results count every
+// bet of the race, an information names its horse, the auction names its
+// buyers and counts down the horses left, and the screens' pictures: the
+// panel plate down to the window's foot, the plots with their axes and
+// values.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/Database.h"
+#include "database/DatabaseTypes.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/GameProgramRun.h"
+
+namespace {
+
+using apptest::ProgramRun;
+using apptest::Screenshot;
+
+std::string ReplayFile(const char* name) { return apptest::SourceDir() + "/tests/app/replays/" + name; }
+
+// The screens of a log: each from its "== [name]" header to the next one.
+std::vector<std::string> Screens(const std::string& log, const std::string& name) {
+  std::vector<std::string> screens;
+  const std::string header = "== [" + name + "]";
+  for (size_t at = log.find(header); at != std::string::npos; at = log.find(header, at + 1)) {
+    const size_t end = log.find("\n== [", at + 1);
+    screens.push_back(log.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return screens;
+}
+
+// The text of the log's line that starts with prefix, from after the prefix
+// to the line's end; "" when there is none.
+std::string LineAfter(const std::string& text, const std::string& prefix, size_t from = 0) {
+  const size_t at = text.find(prefix, from);
+  if (at == std::string::npos) return "";
+  const size_t start = at + prefix.size();
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+class SampleScreensTest : public apptest::GameProgramTest {
+protected:
+  void Prepare() override { apptest::CopySampleGame(folder_.path); }
+
+  ProgramRun Play(const char* replay) const { return Run("--replay '" + ReplayFile(replay) + "' --seconds 600"); }
+};
+
+// Breeding with no mare, a second loan and the repayment of more than the
+// treasury holds are refused, each with its reason on the screen drawn
+// next; Enter and Right on the empty breeding list run no script into an
+// error. The loan changed the game: leaving it asks first.
+TEST_F(SampleScreensTest, ARefusalSaysWhy) {
+  const ProgramRun r = Play("refusals.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(r.Has("names no row")) << r.output;
+  for (const char* why : {"No mare to breed", "A loan is already running: repay it first"}) {
+    EXPECT_TRUE(r.Has(std::string("Zandrel: refused: ") + why)) << why << "\n" << r.output;
+    EXPECT_TRUE(r.Has(std::string("\n  ") + why + "\n")) << "not on the screen: " << why;
+  }
+  // The repayment: paid, or refused with what is left to pay.
+  EXPECT_TRUE(r.Has("Zandrel: loan repaid") ||
+              r.Has("Zandrel: refused: Not enough money to repay the loan: left to pay "))
+      << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: loan of ")) << r.output;
+  EXPECT_TRUE(r.Has("== [confirm] The game in progress is not saved")) << r.output;
+}
+
+// A game saved, then only looked at (plans, horses, season): it is left at
+// once, with no question about unsaved play.
+TEST_F(SampleScreensTest, LookingAtTheScreensLeavesNothingToSave) {
+  const ProgramRun r = Play("look_only.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: Game saved")) << r.output;
+  EXPECT_TRUE(r.Has("== [plans] Plans")) << r.output;
+  EXPECT_TRUE(r.Has("== [season] Season")) << r.output;
+  EXPECT_FALSE(r.Has("== [confirm]")) << r.output;
+  EXPECT_TRUE(r.Has("ZandrelDestructor: Goodbye")) << r.output;
+}
+
+// The options in French name the system's default sound output in French.
+TEST_F(SampleScreensTest, TheDefaultSoundOutputIsNamedInThePlayersLanguage) {
+  const ProgramRun r = Play("options_french.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<std::string> options = Screens(r.output, "options");
+  ASSERT_GE(options.size(), 2u) << r.output;
+  EXPECT_NE(options[0].find("  [S] Sound: Default output\n"), std::string::npos) << options[0];
+  EXPECT_NE(options[1].find("  [S] Son: Sortie par d"), std::string::npos) << options[1];
+  EXPECT_EQ(options[1].find("Default output"), std::string::npos) << options[1];
+}
+
+// The amounts of a budget side's line: "In: loan 50000 $ (0 $), bets ...";
+// this week's and last week's sums.
+void SideSums(const std::string& items, int64_t* thisWeek, int64_t* lastWeek) {
+  *thisWeek = *lastWeek = 0;
+  std::istringstream in(items);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    const size_t dollar = item.find(" $");
+    if (dollar == std::string::npos) continue;
+    const size_t number = item.rfind(' ', dollar - 1);
+    *thisWeek += std::atoll(item.c_str() + number + 1);
+    const size_t last = item.find('(');
+    if (last != std::string::npos) *lastWeek += std::atoll(item.c_str() + last + 1);
+  }
+}
+
+// A stable screen's budget: its totals are the sums of its items, this
+// week's and last week's.
+void ExpectBudgetAddsUp(const std::string& stable) {
+  SCOPED_TRACE(stable);
+  const size_t budget = stable.find("Budget of the week:\n");
+  ASSERT_NE(budget, std::string::npos);
+  int64_t income = 0, spending = 0, balance = 0;
+  ASSERT_EQ(std::sscanf(stable.c_str() + budget + 20, "    + %ld $   - %ld $   = %ld $", &income, &spending,
+                        &balance),
+            3);
+  EXPECT_EQ(balance, income - spending);
+  // The side lines with their continuations (lines indented further).
+  const auto side = [&](const std::string& title) {
+    const size_t at = stable.find("\n    " + title + ":", budget);
+    if (at == std::string::npos) return std::string();
+    std::string text;
+    size_t line = at + 1;
+    do {
+      const size_t end = stable.find('\n', line);
+      text += stable.substr(line, end - line) + ",";
+      line = end + 1;
+    } while (stable.compare(line, 6, "      ") == 0);
+    return text;
+  };
+  const std::string in = side("In"), out = side("Out");
+  ASSERT_FALSE(in.empty());
+  ASSERT_FALSE(out.empty());
+  int64_t inNow = 0, inLast = 0, outNow = 0, outLast = 0;
+  SideSums(in, &inNow, &inLast);
+  SideSums(out, &outNow, &outLast);
+  EXPECT_EQ(inNow, income);
+  EXPECT_EQ(outNow, spending);
+  const std::string last = LineAfter(stable, "    Last week: ");
+  if (!last.empty()) {
+    int64_t lastIncome = 0, lastSpending = 0, lastBalance = 0;
+    ASSERT_EQ(std::sscanf(last.c_str(), "+ %ld $   - %ld $   = %ld $", &lastIncome, &lastSpending, &lastBalance), 3);
+    EXPECT_EQ(inLast, lastIncome);
+    EXPECT_EQ(outLast, lastSpending);
+  }
+}
+
+// Eight horses bought, one put up for sale, two bets on race 1 (the
+// meeting's and the bets screen's), the race watched, a save, the week's
+// end: the stable lists every horse over its pages, its budget adds up with
+// last week's beside it (the purchases, the sale, the bets), the results
+// count both bets, the information names the horse put up for sale, the
+// season lists every horse and its plots have axes and values.
+TEST_F(SampleScreensTest, TheStableAndTheSeasonPageAndTheMoneyAddsUp) {
+  const ProgramRun r = Play("stable_pages.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string& log = r.output;
+  const std::vector<std::string> purchases = apptest::HorsesBought(log);
+  const std::set<std::string> bought(purchases.begin(), purchases.end());
+  ASSERT_EQ(bought.size(), 8u) << log;
+  // The market's line of the horse put up for sale: "Zandrel: NAME sale 2".
+  const size_t sale = log.find(" sale 2\n");
+  ASSERT_NE(sale, std::string::npos) << log;
+  const size_t named = log.rfind("Zandrel: ", sale) + 9;
+  const std::string forSale = log.substr(named, sale - named);
+  ASSERT_EQ(bought.count(forSale), 1u) << forSale << "\n" << log;
+
+  // The refusal on the bets screen, then both bets counted by the results.
+  EXPECT_TRUE(log.find("Zandrel: refused: Pick the runners of the bet first") != std::string::npos) << log;
+  const std::string bets = LineAfter(log, "  Bets: ");
+  ASSERT_EQ(bets.rfind("2000 $ -> ", 0), 0u) << log;
+  const int64_t won = std::atoll(bets.c_str() + 10);
+
+  // The save after the race: the stakes and their return are on the bets
+  // line, none on the race fees.
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_GainPari", ROW_KEY, 1), won - 2000);
+  EXPECT_EQ(saved.GetIntData("Joueurs.Budget_FraisCourse", ROW_KEY, 1), 0);
+
+  // Every stable screen's budget adds up; after the week's end, last week's
+  // lines are there with the purchases, the bets and the sale.
+  const std::vector<std::string> stables = Screens(log, "stable");
+  ASSERT_FALSE(stables.empty());
+  for (const std::string& stable : stables)
+    if (stable.find("Budget of the week:") != std::string::npos) ExpectBudgetAddsUp(stable);
+  const size_t weekEnd = log.find("Zandrel: week 1, treasury ");
+  ASSERT_NE(weekEnd, std::string::npos) << log;
+  const std::string after = log.substr(weekEnd);
+  const std::string first = Screens(after, "stable").at(0);
+  EXPECT_NE(first.find("    Last week: "), std::string::npos) << first;
+  EXPECT_NE(first.find("bets 0 $ (" + std::to_string(won - 2000) + " $)"), std::string::npos) << first;
+  EXPECT_NE(first.find("purchases 0 $ ("), std::string::npos) << first;
+
+  // The information of the sale (sold or not) names the horse.
+  EXPECT_TRUE(after.find("  A horse was sold: " + forSale + " (value ") != std::string::npos ||
+              after.find("  A horse found no buyer: " + forSale) != std::string::npos)
+      << after;
+  const bool sold = after.find("  A horse was sold: ") != std::string::npos;
+  if (sold) {
+    EXPECT_NE(first.find("horse sales 0 $ ("), std::string::npos) << first;
+  }
+
+  // The stable's pages after the week's end: every horse still owned, on
+  // one page or the next, and the page lines.
+  std::string pages;
+  for (const std::string& stable : Screens(after, "stable")) pages += stable;
+  for (const std::string& name : bought) {
+    if (sold && name == forSale) continue;
+    EXPECT_NE(pages.find("\n    " + name + ", "), std::string::npos) << name << "\n" << pages;
+  }
+  if (pages.find("  Page 1 / ") != std::string::npos) {
+    EXPECT_NE(pages.find("  Page 2 / "), std::string::npos) << pages;
+  }
+  EXPECT_EQ(log.find("Zandrel: off the screen ["), std::string::npos) << log;
+
+  // The season: every horse, and each plot's values beside it.
+  std::string season;
+  for (const std::string& s : Screens(after, "season")) season += s;
+  ASSERT_FALSE(season.empty()) << log;
+  for (const std::string& name : bought) {
+    if (sold && name == forSale) continue;
+    EXPECT_NE(season.find(" " + name + ": last place "), std::string::npos) << name << "\n" << season;
+  }
+  EXPECT_NE(season.find("   weeks 1-"), std::string::npos) << season;
+
+  // The pictures: the season's treasury plot has its left axis in the
+  // band's gold down its left edge; the stable's panel plate is one colour
+  // from the top of the window to its foot.
+  Screenshot stable, plots;
+  ASSERT_TRUE(stable.Load(folder_ / "Screenshot0.tga"));
+  ASSERT_TRUE(plots.Load(folder_ / "Screenshot1.tga"));
+  if (std::filesystem::exists(folder_ / "menus/Panel.msh")) {
+    int32_t axis[3];
+    EXPECT_GT(plots.NotLike(502, 70, 508, 210, 495, 100, axis), 100) << "no axis on the treasury's plot";
+    EXPECT_GT(axis[0], axis[2]) << "the axis is not in the band's gold";
+    int32_t top[3], foot[3];
+    stable.Rgb(760, 300, top);
+    stable.Rgb(760, 570, foot);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(foot[k], top[k]) << "the panel plate changes colour, channel " << k;
+  }
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// The interpreter loop: ScriptVM::Run and the dispatch over the decoded
+// The interpreter loop: ScriptMachine::Run and the dispatch over the decoded
 // instructions. The code checker (ScriptVerifier.cpp) has proven the stack
 // depths, jump targets and constant indices, so the handlers check only what
 // depends on values met at run time: division by zero and overflow, indices
@@ -182,26 +182,28 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     return kDone;
   }
 
-  ScriptValue* const S = vm->Stack();
-  ScriptValue* const stackEnd = S + vm->StackCount();
-  ScriptValue* const G = vm->GlobalCount() != 0 ? vm->Global(0) : nullptr;
-  const uint32_t globalCount = vm->GlobalCount();
+  ScriptMachine* const machine = &vm->Machine();
+  const ScriptImage& image = vm->Image();
+  ScriptValue* const S = machine->Stack();
+  ScriptValue* const stackEnd = S + machine->StackCount();
+  ScriptValue* const G = image.GlobalCount() != 0 ? image.Global(0) : nullptr;
+  const uint32_t globalCount = image.GlobalCount();
   const ScriptDecodedOp* const base = rs->Ops();
-  const uint32_t codeCount = vm->CodeCount();
-  const ScriptInstruction* const code = vm->Code();
-  StringPool* const pool = vm->Strings();
+  const uint32_t codeCount = image.CodeCount();
+  const ScriptInstruction* const code = image.Code();
+  StringPool* const pool = image.Strings();
   ScriptArrayTable& arrays = rs->arrays;
 
   // The instruction, stack and frame pointers stay in registers of their
   // own: left to itself the compiler keeps some of them in memory across
   // this large function, a load and a store on every dispatch.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-  register ScriptValue* sp asm("r13") = S + vm->Sp();
-  register ScriptValue* bp asm("r14") = S + vm->Bp();
+  register ScriptValue* sp asm("r13") = S + machine->Sp();
+  register ScriptValue* bp asm("r14") = S + machine->Bp();
   register const ScriptDecodedOp* ip asm("r15") = base + start;
 #else
-  ScriptValue* sp = S + vm->Sp();
-  ScriptValue* bp = S + vm->Bp();
+  ScriptValue* sp = S + machine->Sp();
+  ScriptValue* bp = S + machine->Bp();
   const ScriptDecodedOp* ip = base + start;
 #endif
   const ScriptValue* arrayVar;
@@ -217,9 +219,9 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 #define PC_NOW static_cast<uint32_t>(ip - 1 - base)
 #define SYNC()                                   \
   do {                                           \
-    vm->SetSp(static_cast<uint32_t>(sp - S));    \
-    vm->SetBp(static_cast<uint32_t>(bp - S));    \
-    vm->SetPc(static_cast<uint32_t>(ip - base)); \
+    machine->SetSp(static_cast<uint32_t>(sp - S));    \
+    machine->SetBp(static_cast<uint32_t>(bp - S));    \
+    machine->SetPc(static_cast<uint32_t>(ip - base)); \
   } while (0)
 #define FAULT(...)                            \
   do {                                        \
@@ -557,7 +559,7 @@ L_Enter: {
   DISPATCH();
 }
 L_CallNative: {
-  NativeFunction* native = vm->Native(OP.a);
+  NativeFunction* native = image.Native(OP.a);
   NativeCallback callback = native->Callback();
   if (callback == nullptr) FAULT("call of the native '%s', which no library bound", native->Name());
   uint32_t argc = OP.b;
@@ -567,12 +569,12 @@ L_CallNative: {
   if (OP.c != 0 && !native->BorrowsTexts())
     for (uint32_t i = 0; i < argc; ++i) args[i].OwnViewedText();
   SYNC();
-  vm->SetBp(static_cast<uint32_t>(args - S));
+  machine->SetBp(static_cast<uint32_t>(args - S));
   int32_t outerArgc = rs->nativeArgc;
   rs->nativeArgc = static_cast<int32_t>(argc);
   callback(native->Holder(), vm, static_cast<int32_t>(argc), args, &temp);
   rs->nativeArgc = outerArgc;
-  vm->SetBp(static_cast<uint32_t>(bp - S));
+  machine->SetBp(static_cast<uint32_t>(bp - S));
   if (rs->faulted) {
     // A script call the native made faulted: abandon this one too.
     temp.Clear();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -344,4 +345,47 @@ TEST_F(ImageTest, EmissionPastTheCapacityIsRefusedNotWritten) {
   EXPECT_TRUE(vm.EmitOverflowed());
   EXPECT_EQ(vm.Pc(), 3u);
   EXPECT_EQ(log.lines, 1);
+}
+
+// A loaded program has no builder: nothing can be emitted into it or reserved
+// in it, its own PC stays the machine's, and it saves exactly the bytes it
+// was loaded from.
+TEST_F(ImageTest, LoadedProgramHasNothingToEmitIntoAndSavesItsOwnBytes) {
+  ScriptVM built(block_, 16, 4);
+  ScriptSymbol g;
+  g.address = built.AllocGlobals(1);
+  ScriptValue seven;
+  seven.SetInt(7);
+  built.SetGlobal(&g, seven);
+  built.EmitOp(OpEnter, 0);
+  built.EmitText(OpPushString, "kept");
+  built.EmitOp(OpPop, 0);
+  built.FixUp();
+  void* first = nullptr;
+  size_t firstSize = 0;
+  ASSERT_EQ(built.SaveToMemory(&first, &firstSize, false), 0);
+
+  ScriptVM loaded(block_, 64u);
+  ASSERT_EQ(loaded.LoadFromMemory(first, firstSize, "first.bxe"), 0);
+  EXPECT_EQ(loaded.GetStage(), ScriptVM::Stage::kRun);
+  EXPECT_EQ(built.GetStage(), ScriptVM::Stage::kCompile);
+  {
+    LogCapture log;
+    EXPECT_EQ(loaded.EmitOp(OpPop, 0), nullptr);
+    EXPECT_EQ(loaded.EmitText(OpPushString, "more"), nullptr);
+    EXPECT_EQ(loaded.AllocGlobals(1), -1);
+    EXPECT_EQ(log.lines, 1);
+  }
+  EXPECT_FALSE(loaded.EmitOverflowed());
+  EXPECT_EQ(loaded.Pc(), 0u);
+  EXPECT_EQ(loaded.CodeCount(), built.Pc());
+  EXPECT_EQ(loaded.Strings()->Count(), built.Strings()->Count());
+
+  void* second = nullptr;
+  size_t secondSize = 0;
+  ASSERT_EQ(loaded.SaveToMemory(&second, &secondSize, false), 0);
+  ASSERT_EQ(secondSize, firstSize);
+  EXPECT_EQ(std::memcmp(first, second, firstSize), 0);
+  std::free(first);
+  std::free(second);
 }

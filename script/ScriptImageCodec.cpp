@@ -24,7 +24,9 @@
 #include "script/ModuleEntry.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptImage.h"
+#include "script/ScriptImageCodec.h"
+#include "script/ScriptTables.h"
 #include "script/StringPool.h"
 
 namespace {
@@ -73,33 +75,22 @@ bool NamesSlot(int32_t op) {
 
 // --- saving ---
 
-int ScriptVM::Save(const char* path) {
-  if (emitOverflow_) {
-    Log("ScriptVM: %s not written, the program did not fit its image\n", path ? path : "");
-    return ChunkWriter::kWriteFailed;
-  }
-  ChunkWriter writer(block_);
+int ScriptImageCodec::Save(const ScriptImage& image, ScriptImageExtent extent, const char* path) {
+  ChunkWriter writer(image.Block());
   int rc = writer.Open(path, 1, 0);
   if (rc != 0) return rc;
-  SaveTo(writer);
+  SaveTo(image, extent, writer);
   return writer.Close();
 }
 
-int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress) {
-  return SaveToMemory(out, size, compress, block_);
-}
-
-int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress, MemoryBlock* workBlock) {
+int ScriptImageCodec::SaveToMemory(const ScriptImage& image, ScriptImageExtent extent, void** out,
+                                   size_t* size, bool compress, MemoryBlock* workBlock) {
   *out = nullptr;
   *size = 0;
-  if (emitOverflow_) {
-    Log("ScriptVM: image not saved, the program did not fit its image\n");
-    return ChunkWriter::kWriteFailed;
-  }
   ChunkWriter writer(workBlock);
   int rc = writer.Open("memory.bxe", compress ? 1 : 0, 1);
   if (rc != 0) return rc;
-  SaveTo(writer);
+  SaveTo(image, extent, writer);
   if (compress) writer.Compress();
   if (writer.Failed() || writer.GetBuffer() == nullptr) {
     writer.Close();
@@ -120,17 +111,17 @@ int ScriptVM::SaveToMemory(void** out, size_t* size, bool compress, MemoryBlock*
   return writer.Close();
 }
 
-int ScriptVM::SaveTo(ChunkWriter& writer) {
+int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer) {
   writer.BeginChunk(kChunkRoot);
 
-  // Globals: at compile time the slots reserved, not the table's capacity.
+  // Globals: of an image being built, the slots reserved, not the table's
+  // capacity.
   writer.BeginChunk(kChunkGlobals);
-  uint32_t globals = compileTime_ ? globalsUsed_ : globalCount_;
-  if (globals > globalCount_) globals = globalCount_;
-  BuildGlobals(globals);
+  const uint32_t globals = std::min(extent.globals, image.globalCount_);
+  image.BuildGlobals(globals);
   writer.WriteInt(static_cast<int32_t>(globals));
   for (uint32_t i = 0; i < globals; ++i) {
-    const ScriptValue& v = globals_[i];
+    const ScriptValue& v = image.globals_[i];
     writer.WriteU32(v.Type());
     if (v.Type() == SVT_STRING) {
       const char* text = v.Text();
@@ -146,23 +137,24 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
 
   writer.BeginChunk(kChunkStrings);
   writer.BeginChunk(kChunkStringText);
-  uint32_t bytes = pool_ ? pool_->BytesUsed() : 0;
+  const StringPool* pool = image.pool_;
+  uint32_t bytes = pool ? pool->BytesUsed() : 0;
   writer.WriteInt(static_cast<int32_t>(bytes));
-  if (bytes) writer.WriteBytes(pool_->Buffer(), bytes);
+  if (bytes) writer.WriteBytes(pool->Buffer(), bytes);
   writer.WriteEnd();
   writer.EndChunk();
   writer.BeginChunk(kChunkStringOffsets);
-  uint32_t strings = pool_ ? pool_->Count() : 0;
+  uint32_t strings = pool ? pool->Count() : 0;
   writer.WriteInt(static_cast<int32_t>(strings));
-  if (strings) writer.WriteBytes(pool_->Offsets(), sizeof(uint32_t) * strings);
+  if (strings) writer.WriteBytes(pool->Offsets(), sizeof(uint32_t) * strings);
   writer.WriteEnd();
   writer.EndChunk();
   writer.EndChunk();
 
-  // Code: at compile time up to the emit index, instruction 0 included.
+  // Code: of an image being built, up to the emit index, instruction 0
+  // included.
   writer.BeginChunk(kChunkCode);
-  uint32_t instructions = compileTime_ ? pc_ : codeCount_;
-  if (instructions > codeCount_) instructions = codeCount_;
+  const uint32_t instructions = std::min(extent.instructions, image.codeCount_);
   writer.WriteInt(static_cast<int32_t>(instructions));
   // Encoded a run at a time through a small buffer, the container grown
   // once for all of them.
@@ -173,7 +165,7 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
     const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t at = first + i;
-      const ScriptInstruction& ins = code_[at];
+      const ScriptInstruction& ins = image.code_[at];
       uint8_t* p = &run[static_cast<size_t>(i) * kScriptInstructionFileSize];
       PutU32(p, static_cast<uint32_t>(ins.op));
       PutU32(p + 4, ins.operand.ExportWord());
@@ -188,9 +180,9 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
   writer.EndChunk();
 
   writer.BeginChunk(kChunkModules);
-  writer.WriteInt(static_cast<int32_t>(moduleCount_));
-  for (uint32_t m = 0; m < moduleCount_; ++m) {
-    const ScriptModule* module = modules_[m];
+  writer.WriteInt(static_cast<int32_t>(image.moduleCount_));
+  for (uint32_t m = 0; m < image.moduleCount_; ++m) {
+    const ScriptModule* module = image.modules_[m];
     writer.BeginChunk(kChunkModule, module ? module->Name() : "");
     uint32_t entries = module ? module->EntryCount() : 0;
     writer.WriteInt(static_cast<int32_t>(entries));
@@ -215,9 +207,9 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
   writer.EndChunk();
 
   writer.BeginChunk(kChunkNatives);
-  writer.WriteInt(static_cast<int32_t>(nativeCount_));
-  for (uint32_t n = 0; n < nativeCount_; ++n) {
-    const NativeFunction* native = natives_[n];
+  writer.WriteInt(static_cast<int32_t>(image.nativeCount_));
+  for (uint32_t n = 0; n < image.nativeCount_; ++n) {
+    const NativeFunction* native = image.natives_[n];
     writer.BeginChunk(kChunkNative, native ? native->Name() : "");
     writer.BeginChunk(kChunkNativeArgs);
     writer.WriteU32(static_cast<uint32_t>(native ? native->ArgCount() : 0));
@@ -233,39 +225,36 @@ int ScriptVM::SaveTo(ChunkWriter& writer) {
 
 // --- loading ---
 
-int ScriptVM::Load(const char* path) {
-  ChunkReader reader(block_);
+int ScriptImageCodec::Load(ScriptImage& image, const ScriptLoadLimits& limits, const char* path) {
+  ChunkReader reader(image.Block());
   int rc = reader.Open(path);
   if (rc != 0) {
     if (rc != 1) Log("ScriptVM: %s is not a compiled script\n", path ? path : "");
     return rc;
   }
-  return LoadFrom(reader, path);
+  return LoadFrom(image, limits, reader, path);
 }
 
-int ScriptVM::LoadFromMemory(const void* data, size_t size, const char* label) {
+int ScriptImageCodec::LoadFromMemory(ScriptImage& image, const ScriptLoadLimits& limits,
+                                     const void* data, size_t size, const char* label) {
   static const uint8_t kNothing = 0;
   if (label == nullptr) label = "memory";
-  ChunkReader reader(block_);
+  ChunkReader reader(image.Block());
   int rc = reader.Open(label, nullptr, data ? data : &kNothing, data ? size : 0);
   if (rc != 0) {
     Log("ScriptVM: %s is not a compiled script\n", label);
     return rc;
   }
-  return LoadFrom(reader, label);
+  return LoadFrom(image, limits, reader, label);
 }
 
-int ScriptVM::LoadFrom(ChunkReader& reader, const char* label) {
+int ScriptImageCodec::LoadFrom(ScriptImage& live, const ScriptLoadLimits& limits,
+                               ChunkReader& reader, const char* label) {
   if (label == nullptr) label = "";
-  // The running functions' frames hold addresses into the code in use.
-  if (run_.nesting > 0) {
-    Log("ScriptVM: %s not loaded, the program is running\n", label);
-    return kLoadDamaged;
-  }
   // Loading works on whole tables.
-  BuildGlobals(globalCount_);
-  ScriptVM staged(block_, 0u);
-  staged.limits_ = limits_;
+  live.BuildGlobals(live.globalCount_);
+  ScriptImage staged(live.Block(), live.Owner());
+  Found found;
 
   if (reader.EnterChunk() && reader.GetChunkId() != kChunkRoot)
     reader.Fail("root chunk %u, a compiled script's is %u", reader.GetChunkId(), kChunkRoot);
@@ -274,11 +263,11 @@ int ScriptVM::LoadFrom(ChunkReader& reader, const char* label) {
     uint32_t id = reader.GetChunkId();
     bool* seen = nullptr;
     switch (id) {
-      case kChunkGlobals: seen = &staged.hasGlobals_; break;
-      case kChunkStrings: seen = &staged.hasStrings_; break;
-      case kChunkCode: seen = &staged.hasCode_; break;
-      case kChunkModules: seen = &staged.hasModules_; break;
-      case kChunkNatives: seen = &staged.hasNatives_; break;
+      case kChunkGlobals: seen = &found.globals; break;
+      case kChunkStrings: seen = &found.strings; break;
+      case kChunkCode: seen = &found.code; break;
+      case kChunkModules: seen = &found.modules; break;
+      case kChunkNatives: seen = &found.natives; break;
       default: break;  // other chunks are skipped
     }
     if (seen != nullptr && *seen) {
@@ -286,11 +275,11 @@ int ScriptVM::LoadFrom(ChunkReader& reader, const char* label) {
     } else if (seen != nullptr) {
       *seen = true;
       switch (id) {
-        case kChunkGlobals: staged.ReadGlobals(reader); break;
-        case kChunkStrings: staged.ReadStrings(reader); break;
-        case kChunkCode: staged.ReadCode(reader); break;
-        case kChunkModules: staged.ReadModules(reader); break;
-        case kChunkNatives: staged.ReadNatives(reader); break;
+        case kChunkGlobals: ReadGlobals(staged, limits, reader); break;
+        case kChunkStrings: ReadStrings(staged, limits, reader); break;
+        case kChunkCode: ReadCode(staged, limits, reader); break;
+        case kChunkModules: ReadModules(staged, limits, reader); break;
+        case kChunkNatives: ReadNatives(staged, limits, reader); break;
         default: break;
       }
     }
@@ -298,29 +287,29 @@ int ScriptVM::LoadFrom(ChunkReader& reader, const char* label) {
   }
   reader.LeaveChunk();
 
-  if (reader.Failed() || !staged.CheckAgainst(*this, reader) || !Apply(staged)) {
+  if (reader.Failed() || !CheckAgainst(staged, found, live, reader) || !Apply(live, staged, found)) {
     Log("ScriptVM: %s rejected, the loaded program is unchanged\n", label);
     return kLoadDamaged;
   }
   return 0;
 }
 
-bool ScriptVM::ReadGlobals(ChunkReader& reader) {
-  uint32_t n = reader.ReadCount(kMinGlobalBytes, limits_.maxGlobals, "global");
+bool ScriptImageCodec::ReadGlobals(ScriptImage& staged, const ScriptLoadLimits& limits, ChunkReader& reader) {
+  uint32_t n = reader.ReadCount(kMinGlobalBytes, limits.maxGlobals, "global");
   if (reader.Failed()) return false;
-  globals_ = NewValues(block_, n);
-  if (n != 0 && globals_ == nullptr) {
+  staged.globals_ = NewScriptValues(staged.block_, n);
+  if (n != 0 && staged.globals_ == nullptr) {
     reader.Fail("no memory for %u globals", n);
     return false;
   }
-  globalCount_ = n;
-  globalsBuilt_ = n;
+  staged.globalCount_ = n;
+  staged.globalsBuilt_ = n;
   for (uint32_t i = 0; i < n && !reader.Failed(); ++i) {
     uint8_t type = static_cast<uint8_t>(reader.ReadU32());
     if (type == SVT_STRING) {
       // The length is a raw word here, not an int item.
       uint32_t length = reader.ReadU32();
-      if (!reader.Failed() && (length > limits_.maxTextGlobal || length > reader.Remaining())) {
+      if (!reader.Failed() && (length > limits.maxTextGlobal || length > reader.Remaining())) {
         reader.Fail("the text of global %u claims %u bytes", i, length);
         break;
       }
@@ -330,16 +319,16 @@ bool ScriptVM::ReadGlobals(ChunkReader& reader) {
         reader.Fail("the text of global %u does not end with its terminator", i);
         break;
       }
-      globals_[i].SetString(reinterpret_cast<const char*>(text));
+      staged.globals_[i].SetString(reinterpret_cast<const char*>(text));
     } else {
-      globals_[i].SetUntrusted(type, SCRIPT_MODE_FRESH, 0, reader.ReadU32());
+      staged.globals_[i].SetUntrusted(type, SCRIPT_MODE_FRESH, 0, reader.ReadU32());
     }
   }
   reader.ReadEnd();
   return !reader.Failed();
 }
 
-bool ScriptVM::ReadStrings(ChunkReader& reader) {
+bool ScriptImageCodec::ReadStrings(ScriptImage& staged, const ScriptLoadLimits& limits, ChunkReader& reader) {
   char* text = nullptr;
   uint32_t bytes = 0;
   uint32_t* offsets = nullptr;
@@ -354,9 +343,9 @@ bool ScriptVM::ReadStrings(ChunkReader& reader) {
         reader.Fail("string pool chunk %u appears twice", id);
       } else if (id == kChunkStringText) {
         have = true;
-        bytes = reader.ReadCount(1, limits_.maxStringBytes, "string pool byte");
+        bytes = reader.ReadCount(1, limits.maxStringBytes, "string pool byte");
         if (!reader.Failed() && bytes != 0) {
-          text = static_cast<char*>(AllocFrom(block_, bytes));
+          text = static_cast<char*>(AllocFrom(staged.block_, bytes));
           if (text == nullptr)
             reader.Fail("no memory for %u string pool bytes", bytes);
           else
@@ -365,9 +354,9 @@ bool ScriptVM::ReadStrings(ChunkReader& reader) {
         reader.ReadEnd();
       } else {
         have = true;
-        count = reader.ReadCount(4, limits_.maxStrings, "string");
+        count = reader.ReadCount(4, limits.maxStrings, "string");
         if (!reader.Failed() && count != 0) {
-          offsets = static_cast<uint32_t*>(AllocFrom(block_, sizeof(uint32_t) * count));
+          offsets = static_cast<uint32_t*>(AllocFrom(staged.block_, sizeof(uint32_t) * count));
           if (offsets == nullptr)
             reader.Fail("no memory for %u string offsets", count);
           else
@@ -383,33 +372,40 @@ bool ScriptVM::ReadStrings(ChunkReader& reader) {
     if (wrong != nullptr) reader.Fail("string pool: %s", wrong);
   }
   if (reader.Failed()) {
-    FreeFrom(block_, text);
-    FreeFrom(block_, offsets);
+    FreeFrom(staged.block_, text);
+    FreeFrom(staged.block_, offsets);
     return false;
   }
-  pool_ = new (AllocFrom(block_, sizeof(StringPool))) StringPool(block_);
-  pool_->Adopt(text, bytes, offsets, count);
+  StringPool* pool = staged.MakeStrings();
+  if (pool == nullptr) {
+    FreeFrom(staged.block_, text);
+    FreeFrom(staged.block_, offsets);
+    reader.Fail("no memory for the string pool");
+    return false;
+  }
+  pool->Adopt(text, bytes, offsets, count);
   return true;
 }
 
-bool ScriptVM::ReadCode(ChunkReader& reader) {
-  uint32_t n = reader.ReadCount(kScriptInstructionFileSize, limits_.maxCode, "instruction");
+bool ScriptImageCodec::ReadCode(ScriptImage& staged, const ScriptLoadLimits& limits, ChunkReader& reader) {
+  uint32_t n = reader.ReadCount(kScriptInstructionFileSize, limits.maxCode, "instruction");
   const uint8_t* data = reader.ReadInPlace(static_cast<size_t>(n) * kScriptInstructionFileSize);
   if (reader.Failed()) return false;
   if (n != 0) {
-    void* p = AllocFrom(block_, sizeof(ScriptInstruction) * static_cast<size_t>(n));
+    void* p = AllocFrom(staged.block_, sizeof(ScriptInstruction) * static_cast<size_t>(n));
     if (p == nullptr) {
       reader.Fail("no memory for %u instructions", n);
       return false;
     }
-    code_ = static_cast<ScriptInstruction*>(p);
+    staged.code_ = static_cast<ScriptInstruction*>(p);
+    staged.codeStorage_ = ScriptImage::CodeStorage::kOwned;
     // Every instruction is written: a large array is brought in whole rather
     // than faulted in page by page.
     const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(n);
     if (bytes >= (size_t{64} << 10)) platform::PrefaultForWrite(p, bytes);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* q = data + static_cast<size_t>(i) * kScriptInstructionFileSize;
-      ScriptInstruction* ins = new (&code_[i]) ScriptInstruction();
+      ScriptInstruction* ins = new (&staged.code_[i]) ScriptInstruction();
       ins->op = static_cast<int32_t>(GetU32(q));
       uint16_t count;
       std::memcpy(&count, q + 10, 2);
@@ -418,16 +414,15 @@ bool ScriptVM::ReadCode(ChunkReader& reader) {
       ins->operand.SetUntrusted(q[8], q[9], count, GetU32(q + 4));
     }
   }
-  codeCount_ = n;
-  codeLive_ = n;
+  staged.codeCount_ = n;
   reader.ReadEnd();
   return !reader.Failed();
 }
 
-bool ScriptVM::ReadModules(ChunkReader& reader) {
-  uint32_t m = reader.ReadCount(kMinChunkSize, limits_.maxModules, "module");
+bool ScriptImageCodec::ReadModules(ScriptImage& staged, const ScriptLoadLimits& limits, ChunkReader& reader) {
+  uint32_t m = reader.ReadCount(kMinChunkSize, limits.maxModules, "module");
   if (reader.Failed()) return false;
-  if (!GrowModules(m)) {
+  if (!staged.GrowModules(m)) {
     reader.Fail("no memory for %u modules", m);
     return false;
   }
@@ -441,14 +436,14 @@ bool ScriptVM::ReadModules(ChunkReader& reader) {
       reader.Fail("chunk %u where module %u should be", reader.GetChunkId(), i);
     ScriptModule* module = nullptr;
     if (!reader.Failed()) {
-      module = ScriptModule::Create(block_, reader.GetChunkName());
-      if (module == nullptr || AddModule(module) < 0) {
+      module = ScriptModule::Create(staged.block_, reader.GetChunkName());
+      if (module == nullptr || staged.AddModule(module) < 0) {
         ScriptModule::Destroy(module);
         module = nullptr;
         reader.Fail("no memory for module %u", i);
       }
     }
-    uint32_t e = reader.ReadCount(kMinChunkSize, limits_.maxEntries, "entry");
+    uint32_t e = reader.ReadCount(kMinChunkSize, limits.maxEntries, "entry");
     if (module != nullptr && !reader.Failed() && !module->Reserve(e))
       reader.Fail("no memory for %u entries", e);
     for (uint32_t j = 0; j < e && !reader.Failed(); ++j) {
@@ -469,10 +464,10 @@ bool ScriptVM::ReadModules(ChunkReader& reader) {
         reader.EnterChunk();
         uint32_t id = reader.GetChunkId();
         if (id == kChunkEntryParams) {
-          uint32_t p = reader.ReadCount(4, limits_.maxParams, "parameter");
+          uint32_t p = reader.ReadCount(4, limits.maxParams, "parameter");
           int32_t* ids = nullptr;
           if (!reader.Failed() && p != 0) {
-            ids = static_cast<int32_t*>(AllocFrom(block_, sizeof(int32_t) * p));
+            ids = static_cast<int32_t*>(AllocFrom(staged.block_, sizeof(int32_t) * p));
             if (ids == nullptr)
               reader.Fail("no memory for %u parameters", p);
             else
@@ -480,9 +475,9 @@ bool ScriptVM::ReadModules(ChunkReader& reader) {
           }
           reader.ReadEnd();
           if (reader.Failed()) {
-            FreeFrom(block_, ids);
+            FreeFrom(staged.block_, ids);
           } else {
-            entry->AdoptParams(block_, ids, static_cast<int32_t>(p));
+            entry->AdoptParams(staged.block_, ids, static_cast<int32_t>(p));
           }
         } else if (id == kChunkEntryAddress) {
           uint32_t address = reader.ReadU32();
@@ -496,14 +491,14 @@ bool ScriptVM::ReadModules(ChunkReader& reader) {
     reader.LeaveChunk();
   }
   reader.ReadEnd();
-  currentModule_ = 0;
+  staged.currentModule_ = 0;
   return !reader.Failed();
 }
 
-bool ScriptVM::ReadNatives(ChunkReader& reader) {
-  uint32_t k = reader.ReadCount(kMinChunkSize, limits_.maxNatives, "native");
+bool ScriptImageCodec::ReadNatives(ScriptImage& staged, const ScriptLoadLimits& limits, ChunkReader& reader) {
+  uint32_t k = reader.ReadCount(kMinChunkSize, limits.maxNatives, "native");
   if (reader.Failed()) return false;
-  if (!GrowNatives(k)) {
+  if (!staged.GrowNatives(k)) {
     reader.Fail("no memory for %u natives", k);
     return false;
   }
@@ -517,8 +512,8 @@ bool ScriptVM::ReadNatives(ChunkReader& reader) {
       reader.Fail("chunk %u where native %u should be", reader.GetChunkId(), i);
     NativeFunction* native = nullptr;
     if (!reader.Failed()) {
-      native = NativeFunction::Create(this);
-      if (native == nullptr || !native->SetName(reader.GetChunkName()) || AddNative(native) < 0) {
+      native = NativeFunction::Create(staged.owner_);
+      if (native == nullptr || !native->SetName(reader.GetChunkName()) || staged.AddNative(native) < 0) {
         NativeFunction::Destroy(native);
         native = nullptr;
         reader.Fail("no memory for native %u", i);
@@ -539,18 +534,19 @@ bool ScriptVM::ReadNatives(ChunkReader& reader) {
 }
 
 // Checks what the loaded program's code and entries point at, against the
-// tables the live image will hold once this staging image is applied.
-bool ScriptVM::CheckAgainst(const ScriptVM& live, ChunkReader& reader) const {
-  const ScriptVM& codeOwner = hasCode_ ? *this : live;
+// tables the live image will hold once the staging image is applied.
+bool ScriptImageCodec::CheckAgainst(const ScriptImage& staged, const Found& found,
+                                    const ScriptImage& live, ChunkReader& reader) {
+  const ScriptImage& codeOwner = found.code ? staged : live;
   uint32_t codeCount = codeOwner.codeCount_;
   const ScriptInstruction* code = codeOwner.code_;
-  const StringPool* pool = hasStrings_ ? pool_ : live.pool_;
+  const StringPool* pool = found.strings ? staged.pool_ : live.pool_;
   uint32_t strings = pool ? pool->Count() : 0;
-  uint32_t natives = hasNatives_ ? nativeCount_ : live.nativeCount_;
+  uint32_t natives = found.natives ? staged.nativeCount_ : live.nativeCount_;
   uint32_t globals = live.globals_ != nullptr ? live.globalCount_ : 0;
-  if (hasGlobals_ && globalCount_ > globals) globals = globalCount_;
+  if (found.globals && staged.globalCount_ > globals) globals = staged.globalCount_;
 
-  const ScriptVM& moduleOwner = hasModules_ ? *this : live;
+  const ScriptImage& moduleOwner = found.modules ? staged : live;
   for (uint32_t m = 0; m < moduleOwner.moduleCount_; ++m) {
     const ScriptModule* module = moduleOwner.modules_[m];
     for (uint32_t e = 0; module != nullptr && e < module->EntryCount(); ++e) {
@@ -591,92 +587,84 @@ bool ScriptVM::CheckAgainst(const ScriptVM& live, ChunkReader& reader) const {
   return true;
 }
 
-// Moves a checked staging image into this one. Everything that may fail
+// Moves a checked staging image into the live one. Everything that may fail
 // (growing the tables) happens before the first change.
-bool ScriptVM::Apply(ScriptVM& staged) {
+bool ScriptImageCodec::Apply(ScriptImage& live, ScriptImage& staged, const Found& found) {
+  MemoryBlock* const block = live.block_;
   // Globals: live values stay; a longer table from the file adds its slots.
   ScriptValue* grownGlobals = nullptr;
-  bool growGlobals = globals_ != nullptr && staged.hasGlobals_ &&
-                     staged.globalCount_ > globalCount_;
+  bool growGlobals = live.globals_ != nullptr && found.globals &&
+                     staged.globalCount_ > live.globalCount_;
   if (growGlobals) {
-    grownGlobals = NewValues(block_, staged.globalCount_);
+    grownGlobals = NewScriptValues(block, staged.globalCount_);
     if (grownGlobals == nullptr) {
       Log("ScriptVM: no memory to grow the globals to %u\n", staged.globalCount_);
       return false;
     }
   }
   uint32_t modules = staged.moduleCount_;
-  if (staged.hasModules_) {
-    bool ok = GrowModules(modules);
-    for (uint32_t i = 0; ok && i < modules && i < moduleCapacity_; ++i)
-      if (modules_[i] != nullptr && staged.modules_[i] != nullptr)
-        ok = modules_[i]->Reserve(staged.modules_[i]->EntryCount());
+  if (found.modules) {
+    bool ok = live.GrowModules(modules);
+    for (uint32_t i = 0; ok && i < modules && i < live.moduleCapacity_; ++i)
+      if (live.modules_[i] != nullptr && staged.modules_[i] != nullptr)
+        ok = live.modules_[i]->Reserve(staged.modules_[i]->EntryCount());
     if (!ok) {
-      FreeFrom(block_, grownGlobals);
+      FreeFrom(block, grownGlobals);
       Log("ScriptVM: no memory to grow the modules\n");
       return false;
     }
   }
 
   // From here on nothing can fail.
-  if (staged.hasGlobals_) {
-    if (globals_ == nullptr) {
-      std::swap(globals_, staged.globals_);
-      std::swap(globalCount_, staged.globalCount_);
-      std::swap(globalsBuilt_, staged.globalsBuilt_);
+  if (found.globals) {
+    if (live.globals_ == nullptr) {
+      std::swap(live.globals_, staged.globals_);
+      std::swap(live.globalCount_, staged.globalCount_);
+      std::swap(live.globalsBuilt_, staged.globalsBuilt_);
     } else if (growGlobals) {
-      for (uint32_t i = 0; i < globalCount_; ++i) grownGlobals[i].Swap(globals_[i]);
-      for (uint32_t i = globalCount_; i < staged.globalCount_; ++i)
+      for (uint32_t i = 0; i < live.globalCount_; ++i) grownGlobals[i].Swap(live.globals_[i]);
+      for (uint32_t i = live.globalCount_; i < staged.globalCount_; ++i)
         grownGlobals[i].Swap(staged.globals_[i]);
-      DeleteValues(block_, globals_, globalCount_);
-      globals_ = grownGlobals;
-      globalCount_ = staged.globalCount_;
-      globalsBuilt_ = globalCount_;
+      DeleteScriptValues(block, live.globals_, live.globalCount_);
+      live.globals_ = grownGlobals;
+      live.globalCount_ = staged.globalCount_;
+      live.globalsBuilt_ = live.globalCount_;
     }
   }
-  if (staged.hasStrings_) std::swap(pool_, staged.pool_);
-  if (staged.hasCode_) {
-    std::swap(code_, staged.code_);
-    std::swap(codeCount_, staged.codeCount_);
-    std::swap(codeLive_, staged.codeLive_);
-    std::swap(codeInHeap_, staged.codeInHeap_);
-    std::swap(codeAllocation_, staged.codeAllocation_);
-    std::swap(codeBytes_, staged.codeBytes_);
-    last_ = nullptr;
+  if (found.strings) std::swap(live.pool_, staged.pool_);
+  if (found.code) {
+    std::swap(live.code_, staged.code_);
+    std::swap(live.codeCount_, staged.codeCount_);
+    std::swap(live.codeStorage_, staged.codeStorage_);
   }
-  if (staged.hasModules_) {
+  if (found.modules) {
     for (uint32_t i = 0; i < modules; ++i) {
-      if (modules_[i] == nullptr) {
-        modules_[i] = staged.modules_[i];
+      if (live.modules_[i] == nullptr) {
+        live.modules_[i] = staged.modules_[i];
         staged.modules_[i] = nullptr;
       } else if (staged.modules_[i] != nullptr) {
-        modules_[i]->TakeContents(staged.modules_[i]);
+        live.modules_[i]->TakeContents(staged.modules_[i]);
       }
     }
     // Modules beyond the new count retire but stay allocated: the GUI may
     // hold one.
-    moduleCount_ = modules;
-    currentModule_ = 0;
+    live.moduleCount_ = modules;
+    live.currentModule_ = 0;
   }
-  if (staged.hasNatives_) {
+  if (found.natives) {
     // Bindings follow the names, so a program whose natives moved keeps
     // calling the right ones.
     for (uint32_t i = 0; i < staged.nativeCount_; ++i) {
       NativeFunction* fresh = staged.natives_[i];
-      int32_t old = FindNative(fresh->Name());
+      int32_t old = live.FindNative(fresh->Name());
       if (old >= 0) {
-        const NativeFunction* bound = natives_[old];
+        const NativeFunction* bound = live.natives_[old];
         fresh->Bind(bound->Holder(), bound->Callback(), bound->Texts());
       }
-      fresh->SetOwner(this);
     }
-    for (uint32_t i = 0; i < nativeCount_; ++i)
-      if (natives_[i] != nullptr) natives_[i]->SetOwner(&staged);
-    std::swap(natives_, staged.natives_);
-    std::swap(nativeCount_, staged.nativeCount_);
-    std::swap(nativeCapacity_, staged.nativeCapacity_);
+    std::swap(live.natives_, staged.natives_);
+    std::swap(live.nativeCount_, staged.nativeCount_);
+    std::swap(live.nativeCapacity_, staged.nativeCapacity_);
   }
-  // The next call checks and decodes the new code.
-  run_.Invalidate();
   return true;
 }

@@ -1,11 +1,13 @@
-// Calls into the scripts, by name or by address, as the host makes them.
+#include "script/ScriptMachine.h"
+
 #include <algorithm>
 
 #include "core/Log.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptModule.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptTables.h"
 #include "script/ScriptVMError.h"
 
 namespace {
@@ -16,9 +18,56 @@ constexpr int32_t kMaxNesting = 200;
 
 }  // namespace
 
-int ScriptVM::Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result) {
+ScriptMachine::ScriptMachine(ScriptImage& image, ScriptVM* owner, uint32_t stackSlots)
+    : image_(image), owner_(owner), stackCount_(stackSlots), run_(image.Block()) {}
+
+ScriptMachine::~ScriptMachine() {
+  DeleteScriptValues(image_.Block(), stack_, stackCount_);
+  stack_ = nullptr;
+  stackCount_ = 0;
+}
+
+ScriptValue* ScriptMachine::MakeStack() const {
+  if (stackCount_ == 0) return nullptr;
+  stack_ = NewScriptValues(image_.Block(), stackCount_);
+  if (stack_ == nullptr) {
+    Log("ScriptVM: cannot allocate %u stack slots\n", stackCount_);
+    stackCount_ = 0;
+  }
+  return stack_;
+}
+
+void ScriptMachine::SetGlobal(const ScriptSymbol* symbol, const ScriptValue& value) {
+  if (symbol == nullptr) return;
+  ScriptValue* slot = nullptr;
+  switch (symbol->kind) {
+    case 0:
+      slot = image_.Global(static_cast<uint32_t>(symbol->address));
+      break;
+    case 1:
+      slot = StackSlot(static_cast<uint32_t>(static_cast<int64_t>(bp_) + symbol->address));
+      break;
+    case 2:
+      slot = StackSlot(static_cast<uint32_t>(static_cast<int64_t>(sp_) + symbol->address));
+      break;
+    default:
+      return;
+  }
+  if (slot == nullptr) {
+    Log("ScriptVM: %s names slot %d of kind %d, outside its table\n", symbol->name,
+        symbol->address, symbol->kind);
+    return;
+  }
+  slot->Assign(value);
+}
+
+bool ScriptMachine::Verify() { return run_.Prepare(*owner_) && run_.AllFunctionsPass(); }
+
+bool ScriptMachine::CheckCode() { return run_.CheckOnly(*owner_); }
+
+int ScriptMachine::Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result) {
   if (name == nullptr) name = "";
-  ScriptModule* module = CurrentModule();
+  ScriptModule* module = image_.CurrentModule();
   ModuleEntry* entry = module != nullptr ? module->FindEntry(name) : nullptr;
   if (entry == nullptr) {
     ScriptVMError(0, "Script run-time error: call of the script function '%s', which the program "
@@ -37,13 +86,14 @@ int ScriptVM::Call(const char* name, int32_t argc, const ScriptValue* args, Scri
   return Run(entry->Address(), entry->ParamCount(), args, result);
 }
 
-ScriptValue* ScriptVM::ResolveReference(const ScriptValue* ref, uint32_t count) {
+ScriptValue* ScriptMachine::ResolveReference(const ScriptValue* ref, uint32_t count) {
   if (ref == nullptr) return nullptr;
   uint64_t index = ref->Word();
   uint64_t end = index + count;
-  if (ref->Type() == SVT_REFERENCE && ref->Mode() == REF_GLOBAL && end <= globalCount_) {
-    if (end > globalsBuilt_) BuildGlobals(static_cast<uint32_t>(end));
-    return &globals_[index];
+  if (ref->Type() == SVT_REFERENCE && ref->Mode() == REF_GLOBAL && end <= image_.GlobalCount()) {
+    image_.BuildGlobals(static_cast<uint32_t>(end));
+    ScriptValue* globals = image_.GlobalCount() != 0 ? image_.Global(0) : nullptr;
+    return globals + index;
   }
   if (ref->Type() == SVT_REFERENCE && ref->Mode() == REF_STACK && end <= sp_)
     return &stack_[index];
@@ -61,7 +111,7 @@ ScriptValue* ScriptVM::ResolveReference(const ScriptValue* ref, uint32_t count) 
   return nullptr;
 }
 
-int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptValue* result) {
+int ScriptMachine::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptValue* result) {
   ScriptRunState& rs = run_;
   // Every refusal is a fault: the enclosing calls, if any, are abandoned.
   auto refuse = [&](void) {
@@ -74,10 +124,10 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
     return -1;
   }
   // The interpreter reads the global table whole.
-  if (globalsBuilt_ < globalCount_) BuildGlobals(globalCount_);
-  rs.Prepare(*this);
+  image_.BuildGlobals(image_.GlobalCount());
+  rs.Prepare(*owner_);
   if (rs.nesting >= kMaxNesting) {
-    ScriptReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
+    ScriptReportFault(*owner_, rs, pc_, "stack overflow (%d script calls nested through natives)",
                 rs.nesting);
     return refuse();
   }
@@ -87,18 +137,18 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
     return refuse();
   }
   if (f->broken) {
-    ScriptReportFault(*this, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
+    ScriptReportFault(*owner_, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
     return refuse();
   }
   if (argc < 0 || static_cast<uint32_t>(argc) != f->argc || (argc > 0 && args == nullptr)) {
-    ScriptReportFault(*this, rs, start, "call with %d arguments of a function that takes %u", argc,
+    ScriptReportFault(*owner_, rs, start, "call with %d arguments of a function that takes %u", argc,
                 f->argc);
     return refuse();
   }
   // The first run makes the stack; without it there is no room at all.
   (void)Stack();
   if (sp_ > stackCount_ || static_cast<uint32_t>(argc) + 2 > stackCount_ - sp_) {
-    ScriptReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
+    ScriptReportFault(*owner_, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
     return refuse();
   }
   uint32_t entrySp = sp_, entryBp = bp_, mark = pc_;
@@ -111,9 +161,9 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   bp_ = entrySp;
   pc_ = start;
   ++rs.nesting;
-  int status = ScriptExecute(this, &rs, start, mark);
+  int status = ScriptExecute(owner_, &rs, start, mark);
   --rs.nesting;
-  if (rs.nesting == 0 && !rs.textCuts.empty()) ScriptReportTextCuts(*this, rs);
+  if (rs.nesting == 0 && !rs.textCuts.empty()) ScriptReportTextCuts(*owner_, rs);
   if (status == kScriptExecDone) {
     ScriptValue* top = &stack_[--sp_];
     if (result != nullptr) result->Assign(*top);
@@ -131,7 +181,7 @@ int ScriptVM::Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptV
   return refuse();
 }
 
-ScriptValue* ScriptVM::MissingArg(int32_t i) {
+ScriptValue* ScriptMachine::MissingArg(int32_t i) {
   Log("ScriptVM::Arg: the native has no argument %d\n", i);
   run_.scratch.Clear();
   return &run_.scratch;

@@ -1,0 +1,239 @@
+#include "script/ScriptBuilder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/Log.h"
+#include "platform/PageAdvice.h"
+#include "script/ScriptImage.h"
+#include "script/ScriptModule.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptTables.h"
+#include "script/StringPool.h"
+
+namespace {
+
+bool TakesValue(int32_t op) { return op == OpNewArray || op == OpJump || op == OpStepLine; }
+bool TakesText(int32_t op) {
+  return op == OpPushString || op == OpPushFrame || op == OpWatchParam || op == OpWatchLocal ||
+         op == OpNop;
+}
+bool TakesPair(int32_t op) { return op == OpCallNative || op == OpAssert || op == OpEnterLine; }
+bool TakesSymbolSlot(int32_t op) {
+  return op == OpPushVar || op == OpPushIndexed || op == OpPushArray || op == OpStore ||
+         op == OpStoreIndexed;
+}
+bool WaitsForFixUp(int32_t op) {
+  return op == OpCall || op == OpEnter || op == OpReturn || op == OpReturnValue ||
+         op == OpPushFunction;
+}
+
+}  // namespace
+
+ScriptBuilder::ScriptBuilder(ScriptImage& image, uint32_t codeCapacity, uint32_t globalCapacity)
+    : image_(image) {
+  if (codeCapacity != 0) {
+    // A capacity of many MiB starts on a large page and is asked for in
+    // large pages whole: its code is then faulted in a few times, not page
+    // by page.
+    constexpr size_t kLargePage = size_t{2} << 20;
+    const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
+    void* p = std::calloc(bytes + kLargePage, 1);
+    if (p != nullptr) {
+      const uintptr_t at = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) / kLargePage * kLargePage;
+      code_ = reinterpret_cast<ScriptInstruction*>(at);
+      codeAllocation_ = p;
+      codeBytes_ = bytes;
+      codeCount_ = codeCapacity;
+      // Pages are populated a run at a time as the code reaches them.
+      codeRun_ = size_t{64} << 10;
+      platform::AdviseLargePages(code_, bytes);
+    } else {
+      Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);
+    }
+  }
+  image_.LendCode(code_, codeCount_);
+  image_.ReserveGlobals(globalCapacity);
+  image_.MakeStrings();
+  ScriptModule* exports = ScriptModule::Create(image_.Block(), "<export>");
+  image_.SetCurrentModule(0);
+  if (exports == nullptr || image_.AddModule(exports) != 0) {
+    Log("ScriptVM: cannot create the module <export>\n");
+    ScriptModule::Destroy(exports);
+  }
+}
+
+ScriptBuilder::~ScriptBuilder() {
+  // The image lets go of the array first; what the builder wrote is its to
+  // destroy.
+  if (image_.Code() == code_) image_.LendCode(nullptr, 0);
+  for (uint32_t i = std::min(codeLive_, codeCount_); i-- > 0;) code_[i].~ScriptInstruction();
+  std::free(codeAllocation_);
+  if (fixupStorage_ == FixupStorage::kHeap)
+    std::free(fixups_);
+  else
+    FreeFrom(image_.Block(), fixups_);
+}
+
+int32_t ScriptBuilder::AllocGlobals(uint32_t n) {
+  const uint32_t count = image_.GlobalCount();
+  if (static_cast<uint64_t>(globalsUsed_) + n >= count) {
+    Log("ScriptVM: the global table is full (%u of %u slots used, %u more asked)\n", globalsUsed_,
+        count, n);
+    return -1;
+  }
+  uint32_t first = globalsUsed_;
+  globalsUsed_ += n;
+  image_.BuildGlobals(globalsUsed_);
+  return static_cast<int32_t>(first);
+}
+
+ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
+  if (!emitting_) return nullptr;
+  ScriptInstruction* ins;
+  if (code_ == nullptr || pc_ >= codeCount_) {
+    if (!emitOverflow_)
+      Log("ScriptVM: the program does not fit its %u instructions\n", codeCount_);
+    emitOverflow_ = true;
+    ++codeOverflow_;
+    scratch_.operand.Clear();
+    scratch_.operand = ScriptValue(ScriptValueZero{});
+    scratch_.fixup = 0;
+    ins = &scratch_;
+  } else {
+    if (pc_ >= codeFaulted_) {
+      // The array's pages are taken a run at a time, in one call, rather
+      // than faulted in one by one as the instructions reach them.
+      const size_t from = sizeof(ScriptInstruction) * static_cast<size_t>(pc_);
+      const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
+      platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);
+      codeFaulted_ = static_cast<uint32_t>(to / sizeof(ScriptInstruction));
+    }
+    ins = &code_[pc_++];
+    if (pc_ > codeLive_) codeLive_ = pc_;
+  }
+  ins->op = op;
+  last_ = ins;
+  return ins;
+}
+
+ScriptInstruction* ScriptBuilder::EmitOp(int32_t op, int32_t value) {
+  ScriptInstruction* ins = NextInstruction(op);
+  if (ins != nullptr && TakesValue(op)) ins->operand.SetWord(static_cast<uint32_t>(value));
+  return ins;
+}
+
+ScriptInstruction* ScriptBuilder::EmitText(int32_t op, const char* text) {
+  ScriptInstruction* ins = NextInstruction(op);
+  if (ins != nullptr && TakesText(op)) {
+    StringPool* pool = image_.MakeStrings();
+    int32_t index = pool != nullptr ? pool->Add(text) : -1;
+    if (index < 0) emitOverflow_ = true;
+    ins->operand.SetWord(static_cast<uint32_t>(index));
+  }
+  return ins;
+}
+
+ScriptInstruction* ScriptBuilder::EmitPair(int32_t op, int32_t value, int32_t count) {
+  ScriptInstruction* ins = NextInstruction(op);
+  if (ins != nullptr && TakesPair(op)) {
+    ins->operand.SetWord(static_cast<uint32_t>(value));
+    ins->operand.SetCount(static_cast<uint16_t>(count));
+  }
+  return ins;
+}
+
+uint32_t ScriptBuilder::AddFixup(ScriptSymbol* symbol) {
+  if (fixups_ == nullptr && code_ != nullptr && codeCount_ > 0) {
+    // No more fix-ups than instructions: with the code array on the system
+    // heap the list takes room for one for each, as fresh zeroed pages that
+    // are faulted in only as it fills, so it never moves or is copied.
+    void* p = std::calloc(codeCount_, sizeof(ScriptSymbol*));
+    if (p != nullptr) {
+      fixups_ = static_cast<ScriptSymbol**>(p);
+      fixupCapacity_ = codeCount_;
+      fixupStorage_ = FixupStorage::kHeap;
+    }
+  }
+  if (fixupStorage_ == FixupStorage::kHeap) {
+    if (fixupCount_ >= fixupCapacity_) {
+      Log("ScriptVM: no room to remember the symbol %s for the fix-up\n", symbol->name);
+      emitOverflow_ = true;
+      return 0;
+    }
+    if (fixupCount_ >= fixupsFaulted_) {
+      // Taken a run at a time in one call, as the code array is.
+      constexpr uint32_t kRun = (64 << 10) / sizeof(ScriptSymbol*);
+      const uint32_t end = fixupCapacity_ - fixupCount_ > kRun ? fixupCount_ + kRun : fixupCapacity_;
+      platform::PrefaultForWrite(&fixups_[fixupCount_], sizeof(ScriptSymbol*) * (end - fixupCount_));
+      fixupsFaulted_ = end;
+    }
+    fixups_[fixupCount_++] = symbol;
+    return fixupCount_;
+  }
+  if (!GrowScriptPointers(image_.Block(), fixups_, fixupCapacity_, fixupCount_ + 1)) {
+    Log("ScriptVM: no room to remember the symbol %s for the fix-up\n", symbol->name);
+    emitOverflow_ = true;
+    return 0;
+  }
+  fixups_[fixupCount_++] = symbol;
+  return fixupCount_;
+}
+
+ScriptInstruction* ScriptBuilder::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+  ScriptInstruction* ins = NextInstruction(op);
+  if (ins == nullptr || symbol == nullptr) return ins;
+  if (TakesSymbolSlot(op) || op == OpCallIndirect) {
+    ins->operand.SetReference(static_cast<uint32_t>(symbol->address),
+                              static_cast<uint8_t>(symbol->kind));
+    int32_t count = op == OpCallIndirect ? symbol->count : symbol->frameSize;
+    ins->operand.SetCount(static_cast<uint16_t>(count));
+  } else if (WaitsForFixUp(op)) {
+    if (ins != &scratch_) ins->fixup = AddFixup(symbol);
+  }
+  return ins;
+}
+
+ScriptInstruction* ScriptBuilder::EmitValue(int32_t op, const ScriptValue& value) {
+  ScriptInstruction* ins = NextInstruction(op);
+  if (ins != nullptr && op == OpPushConst) ins->operand.Assign(value);
+  return ins;
+}
+
+void ScriptBuilder::FixUp() {
+  uint32_t end = pc_ < codeCount_ ? pc_ : codeCount_;
+  for (uint32_t i = 0; i < end; ++i) {
+    ScriptInstruction& ins = code_[i];
+    if (ins.fixup == 0) continue;
+    if (ins.fixup > fixupCount_ || !WaitsForFixUp(ins.op)) {
+      ins.fixup = 0;
+      continue;
+    }
+    const ScriptSymbol* symbol = fixups_[ins.fixup - 1];
+    ins.fixup = 0;
+    ScriptValue& operand = ins.operand;
+    switch (ins.op) {
+      case OpCall:
+        operand.SetWord(static_cast<uint32_t>(symbol->address));
+        operand.SetCount(static_cast<uint16_t>(symbol->count));
+        break;
+      case OpEnter:
+        operand.SetWord(static_cast<uint32_t>(symbol->frameSize - symbol->count));
+        break;
+      case OpReturn:
+      case OpReturnValue:
+        operand.SetWord(static_cast<uint32_t>(symbol->frameSize));
+        break;
+      case OpPushFunction:
+        operand.SetWord(static_cast<uint32_t>(symbol->address));
+        operand.SetCount(static_cast<uint16_t>(symbol->frameSize));
+        break;
+      default:
+        break;
+    }
+  }
+  fixupCount_ = 0;
+  for (uint32_t m = 0; m < image_.ModuleCount(); ++m)
+    if (ScriptModule* module = image_.GetModule(m)) module->ResolveAddresses();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// What the compiler fills: it emits instructions into a program image, keeps
+// the symbols that calls, entries and returns wait for until the addresses
+// are known (FixUp), reserves global slots, and holds the image's code
+// array while it is being written.
+//
+// The code array is as long as the largest program may be, taken as fresh
+// zeroed pages of the system heap (all-zero bytes are the fresh instruction)
+// and lent to the image; only the part a program fills is ever faulted in,
+// a run of pages at a time. A program that outgrows it is not written past
+// it: the instruction goes to a scratch slot, a log line is written and the
+// image is refused when saved (EmitOverflowed).
+#include <cstddef>
+#include <cstdint>
+
+#include "script/ScriptInstruction.h"
+#include "script/ScriptValue.h"
+
+class ScriptImage;
+struct ScriptSymbol;
+
+class ScriptBuilder {
+public:
+  // Lends image codeCapacity zeroed instructions with emission at 1
+  // (instruction 0 stays all zero), gives it a table of globalCapacity
+  // globals, an empty string pool and module 0 "<export>" as the current
+  // module.
+  ScriptBuilder(ScriptImage& image, uint32_t codeCapacity, uint32_t globalCapacity);
+  ~ScriptBuilder();
+  ScriptBuilder(const ScriptBuilder&) = delete;
+  ScriptBuilder& operator=(const ScriptBuilder&) = delete;
+
+  // Where the next instruction goes; the instructions written are those
+  // below it.
+  uint32_t Pc() const { return pc_; }
+  void SetPc(uint32_t pc) { pc_ = pc; }
+
+  // Reserves n global slots and returns the index of the first; when
+  // globals used + n reaches the global count, reserves nothing and returns
+  // -1 with a log line.
+  int32_t AllocGlobals(uint32_t n);
+  uint32_t GlobalsUsed() const { return globalsUsed_; }
+
+  // Each appends the instruction at Pc and returns it; null while emission
+  // is off.
+  ScriptInstruction* EmitOp(int32_t op, int32_t value);
+  ScriptInstruction* EmitText(int32_t op, const char* text);
+  ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count);
+  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol);
+  ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value);
+  // The last instruction emitted (for patching jump targets); null before the
+  // first.
+  ScriptInstruction* LastInstruction() const { return last_; }
+  void SetEmitting(bool on) { emitting_ = on; }
+  bool Emitting() const { return emitting_; }
+  // Whether something did not fit: the code, a string or a fix-up.
+  bool EmitOverflowed() const { return emitOverflow_; }
+  // The instructions emitted past the code capacity (each went nowhere).
+  uint64_t CodeOverflow() const { return codeOverflow_; }
+  // Replaces the symbols of call, enter, return and function-pointer
+  // instructions with their addresses and counts, then resolves every
+  // module's entry addresses.
+  void FixUp();
+
+private:
+  // Where the fix-up list lives: grown in the image's block, or (with the
+  // code array on the heap) one slot for each instruction as zeroed heap
+  // pages.
+  enum class FixupStorage : uint8_t { kBlock, kHeap };
+
+  ScriptInstruction* NextInstruction(int32_t op);
+  uint32_t AddFixup(ScriptSymbol* symbol);
+
+  ScriptImage& image_;
+  uint32_t pc_ = 1;
+  uint32_t globalsUsed_ = 0;
+  bool emitting_ = true;
+  bool emitOverflow_ = false;
+  uint64_t codeOverflow_ = 0;
+  ScriptInstruction scratch_;  // takes emission past the code capacity
+  ScriptInstruction* last_ = nullptr;
+
+  // The code array: cut from codeAllocation_ on a large-page boundary.
+  ScriptInstruction* code_ = nullptr;
+  uint32_t codeCount_ = 0;
+  void* codeAllocation_ = nullptr;
+  size_t codeBytes_ = 0;
+  size_t codeRun_ = 0;        // bytes populated in one go
+  uint32_t codeFaulted_ = 0;  // the array is populated below this
+  uint32_t codeLive_ = 0;     // slots below this may hold more than zero bytes
+
+  // The symbols that instructions wait for (an instruction's fixup is its
+  // symbol's position here, plus one).
+  ScriptSymbol** fixups_ = nullptr;
+  uint32_t fixupCount_ = 0;
+  uint32_t fixupCapacity_ = 0;
+  uint32_t fixupsFaulted_ = 0;  // heap list: populated below this
+  FixupStorage fixupStorage_ = FixupStorage::kBlock;
+};

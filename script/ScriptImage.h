@@ -1,0 +1,143 @@
+#pragma once
+// A program image: what a compiled script program is, apart from building
+// it and running it. It holds the code, the global table, the modules of
+// named entry points, the records of the natives the program declares and
+// its pool of string constants (which also names its source files).
+//
+// A builder (ScriptBuilder) fills an image as the compiler emits; the codec
+// (ScriptImageCodec) reads an image from a ".bxe" file and writes one out;
+// a machine (ScriptMachine) runs the code against it.
+//
+// Every look-up by an index that may come from a script or a file (module,
+// entry, global, native, string, instruction) checks it and gives null for a
+// bad one.
+#include <cstddef>
+#include <cstdint>
+
+#include "script/NativeFunction.h"
+#include "script/ScriptInstruction.h"
+#include "script/ScriptValue.h"
+
+class MemoryBlock;
+class ScriptModule;
+class ScriptVM;
+class StringPool;
+struct ScriptSymbol;
+
+class ScriptImage {
+public:
+  // An empty image whose tables come from block. owner is the program the
+  // natives' callbacks receive.
+  ScriptImage(MemoryBlock* block, ScriptVM* owner);
+  ~ScriptImage();
+  ScriptImage(const ScriptImage&) = delete;
+  ScriptImage& operator=(const ScriptImage&) = delete;
+
+  MemoryBlock* Block() const { return block_; }
+  ScriptVM* Owner() const { return owner_; }
+
+  // --- globals ---
+  // Global i; null for an index outside the table.
+  ScriptValue* Global(uint32_t i) const {
+    if (i >= globalCount_) return nullptr;
+    if (i >= globalsBuilt_) BuildGlobals(i + 1);
+    return &globals_[i];
+  }
+  uint32_t GlobalCount() const { return globalCount_; }
+  // A table as long as the largest program may need has its values made
+  // only as they are used; the rest of the time the table is made whole.
+  // Makes the first n (at most the table's length).
+  void BuildGlobals(uint32_t n) const;
+  // Takes a table of capacity globals whose values are made on first use.
+  // False (and an empty table) when the memory cannot be had.
+  bool ReserveGlobals(uint32_t capacity);
+
+  // --- code ---
+  // Where the code array lives: none yet, one the image owns (cut from its
+  // block, every instruction constructed), or one a builder lends (its
+  // zeroed pages, which the builder frees).
+  enum class CodeStorage : uint8_t { kNone, kOwned, kLent };
+  // Instructions the array holds: a builder's capacity, or the instructions
+  // loaded.
+  uint32_t CodeCount() const { return codeCount_; }
+  ScriptInstruction* Code() const { return code_; }
+  // Instruction i; null for an index outside the code.
+  ScriptInstruction* Instruction(uint32_t i) const {
+    return i < codeCount_ ? &code_[i] : nullptr;
+  }
+  CodeStorage Storage() const { return codeStorage_; }
+  // Drops the code held now and takes a builder's array of count
+  // instructions, which the builder keeps and frees.
+  void LendCode(ScriptInstruction* code, uint32_t count);
+
+  // --- strings and files ---
+  StringPool* Strings() const { return pool_; }
+  // The pool, made when the image has none yet; null when it cannot be.
+  StringPool* MakeStrings();
+  // Text of pool string i (the file table shares the pool); null for a bad
+  // index.
+  const char* FileName(uint32_t i) const;
+  // Stores a source file name in the pool, made absolute against the current
+  // directory when it is relative, and returns its index (-1 when it cannot).
+  int32_t AddFile(const char* path);
+
+  // --- modules ---
+  // Appends a module created from this image's block (ScriptModule::Create);
+  // the image owns it from then on. Returns its index, -1 when it cannot.
+  int32_t AddModule(ScriptModule* module);
+  // Module i; null for an index outside the modules (a script supplies it).
+  ScriptModule* GetModule(uint32_t i) const {
+    return i < moduleCount_ ? modules_[i] : nullptr;
+  }
+  uint32_t ModuleCount() const { return moduleCount_; }
+  // The module host calls by name and AddExport use; null when the image has
+  // no modules.
+  ScriptModule* CurrentModule() const { return GetModule(currentModule_); }
+  void SetCurrentModule(uint32_t i) { currentModule_ = i; }
+  // Adds the function to the current module unless an entry of that name is
+  // already there.
+  void AddExport(ScriptSymbol* symbol);
+
+  // --- natives ---
+  // Appends a record created for this image's owner (NativeFunction::Create);
+  // the image owns it. Returns its index, -1 when it cannot.
+  int32_t AddNative(NativeFunction* record);
+  // Index of the first record named name (exact), -1 when none.
+  int32_t FindNative(const char* name) const;
+  NativeFunction* Native(uint32_t i) const { return i < nativeCount_ ? natives_[i] : nullptr; }
+  uint32_t NativeCount() const { return nativeCount_; }
+  // Binds holder and callback to every record named name; a name no record
+  // has binds nothing. texts says whether the native may be lent its text
+  // arguments (NativeTexts).
+  void RegisterNative(void* holder, const char* name, NativeCallback callback,
+                      NativeTexts texts = NativeTexts::kCopies);
+
+private:
+  // The codec reads a file into a staging image and moves it into the live
+  // one table by table.
+  friend class ScriptImageCodec;
+
+  bool GrowModules(uint32_t minimum);
+  bool GrowNatives(uint32_t minimum);
+  void DestroyGlobals();
+  void DestroyCode();
+  void DestroyModules();
+  void DestroyNatives();
+
+  MemoryBlock* block_ = nullptr;
+  ScriptVM* owner_ = nullptr;
+  ScriptInstruction* code_ = nullptr;
+  uint32_t codeCount_ = 0;
+  CodeStorage codeStorage_ = CodeStorage::kNone;
+  ScriptValue* globals_ = nullptr;
+  uint32_t globalCount_ = 0;
+  mutable uint32_t globalsBuilt_ = 0;  // values made, from the first
+  uint32_t moduleCapacity_ = 0;
+  uint32_t moduleCount_ = 0;
+  ScriptModule** modules_ = nullptr;
+  uint32_t currentModule_ = 0;
+  uint32_t nativeCapacity_ = 0;
+  uint32_t nativeCount_ = 0;
+  NativeFunction** natives_ = nullptr;
+  StringPool* pool_ = nullptr;
+};

@@ -12,7 +12,7 @@ import sys
 SHADERS = {
     "ps-modulate.psh": "ps.1.1\ntex t0\nmul r0, t0, v0\n",
     "ps-arith.psh": (
-        "ps.1.1\n"
+        "ps.1.2\n"
         "; constants and comments\n"
         "def c0, 0, 0, 1, 0.75\n"
         "def c1, 1.0, 0.5, 0.25, 1\n"

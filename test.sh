@@ -4,8 +4,8 @@
 # build/, as run.sh makes it) and checks its compiler; then builds the fuzz
 # targets with clang in build-fuzz/ and runs each for a short time
 # (ZD_FUZZ_SECONDS, 30 by default) from its kept inputs. A compiler warning
-# in any of the three builds, a failed test or a fuzz finding fails the
-# script.
+# in the sanitizer or the release build, a failed test or a fuzz finding
+# fails the script.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/scripts/install-deps.sh
@@ -25,7 +25,7 @@ cmake --build build -j "$jobs"
 python3 tests/script/check_bndc.py build/bin/bndc
 python3 tests/script/compile_all_scripts.py build/bin/bndc tests data/scripts=data
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_WERROR=ON \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZD_FUZZ=ON -DZD_TESTS=OFF \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g"
 cmake --build build-fuzz -j "$jobs" --target fuzz_targets

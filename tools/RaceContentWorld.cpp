@@ -156,7 +156,7 @@ int MakeWorld(const std::string& dataFolder, const char* world) {
   const int32_t stand = scene.Material("tribune", scene.Texture("tribune.tga"));
   int32_t pub[4];
   for (int i = 0; i < 4; ++i) {
-    char file[16];
+    char file[24];
     std::snprintf(file, sizeof file, "pub%02d.tga", i + 1);
     pub[i] = scene.Material(file, scene.Texture(file));
   }

@@ -41,6 +41,14 @@ make_seeds() {
     fuzz_script_compiler | fuzz_script_lexer)
       # The test scripts that stand alone (the targets skip includes).
       grep -L include "$root"/tests/script/scripts/*.bnd | xargs -r cp -t "$2" ;;
+    # The fonts' character maps, as zdtool font writes them.
+    fuzz_def_reader) cp "$root"/data/fonts/*.def "$root"/data/launcher/fonts/Trebuchet*.def "$2" ;;
+    fuzz_shader_text) python3 "$here/make_shader_seeds.py" "$2" ;;
+    fuzz_wave_reader)
+      # The engine's wave writer in several formats, and two of the race
+      # sounds zdtool race-content writes.
+      ZD_WAVE_SEEDS="$2" "$bin/fuzz_wave_reader"
+      cp "$root"/data/Sounds/hippo/pas1.wav "$root"/data/Sounds/hippo/galop1.wav "$2" ;;
   esac > /dev/null 2>&1
 }
 
@@ -49,6 +57,7 @@ dictionary() {
     fuzz_chunk_reader | fuzz_bxe_loader | fuzz_database_image) echo "-dict=$here/chunk.dict" ;;
     fuzz_scene_reader) echo "-dict=$here/scene.dict" ;;
     fuzz_script_compiler | fuzz_script_lexer) echo "-dict=$here/script.dict" ;;
+    fuzz_shader_text) echo "-dict=$here/shader.dict" ;;
   esac
 }
 

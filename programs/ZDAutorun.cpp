@@ -17,7 +17,8 @@
 // SDL's offscreen driver.
 //
 // Exit status: 0 after the dialog closed (or the game started); 1 when the
-// window could not be made; 2 on a bad command line.
+// window could not be made; 2 on a bad command line. The reason of a failure
+// goes to stderr.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   SetDebugOutputToStderr(true);
+  // Why the window could not be made, or a program not started, is told on
+  // stderr.
+  SetLogMask(1);
   LauncherSettings settings;
   settings.registryRoot = DefaultRegistryRoot();
   settings.languageId = UserDefaultLanguageId();

@@ -25,13 +25,15 @@
 //                                              WIDTH pixels when given)
 //   zdtool race-content DATA                   the sample race content (worlds,
 //                                              sky, placed objects, horses,
-//                                              pictures, sounds) under DATA
+//                                              pictures, sounds) under DATA,
+//                                              over the course splines in
+//                                              DATA/msh/hippo/splines
 //
-// --help prints the usage on stdout. A missing input is named as such.
-// Files are written in the current folder or where named. Exits 0 on
-// success, 1 on a bad command line, 2 when an input cannot be read, 3 when an
-// output cannot be written. Log lines (what is wrong with a file) go to
-// stderr.
+// --help prints the usage on stdout. A missing input is named as such, and
+// nothing is written when one is. Files are written in the current folder or
+// where named. Exits 0 on success, 1 on a bad command line, 2 when an input
+// cannot be read, 3 when an output cannot be written. Log lines (what is
+// wrong with a file, the type table of "symbols") go to stderr.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +72,11 @@ constexpr const char* kUsage =
                "       zdtool scene-stats IN.msh\n"
                "       zdtool sprite-import OUT.msh DIR NAME [PREFIX]\n"
                "       zdtool font FONT.ttf DIR NAME HEIGHT [WIDTH]\n"
-               "       zdtool race-content DATA\n";
+               "       zdtool race-content DATA\n"
+               "\n"
+               "symbols writes SymbolTable.log and lists the types on stderr.\n"
+               "race-content reads the course splines DATA/msh/hippo/splines/*.msh\n"
+               "(tools/scripts/make_course_splines.py writes them).\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -214,6 +220,13 @@ int MakeFont(int argc, char** argv) {
   return error.rfind("cannot write", 0) == 0 ? 3 : 2;
 }
 
+int MakeRaceContent(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  // Every input is checked before anything is written.
+  if (race_content::CheckInputs(argv[2]) != 0) return 2;
+  return race_content::MakeAll(argv[2]) == 0 ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,6 +235,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   SetDebugOutputToStderr(true);
+  // The readers' own lines say what is wrong with a file (offset and fault),
+  // and "symbols" lists its types there.
+  SetLogMask(1);
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "codes") return CodeExport(argc, argv);
@@ -234,6 +250,6 @@ int main(int argc, char** argv) {
   if (command == "scene-stats") return SceneStatistics(argc, argv);
   if (command == "sprite-import") return SpriteImport(argc, argv);
   if (command == "font") return MakeFont(argc, argv);
-  if (command == "race-content") return argc == 3 ? (race_content::MakeAll(argv[2]) == 0 ? 0 : 3) : Usage();
+  if (command == "race-content") return MakeRaceContent(argc, argv);
   return Usage();
 }

@@ -20,6 +20,11 @@ namespace race_content {
 // not be (each with a line on stderr).
 int MakeAll(const std::string& dataFolder);
 
+// Checks what MakeAll reads (the course splines) before anything is written:
+// 0 when every input can be read; otherwise the number that cannot, each
+// named on stderr with the reason, and a line saying where they belong.
+int CheckInputs(const std::string& dataFolder);
+
 int MakeWorlds(const std::string& dataFolder);
 int MakeBlocks(const std::string& dataFolder);
 int MakeHorses(const std::string& dataFolder);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MemoryBlock.h"
+#include "core/ProgramArgs.h"
 #include "scene/SplineCurve.h"
 #include "tools/ContentScene.h"
 #include "tools/RaceContent.h"
@@ -155,7 +156,7 @@ int MakeWorld(const std::string& dataFolder, const char* world) {
   const int32_t stand = scene.Material("tribune", scene.Texture("tribune.tga"));
   int32_t pub[4];
   for (int i = 0; i < 4; ++i) {
-    char file[16];
+    char file[24];
     std::snprintf(file, sizeof file, "pub%02d.tga", i + 1);
     pub[i] = scene.Material(file, scene.Texture(file));
   }
@@ -260,6 +261,30 @@ int MakeWorlds(const std::string& dataFolder) {
     failed += MakeWorld(dataFolder, kCourses[c].world);
   }
   return failed;
+}
+
+int CheckInputs(const std::string& dataFolder) {
+  const std::string folder = dataFolder + "/msh/hippo/splines";
+  int unreadable = 0;
+  for (int c = 0; c < kCourseCount; ++c) {
+    const std::string file = folder + "/" + kCourses[c].spline;
+    if (!CheckInputFile("zdtool", file.c_str())) {
+      ++unreadable;
+      continue;
+    }
+    // The spline's reader logs what is wrong with a damaged file.
+    MemoryBlock block(MEMBLOCK_MANAGED, 0x400000, "course");
+    if (!SplineCurve(kCourses[c].spline, folder.c_str(), &block, 0, 0.0f).IsUsable()) {
+      std::fprintf(stderr, "zdtool: %s is not a readable course spline\n", file.c_str());
+      ++unreadable;
+    }
+  }
+  if (unreadable != 0)
+    std::fprintf(stderr,
+                 "zdtool: the race content is laid along the course splines in %s "
+                 "(tools/scripts/make_course_splines.py %s writes them); nothing was written\n",
+                 folder.c_str(), folder.c_str());
+  return unreadable;
 }
 
 }  // namespace race_content

@@ -17,7 +17,7 @@ TEST(LoginNameTest, OnlyPrintableTextIsALoginAndItIsTrimmed) {
       {"  Alice ", "Alice"},
       {"Jean Paul", "Jean Paul"},
       {"Ren\xe9", "Ren\xe9"},
-      {"\x8aarka", "\x8aarka"},
+      {"\x8a" "arka", "\x8a" "arka"},  // S caron
       {"", ""},
       {"   ", ""},
       {"Ali\nce", ""},             // a newline would forge a log line

@@ -457,7 +457,9 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
     EXPECT_FALSE(loaded.Load(cut.c_str()));
     EXPECT_EQ(loaded.GetDatabaseTableByName("Chevaux")->GetNumRows(), kept + 1);
     // The compressed file says how much of it is missing.
-    if (compress) EXPECT_NE(log.text.find("but only"), std::string::npos) << log.text;
+    if (compress) {
+      EXPECT_NE(log.text.find("but only"), std::string::npos) << log.text;
+    }
   }
 
   // The compressed file is the plain file's bytes packed in one go.
@@ -541,7 +543,9 @@ TEST_F(DatabaseFileTest, LargeCompressedFilesRefuseDamage) {
     // A failed load leaves what was loaded before (a load into an empty
     // database adopts the file's tables, one into a full one merges).
     Database loaded;
-    if (c.reason != nullptr) ASSERT_NE(loaded.AddTable("Old", 1), nullptr);
+    if (c.reason != nullptr) {
+      ASSERT_NE(loaded.AddTable("Old", 1), nullptr);
+    }
     LogCapture log;
     if (c.reason == nullptr) {
       ASSERT_TRUE(loaded.Load(file.c_str())) << log.text;

@@ -155,7 +155,9 @@ TEST_F(TextureCommandTest, ALayerThatCannotBeReadIsLeftOut) {
     ASSERT_NE(texture.pixels, nullptr);
     EXPECT_EQ(texture.pictureWidth, c.width) << c.names.size();
     EXPECT_EQ(texture.pixels[0], c.left) << c.names.size();
-    if (c.width > 1) EXPECT_EQ(texture.pixels[1], c.right) << c.names.size();
+    if (c.width > 1) {
+      EXPECT_EQ(texture.pixels[1], c.right) << c.names.size();
+    }
   }
   // Without the fallback picture either, the next layer is the picture.
   std::filesystem::remove(dir / "null.tga");

@@ -694,7 +694,9 @@ TEST_F(CompiledFileTest, BndcWritesTheFileTheFacadeWrites) {
     const Bytes facadeBytes{std::istreambuf_iterator<char>(facadeFile), std::istreambuf_iterator<char>()};
     const Bytes bndcBytes{std::istreambuf_iterator<char>(bndcFile), std::istreambuf_iterator<char>()};
     EXPECT_EQ(facadeBytes, bndcBytes);
-    if (c.compiles) EXPECT_GT(bndcBytes.size(), 100u);
+    if (c.compiles) {
+      EXPECT_GT(bndcBytes.size(), 100u);
+    }
   }
   std::remove((dir + "/facade.bxe").c_str());
   std::remove((dir + "/bndc.bxe").c_str());

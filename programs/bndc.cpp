@@ -68,18 +68,19 @@ int main(int argc, char** argv) {
 
   if (!CheckInputFile("bndc", argv[i])) return 1;
   // The compiler's large arrays (the code, the compiled file's bytes, the
-  // loaded-back program) are made and freed one after another: kept in the
-  // one heap, and its top not handed back to the system, each reuses the
-  // pages the one before it already touched.
+  // packed file) are made and freed one after another: kept in the one
+  // heap, and its top not handed back to the system, each reuses the pages
+  // the one before it already touched.
   mallopt(M_MMAP_THRESHOLD, 8 << 20);
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_TOP_PAD, 4 << 20);
-  // The program is compiled, checked and written as the game does it. It
-  // is not taken apart at the end: the process ends right after the file
+  // The program is compiled, checked and written as the game does it,
+  // checked where the compiler made it (nothing runs it here). It is not
+  // taken apart at the end: the process ends right after the file
   // is written (or refused), and handing every value back to the heap
   // first only costs time. The standard streams are flushed here.
-  Parser* parser = new Parser(argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots, nullptr, true);
+  Parser* parser = new Parser(Parser::FileOnly{}, argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots);
   int status = 0;
   if (!parser->Ok()) {
     status = 1;

@@ -44,6 +44,18 @@ Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCa
   progress_ = nullptr;
 }
 
+Parser::Parser(FileOnly, const char* sourcePath, const char* compiledPath, uint32_t codeCapacity,
+               uint32_t globalCount, uint32_t stackSlots)
+    : sourcePath_(sourcePath != nullptr ? sourcePath : ""),
+      compiledPath_(compiledPath != nullptr ? compiledPath : ""),
+      codeCapacity_(codeCapacity),
+      globalCount_(globalCount),
+      fileOnly_(true) {
+  block_ = new MemoryBlock(MEMBLOCK_MANAGED, kParserBlockSize, "Parser");
+  program_ = new ScriptVM(block_, stackSlots);
+  if (!sourcePath_.empty()) Compile();
+}
+
 Parser::~Parser() {
   delete program_;
   program_ = nullptr;
@@ -55,7 +67,7 @@ bool Parser::Compile() {
   report_.clear();
   saveFailed_ = false;
   codeNeeded_ = 0;
-  std::unique_ptr<ScriptVM> image(new ScriptVM(block_, codeCapacity_, globalCount_));
+  std::unique_ptr<ScriptVM> image(new ScriptVM(block_, codeCapacity_, globalCount_, program_->StackCount()));
   {
     std::unique_ptr<ScriptCompiler> compiler(new ScriptCompiler(block_, image.get()));
     compiler->SetProgressBar(progress_);
@@ -78,9 +90,19 @@ bool Parser::Compile() {
     std::free(bytes);
     return Refuse(sourcePath_ + ": the compiled program cannot be stored");
   }
-  // The image is in the bytes now; its memory can serve the load.
-  image.reset();
-  const std::string failure = LoadAndCheck(bytes, size);
+  std::string failure;
+  if (fileOnly_) {
+    // Nothing runs the program here: it is checked where the compiler made
+    // it, and its memory is handed back before the file is packed.
+    image->Builder()->LendEmittedCode();
+    if (!image->CheckCode())
+      failure = sourcePath_ + ": the compiled program failed its code check: " + image->RunState().Failure();
+    image.reset();
+  } else {
+    // The image is in the bytes now; its memory can serve the load.
+    image.reset();
+    failure = LoadAndCheck(bytes, size);
+  }
   // The program runs whether or not the file can be written: a read-only
   // folder costs a compilation at the next start, not the program. Without
   // a compiled-file path it stays in memory only.

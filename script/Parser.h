@@ -42,6 +42,14 @@ public:
   // loads.
   Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
          uint32_t stackSlots, ProgressBar* progress, bool forceCompile);
+  // Compiles sourcePath into compiledPath and keeps no running program (the
+  // command-line compiler's work): the program is checked where the
+  // compiler made it and handed back before the file is written, which is
+  // the file the constructor above writes. Ok(), Report(), CodeNeeded() and
+  // SaveFailed() tell how it went; Program() holds no code.
+  struct FileOnly {};
+  Parser(FileOnly, const char* sourcePath, const char* compiledPath, uint32_t codeCapacity,
+         uint32_t globalCount, uint32_t stackSlots);
   ~Parser();
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -108,6 +116,7 @@ private:
   uint32_t codeCapacity_ = 0;
   uint32_t globalCount_ = 0;
   ProgressBar* progress_ = nullptr;
+  bool fileOnly_ = false;
   Origin origin_ = ORIGIN_NONE;
   bool saveFailed_ = false;
   uint64_t codeNeeded_ = 0;

@@ -201,6 +201,8 @@ ScriptInstruction* ScriptBuilder::EmitValue(int32_t op, const ScriptValue& value
   return ins;
 }
 
+void ScriptBuilder::LendEmittedCode() { image_.LendCode(code_, pc_ < codeCount_ ? pc_ : codeCount_); }
+
 void ScriptBuilder::FixUp() {
   uint32_t end = pc_ < codeCount_ ? pc_ : codeCount_;
   for (uint32_t i = 0; i < end; ++i) {

@@ -61,6 +61,10 @@ public:
   // instructions with their addresses and counts, then resolves every
   // module's entry addresses.
   void FixUp();
+  // Shows the image only the instructions emitted so far, as its compiled
+  // file holds them, so that the code check reads the program where it was
+  // built. Nothing is emitted after.
+  void LendEmittedCode();
 
 private:
   // Where the fix-up list lives: grown in the image's block, or (with the

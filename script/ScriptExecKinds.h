@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/ScriptOpcodes.h"
+
 // The plain kinds: one instruction each.
 #define SCRIPT_PLAIN_KINDS(X)                                                                   \
   X(Bad) X(Nop) X(Pop)                                                                          \
@@ -48,111 +50,126 @@
   /* (s = s + ...), with nothing in between that could read the local: the text moves */     \
   X(PushLocalMove)
 
-// The arithmetic and comparison instructions that fuse with the pushes of
-// their operands: G(F, X, O) for each.
-#define SCRIPT_FUSED_ARITH_OPS(G, F, X)                                                         \
-  G(F, X, AddInt) G(F, X, SubInt) G(F, X, MulInt) G(F, X, DivInt) G(F, X, ModInt)               \
-  G(F, X, AddFloat) G(F, X, SubFloat) G(F, X, MulFloat) G(F, X, DivFloat)
-#define SCRIPT_FUSED_CMP_OPS(G, F, X)                                                           \
-  G(F, X, LtInt) G(F, X, LeInt) G(F, X, GtInt) G(F, X, GeInt) G(F, X, EqInt) G(F, X, NeInt)     \
-  G(F, X, LtFloat) G(F, X, LeFloat) G(F, X, GtFloat) G(F, X, GeFloat) G(F, X, EqFloat)          \
-  G(F, X, NeFloat)
-
-// The comparisons of texts, which fuse with the jump that tests them.
-#define SCRIPT_FUSED_TEXT_CMP_OPS(G, F, X)                                                      \
-  G(F, X, LtString) G(F, X, LeString) G(F, X, GtString) G(F, X, GeString) G(F, X, EqString)     \
-  G(F, X, NeString)
-
-// The rows: F(X, kind, run length, pattern, operands). A form earns its row
-// when the game's scripts, the benchmarks or the compiler's output for
-// realistic programs produce it. The fuser matches the patterns as they
-// stand (ScriptFusion.cpp): at each instruction it tries the forms that
-// start there, longest first and, among forms of one length, in the order
-// of the rows. A pattern is its instructions, separated by "; ", each a
-// letter or an instruction's name and, where the entry keeps its operand, a
-// name for it:
-//   L a push of a local, K of a number constant, I of an int constant,
-//   C k of a constant of any type a plain copy keeps, V of a local or a
-//   global, A a PushArray of a local; Z a store to a local, S a
-//   StoreThrough the code check proved, to the address below the operands;
-//   Jump t a jump whose target is not a fused loop test (a jump to one
-//   runs the test itself); O stands for the row's arithmetic, a C without a
-//   name for its comparison, P for an add, subtract or multiply of O's class
-//   (the operation its name keeps). A name used twice is the same variable.
+// The fused forms. A form earns its row when some committed script (the
+// game's scripts, the tests' scripts, the benchmark programs) produces it
+// and it pays on the benchmarks: tests/script/FusedFormUseTest.cpp fails on
+// a row no committed script produces, and the fuser (ScriptFusion.cpp)
+// reads every row when it is compiled, so a row it cannot read fails the
+// build. The fuser matches the patterns as they stand: at each instruction
+// it tries the forms that start there, longest first and, among forms of
+// one length, in the order of the rows. A pattern is its instructions,
+// separated by "; ", each a letter or an instruction's name and, where the
+// entry keeps its operand, a name for it:
+//   L a push of a local, K of a number constant, I of an int constant, A a
+//   PushArray of a local; Z a store to a local, S a StoreThrough the code
+//   check proved, to the address below the operands; Jump t a jump whose
+//   target is not a fused loop test (a jump to one runs the test itself); O
+//   stands for the row's arithmetic, C for its comparison, P for an add,
+//   subtract or multiply of O's class (the operation its name keeps). A
+//   name used twice is the same variable.
 // The operands text ends, after its last colon, with where the entry keeps
 // them: "a x, c y" puts x's operand in a and y's in c; pc is the entry's own
-// address, where the bits that say which V variables are locals. T stands
-// for the value on top of the stack in the kinds' names.
+// address (a jump back to an entry that keeps it runs the entry: the loop
+// tests). An entry whose first instruction is a push of a local keeps that
+// local in a, where the push's own handler reads it when the fused handler
+// runs the first instruction alone. T stands for the value on top of the
+// stack in the kinds' names.
 
-// One arithmetic instruction O.
-#define SCRIPT_FUSED_ARITH_FORMS_OF(F, X, O)                                                    \
-  F(X, O##_LL, 3, "L x; L y; O", "push (x O y): a x, c y")                                      \
-  F(X, O##_LK, 3, "L x; K k; O", "push (x O k): a x, c k")                                      \
-  F(X, O##_TL, 2, "L y; O", "top = top O y: a y, c y")                                          \
-  F(X, O##_TK, 2, "K k; O", "top = top O k: c k")                                               \
-  F(X, O##_Z, 2, "O; Z z", "z = below O top, pop both: a z")                                    \
-  F(X, O##_LLZ, 4, "L x; L y; O; Z z", "z = x O y: a x, c y, d z")                              \
-  F(X, O##_LKZ, 4, "L x; K k; O; Z z", "z = x O k: a x, c k, d z")                              \
-  F(X, O##_TLZ, 3, "L y; O; Z z", "z = top O y, pop: a y, c y, d z")                            \
-  F(X, O##_TKZ, 3, "K k; O; Z z", "z = top O k, pop: c k, d z")                                 \
-  F(X, O##_ACCK, 6, "L z; L x; K k; O; P; Z z", "z = z P (x O k): a z, b P, c x, d k")          \
-  F(X, O##_PZ, 3, "O; P; Z z", "z = below2 P (below O top), pop all three: a z, b P")           \
-  F(X, O##_ALL, 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y")                   \
-  F(X, O##_ALK, 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k")                   \
-  F(X, O##_ALLK, 5, "A a; L x; L y; K k; O",                                                    \
-    "push a, push x, push (y O k): a a, b x, c k, d y")                                         \
-  F(X, O##_LALL, 5, "L z; A a; L x; L y; O",                                                    \
-    "push z, push a, push (x O y): a z, b a, c x, d y")                                         \
-  F(X, O##_LKZJ, 5, "L x; K k; O; Z z; Jump t", "z = x O k, go to t: a x, b t, c k, d z")       \
-  F(X, O##_TKS, 3, "K k; O; S", "*below = top O k, pop both: c k")                              \
-  F(X, O##_S, 2, "O; S", "*below2 = below O top, pop all three")
+// The shapes of the forms around one operation: run length, pattern,
+// operands.
+#define SCRIPT_FUSED_SHAPE_LL 3, "L x; L y; O", "push (x O y): a x, c y"
+#define SCRIPT_FUSED_SHAPE_LK 3, "L x; K k; O", "push (x O k): a x, c k"
+#define SCRIPT_FUSED_SHAPE_TL 2, "L y; O", "top = top O y: a y"
+#define SCRIPT_FUSED_SHAPE_TK 2, "K k; O", "top = top O k: c k"
+#define SCRIPT_FUSED_SHAPE_Z 2, "O; Z z", "z = below O top, pop both: a z"
+#define SCRIPT_FUSED_SHAPE_LLZ 4, "L x; L y; O; Z z", "z = x O y: a x, c y, d z"
+#define SCRIPT_FUSED_SHAPE_LKZ 4, "L x; K k; O; Z z", "z = x O k: a x, c k, d z"
+#define SCRIPT_FUSED_SHAPE_TLZ 3, "L y; O; Z z", "z = top O y, pop: a y, d z"
+#define SCRIPT_FUSED_SHAPE_TKZ 3, "K k; O; Z z", "z = top O k, pop: c k, d z"
+#define SCRIPT_FUSED_SHAPE_LKZJ 5, "L x; K k; O; Z z; Jump t", "z = x O k, go to t: a x, b t, c k, d z"
+#define SCRIPT_FUSED_SHAPE_ACCK 6, "L z; L x; K k; O; P; Z z", "z = z P (x O k): a z, b P, c x, d k"
+#define SCRIPT_FUSED_SHAPE_PZ 3, "O; P; Z z", "z = below2 P (below O top), pop all three: a z, b P"
+#define SCRIPT_FUSED_SHAPE_ALL 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y"
+#define SCRIPT_FUSED_SHAPE_ALK 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k"
+#define SCRIPT_FUSED_SHAPE_ALLK 5, "A a; L x; L y; K k; O", \
+  "push a, push x, push (y O k): a a, b x, c k, d y"
+#define SCRIPT_FUSED_SHAPE_LALL 5, "L z; A a; L x; L y; O", \
+  "push z, push a, push (x O y): a z, b a, c x, d y"
+#define SCRIPT_FUSED_SHAPE_TKS 3, "K k; O; S", "*below = top O k, pop both: c k"
+#define SCRIPT_FUSED_SHAPE_S 2, "O; S", "*below2 = below O top, pop all three"
+// Comparisons, each of which jumps to t unless it holds.
+#define SCRIPT_FUSED_SHAPE_LLJ 4, "L x; L y; C; JumpIfZero t", "x C y: a x, b pc, c y, d t"
+#define SCRIPT_FUSED_SHAPE_LKJ 4, "L x; K k; C; JumpIfZero t", "x C k: a x, b pc, c k, d t"
+#define SCRIPT_FUSED_SHAPE_TLJ 3, "L y; C; JumpIfZero t", "top C y, pop: a y, d t"
+#define SCRIPT_FUSED_SHAPE_TKJ 3, "K k; C; JumpIfZero t", "top C k, pop: c k, d t"
+#define SCRIPT_FUSED_SHAPE_TTJ 2, "C; JumpIfZero t", "below C top, pop both: d t"
 
-// One comparison C; each jumps to t unless the comparison holds.
-#define SCRIPT_FUSED_CMP_FORMS_OF(F, X, C)                                                      \
-  F(X, C##_LLJ, 4, "L x; L y; C; JumpIfZero t", "x C y: a x, b pc, c y, d t")                   \
-  F(X, C##_LKJ, 4, "L x; K k; C; JumpIfZero t", "x C k: a x, b pc, c k, d t")                   \
-  F(X, C##_TLJ, 3, "L y; C; JumpIfZero t", "top C y, pop: a y, c y, d t")                       \
-  F(X, C##_TKJ, 3, "K k; C; JumpIfZero t", "top C k, pop: a k, c k, d t")                       \
-  F(X, C##_TTJ, 2, "C; JumpIfZero t", "below C top, pop both: d t")                             \
-  F(X, C##_VVJ, 4, "V x; V y; C; JumpIfZero t", "x C y: a x, b where, c y, d t")                \
-  F(X, C##_VCJ, 4, "V x; C k; C; JumpIfZero t", "x C k: a x, b where, c k, d t")
+// The forms around one arithmetic or comparison instruction on numbers:
+// R(X, shape, operation), the kind named operation_shape.
+#define SCRIPT_FUSED_NUMBER_ROWS(R, X)                                                          \
+  R(X, LL, AddInt) R(X, LL, SubInt) R(X, LL, AddFloat) R(X, LL, SubFloat)                       \
+  R(X, LK, AddInt) R(X, LK, SubInt) R(X, LK, MulInt) R(X, LK, ModInt) R(X, LK, MulFloat)        \
+  R(X, TL, AddInt) R(X, TL, SubInt) R(X, TL, MulInt)                                            \
+  R(X, TK, AddInt) R(X, TK, MulInt) R(X, TK, DivInt) R(X, TK, ModInt) R(X, TK, MulFloat)        \
+  R(X, Z, AddInt) R(X, Z, SubFloat)                                                             \
+  R(X, LLZ, AddInt)                                                                             \
+  R(X, LKZ, AddInt) R(X, LKZ, SubInt) R(X, LKZ, ModInt) R(X, LKZ, AddFloat)                     \
+  R(X, TLZ, AddInt) R(X, TLZ, AddFloat) R(X, TLZ, SubFloat)                                     \
+  R(X, TKZ, AddInt) R(X, TKZ, ModInt) R(X, TKZ, AddFloat)                                       \
+  R(X, LKZJ, AddInt) R(X, LKZJ, SubInt) R(X, LKZJ, DivInt)                                      \
+  R(X, ACCK, ModInt) R(X, PZ, MulFloat)                                                         \
+  R(X, ALL, AddInt) R(X, ALK, AddInt) R(X, ALK, SubInt) R(X, ALK, MulInt) R(X, ALK, ModInt)     \
+  R(X, ALLK, AddInt) R(X, LALL, AddInt)                                                         \
+  R(X, TKS, AddInt) R(X, TKS, ModInt) R(X, TKS, SubFloat)                                       \
+  R(X, S, AddInt) R(X, S, AddFloat)                                                             \
+  R(X, LLJ, LtInt) R(X, LLJ, LeInt) R(X, LLJ, EqInt) R(X, LLJ, NeInt)                           \
+  R(X, LKJ, LtInt) R(X, LKJ, LeInt) R(X, LKJ, GeInt) R(X, LKJ, EqInt) R(X, LKJ, NeInt)          \
+  R(X, LKJ, LtFloat) R(X, LKJ, GtFloat)                                                         \
+  R(X, TLJ, LtInt) R(X, TLJ, GtInt) R(X, TLJ, GeInt) R(X, TLJ, EqInt)                           \
+  R(X, TKJ, LtInt) R(X, TKJ, GtInt) R(X, TKJ, EqInt) R(X, TKJ, NeInt) R(X, TKJ, LtFloat)        \
+  R(X, TKJ, GtFloat)                                                                            \
+  R(X, TTJ, LtInt) R(X, TTJ, NeInt) R(X, TTJ, GtFloat)
 
-// One comparison C of texts, which jumps to t unless it holds.
-#define SCRIPT_FUSED_TEXT_CMP_FORMS_OF(F, X, C)                                                 \
-  F(X, C##_TTJ, 2, "C; JumpIfZero t", "below C top, pop both: d t")
+// The comparisons of texts with the jump that tests them.
+#define SCRIPT_FUSED_TEXT_ROWS(R, X)                                                            \
+  R(X, TTJ, LtString) R(X, TTJ, LeString) R(X, TTJ, GeString) R(X, TTJ, EqString)              \
+  R(X, TTJ, NeString)
 
-// Element and field access, text appends and negated constants.
+// Element and field access, text appends and negations: F(X, kind, op, run,
+// pattern, operands) with no operation (op 0).
 #define SCRIPT_FUSED_OTHER_FORMS(F, X)                                                          \
-  F(X, IndexAddr, 3, "A a; L i; AddIndex", "push &a[i]: a a, c i")                              \
-  F(X, IndexLoad, 4, "A a; L i; AddIndex; LoadThrough", "push a[i]: a a, c i")                  \
-  F(X, IndexAddrK, 3, "A a; I i; AddIndex", "push &a[i]: a a, c i")                             \
-  F(X, IndexLoadK, 4, "A a; I i; AddIndex; LoadThrough", "push a[i]: a a, c i")                 \
-  F(X, TopIndexAddr, 2, "L i; AddIndex", "top = &top[i]: a i, c i")                             \
-  F(X, TopIndexLoad, 3, "L i; AddIndex; LoadThrough", "top = top[i]: a i, c i")                 \
-  F(X, TopIndexAddrK, 2, "I i; AddIndex", "top = &top[i]: a i, c i")                            \
-  F(X, TopIndexLoadK, 3, "I i; AddIndex; LoadThrough", "top = top[i]: a i, c i")                \
-  F(X, AddIndexLoad, 2, "AddIndex; LoadThrough", "below = below[top], pop")                     \
-  F(X, SumIndexAddr, 3, "L y; AddInt; AddIndex", "below = &below[top + y], pop: a y, c y")      \
-  F(X, SumIndexLoad, 4, "L y; AddInt; AddIndex; LoadThrough", "below = below[top + y], pop: a y, c y") \
-  F(X, AddSumIndexAddr, 2, "AddInt; AddIndex", "below2 = &below2[below + top], pop both")       \
-  F(X, AddSumIndexLoad, 3, "AddInt; AddIndex; LoadThrough", "below2 = below2[below + top], pop both") \
-  F(X, FieldIndexAddr, 6, "A a; I k; AddIndex; LoadThrough; L i; AddIndex",                     \
+  F(X, IndexAddr, 0, 3, "A a; L i; AddIndex", "push &a[i]: a a, c i")                        \
+  F(X, IndexLoad, 0, 4, "A a; L i; AddIndex; LoadThrough", "push a[i]: a a, c i")            \
+  F(X, IndexAddrK, 0, 3, "A a; I i; AddIndex", "push &a[i]: a a, c i")                       \
+  F(X, IndexLoadK, 0, 4, "A a; I i; AddIndex; LoadThrough", "push a[i]: a a, c i")           \
+  F(X, TopIndexLoad, 0, 3, "L i; AddIndex; LoadThrough", "top = top[i]: a i")                \
+  F(X, TopIndexLoadK, 0, 3, "I i; AddIndex; LoadThrough", "top = top[i]: c i")               \
+  F(X, AddIndexLoad, 0, 2, "AddIndex; LoadThrough", "below = below[top], pop")               \
+  F(X, SumIndexAddr, 0, 3, "L y; AddInt; AddIndex", "below = &below[top + y], pop: a y")     \
+  F(X, SumIndexLoad, 0, 4, "L y; AddInt; AddIndex; LoadThrough",                             \
+    "below = below[top + y], pop: a y")                                                         \
+  F(X, AddSumIndexLoad, 0, 3, "AddInt; AddIndex; LoadThrough",                               \
+    "below2 = below2[below + top], pop both")                                                   \
+  F(X, FieldIndexAddr, 0, 6, "A a; I k; AddIndex; LoadThrough; L i; AddIndex",               \
     "push &a[k][i]: a a, c k, d i")                                                             \
-  F(X, FieldIndexLoad, 7, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough",        \
+  F(X, FieldIndexLoad, 0, 7, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough",  \
     "push a[k][i]: a a, c k, d i")                                                              \
-  F(X, AppendText, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")                  \
-  F(X, NegIntL, 2, "L x; NegInt", "push -x: a x")                                               \
-  F(X, NegFloatL, 2, "L x; NegFloat", "push -x: a x")                                           \
-  F(X, NegIntLZ, 3, "L x; NegInt; Z z", "z = -x: a x, d z")                                     \
-  F(X, NegFloatLZ, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")
+  F(X, AppendText, 0, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")            \
+  F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")
 
+// Every row as F(X, kind, op, run, pattern, operands), op the opcode of its
+// operation.
 #define SCRIPT_FUSED_FORMS(F, X)                                                                \
-  SCRIPT_FUSED_ARITH_OPS(SCRIPT_FUSED_ARITH_FORMS_OF, F, X)                                     \
-  SCRIPT_FUSED_CMP_OPS(SCRIPT_FUSED_CMP_FORMS_OF, F, X)                                         \
-  SCRIPT_FUSED_TEXT_CMP_OPS(SCRIPT_FUSED_TEXT_CMP_FORMS_OF, F, X)                               \
+  SCRIPT_FUSED_NUMBER_ROWS(SCRIPT_FUSED_SHAPED_ROW, (F, X))                                     \
+  SCRIPT_FUSED_TEXT_ROWS(SCRIPT_FUSED_SHAPED_ROW, (F, X))                                       \
   SCRIPT_FUSED_OTHER_FORMS(F, X)
+#define SCRIPT_FUSED_SHAPED_ROW(FX, shape, op) \
+  SCRIPT_FUSED_EXPAND(SCRIPT_FUSED_UNPACK FX, op##_##shape, Op##op, SCRIPT_FUSED_SHAPE_##shape)
+#define SCRIPT_FUSED_UNPACK(F, X) F, X
+#define SCRIPT_FUSED_EXPAND(...) SCRIPT_FUSED_CALL(__VA_ARGS__)
+#define SCRIPT_FUSED_CALL(F, X, kind, op, run, pattern, operands) F(X, kind, op, run, pattern, operands)
 
-#define SCRIPT_FUSED_FORM_KIND(X, kind, run, pattern, operands) X(kind)
+#define SCRIPT_FUSED_FORM_KIND(X, kind, op, run, pattern, operands) X(kind)
 #define SCRIPT_EXEC_KINDS(X) SCRIPT_PLAIN_KINDS(X) SCRIPT_FUSED_FORMS(SCRIPT_FUSED_FORM_KIND, X)
 
 enum ScriptExecKind : uint16_t {
@@ -162,12 +179,9 @@ enum ScriptExecKind : uint16_t {
   EK_Count
 };
 
-// Where the b operand of the V forms says each variable lives.
-constexpr uint32_t kFusedXLocal = 1u << 0;  // x is a frame slot (else a global)
-constexpr uint32_t kFusedYLocal = 1u << 1;  // y is a frame slot (else a global)
-
 struct ScriptFusedForm {
   ScriptExecKind kind;
+  int32_t op;            // the opcode of its operation O or C, 0 for none
   uint32_t run;          // instructions the entry covers
   const char* name;
   const char* pattern;   // what the fuser matches (see above)
@@ -175,24 +189,12 @@ struct ScriptFusedForm {
 };
 
 inline constexpr ScriptFusedForm kScriptFusedForms[] = {
-#define SCRIPT_FUSED_FORM_ROW(X, kind, run, pattern, operands) \
-  {EK_##kind, run, #kind, pattern, operands},
+#define SCRIPT_FUSED_FORM_ROW(X, kind, op, run, pattern, operands) \
+  {EK_##kind, op, run, #kind, pattern, operands},
     SCRIPT_FUSED_FORMS(SCRIPT_FUSED_FORM_ROW, _)
 #undef SCRIPT_FUSED_FORM_ROW
 };
 inline constexpr size_t kScriptFusedFormCount = sizeof kScriptFusedForms / sizeof kScriptFusedForms[0];
-
-// Whether every row's run length is the number of instructions its pattern
-// names.
-constexpr bool ScriptFusedRunsMatchPatterns() {
-  for (const ScriptFusedForm& form : kScriptFusedForms) {
-    uint32_t instructions = 1;
-    for (const char* p = form.pattern; *p != '\0'; ++p) instructions += *p == ';';
-    if (instructions != form.run) return false;
-  }
-  return true;
-}
-static_assert(ScriptFusedRunsMatchPatterns(), "a fused form's run length differs from its pattern");
 
 // The instructions the entry of kind covers: 1 for a plain kind.
 constexpr uint32_t ScriptRunLength(ScriptExecKind kind) {

@@ -6,6 +6,7 @@
 // form changes. A run never spans a jump target (except its first
 // instruction), and every instruction after the first keeps its own decoded
 // entry, so a fused handler can fall back to running the run one by one.
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -16,39 +17,11 @@
 
 namespace {
 
-// The operation O or C each row of the table of forms stands for (0 for the
-// element, text and negation forms), in the order of the rows.
-#define SCRIPT_FORM_OP(op, kind, run, pattern, operands) op,
-#define SCRIPT_ARITH_FAMILY(F, X, O) SCRIPT_FUSED_ARITH_FORMS_OF(F, Op##O, O)
-#define SCRIPT_CMP_FAMILY(F, X, C) SCRIPT_FUSED_CMP_FORMS_OF(F, Op##C, C)
-#define SCRIPT_TEXT_CMP_FAMILY(F, X, C) SCRIPT_FUSED_TEXT_CMP_FORMS_OF(F, Op##C, C)
-const int32_t kFormOp[] = {
-    SCRIPT_FUSED_ARITH_OPS(SCRIPT_ARITH_FAMILY, SCRIPT_FORM_OP, _)
-    SCRIPT_FUSED_CMP_OPS(SCRIPT_CMP_FAMILY, SCRIPT_FORM_OP, _)
-    SCRIPT_FUSED_TEXT_CMP_OPS(SCRIPT_TEXT_CMP_FAMILY, SCRIPT_FORM_OP, _)
-    SCRIPT_FUSED_OTHER_FORMS(SCRIPT_FORM_OP, 0)};
-#undef SCRIPT_TEXT_CMP_FAMILY
-#undef SCRIPT_CMP_FAMILY
-#undef SCRIPT_ARITH_FAMILY
-#undef SCRIPT_FORM_OP
-static_assert(sizeof kFormOp / sizeof kFormOp[0] == kScriptFusedFormCount);
-
-// The loop tests: a jump back to one runs the test itself.
-#define SCRIPT_LOOP_TESTS(F, X, C) EK_##C##_LLJ, EK_##C##_LKJ,
-const ScriptExecKind kLoopTests[] = {SCRIPT_FUSED_CMP_OPS(SCRIPT_LOOP_TESTS, _, _)};
-#undef SCRIPT_LOOP_TESTS
-
-bool IsLoopTestKind(ScriptExecKind kind) {
-  for (ScriptExecKind k : kLoopTests)
-    if (k == kind) return true;
-  return false;
-}
-
 // Whether outer, an add, subtract or multiply, accumulates the result of
 // inner in a fused form: both of one class (integer or float), so the
 // handler of inner's form knows which arithmetic outer is. The outer
 // operations cannot fault.
-bool IsAccumulation(int32_t inner, int32_t outer) {
+constexpr bool IsAccumulation(int32_t inner, int32_t outer) {
   bool floatInner = inner == OpAddFloat || inner == OpSubFloat || inner == OpMulFloat ||
                     inner == OpDivFloat;
   if (floatInner) return outer == OpAddFloat || outer == OpSubFloat || outer == OpMulFloat;
@@ -59,19 +32,13 @@ bool IsLocal(const ScriptValue& v) {
   return v.Type() == SVT_REFERENCE && v.Mode() == REF_FRAME;
 }
 
-bool IsPlainVar(const ScriptValue& v) {
-  return v.Type() == SVT_REFERENCE && (v.Mode() == REF_GLOBAL || v.Mode() == REF_FRAME);
-}
-
 // What one instruction of a pattern accepts (ScriptExecKinds.h).
 enum class Take : uint8_t {
   Local,         // L
   Number,        // K
   Int,           // I
-  Constant,      // C k
-  Variable,      // V
   LocalArray,    // A
-  Operation,     // O, or a C without a name
+  Operation,     // O or C
   Accumulation,  // P
   StoreLocal,    // Z
   StoreThrough,  // S
@@ -79,24 +46,24 @@ enum class Take : uint8_t {
   Exactly,       // an instruction by its name
 };
 
-constexpr int8_t kNoName = -1, kNamePc = -2, kNameWhere = -3;
+constexpr int8_t kNoName = -1, kNamePc = -2;
 constexpr uint32_t kMaxRun = 8, kMaxNames = 8;
 
 struct Step {
-  Take take;
-  int32_t op;    // Exactly: the opcode
-  int8_t name;   // where the instruction's operand (P: its opcode) goes
-  bool repeat;   // the name was given before: the operand must be the same
+  Take take = Take::Exactly;
+  int32_t op = 0;         // Exactly: the opcode
+  int8_t name = kNoName;  // where the instruction's operand (P: its opcode) goes
+  bool repeat = false;    // the name was given before: the operand must be the same
 };
 
 // A row of the table of forms, read from its pattern and operands texts.
 struct Form {
-  ScriptExecKind kind;
-  int32_t op;
-  uint32_t run;
-  Step steps[kMaxRun];
-  int8_t operand[4];  // a, b, c, d: a name, kNamePc, kNameWhere or kNoName
-  bool loopTest;
+  ScriptExecKind kind = EK_Bad;
+  int32_t op = 0;
+  uint32_t run = 0;
+  Step steps[kMaxRun] = {};
+  int8_t operand[4] = {kNoName, kNoName, kNoName, kNoName};  // a, b, c, d: a name, kNamePc or kNoName
+  bool loopTest = false;  // keeps its own address: a jump back to it runs it
 };
 
 // The instructions a pattern may name, besides the letters.
@@ -106,19 +73,21 @@ struct NamedOp {
 };
 constexpr NamedOp kNamedOps[] = {
     {"AddIndex", OpAddIndex}, {"LoadThrough", OpLoadThrough}, {"AddInt", OpAddInt},
-    {"Concat", OpConcat},     {"NegInt", OpNegInt},           {"NegFloat", OpNegFloat},
-    {"PushString", OpPushString}, {"JumpIfZero", OpJumpIfZero}};
+    {"Concat", OpConcat},     {"NegFloat", OpNegFloat},       {"PushString", OpPushString},
+    {"JumpIfZero", OpJumpIfZero}};
 
-std::string_view Trim(std::string_view s) {
+constexpr std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
 
-// Reads a row; false when a text does not follow the grammar (the row then
-// never matches, and the fusion tests fail on it).
-bool ReadForm(const ScriptFusedForm& row, int32_t op, Form* form) {
-  *form = Form{row.kind, op, 0, {}, {kNoName, kNoName, kNoName, kNoName}, IsLoopTestKind(row.kind)};
+// Reads a row; false when a text does not follow the grammar (the build
+// then fails, below).
+constexpr bool ReadForm(const ScriptFusedForm& row, Form* form) {
+  *form = Form{};
+  form->kind = row.kind;
+  form->op = row.op;
   std::string_view names[kMaxNames];
   int8_t nameCount = 0;
   auto nameOf = [&](std::string_view name) -> int8_t {
@@ -126,6 +95,7 @@ bool ReadForm(const ScriptFusedForm& row, int32_t op, Form* form) {
       if (names[k] == name) return k;
     return kNoName;
   };
+  bool operation = false;
   std::string_view pattern = row.pattern;
   while (!pattern.empty()) {
     const size_t end = pattern.find(';');
@@ -136,14 +106,11 @@ bool ReadForm(const ScriptFusedForm& row, int32_t op, Form* form) {
     std::string_view name = space == std::string_view::npos ? std::string_view() : Trim(token.substr(space));
     if (form->run == kMaxRun) return false;
     Step& step = form->steps[form->run++];
-    step = Step{Take::Exactly, 0, kNoName, false};
     if (head == "L") step.take = Take::Local;
     else if (head == "K") step.take = Take::Number;
     else if (head == "I") step.take = Take::Int;
-    else if (head == "C") step.take = name.empty() ? Take::Operation : Take::Constant;
-    else if (head == "O") step.take = Take::Operation;
-    else if (head == "V") step.take = Take::Variable;
     else if (head == "A") step.take = Take::LocalArray;
+    else if (head == "O" || head == "C") step.take = Take::Operation;
     else if (head == "P") step.take = Take::Accumulation, name = "P";
     else if (head == "Z") step.take = Take::StoreLocal;
     else if (head == "S") step.take = Take::StoreThrough;
@@ -153,7 +120,12 @@ bool ReadForm(const ScriptFusedForm& row, int32_t op, Form* form) {
         if (n.name == head) step.op = n.op;
       if (step.op == 0) return false;
     }
-    if ((step.take == Take::Operation || step.take == Take::Accumulation) && op == 0) return false;
+    if (step.take == Take::Operation) {
+      // One operation, given a name of its own only as P.
+      if (operation || !name.empty()) return false;
+      operation = true;
+    }
+    if ((step.take == Take::Operation || step.take == Take::Accumulation) && row.op == 0) return false;
     if (name.empty()) continue;
     step.name = nameOf(name);
     step.repeat = step.name != kNoName;
@@ -163,7 +135,8 @@ bool ReadForm(const ScriptFusedForm& row, int32_t op, Form* form) {
       step.name = nameCount++;
     }
   }
-  if (form->run != row.run) return false;
+  // A row with an operation names it in its pattern.
+  if (form->run != row.run || form->run < 2 || operation != (row.op != 0)) return false;
   std::string_view operands = row.operands;
   const size_t colon = operands.rfind(':');
   operands = colon == std::string_view::npos ? std::string_view() : operands.substr(colon + 1);
@@ -173,21 +146,50 @@ bool ReadForm(const ScriptFusedForm& row, int32_t op, Form* form) {
     operands = end == std::string_view::npos ? std::string_view() : operands.substr(end + 1);
     if (item.size() < 3 || item[0] < 'a' || item[0] > 'd' || item[1] != ' ') return false;
     const std::string_view name = item.substr(2);
-    const int8_t where = name == "pc" ? kNamePc : name == "where" ? kNameWhere : nameOf(name);
-    if (where == kNoName) return false;
+    const int8_t where = name == "pc" ? kNamePc : nameOf(name);
+    if (where == kNoName || form->operand[item[0] - 'a'] != kNoName) return false;
     form->operand[item[0] - 'a'] = where;
+    if (where == kNamePc) form->loopTest = true;
   }
   return true;
+}
+
+// The first row that does not read, kScriptFusedFormCount when all do.
+constexpr size_t FirstUnreadableRow() {
+  for (size_t k = 0; k < kScriptFusedFormCount; ++k) {
+    Form form;
+    if (!ReadForm(kScriptFusedForms[k], &form)) return k;
+  }
+  return kScriptFusedFormCount;
+}
+// A row that does not read fails the build, which names its index (Row).
+template <size_t Row>
+struct EveryFusedFormReads {
+  static_assert(Row == kScriptFusedFormCount,
+                "the row Row of the table of fused forms (ScriptExecKinds.h) does not follow its grammar");
+};
+[[maybe_unused]] constexpr EveryFusedFormReads<FirstUnreadableRow()> kEveryFusedFormReads{};
+
+// The table of forms, read when this file is compiled.
+constexpr std::array<Form, kScriptFusedFormCount> ReadForms() {
+  std::array<Form, kScriptFusedFormCount> forms;
+  for (size_t k = 0; k < kScriptFusedFormCount; ++k) ReadForm(kScriptFusedForms[k], &forms[k]);
+  return forms;
+}
+constexpr std::array<Form, kScriptFusedFormCount> kForms = ReadForms();
+constexpr uint32_t kFirstFusedKind = EK_Count - kScriptFusedFormCount;
+
+// Whether kind is a loop test: a jump back to it runs it.
+bool IsLoopTestKind(ScriptExecKind kind) {
+  return kind >= kFirstFusedKind && kind < EK_Count && kForms[kind - kFirstFusedKind].loopTest;
 }
 
 // The opcodes an instruction of a pattern can have.
 std::vector<int32_t> OpcodesOf(const Step& step, int32_t op) {
   switch (step.take) {
-    case Take::Local:
-    case Take::Variable: return {OpPushVar};
+    case Take::Local: return {OpPushVar};
     case Take::Number:
-    case Take::Int:
-    case Take::Constant: return {OpPushConst};
+    case Take::Int: return {OpPushConst};
     case Take::LocalArray: return {OpPushArray};
     case Take::Operation: return {op};
     case Take::Accumulation: {
@@ -204,21 +206,17 @@ std::vector<int32_t> OpcodesOf(const Step& step, int32_t op) {
   return {};
 }
 
-// The table of forms, read once, and the forms that may start with each
-// pair of opcodes: longest first, then in the order of the rows.
+// The forms that may start with each pair of opcodes: longest first, then
+// in the order of the rows.
 class FormTable {
 public:
   FormTable() {
-    for (size_t k = 0; k < kScriptFusedFormCount; ++k) {
-      Form form;
-      if (ReadForm(kScriptFusedForms[k], kFormOp[k], &form)) forms_.push_back(form);
-    }
     std::vector<std::vector<uint16_t>> byPair(kPairs);
     for (uint32_t run = kMaxRun; run >= 2; --run)
-      for (size_t k = 0; k < forms_.size(); ++k) {
-        if (forms_[k].run != run) continue;
-        for (int32_t first : OpcodesOf(forms_[k].steps[0], forms_[k].op))
-          for (int32_t second : OpcodesOf(forms_[k].steps[1], forms_[k].op))
+      for (size_t k = 0; k < kForms.size(); ++k) {
+        if (kForms[k].run != run) continue;
+        for (int32_t first : OpcodesOf(kForms[k].steps[0], kForms[k].op))
+          for (int32_t second : OpcodesOf(kForms[k].steps[1], kForms[k].op))
             byPair[Pair(first, second)].push_back(static_cast<uint16_t>(k));
       }
     start_.assign(kPairs + 1, 0);
@@ -235,7 +233,7 @@ public:
     if (!Known(first) || !Known(second)) return nullptr;
     const uint32_t p = Pair(first, second);
     for (uint32_t k = start_[p]; k < start_[p + 1]; ++k)
-      if (matches(forms_[order_[k]])) return &forms_[order_[k]];
+      if (matches(kForms[order_[k]])) return &kForms[order_[k]];
     return nullptr;
   }
 
@@ -245,7 +243,6 @@ private:
   static uint32_t Pair(int32_t first, int32_t second) {
     return static_cast<uint32_t>(first) * kOpcodes + static_cast<uint32_t>(second);
   }
-  std::vector<Form> forms_;
   std::vector<uint16_t> order_;
   std::vector<uint32_t> start_;
 };
@@ -292,8 +289,7 @@ private:
   const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
 
   // Whether instruction pc is what step accepts; binds its operand.
-  bool Accepts(const Form& form, const Step& step, uint32_t pc, uint32_t* names,
-               uint32_t* where, uint32_t* variables) const {
+  bool Accepts(const Form& form, const Step& step, uint32_t pc, uint32_t* names) const {
     const ScriptInstruction& in = At(pc);
     const ScriptValue& v = in.operand;
     uint32_t value = v.Word();
@@ -304,15 +300,6 @@ private:
         ok = in.op == OpPushConst && (v.Type() == SVT_INT || v.Type() == SVT_FLOAT);
         break;
       case Take::Int: ok = in.op == OpPushConst && v.Type() == SVT_INT; break;
-      case Take::Constant:
-        // A constant as a plain copy of it reads: its payload.
-        ok = in.op == OpPushConst && ScriptValue::IsPlainCopyType(v.Type()) && !v.IsVmObject();
-        break;
-      case Take::Variable:
-        ok = in.op == OpPushVar && IsPlainVar(v);
-        if (ok && v.Mode() == REF_FRAME) *where |= *variables == 0 ? kFusedXLocal : kFusedYLocal;
-        ++*variables;
-        break;
       case Take::LocalArray: ok = in.op == OpPushArray && IsLocal(v); break;
       case Take::Operation: ok = in.op == form.op; break;
       case Take::Accumulation:
@@ -335,12 +322,12 @@ private:
   // Whether form matches the run at pc; fills the operands it keeps.
   bool Matches(const Form& form, uint32_t pc, uint32_t operands[4]) const {
     if (!Free(pc, form.run)) return false;
-    uint32_t names[kMaxNames] = {}, where = 0, variables = 0;
+    uint32_t names[kMaxNames] = {};
     for (uint32_t k = 0; k < form.run; ++k)
-      if (!Accepts(form, form.steps[k], pc + k, names, &where, &variables)) return false;
+      if (!Accepts(form, form.steps[k], pc + k, names)) return false;
     for (int k = 0; k < 4; ++k) {
       const int8_t n = form.operand[k];
-      operands[k] = n == kNamePc ? pc : n == kNameWhere ? where : n == kNoName ? 0 : names[n];
+      operands[k] = n == kNamePc ? pc : n == kNoName ? 0 : names[n];
     }
     return true;
   }

@@ -27,9 +27,7 @@ template <ScriptExecKind K>
 inline constexpr uint32_t kScriptRunOf = ScriptRunLength(K);
 // The element loads run one LoadThrough past their address forms.
 static_assert(ScriptRunLength(EK_IndexLoad) == ScriptRunLength(EK_IndexAddr) + 1 &&
-                  ScriptRunLength(EK_IndexLoadK) == ScriptRunLength(EK_IndexAddrK) + 1 &&
-                  ScriptRunLength(EK_TopIndexLoad) == ScriptRunLength(EK_TopIndexAddr) + 1 &&
-                  ScriptRunLength(EK_TopIndexLoadK) == ScriptRunLength(EK_TopIndexAddrK) + 1,
+                  ScriptRunLength(EK_IndexLoadK) == ScriptRunLength(EK_IndexAddrK) + 1,
               "a load form is its address form and a LoadThrough");
 
 constexpr size_t kMaxConcat = kScriptMaxConcat;
@@ -81,31 +79,18 @@ inline float WordFloat(uint32_t w) {
   return f;
 }
 
-// What "b->SetWord(word); z->Assign(*b); b->Clear()" does, for the stack
-// value b and a variable z, without the round trip through b for numbers.
-[[gnu::always_inline]] inline void StoreResult(ScriptValue* z, ScriptValue* b, uint32_t word) {
-  if (b->IsNumber()) {
-    z->SetWordOf(*b, word);
-  } else {
-    b->SetWord(word);
-    z->Assign(*b);
-  }
-  b->Clear();
-}
-
 // z P r for the outer operation P (an opcode) of an accumulation, with no
 // jump table: the fuser pairs an integer operation only with an integer P
-// and a float one with a float P, so each handler knows P's class and picks
-// add, subtract or multiply with conditional moves.
+// and a float one with a float P, so each handler knows P's class. Integers
+// pick add, subtract or multiply with conditional moves; a float computes
+// only the one it needs.
 [[gnu::always_inline]] inline uint32_t AccumulateInt(uint32_t op, uint32_t z, uint32_t r) {
   uint32_t sum = z + (op == OpSubInt ? 0u - r : r);
   return op == OpMulInt ? z * r : sum;
 }
 [[gnu::always_inline]] inline uint32_t AccumulateFloat(uint32_t op, uint32_t z, uint32_t r) {
-  float x = WordFloat(z), y = WordFloat(r);
-  uint32_t sum = FloatBits(x + y), difference = FloatBits(x - y), product = FloatBits(x * y);
-  uint32_t additive = op == OpSubFloat ? difference : sum;
-  return op == OpMulFloat ? product : additive;
+  const float x = WordFloat(z), y = WordFloat(r);
+  return FloatBits(op == OpMulFloat ? x * y : op == OpSubFloat ? x - y : x + y);
 }
 #define ACCUMULATE_AddInt AccumulateInt
 #define ACCUMULATE_SubInt AccumulateInt
@@ -274,9 +259,6 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 // how many follow the first.
 #define RUN(kind) (kScriptRunOf<EK_##kind>)
 #define SKIP(kind) (RUN(kind) - 1)
-// The variables of the V forms, a local or a global as b says.
-#define VAR_X() ((OP.b & kFusedXLocal) ? &bp[OP.a] : &G[OP.a])
-#define VAR_Y() ((OP.b & kFusedYLocal) ? &bp[OP.c] : &G[OP.c])
 // A fault of the instruction at offset at inside a fused run.
 #define FAULT_AT(at, ...)   \
   do {                      \
@@ -960,12 +942,6 @@ L_Print: {
   DISPATCH();
 }
 
-var_fallback:
-  // A V form runs its first instruction, the push of x, on its own; the
-  // rest follow as they are.
-  if (OP.b & kFusedXLocal) goto L_PushLocal;
-  goto L_PushGlobal;
-
   // z = r where r came from the number xv: z = z + 1 and the like change
   // the payload alone.
 #define STORE_LOCAL(xv, r)                 \
@@ -975,11 +951,10 @@ var_fallback:
     else                                   \
       bp[OP.d].SetWordOf(xv, r);           \
   } while (0)
-  // The fused forms on locals and number constants (ScriptExecKinds.h). The
-  // operands are read in place; a local that holds anything but a number
-  // (for the comparisons: anything a plain copy would change) sends the run
-  // back to its first instruction, run alone.
-#define FUSED_ARITH_HANDLERS(F, X, O)                               \
+  // The fused forms around one arithmetic instruction O (ScriptExecKinds.h),
+  // one macro per shape. The operands are read in place; a value that is
+  // not a number sends the run back to its first instruction, run alone.
+#define FUSED_LL(O)                                              \
   L_##O##_LL: {                                                  \
     const ScriptValue& xv = bp[OP.a];                            \
     const ScriptValue& yv = bp[OP.c];                            \
@@ -988,9 +963,10 @@ var_fallback:
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
     sp->InitWordOf(xv, r);                                       \
     ++sp;                                                        \
-    ip += SKIP(O##_LL);                                                     \
+    ip += SKIP(O##_LL);                                          \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_LK(O)                                              \
   L_##O##_LK: {                                                  \
     const ScriptValue& xv = bp[OP.a];                            \
     if (!xv.IsNumber()) goto L_PushLocal;                        \
@@ -998,38 +974,45 @@ var_fallback:
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     sp->InitWordOf(xv, r);                                       \
     ++sp;                                                        \
-    ip += SKIP(O##_LK);                                                     \
+    ip += SKIP(O##_LK);                                          \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_TL(O)                                              \
   L_##O##_TL: {                                                  \
     const ScriptValue& yv = bp[OP.a];                            \
-    if (!yv.IsNumber()) goto L_PushLocal;                        \
     ScriptValue* b = sp - 1;                                     \
+    if (!yv.IsNumber() || !b->IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
-    ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
-    if (b->IsNumber()) b->SetNumberWord(r); else b->SetWord(r);  \
-    ip += SKIP(O##_TL);                                                     \
+    ARITH_##O(r, b->Word(), yv.Word(), 1);                       \
+    b->SetNumberWord(r);                                         \
+    ip += SKIP(O##_TL);                                          \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_TK(O)                                              \
   L_##O##_TK: {                                                  \
     ScriptValue* b = sp - 1;                                     \
+    if (!b->IsNumber()) goto L_PushOperand;                      \
     uint32_t r;                                                  \
-    ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
-    if (b->IsNumber()) b->SetNumberWord(r); else b->SetWord(r);  \
-    ip += SKIP(O##_TK);                                                     \
+    ARITH_##O(r, b->Word(), OP.c, 1);                            \
+    b->SetNumberWord(r);                                         \
+    ip += SKIP(O##_TK);                                          \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_Z(O)                                               \
   L_##O##_Z: {                                                   \
     ScriptValue* t = sp - 1;                                     \
     ScriptValue* b = sp - 2;                                     \
+    if (!b->IsNumber() || !t->IsNumber()) goto L_##O;            \
     uint32_t r;                                                  \
-    ARITH_##O(r, StackNumber(*b), StackNumber(*t), 0);                    \
-    StoreResult(&bp[OP.a], b, r);                                \
-    if (t->IsNumber()) t->ClearPlain(); else t->Clear();         \
+    ARITH_##O(r, b->Word(), t->Word(), 0);                       \
+    bp[OP.a].SetWordOf(*b, r);                                   \
+    t->ClearPlain();                                             \
+    b->ClearPlain();                                             \
     sp -= 2;                                                     \
-    ip += SKIP(O##_Z);                                                     \
+    ip += SKIP(O##_Z);                                           \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_LLZ(O)                                             \
   L_##O##_LLZ: {                                                 \
     const ScriptValue& xv = bp[OP.a];                            \
     const ScriptValue& yv = bp[OP.c];                            \
@@ -1037,38 +1020,45 @@ var_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
     STORE_LOCAL(xv, r);                                          \
-    ip += SKIP(O##_LLZ);                                                     \
+    ip += SKIP(O##_LLZ);                                         \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_LKZ(O)                                             \
   L_##O##_LKZ: {                                                 \
     const ScriptValue& xv = bp[OP.a];                            \
     if (!xv.IsNumber()) goto L_PushLocal;                        \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     STORE_LOCAL(xv, r);                                          \
-    ip += SKIP(O##_LKZ);                                                     \
+    ip += SKIP(O##_LKZ);                                         \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_TLZ(O)                                             \
   L_##O##_TLZ: {                                                 \
     const ScriptValue& yv = bp[OP.a];                            \
-    if (!yv.IsNumber()) goto L_PushLocal;                        \
     ScriptValue* b = sp - 1;                                     \
+    if (!yv.IsNumber() || !b->IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
-    ARITH_##O(r, StackNumber(*b), yv.Word(), 1);                      \
-    StoreResult(&bp[OP.d], b, r);                                \
+    ARITH_##O(r, b->Word(), yv.Word(), 1);                       \
+    bp[OP.d].SetWordOf(*b, r);                                   \
+    b->ClearPlain();                                             \
     --sp;                                                        \
-    ip += SKIP(O##_TLZ);                                                     \
+    ip += SKIP(O##_TLZ);                                         \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_TKZ(O)                                             \
   L_##O##_TKZ: {                                                 \
     ScriptValue* b = sp - 1;                                     \
+    if (!b->IsNumber()) goto L_PushOperand;                      \
     uint32_t r;                                                  \
-    ARITH_##O(r, StackNumber(*b), OP.c, 1);                           \
-    StoreResult(&bp[OP.d], b, r);                                \
+    ARITH_##O(r, b->Word(), OP.c, 1);                            \
+    bp[OP.d].SetWordOf(*b, r);                                   \
+    b->ClearPlain();                                             \
     --sp;                                                        \
-    ip += SKIP(O##_TKZ);                                                     \
+    ip += SKIP(O##_TKZ);                                         \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_LKZJ(O)                                            \
   L_##O##_LKZJ: {                                                \
     const ScriptValue& xv = bp[OP.a];                            \
     if (!xv.IsNumber()) goto L_PushLocal;                        \
@@ -1077,9 +1067,10 @@ var_fallback:
     STORE_LOCAL(xv, r);                                          \
     ip = base + OP.b;                                            \
     DISPATCH();                                                  \
-  }                                                              \
-  /* ...; StoreThrough: numbers only, into an element's address */ \
-  /* (the code check proved it); else the first instruction alone. */ \
+  }
+  // ...; StoreThrough: numbers only, into an element's address (the code
+  // check proved it); else the first instruction alone.
+#define FUSED_TKS(O)                                             \
   L_##O##_TKS: {                                                 \
     ScriptValue* b = sp - 1;                                     \
     ScriptValue* target = static_cast<ScriptValue*>(sp[-2].VmObject()); \
@@ -1092,7 +1083,8 @@ var_fallback:
     sp -= 2;                                                     \
     ip += SKIP(O##_TKS);                                         \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_S(O)                                               \
   L_##O##_S: {                                                   \
     ScriptValue* t = sp - 1;                                     \
     ScriptValue* b = sp - 2;                                     \
@@ -1108,8 +1100,9 @@ var_fallback:
     sp -= 3;                                                     \
     ip += SKIP(O##_S);                                           \
     DISPATCH();                                                  \
-  }                                                              \
-  /* z = w P (b O t): numbers only, else O runs alone. */         \
+  }
+  // z = w P (b O t): numbers only, else O runs alone.
+#define FUSED_PZ(O)                                              \
   L_##O##_PZ: {                                                  \
     ScriptValue* t = sp - 1;                                     \
     ScriptValue* b = sp - 2;                                     \
@@ -1118,25 +1111,28 @@ var_fallback:
       goto L_##O;                                                \
     uint32_t r;                                                  \
     ARITH_##O(r, b->Word(), t->Word(), 0);                       \
-    StoreResult(&bp[OP.a], w, ACCUMULATE_##O(OP.b, w->Word(), r)); \
+    bp[OP.a].SetWordOf(*w, ACCUMULATE_##O(OP.b, w->Word(), r));  \
     t->ClearPlain();                                             \
     b->ClearPlain();                                             \
+    w->ClearPlain();                                             \
     sp -= 3;                                                     \
     ip += SKIP(O##_PZ);                                          \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_ACCK(O)                                            \
   L_##O##_ACCK: {                                                \
     ScriptValue& zv = bp[OP.a];                                  \
     const ScriptValue& xv = bp[OP.c];                            \
     if (!zv.IsNumber() || !xv.IsNumber()) goto L_PushLocal;      \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.d, 3);                            \
-    zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));         \
+    zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));        \
     ip += SKIP(O##_ACCK);                                        \
     DISPATCH();                                                  \
-  }                                                              \
-  /* An array of a local and the first step of its index; */    \
-  /* anything but an array the machine made runs PushArray. */  \
+  }
+  // An array of a local and the first step of its index; anything but an
+  // array the machine made runs PushArray.
+#define FUSED_ALL(O)                                             \
   L_##O##_ALL: {                                                 \
     const ScriptValue& av = bp[OP.a];                            \
     const ScriptValue& xv = bp[OP.b];                            \
@@ -1150,7 +1146,8 @@ var_fallback:
     sp += 2;                                                     \
     ip += SKIP(O##_ALL);                                         \
     DISPATCH();                                                  \
-  }                                                              \
+  }
+#define FUSED_ALK(O)                                             \
   L_##O##_ALK: {                                                 \
     const ScriptValue& av = bp[OP.a];                            \
     const ScriptValue& xv = bp[OP.b];                            \
@@ -1162,9 +1159,10 @@ var_fallback:
     sp += 2;                                                     \
     ip += SKIP(O##_ALK);                                         \
     DISPATCH();                                                  \
-  }                                                              \
-  /* The same with a local pushed between them, a number copied */ \
-  /* with its tags, a later step's left operand (a[x + (y + 1) % n]). */ \
+  }
+  // The same with a local pushed between them, a number copied with its
+  // tags, a later step's left operand (a[x + (y + 1) % n]).
+#define FUSED_ALLK(O)                                            \
   L_##O##_ALLK: {                                                \
     const ScriptValue& av = bp[OP.a];                            \
     const ScriptValue& yv = bp[OP.d];                            \
@@ -1179,15 +1177,16 @@ var_fallback:
     sp += 3;                                                     \
     ip += SKIP(O##_ALLK);                                        \
     DISPATCH();                                                  \
-  }                                                              \
-  /* ALL after a push of a local, a number accumulator copied */ \
-  /* with its tags (s = s + a[i + j]). */                         \
+  }
+  // ALL after a push of a local, a number accumulator copied with its
+  // tags (s = s + a[i + j]).
+#define FUSED_LALL(O)                                            \
   L_##O##_LALL: {                                                \
     const ScriptValue& av = bp[OP.b];                            \
     const ScriptValue& xv = bp[OP.c];                            \
     const ScriptValue& yv = bp[OP.d];                            \
     const ScriptValue& zv = bp[OP.a];                            \
-    if (!av.IsVmObject() || !xv.IsNumber() || !yv.IsNumber() || \
+    if (!av.IsVmObject() || !xv.IsNumber() || !yv.IsNumber() ||  \
         !zv.IsNumber())                                          \
       goto L_PushLocal;                                          \
     uint32_t r;                                                  \
@@ -1199,12 +1198,10 @@ var_fallback:
     ip += SKIP(O##_LALL);                                        \
     DISPATCH();                                                  \
   }
-  SCRIPT_FUSED_ARITH_OPS(FUSED_ARITH_HANDLERS, _, _)
-#undef FUSED_ARITH_HANDLERS
 
-  // Loop tests: b holds the pc of the run (a jump back to the test carries
-  // a copy of the entry), d where the loop exits.
-#define FUSED_CMP_HANDLERS(F, X, C)                                                 \
+  // The comparisons. Loop tests: b holds the pc of the run (a jump back to
+  // the test carries a copy of the entry), d where the loop exits.
+#define FUSED_LLJ(C)                                                             \
   L_##C##_LLJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
@@ -1213,16 +1210,18 @@ var_fallback:
       goto loop_test_fallback;                                                   \
     ip = CMP_##C(xv.Bits(), yv.Bits()) ? base + OP.b + RUN(C##_LLJ) : base + OP.d; \
     DISPATCH();                                                                  \
-  }                                                                              \
+  }
+#define FUSED_LKJ(C)                                                             \
   L_##C##_LKJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
-    if (!xv.IsNumber() && !CMP_READS_##C(xv)) goto loop_test_fallback;          \
+    if (!xv.IsNumber() && !CMP_READS_##C(xv)) goto loop_test_fallback;           \
     ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + RUN(C##_LKJ) \
                                                           : base + OP.d;         \
     DISPATCH();                                                                  \
-  }                                                                              \
-  /* Tests of a value computed on the stack: d is where the code goes */       \
-  /* when the comparison fails; the operands on the stack are popped. */        \
+  }
+  // Tests of a value computed on the stack: d is where the code goes when
+  // the comparison fails; the operands on the stack are popped.
+#define FUSED_TLJ(C)                                                             \
   L_##C##_TLJ: {                                                                 \
     const ScriptValue& yv = bp[OP.a];                                            \
     ScriptValue* b = sp - 1;                                                     \
@@ -1236,9 +1235,10 @@ var_fallback:
       b->Clear();                                                                \
     }                                                                            \
     --sp;                                                                        \
-    ip = holds ? ip + SKIP(C##_TLJ) : base + OP.d;                                           \
+    ip = holds ? ip + SKIP(C##_TLJ) : base + OP.d;                               \
     DISPATCH();                                                                  \
-  }                                                                              \
+  }
+#define FUSED_TKJ(C)                                                             \
   L_##C##_TKJ: {                                                                 \
     ScriptValue* b = sp - 1;                                                     \
     bool holds;                                                                  \
@@ -1250,9 +1250,10 @@ var_fallback:
       b->Clear();                                                                \
     }                                                                            \
     --sp;                                                                        \
-    ip = holds ? ip + SKIP(C##_TKJ) : base + OP.d;                                           \
+    ip = holds ? ip + SKIP(C##_TKJ) : base + OP.d;                               \
     DISPATCH();                                                                  \
-  }                                                                              \
+  }
+#define FUSED_TTJ(C)                                                             \
   L_##C##_TTJ: {                                                                 \
     ScriptValue* t = sp - 1;                                                     \
     ScriptValue* b = sp - 2;                                                     \
@@ -1269,34 +1270,43 @@ var_fallback:
     sp -= 2;                                                                     \
     ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
     DISPATCH();                                                                  \
-  }                                                                              \
-  /* On variables that may be globals; b says which are locals. */             \
-  L_##C##_VVJ: {                                                                 \
-    const ScriptValue& xv = *VAR_X();                                            \
-    const ScriptValue& yv = *VAR_Y();                                            \
-    if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto var_fallback;            \
-    ip = CMP_##C(xv.Bits(), yv.Bits()) ? ip + SKIP(C##_VVJ) : base + OP.d;       \
-    DISPATCH();                                                                  \
-  }                                                                              \
-  L_##C##_VCJ: {                                                                 \
-    const ScriptValue& xv = *VAR_X();                                            \
-    if (!CMP_READS_##C(xv)) goto var_fallback;                                  \
-    ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? ip + SKIP(C##_VCJ)    \
-                                                          : base + OP.d;         \
-    DISPATCH();                                                                  \
   }
-  SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _, _)
-#undef FUSED_CMP_HANDLERS
+#define FUSED_NUMBER_ROW(X, shape, op) FUSED_##shape(op)
+  SCRIPT_FUSED_NUMBER_ROWS(FUSED_NUMBER_ROW, _)
+#undef FUSED_NUMBER_ROW
+#undef FUSED_LL
+#undef FUSED_LK
+#undef FUSED_TL
+#undef FUSED_TK
+#undef FUSED_Z
+#undef FUSED_LLZ
+#undef FUSED_LKZ
+#undef FUSED_TLZ
+#undef FUSED_TKZ
+#undef FUSED_LKZJ
+#undef FUSED_TKS
+#undef FUSED_S
+#undef FUSED_PZ
+#undef FUSED_ACCK
+#undef FUSED_ALL
+#undef FUSED_ALK
+#undef FUSED_ALLK
+#undef FUSED_LALL
+#undef FUSED_LLJ
+#undef FUSED_LKJ
+#undef FUSED_TLJ
+#undef FUSED_TKJ
+#undef FUSED_TTJ
   // Tests of texts: the plain comparison and its JumpIfZero in one.
-#define FUSED_TEXT_CMP_HANDLERS(F, X, C)                                            \
-  L_##C##_TTJ: {                                                                 \
+#define FUSED_TEXT_ROW(X, shape, C)                                              \
+  L_##C##_##shape: {                                                             \
     ScriptValue* t = sp - 1;                                                     \
     ScriptValue* b = sp - 2;                                                     \
     bool holds = std::strcmp(b->TextOrView(), t->TextOrView()) TEXT_REL_##C 0;   \
     t->Clear();                                                                  \
     b->Clear();                                                                  \
     sp -= 2;                                                                     \
-    ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
+    ip = holds ? ip + SKIP(C##_##shape) : base + OP.d;                           \
     DISPATCH();                                                                  \
   }
 #define TEXT_REL_LtString <
@@ -1305,8 +1315,8 @@ var_fallback:
 #define TEXT_REL_GeString >=
 #define TEXT_REL_EqString ==
 #define TEXT_REL_NeString !=
-  SCRIPT_FUSED_TEXT_CMP_OPS(FUSED_TEXT_CMP_HANDLERS, _, _)
-#undef FUSED_TEXT_CMP_HANDLERS
+  SCRIPT_FUSED_TEXT_ROWS(FUSED_TEXT_ROW, _)
+#undef FUSED_TEXT_ROW
 #undef TEXT_REL_LtString
 #undef TEXT_REL_LeString
 #undef TEXT_REL_GtString
@@ -1373,33 +1383,25 @@ loop_test_fallback:
     const int32_t index = static_cast<int32_t>(OP.c);                                      \
     ELEMENT(sp++, SKIP(IndexAddrK), load, RUN(kind), L_PushArrayLocal, (void)0);           \
   }
-#define INDEX_TOP(kind, load)                                                               \
-  L_##kind: {                                                                              \
-    const ScriptValue& iv = bp[OP.c];                                                      \
-    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
-    if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;                              \
-    const int32_t index = iv.Int();                                                        \
-    ELEMENT(sp - 1, SKIP(TopIndexAddr), load, RUN(kind), L_PushLocal, (void)0);            \
-  }
-#define INDEX_TOP_K(kind, load)                                                             \
-  L_##kind: {                                                                              \
-    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
-    if (first == nullptr) goto L_PushOperand;                                              \
-    const int32_t index = static_cast<int32_t>(OP.c);                                      \
-    ELEMENT(sp - 1, SKIP(TopIndexAddrK), load, RUN(kind), L_PushOperand, (void)0);         \
-  }
   INDEX_LOCAL(IndexAddr, false)
   INDEX_LOCAL(IndexLoad, true)
   INDEX_LOCAL_K(IndexAddrK, false)
   INDEX_LOCAL_K(IndexLoadK, true)
-  INDEX_TOP(TopIndexAddr, false)
-  INDEX_TOP(TopIndexLoad, true)
-  INDEX_TOP_K(TopIndexAddrK, false)
-  INDEX_TOP_K(TopIndexLoadK, true)
 #undef INDEX_LOCAL
 #undef INDEX_LOCAL_K
-#undef INDEX_TOP
-#undef INDEX_TOP_K
+L_TopIndexLoad: {
+  const ScriptValue& iv = bp[OP.a];
+  ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());
+  if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;
+  const int32_t index = iv.Int();
+  ELEMENT(sp - 1, 1, true, RUN(TopIndexLoad), L_PushLocal, (void)0);
+}
+L_TopIndexLoadK: {
+  ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());
+  if (first == nullptr) goto L_PushOperand;
+  const int32_t index = static_cast<int32_t>(OP.c);
+  ELEMENT(sp - 1, 1, true, RUN(TopIndexLoadK), L_PushOperand, (void)0);
+}
   // PushArray a; PushConst k; AddIndex; LoadThrough; PushVar i; AddIndex
   // [; LoadThrough]: element i of the array in field k of the record in a.
   // Anything but two live arrays and indices inside them (a null or deleted
@@ -1457,33 +1459,19 @@ L_AddIndexLoad: {
   }
   SUM_INDEX(SumIndexAddr, true, false)
   SUM_INDEX(SumIndexLoad, true, true)
-  SUM_INDEX(AddSumIndexAddr, false, false)
   SUM_INDEX(AddSumIndexLoad, false, true)
 #undef SUM_INDEX
 #undef ELEMENT
 #undef LOAD_ELEMENT
-  // PushVar x; NegInt|NegFloat [; Store z]: a number in a local negated as
-  // the plain instructions negate it; anything else runs the push alone.
-#define NEG_INT(w) (0u - (w))
-#define NEG_FLOAT(w) FloatBits(-WordFloat(w))
-#define NEGATED_LOCAL(kind, neg, store)                                      \
-  L_##kind: {                                                              \
-    const ScriptValue& xv = bp[OP.a];                                      \
-    if (!xv.IsNumber()) goto L_PushLocal;                                  \
-    if (store)                                                             \
-      bp[OP.d].SetWordOf(xv, neg(xv.Word()));                              \
-    else                                                                   \
-      (sp++)->InitWordOf(xv, neg(xv.Word()));                              \
-    ip += SKIP(kind);                                                      \
-    DISPATCH();                                                            \
-  }
-  NEGATED_LOCAL(NegIntL, NEG_INT, false)
-  NEGATED_LOCAL(NegFloatL, NEG_FLOAT, false)
-  NEGATED_LOCAL(NegIntLZ, NEG_INT, true)
-  NEGATED_LOCAL(NegFloatLZ, NEG_FLOAT, true)
-#undef NEGATED_LOCAL
-#undef NEG_INT
-#undef NEG_FLOAT
+L_NegFloatLZ: {
+  // PushVar x; NegFloat; Store z: a number in a local negated as the plain
+  // instructions negate it; anything else runs the push alone.
+  const ScriptValue& xv = bp[OP.a];
+  if (!xv.IsNumber()) goto L_PushLocal;
+  bp[OP.d].SetWordOf(xv, FloatBits(-WordFloat(xv.Word())));
+  ip += SKIP(NegFloatLZ);
+  DISPATCH();
+}
 L_AppendText: {
   // PushVar s; PushString k; Concat; Store s: s grows in place.
   ScriptValue* text = &bp[OP.a];
@@ -1510,8 +1498,6 @@ L_AppendText: {
 #undef FAULT_AT
 #undef RUN
 #undef SKIP
-#undef VAR_X
-#undef VAR_Y
 #undef REL_INT
 #undef REL_FLOAT
 #undef STORE_LOCAL

@@ -6,8 +6,8 @@
 ScriptVM::ScriptVM(MemoryBlock* block, uint32_t stackSlots)
     : image_(block, this), machine_(image_, this, stackSlots) {}
 
-ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity)
-    : image_(block, this), machine_(image_, this, 0) {
+ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, uint32_t stackSlots)
+    : image_(block, this), machine_(image_, this, stackSlots) {
   builder_.emplace(image_, codeCapacity, globalCapacity);
 }
 

@@ -38,8 +38,9 @@ public:
   ScriptVM(MemoryBlock* block, uint32_t stackSlots);
   // Compile time: codeCapacity zeroed instructions with PC 1,
   // globalCapacity empty globals, an empty string pool and module 0
-  // "<export>" as the current module (see ScriptBuilder).
-  ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity);
+  // "<export>" as the current module (see ScriptBuilder); the code check
+  // measures frames against stackSlots stack values (made only if it runs).
+  ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, uint32_t stackSlots = 0);
   ~ScriptVM();
   ScriptVM(const ScriptVM&) = delete;
   ScriptVM& operator=(const ScriptVM&) = delete;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,6 +208,18 @@ void FreeWReturnZ(ScriptAssembler& a) {
   Return(a);
 }
 
+// Whether the table holds the form of a shape (the end of its kind's name,
+// "_ACCK") around the operation op.
+bool HasForm(int32_t op, const std::string& shape) {
+  for (const ScriptFusedForm& form : kScriptFusedForms) {
+    const std::string name = form.name;
+    if (form.op == op && name.size() > shape.size() &&
+        name.compare(name.size() - shape.size(), shape.size(), shape) == 0)
+      return true;
+  }
+  return false;
+}
+
 const int32_t kArithOps[] = {OpAddInt,   OpSubInt,   OpMulInt,   OpDivInt,  OpModInt,
                              OpAddFloat, OpSubFloat, OpMulFloat, OpDivFloat};
 const int32_t kCompareOps[] = {OpLtInt,   OpLeInt,   OpGtInt,   OpGeInt,   OpEqInt,   OpNeInt,
@@ -266,33 +279,15 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
   }
 }
 
-// The operation a row of the arithmetic or comparison families stands for:
-// the opcode whose name starts the kind's name.
-int32_t OperationOf(const std::string& kind) {
-  static const std::pair<const char*, int32_t> kOps[] = {
-      {"AddInt", OpAddInt},     {"SubInt", OpSubInt},     {"MulInt", OpMulInt},
-      {"DivInt", OpDivInt},     {"ModInt", OpModInt},     {"AddFloat", OpAddFloat},
-      {"SubFloat", OpSubFloat}, {"MulFloat", OpMulFloat}, {"DivFloat", OpDivFloat},
-      {"LtInt", OpLtInt},       {"LeInt", OpLeInt},       {"GtInt", OpGtInt},
-      {"GeInt", OpGeInt},       {"EqInt", OpEqInt},       {"NeInt", OpNeInt},
-      {"LtFloat", OpLtFloat},   {"LeFloat", OpLeFloat},   {"GtFloat", OpGtFloat},
-      {"GeFloat", OpGeFloat},   {"EqFloat", OpEqFloat},   {"NeFloat", OpNeFloat},
-      {"LtString", OpLtString}, {"LeString", OpLeString}, {"GtString", OpGtString},
-      {"GeString", OpGeString}, {"EqString", OpEqString}, {"NeString", OpNeString}};
-  for (const auto& [name, op] : kOps)
-    if (kind.rfind(std::string(name) + "_", 0) == 0) return op;
-  return 0;
-}
-
-// Every row of the arithmetic and comparison families (numbers and texts)
-// in the table of forms, emitted from its pattern: the fuser must decode
-// the run into the row's kind, and the run must do what the plain
-// instructions do. The V rows are emitted with each of their variables a
-// global in turn; the A rows (an array pushed before the operands) with w
-// an array and w a number, and they store the result through the address
-// of the pushed array's first element, read back through w. The S rows
-// store through the address of w[0], made before their operands, which
-// come from the globals (a push of a local would fuse with what follows).
+// Every row of the table of forms around an arithmetic or comparison
+// instruction (numbers and texts), emitted from its pattern: the fuser must
+// decode the run into the row's kind, and the run must do what the plain
+// instructions do. The A rows (an array pushed before the operands) are
+// emitted with w an array and w a number, and they store the result through
+// the address of the pushed array's first element, read back through w. The
+// S rows store through the address of w[0], made before their operands,
+// which come from the globals (a push of a local would fuse with what
+// follows).
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
   const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
@@ -305,17 +300,13 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
   std::vector<Case> cases;
   for (const ScriptFusedForm& form : kScriptFusedForms) {
     const std::string kind = form.name;
-    const int32_t op = OperationOf(kind);
+    const int32_t op = form.op;
     if (op == 0) continue;  // element and text forms: the tests below
     const bool compare = std::string(form.pattern).find("JumpIfZero") != std::string::npos;
     const bool floats = kind.find("Float") != std::string::npos;
     std::vector<std::string> tokens;
     std::stringstream in(form.pattern);
     for (std::string t; std::getline(in, t, ';');) tokens.push_back(t.substr(t.find_first_not_of(' ')));
-    // Where the V and W variables live: (x, y, z) global or local.
-    std::vector<std::array<bool, 3>> places = {{false, false, false}};
-    if (form.pattern[0] == 'V')
-      places = {{true, false, false}, {false, true, false}, {true, true, true}, {true, false, true}};
     // An accumulator pushed before the array (L z; A a; ...) stays below
     // what the run leaves.
     const bool pushesArray = form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0;
@@ -327,125 +318,114 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // one of no fused family (&&), a comparison's jump by JumpIfNotZero, an
     // accumulation's outer operation by a division, which can fault.
     const int neighbours = compare || accumulates ? 3 : 2;
-    for (const std::array<bool, 3>& global : places) {
-      // A V row with a constant needs x global (else a local row matches);
-      // a row on locals alone is not a V row.
-      if (form.pattern[0] == 'V' && tokens[1][0] == 'C' && !global[0]) continue;
-      for (int variant = 0; variant < 2 * (pushesArray || storesThrough ? 2 : 1) * neighbours; ++variant) {
-        const int constant = variant / neighbours, neighbour = variant % neighbours;
-        Case c{kind + "_" + std::to_string(global[0]) + std::to_string(global[1]) +
-                   std::to_string(global[2]) + "_" + std::to_string(constant) + "_" + std::to_string(neighbour),
-               form.kind, 0, neighbour != 0};
-        a.Function(c.name.c_str(), kArgs, 0);
-        if (constant >= 2) {
-          // w = new [2]
-          a.Int(2);
-          a.Op(OpNewArrayTop);
-          Var(a, OpStore, kW);
-        }
-        // The globals take the arguments first.
-        const int32_t slots[3] = {kX, kY, kZ}, globals[3] = {gx, gy, gz};
-        for (int v = 0; v < 3; ++v) {
-          Var(a, OpPushVar, slots[v]);
-          a.Ref(OpStore, globals[v], REF_GLOBAL);
-        }
-        Barrier(a);
-        // The operands the pattern finds on the stack.
-        int before = 0;
-        for (const std::string& t : tokens) {
-          if (t == "O" || t == "C") break;
-          ++before;
-        }
-        if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
-        if (accumulatorBelow) {
-          Var(a, OpPushVar, kZ);
-          Barrier(a);
-        }
-        if (storesThrough) {
-          a.Ref(OpPushArray, kW, REF_FRAME);
-          a.Int(0);
-          a.Op(OpAddIndex);
-          for (int k = 0; k < 2 - before; ++k) a.Ref(OpPushVar, k == 0 ? gx : gy, REF_GLOBAL);
-          before = 2;
-        }
-        for (int k = 0; k < 2 - before; ++k) {
-          Var(a, OpPushVar, k == 0 ? kX : kY);
-          Barrier(a);
-        }
-        c.pc = a.Here();
-        ScriptInstruction* no = nullptr;
-        bool stored = false, storedGlobal = false;
-        for (const std::string& t : tokens) {
-          const char v = t.size() > 2 ? t[2] : ' ';
-          const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
-          if (t[0] == 'A') {
-            Var(a, OpPushArray, kW);
-          } else if (t[0] == 'L') {
-            Var(a, OpPushVar, slots[index]);
-          } else if (t[0] == 'V') {
-            if (global[index])
-              a.Ref(OpPushVar, globals[index], REF_GLOBAL);
-            else
-              Var(a, OpPushVar, slots[index]);
-          } else if (t == "K k" || t == "C k") {
-            if (constant % 2 == 0) a.Int(3); else a.Float(0.5f);
-          } else if (t == "O" || t == "C") {
-            a.Op(neighbour == 1 ? OpLogicalAnd : op);
-          } else if (t == "P") {
-            if (neighbour == 2) a.Op(floats ? OpDivFloat : OpDivInt); else a.Op(floats ? OpSubFloat : OpSubInt);
-          } else if (t[0] == 'Z') {
-            Var(a, OpStore, kZ);
-            stored = true;
-          } else if (t[0] == 'W') {
-            if (global[2]) a.Ref(OpStore, gz, REF_GLOBAL); else Var(a, OpStore, kZ);
-            stored = true;
-            storedGlobal = global[2];
-          } else if (t == "S") {
-            a.Op(OpStoreThrough);
-          } else if (t == "Jump t") {
-            ScriptInstruction* j = a.Op(OpJump);
-            a.PatchTarget(j, a.Here());
-          } else if (t.rfind("JumpIfZero", 0) == 0) {
-            no = a.Op(neighbour == 2 ? OpJumpIfNotZero : OpJumpIfZero);
-          } else {
-            ADD_FAILURE() << kind << ": no emitter for '" << t << "'";
-          }
-        }
-        if (compare) {
-          a.Int(1);
-          Return(a);
-          a.PatchTarget(no, a.Here());
-          a.Int(0);
-        } else if (stored) {
-          if (storedGlobal) a.Ref(OpPushVar, gz, REF_GLOBAL); else Var(a, OpPushVar, kZ);
-        } else if (storesThrough) {
-          a.Ref(OpPushArray, kW, REF_FRAME);
-          a.Int(0);
-          a.Op(OpAddIndex);
-          a.Op(OpLoadThrough);
-        } else if (pushesArray) {
-          // z = result; [y = x, the local pushed between;] (pushed array)[0]
-          // = z; return w[0]
-          Var(a, OpStore, kZ);
-          if (form.pattern[0] == 'A' && before == 4) Var(a, OpStore, kY);
-          a.Int(0);
-          a.Op(OpAddIndex);
-          Var(a, OpPushVar, kZ);
-          a.Op(OpStoreThrough);
-          if (form.pattern[0] == 'L') Var(a, OpStore, kY);  // the accumulator below
-          Var(a, OpPushArray, kW);
-          a.Int(0);
-          a.Op(OpAddIndex);
-          a.Op(OpLoadThrough);
-        }
-        Return(a);
-        cases.push_back(c);
+    for (int variant = 0; variant < 2 * (pushesArray || storesThrough ? 2 : 1) * neighbours; ++variant) {
+      const int constant = variant / neighbours, neighbour = variant % neighbours;
+      Case c{kind + "_" + std::to_string(constant) + "_" + std::to_string(neighbour), form.kind, 0,
+             neighbour != 0};
+      a.Function(c.name.c_str(), kArgs, 0);
+      if (constant >= 2) {
+        // w = new [2]
+        a.Int(2);
+        a.Op(OpNewArrayTop);
+        Var(a, OpStore, kW);
       }
+      // The globals take the arguments first.
+      const int32_t slots[3] = {kX, kY, kZ}, globals[3] = {gx, gy, gz};
+      for (int v = 0; v < 3; ++v) {
+        Var(a, OpPushVar, slots[v]);
+        a.Ref(OpStore, globals[v], REF_GLOBAL);
+      }
+      Barrier(a);
+      // The operands the pattern finds on the stack.
+      int before = 0;
+      for (const std::string& t : tokens) {
+        if (t == "O" || t == "C") break;
+        ++before;
+      }
+      if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
+      if (accumulatorBelow) {
+        Var(a, OpPushVar, kZ);
+        Barrier(a);
+      }
+      if (storesThrough) {
+        a.Ref(OpPushArray, kW, REF_FRAME);
+        a.Int(0);
+        a.Op(OpAddIndex);
+        for (int k = 0; k < 2 - before; ++k) a.Ref(OpPushVar, k == 0 ? gx : gy, REF_GLOBAL);
+        before = 2;
+      }
+      for (int k = 0; k < 2 - before; ++k) {
+        Var(a, OpPushVar, k == 0 ? kX : kY);
+        Barrier(a);
+      }
+      c.pc = a.Here();
+      ScriptInstruction* no = nullptr;
+      bool stored = false;
+      for (const std::string& t : tokens) {
+        const char v = t.size() > 2 ? t[2] : ' ';
+        const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
+        if (t[0] == 'A') {
+          Var(a, OpPushArray, kW);
+        } else if (t[0] == 'L') {
+          Var(a, OpPushVar, slots[index]);
+        } else if (t == "K k") {
+          if (constant % 2 == 0) a.Int(3); else a.Float(0.5f);
+        } else if (t == "O" || t == "C") {
+          a.Op(neighbour == 1 ? OpLogicalAnd : op);
+        } else if (t == "P") {
+          if (neighbour == 2) a.Op(floats ? OpDivFloat : OpDivInt); else a.Op(floats ? OpSubFloat : OpSubInt);
+        } else if (t[0] == 'Z') {
+          Var(a, OpStore, kZ);
+          stored = true;
+        } else if (t == "S") {
+          a.Op(OpStoreThrough);
+        } else if (t == "Jump t") {
+          ScriptInstruction* j = a.Op(OpJump);
+          a.PatchTarget(j, a.Here());
+        } else if (t.rfind("JumpIfZero", 0) == 0) {
+          no = a.Op(neighbour == 2 ? OpJumpIfNotZero : OpJumpIfZero);
+        } else {
+          ADD_FAILURE() << kind << ": no emitter for '" << t << "'";
+        }
+      }
+      if (compare) {
+        a.Int(1);
+        Return(a);
+        a.PatchTarget(no, a.Here());
+        a.Int(0);
+      } else if (stored) {
+        Var(a, OpPushVar, kZ);
+      } else if (storesThrough) {
+        a.Ref(OpPushArray, kW, REF_FRAME);
+        a.Int(0);
+        a.Op(OpAddIndex);
+        a.Op(OpLoadThrough);
+      } else if (pushesArray) {
+        // z = result; [y = x, the local pushed between;] (pushed array)[0]
+        // = z; return w[0]
+        Var(a, OpStore, kZ);
+        if (form.pattern[0] == 'A' && before == 4) Var(a, OpStore, kY);
+        a.Int(0);
+        a.Op(OpAddIndex);
+        Var(a, OpPushVar, kZ);
+        a.Op(OpStoreThrough);
+        if (form.pattern[0] == 'L') Var(a, OpStore, kY);  // the accumulator below
+        Var(a, OpPushArray, kW);
+        a.Int(0);
+        a.Op(OpAddIndex);
+        a.Op(OpLoadThrough);
+      }
+      Return(a);
+      cases.push_back(c);
     }
   }
   Load(a);
-  // Every row of the three families, the V and A rows several times.
-  ASSERT_GT(cases.size(), 2 * (15 * 9 + 7 * 12u + 6));
+  // Every row around an operation was emitted, and fuses where it stands.
+  std::set<ScriptExecKind> emitted;
+  for (const Case& c : cases)
+    if (!c.neighbour) emitted.insert(c.kind);
+  for (const ScriptFusedForm& form : kScriptFusedForms)
+    EXPECT_TRUE(form.op == 0 || emitted.count(form.kind)) << form.name << " was not emitted";
   std::vector<ScriptValue> operands = Operands();
   operands.push_back(Text("12"));
   operands.push_back(Text("13"));
@@ -465,11 +445,12 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
 TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
   ScriptAssembler a(block_, 16384);
   std::vector<std::string> names;
-  // Where each accumulation starts, and whether it must fuse: P an add,
-  // subtract or multiply (which cannot fault) of O's class (integer or
-  // float), y a constant (no script or benchmark accumulates x O y of two
-  // locals). The neighbours that must not fuse are tried too: a division or
-  // a remainder (which fault), the bitwise and logical operations.
+  // Where each accumulation starts, and whether it must fuse: the table has
+  // the form for O, P an add, subtract or multiply (which cannot fault) of
+  // O's class (integer or float), y a constant (no script or benchmark
+  // accumulates x O y of two locals). The neighbours that must not fuse are
+  // tried too: a division or a remainder (which fault), the bitwise and
+  // logical operations.
   std::vector<std::pair<uint32_t, bool>> starts;
   const int32_t outer[] = {OpAddInt,   OpSubInt,   OpMulInt,   OpAddFloat, OpSubFloat, OpMulFloat,
                            OpDivInt,   OpModInt,   OpDivFloat, OpBitOr,    OpBitAnd,   OpBitXor,
@@ -488,7 +469,8 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
         names.push_back("Acc_" + std::to_string(op) + "_" + std::to_string(p) + "_" +
                         std::to_string(local));
         a.Function(names.back().c_str(), kArgs, 0);
-        starts.emplace_back(a.Here(), accumulates(p) && isFloat(op) == isFloat(p) && !local);
+        starts.emplace_back(a.Here(),
+                            accumulates(p) && isFloat(op) == isFloat(p) && !local && HasForm(op, "_ACCK"));
         Var(a, OpPushVar, kZ);
         Var(a, OpPushVar, kX);
         if (local)
@@ -519,7 +501,8 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
 // accumulator, pushed first, stays on the left, so the result keeps its tags
 // (an empty or non-number accumulator runs the instructions one by one). The
 // neighbours must not fuse: a division, remainder or bitwise operation as P,
-// P of the other class than O, a store to something else.
+// P of the other class than O, a store to something else, an O the table
+// has no such form for.
 TEST_F(FusionTest, AccumulationsOfComputedValuesMatchThePlainInstructions) {
   ScriptAssembler a(block_, 16384);
   struct Case {
@@ -543,7 +526,7 @@ TEST_F(FusionTest, AccumulationsOfComputedValuesMatchThePlainInstructions) {
         // z = z P (x O y), or w = z P (x O y): the store names any local
         cases.push_back({"AccT_" + std::to_string(op) + "_" + std::to_string(p) + "_" +
                              std::to_string(toW),
-                         0, accumulates(p) && isFloat(op) == isFloat(p)});
+                         0, accumulates(p) && isFloat(op) == isFloat(p) && HasForm(op, "_PZ")});
         a.Function(cases.back().name.c_str(), kArgs, 0);
         Var(a, OpPushVar, kZ);
         Barrier(a);
@@ -679,7 +662,7 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
     a.Op(OpAddIndex);
     a.Op(OpLoadThrough);
     finish();
-    // The same with the array on the stack (TopIndexAddrK, TopIndexLoadK).
+    // The same with the array on the stack (TopIndexLoadK).
     names.push_back("TopK_" + std::to_string(k));
     a.Function(names.back().c_str(), kArgs, 0);
     newArray();
@@ -694,9 +677,8 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
     a.Op(OpLoadThrough);
     finish();
   }
-  // w[x] = y; return w[x] with the array on the stack (TopIndexAddr,
-  // TopIndexLoad), and w[x + 1] at an index computed on the stack
-  // (AddIndexLoad).
+  // w[x] = y; return w[x] with the array on the stack (TopIndexLoad), and
+  // w[x + 1] at an index computed on the stack (AddIndexLoad).
   a.Function("TopL", kArgs, 0);
   newArray();
   Var(a, OpPushVar, kW);
@@ -765,7 +747,7 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   Return(a);
   // Indexing from an element's address (a structure inside an array,
   // passed to a function) counts from that element: z = &w[1] with
-  // w[1] = y and w[3] = x, then z[x] = 7 (TopIndexAddr), and z[2] read
+  // w[1] = y and w[3] = x, then z[x] = 7, and z[2] read
   // through IndexLoadK or TopIndexLoadK, or z[x] or z[x + 1] read through
   // TopIndexLoad or AddIndexLoad, each adding w[2].
   auto fromElement = [&](const char* name, const std::function<void()>& read) {
@@ -818,8 +800,7 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   });
   Load(a);
 
-  for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
-                              EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad})
+  for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexLoad, EK_TopIndexLoadK, EK_AddIndexLoad})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = ElementValues();
   std::vector<ScriptValue> indices = ElementIndices();
@@ -965,7 +946,7 @@ TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
   // w[x + y] = 7; z = w[x + y], the sum of a value on the stack and a local
   // (SumIndexAddr, SumIndexLoad) or of two values on the stack
-  // (AddSumIndexAddr, AddSumIndexLoad); w a new array of 4, or x itself.
+  // (AddSumIndexLoad); w a new array of 4, or x itself.
   auto sum = [&](bool local) {
     Var(a, OpPushVar, kX);
     Barrier(a);
@@ -1003,7 +984,7 @@ TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
   }
   Load(a);
 
-  for (ScriptExecKind kind : {EK_SumIndexAddr, EK_SumIndexLoad, EK_AddSumIndexAddr, EK_AddSumIndexLoad})
+  for (ScriptExecKind kind : {EK_SumIndexAddr, EK_SumIndexLoad, EK_AddSumIndexLoad})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> indices = Operands();
   indices.push_back(Int(3));
@@ -1366,8 +1347,7 @@ TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
       Return(a);
     }
   }
-  // -x, z = -x and x = -x for a local x of every kind (NegIntL, NegFloatL,
-  // NegIntLZ, NegFloatLZ).
+  // -x, z = -x and x = -x for a local x of every kind (NegFloatLZ).
   std::vector<std::string> locals;
   for (int32_t op : {OpNegInt, OpNegFloat}) {
     for (int32_t z : {-1, kZ, kX}) {
@@ -1384,8 +1364,7 @@ TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
   }
   Load(a);
   // A negated constant is folded by the compiler: it has no fused form.
-  for (ScriptExecKind kind : {EK_NegIntL, EK_NegFloatL, EK_NegIntLZ, EK_NegFloatLZ})
-    EXPECT_TRUE(Made(kind)) << kind;
+  EXPECT_TRUE(Made(EK_NegFloatLZ));
   for (const std::string& name : names) Compare(name, {Int(0)}, {Int(0)}, Int(0));
   std::vector<ScriptValue> operands = AllOperands();
   operands.push_back(Float(std::numeric_limits<float>::quiet_NaN()));
@@ -1401,6 +1380,21 @@ TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {
   Var(a, OpStore, kZ);
   Var(a, OpPushVar, kZ);
   Return(a);
+  // The same inside the fused runs of the table: x / 0 with x computed on
+  // the stack (DivInt_TK) and x % 0 (ModInt_LK), each faulting at its
+  // operation, the run's second and third instruction.
+  a.Function("DivTop", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Barrier(a);
+  const uint32_t topRun = a.Here();
+  a.Int(0);
+  a.Op(OpDivInt);
+  Return(a);
+  const uint32_t mod = a.Function("Mod", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  a.Int(0);
+  a.Op(OpModInt);
+  Return(a);
   Load(a);
   ScriptValue args[kArgs] = {Int(1), Int(0), Int(0), Int(0)};
   Outcome o = Run(*fused_, "Div", args);
@@ -1408,4 +1402,21 @@ TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {
   std::string where = "at instruction " + std::to_string(f + 3) + " in 'Div'";
   EXPECT_NE(o.error.find("integer division by zero"), std::string::npos) << o.error;
   EXPECT_NE(o.error.find(where), std::string::npos) << o.error;
+
+  EXPECT_EQ(KindAt(topRun), EK_DivInt_TK);
+  EXPECT_EQ(KindAt(mod + 1), EK_ModInt_LK);
+  const struct {
+    const char* name;
+    uint32_t at;
+    const char* fault;
+  } runs[] = {{"DivTop", topRun + 1, "integer division by zero"}, {"Mod", mod + 3, "integer remainder by zero"}};
+  for (const auto& run : runs) {
+    o = Run(*fused_, run.name, args);
+    EXPECT_EQ(o.status, -1) << run.name;
+    EXPECT_NE(o.error.find(run.fault), std::string::npos) << o.error;
+    EXPECT_NE(o.error.find("at instruction " + std::to_string(run.at) + " in '" + run.name + "'"),
+              std::string::npos)
+        << o.error;
+    EXPECT_EQ(o, Run(*plain_, run.name, args)) << run.name;
+  }
 }

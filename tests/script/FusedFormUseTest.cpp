@@ -1,0 +1,136 @@
+// A fused form earns its row in the table of forms (ScriptExecKinds.h) only
+// when some committed script produces it: the game's scripts, the scripts
+// of the tests and the benchmark programs. Each is compiled as bndc compiles
+// it (from the folder it names its includes from), checked and decoded with
+// fusion on, and the fused kinds the decoded code holds are gathered; a row
+// that none of them produces fails here, with the list of what each script
+// produces so that the row can go or a script can be named that needs it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/Parser.h"
+#include "script/ScriptExecKinds.h"
+#include "script/ScriptInterpreter.h"
+#include "script/ScriptLimits.h"
+#include "script/ScriptVM.h"
+#include "tests/core/LogCapture.h"
+#include "tests/core/TestPaths.h"
+#include "tests/script/ValuePoolFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Source {
+  fs::path file;     // the source
+  fs::path runFrom;  // the folder its includes are named from
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sources under root that compile on their own, as
+// tests/script/compile_all_scripts.py picks them: not one another source
+// includes (it relies on what its includer declares first), not one that
+// states the compile error it must fail with.
+std::vector<Source> CommittedSources(const fs::path& root, const fs::path& runFrom) {
+  std::vector<Source> all;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && e.path().extension() == ".bnd")
+      all.push_back({e.path(), runFrom.empty() ? e.path().parent_path() : runFrom});
+  const std::regex include(R"re(^\s*include\s+"([^"]+)")re");
+  std::set<fs::path> included;
+  for (const Source& s : all) {
+    std::ifstream in(s.file);
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (!std::regex_search(line, m, include)) continue;
+      std::string name = m[1];
+      for (char& c : name)
+        if (c == '\\') c = '/';
+      included.insert(fs::weakly_canonical(s.runFrom / name));
+    }
+  }
+  std::vector<Source> sources;
+  for (const Source& s : all)
+    if (!included.count(fs::weakly_canonical(s.file)) &&
+        ReadText(s.file).find("// error: ") == std::string::npos)
+      sources.push_back(s);
+  return sources;
+}
+
+// The kind of each decoded entry, told apart by its handler.
+std::vector<ScriptExecKind> DecodedKinds(ScriptVM& program) {
+  std::vector<ScriptDecodedOp> table(EK_Count);
+  for (uint32_t k = 0; k < EK_Count; ++k)
+    table[k].handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(k));
+  ScriptInterpreterLink(table.data(), EK_Count);
+  std::map<const void*, ScriptExecKind> kindOf;
+  for (uint32_t k = 0; k < EK_Count; ++k) kindOf.emplace(table[k].handler, static_cast<ScriptExecKind>(k));
+  std::vector<ScriptExecKind> kinds;
+  const ScriptDecodedOp* ops = program.RunState().Ops();
+  for (uint32_t pc = 0; pc < program.CodeCount(); ++pc) kinds.push_back(kindOf.at(ops[pc].handler));
+  return kinds;
+}
+
+class FusedFormUseTest : public ValuePoolFixture {};
+
+}  // namespace
+
+TEST_F(FusedFormUseTest, EveryRowOfTheTableIsProducedByACommittedScript) {
+  const fs::path root = zdtest::SourceDir();
+  std::vector<Source> sources = CommittedSources(root / "data/scripts", root / "data");
+  for (const char* folder : {"tests", "bench/programs"}) {
+    const std::vector<Source> more = CommittedSources(root / folder, {});
+    sources.insert(sources.end(), more.begin(), more.end());
+  }
+  ASSERT_GE(sources.size(), 30u);  // every folder was found
+
+  constexpr uint32_t kFirstFused = EK_Count - kScriptFusedFormCount;
+  // For each fused form, the scripts that produce it and at how many places.
+  std::map<uint32_t, std::map<std::string, int>> producers;
+  char saved[PATH_MAX];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  for (const Source& s : sources) {
+    const std::string name = fs::relative(s.file, root).string();
+    SCOPED_TRACE(name);
+    ASSERT_EQ(::chdir(s.runFrom.c_str()), 0);
+    {
+      LogCapture quiet;
+      const std::string file = fs::relative(s.file, s.runFrom).string();
+      Parser parser(file.c_str(), "", ScriptLoadLimits().maxCode, kGameScriptSizes.globals,
+                    kGameScriptSizes.stackSlots, nullptr, true);
+      EXPECT_TRUE(parser.Ok()) << parser.Report();
+      if (parser.Ok()) {
+        ASSERT_TRUE(parser.Program()->Verify()) << parser.Program()->RunState().Failure();
+        for (ScriptExecKind kind : DecodedKinds(*parser.Program()))
+          if (kind >= kFirstFused) ++producers[kind][name];
+      }
+    }
+    ASSERT_EQ(::chdir(saved), 0);
+  }
+
+  std::string made;
+  for (const auto& [kind, scripts] : producers) {
+    made += std::string(kScriptFusedForms[kind - kFirstFused].name) + ":";
+    for (const auto& [script, places] : scripts) made += " " + script + " (" + std::to_string(places) + ")";
+    made += "\n";
+  }
+  std::string unused;
+  for (uint32_t kind = kFirstFused; kind < EK_Count; ++kind)
+    if (!producers.count(kind)) unused += std::string(" ") + kScriptFusedForms[kind - kFirstFused].name;
+  EXPECT_EQ(unused, "") << "these fused forms are produced by no committed script; the forms they "
+                           "produce, and where:\n"
+                        << made;
+}

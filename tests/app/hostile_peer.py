@@ -201,13 +201,14 @@ def main():
         p.close()
 
     # Players up to the game's eight (the host and the joiner already are two),
-    # then a ninth.
+    # then a ninth; each from a machine of its own (127.0.0.N), since one
+    # address makes only a few new players.
     players = []
     for i in range(6):
-        answer, p = login(port, 'Extra%d' % i, 'own', password)
+        answer, p = login(port, 'Extra%d' % i, 'own', password, '127.0.0.%d' % (10 + i))
         out.write('extra %d: %s\n' % (i, answer))
         players.append(p)
-    answer, p = login(port, 'Ninth', 'own', password)
+    answer, p = login(port, 'Ninth', 'own', password, '127.0.0.16')
     out.write('ninth: %s\n' % answer)
     p.close()
 

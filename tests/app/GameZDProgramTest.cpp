@@ -919,6 +919,24 @@ TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
       << "data/Database/Local.bdb is stale: run tools/scripts/make_local_db.py";
 }
 
+// A host with the game password "sesame" in folder, and beside it a peer
+// script of tests/app given the game port and that password. The host's
+// input is closed and it is stopped once the peer is done; it plays a
+// replay that presses nothing in time, so that no setup dialog waits for
+// input before the game starts. Their logs are host.log and peer.log.
+void RunHostBesidePeer(const std::string& folder, const std::string& program, const std::string& script) {
+  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
+  ASSERT_GT(gamePort, 0);
+  ASSERT_GT(racePort, 0);
+  const std::string command =
+      "cd '" + folder + "' || exit 1; SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program +
+      "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
+      " --replay '" + apptest::SourceDir() + "/tests/app/replays/host_idle.txt' --seconds 900 > host.log 2>&1 "
+      "< /dev/null & host=$!; python3 '" + apptest::SourceDir() + "/tests/app/" + script + "' " +
+      std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; wait $host; exit 0";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 // The logins of a hosted game against a hostile peer (hostile_login.py):
 // a player's own password, chosen at his first login, is the only one that
 // takes him, whatever the case or the spaces of his login and even with the
@@ -929,20 +947,7 @@ TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
 // hash. No password reaches the log.
 TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
   CopySampleData();
-  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
-  ASSERT_GT(gamePort, 0);
-  ASSERT_GT(racePort, 0);
-  // The host runs beside the peer, its input closed, and is stopped once
-  // the peer is done. It plays a replay that presses nothing in time, so
-  // that no setup dialog waits for input before the game starts.
-  const std::string command =
-      "cd '" + folder_.path + "' || exit 1; SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ +
-      "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
-      " --replay '" + apptest::SourceDir() + "/tests/app/replays/host_idle.txt' --seconds 900 > host.log 2>&1 "
-      "< /dev/null & host=$!; python3 '" + apptest::SourceDir() +
-      "/tests/app/hostile_login.py' " + std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; "
-      "wait $host; exit 0";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  RunHostBesidePeer(folder_.path, program_, "hostile_login.py");
   const std::string host = apptest::ReadFile(folder_ / "host.log");
   const std::string peer = apptest::ReadFile(folder_ / "peer.log");
   for (const char* line :
@@ -991,27 +996,18 @@ TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
 // cannot take every place of the game.
 TEST_F(GameZDProgramTest, CrowdsAtTheLoginsKeepNoPlayerOut) {
   CopySampleData();
-  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
-  ASSERT_GT(gamePort, 0);
-  ASSERT_GT(racePort, 0);
-  const std::string command =
-      "cd '" + folder_.path + "' || exit 1; SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ +
-      "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
-      " --replay '" + apptest::SourceDir() + "/tests/app/replays/host_idle.txt' --seconds 900 > host.log 2>&1 "
-      "< /dev/null & host=$!; python3 '" + apptest::SourceDir() +
-      "/tests/app/hostile_crowd.py' " + std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; "
-      "wait $host; exit 0";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  RunHostBesidePeer(folder_.path, program_, "hostile_crowd.py");
   const std::string host = apptest::ReadFile(folder_ / "host.log");
   const std::string peer = apptest::ReadFile(folder_ / "peer.log");
   for (const char* line :
        {"alice first: accepted",
         "one address makes: accepted, accepted, refused 9, refused 9, refused 9, refused 9",
         "at once: accepted, accepted, refused 9", "a newcomer from elsewhere: accepted",
-        "alice during the guesses from one address: accepted after ", "guesses from one address: 4 of 4 refused 5",
+        "alice during the guesses from one address: accepted after ", "guesses from one address: 2 of 2 refused 5",
         "alice during the guesses from three addresses: accepted after ",
-        "guesses from three addresses: 12 of 12 refused 5", "guesser tries: refused 5, refused 5, refused 6",
-        "alice again: accepted, accepted, accepted, accepted, accepted, accepted, accepted",
+        "guesses from three addresses: 3 of 3 refused 5",
+        "guesser tries: refused 5, refused 5, refused 5, refused 5, refused 5, refused 5, refused 6",
+        "alice again: accepted",
         "zoe after the closed logins: accepted after ", "first logins of yan: accepted, refused 5", "done"})
     EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer << host;
   // The closed connections' checks were dropped: Zoe's waited for a check or

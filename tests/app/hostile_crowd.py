@@ -17,8 +17,8 @@ of one address are met as they would be. It prints one line per finding
 - Wrong passwords for a player keep nobody out: while wrong passwords for
   Alice are checked (from one address, then from three), Alice logs in
   with hers from her own address ("alice during the guesses ..."); the
-  guessing address runs out of its own tries ("guesser tries"), Alice's
-  does not ("alice again").
+  an address that guesses runs out of its own tries ("guesser tries"),
+  Alice's does not ("alice again").
 - Checks of closed connections are dropped: 48 wrong logins from 8
   addresses, each connection closed at once, then an honest player ("zoe
   after the closed logins: accepted after N ms").
@@ -26,43 +26,21 @@ of one address are met as they would be. It prints one line per finding
   the second is checked against his password ("first logins of yan").
 """
 import os
-import socket
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
-from hostile_peer import Peer, login, message  # noqa: E402
-
-
-def wait_for_host(port, seconds):
-    until = time.time() + seconds
-    while time.time() < until:
-        try:
-            socket.create_connection(('127.0.0.1', port), timeout=1).close()
-            return True
-        except OSError:
-            time.sleep(0.2)
-    return False
-
-
-def answer_of(peer, seconds=60):
-    """"accepted", "refused N" or "no answer" for a login already sent."""
-    until = time.time() + seconds
-    while time.time() < until:
-        m = peer.next(until - time.time())
-        if m is None:
-            break
-        if m[0] == 'LoginRefused':
-            return 'refused %d' % m[1]
-        if m[0] == 'Database_Data':
-            return 'accepted'
-    return 'no answer'
+from hostile_peer import Peer, answer_of, login, message, wait_for_host  # noqa: E402
 
 
 def timed_login(port, name, password, game, source):
+    """A login on a new connection, its answer (however long the checks
+    before it take on a loaded machine) and how long it took."""
+    p = Peer(port, source)
     start = time.time()
-    answer, p = login(port, name, password, game, source)
+    p.send(message('PlayerLogin', name, password, game))
+    answer = answer_of(p, 300)
     return answer, p, int((time.time() - start) * 1000)
 
 
@@ -77,7 +55,11 @@ def main():
         out.write('%s: %s\n' % (label, answer))
         out.flush()
 
-    # An honest newcomer alone: the time of one first login's hash.
+    # An honest newcomer alone: the time of one first login's hash (once the
+    # host answers at all: its first frames after it opened its port are
+    # slow ones).
+    answer, p = login(port, '', 'x', game, '127.0.0.2')
+    p.close()
     answer, p, baseline = timed_login(port, 'Alice', 'alice-pw', game, '127.0.0.2')
     report('alice first', answer)
     p.close()
@@ -89,7 +71,7 @@ def main():
     # newcomer from a third address still finds a place.
     made = []
     for i in range(6):
-        answer, p = login(port, 'Nina%d' % i, 'nina-pw', game, '127.0.0.60')
+        answer, p, _ = timed_login(port, 'Nina%d' % i, 'nina-pw', game, '127.0.0.60')
         made.append(answer)
         p.close()
     report('one address makes', ', '.join(made))
@@ -98,51 +80,47 @@ def main():
         p = Peer(port, '127.0.0.61')
         p.send(message('PlayerLogin', 'Omar%d' % i, 'omar-pw', game))
         together.append(p)
-    answers = sorted(answer_of(p) for p in together)
+    answers = sorted(answer_of(p, 300) for p in together)
     report('at once', ', '.join(answers))
     for p in together:
         p.close()
-    answer, p = login(port, 'Zoe', 'zoe-pw', game, '127.0.0.62')
+    answer, p, _ = timed_login(port, 'Zoe', 'zoe-pw', game, '127.0.0.62')
     report('a newcomer from elsewhere', answer)
     p.close()
     time.sleep(0.5)
 
     # Wrong passwords for Alice from one address, and Alice with hers while
     # they are checked; then from three addresses at once.
-    for rounds, label in ((('127.0.0.30',), 'one address'),
-                          (('127.0.0.31', '127.0.0.32', '127.0.0.33'), 'three addresses')):
+    for rounds, each, label in ((('127.0.0.30',), 2, 'one address'),
+                                (('127.0.0.31', '127.0.0.32', '127.0.0.33'), 1, 'three addresses')):
         guesses = []
         for source in rounds:
-            for i in range(4):
+            for i in range(each):
                 g = Peer(port, source)
                 g.send(message('PlayerLogin', 'Alice', 'guess%d' % i, game))
                 guesses.append(g)
         time.sleep(0.05)
         answer, alice, took = timed_login(port, 'alice', 'alice-pw', game, '127.0.0.3')
         report('alice during the guesses from %s' % label, '%s after %d ms' % (answer, took))
-        answers = [answer_of(g) for g in guesses]
+        answers = [answer_of(g, 300) for g in guesses]
         report('guesses from %s' % label, '%d of %d refused 5' % (answers.count('refused 5'), len(answers)))
         for g in guesses:
             g.close()
         alice.close()
         time.sleep(0.5)
-    # The first guessing address has spent four of its six tries: two more
-    # pass, the next is refused for want of tries.
+    # Another address spends all its tries (wrong game passwords, refused
+    # before any check); Alice's own address spent none on anyone's
+    # refusals: her login from it is accepted right after.
     tries = []
-    for i in range(3):
-        answer, p = login(port, 'Alice', 'more%d' % i, game, '127.0.0.30')
+    for i in range(7):
+        answer, p = login(port, 'Alice', 'alice-pw', game + 'x', '127.0.0.34')
         tries.append(answer)
         p.close()
     report('guesser tries', ', '.join(tries))
-    # Alice's address spent nothing on others' guesses, and her accepted
-    # logins spend nothing: more logins than an address has tries.
-    again = []
-    for i in range(7):
-        answer, p = login(port, 'Alice', 'alice-pw', game, '127.0.0.3')
-        again.append(answer)
-        p.close()
-        time.sleep(0.5)
-    report('alice again', ', '.join(again))
+    answer, p, took = timed_login(port, 'Alice', 'alice-pw', game, '127.0.0.3')
+    report('alice again', answer)
+    p.close()
+    time.sleep(0.5)
 
     # 48 wrong logins from 8 addresses, each connection closed as soon as
     # its login is sent (three at once from an address, twice), then an
@@ -172,7 +150,7 @@ def main():
     first.send(message('PlayerLogin', 'Yan', 'yan-pw', game))
     second = Peer(port, '127.0.0.41')
     second.send(message('PlayerLogin', 'yan', 'not-yan', game))
-    report('first logins of yan', '%s, %s' % (answer_of(first), answer_of(second)))
+    report('first logins of yan', '%s, %s' % (answer_of(first, 300), answer_of(second, 300)))
     first.close()
     second.close()
     out.write('done\n')

@@ -17,25 +17,13 @@ hashes. Each connection speaks from a loopback address of its own
 line per finding ("name: what happened") and "done" at the end.
 """
 import os
-import socket
 import sys
 import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
-from hostile_peer import Peer, login, message  # noqa: E402
-
-
-def wait_for_host(port, seconds):
-    until = time.time() + seconds
-    while time.time() < until:
-        try:
-            socket.create_connection(('127.0.0.1', port), timeout=1).close()
-            return True
-        except OSError:
-            time.sleep(0.2)
-    return False
+from hostile_peer import Peer, answer_of, login, message, wait_for_host  # noqa: E402
 
 
 def holds(blocks, text):
@@ -158,16 +146,7 @@ def main():
     answer, p = login(port, '', 'x', game, '127.0.2.1')
     report('answer during the checks', '%s after %d ms' % (answer, (time.time() - start) * 1000))
     p.close()
-    answer = 'no answer'
-    until = time.time() + 60
-    while time.time() < until:
-        m = again.next(until - time.time())
-        if m is None:
-            break
-        if m[0] in ('LoginRefused', 'Database_Data'):
-            answer = 'accepted' if m[0] == 'Database_Data' else 'refused %d' % m[1]
-            break
-    report('alice while a wrong check of hers is under way', answer)
+    report('alice while a wrong check of hers is under way', answer_of(again))
     again.close()
     refused = 0
     for p in checks:

@@ -229,6 +229,9 @@ const GameNatives::Entry kNatives[] = {
     {"LoginTries_GiveBack", &gamenatives::LoginTriesGiveBack},
     {"Password_CheckLater", &gamenatives::PasswordCheckLater},
     {"Password_MakeLater", &gamenatives::PasswordMakeLater},
+    {"Password_Drop", &gamenatives::PasswordDrop},
+    {"NewPlayers_Left", &gamenatives::NewPlayersLeft},
+    {"NewPlayers_Made", &gamenatives::NewPlayersMade},
     {"IssueRacePass", &gamenatives::IssueRacePass},
 };
 

@@ -39,6 +39,7 @@
 #include <cstdint>
 
 #include "app/LoginTries.h"
+#include "app/NewPlayerLimit.h"
 #include "app/PasswordWorker.h"
 #include "script/NativeFunction.h"
 
@@ -70,12 +71,14 @@ public:
   // its answers once a frame.
   PasswordWorker& Passwords() { return passwords_; }
   LoginTries& Tries() { return tries_; }
+  NewPlayerLimit& NewPlayers() { return newPlayers_; }
 
 private:
   GameApp* app_;
   int32_t screenshots_ = 0;
   PasswordWorker passwords_;
   LoginTries tries_;
+  NewPlayerLimit newPlayers_;
 };
 
 // What the natives share: the application of a holder, and the checks every

@@ -67,6 +67,26 @@ int PasswordMakeLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Sc
   return 0;
 }
 
+int PasswordDrop(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  if (HasArguments("Password_Drop", argc, 1)) NativesOf(holder).Passwords().Drop(NativeInt(vm, 0));
+  return 0;
+}
+
+int NewPlayersLeft(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  if (!HasArguments("NewPlayers_Left", argc, 1)) {
+    result->SetInt(0);
+    return 0;
+  }
+  result->SetInt(NativesOf(holder).NewPlayers().Left(Text(vm, 0), platform::Milliseconds()));
+  return 0;
+}
+
+int NewPlayersMade(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  if (HasArguments("NewPlayers_Made", argc, 1))
+    NativesOf(holder).NewPlayers().Made(Text(vm, 0), platform::Milliseconds());
+  return 0;
+}
+
 int IssueRacePass(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   result->SetString("");
   if (!HasArguments("IssueRacePass", argc, 2)) return 0;

@@ -13,6 +13,12 @@
 //                                   the job of the password worker
 //                                   (PasswordWorker.h), 0 when it is busy;
 //                                   its answer comes as "PasswordChecked"
+//   "Password_Drop" (job)           the job is dropped, never answered
+//                                   (its connection closed)
+//   "NewPlayers_Left" (address) -> int
+//                                   the new players the address may still
+//                                   make now (NewPlayerLimit.h)
+//   "NewPlayers_Made" (address)     the address made a new player
 //   "IssueRacePass" (player key, connection) -> text
 //                                   a new race pass of the player for the
 //                                   current race row, taken only from the
@@ -30,6 +36,9 @@ int LoginTriesTake(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, 
 int LoginTriesGiveBack(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int PasswordCheckLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int PasswordMakeLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PasswordDrop(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int NewPlayersLeft(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int NewPlayersMade(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int IssueRacePass(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int GetGamePassword(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 

@@ -1,7 +1,8 @@
 #pragma once
 // How many logins a network address may try: a fresh address has kTries,
 // each login it tries spends one, and one comes back every kRefillMs up to
-// kTries again. A login that is accepted gives its try back, so only
+// kTries again (a TokenBucket an address: the refill counts from the first
+// try a rested address spends). A login that is accepted gives its try back, so only
 // refused tries (a wrong password, a taken login ...) run an address dry:
 // guessing a password from one address goes no faster than one guess each
 // kRefillMs once the first kTries are spent.
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/TokenBucket.h"
 
 class LoginTries {
 public:
@@ -29,12 +32,9 @@ public:
 private:
   struct Entry {
     std::string address;
-    int32_t tries = kTries;
-    uint32_t since = 0;  // when the last try came back (or was first spent)
+    TokenBucket tries;
   };
   Entry& Find(const std::string& address, uint32_t now);
-  // The tries an entry has by now, counting those come back.
-  static uint64_t Refilled(const Entry& e, uint32_t now);
 
   std::vector<Entry> entries_;
 };

@@ -1,11 +1,11 @@
 #include "app/PasswordHash.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cstdint>
 #include <cstdlib>
+
+#include "platform/SecretBytes.h"
 
 namespace passwordhash {
 
@@ -54,7 +54,7 @@ std::string Make(const std::string& password, int iterations) {
   unsigned char salt[kSaltBytes];
   unsigned char hash[kHashBytes];
   if (iterations < 1 || iterations > kMostIterations) return "";
-  if (RAND_bytes(salt, sizeof salt) != 1 || !Derive(password, salt, iterations, hash)) return "";
+  if (!platform::RandomBytes(salt, sizeof salt) || !Derive(password, salt, iterations, hash)) return "";
   return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + Hex(salt, sizeof salt) + "$" +
          Hex(hash, sizeof hash);
 }
@@ -77,7 +77,8 @@ bool Check(const std::string& password, const std::string& stored) {
       !Unhex(stored.substr(hashAt + 1), expected, sizeof expected))
     return false;
   if (!Derive(password, salt, static_cast<int>(iterations), actual)) return false;
-  return CRYPTO_memcmp(actual, expected, sizeof actual) == 0;
+  return platform::SameSecret(std::string_view(reinterpret_cast<const char*>(actual), sizeof actual),
+                             std::string_view(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
 }  // namespace passwordhash

@@ -68,6 +68,8 @@ void PasswordWorker::Run() {
     Job job = std::move(waiting_.front());
     waiting_.pop_front();
     ++running_;
+    runningId_ = job.id;
+    runningDropped_ = false;
     lock.unlock();
     if (job.make) {
       job.hash = passwordhash::Make(job.password);
@@ -78,8 +80,26 @@ void PasswordWorker::Run() {
     Wipe(job.password);
     lock.lock();
     --running_;
-    done_.push_back(std::move(job));
+    runningId_ = 0;
+    if (!runningDropped_) done_.push_back(std::move(job));
   }
+}
+
+void PasswordWorker::Drop(int32_t job) {
+  if (job == 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (runningId_ == job) runningDropped_ = true;
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+    if (it->id == job) {
+      Wipe(it->password);
+      waiting_.erase(it);
+      break;
+    }
+  for (auto it = done_.begin(); it != done_.end(); ++it)
+    if (it->id == job) {
+      done_.erase(it);
+      break;
+    }
 }
 
 int32_t PasswordWorker::Deliver() {

@@ -10,7 +10,9 @@
 //
 // The passwords are wiped from memory once hashed. At most kMostWaiting jobs
 // wait at once; more are refused (Start gives 0), so a flood of logins
-// queues no unbounded work.
+// queues no unbounded work. A job whose asker is gone (its connection
+// closed) is dropped: one that waits never runs, and the answer of one that
+// runs is never posted, so a closed connection holds no place in the queue.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,6 +36,9 @@ public:
   int32_t StartCheck(const std::string& password, const std::string& stored, uint32_t component);
   // Queues the making of a new stored hash of password.
   int32_t StartMake(const std::string& password, uint32_t component);
+  // The job is dropped: it does not run if it has not started, and its
+  // answer is not posted. Unknown and finished jobs are ignored.
+  void Drop(int32_t job);
   // Posts the answers of the jobs done since the last call; their count.
   int32_t Deliver();
   // Jobs queued or running, whose answer has not been delivered.
@@ -57,6 +62,8 @@ private:
   std::deque<Job> waiting_;
   std::vector<Job> done_;
   size_t running_ = 0;
+  int32_t runningId_ = 0;
+  bool runningDropped_ = false;
   bool stop_ = false;
   int32_t lastId_ = 0;
   std::thread thread_;  // started with the first job

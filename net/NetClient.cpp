@@ -157,10 +157,9 @@ bool NetClient::Attach(NetServer* server, int socket) {
   connected_ = 1;
   accepted_ = true;
   acceptMs_ = platform::Milliseconds();
-  refusalClock_ = acceptMs_;
   if (manager_) {
     manager_->CountAccepted(1);
-    refusalsLeft_ = manager_->Limits().refusedAllowance;
+    refusals_ = TokenBucket(manager_->Limits().refusedAllowance, manager_->Limits().refusedRefillMs, acceptMs_);
   }
   if (!manager_ || !manager_->Notifier().Watch(socket_, kClientEvents)) {
     LogSocketError("Socket config for server failed");

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/TokenBucket.h"
 #include "net/NetComponent.h"
 #include "net/PeerLogTally.h"
 #include "script/ScriptArgList.h"
@@ -180,9 +181,9 @@ protected:
   uint32_t budgetFrame_ = 0;
   uint32_t spentRecords_ = 0;
   uint64_t spentBytes_ = 0;
-  // Refused messages still allowed, and when the allowance last grew.
-  uint32_t refusalsLeft_ = 0;
-  uint32_t refusalClock_ = 0;
+  // Refused messages still allowed (NetLimits::refusedAllowance, from its
+  // accepting).
+  TokenBucket refusals_{0, 0};
   // The peer ended its stream while records still waited for their frames.
   bool peerEnded_ = false;
   PeerLogTally tally_;

@@ -200,19 +200,7 @@ void NetClient::CountRefusal() {
   if (!accepted_ || !manager_) return;
   const NetLimits& limits = manager_->Limits();
   if (limits.refusedAllowance == 0) return;
-  const uint32_t now = platform::Milliseconds();
-  if (limits.refusedRefillMs != 0) {
-    const uint32_t regained = (now - refusalClock_) / limits.refusedRefillMs;
-    if (regained > 0) {
-      refusalsLeft_ = regained >= limits.refusedAllowance - refusalsLeft_ ? limits.refusedAllowance
-                                                                          : refusalsLeft_ + regained;
-      refusalClock_ += regained * limits.refusedRefillMs;
-    }
-  }
-  if (refusalsLeft_ > 0) {
-    --refusalsLeft_;
-    return;
-  }
+  if (refusals_.Take(platform::Milliseconds())) return;
   Log("(NET) %s keeps sending messages that are refused : disconnecting\n", tally_.Peer());
   Close(NET_ERROR_STREAM);
 }

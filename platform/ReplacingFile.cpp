@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/SecretBytes.h"
+
 namespace platform {
 namespace {
 
@@ -22,7 +23,7 @@ namespace {
 uint64_t NameBits() {
   static std::atomic<uint64_t> counter{0};
   uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+  if (!RandomBytes(&bits, sizeof bits)) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     bits = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull;

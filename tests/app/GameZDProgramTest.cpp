@@ -919,30 +919,35 @@ TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
       << "data/Database/Local.bdb is stale: run tools/scripts/make_local_db.py";
 }
 
+// A host with the game password "sesame" in folder, and beside it a peer
+// script of tests/app given the game port and that password. The host's
+// input is closed and it is stopped once the peer is done; it plays a
+// replay that presses nothing in time, so that no setup dialog waits for
+// input before the game starts. Their logs are host.log and peer.log.
+void RunHostBesidePeer(const std::string& folder, const std::string& program, const std::string& script) {
+  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
+  ASSERT_GT(gamePort, 0);
+  ASSERT_GT(racePort, 0);
+  const std::string command =
+      "cd '" + folder + "' || exit 1; SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program +
+      "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
+      " --replay '" + apptest::SourceDir() + "/tests/app/replays/host_idle.txt' --seconds 900 > host.log 2>&1 "
+      "< /dev/null & host=$!; python3 '" + apptest::SourceDir() + "/tests/app/" + script + "' " +
+      std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; wait $host; exit 0";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 // The logins of a hosted game against a hostile peer (hostile_login.py):
 // a player's own password, chosen at his first login, is the only one that
 // takes him, whatever the case or the spaces of his login and even with the
 // game's password; no login goes without a password of its own; logins are
 // printable; a refused connection is closed; an address runs out of tries;
-// the password checks keep off the host's frame, one at a time for a
-// login; and the game a player receives holds no password hash. No
-// password reaches the log.
+// the password checks keep off the host's frame, and each check of a login
+// is answered for itself; and the game a player receives holds no password
+// hash. No password reaches the log.
 TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
   CopySampleData();
-  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
-  ASSERT_GT(gamePort, 0);
-  ASSERT_GT(racePort, 0);
-  // The host runs beside the peer, its input closed, and is stopped once
-  // the peer is done. It plays a replay that presses nothing in time, so
-  // that no setup dialog waits for input before the game starts.
-  const std::string command =
-      "cd '" + folder_.path + "' || exit 1; SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ +
-      "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
-      " --replay '" + apptest::SourceDir() + "/tests/app/replays/host_idle.txt' --seconds 900 > host.log 2>&1 "
-      "< /dev/null & host=$!; python3 '" + apptest::SourceDir() +
-      "/tests/app/hostile_login.py' " + std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; "
-      "wait $host; exit 0";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  RunHostBesidePeer(folder_.path, program_, "hostile_login.py");
   const std::string host = apptest::ReadFile(folder_ / "host.log");
   const std::string peer = apptest::ReadFile(folder_ / "peer.log");
   for (const char* line :
@@ -954,7 +959,7 @@ TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
         "guesses: refused 5, refused 5, refused 5, refused 5, refused 5, refused 5",
         "right password after the guesses: refused 6", "right password from another address: accepted",
         "more players: accepted, accepted, accepted, accepted, accepted", "answer during the checks: refused 1 after ",
-        "alice while her check is under way: refused 2", "checks refused: 6 of 6", "dave: accepted",
+        "alice while a wrong check of hers is under way: accepted", "checks refused: 6 of 6", "dave: accepted",
         "logins in the image: found", "hashes in the image: none", "erin: accepted", "sync to dave: received",
         "logins in the sync: found", "hashes in the sync: none", "done"})
     EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer << host;
@@ -968,14 +973,54 @@ TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
   EXPECT_GE(answerMs, 0) << peer;
   EXPECT_LT(answerMs * 2, checksMs) << peer;
   // Alice is one player: her stable was taken once, and every later login
-  // of hers is that player.
+  // of hers is that player (first, again, from another address, and while
+  // a wrong password of hers was checked).
   EXPECT_EQ(Count(host, " takes the stable "), 7u) << host;  // Alice, Dave, Frank, Gina, Hugo, Ivan, Erin
-  EXPECT_EQ(Count(host, "Zandrel: player \"Alice\" is player "), 3u) << host;
+  EXPECT_EQ(Count(host, "Zandrel: player \"Alice\" is player "), 4u) << host;
   // No forged line, no escape, no password in the log.
   EXPECT_EQ(host.find("\nZandrel: player \"Mallory\""), std::string::npos) << host;
   EXPECT_EQ(host.find('\x1b'), std::string::npos);
   for (const char* secret : {"sesame", "alice-pw", "alice-PW", "guess0", "wrong0", "wrong5", "dave-pw", "ivan-pw", "erin-pw",
                              "carol-pw"})
+    EXPECT_EQ(host.find(secret), std::string::npos) << secret;
+}
+
+// Crowds at a hosted game's logins (hostile_crowd.py, each machine from a
+// loopback address of its own): wrong passwords for a player, from one
+// address or several, neither keep him out nor spend his address's tries;
+// only a refused login spends a try, and only its own address's; a
+// connection that closes drops its password check, so a crowd of closed
+// logins does not hold an honest one back; two first logins of one new
+// login are answered one after the other, the second against the first's
+// password; and one address makes only a few new players, so that it
+// cannot take every place of the game.
+TEST_F(GameZDProgramTest, CrowdsAtTheLoginsKeepNoPlayerOut) {
+  CopySampleData();
+  RunHostBesidePeer(folder_.path, program_, "hostile_crowd.py");
+  const std::string host = apptest::ReadFile(folder_ / "host.log");
+  const std::string peer = apptest::ReadFile(folder_ / "peer.log");
+  for (const char* line :
+       {"alice first: accepted",
+        "one address makes: accepted, accepted, refused 9, refused 9, refused 9, refused 9",
+        "at once: accepted, accepted, refused 9", "a newcomer from elsewhere: accepted",
+        "alice during the guesses from one address: accepted after ", "guesses from one address: 2 of 2 refused 5",
+        "alice during the guesses from three addresses: accepted after ",
+        "guesses from three addresses: 3 of 3 refused 5",
+        "guesser tries: refused 5, refused 5, refused 5, refused 5, refused 5, refused 5, refused 6",
+        "alice again: accepted",
+        "zoe after the closed logins: accepted after ", "first logins of yan: accepted, refused 5", "done"})
+    EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer << host;
+  // The closed connections' checks were dropped: Zoe's waited for a check or
+  // two, not for the dozens of them (compared with a newcomer's login alone,
+  // as both are slower on a loaded machine).
+  const int32_t baselineMs = NumberAfter(peer, "baseline: ");
+  const int32_t zoeMs = NumberAfter(peer, "zoe after the closed logins: accepted after ");
+  EXPECT_GT(baselineMs, 0) << peer;
+  EXPECT_GE(zoeMs, 0) << peer;
+  EXPECT_LT(zoeMs, baselineMs * 6 + 1000) << peer;
+  // Yan is made once, by his first login.
+  EXPECT_EQ(Count(host, "Zandrel: Yan takes the stable "), 1u) << host;
+  for (const char* secret : {"sesame", "alice-pw", "guess0", "closed0", "yan-pw", "not-yan"})
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
 }
 

@@ -97,4 +97,29 @@ TEST_F(PasswordWorkerTest, AFloodOfJobsIsRefusedPastTheBound) {
   // Leaving with jobs waiting drops them: only the running one is finished.
 }
 
+// A dropped job (its connection closed) holds no place in the queue and is
+// never answered, whether it waited or ran; the others are answered as ever.
+TEST_F(PasswordWorkerTest, ADroppedJobIsNeverAnsweredAndFreesItsPlace) {
+  const std::string stored = passwordhash::Make("sesame", 200000);
+  ASSERT_FALSE(stored.empty());
+  PasswordWorker worker;
+  const int32_t running = worker.StartCheck("wrong", stored, 1);
+  std::vector<int32_t> waiting;
+  for (size_t i = 1; i < PasswordWorker::kMostWaiting; ++i) waiting.push_back(worker.StartCheck("wrong", stored, 1));
+  ASSERT_EQ(worker.StartCheck("late", stored, 1), 0) << "the queue is full";
+  // The running one and every waiting one are dropped: their places are
+  // free at once (but the running one's, until it ends).
+  worker.Drop(running);
+  for (const int32_t job : waiting) worker.Drop(job);
+  worker.Drop(0);
+  worker.Drop(123456);
+  const int32_t kept = worker.StartCheck("sesame", stored, 2);
+  ASSERT_GT(kept, 0);
+  DeliverUntil(worker, 1);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].job, kept);
+  EXPECT_EQ(answers[0].ok, 1);
+  EXPECT_EQ(worker.Pending(), 0u);
+}
+
 }  // namespace

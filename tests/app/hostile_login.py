@@ -9,33 +9,21 @@ in with her own password, then tries to take her with other cases and
 spaces of her login, with the game's password as her own, and logins of
 control bytes; it tries an empty own password and a wrong game password,
 runs an address out of its login tries, measures how long the host takes to
-answer while a password check for each of six players is under way, tries
-a login again while its check is under way, and reads the game
+answer while a password check for each of six players is under way, logs
+Alice in with her password while a wrong one of hers is checked, and reads the game
 image and a synchronisation a logged-in player receives for password
 hashes. Each connection speaks from a loopback address of its own
 (127.0.0.N) where the tries of one address must not run out. It prints one
 line per finding ("name: what happened") and "done" at the end.
 """
 import os
-import socket
 import sys
 import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
-from hostile_peer import Peer, login, message  # noqa: E402
-
-
-def wait_for_host(port, seconds):
-    until = time.time() + seconds
-    while time.time() < until:
-        try:
-            socket.create_connection(('127.0.0.1', port), timeout=1).close()
-            return True
-        except OSError:
-            time.sleep(0.2)
-    return False
+from hostile_peer import Peer, answer_of, login, message, wait_for_host  # noqa: E402
 
 
 def holds(blocks, text):
@@ -142,9 +130,9 @@ def main():
 
     # A wrong password for each player at once, each from its own address
     # (Alice's last: the checks run one after the other), and Alice again,
-    # with her own password, while hers waits: a login has one check under
-    # way at most. The host answers an empty login meanwhile within its
-    # usual frame time.
+    # with her own password, while the wrong one waits: each check of a
+    # login is answered for itself, and hers lets her in. The host answers
+    # an empty login meanwhile within its usual frame time.
     checks = []
     for i, name in enumerate(others + ['Alice']):
         p = Peer(port, '127.0.1.%d' % (i + 1))
@@ -158,8 +146,7 @@ def main():
     answer, p = login(port, '', 'x', game, '127.0.2.1')
     report('answer during the checks', '%s after %d ms' % (answer, (time.time() - start) * 1000))
     p.close()
-    m = again.wait_for('LoginRefused', 60)
-    report('alice while her check is under way', 'accepted or no answer' if m is None else 'refused %d' % m[1])
+    report('alice while a wrong check of hers is under way', answer_of(again))
     again.close()
     refused = 0
     for p in checks:

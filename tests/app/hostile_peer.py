@@ -153,6 +153,33 @@ def login(port, name, password, game_password, source=None):
     return 'no answer', p
 
 
+def answer_of(peer, seconds=60):
+    """The host's answer to a login the peer sent: "accepted" once the game
+    came, "refused N" or "no answer"."""
+    until = time.time() + seconds
+    while time.time() < until:
+        m = peer.next(until - time.time())
+        if m is None:
+            break
+        if m[0] == 'LoginRefused':
+            return 'refused %d' % m[1]
+        if m[0] == 'Database_Data':
+            return 'accepted'
+    return 'no answer'
+
+
+def wait_for_host(port, seconds):
+    """True once the host takes connections on the port."""
+    until = time.time() + seconds
+    while time.time() < until:
+        try:
+            socket.create_connection(('127.0.0.1', port), timeout=1).close()
+            return True
+        except OSError:
+            time.sleep(0.2)
+    return False
+
+
 def wait_for_line(path, line, seconds, poll=0.2):
     """True once the file holds the line, read again every poll seconds."""
     until = time.time() + seconds
@@ -201,13 +228,14 @@ def main():
         p.close()
 
     # Players up to the game's eight (the host and the joiner already are two),
-    # then a ninth.
+    # then a ninth; each from a machine of its own (127.0.0.N), since one
+    # address makes only a few new players.
     players = []
     for i in range(6):
-        answer, p = login(port, 'Extra%d' % i, 'own', password)
+        answer, p = login(port, 'Extra%d' % i, 'own', password, '127.0.0.%d' % (10 + i))
         out.write('extra %d: %s\n' % (i, answer))
         players.append(p)
-    answer, p = login(port, 'Ninth', 'own', password)
+    answer, p = login(port, 'Ninth', 'own', password, '127.0.0.16')
     out.write('ninth: %s\n' % answer)
     p.close()
 

@@ -49,6 +49,36 @@ TEST(RacePassesTest, APassNamesItsPlayerForItsRaceFromItsAddressOnly) {
   EXPECT_EQ(passes.Issue(0, kJoiner, 5), "");
 }
 
+// A pass is compared whole: any byte changed, added or missing, wherever it
+// is, makes no pass.
+TEST(RacePassesTest, APassWithAnyByteChangedIsNoPass) {
+  RacePasses passes;
+  const std::string pass = passes.Issue(2, kJoiner, 4);
+  ASSERT_EQ(pass.size(), RacePasses::kLength);
+  // A hex digit changed to another one.
+  const auto changed = [&](size_t at) {
+    std::string s = pass;
+    s[at] = s[at] == '0' ? '1' : '0';
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string given;
+    int32_t player;
+  };
+  const Case cases[] = {
+      {"the right pass", pass, 2},
+      {"its first byte changed", changed(0), -1},
+      {"its last byte changed", changed(pass.size() - 1), -1},
+      {"a byte in the middle changed", changed(pass.size() / 2), -1},
+      {"one byte longer", pass + "0", -1},
+      {"its last byte missing", pass.substr(0, pass.size() - 1), -1},
+      {"its first byte missing", pass.substr(1), -1},
+      {"empty", "", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(passes.Find(c.given.c_str(), kJoiner, 4), c.player) << c.name;
+}
+
 TEST(RacePassesTest, PassesDoNotRepeat) {
   RacePasses passes;
   std::set<std::string> seen;

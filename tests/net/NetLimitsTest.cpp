@@ -389,6 +389,33 @@ TEST_F(NetLimitsTest, APeerThatKeepsSendingRefusedMessagesIsClosed) {
   clock.Uninstall();
 }
 
+// The allowance of refused messages grows back only up to its size: a
+// connection that rested a long while may send that many at once, and the
+// next one closes it.
+TEST_F(NetLimitsTest, ALongRestGivesBackNoMoreThanTheRefusedAllowance) {
+  platform::ManualClock clock(1000);
+  clock.Install();
+  NetLimits limits;
+  limits.refusedAllowance = 5;
+  limits.refusedRefillMs = 1000;
+  manager.SetLimits(limits);
+  NetClient* refused = Join();
+  const std::string handle = Handle(refused);
+  LogCapture log;
+  // One refused message first, then a long rest: the allowance is whole
+  // again, not more.
+  ASSERT_TRUE(Feed(peers[0], Nameless(1)));
+  PumpFor(manager, 30);
+  clock.Advance(100000);
+  ASSERT_TRUE(Feed(peers[0], Nameless(5)));
+  PumpFor(manager, 30);
+  EXPECT_TRUE(refused->IsOpen());
+  ASSERT_TRUE(Feed(peers[0], Nameless(1)));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Disconnected(handle); }));
+  EXPECT_EQ(CountOf(log.text, "keeps sending messages that are refused : disconnecting"), 1) << log.text;
+  clock.Uninstall();
+}
+
 // The lines one peer makes the program log are written up to a few of each
 // kind in a window, then counted: one line at the window's end (or when the
 // peer goes) says how many were left out. Each peer has its own count.

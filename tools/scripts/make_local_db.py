@@ -492,10 +492,12 @@ GAME_SCREEN_STRINGS = [
      'refused: too many tries from this address, try again in a minute'),
     (3428, 'refus\xe9 : un joueur a son propre mot de passe (-password)',
      'refused: a player needs a password of his own (-password)'),
+    (3429, 'refus\xe9 : l\x27h\xf4te est occup\xe9, r\xe9essayez', 'refused: the host is busy, try again'),
     (3430, 'Jockey', 'Jockey'),
     (3431, 'aucun jockey libre', 'no free jockey'),
     (3432, 'partant', 'runner'),
     (3433, 'partants', 'runners'),
+    (3434, 'refus\xe9 : trop de nouveaux joueurs depuis cette adresse', 'refused: too many new players from this address'),
     (3438, 'Vers la gauche', 'Move left'),
     (3439, 'Vers la droite', 'Move right'),
 ]

@@ -522,14 +522,14 @@ TEST_F(RulesTest, AnObjectiveReachedIsNamedMarkedOnceAndListedByItsNumber) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(Times(r.output, "Zandrel: objective "), 1u) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: objective 4. A treasury above 10,000,000 reached")) << r.output;
-  EXPECT_TRUE(r.Has("\n  Objective reached: 4. A treasury above 10,000,000\n")) << r.output;
+  EXPECT_TRUE(r.Has("  Informations:\n    Objective reached: 4. A treasury above 10,000,000\n")) << r.output;
   // The last stable screen (the second week's) has no objective to report.
   const size_t lastStable = r.output.rfind("== [stable]");
   ASSERT_NE(lastStable, std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Objective reached", lastStable), std::string::npos) << r.output.substr(lastStable);
   const size_t season = r.output.find("== [season] Season");
   ASSERT_NE(season, std::string::npos) << r.output;
-  const std::string screen = r.output.substr(season, r.output.find("\n== [", season + 1) - season);
+  const std::string screen = r.output.substr(season, r.output.find("\n== [", season + 1) + 1 - season);
   for (const char* line : {"1. A renown of 90: No", "2. A renown of 70: No", "3. A treasury above 20,000,000: No",
                            "4. A treasury above 10,000,000: Yes", "9. The gallopers' record time: No",
                            "10. The trotters' record time: No"})

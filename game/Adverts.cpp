@@ -299,11 +299,18 @@ void Ecurie_ReponseALAnnonce(ZDServer& server, int32_t advertKey) {
       horse.Set(GameColumn::Chevaux_PrixPension, data1);
       break;
     }
-    case kAdvertHorseSale:
-      Ecurie_AcheteChevalJoueur(server, advert.Int(GameColumn::Annonces_DataInt4));
+    case kAdvertHorseSale: {
+      const int32_t horse = advert.Int(GameColumn::Annonces_DataInt4);
+      if (server.Col(GameColumn::Chevaux_fkIDEcurie).GetInt(horse, ROW_KEY) == stable::PlayerStable(server)) {
+        // Nobody buys a horse he owns: he would pay himself its price.
+        Log("Ecurie_ReponseALAnnonce: horse %d of advert %d is already the player's\n", horse, advertKey);
+        return;
+      }
+      Ecurie_AcheteChevalJoueur(server, horse);
       AddToTreasury(server, stable::ClampMoney(-static_cast<int64_t>(advert.Int(GameColumn::Annonces_DataInt3))),
                     GameColumn::Joueurs_Budget_Achat, stable::kHumanPlayer);
       break;
+    }
     case kAdvertBuilding: {
       const GameRow slot(server, advert.Int(GameColumn::Annonces_DataInt2));
       if (slot.Int(GameColumn::Batiments_fkIDBatiment) != 0 || slot.Int(GameColumn::Batiments_fkIDBatenConstr) != 0) {

@@ -22,8 +22,9 @@ void RenewAnnonces(ZDServer& server, int32_t newGame);
 
 // The player answers the advert of that key: the boarder joins his stable,
 // the horse is bought, the building works start, the candidate is hired, or
-// the sale invitation goes into the agenda. An advert already answered, or a
-// key that names no advert, changes nothing.
+// the sale invitation goes into the agenda. An advert already answered, a
+// key that names no advert, or the sale of a horse the player already owns
+// changes nothing.
 void Ecurie_ReponseALAnnonce(ZDServer& server, int32_t advertKey);
 
 // Deletes every agenda row whose event type is not 1, 2, 3 or 10.

@@ -11,6 +11,7 @@
 #include "database/Table.h"
 #include "database/TableBase.h"
 #include "game/Breeding.h"
+#include "game/Buildings.h"
 #include "game/GameMessages.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
@@ -240,6 +241,9 @@ int32_t Pay(State& a, int32_t bidder, int32_t price) {
   return paid;
 }
 
+// True when the player's stable has a free box place for one more horse.
+bool PlayerHasABoxPlace(ZDServer& server) { return Ecurie_GetPlacesDsBox(server) > 0; }
+
 // A horse sold to computer bidder b leaves the sale for a computer stable.
 void SellToComputer(ZDServer& server, int32_t horse, int32_t bidder) {
   const int32_t stable = WinnerStable(server, bidder);
@@ -352,6 +356,11 @@ int32_t Surenchere(ZDServer& server, int32_t bidder) {
     return a.currentBid;
   }
   if (bidder == a.lastBidder) return a.currentBid;
+  if (bidder == State::kPlayer && !PlayerHasABoxPlace(server)) {
+    // Winning would take the horse past the stable's boxes.
+    Log("Surenchere: the player has no free box place; his bid is refused\n");
+    return a.currentBid;
+  }
 
   a.elapsed = 0;
   const bool first = a.bidMade == 0;
@@ -391,6 +400,12 @@ int32_t EnchereTempsEcoule(ZDServer& server, int32_t dt) {
 int32_t FinEnchere(ZDServer& server, int32_t horse) {
   State& a = server.auction;
   if (a.lastBidder == State::kPlayer) {
+    if (!PlayerHasABoxPlace(server)) {
+      // His stable filled up since his bid: the horse does not go into a
+      // full stable, it stays unsold.
+      Log("FinEnchere: the player has no free box place for horse %d; it stays unsold\n", horse);
+      return State::kNoBidder;
+    }
     FilterAllHorses(server, 4);
     Ecurie_AcheteChevalJoueur(server, horse);
   } else if (ValidComputerBidder(a.lastBidder)) {

@@ -42,7 +42,8 @@ int32_t GetPasFromMontant(ZDServer& server);
 
 // Bidder b (0 to 19) outbids: the first bid on a horse is its opening price,
 // every later one the current bid plus the step. Nothing changes when b made
-// the last bid. Returns the current bid.
+// the last bid, nor when b is the player and his stable has no free box
+// place. Returns the current bid.
 int32_t Surenchere(ZDServer& server, int32_t bidder);
 
 // The clock of the horse for sale runs on by dt; the computer bidders whose
@@ -52,7 +53,8 @@ int32_t EnchereTempsEcoule(ZDServer& server, int32_t dt);
 
 // Closes the sale of the horse: the player's horse joins his stable (the
 // scripts book the price), a computer bidder pays 1.05 times the bid out of
-// its budget. Returns the last bidder (-1 when nobody bid).
+// its budget. Returns the last bidder (-1 when nobody bid). A horse the
+// player won while his stable has no free box place stays unsold (-1).
 int32_t FinEnchere(ZDServer& server, int32_t horse);
 
 // Closes the sale of the horse at once: the computer bidder with the highest

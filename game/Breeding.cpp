@@ -47,16 +47,6 @@ int32_t Ecurie_CreePoulain(ZDServer& server, int32_t mare, int32_t sire) {
   const GameRow m(server, mare);
   const GameRow s(server, sire);
 
-  m.Set(GameColumn::Chevaux_bGrosse, 1);
-  m.Set(GameColumn::Chevaux_DateDebut2ePeriode, ((static_cast<int64_t>(week) + 13) % 52 + 52) % 52);
-
-  server.FilterPlanning(mare);
-  const int32_t base = (offset % kPlanningWeeks + kPlanningWeeks) % kPlanningWeeks;
-  for (int32_t k = 13; k <= 47; ++k)
-    server.Col(GameColumn::Planning_Activite).SetInt((base + k) % kPlanningWeeks, ROW_INDEX, kPregnantActivity);
-
-  DeleteRaceEntries(server, mare, week, static_cast<int64_t>(week) + 13, static_cast<int64_t>(week) + 48);
-
   // Heredity weights: the mare counts for 0.7 and the sire for 0.3, each
   // scaled by its transmission. Without any transmission the plain 0.7 and 0.3.
   const double tm = m.Float(GameColumn::Chevaux_Transmission);
@@ -76,7 +66,11 @@ int32_t Ecurie_CreePoulain(ZDServer& server, int32_t mare, int32_t sire) {
   const int32_t sireLevel = s.Int(GameColumn::Chevaux_fkIDNiveauCourse);
   const int32_t foal =
       CreateRandomHorse(server, 0, m.Int(GameColumn::Chevaux_fkIDRace), mareLevel < sireLevel ? mareLevel : sireLevel, 0);
-  if (foal <= 0) return 0;
+  if (foal <= 0) {
+    // No foal: the mare stays as she was, open and with her plans.
+    Log("Ecurie_CreePoulain: no foal could be made for mare %d\n", mare);
+    return 0;
+  }
   const GameRow f(server, foal);
 
   const GameColumn pairs[3][2] = {
@@ -100,6 +94,15 @@ int32_t Ecurie_CreePoulain(ZDServer& server, int32_t mare, int32_t sire) {
   f.Set(GameColumn::Chevaux_fkIDPere, sire);
   f.Set(GameColumn::Chevaux_fkIDMere, mare);
   InitHorsePlanning(server, foal);
+
+  // The foal is made: the mare carries it.
+  m.Set(GameColumn::Chevaux_bGrosse, 1);
+  m.Set(GameColumn::Chevaux_DateDebut2ePeriode, ((static_cast<int64_t>(week) + 13) % 52 + 52) % 52);
+  server.FilterPlanning(mare);
+  const int32_t base = (offset % kPlanningWeeks + kPlanningWeeks) % kPlanningWeeks;
+  for (int32_t k = 13; k <= 47; ++k)
+    server.Col(GameColumn::Planning_Activite).SetInt((base + k) % kPlanningWeeks, ROW_INDEX, kPregnantActivity);
+  DeleteRaceEntries(server, mare, week, static_cast<int64_t>(week) + 13, static_cast<int64_t>(week) + 48);
   return foal;
 }
 

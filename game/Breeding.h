@@ -15,9 +15,9 @@ constexpr int32_t kFallbackAIStable = 7;
 
 // Breeds the mare with the sire this week: she is pregnant (second period
 // from week + 13), unavailable from planning week + 13 to + 47, and loses her
-// race entries in weeks + 13 to + 48. Returns the key of the foal; 0 (and
-// nothing changed) when a key names no horse, 0 also when no horse row could
-// be added.
+// race entries in weeks + 13 to + 48. Returns the key of the foal; 0, with
+// nothing changed, when a key names no horse or when no horse row could be
+// added for the foal: the mare is put in foal only once her foal exists.
 int32_t Ecurie_CreePoulain(ZDServer& server, int32_t mare, int32_t sire);
 
 // Recounts every stable's horses ("NbChevaux": horses with a stable that are

@@ -7,6 +7,7 @@
 #include "database/Table.h"
 #include "database/TableSubset.h"
 #include "game/GameRow.h"
+#include "game/KeyLinks.h"
 #include "game/StableData.h"
 #include "game/ZDServer.h"
 
@@ -21,16 +22,6 @@ constexpr GameColumn kHorseLinks[] = {
     GameColumn::Top10_fkIDCheval,          GameColumn::Informations_fkIDCheval,
     GameColumn::Informations_fkIDCheval2,
 };
-
-void ClearLinks(ZDServer& server, GameColumn column, int32_t horse) {
-  Join& link = server.Col(column);
-  TableBase* table = link.GetFirstTable();
-  if (table == nullptr) return;
-  const int32_t rows = link.GetNumRows();
-  for (int32_t i = 0; i < rows; ++i)
-    if (!table->IsRowDeleted(table->RowToSourceRow(i)) && link.GetInt(i, ROW_INDEX) == horse)
-      link.SetInt(i, ROW_INDEX, 0);
-}
 
 // The offspring of the horse lose their sire or dam: every horse, owned or
 // not, ghosts and boarders too.
@@ -63,7 +54,7 @@ void DeleteHorse(ZDServer& server, int32_t horse) {
     for (int32_t i = 0; i < rows; ++i)
       if (!agenda->IsRowDeleted(i) && owner.GetInt(i, ROW_INDEX) == horse) agenda->DeleteRow(i, ROW_INDEX);
   }
-  for (GameColumn column : kHorseLinks) ClearLinks(server, column, horse);
+  ClearKeyLinks(server, kHorseLinks, horse);
   ClearParentLinks(server, horse);
   Table* horses = stable::SourceTable(server, GameColumn::Chevaux_Cheval_ID);
   if (horses == nullptr) return;

@@ -285,18 +285,21 @@ void CheckObjectives(ZDServer& server, int32_t objective) {
       difficulty == 2 ? GameColumn::Objectifs_bReachedNormal_Cheval : GameColumn::Objectifs_bReachedNormal_Jockey;
   if (server.Col(reached).GetInt(objective, ROW_KEY) != 0) return;
 
+  // The information comes first, so that the script that hears of the
+  // objective finds it and can name the objective there.
+  const int32_t row = AddInformation(server, kInfoObjective, kObjectiveText);
+  if (row >= 0) {
+    const char* name =
+        difficulty == 2
+            ? server.Col(GameColumn::Chevaux_Nom).GetString(objectives.GetInt(objective, ROW_KEY), ROW_KEY)
+            : server.Col(GameColumn::Jockeys_Nom)
+                  .GetString(server.Col(GameColumn::Objectifs_fkIDJockey).GetInt(objective, ROW_KEY), ROW_KEY);
+    server.Col(GameColumn::Informations_DataString1).SetString(row, ROW_INDEX, name);
+  }
+
   ScriptArgList notice;
   notice.At(0)->SetString("UnlockMulti");
   notice.At(1)->SetInt(objective);
   notice.SetCount(2);
   server.PostNotice(notice);
-
-  const int32_t row = AddInformation(server, kInfoObjective, kObjectiveText);
-  if (row < 0) return;
-  const char* name =
-      difficulty == 2
-          ? server.Col(GameColumn::Chevaux_Nom).GetString(objectives.GetInt(objective, ROW_KEY), ROW_KEY)
-          : server.Col(GameColumn::Jockeys_Nom)
-                .GetString(server.Col(GameColumn::Objectifs_fkIDJockey).GetInt(objective, ROW_KEY), ROW_KEY);
-  server.Col(GameColumn::Informations_DataString1).SetString(row, ROW_INDEX, name);
 }

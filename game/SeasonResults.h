@@ -32,8 +32,9 @@ void SeasonRankings(ZDServer& server, int32_t news);
 void UpdateRenown(ZDServer& server);
 
 // With difficulty 1 or 2 and the objective not yet marked reached: posts
-// "UnlockMulti" (objective) to the GUI root and information 310 naming the
-// objective's horse (difficulty 2) or jockey (difficulty 1).
+// information 310 naming the objective's horse (difficulty 2) or jockey
+// (difficulty 1), then "UnlockMulti" (objective) to the GUI root, whose
+// script marks the objective reached.
 void CheckObjectives(ZDServer& server, int32_t objective);
 
 // A jockey's weekly salary for two skill values: 10 x round(0.1 x u(0.9, 1.1)

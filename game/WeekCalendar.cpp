@@ -10,6 +10,7 @@
 #include "game/Buildings.h"
 #include "game/GameMessages.h"
 #include "game/Generators.h"
+#include "game/JockeyRemoval.h"
 #include "game/SeasonResults.h"
 #include "game/SimRandom.h"
 #include "game/StableData.h"
@@ -82,7 +83,9 @@ void JockeyTurnover(ZDServer& server) {
       row = sim::RandomInt(0, n - 1);
     } while (row >= jockeys->GetNumRows() || jockeys->IsRowDeleted(row) ||
              engaged.count(jockeys->RowToKey(row)) != 0);
-    jockeys->DeleteRow(row, ROW_INDEX);
+    // His places and ranking go with him: the next jockey of his key (a
+    // stand-in of the coming meetings) starts with no past.
+    DeleteJockey(server, jockeys->RowToKey(row));
     if (game != nullptr) game->Update();
   }
 }

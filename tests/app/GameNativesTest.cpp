@@ -56,6 +56,9 @@ void HorseForSale(Database& game) {
   AddRow(game, "Chevaux", 11,
          {{"Age", 3}, {"fkIDRace", 1}, {"fkIDSexe", 1}, {"fkIDVente_Type", 1}, {"fkIDNiveauCourse", 4}});
   for (int32_t k = 1; k <= 10; ++k) AddRow(game, "Prix_Cheval", k, {{"Gallop_15", 40000 * k}});
+  // Two box buildings: a free place for the horse the player bids on.
+  AddRow(game, "Batiments_DB", 3, {{"Type", 4}});
+  for (int32_t slot : {2, 3}) AddRow(game, "Batiments", slot, {{"fkIDBatiment", 3}});
 }
 
 // The owner's time row of the player.

@@ -457,4 +457,89 @@ TEST_F(RulesTest, PlansKeepTheWeeksOfCareLadsAreWhereTheWeekReadsThemAndARepaidL
       << r.output;
 }
 
+// ------------------------------------------------------------ auction
+
+// The player's box places all taken (the save's horses and computer horses
+// given to him): at the auction his bid is refused with the reason on the
+// screen, and no horse of the sale joins his stable.
+TEST_F(RulesTest, AnAuctionBidNeedsAFreeBoxPlace) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("auction_save.txt"));
+  Database& db = Saved();
+  int32_t places = 0;
+  for (int32_t i = 0; i < Rows(db, "Batiments"); ++i) {
+    const int32_t built = Int(db, "Batiments.fkIDBatiment", ROW_INDEX, i);
+    if (built != 0 && Int(db, "Batiments_DB.Type", ROW_KEY, built) == 4) places += 2;
+  }
+  // The horses that take a box place: the stable's own, ghosts aside.
+  const auto stableHorses = [&](Database& d) {
+    std::set<int32_t> keys;
+    for (int32_t i = 0; i < Rows(d, "Chevaux"); ++i)
+      if (Int(d, "Chevaux.fkIDEcurie", ROW_INDEX, i) == Stable() && Int(d, "Chevaux.bFantome", ROW_INDEX, i) == 0)
+        keys.insert(Int(d, "Chevaux.Cheval_ID", ROW_INDEX, i));
+    return keys;
+  };
+  std::set<int32_t> own = stableHorses(db);
+  const int32_t free = places - static_cast<int32_t>(own.size());
+  ASSERT_GT(free, 0);
+  const auto any = [](int32_t) { return true; };
+  const std::vector<int32_t> h = PickHorses(db, std::vector<std::function<bool(int32_t)>>(static_cast<size_t>(free), any));
+  ASSERT_EQ(h.size(), static_cast<size_t>(free));
+  for (int32_t horse : h) {
+    Give(horse);
+    own.insert(horse);
+  }
+  int32_t forSale = 0;
+  for (int32_t i = 0; i < Rows(db, "Chevaux"); ++i) forSale += Int(db, "Chevaux.fkIDVente_Type", ROW_INDEX, i) == 1;
+  ASSERT_GT(forSale, 0);
+  const int32_t treasury = Int(db, "Joueurs.Tresorerie", ROW_KEY, kPlayer);
+
+  const ProgramRun r = Continue("auction_full.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const size_t sale = r.output.find("== [auction] Auction");
+  ASSERT_NE(sale, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Zandrel: refused: No free box place", sale), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\n  No free box place\n", sale), std::string::npos) << r.output;
+
+  Database& after = Saved();
+  EXPECT_EQ(stableHorses(after), own);
+  EXPECT_EQ(Int(after, "Joueurs.Tresorerie", ROW_KEY, kPlayer), treasury);
+  EXPECT_EQ(Int(after, "Joueurs.Budget_Achat", ROW_KEY, kPlayer), Int(db, "Joueurs.Budget_Achat", ROW_KEY, kPlayer));
+}
+
+// ------------------------------------------------------------ objectives
+
+// A treasury of 15,000,000 reaches objective 4 (a treasury above 10,000,000)
+// and not 3: the week's end marks it reached once, the information names
+// it, the next week posts no second one, and the season lists the
+// objectives the week checks by their numbers.
+TEST_F(RulesTest, AnObjectiveReachedIsNamedMarkedOnceAndListedByItsNumber) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("stable_save.txt"));
+  Database& db = Saved();
+  db.SetIntData("Joueurs.Tresorerie", ROW_KEY, kPlayer, 15000000);
+  for (int32_t key = 1; key <= 10; ++key) ASSERT_EQ(Int(db, "Objectifs.bReachedNormal", ROW_KEY, key), 0) << key;
+
+  const ProgramRun r = Continue("objectives_rules.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: objective "), 1u) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: objective 4. A treasury above 10,000,000 reached")) << r.output;
+  EXPECT_TRUE(r.Has("  Informations:\n    Objective reached: 4. A treasury above 10,000,000\n")) << r.output;
+  // The last stable screen (the second week's) has no objective to report.
+  const size_t lastStable = r.output.rfind("== [stable]");
+  ASSERT_NE(lastStable, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Objective reached", lastStable), std::string::npos) << r.output.substr(lastStable);
+  const size_t season = r.output.find("== [season] Season");
+  ASSERT_NE(season, std::string::npos) << r.output;
+  const std::string screen = r.output.substr(season, r.output.find("\n== [", season + 1) + 1 - season);
+  for (const char* line : {"1. A renown of 90: No", "2. A renown of 70: No", "3. A treasury above 20,000,000: No",
+                           "4. A treasury above 10,000,000: Yes", "9. The gallopers' record time: No",
+                           "10. The trotters' record time: No"})
+    EXPECT_NE(screen.find(std::string("\n  ") + line + "\n"), std::string::npos) << line << "\n" << screen;
+
+  Database& after = Saved();
+  for (int32_t key = 1; key <= 10; ++key)
+    EXPECT_EQ(Int(after, "Objectifs.bReachedNormal", ROW_KEY, key), key == 4 ? 1 : 0) << key;
+  for (int32_t i = 0; i < Rows(after, "Informations"); ++i)
+    EXPECT_NE(Int(after, "Informations.fkIDformated_Text", ROW_INDEX, i), 310) << i;
+}
+
 }  // namespace

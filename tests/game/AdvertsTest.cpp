@@ -129,6 +129,21 @@ TEST_F(AdvertsTest, AnsweringEachKind) {
       << log_->text;
 }
 
+// An advert of a horse the player already owns (his own horse put up for
+// sale) is no purchase: it takes no money, leaves the horse for sale and
+// stays unanswered.
+TEST_F(AdvertsTest, NobodyBuysTheHorseHeOwns) {
+  AddHorse(3, 1, {{"fkIDVente_Type", 2}});
+  AddAdvert(1, 1, {{"DataInt3", 12345}, {"DataInt4", 3}});
+  log_->Clear();
+  Ecurie_ReponseALAnnonce(server(), 1);
+  EXPECT_EQ(A(1, "DejaRepondue"), 0);
+  EXPECT_EQ(Int("Joueurs", 1, "Tresorerie"), 100000);
+  EXPECT_EQ(Int("Joueurs", 1, "Budget_Achat"), 0);
+  EXPECT_EQ(Int("Chevaux", 3, "fkIDVente_Type"), 2);
+  EXPECT_NE(log_->text.find("horse 3 of advert 1 is already the player's"), std::string::npos) << log_->text;
+}
+
 TEST_F(AdvertsTest, RenewalRemovesWhatNobodyAnswered) {
   AddHorse(50, 0);
   AddHorse(51, 0);

@@ -21,6 +21,7 @@ protected:
   void SetUp() override {
     StableFixture::SetUp();
     EmptyStable();
+    GiveBoxes();
     Empty("Planning_Annee");
     Empty("Prix_Cheval");
     for (int32_t k = 1; k <= 10; ++k)
@@ -35,6 +36,12 @@ protected:
          {"PuissanceCarac", 60}, {"Endurance", 60}, {"Acceleration", 60}, {"fkIDVente_Type", 1}});
     Set("Chevaux", key, cells);
   }
+  // One box building: two free box places for the horses the player wins.
+  void GiveBoxes() {
+    Add("Batiments_DB", 1, {{"Type", 4}});
+    Add("Batiments", 1, {{"fkIDBatiment", 1}});
+  }
+
   // Lets the horse accessors reach every horse, as the sale's operations do.
   void SeeAllHorses() {
     server().ResetHorseFilter();
@@ -216,6 +223,7 @@ TEST_F(AuctionsTest, EndOfAHorsesSaleByItsLastBidder) {
   };
   for (const auto& c : cases) {
     EmptyStable();
+    GiveBoxes();
     AddSaleHorse(1);
     Prepare(100000, 7000, {});
     auction().currentBid = 123457;
@@ -231,6 +239,38 @@ TEST_F(AuctionsTest, EndOfAHorsesSaleByItsLastBidder) {
     EXPECT_EQ(auction().budgets[4], c.budget4) << c.lastBidder;
     EXPECT_EQ(Rows("Planning"), c.plannings) << c.lastBidder;
   }
+}
+
+// The player's stable has two box places. With both taken his bid is
+// refused (a computer bidder still bids); a horse he won after his stable
+// filled up does not go into it and stays unsold.
+TEST_F(AuctionsTest, ThePlayerBidsAndWinsOnlyWithAFreeBoxPlace) {
+  const int32_t playerStable = Int("Joueurs", 1, "fkIDEcurie");
+  AddSaleHorse(1);
+  AddHorse(20, playerStable);
+  AddHorse(21, playerStable);
+  Prepare(100000, 7000, {{0, 200000}});
+  log_->Clear();
+  EXPECT_EQ(Surenchere(server(), AuctionState::kPlayer), 100000);
+  EXPECT_EQ(auction().bidMade, 0);
+  EXPECT_EQ(auction().lastBidder, -1);
+  EXPECT_NE(log_->text.find("Surenchere: the player has no free box place"), std::string::npos) << log_->text;
+  EXPECT_EQ(Surenchere(server(), 0), 100000);
+  EXPECT_EQ(auction().lastBidder, 0);
+
+  // A place is free when he bids; his stable is full when the sale closes.
+  table("Chevaux").DeleteRow(21, ROW_KEY);
+  table("Chevaux").DeleteNow();
+  EXPECT_EQ(Surenchere(server(), AuctionState::kPlayer), 107000);
+  EXPECT_EQ(auction().lastBidder, 19);
+  AddHorse(21, playerStable);
+  EXPECT_EQ(FinEnchere(server(), 1), -1);
+  EXPECT_EQ(Int("Chevaux", 1, "fkIDEcurie"), 0);
+  EXPECT_EQ(Int("Chevaux", 1, "fkIDVente_Type"), 1);
+  EXPECT_EQ(Rows("Planning"), 0);
+  EXPECT_NE(log_->text.find("FinEnchere: the player has no free box place for horse 1; it stays unsold"),
+            std::string::npos)
+      << log_->text;
 }
 
 TEST_F(AuctionsTest, EarlyEndGoesToTheHighestLimitTheLaterOnATie) {
@@ -436,6 +476,15 @@ TEST_F(GameServerFixture, AuctionNativesRunASaleFromAScript) {
     for (const auto& [column, value] : {std::pair<const char*, int32_t>{"Age", 3}, {"fkIDRace", 1}, {"fkIDSexe", 1},
                                         {"fkIDVente_Type", 1}, {"fkIDNiveauCourse", 4}})
       ASSERT_TRUE(game.SetIntData((std::string("Chevaux.") + column).c_str(), ROW_KEY, key, value));
+  }
+  // Two box buildings: a free place for the horse the player buys.
+  Table& catalogue = *game.GetDatabaseTableByName("Batiments_DB");
+  ASSERT_GE(catalogue.AddRow(3), 0);
+  ASSERT_TRUE(game.SetIntData("Batiments_DB.Type", ROW_KEY, 3, 4));
+  Table& slots = *game.GetDatabaseTableByName("Batiments");
+  for (int32_t slot : {2, 3}) {
+    ASSERT_GE(slots.AddRow(slot), 0);
+    ASSERT_TRUE(game.SetIntData("Batiments.fkIDBatiment", ROW_KEY, slot, 3));
   }
   Table& bands = *game.GetDatabaseTableByName("Prix_Cheval");
   for (int32_t k = 1; k <= 10; ++k) {

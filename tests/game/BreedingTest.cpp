@@ -1,4 +1,6 @@
 // Breeding a mare, the computer stable for a new horse, and pedigrees.
+#include "database/Column.h"
+#include "database/DatabaseTypes.h"
 #include "database/TableSubset.h"
 #include "game/Breeding.h"
 #include "game/Generators.h"
@@ -70,6 +72,38 @@ TEST_F(BreedingTest, MareIsPregnantUnavailableAndLosesHerRaceEntries) {
   EXPECT_EQ(Int("Chevaux", foal, "fkIDMere"), 30);
   server().FilterPlanning(foal);
   EXPECT_EQ(server().WorkingSubsetTable(WorkingSubset::SubsetPlanning)->GetNumRows(), 70);
+}
+
+// The horse table refuses the foal's row (one of its columns already holds
+// as many rows as a table may): the mare stays open, with her planning and
+// her race entries, and no horse is added.
+TEST_F(BreedingTest, AFoalThatCannotBeMadeLeavesTheMareAsSheWas) {
+  Set("GameInfo", 1, {{"CurrentWeek", 50}, {"OffsetPlanning", 60}});
+  AddParents({}, {});
+  InitHorsePlanning(server(), 30);
+  Empty("Agenda");
+  AddEntry(2, 2, 30, 21, 11);  // a race in the weeks she would carry the foal
+  server().FilterPlanning(30);
+  Join& activity = server().Col(GameColumn::Planning_Activite);
+  std::vector<int32_t> plan;
+  for (int32_t i = 0; i < 70; ++i) plan.push_back(activity.GetInt(i, ROW_INDEX));
+
+  Table& horses = table("Chevaux");
+  const int32_t rows = horses.GetNumRows();
+  Column* full = horses.GetColumn(horses.GetColumnIndex("bLocked"));
+  ASSERT_NE(full, nullptr);
+  ASSERT_TRUE(full->SetNumRows(kMaxRows));
+  log_->Clear();
+  EXPECT_EQ(Ecurie_CreePoulain(server(), 30, 31), 0);
+  ASSERT_TRUE(full->SetNumRows(rows));
+
+  EXPECT_EQ(Rows("Chevaux"), rows);
+  EXPECT_EQ(Int("Chevaux", 30, "bGrosse"), 0);
+  EXPECT_EQ(Int("Chevaux", 30, "DateDebut2ePeriode"), 0);
+  server().FilterPlanning(30);
+  for (int32_t i = 0; i < 70; ++i) EXPECT_EQ(activity.GetInt(i, ROW_INDEX), plan[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(Int("Agenda", 2, "Agenda_ID"), 2);
+  EXPECT_NE(log_->text.find("Ecurie_CreePoulain: no foal could be made for mare 30"), std::string::npos) << log_->text;
 }
 
 TEST_F(BreedingTest, KeysThatNameNoHorseBreedNothing) {

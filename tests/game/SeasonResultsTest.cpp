@@ -2,6 +2,7 @@
 // player's renown and the objectives.
 #include <filesystem>
 
+#include "database/TableBase.h"
 #include "game/SeasonResults.h"
 #include "gui/GuiManager.h"
 #include "platform/CrtRandom.h"
@@ -269,7 +270,16 @@ TEST_F(SeasonResultsTest, ObjectivesByDifficulty) {
   EXPECT_EQ(Informations().size(), 2u);
 }
 
-// "UnlockMulti" reaches the script of the GUI root with the objective.
+// The informations of the game database "InformationCount" reads.
+Database* gInformationsOf = nullptr;
+int InformationCountNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  TableBase* t = gInformationsOf != nullptr ? gInformationsOf->GetTableByName("Informations") : nullptr;
+  result->SetInt(t != nullptr ? t->GetNumRows() : -1);
+  return 0;
+}
+
+// "UnlockMulti" reaches the script of the GUI root with the objective, once
+// the information it names is there for the script to complete.
 TEST_F(SeasonResultsTest, UnlockMultiReachesTheRoot) {
   ScratchDir folder;
   WorkingFolder here(folder.path);
@@ -282,6 +292,7 @@ TEST_F(SeasonResultsTest, UnlockMultiReachesTheRoot) {
   GuiManager gui;
   gui.Bind(program.Program());
   RegisterNote(program);
+  program.RegisterNative(nullptr, "InformationCount", &InformationCountNative);
   RandomSeeder random(3);
   Schell shell(8);
   {
@@ -292,8 +303,11 @@ TEST_F(SeasonResultsTest, UnlockMultiReachesTheRoot) {
     // The sample database lists the objectives by their numbers.
     ASSERT_GE(game.GetDatabaseTableByName("Objectifs")->KeyToRow(3), 0);
     ASSERT_TRUE(game.SetIntData("GameInfo.Difficulty", ROW_KEY, 1, 2));
+    gInformationsOf = &game;
+    const int32_t informations = game.GetTableByName("Informations")->GetNumRows();
     CheckObjectives(server, 3);
-    EXPECT_EQ(notes_, (std::vector<std::string>{"UnlockMulti:3"}));
+    gInformationsOf = nullptr;
+    EXPECT_EQ(notes_, (std::vector<std::string>{"UnlockMulti:3", "Informations:" + std::to_string(informations + 1)}));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Generators.h"
 #include "game/WeekSimulation.h"
 #include "game/WeekSteps.h"
 #include "platform/CrtRandom.h"
@@ -172,11 +173,29 @@ TEST_F(WeekSimulationTest, CalendarAdvancesWeekYearAndPlanningOffset) {
 TEST_F(WeekSimulationTest, YearEndReplacesATenthOfTheFreeJockeys) {
   // The sample's entries engage jockeys 1, 2, 3 and 5: of the five, only 4
   // is free. One new jockey comes (ceil of 5 x 0.1), jockey 4 goes.
+  // Jockey 4 won a race and a third place and heads the ranking; jockey 1
+  // is second of the race.
+  Set("Planning_Annee", 1, {{"fkIDJockey_1", 4}, {"fkIDJockey_2", 1}});
+  Set("Planning_Annee", 2, {{"fkIDJockey_3", 4}});
+  Set("Top10", 1, {{"fkIDJockey", 4}});
+  Set("Top10", 2, {{"fkIDJockey", 1}});
   JockeyTurnover(server());
   std::vector<int32_t> keys = Keys("Jockeys");
   EXPECT_EQ(keys.size(), 5u);
   EXPECT_FALSE(Exists("Jockeys", 4));
   for (int32_t k : {1, 2, 3, 5}) EXPECT_TRUE(Exists("Jockeys", k)) << k;
+  // His places and ranking went with him: the next jockey of his key (a
+  // stand-in made for a race) has no past.
+  const int32_t standIn = CreateRandomJockey(server(), 1, 0, 1);
+  EXPECT_EQ(standIn, 4);
+  EXPECT_EQ(Int("Planning_Annee", 1, "fkIDJockey_1"), 0);
+  EXPECT_EQ(Int("Planning_Annee", 2, "fkIDJockey_3"), 0);
+  EXPECT_EQ(Int("Top10", 1, "fkIDJockey"), 0);
+  EXPECT_EQ(Int("Planning_Annee", 1, "fkIDJockey_2"), 1);
+  EXPECT_EQ(Int("Top10", 2, "fkIDJockey"), 1);
+  table("Jockeys").DeleteRow(standIn, ROW_KEY);
+  table("Jockeys").DeleteNow();
+  keys = Keys("Jockeys");
 
   // With every jockey of the first rows engaged the turnover stops: the
   // new jockey stays and nobody goes.

@@ -144,6 +144,8 @@ LOCAL_STRINGS = [
     (3618, 'Ce lad s\x27en va', 'This lad is leaving'),
     (3619, 'Seul un lad s\x27occupe d\x27un cheval', 'Only a lad looks after a horse'),
     (3620, 'Ce partant est d\xe9j\xe0 dans le pari', 'This runner is already in the bet'),
+    (3650, 'le poulain n\x27a pas pu \xeatre cr\xe9\xe9, rien n\x27a chang\xe9',
+     'the foal could not be made, nothing has changed'),
     # Texts the game server copies into the adverts, the financial analysis
     # and the advice.
     (217, 'Lad', 'Lad'),
@@ -407,10 +409,14 @@ MANAGEMENT_STRINGS = [
     (3264, 'derni\xe8re place', 'last place'),
     (3265, 'Classement', 'Rankings'),
     (3266, 'Objectifs de l\x27ann\xe9e', 'Objectives of the year'),
-    (3267, 'Gagner une course', 'Win a race'),
-    (3268, 'Gagner une course de groupe', 'Win a group race'),
-    (3269, 'Tr\xe9sorerie de 20 000 000', 'A treasury of 20,000,000'),
-    (3270, 'Tr\xe9sorerie de 10 000 000', 'A treasury of 10,000,000'),
+    # The objectives the week checks, by their numbers: 1 to 4 are texts 3267
+    # to 3270, 9 and 10 texts 3651 and 3652.
+    (3267, 'Renomm\xe9e de 90', 'A renown of 90'),
+    (3268, 'Renomm\xe9e de 70', 'A renown of 70'),
+    (3269, 'Tr\xe9sorerie de plus de 20 000 000', 'A treasury above 20,000,000'),
+    (3270, 'Tr\xe9sorerie de plus de 10 000 000', 'A treasury above 10,000,000'),
+    (3651, 'Record de temps des galopeurs', 'The gallopers\x27 record time'),
+    (3652, 'Record de temps des trotteurs', 'The trotters\x27 record time'),
     # Building types of the catalogue ("Batiments_DB.Type" + 3280), named by
     # what the week simulation does with each.
     (3282, 'Grange \xe0 fourrage', 'Feed store'),

@@ -15,6 +15,7 @@
 #include "script/ScriptExecKinds.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptOpcodes.h"
+#include "script/ScriptStop.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "script/StringPool.h"
@@ -229,6 +230,23 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ScriptReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
     return kFaulted;                          \
   } while (0)
+// A stop asked from outside (ScriptStop.h) is looked for before every jump
+// that may lead back and every call, so no script runs on for ever: the
+// instruction at PC_NOW has not run its jump or call yet.
+#define POLL_STOP()                                         \
+  do {                                                      \
+    if (__builtin_expect(script_stop::Asked(), 0)) goto stop_asked; \
+  } while (0)
+// Goes on at next when holds, else jumps to target.
+#define BRANCH(holds, next, target) \
+  do {                              \
+    if (holds) {                    \
+      ip = (next);                  \
+    } else {                        \
+      POLL_STOP();                  \
+      ip = base + (target);         \
+    }                               \
+  } while (0)
 // The plain arithmetic and comparisons: numbers (the usual case) change in
 // place; anything else takes the general path.
 #define BINARY_WORD(expr)                             \
@@ -378,6 +396,10 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 
   DISPATCH();
 
+stop_asked:
+  SYNC();
+  ScriptReportStop(*vm, *rs, PC_NOW);
+  return kFaulted;
 L_Bad: {
   const ScriptFunctionInfo* f = rs->FunctionAt(PC_NOW);
   if (f != nullptr && f->broken)
@@ -519,6 +541,7 @@ L_AddFrameBase:
   sp[-1].SetWord(sp[-1].Word() + static_cast<uint32_t>(bp - S));
   DISPATCH();
 L_Call: {
+  POLL_STOP();
   ScriptValue* newBp = sp - OP.b;
   const ScriptDecodedOp* entry = base + OP.a;
   if (entry->handler == &&L_Enter &&
@@ -594,6 +617,7 @@ L_CallIndirectLocal:
 L_CallIndirectStack:
   callee = &sp[static_cast<int32_t>(OP.a)];
 call_indirect: {
+  POLL_STOP();
   if (callee->Type() != SVT_REFERENCE)
     FAULT("call through a value of type %u, not a function", callee->Type());
   const ScriptFunctionInfo* f = rs->FunctionStartingAt(callee->Word());
@@ -659,9 +683,11 @@ L_PushFunction:
   ++sp;
   DISPATCH();
 L_Jump:
+  POLL_STOP();
   ip = base + OP.a;
   DISPATCH();
 L_JumpIfZero: {
+  if (sp[-1].Bits() == 0) POLL_STOP();
   --sp;
   bool zero = sp->Bits() == 0;
   sp->Clear();
@@ -669,6 +695,7 @@ L_JumpIfZero: {
   DISPATCH();
 }
 L_JumpIfNotZero: {
+  if (sp[-1].Bits() != 0) POLL_STOP();
   --sp;
   bool zero = sp->Bits() == 0;
   sp->Clear();
@@ -1075,6 +1102,7 @@ var_fallback:
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     STORE_LOCAL(xv, r);                                          \
+    POLL_STOP();                                                 \
     ip = base + OP.b;                                            \
     DISPATCH();                                                  \
   }                                                              \
@@ -1206,6 +1234,7 @@ var_fallback:
   // a copy of the entry), d where the loop exits.
 #define FUSED_CMP_HANDLERS(F, X, C)                                                 \
   L_##C##_LLJ: {                                                                 \
+    POLL_STOP();                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
     if (!(xv.IsNumber() && yv.IsNumber()) &&                                     \
@@ -1215,6 +1244,7 @@ var_fallback:
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_LKJ: {                                                                 \
+    POLL_STOP();                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     if (!xv.IsNumber() && !CMP_READS_##C(xv)) goto loop_test_fallback;          \
     ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + RUN(C##_LKJ) \
@@ -1236,7 +1266,7 @@ var_fallback:
       b->Clear();                                                                \
     }                                                                            \
     --sp;                                                                        \
-    ip = holds ? ip + SKIP(C##_TLJ) : base + OP.d;                                           \
+    BRANCH(holds, ip + SKIP(C##_TLJ), OP.d);                                     \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_TKJ: {                                                                 \
@@ -1250,7 +1280,7 @@ var_fallback:
       b->Clear();                                                                \
     }                                                                            \
     --sp;                                                                        \
-    ip = holds ? ip + SKIP(C##_TKJ) : base + OP.d;                                           \
+    BRANCH(holds, ip + SKIP(C##_TKJ), OP.d);                                     \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_TTJ: {                                                                 \
@@ -1267,7 +1297,7 @@ var_fallback:
       b->Clear();                                                                \
     }                                                                            \
     sp -= 2;                                                                     \
-    ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
+    BRANCH(holds, ip + SKIP(C##_TTJ), OP.d);                                     \
     DISPATCH();                                                                  \
   }                                                                              \
   /* On variables that may be globals; b says which are locals. */             \
@@ -1275,14 +1305,14 @@ var_fallback:
     const ScriptValue& xv = *VAR_X();                                            \
     const ScriptValue& yv = *VAR_Y();                                            \
     if (!CMP_READS_##C(xv) || !CMP_READS_##C(yv)) goto var_fallback;            \
-    ip = CMP_##C(xv.Bits(), yv.Bits()) ? ip + SKIP(C##_VVJ) : base + OP.d;       \
+    BRANCH(CMP_##C(xv.Bits(), yv.Bits()), ip + SKIP(C##_VVJ), OP.d);             \
     DISPATCH();                                                                  \
   }                                                                              \
   L_##C##_VCJ: {                                                                 \
     const ScriptValue& xv = *VAR_X();                                            \
     if (!CMP_READS_##C(xv)) goto var_fallback;                                  \
-    ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? ip + SKIP(C##_VCJ)    \
-                                                          : base + OP.d;         \
+    BRANCH(CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)), ip + SKIP(C##_VCJ),  \
+           OP.d);                                                                \
     DISPATCH();                                                                  \
   }
   SCRIPT_FUSED_CMP_OPS(FUSED_CMP_HANDLERS, _, _)
@@ -1296,7 +1326,7 @@ var_fallback:
     t->Clear();                                                                  \
     b->Clear();                                                                  \
     sp -= 2;                                                                     \
-    ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
+    BRANCH(holds, ip + SKIP(C##_TTJ), OP.d);                                     \
     DISPATCH();                                                                  \
   }
 #define TEXT_REL_LtString <
@@ -1508,6 +1538,8 @@ L_AppendText: {
 #undef CMP_FLOAT
 #undef CMP_STRING
 #undef FAULT_AT
+#undef POLL_STOP
+#undef BRANCH
 #undef RUN
 #undef SKIP
 #undef VAR_X

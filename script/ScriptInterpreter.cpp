@@ -908,7 +908,7 @@ L_NotInt:
   sp[-1].SetInt(sp[-1].Bits() == 0 ? 1 : 0);
   DISPATCH();
 L_NotFloat:
-  sp[-1].SetInt(sp[-1].Float() == 0.0f ? 1 : 0);
+  sp[-1].SetInt(NumberFloat(sp[-1]) == 0.0f ? 1 : 0);
   DISPATCH();
 L_BitNot:
   sp[-1].SetInt(static_cast<int32_t>(~NumberWord(sp[-1])));

@@ -4,6 +4,7 @@
 // program in mid-save.)
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,9 +28,18 @@ struct Case {
 };
 
 TEST(FileSizeLimitTest, ASavePastTheLimitFailsAndKeepsTheOldFile) {
-  // A program whose compiled file is well past the limit.
-  std::string big = "export func void Main() {\n  var i32x a;\n";
-  for (int i = 0; i < 400; ++i) big += "  a = a + " + std::to_string(i) + ";\n";
+  // A program whose compiled file is well past the limit, compressed as it
+  // is: its texts are letters drawn at random.
+  std::string big = "export func void Main() {\n  var szx a;\n";
+  uint32_t seed = 1;
+  for (int i = 0; i < 1000; ++i) {
+    big += "  a = \"";
+    for (int k = 0; k < 24; ++k) {
+      seed = seed * 214013u + 2531011u;
+      big += static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    big += "\";\n";
+  }
   big += "}\n";
   const Case cases[] = {
       {"bndrun saving a game database",

@@ -20,6 +20,7 @@
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptVM.h"
 #include "tests/core/LogCapture.h"
+#include "tests/script/FusedFormOperation.h"
 #include "tests/script/ScriptAssembler.h"
 
 namespace {
@@ -264,24 +265,6 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
       EXPECT_EQ(Run(*plain_, name, args).word, 0xFFC00000u) << name << " " << x;
     }
   }
-}
-
-// The operation a row of the arithmetic or comparison families stands for:
-// the opcode whose name starts the kind's name.
-int32_t OperationOf(const std::string& kind) {
-  static const std::pair<const char*, int32_t> kOps[] = {
-      {"AddInt", OpAddInt},     {"SubInt", OpSubInt},     {"MulInt", OpMulInt},
-      {"DivInt", OpDivInt},     {"ModInt", OpModInt},     {"AddFloat", OpAddFloat},
-      {"SubFloat", OpSubFloat}, {"MulFloat", OpMulFloat}, {"DivFloat", OpDivFloat},
-      {"LtInt", OpLtInt},       {"LeInt", OpLeInt},       {"GtInt", OpGtInt},
-      {"GeInt", OpGeInt},       {"EqInt", OpEqInt},       {"NeInt", OpNeInt},
-      {"LtFloat", OpLtFloat},   {"LeFloat", OpLeFloat},   {"GtFloat", OpGtFloat},
-      {"GeFloat", OpGeFloat},   {"EqFloat", OpEqFloat},   {"NeFloat", OpNeFloat},
-      {"LtString", OpLtString}, {"LeString", OpLeString}, {"GtString", OpGtString},
-      {"GeString", OpGeString}, {"EqString", OpEqString}, {"NeString", OpNeString}};
-  for (const auto& [name, op] : kOps)
-    if (kind.rfind(std::string(name) + "_", 0) == 0) return op;
-  return 0;
 }
 
 // Every row of the arithmetic and comparison families (numbers and texts)

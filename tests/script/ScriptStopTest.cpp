@@ -21,6 +21,7 @@
 #include "script/ScriptStopTimer.h"
 #include "script/ScriptVM.h"
 #include "tests/core/LogCapture.h"
+#include "tests/script/FusedFormOperation.h"
 #include "tests/script/ScriptAssembler.h"
 
 namespace {
@@ -78,23 +79,6 @@ int Operand0(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* res
 }
 int Operand1(void*  holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
   result->Assign(static_cast<Turns*>(holder)->operands[1]);
-  return 0;
-}
-
-// The operation a row of the comparison or arithmetic families stands for.
-int32_t OperationOf(const std::string& kind) {
-  static const std::pair<const char*, int32_t> kOps[] = {
-      {"AddInt", OpAddInt},     {"SubInt", OpSubInt},     {"MulInt", OpMulInt},
-      {"DivInt", OpDivInt},     {"ModInt", OpModInt},     {"AddFloat", OpAddFloat},
-      {"SubFloat", OpSubFloat}, {"MulFloat", OpMulFloat}, {"DivFloat", OpDivFloat},
-      {"LtInt", OpLtInt},       {"LeInt", OpLeInt},       {"GtInt", OpGtInt},
-      {"GeInt", OpGeInt},       {"EqInt", OpEqInt},       {"NeInt", OpNeInt},
-      {"LtFloat", OpLtFloat},   {"LeFloat", OpLeFloat},   {"GtFloat", OpGtFloat},
-      {"GeFloat", OpGeFloat},   {"EqFloat", OpEqFloat},   {"NeFloat", OpNeFloat},
-      {"LtString", OpLtString}, {"LeString", OpLeString}, {"GtString", OpGtString},
-      {"GeString", OpGeString}, {"EqString", OpEqString}, {"NeString", OpNeString}};
-  for (const auto& [name, op] : kOps)
-    if (kind.rfind(std::string(name) + "_", 0) == 0) return op;
   return 0;
 }
 

@@ -28,6 +28,7 @@
 #include "app/StartupOptions.h"
 #include "core/MemoryBlock.h"
 #include "script/ScriptLimits.h"
+#include "script/ScriptStopTimer.h"
 
 class AppState;
 class Database;
@@ -64,7 +65,9 @@ struct WindowMessage;
 
 // A bound on a run, for tests and scripted runs: after this many frames, or
 // once this many seconds have passed in the loop, the application queues
-// the quit event as the close box would. 0 means no bound.
+// the quit event as the close box would. 0 means no bound. The seconds are
+// kept by the clock on the wall too, from the start-up until the loop
+// begins and again from there: a script that runs past them is stopped.
 struct RunLimit {
   int32_t frames = 0;
   double seconds = 0.0;
@@ -240,6 +243,8 @@ private:
   RunLimit runLimit_;
   int32_t framesDrawn_ = 0;
   bool limitReached_ = false;
+  // The run limit's seconds while scripts run (armed only with a limit).
+  ScriptStopTimer stopTimer_;
   // A quit the player or the system asked for (the run limit, the close box,
   // SIGINT or SIGTERM): kept even when a later event (a race starting) sets
   // another state, and the loop ends at the end of the turn.

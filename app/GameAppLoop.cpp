@@ -18,7 +18,9 @@
 #include "platform/CrtRandom.h"
 #include "platform/sdl/InputReplay.h"
 #include "platform/sdl/SdlEventPump.h"
+#include "platform/sdl/SdlVideo.h"
 #include "render/MultiApiGraphic.h"
+#include "script/ScriptStop.h"
 #include "script/TimerLib.h"
 #include "sound/DXSound.h"
 
@@ -34,8 +36,15 @@ constexpr uint32_t kFrameFloorMs = 10;
 }  // namespace
 
 int GameApp::Run(void* instanceHandle, void* previousInstance, const char* commandLine, int showCommand) {
+  // A signal, or the run limit, stops a script that runs when it comes: the
+  // windows see the quit only once the script has returned.
+  platform::SetQuitSignalHook(&ScriptRequestStop);
+  if (runLimit_.seconds > 0.0) stopTimer_.Arm(runLimit_.seconds);
   const int err = Init(instanceHandle, previousInstance, commandLine, showCommand);
-  if (err != 0) return err;
+  if (err != 0) {
+    stopTimer_.Disarm();
+    return err;
+  }
   EvaluatePcDefaults();
   return RunLoop();
 }
@@ -49,6 +58,8 @@ int GameApp::RunLoop() {
   }
   const uint32_t loopStart = platform::Milliseconds();
   lastFrameEnd_ = loopStart;
+  // The limit's seconds count in the loop, unless the start-up used them up.
+  if (runLimit_.seconds > 0.0 && !stopTimer_.Expired()) stopTimer_.Arm(runLimit_.seconds);
   for (;;) {
     // A replayed session hands its input to the window at the frames it
     // was recorded in, before the frame's messages are taken.
@@ -85,6 +96,8 @@ int GameApp::RunLoop() {
       PaceFrame();
     }
   }
+  // The shutdown's scripts run with no time limit.
+  stopTimer_.Disarm();
   ReleaseRaceView();
   if (runLimit_.replay != nullptr) platform::SetClockSource(nullptr, nullptr);
   return 0;
@@ -103,7 +116,8 @@ void GameApp::CheckRunLimit(uint32_t loopStart) {
   const bool framesDone = runLimit_.frames > 0 && framesDrawn_ >= runLimit_.frames;
   const bool timeDone =
       runLimit_.seconds > 0.0 &&
-      static_cast<double>(platform::Milliseconds() - loopStart) >= runLimit_.seconds * 1000.0;
+      (static_cast<double>(platform::Milliseconds() - loopStart) >= runLimit_.seconds * 1000.0 ||
+       stopTimer_.Expired());
   if (!framesDone && !timeDone) return;
   limitReached_ = true;
   quitAsked_ = true;

@@ -30,6 +30,7 @@
 #include "app/WinMain.h"
 #include "core/Log.h"
 #include "core/ProgramArgs.h"
+#include "platform/ProgramSignals.h"
 #include "platform/sdl/InputReplay.h"
 
 namespace {
@@ -92,6 +93,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   if (AsksForHelp(argc, argv)) {
     const char* slash = std::strrchr(argv[0], '/');
     std::printf(kUsage, slash != nullptr ? slash + 1 : argv[0]);

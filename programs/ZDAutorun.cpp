@@ -32,6 +32,7 @@
 #include "launcher/RegistryKey.h"
 #include "launcher/SpawnProgramStarter.h"
 #include "launcher/ZDAutorunApp.h"
+#include "platform/ProgramSignals.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ int Usage(const char* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   if (AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);

@@ -19,6 +19,7 @@
 #include "database/Database.h"
 #include "database/TableText.h"
 #include "platform/PathResolver.h"
+#include "platform/ProgramSignals.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   if (AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -21,6 +21,7 @@
 
 #include "core/Log.h"
 #include "core/ProgramArgs.h"
+#include "platform/ProgramSignals.h"
 #include "script/Parser.h"
 #include "script/ScriptLimits.h"
 #include "script/ScriptVM.h"
@@ -45,6 +46,7 @@ bool ReadCount(const char* text, uint32_t most, uint32_t* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   if (AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -8,8 +8,11 @@
 // the exported entry ENTRY (default "Main", no arguments) runs. After it
 // returns, frames of 20 ms run (the network manager's update, the GUI
 // manager's update, the timers' tick) for as long as the script holds a live
-// timer or network connection or server, or for S seconds when --seconds is
-// given. The log, print statements included, goes to stdout, a line at a
+// timer or network connection or server. --seconds S bounds the run instead:
+// S seconds from the entry's start, the entry included, so that an entry
+// that never returns is stopped when they have passed (at a jump back or a
+// call; the log says where). SIGINT and SIGTERM stop a running script the
+// same way; the program then ends by that signal. The log, print statements included, goes to stdout, a line at a
 // time so that a program reading it sees each line when it is written.
 // The database natives, those that send and synchronise databases over
 // connections included, work on one database manager; --db loads a database
@@ -18,9 +21,9 @@
 // --game loads a game database the same way and binds a game server with its
 // natives on the program (BndrunGame.h), so that a script with no window can
 // play a career game.
-// --help prints the usage on stdout. Exits 0 when the entry ran, 1 on a
-// missing file, a compile or load error (the database's too), 2 on a
-// run-time error, 3 on a bad command line.
+// --help prints the usage on stdout. Exits 0 when the entry ran or the
+// seconds given ran out, 1 on a missing file, a compile or load error (the
+// database's too), 2 on a run-time error, 3 on a bad command line.
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,10 +43,13 @@
 #include "net/NetManager.h"
 #include "net/NetNatives.h"
 #include "platform/Clock.h"
+#include "platform/ProgramSignals.h"
 #include "database/DatabaseNatives.h"
 #include "script/FileNatives.h"
 #include "script/Parser.h"
 #include "script/ScriptLimits.h"
+#include "script/ScriptStop.h"
+#include "script/ScriptStopTimer.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "script/ScriptValue.h"
@@ -75,15 +81,12 @@ constexpr uint32_t kFrameMs = 20;
 // Frames after the entry: each delivers the network events (messages reach
 // their components' handlers), updates the GUI (Loop events, deleted
 // components) and ticks the timers, then waits for the next 20 ms step.
-// seconds < 0: as long as a timer, a connection or a server is live.
-void RunFrames(NetManager& net, GuiManager& gui, TimerLib& timers, double seconds) {
-  const uint32_t start = platform::Milliseconds();
-  const double limitMs = seconds * 1000.0;
-  uint32_t next = start;
-  while (!g_faulted) {
-    const uint32_t now = platform::Milliseconds();
-    if (seconds >= 0 ? static_cast<double>(now - start) >= limitMs
-                     : timers.ActiveCount() == 0 && net.GetRegisteredCount() == 0)
+// Until limit expires or, without one, as long as a timer, a connection or a
+// server is live; never past a signal that asked the program to end.
+void RunFrames(NetManager& net, GuiManager& gui, TimerLib& timers, const ScriptStopTimer* limit) {
+  uint32_t next = platform::Milliseconds();
+  while (!g_faulted && platform::EndSignal() == 0) {
+    if (limit != nullptr ? limit->Expired() : timers.ActiveCount() == 0 && net.GetRegisteredCount() == 0)
       break;
     net.Update();
     gui.Update();
@@ -100,6 +103,7 @@ void RunFrames(NetManager& net, GuiManager& gui, TimerLib& timers, double second
 constexpr const char* kUsage = "usage: bndrun FILE.bxe|FILE.bnd [ENTRY] [--seconds S] [--db FILE.bdb] [--game FILE.bdb]\n";
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   if (AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -144,6 +148,7 @@ int main(int argc, char** argv) {
   SetLogMask(0xFFFFFFFFu);
   SetDebugOutputObserver(WriteStdout, nullptr);
   SetScriptErrorHook(OnScriptError, nullptr);
+  platform::CatchEndSignals(&ScriptRequestStop);
   const std::string file = argv[1];
   const char* entry = argc > 2 ? argv[2] : "Main";
 
@@ -192,12 +197,20 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       return 1;
     }
+    ScriptStopTimer limit;
+    if (seconds >= 0) limit.Arm(seconds);
+    const int stopsBefore = ScriptStopCount();
     ScriptValue result;
-    if (parser.Call(entry, 0, nullptr, &result) != 0 || g_faulted) status = 2;
-    if (status == 0) RunFrames(net, gui, timers, seconds);
+    // A call that was stopped (the time limit, a signal) ended as asked; a
+    // signal during the start-up leaves the entry out.
+    const bool ran = platform::EndSignal() != 0 || parser.Call(entry, 0, nullptr, &result) == 0 ||
+                     ScriptStopCount() != stopsBefore;
+    if (!ran || g_faulted) status = 2;
+    if (status == 0) RunFrames(net, gui, timers, seconds >= 0 ? &limit : nullptr);
     if (g_faulted) status = 2;
   }
   std::fflush(stdout);
   SetDebugOutputObserver(nullptr, nullptr);
+  platform::EndBySignal();
   return status;
 }

@@ -45,6 +45,7 @@
 #include "core/ProgramArgs.h"
 #include "core/MemoryBlock.h"
 #include "database/Database.h"
+#include "platform/ProgramSignals.h"
 #include "scene/SceneData.h"
 #include "script/Compiler.h"
 #include "script/ScriptVM.h"
@@ -230,6 +231,7 @@ int MakeRaceContent(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   if (AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;

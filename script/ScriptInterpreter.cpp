@@ -15,6 +15,7 @@
 #include "script/ScriptExecKinds.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptOpcodes.h"
+#include "script/ScriptStop.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "script/StringPool.h"
@@ -214,6 +215,23 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     ScriptReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
     return kFaulted;                          \
   } while (0)
+// A stop asked from outside (ScriptStop.h) is looked for before every jump
+// that may lead back and every call, so no script runs on for ever: the
+// instruction at PC_NOW has not run its jump or call yet.
+#define POLL_STOP()                                         \
+  do {                                                      \
+    if (__builtin_expect(script_stop::Asked(), 0)) goto stop_asked; \
+  } while (0)
+// Goes on at next when holds, else jumps to target.
+#define BRANCH(holds, next, target) \
+  do {                              \
+    if (holds) {                    \
+      ip = (next);                  \
+    } else {                        \
+      POLL_STOP();                  \
+      ip = base + (target);         \
+    }                               \
+  } while (0)
 // The plain arithmetic and comparisons: numbers (the usual case) change in
 // place; anything else takes the general path.
 #define BINARY_WORD(expr)                             \
@@ -360,6 +378,10 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 
   DISPATCH();
 
+stop_asked:
+  SYNC();
+  ScriptReportStop(*vm, *rs, PC_NOW);
+  return kFaulted;
 L_Bad: {
   const ScriptFunctionInfo* f = rs->FunctionAt(PC_NOW);
   if (f != nullptr && f->broken)
@@ -501,6 +523,7 @@ L_AddFrameBase:
   sp[-1].SetWord(sp[-1].Word() + static_cast<uint32_t>(bp - S));
   DISPATCH();
 L_Call: {
+  POLL_STOP();
   ScriptValue* newBp = sp - OP.b;
   const ScriptDecodedOp* entry = base + OP.a;
   if (entry->handler == &&L_Enter &&
@@ -576,6 +599,7 @@ L_CallIndirectLocal:
 L_CallIndirectStack:
   callee = &sp[static_cast<int32_t>(OP.a)];
 call_indirect: {
+  POLL_STOP();
   if (callee->Type() != SVT_REFERENCE)
     FAULT("call through a value of type %u, not a function", callee->Type());
   const ScriptFunctionInfo* f = rs->FunctionStartingAt(callee->Word());
@@ -641,9 +665,11 @@ L_PushFunction:
   ++sp;
   DISPATCH();
 L_Jump:
+  POLL_STOP();
   ip = base + OP.a;
   DISPATCH();
 L_JumpIfZero: {
+  if (sp[-1].Bits() == 0) POLL_STOP();
   --sp;
   bool zero = sp->Bits() == 0;
   sp->Clear();
@@ -651,6 +677,7 @@ L_JumpIfZero: {
   DISPATCH();
 }
 L_JumpIfNotZero: {
+  if (sp[-1].Bits() != 0) POLL_STOP();
   --sp;
   bool zero = sp->Bits() == 0;
   sp->Clear();
@@ -863,7 +890,7 @@ L_NotInt:
   sp[-1].SetInt(sp[-1].Bits() == 0 ? 1 : 0);
   DISPATCH();
 L_NotFloat:
-  sp[-1].SetInt(sp[-1].Float() == 0.0f ? 1 : 0);
+  sp[-1].SetInt(NumberFloat(sp[-1]) == 0.0f ? 1 : 0);
   DISPATCH();
 L_BitNot:
   sp[-1].SetInt(static_cast<int32_t>(~NumberWord(sp[-1])));
@@ -1065,6 +1092,7 @@ L_Print: {
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     STORE_LOCAL(xv, r);                                          \
+    POLL_STOP();                                                 \
     ip = base + OP.b;                                            \
     DISPATCH();                                                  \
   }
@@ -1203,6 +1231,7 @@ L_Print: {
   // the test carries a copy of the entry), d where the loop exits.
 #define FUSED_LLJ(C)                                                             \
   L_##C##_LLJ: {                                                                 \
+    POLL_STOP();                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
     if (!(xv.IsNumber() && yv.IsNumber()) &&                                     \
@@ -1213,6 +1242,7 @@ L_Print: {
   }
 #define FUSED_LKJ(C)                                                             \
   L_##C##_LKJ: {                                                                 \
+    POLL_STOP();                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     if (!xv.IsNumber() && !CMP_READS_##C(xv)) goto loop_test_fallback;           \
     ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + RUN(C##_LKJ) \
@@ -1235,7 +1265,7 @@ L_Print: {
       b->Clear();                                                                \
     }                                                                            \
     --sp;                                                                        \
-    ip = holds ? ip + SKIP(C##_TLJ) : base + OP.d;                               \
+    BRANCH(holds, ip + SKIP(C##_TLJ), OP.d);                                     \
     DISPATCH();                                                                  \
   }
 #define FUSED_TKJ(C)                                                             \
@@ -1250,7 +1280,7 @@ L_Print: {
       b->Clear();                                                                \
     }                                                                            \
     --sp;                                                                        \
-    ip = holds ? ip + SKIP(C##_TKJ) : base + OP.d;                               \
+    BRANCH(holds, ip + SKIP(C##_TKJ), OP.d);                                     \
     DISPATCH();                                                                  \
   }
 #define FUSED_TTJ(C)                                                             \
@@ -1268,7 +1298,7 @@ L_Print: {
       b->Clear();                                                                \
     }                                                                            \
     sp -= 2;                                                                     \
-    ip = holds ? ip + SKIP(C##_TTJ) : base + OP.d;                               \
+    BRANCH(holds, ip + SKIP(C##_TTJ), OP.d);                                     \
     DISPATCH();                                                                  \
   }
 #define FUSED_NUMBER_ROW(X, shape, op) FUSED_##shape(op)
@@ -1306,7 +1336,7 @@ L_Print: {
     t->Clear();                                                                  \
     b->Clear();                                                                  \
     sp -= 2;                                                                     \
-    ip = holds ? ip + SKIP(C##_##shape) : base + OP.d;                           \
+    BRANCH(holds, ip + SKIP(C##_##shape), OP.d);                                     \
     DISPATCH();                                                                  \
   }
 #define TEXT_REL_LtString <
@@ -1496,6 +1526,8 @@ L_AppendText: {
 #undef CMP_FLOAT
 #undef CMP_STRING
 #undef FAULT_AT
+#undef POLL_STOP
+#undef BRANCH
 #undef RUN
 #undef SKIP
 #undef REL_INT

@@ -36,6 +36,9 @@ void ScriptDescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char*
 // Logs a run-time fault at pc with the cause format gives.
 void ScriptReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// Takes the stop asked from outside (ScriptStop.h) and logs its reason and
+// pc, where the script stopped.
+void ScriptReportStop(ScriptVM& vm, ScriptRunState& rs, uint32_t pc);
 // The value a reference names for OpPrint, or null when it names no slot
 // (the live stack ends at sp, the value's own slot, already popped).
 ScriptValue* ScriptResolvePrinted(ScriptVM& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp);

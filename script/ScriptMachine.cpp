@@ -6,6 +6,7 @@
 #include "script/ModuleEntry.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptModule.h"
+#include "script/ScriptStop.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptTables.h"
 #include "script/ScriptVMError.h"
@@ -161,7 +162,9 @@ int ScriptMachine::Run(uint32_t start, int32_t argc, const ScriptValue* args, Sc
   bp_ = entrySp;
   pc_ = start;
   ++rs.nesting;
+  script_stop::RunBegins();
   int status = ScriptExecute(owner_, &rs, start, mark);
+  script_stop::RunEnds();
   --rs.nesting;
   if (rs.nesting == 0 && !rs.textCuts.empty()) ScriptReportTextCuts(*owner_, rs);
   if (status == kScriptExecDone) {

@@ -1,14 +1,17 @@
-// The interpreter's reports: where a fault happened and why, the joins
-// whose text was cut, and what OpPrint shows. Kept apart from the dispatch
-// loop, which calls them only off its fast paths.
+// The interpreter's reports: where a fault happened and why, where a
+// script was stopped from outside, the joins whose text was cut, and what
+// OpPrint shows. Kept apart from the dispatch loop, which calls them only
+// off its fast paths.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Log.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptDebugger.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptModule.h"
+#include "script/ScriptStop.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 
@@ -16,6 +19,15 @@ namespace {
 
 // Instructions whose cut joins one outermost call keeps count of.
 constexpr size_t kMaxNotedCuts = 64;
+
+// " (FILE(LINE))" for the source line the debugger last stepped onto, when
+// the program was compiled with line steps; else "".
+void DescribeSourceLine(ScriptRunState& rs, char* out, size_t size) {
+  out[0] = '\0';
+  ScriptDebugger* dbg = rs.ExistingDebugger();
+  if (dbg != nullptr && dbg->Current() != nullptr && dbg->Current()->file != nullptr)
+    std::snprintf(out, size, " (%s(%d))", dbg->Current()->file, dbg->Current()->line);
+}
 
 }  // namespace
 
@@ -53,11 +65,21 @@ void ScriptReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char
   va_end(args);
   char where[256];
   ScriptDescribePosition(vm, rs, pc, where, sizeof where);
-  char source[300] = "";
-  ScriptDebugger* dbg = rs.ExistingDebugger();
-  if (dbg != nullptr && dbg->Current() != nullptr && dbg->Current()->file != nullptr)
-    std::snprintf(source, sizeof source, " (%s(%d))", dbg->Current()->file, dbg->Current()->line);
+  char source[300];
+  DescribeSourceLine(rs, source, sizeof source);
   ScriptVMError(0, "Script run-time error: %s, %s%s\n", cause, where, source);
+}
+
+void ScriptReportStop(ScriptVM& vm, ScriptRunState& rs, uint32_t pc) {
+  const int reason = script_stop::Take();
+  char where[256];
+  ScriptDescribePosition(vm, rs, pc, where, sizeof where);
+  char source[300];
+  DescribeSourceLine(rs, source, sizeof source);
+  if (reason == kScriptStopTimeLimit)
+    Log("Script: the run's time limit stopped the script %s%s\n", where, source);
+  else
+    Log("Script: signal %d (%s) stopped the script %s%s\n", reason, strsignal(reason), where, source);
 }
 
 // The value a reference names for OpPrint, or null when it names no slot

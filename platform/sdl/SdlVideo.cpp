@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +17,14 @@ int g_starts = 0;
 char g_error[512] = {};
 
 volatile std::sig_atomic_t g_quitSignal = 0;
+std::atomic<void (*)(int)> g_quitHook{nullptr};
 struct sigaction g_sdlHandlers[2];
 
 // Notes which signal asked the process to end, then lets SDL's own handler
 // turn it into its quit event as before.
 void NoteQuitSignal(int signal) {
   g_quitSignal = signal;
+  if (void (*hook)(int) = g_quitHook.load(std::memory_order_acquire)) hook(signal);
   const struct sigaction& sdl = g_sdlHandlers[signal == SIGINT ? 0 : 1];
   if ((sdl.sa_flags & SA_SIGINFO) == 0 && sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN &&
       sdl.sa_handler != nullptr)
@@ -89,6 +92,8 @@ bool StartVideo() {
 }
 
 int QuitSignal() { return g_quitSignal; }
+
+void SetQuitSignalHook(void (*hook)(int signal)) { g_quitHook.store(hook, std::memory_order_release); }
 
 bool DesktopSize(int32_t display, int32_t* width, int32_t* height) {
   if (g_starts <= 0 || display < 0 || display >= SDL_GetNumVideoDisplays()) return false;

@@ -31,6 +31,11 @@ bool DesktopSize(int32_t display, int32_t* width, int32_t* height);
 // the windows get as a close; a caller that must tell a signal from a
 // player's close box asks here.
 int QuitSignal();
+// A function the signal handler calls with the signal's number once it has
+// noted it (null for none): the quit event waits for the windows' next
+// turn, which a script that does not return never gives them. It runs
+// inside the handler, so it must be safe there.
+void SetQuitSignalHook(void (*hook)(int signal));
 
 // Keeps every shared library loaded so far in memory until the process ends.
 // Called once an OpenGL device exists: SDL unloads the OpenGL and driver

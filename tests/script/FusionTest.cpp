@@ -21,6 +21,7 @@
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptVM.h"
 #include "tests/core/LogCapture.h"
+#include "tests/script/FusedFormOperation.h"
 #include "tests/script/ScriptAssembler.h"
 
 namespace {

@@ -177,6 +177,9 @@ TEST_F(InterpreterTest, InstructionTable) {
       {OpNotInt, I(5), kNone, I(0)},
       {OpNotFloat, F(-0.0f), kNone, I(1)},
       {OpNotFloat, F(0.5f), kNone, I(0)},
+      // A text reads as 0 here as in every other operation, never as the
+      // bits of its address.
+      {OpNotFloat, S("x"), kNone, I(1)},
       {OpBitNot, I(0), kNone, I(-1)},
       {OpNegInt, I(5), kNone, I(-5)},
       {OpNegInt, I(INT_MIN), kNone, I(INT_MIN)},

@@ -1,0 +1,60 @@
+// The game whose start-up script never returns: the run limit (--seconds),
+// SIGTERM and SIGINT still end it. The script is stopped where it loops,
+// the log names the function and the instruction, and the game then shuts
+// down in order (its destructor script runs) and exits 0.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/GameProgramRun.h"
+#include "tests/core/ChildProgram.h"
+
+namespace {
+
+class ScriptStopProgramTest : public apptest::GameProgramTest {
+protected:
+  void Prepare() override {
+    ASSERT_TRUE(folder_.CopySampleSettings());
+    folder_.WriteScript(apptest::EntryScript("  var i32x i;\n  i = 0;\n  while (1) { i = i + 1; }\n"));
+  }
+};
+
+struct Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  int signal;  // sent once the start-up script began; 0 for none
+  std::string stoppedBy;
+};
+
+TEST_F(ScriptStopProgramTest, AStartUpScriptThatNeverReturnsEndsByTheLimitOrASignal) {
+  const Case cases[] = {
+      // The setup dialog that the first start shows is bounded by the same
+      // limit; the script's seconds count from the game's start-up.
+      {"--seconds", {"--seconds", "2"}, 0, "the run's time limit"},
+      {"SIGTERM", {"--frames", "5"}, SIGTERM, "signal " + std::to_string(SIGTERM) + " (" + strsignal(SIGTERM) + ")"},
+      {"SIGINT", {"--frames", "5"}, SIGINT, "signal " + std::to_string(SIGINT) + " (" + strsignal(SIGINT) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zdtest::ChildOptions options;
+    options.folder = folder_.path;
+    options.env = {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"};
+    options.signal = c.signal;
+    options.marker = "ctor 0|1|";
+    options.afterMarkerSeconds = 1;
+    options.deadlineSeconds = 240;
+    const zdtest::ChildRun r = zdtest::RunChild(program_, c.arguments, options);
+    EXPECT_FALSE(r.killed) << r.Show();
+    EXPECT_EQ(r.signal, 0) << r.Show();
+    EXPECT_EQ(r.exitCode, 0) << r.Show();
+    EXPECT_TRUE(r.Has("Script: " + c.stoppedBy + " stopped the script at instruction ")) << r.Show();
+    EXPECT_TRUE(r.Has(" in 'ZDConstructor'\n")) << r.Show();
+    EXPECT_TRUE(r.Has("dtor")) << r.Show();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+// A stop asked from outside (a signal, the run's time limit) stops a script
+// at its next jump back or call, whichever instruction or fused form makes
+// it: every form of the table whose run ends in a jump is made to jump
+// back, and the plain jumps, a jump back that runs a fused loop test and
+// the two calls each loop or recurse for ever. The call returns as after a
+// fault, the log names the function and the instruction, and nothing of the
+// request is left for the next call.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script/ScriptExecKinds.h"
+#include "script/ScriptInterpreter.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptStop.h"
+#include "script/ScriptStopTimer.h"
+#include "script/ScriptVM.h"
+#include "tests/core/LogCapture.h"
+#include "tests/script/FusedFormOperation.h"
+#include "tests/script/ScriptAssembler.h"
+
+namespace {
+
+// The locals of every test function (no parameters).
+constexpr int32_t kX = 0, kY = 1, kZ = 2, kLocals = 3;
+
+ScriptValue Int(int32_t v) {
+  ScriptValue s;
+  s.SetInt(v);
+  return s;
+}
+ScriptValue Float(float f) {
+  ScriptValue s;
+  s.SetFloat(f);
+  return s;
+}
+ScriptValue Text(const char* t) {
+  ScriptValue s;
+  s.SetString(t);
+  return s;
+}
+
+// What the natives of a run do: count their calls (the turns of the loop),
+// ask for a stop at one turn and, should the script still run many turns
+// later, end it with a fault, so a stop that is never looked for fails the
+// test instead of hanging it. Operand0 and Operand1 also give the values a
+// test of values on the stack compares.
+struct Turns {
+  int count = 0;
+  int stopAt = 1;  // 0: never ask
+  int faultAt = 1000;
+  ScriptValue operands[2];
+};
+
+int Turn(void* holder, ScriptVM* vm) {
+  Turns& t = *static_cast<Turns*>(holder);
+  ++t.count;
+  if (t.count == t.stopAt) ScriptRequestStop(SIGTERM);
+  if (t.count == t.faultAt) {
+    ScriptValue ignored;
+    vm->Call("Fault", 0, nullptr, &ignored);
+  }
+  return 0;
+}
+int Tick(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  Turn(holder, vm);
+  result->SetInt(static_cast<Turns*>(holder)->count);
+  return 0;
+}
+int Operand0(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  Turn(holder, vm);
+  result->Assign(static_cast<Turns*>(holder)->operands[0]);
+  return 0;
+}
+int Operand1(void*  holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+  result->Assign(static_cast<Turns*>(holder)->operands[1]);
+  return 0;
+}
+
+// Operands x and y for which the comparison of the kind fails, so its jump
+// (taken when the comparison fails) is always taken.
+void Failing(const std::string& kind, ScriptValue* x, ScriptValue* y) {
+  const bool text = kind.find("String") != std::string::npos;
+  const bool real = kind.find("Float") != std::string::npos;
+  int32_t a = 0, b = 1;  // Gt, Ge, Eq: 0 C 1 fails
+  if (kind.rfind("Lt", 0) == 0 || kind.rfind("Le", 0) == 0) a = 1, b = 0;
+  if (kind.rfind("Ne", 0) == 0) b = 0;
+  if (text) {
+    *x = Text(a == 0 ? "a" : "b");
+    *y = Text(b == 0 ? "a" : "b");
+  } else if (real) {
+    *x = Float(static_cast<float>(a));
+    *y = Float(static_cast<float>(b));
+  } else {
+    *x = Int(a);
+    *y = Int(b);
+  }
+}
+
+struct Case {
+  std::string name;
+  ScriptExecKind kind;  // what the instruction at pc must decode into
+  uint32_t pc;          // where the stop must happen
+  ScriptValue operands[2];
+};
+
+class ScriptStopTest : public ScriptVmFixture {
+protected:
+  void TearDown() override {
+    turns_ = Turns{};  // its texts go back to the pool before it ends
+    ScriptVmFixture::TearDown();
+  }
+  void Push(ScriptAssembler& a, const ScriptValue& v) {
+    if (v.Type() == SVT_FLOAT)
+      a.Float(v.Float());
+    else
+      a.Int(v.Int());
+  }
+  void Local(ScriptAssembler& a, int32_t op, int32_t slot) { a.Ref(op, slot, REF_FRAME); }
+  void Return(ScriptAssembler& a) {
+    a.Int(0);
+    a.Op(OpReturnValue, kLocals);
+  }
+  // Ends the run with a fault when a native asks for it (Turns::faultAt).
+  void FaultFunction(ScriptAssembler& a) {
+    a.Function("Fault", 0, 0);
+    a.Int(1);
+    a.Int(0);
+    a.Op(OpDivInt);
+    a.Op(OpReturnValue, 0);
+  }
+
+  std::unique_ptr<ScriptVM> Load(ScriptAssembler& a) {
+    std::unique_ptr<ScriptVM> vm = a.Load(block_);
+    vm->RegisterNative(&turns_, "Tick", Tick);
+    vm->RegisterNative(&turns_, "Operand0", Operand0);
+    vm->RegisterNative(&turns_, "Operand1", Operand1);
+    EXPECT_TRUE(vm->Verify()) << vm->RunState().Failure();
+    return vm;
+  }
+
+  // The kind the image decoded the instruction at pc into.
+  static ScriptExecKind KindAt(ScriptVM& vm, uint32_t pc) {
+    std::vector<ScriptDecodedOp> table(EK_Count);
+    for (uint32_t k = 0; k < EK_Count; ++k) table[k].handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(k));
+    ScriptInterpreterLink(table.data(), EK_Count);
+    for (uint32_t k = 0; k < EK_Count; ++k)
+      if (table[k].handler == vm.RunState().Ops()[pc].handler) return static_cast<ScriptExecKind>(k);
+    return EK_Bad;
+  }
+
+  // Runs name, which asks for a stop at its first turn: it must stop at
+  // instruction pc, with a log line naming both and no fault.
+  void ExpectStopped(ScriptVM& vm, const Case& c) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(KindAt(vm, c.pc), c.kind) << "the code did not decode into the form under test";
+    turns_ = Turns{};
+    turns_.operands[0] = c.operands[0];
+    turns_.operands[1] = c.operands[1];
+    log_.Clear();
+    const int stops = ScriptStopCount();
+    ScriptValue r;
+    EXPECT_EQ(vm.Call(c.name.c_str(), 0, nullptr, &r), -1);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    errors_.clear();
+    EXPECT_EQ(ScriptStopCount(), stops + 1);
+    EXPECT_EQ(turns_.count, 1) << "the script ran on after the stop was asked";
+    const std::string line = "Script: signal " + std::to_string(SIGTERM) + " (" + strsignal(SIGTERM) +
+                             ") stopped the script at instruction " + std::to_string(c.pc) + " in '" + c.name +
+                             "'\n";
+    EXPECT_NE(log_.text.find(line), std::string::npos) << "expected " << line << "log:\n" << log_.text;
+    EXPECT_EQ(vm.Sp(), 0u);
+  }
+
+  Turns turns_;
+  LogCapture log_;
+};
+
+// Every row of the table of forms whose run ends in a jump, emitted from its
+// pattern at the end of a loop that the jump closes: a comparison that
+// always fails (its jump is taken when it fails) or the row's arithmetic
+// and its jump. The values a test of the stack compares come from natives,
+// which no form takes in, so nothing before the run fuses with it.
+TEST_F(ScriptStopTest, EveryFusedFormThatJumpsBackStops) {
+  ScriptAssembler a(block_, 65536);
+  FaultFunction(a);
+  const int32_t tick = a.Native("Tick", 0), operand0 = a.Native("Operand0", 0), operand1 = a.Native("Operand1", 0);
+  std::vector<Case> cases;
+  for (const ScriptFusedForm& form : kScriptFusedForms) {
+    const std::string pattern = form.pattern;
+    if (pattern.find("Jump") == std::string::npos) continue;
+    const std::string kind = form.name;
+    const int32_t op = OperationOf(kind);
+    ASSERT_NE(op, 0) << kind << ": a form with a jump of no family the test knows";
+    std::vector<std::string> tokens;
+    std::stringstream in(pattern);
+    for (std::string t; std::getline(in, t, ';');) tokens.push_back(t.substr(t.find_first_not_of(' ')));
+    Case c{"T_" + kind, form.kind, 0, {}};
+    ScriptValue x, y;
+    const bool compare = pattern.find("JumpIfZero") != std::string::npos;
+    if (compare) {
+      Failing(kind, &x, &y);
+    } else {
+      // z = x O 1, then the jump back.
+      const bool real = kind.find("Float") != std::string::npos;
+      x = real ? Float(1.0f) : Int(1);
+      y = x;
+    }
+    const bool text = x.Type() == SVT_STRING;
+    // A V row needs x global, else the run is a row on locals.
+    const int32_t gx = text ? 0 : a.Global(x);
+    a.Function(c.name.c_str(), 0, kLocals);
+    if (!text) {
+      Push(a, x);
+      Local(a, OpStore, kX);
+      Push(a, y);
+      Local(a, OpStore, kY);
+    }
+    const uint32_t top = a.Here();
+    int onStack = 2;
+    for (const std::string& t : tokens) {
+      if (t == "C" || t == "O") break;
+      --onStack;
+    }
+    if (!compare || onStack == 0) {
+      a.Op(OpCallNative, static_cast<uint32_t>(tick), 0);
+      a.Op(OpPop);
+    } else {
+      c.operands[0] = x;
+      c.operands[1] = y;
+      a.Op(OpCallNative, static_cast<uint32_t>(operand0), 0);
+      if (onStack == 2) a.Op(OpCallNative, static_cast<uint32_t>(operand1), 0);
+    }
+    c.pc = a.Here();
+    for (const std::string& t : tokens) {
+      if (t == "L x") {
+        Local(a, OpPushVar, kX);
+      } else if (t == "L y") {
+        Local(a, OpPushVar, kY);
+      } else if (t == "V x") {
+        a.Ref(OpPushVar, gx, REF_GLOBAL);
+      } else if (t == "V y") {
+        Local(a, OpPushVar, kY);
+      } else if (t == "K k" || t == "C k") {
+        Push(a, y);
+      } else if (t == "C" || t == "O") {
+        a.Op(op);
+      } else if (t == "Z z") {
+        Local(a, OpStore, kZ);
+      } else if (t == "Jump t") {
+        a.Op(OpJump, top);
+      } else if (t == "JumpIfZero t") {
+        a.Op(OpJumpIfZero, top);
+      } else {
+        ADD_FAILURE() << kind << ": no emitter for '" << t << "'";
+      }
+    }
+    Return(a);
+    cases.push_back(c);
+  }
+  auto vm = Load(a);
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) ExpectStopped(*vm, c);
+}
+
+// The plain jumps back, a jump back that runs a fused loop test whose
+// comparison holds (the test jumps back as it goes on), and the calls, in
+// functions that recurse for ever and hold no jump at all.
+TEST_F(ScriptStopTest, PlainJumpsLoopTestsAndCallsStop) {
+  ScriptAssembler a(block_, 4096);
+  FaultFunction(a);
+  const int32_t tick = a.Native("Tick", 0), operand0 = a.Native("Operand0", 0);
+  std::vector<Case> cases;
+  auto start = [&](const std::string& name, ScriptExecKind kind) {
+    cases.push_back({name, kind, 0, {}});
+    return a.Function(cases.back().name.c_str(), 0, kLocals);
+  };
+  auto tickAndPop = [&] {
+    a.Op(OpCallNative, static_cast<uint32_t>(tick), 0);
+    a.Op(OpPop);
+  };
+
+  start("Jump", EK_Jump);
+  uint32_t top = a.Here();
+  tickAndPop();
+  cases.back().pc = a.Here();
+  a.Op(OpJump, top);
+  Return(a);
+
+  // Tick's count is never 0; Operand0 gives 0.
+  start("JumpIfNotZero", EK_JumpIfNotZero);
+  top = a.Here();
+  a.Op(OpCallNative, static_cast<uint32_t>(tick), 0);
+  cases.back().pc = a.Here();
+  a.Op(OpJumpIfNotZero, top);
+  Return(a);
+
+  start("JumpIfZero", EK_JumpIfZero);
+  cases.back().operands[0] = Int(0);
+  top = a.Here();
+  a.Op(OpCallNative, static_cast<uint32_t>(operand0), 0);
+  cases.back().pc = a.Here();
+  a.Op(OpJumpIfZero, top);
+  Return(a);
+
+  // while (x < y) or (x < 1) { Tick(); }: the jump back runs the test.
+  for (const bool constant : {false, true}) {
+    start(constant ? "LoopTestLK" : "LoopTestLL", constant ? EK_LtInt_LKJ : EK_LtInt_LLJ);
+    a.Int(0);
+    Local(a, OpStore, kX);
+    a.Int(1);
+    Local(a, OpStore, kY);
+    top = a.Here();
+    Local(a, OpPushVar, kX);
+    if (constant) a.Int(1); else Local(a, OpPushVar, kY);
+    a.Op(OpLtInt);
+    ScriptInstruction* exit = a.Op(OpJumpIfZero);
+    tickAndPop();
+    cases.back().pc = a.Here();
+    a.Op(OpJump, top);
+    a.PatchTarget(exit, a.Here());
+    Return(a);
+  }
+
+  // Recursion with no jump: Tick(); F();
+  const uint32_t f = start("Call", EK_Call);
+  tickAndPop();
+  cases.back().pc = a.Here();
+  a.Op(OpCall, f, 0);
+  a.Op(OpPop);
+  Return(a);
+
+  // The same through a function value: z = &G; Tick(); z();
+  const uint32_t g = start("CallIndirect", EK_CallIndirectLocal);
+  a.Op(OpPushFunction, g);
+  Local(a, OpStore, kZ);
+  tickAndPop();
+  cases.back().pc = a.Here();
+  a.Ref(OpCallIndirect, kZ, REF_FRAME);
+  a.Op(OpPop);
+  Return(a);
+
+  auto vm = Load(a);
+  for (const Case& c : cases) ExpectStopped(*vm, c);
+}
+
+// A request while no script runs is for none: the next call runs whole. A
+// request still pending when the outermost call ends (asked in its last
+// native, with no jump or call after) is forgotten too.
+TEST_F(ScriptStopTest, ARequestIsOnlyForTheScriptsRunningWhenItIsMade) {
+  ScriptAssembler a(block_, 4096);
+  FaultFunction(a);
+  const int32_t tick = a.Native("Tick", 0);
+  // Counts x up to 10, then calls Tick once (it asks at that turn).
+  a.Function("CountThenTick", 0, kLocals);
+  a.Int(0);
+  Local(a, OpStore, kX);
+  const uint32_t top = a.Here();
+  Local(a, OpPushVar, kX);
+  a.Int(10);
+  a.Op(OpLtInt);
+  ScriptInstruction* exit = a.Op(OpJumpIfZero);
+  Local(a, OpPushVar, kX);
+  a.Int(1);
+  a.Op(OpAddInt);
+  Local(a, OpStore, kX);
+  a.Op(OpJump, top);
+  a.PatchTarget(exit, a.Here());
+  a.Op(OpCallNative, static_cast<uint32_t>(tick), 0);
+  a.Op(OpReturnValue, kLocals);
+  auto vm = Load(a);
+
+  ScriptRequestStop(SIGTERM);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    turns_ = Turns{};
+    const int stops = ScriptStopCount();
+    ScriptValue r;
+    EXPECT_EQ(vm->Call("CountThenTick", 0, nullptr, &r), 0);
+    EXPECT_EQ(r.Int(), 1);
+    EXPECT_EQ(ScriptStopCount(), stops);
+  }
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(log_.text.find("stopped the script"), std::string::npos) << log_.text;
+}
+
+// The run's time limit stops a script that never returns, and keeps asking
+// while it is up, so a script that starts after the moment stops too.
+TEST_F(ScriptStopTest, TheTimeLimitStopsAScriptThatNeverReturns) {
+  ScriptAssembler a(block_, 4096);
+  FaultFunction(a);
+  const int32_t tick = a.Native("Tick", 0);
+  a.Function("Forever", 0, kLocals);
+  const uint32_t top = a.Here();
+  a.Op(OpCallNative, static_cast<uint32_t>(tick), 0);
+  a.Op(OpPop);
+  const uint32_t jump = a.Here();
+  a.Op(OpJump, top);
+  Return(a);
+  auto vm = Load(a);
+
+  ScriptStopTimer limit;
+  limit.Arm(0.05);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    // Never asked by the native; a fault after this many turns (seconds of
+    // running) should the limit not come.
+    turns_ = Turns{};
+    turns_.stopAt = 0;
+    turns_.faultAt = 20000000;
+    log_.Clear();
+    ScriptValue r;
+    EXPECT_EQ(vm->Call("Forever", 0, nullptr, &r), -1);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    errors_.clear();
+    EXPECT_NE(log_.text.find("Script: the run's time limit stopped the script at instruction " + std::to_string(jump) +
+                             " in 'Forever'"),
+              std::string::npos)
+        << log_.text;
+    EXPECT_TRUE(limit.Expired());
+  }
+  limit.Disarm();
+  EXPECT_TRUE(limit.Expired());
+}
+
+}  // namespace

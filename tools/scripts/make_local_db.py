@@ -536,6 +536,8 @@ PLAYER_NOTICE_STRINGS = [
     (3515, 'place', 'place'),
     (3516, 'valeur', 'value'),
     (3517, 'Sortie par d\xe9faut', 'Default output'),
+    (3540, 'La partie sauvegard\xe9e ne peut pas \xeatre lue ; le fichier est gard\xe9',
+     'The saved game cannot be read; the file is kept'),
 ]
 
 # The races' names: a prefix by the calendar template's week (formatted

@@ -318,6 +318,77 @@ TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
   EXPECT_EQ(Int(after, "Annonces.DejaRepondue", ROW_KEY, keys[4]), 0);
 }
 
+// ------------------------------------------------------------ keys that say why
+
+// Another stable's horse is the market's only advert and a lad of the pool
+// the staff's only advert. S on that horse's advert, B on a building slot
+// and L on the lad's advert each say why they do nothing (and S reads no
+// horse of key 0); H hires the lad, the cursor goes to him, and L right
+// after gives him the stable's first horse; H on his line says why not.
+TEST_F(RulesTest, KeysThatCannotActOnTheChosenLineSayWhyAndLAfterHActsOnTheLadHired) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("stable_save.txt"));
+  Database& db = Saved();
+  const auto any = [](int32_t) { return true; };
+  const std::vector<int32_t> h = PickHorses(db, {any});
+  ASSERT_EQ(h.size(), 1u);
+  const int32_t other = h[0];
+  int32_t lad = 0;
+  for (int32_t i = 0; i < Rows(db, "Personnel_Int") && lad == 0; ++i)
+    if (Int(db, "Personnel_Int.Type", ROW_INDEX, i) == 1 && Int(db, "Personnel_Int.fkIDJoueur", ROW_INDEX, i) == 0)
+      lad = Int(db, "Personnel_Int.Personnel_Int_ID", ROW_INDEX, i);
+  ASSERT_NE(lad, 0);
+  const char* ladName = db.GetStringData("Personnel_Int.Nom", ROW_KEY, lad);
+  ASSERT_NE(ladName, nullptr);
+  const std::string ladText = ladName;
+  TableBase* adverts = db.GetTableByName("Annonces");
+  ASSERT_NE(adverts, nullptr);
+  for (int32_t i = 0; i < adverts->GetNumRows(); ++i)
+    if (Int(db, "Annonces.eType", ROW_INDEX, i) == 1 || Int(db, "Annonces.eType", ROW_INDEX, i) == 3)
+      adverts->DeleteRow(i, ROW_INDEX);
+  adverts->DeleteNow();
+  const int32_t sale = adverts->AddRow(0);
+  ASSERT_GE(sale, 0);
+  db.SetIntData("Annonces.eType", ROW_INDEX, sale, 1);
+  db.SetIntData("Annonces.DataInt2", ROW_INDEX, sale, Int(db, "Chevaux.Age", ROW_KEY, other));
+  db.SetIntData("Annonces.DataInt3", ROW_INDEX, sale, 1000);
+  db.SetIntData("Annonces.DataInt4", ROW_INDEX, sale, other);
+  const int32_t staff = adverts->AddRow(0);
+  ASSERT_GE(staff, 0);
+  db.SetIntData("Annonces.eType", ROW_INDEX, staff, 3);
+  db.SetIntData("Annonces.DataInt1", ROW_INDEX, staff, lad);
+  db.SetIntData("Annonces.DataInt4", ROW_INDEX, staff, Int(db, "Personnel_Int.Salaire", ROW_KEY, lad));
+  ASSERT_TRUE(db.SetStringData("Annonces.DataString1", ROW_INDEX, staff, ladText.c_str()));
+  const int32_t otherSale = Int(db, "Chevaux.fkIDVente_Type", ROW_KEY, other);
+  const int32_t otherStable = Int(db, "Chevaux.fkIDEcurie", ROW_KEY, other);
+
+  const ProgramRun r = Continue("keys_say_why.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: " + NameOf(other) + ": not of your stable: only your own horses are put up for sale"))
+      << r.output;
+  EXPECT_FALSE(r.Has("names no row of table Chevaux")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: Choose a building advert, under the slots")) << r.output;
+  EXPECT_FALSE(r.Has("Zandrel: building in slot ")) << r.output;
+  // L before H, on the advert; then H and L on the lad hired.
+  const size_t before = r.output.find("Zandrel: refused: Choose a member of the staff, under the adverts");
+  const size_t hired = r.output.find("Zandrel: hired " + ladText);
+  const size_t takes = r.output.find("Zandrel: lad " + ladText + " takes ");
+  ASSERT_NE(before, std::string::npos) << r.output;
+  ASSERT_NE(hired, std::string::npos) << r.output;
+  ASSERT_NE(takes, std::string::npos) << r.output;
+  EXPECT_LT(before, hired);
+  EXPECT_LT(hired, takes);
+  EXPECT_NE(r.output.find("Zandrel: refused: Choose a candidate's advert", takes), std::string::npos) << r.output;
+
+  Database& after = Saved();
+  EXPECT_EQ(Int(after, "Chevaux.fkIDVente_Type", ROW_KEY, other), otherSale);
+  EXPECT_EQ(Int(after, "Chevaux.fkIDEcurie", ROW_KEY, other), otherStable);
+  EXPECT_EQ(Int(after, "Personnel_Int.fkIDJoueur", ROW_KEY, lad), kPlayer);
+  int32_t hisHorses = 0;
+  for (int32_t i = 0; i < Rows(after, "Planning"); ++i)
+    hisHorses += Int(after, "Planning.fkIDLad", ROW_INDEX, i) == lad ? 1 : 0;
+  EXPECT_EQ(hisHorses, 1);
+}
+
 // ------------------------------------------------------------ bets
 
 // Last year's settled bets on the races of this meeting's calendar rows

@@ -318,6 +318,59 @@ TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
   EXPECT_EQ(Int(after, "Annonces.DejaRepondue", ROW_KEY, keys[4]), 0);
 }
 
+// ------------------------------------------------------------ a mare put in foal
+
+// The stable keeps one mare of breeding age, whose week is a speed canter
+// that the player decides. Put in foal, she works this week as planned (the
+// weeks from the 13th of her pregnancy are marked pregnant and kept): the
+// plans show her week and that she is in foal, and Right changes her week.
+TEST_F(RulesTest, AMareJustPutInFoalShowsTheWorkHerWeekRunsAndThePlayerDecidesIt) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("stable_save.txt"));
+  Database& db = Saved();
+  int32_t mare = 0;
+  for (int32_t i = 0; i < Rows(db, "Chevaux"); ++i) {
+    if (Int(db, "Chevaux.fkIDEcurie", ROW_INDEX, i) != Stable()) continue;
+    const int32_t horse = Int(db, "Chevaux.Cheval_ID", ROW_INDEX, i);
+    if (mare == 0 && Int(db, "Chevaux.fkIDSexe", ROW_INDEX, i) == 2) mare = horse;
+    else db.SetIntData("Chevaux.fkIDEcurie", ROW_INDEX, i, 2);
+  }
+  ASSERT_NE(mare, 0);
+  if (Int(db, "Chevaux.Age", ROW_KEY, mare) < 3) db.SetIntData("Chevaux.Age", ROW_KEY, mare, 4);
+  for (const char* column : {"Chevaux.bGrosse", "Chevaux.Blesse", "Chevaux.Malade"})
+    db.SetIntData(column, ROW_KEY, mare, 0);
+  const std::vector<int32_t> rows = PlanningRows(db, mare);
+  ASSERT_EQ(rows.size(), 70u);
+  const int32_t p = Int(db, "GameInfo.OffsetPlanning", ROW_INDEX, 0);
+  const auto ahead = [&](Database& d, int32_t weeks) {
+    const std::vector<int32_t> ring = PlanningRows(d, mare);
+    return ring.empty() ? -1 : ring[static_cast<size_t>(p + weeks) % ring.size()];
+  };
+  db.SetIntData("Planning.Activite", ROW_INDEX, ahead(db, 0), 14);
+  db.SetIntData("Planning.TypeEntraineur", ROW_INDEX, rows[0], 0);
+
+  const ProgramRun r = Continue("breed_then_plan.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const size_t bred = r.output.find("Zandrel: " + NameOf(mare) + " to ");
+  ASSERT_NE(bred, std::string::npos) << r.output;
+  const size_t plans = r.output.find("== [plans] Plans", bred);
+  ASSERT_NE(plans, std::string::npos) << r.output;
+  const size_t line = r.output.find("> " + NameOf(mare) + ": ", plans);
+  ASSERT_NE(line, std::string::npos) << r.output;
+  const std::string shown = r.output.substr(line, r.output.find('\n', line) - line);
+  EXPECT_NE(shown.find(": speed canter ("), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" - In foal"), std::string::npos) << shown;
+  EXPECT_FALSE(r.Has("Zandrel: refused: " + NameOf(mare))) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: plan of " + NameOf(mare) + ": activity 15")) << r.output;
+
+  Database& after = Saved();
+  EXPECT_EQ(Int(after, "Chevaux.bGrosse", ROW_KEY, mare), 1);
+  ASSERT_EQ(PlanningRows(after, mare).size(), 70u);
+  EXPECT_EQ(Int(after, "Planning.Activite", ROW_INDEX, ahead(after, 0)), 15);
+  EXPECT_NE(Int(after, "Planning.Activite", ROW_INDEX, ahead(after, 12)), 21);
+  EXPECT_EQ(Int(after, "Planning.Activite", ROW_INDEX, ahead(after, 13)), 21);
+  EXPECT_EQ(Int(after, "Planning.Activite", ROW_INDEX, ahead(after, 47)), 21);
+}
+
 // ------------------------------------------------------------ keys that say why
 
 // Another stable's horse is the market's only advert and a lad of the pool

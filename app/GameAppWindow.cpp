@@ -5,6 +5,7 @@
 #include "app/VideoConfig.h"
 #include "core/Log.h"
 #include "gui/GuiManager.h"
+#include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlVideo.h"
 #include "platform/sdl/SdlWindow.h"
 
@@ -13,7 +14,9 @@ using platform::WindowMessage;
 // The window "Zandrel": a frameless window of the screen mode's size at the
 // configured place, made hidden (start-up shows it once everything is
 // ready), able to take an OpenGL context. It has no cursor of its own: the
-// game draws its pointer.
+// game draws its pointer, so the system's is hidden as soon as the window
+// is there, not only at the first mouse message (a window that opens under
+// a still pointer would show both).
 platform::SdlWindow* GameApp::CreateMainWindow(void* instanceHandle, void* previousInstance, int showCommand) {
   if (!videoStarted_) {
     if (!platform::StartVideo()) {
@@ -47,6 +50,7 @@ platform::SdlWindow* GameApp::CreateMainWindow(void* instanceHandle, void* previ
   // ends up with (a full screen of another size, a window manager's choice):
   // shown scaled with its aspect kept, the pointer mapped both ways.
   made->SetLogicalSize(video->width, video->height);
+  platform::ShowSystemPointer(false);
   // The OpenGL libraries that the window loaded stay to the process's end.
   platform::KeepLoadedLibraries();
   return made;

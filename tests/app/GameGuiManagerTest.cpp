@@ -161,15 +161,23 @@ TEST_F(GameGuiManagerTest, TheScreenIsTheViewportScaledToTheClientAreaAndTheCurs
   EXPECT_FALSE(moved);
 }
 
-// The pointer over the game's window is the game's own: WM_SETCURSOR (sent
-// on every mouse move) hides the system's, and the device's show-cursor
-// operation it then sends does not bring it back, on either build's device.
+// The pointer over the game's window is the game's own: the system's is
+// hidden once the window is made, before any mouse message comes (a window
+// that opens under a still pointer shows one arrow); WM_SETCURSOR (sent on
+// every mouse move) hides it again, and the device's show-cursor operation
+// it then sends does not bring it back, on either build's device.
 TEST_F(GameGuiManagerTest, OverTheWindowOnlyTheGamesOwnPointerShows) {
+  // Video kept started across the runs, so that the pointer's state set
+  // here is the one the window's start meets.
+  ASSERT_TRUE(platform::StartVideo()) << platform::VideoStartError();
   for (const GameBuildKind kind : {GameBuildKind::kGame, GameBuildKind::kDirectX7}) {
     SCOPED_TRACE(GetGameBuild(kind).programName);
+    platform::ShowSystemPointer(true);
+    ASSERT_TRUE(platform::SystemPointerShown());
     GameApp app;
     app.SetRendererMaker(GetGameBuild(kind).makeRenderer);
     ASSERT_EQ(app.Init(nullptr, nullptr, nullptr, 1), 0);
+    EXPECT_FALSE(platform::SystemPointerShown()) << "the system pointer shows over a window no mouse has crossed";
     app.gui->SetRootComponent(CreateGuiComponent<GuiObject>(*app.gui));
     platform::ShowSystemPointer(true);
     ASSERT_TRUE(platform::SystemPointerShown());
@@ -184,6 +192,7 @@ TEST_F(GameGuiManagerTest, OverTheWindowOnlyTheGamesOwnPointerShows) {
     EXPECT_FALSE(platform::SystemPointerShown());
   }
   platform::ShowSystemPointer(true);
+  platform::StopVideo();
 }
 
 TEST(SdlInputTest, KeysAreDownByTheirVirtualNumberInAKeyboardState) {

@@ -318,6 +318,130 @@ TEST_F(RulesTest, TheMarketIsTheOneWayToBuyAndHoldsItsRules) {
   EXPECT_EQ(Int(after, "Annonces.DejaRepondue", ROW_KEY, keys[4]), 0);
 }
 
+// ------------------------------------------------------------ a mare put in foal
+
+// The stable keeps one mare of breeding age, whose week is a speed canter
+// that the player decides. Put in foal, she works this week as planned (the
+// weeks from the 13th of her pregnancy are marked pregnant and kept): the
+// plans show her week and that she is in foal, and Right changes her week.
+TEST_F(RulesTest, AMareJustPutInFoalShowsTheWorkHerWeekRunsAndThePlayerDecidesIt) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("stable_save.txt"));
+  Database& db = Saved();
+  int32_t mare = 0;
+  for (int32_t i = 0; i < Rows(db, "Chevaux"); ++i) {
+    if (Int(db, "Chevaux.fkIDEcurie", ROW_INDEX, i) != Stable()) continue;
+    const int32_t horse = Int(db, "Chevaux.Cheval_ID", ROW_INDEX, i);
+    if (mare == 0 && Int(db, "Chevaux.fkIDSexe", ROW_INDEX, i) == 2) mare = horse;
+    else db.SetIntData("Chevaux.fkIDEcurie", ROW_INDEX, i, 2);
+  }
+  ASSERT_NE(mare, 0);
+  if (Int(db, "Chevaux.Age", ROW_KEY, mare) < 3) db.SetIntData("Chevaux.Age", ROW_KEY, mare, 4);
+  for (const char* column : {"Chevaux.bGrosse", "Chevaux.Blesse", "Chevaux.Malade"})
+    db.SetIntData(column, ROW_KEY, mare, 0);
+  const std::vector<int32_t> rows = PlanningRows(db, mare);
+  ASSERT_EQ(rows.size(), 70u);
+  const int32_t p = Int(db, "GameInfo.OffsetPlanning", ROW_INDEX, 0);
+  const auto ahead = [&](Database& d, int32_t weeks) {
+    const std::vector<int32_t> ring = PlanningRows(d, mare);
+    return ring.empty() ? -1 : ring[static_cast<size_t>(p + weeks) % ring.size()];
+  };
+  db.SetIntData("Planning.Activite", ROW_INDEX, ahead(db, 0), 14);
+  db.SetIntData("Planning.TypeEntraineur", ROW_INDEX, rows[0], 0);
+
+  const ProgramRun r = Continue("breed_then_plan.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const size_t bred = r.output.find("Zandrel: " + NameOf(mare) + " to ");
+  ASSERT_NE(bred, std::string::npos) << r.output;
+  const size_t plans = r.output.find("== [plans] Plans", bred);
+  ASSERT_NE(plans, std::string::npos) << r.output;
+  const size_t line = r.output.find("> " + NameOf(mare) + ": ", plans);
+  ASSERT_NE(line, std::string::npos) << r.output;
+  const std::string shown = r.output.substr(line, r.output.find('\n', line) - line);
+  EXPECT_NE(shown.find(": speed canter ("), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" - In foal"), std::string::npos) << shown;
+  EXPECT_FALSE(r.Has("Zandrel: refused: " + NameOf(mare))) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: plan of " + NameOf(mare) + ": activity 15")) << r.output;
+
+  Database& after = Saved();
+  EXPECT_EQ(Int(after, "Chevaux.bGrosse", ROW_KEY, mare), 1);
+  ASSERT_EQ(PlanningRows(after, mare).size(), 70u);
+  EXPECT_EQ(Int(after, "Planning.Activite", ROW_INDEX, ahead(after, 0)), 15);
+  EXPECT_NE(Int(after, "Planning.Activite", ROW_INDEX, ahead(after, 12)), 21);
+  EXPECT_EQ(Int(after, "Planning.Activite", ROW_INDEX, ahead(after, 13)), 21);
+  EXPECT_EQ(Int(after, "Planning.Activite", ROW_INDEX, ahead(after, 47)), 21);
+}
+
+// ------------------------------------------------------------ keys that say why
+
+// Another stable's horse is the market's only advert and a lad of the pool
+// the staff's only advert. S on that horse's advert, B on a building slot
+// and L on the lad's advert each say why they do nothing (and S reads no
+// horse of key 0); H hires the lad, the cursor goes to him, and L right
+// after gives him the stable's first horse; H on his line says why not.
+TEST_F(RulesTest, KeysThatCannotActOnTheChosenLineSayWhyAndLAfterHActsOnTheLadHired) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("stable_save.txt"));
+  Database& db = Saved();
+  const auto any = [](int32_t) { return true; };
+  const std::vector<int32_t> h = PickHorses(db, {any});
+  ASSERT_EQ(h.size(), 1u);
+  const int32_t other = h[0];
+  int32_t lad = 0;
+  for (int32_t i = 0; i < Rows(db, "Personnel_Int") && lad == 0; ++i)
+    if (Int(db, "Personnel_Int.Type", ROW_INDEX, i) == 1 && Int(db, "Personnel_Int.fkIDJoueur", ROW_INDEX, i) == 0)
+      lad = Int(db, "Personnel_Int.Personnel_Int_ID", ROW_INDEX, i);
+  ASSERT_NE(lad, 0);
+  const char* ladName = db.GetStringData("Personnel_Int.Nom", ROW_KEY, lad);
+  ASSERT_NE(ladName, nullptr);
+  const std::string ladText = ladName;
+  TableBase* adverts = db.GetTableByName("Annonces");
+  ASSERT_NE(adverts, nullptr);
+  for (int32_t i = 0; i < adverts->GetNumRows(); ++i)
+    if (Int(db, "Annonces.eType", ROW_INDEX, i) == 1 || Int(db, "Annonces.eType", ROW_INDEX, i) == 3)
+      adverts->DeleteRow(i, ROW_INDEX);
+  adverts->DeleteNow();
+  const int32_t sale = adverts->AddRow(0);
+  ASSERT_GE(sale, 0);
+  db.SetIntData("Annonces.eType", ROW_INDEX, sale, 1);
+  db.SetIntData("Annonces.DataInt2", ROW_INDEX, sale, Int(db, "Chevaux.Age", ROW_KEY, other));
+  db.SetIntData("Annonces.DataInt3", ROW_INDEX, sale, 1000);
+  db.SetIntData("Annonces.DataInt4", ROW_INDEX, sale, other);
+  const int32_t staff = adverts->AddRow(0);
+  ASSERT_GE(staff, 0);
+  db.SetIntData("Annonces.eType", ROW_INDEX, staff, 3);
+  db.SetIntData("Annonces.DataInt1", ROW_INDEX, staff, lad);
+  db.SetIntData("Annonces.DataInt4", ROW_INDEX, staff, Int(db, "Personnel_Int.Salaire", ROW_KEY, lad));
+  ASSERT_TRUE(db.SetStringData("Annonces.DataString1", ROW_INDEX, staff, ladText.c_str()));
+  const int32_t otherSale = Int(db, "Chevaux.fkIDVente_Type", ROW_KEY, other);
+  const int32_t otherStable = Int(db, "Chevaux.fkIDEcurie", ROW_KEY, other);
+
+  const ProgramRun r = Continue("keys_say_why.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: " + NameOf(other) + ": not of your stable: only your own horses are put up for sale"))
+      << r.output;
+  EXPECT_FALSE(r.Has("names no row of table Chevaux")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: Choose a building advert, under the slots")) << r.output;
+  EXPECT_FALSE(r.Has("Zandrel: building in slot ")) << r.output;
+  // L before H, on the advert; then H and L on the lad hired.
+  const size_t before = r.output.find("Zandrel: refused: Choose a member of the staff, under the adverts");
+  const size_t hired = r.output.find("Zandrel: hired " + ladText);
+  const size_t takes = r.output.find("Zandrel: lad " + ladText + " takes ");
+  ASSERT_NE(before, std::string::npos) << r.output;
+  ASSERT_NE(hired, std::string::npos) << r.output;
+  ASSERT_NE(takes, std::string::npos) << r.output;
+  EXPECT_LT(before, hired);
+  EXPECT_LT(hired, takes);
+  EXPECT_NE(r.output.find("Zandrel: refused: Choose a candidate's advert", takes), std::string::npos) << r.output;
+
+  Database& after = Saved();
+  EXPECT_EQ(Int(after, "Chevaux.fkIDVente_Type", ROW_KEY, other), otherSale);
+  EXPECT_EQ(Int(after, "Chevaux.fkIDEcurie", ROW_KEY, other), otherStable);
+  EXPECT_EQ(Int(after, "Personnel_Int.fkIDJoueur", ROW_KEY, lad), kPlayer);
+  int32_t hisHorses = 0;
+  for (int32_t i = 0; i < Rows(after, "Planning"); ++i)
+    hisHorses += Int(after, "Planning.fkIDLad", ROW_INDEX, i) == lad ? 1 : 0;
+  EXPECT_EQ(hisHorses, 1);
+}
+
 // ------------------------------------------------------------ bets
 
 // Last year's settled bets on the races of this meeting's calendar rows

@@ -88,6 +88,37 @@ TEST_F(SampleScreensTest, LookingAtTheScreensLeavesNothingToSave) {
   EXPECT_TRUE(r.Has("ZandrelDestructor: Goodbye")) << r.output;
 }
 
+// Continue says why there is no game to continue: a save that is missing
+// is no saved game; one that is cut short or empty cannot be read, and is
+// left as it was.
+TEST_F(SampleScreensTest, ASaveThatCannotBeReadIsNotCalledMissingAndIsKept) {
+  const std::string save = folder_ / "game/Save.bdb";
+  const std::string whole = apptest::ReadFile(folder_ / "game/NewGame.bdb");
+  ASSERT_GT(whole.size(), 64u);
+  struct Case {
+    const char* name;
+    bool present;
+    std::string bytes;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"missing", false, "", "No saved game"},
+      {"empty", true, "", "The saved game cannot be read; the file is kept"},
+      {"cut short", true, whole.substr(0, whole.size() / 2), "The saved game cannot be read; the file is kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(save);
+    if (c.present) apptest::WriteFile(save, c.bytes);
+    const ProgramRun r = Play("continue_damaged.txt");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(r.Has("\n  " + std::string(c.said) + "\n")) << r.output;
+    EXPECT_FALSE(r.Has("game continued")) << r.output;
+    EXPECT_EQ(std::filesystem::exists(save), c.present);
+    if (c.present) EXPECT_TRUE(apptest::ReadFile(save) == c.bytes) << "the save changed";
+  }
+}
+
 // The options in French name the system's default sound output in French.
 TEST_F(SampleScreensTest, TheDefaultSoundOutputIsNamedInThePlayersLanguage) {
   const ProgramRun r = Play("options_french.txt");

@@ -544,6 +544,16 @@ PLAYER_NOTICE_STRINGS = [
     (3515, 'place', 'place'),
     (3516, 'valeur', 'value'),
     (3517, 'Sortie par d\xe9faut', 'Default output'),
+    (3540, 'La partie sauvegard\xe9e ne peut pas \xeatre lue ; le fichier est gard\xe9',
+     'The saved game cannot be read; the file is kept'),
+    (3541, 'pas de votre \xe9curie : seuls vos chevaux se mettent en vente',
+     'not of your stable: only your own horses are put up for sale'),
+    (3542, 'en pension ici, pas \xe0 vendre', 'boarded here, not yours to sell'),
+    (3543, 'Aucun cheval choisi', 'No horse chosen'),
+    (3544, 'Choisissez une annonce de construction, sous les emplacements',
+     'Choose a building advert, under the slots'),
+    (3545, 'Choisissez un membre du personnel, sous les annonces', 'Choose a member of the staff, under the adverts'),
+    (3546, 'Choisissez une annonce de candidat', 'Choose a candidate\x27s advert'),
 ]
 
 # The races' names: a prefix by the calendar template's week (formatted

@@ -535,6 +535,10 @@ PLAYER_NOTICE_STRINGS = [
     (3514, 'Tr\xe9sorerie insuffisante pour construire', 'Not enough money to build'),
     (3515, 'place', 'place'),
     (3516, 'valeur', 'value'),
+    (3561, 'prix', 'price'),
+    (3562, 'semaine la plus haute', 'highest week'),
+    (3563, 'semaine la plus basse', 'lowest week'),
+    (3564, 'niveau', 'level'),
     (3517, 'Sortie par d\xe9faut', 'Default output'),
 ]
 

@@ -230,6 +230,7 @@ const GameNatives::Entry kNatives[] = {
     {"Password_CheckLater", &gamenatives::PasswordCheckLater},
     {"Password_MakeLater", &gamenatives::PasswordMakeLater},
     {"IssueRacePass", &gamenatives::IssueRacePass},
+    {"Ecurie_PrixVenteJoueur", &gamenatives::PrixVenteJoueur},
 };
 
 }  // namespace

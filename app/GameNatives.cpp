@@ -233,6 +233,7 @@ const GameNatives::Entry kNatives[] = {
     {"NewPlayers_Left", &gamenatives::NewPlayersLeft},
     {"NewPlayers_Made", &gamenatives::NewPlayersMade},
     {"IssueRacePass", &gamenatives::IssueRacePass},
+    {"Ecurie_PrixVenteJoueur", &gamenatives::PrixVenteJoueur},
 };
 
 }  // namespace

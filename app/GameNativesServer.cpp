@@ -80,6 +80,10 @@ int VendChevalJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args
   return OnServer(&VendChevalJoueurNative, holder, "Ecurie_VendChevalJoueur", 1, vm, argc, args, result);
 }
 
+int PrixVenteJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  return OnServer(&PrixVenteJoueurNative, holder, "Ecurie_PrixVenteJoueur", 2, vm, argc, args, result);
+}
+
 int GetPlacesDsBox(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
   return OnServer(&GetPlacesDsBoxNative, holder, "Ecurie_GetPlacesDsBox", 0, vm, argc, args, result);
 }

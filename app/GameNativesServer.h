@@ -34,6 +34,8 @@ int ReponseALAnnonce(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args
 int AcheteChevalJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_VendChevalJoueur" (horse key)
 int VendChevalJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+// "Ecurie_PrixVenteJoueur" (value, renown) -> the price a sale books
+int PrixVenteJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_GetPlacesDsBox" () -> free box places
 int GetPlacesDsBox(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_UpdateEtalonsExt" (breed)

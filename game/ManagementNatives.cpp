@@ -10,6 +10,7 @@
 #include "game/RaceEntries.h"
 #include "game/StaffManagement.h"
 #include "game/WeekSimulation.h"
+#include "game/WeekSteps.h"
 #include "game/ZDServer.h"
 #include "script/NativeArgs.h"
 #include "script/Parser.h"
@@ -37,6 +38,7 @@ const Entry kNatives[] = {
     {"Ecurie_ReponseALAnnonce", &ReponseALAnnonceNative},
     {"Ecurie_AcheteChevalJoueur", &AcheteChevalJoueurNative},
     {"Ecurie_VendChevalJoueur", &VendChevalJoueurNative},
+    {"Ecurie_PrixVenteJoueur", &PrixVenteJoueurNative},
     {"Ecurie_GetPlacesDsBox", &GetPlacesDsBoxNative},
     {"Ecurie_UpdateEtalonsExt", &UpdateEtalonsExtNative},
 };
@@ -101,6 +103,11 @@ int AcheteChevalJoueurNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, 
 
 int VendChevalJoueurNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_VendChevalJoueur(Server(server), NativeInt(vm, 0));
+  return 0;
+}
+
+int PrixVenteJoueurNative(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(PlayerSalePrice(NativeInt(vm, 0), NativeFloat(vm, 1)));
   return 0;
 }
 

@@ -39,6 +39,9 @@ int ReponseALAnnonceNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue
 int AcheteChevalJoueurNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_VendChevalJoueur" (horse key)
 int VendChevalJoueurNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+// "Ecurie_PrixVenteJoueur" (value, renown) -> the price the week's sale
+// books for a horse of the player's of that value at that renown
+int PrixVenteJoueurNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_GetPlacesDsBox" () -> free box places
 int GetPlacesDsBoxNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_UpdateEtalonsExt" (breed)

@@ -2,6 +2,7 @@
 #include "game/OddsAndTips.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "database/DatabaseObject.h"
 #include "database/Table.h"
@@ -57,6 +58,44 @@ void AddTip(ZDServer& s, int32_t raceRow, int32_t entry, int32_t rank, int32_t t
   type.SetInt(row, ROW_INDEX, tipster);
 }
 
+// What a run of the race writes into its entries: the place, the time and
+// the time per kilometre it finishes with, the pace-break mark, the race
+// orders at the checkpoints, and the controller a second runner of one
+// player loses. A pricing run records no result, so its entries get back
+// what they held before the runs.
+constexpr GameColumn kRunInts[] = {
+    GameColumn::CurrentRace_Inscriptions_Classement, GameColumn::CurrentRace_Inscriptions_Resultat_Course,
+    GameColumn::CurrentRace_Inscriptions_Place1,     GameColumn::CurrentRace_Inscriptions_Place2,
+    GameColumn::CurrentRace_Inscriptions_Place3,     GameColumn::CurrentRace_Inscriptions_fkIDJoueur};
+constexpr GameColumn kRunFloats[] = {GameColumn::CurrentRace_Inscriptions_Temps,
+                                     GameColumn::CurrentRace_Inscriptions_AuKm};
+
+class EntriesBeforeRuns {
+public:
+  // The race's entries (by key) as the runs find them.
+  EntriesBeforeRuns(ZDServer& s, int32_t race) {
+    s.FilterEntries(race);
+    Join& id = s.Col(GameColumn::CurrentRace_Inscriptions_CurrentRace_Inscriptions_ID);
+    for (int32_t i = 0; i < id.GetNumRows(); ++i) {
+      keys_.push_back(id.GetInt(i, ROW_INDEX));
+      for (GameColumn c : kRunInts) ints_.push_back(s.Col(c).GetInt(i, ROW_INDEX));
+      for (GameColumn c : kRunFloats) floats_.push_back(s.Col(c).GetFloat(i, ROW_INDEX));
+    }
+  }
+  void Restore(ZDServer& s) const {
+    size_t n = 0, f = 0;
+    for (int32_t key : keys_) {
+      for (GameColumn c : kRunInts) s.Col(c).SetInt(key, ROW_KEY, ints_[n++]);
+      for (GameColumn c : kRunFloats) s.Col(c).SetFloat(key, ROW_KEY, floats_[f++]);
+    }
+  }
+
+private:
+  std::vector<int32_t> keys_;
+  std::vector<int32_t> ints_;
+  std::vector<float> floats_;
+};
+
 // Makes sure a list cell holds at least n elements (entries the scripts made
 // may lack them).
 void EnsureListSize(Join& list, int32_t row, int32_t mode, int32_t n) {
@@ -76,6 +115,7 @@ void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulatio
   Join& odds = s.Col(GameColumn::CurrentRace_Inscriptions_Cote_Finale);
   Join& id = s.Col(GameColumn::CurrentRace_Inscriptions_CurrentRace_Inscriptions_ID);
   const int32_t runners = place.GetNumRows();
+  const EntriesBeforeRuns before(s, race);
   // The sums start from nothing each time the race is priced: a race priced
   // again (the meeting screen prices it whenever it is shown) would
   // otherwise add the new places to the odds already made.
@@ -95,6 +135,8 @@ void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulatio
     const int32_t tips = std::min(run <= kFullTipRuns ? kFullTips : 1, n);
     for (int32_t p = 0; p < tips; ++p) AddTip(s, raceRow, id.GetInt(p, ROW_SORTED), p + 1, run);
   }
+
+  before.Restore(s);
 
   // Final odds from the mean places, the best mean place setting the scale.
   s.FilterEntries(race);

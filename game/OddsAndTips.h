@@ -21,7 +21,9 @@ public:
 
 // Tips ("Pronostiques") and final odds ("Cote_Finale") of the current race's
 // entries from five simulation runs: the mean place of each entry, turned
-// into odds from about 2 for the favourite up.
+// into odds from about 2 for the favourite up. The runs record no result:
+// each entry's place, times, race orders and pace-break mark are as they
+// were before them.
 void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulation);
 
 // Each entry's positions among the race's runners by power, current

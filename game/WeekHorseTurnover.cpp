@@ -158,6 +158,11 @@ void RemoveRetiredHorses(ZDServer& server) {
   if (deleted) UpdateGameDatabase(server);
 }
 
+int32_t PlayerSalePrice(int32_t value, double renown) {
+  // value x (1.05 - 0.001 R), in thousandths so that round factors are exact.
+  return sim::TruncateToInt(static_cast<double>(value) * (1050.0 - renown) / 1000.0);
+}
+
 void SellPlayerHorses(ZDServer& server) {
   const int32_t playerStable = stable::PlayerStable(server);
   const double renown = server.Col(GameColumn::Joueurs_Renom).GetFloat(stable::kHumanPlayer, ROW_KEY);
@@ -171,8 +176,7 @@ void SellPlayerHorses(ZDServer& server) {
     const std::string name = h.Text(GameColumn::Chevaux_Nom);
     const int32_t value = h.Int(GameColumn::Chevaux_ValeurPrix);
     if (sim::Fraction() < 0.3 * renown + 0.7) {
-      // value x (1.05 - 0.001 R), in thousandths so that round factors are exact.
-      const int32_t price = sim::TruncateToInt(static_cast<double>(value) * (1050.0 - renown) / 1000.0);
+      const int32_t price = PlayerSalePrice(value, renown);
       AddToTreasury(server, price, GameColumn::Joueurs_Budget_VenteChevaux, stable::kHumanPlayer);
       const int32_t row = InformAbout(server, kSoldText, name);
       if (row >= 0) server.Col(GameColumn::Informations_DataInt1).SetInt(row, ROW_INDEX, value);

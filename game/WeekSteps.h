@@ -77,6 +77,9 @@ void RemoveRetiredHorses(ZDServer& server);
 // Horses the player has put on sale find a buyer (by his renown) or are
 // withdrawn from sale.
 void SellPlayerHorses(ZDServer& server);
+// The price a horse of the player's of that value sells for at that renown
+// of his: what the sale books on the week's horse sales line.
+int32_t PlayerSalePrice(int32_t value, double renown);
 
 // Objectives 9 and 10: the human player's horse holds the best time of its
 // breed.

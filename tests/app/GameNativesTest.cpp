@@ -508,7 +508,8 @@ TEST(GameNativesTableTest, RegistersTheGameNativesInOrder) {
       "InitEnchereMontant", "GetPasFromMontant", "Surenchere", "EnchereTempsEcoule", "FinEnchere",
       "FinAnticipeeEnchere", "FinCompleteEnchere", "SetBreakpoint", "SetDEBUGDisplay", "GetGamePort",
       "GetLoginTimeout", "CanOpenRacePort", "GetGamePassword", "Login_Clean", "Login_Same",
-      "LoginTries_Take", "LoginTries_GiveBack", "Password_CheckLater", "Password_MakeLater", "IssueRacePass"};
+      "LoginTries_Take", "LoginTries_GiveBack", "Password_CheckLater", "Password_MakeLater", "IssueRacePass",
+      "Ecurie_PrixVenteJoueur"};
   int count = 0;
   const GameNatives::Entry* table = GameNatives::Table(&count);
   std::vector<std::string> registered;

@@ -103,6 +103,21 @@ TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   // The meeting names its race and lists its runners with their odds.
   EXPECT_TRUE(r.Has("  Race 1: ")) << r.output;
   EXPECT_TRUE(r.Has("  > 5. ")) << r.output;
+  // The stable after the race tells the horse's place as the results gave
+  // it, a place and not an amount of money.
+  const std::string bought = "Zandrel: answered the advert of ";
+  const size_t named = r.output.find(bought);
+  ASSERT_NE(named, std::string::npos) << r.output;
+  const std::string horse = r.output.substr(named + bought.size(),
+                                            r.output.find('\n', named + bought.size()) - named - bought.size());
+  const size_t results = r.output.find("== [results] Results");
+  ASSERT_NE(results, std::string::npos) << r.output;
+  const size_t line = r.output.find(". " + horse + "  ", results);
+  ASSERT_NE(line, std::string::npos) << horse << "\n" << r.output;
+  const int32_t place = std::atoi(r.output.c_str() + r.output.rfind('\n', line) + 1);
+  ASSERT_GT(place, 0) << r.output.substr(line - 4, 40);
+  EXPECT_TRUE(r.Has("  Your horse has raced: " + horse + " (place " + std::to_string(place) + ")\n")) << r.output;
+  EXPECT_FALSE(r.Has("  Your horse has raced: " + horse + " (value ")) << r.output;
 
   // Screenshots at the stable, the meeting and the race, probed: the
   // stable's name is drawn in its title row, the meeting's runner list has

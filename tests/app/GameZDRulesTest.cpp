@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -664,6 +666,112 @@ TEST_F(RulesTest, AnObjectiveReachedIsNamedMarkedOnceAndListedByItsNumber) {
     EXPECT_EQ(Int(after, "Objectifs.bReachedNormal", ROW_KEY, key), key == 4 ? 1 : 0) << key;
   for (int32_t i = 0; i < Rows(after, "Informations"); ++i)
     EXPECT_NE(Int(after, "Informations.fkIDformated_Text", ROW_INDEX, i), 310) << i;
+}
+
+// A signed amount as the budget writes it, "+ 123 $" or "- 123 $", at the
+// start of text; false when it is not one.
+bool SignedAmount(const std::string& text, int64_t* amount) {
+  if (text.size() < 3 || (text[0] != '+' && text[0] != '-') || text[1] != ' ' || !std::isdigit(text[2])) return false;
+  *amount = std::atoll(text.c_str() + 2) * (text[0] == '-' ? -1 : 1);
+  return true;
+}
+
+// The stable's "Last week:" line: income, spending and balance.
+bool LastWeek(const std::string& stable, int64_t* income, int64_t* spending, int64_t* balance) {
+  const std::string marker = "Last week: ";
+  const size_t at = stable.find(marker);
+  if (at == std::string::npos) return false;
+  const std::string line = stable.substr(at + marker.size(), stable.find('\n', at) - at - marker.size());
+  const size_t second = line.find("   ");
+  const size_t equals = line.find("   = ");
+  if (second == std::string::npos || equals == std::string::npos) return false;
+  int64_t out = 0;
+  if (!SignedAmount(line, income) || !SignedAmount(line.substr(second + 3), &out)) return false;
+  *spending = -out;
+  *balance = std::atoll(line.c_str() + equals + 5);
+  return true;
+}
+
+// A loan in its last week, a week whose bets lost 50,000, a horse put up
+// for sale that finds a buyer. Each amount's sign is written once; the sale
+// names the price booked on the horse sales line; the week's end books the
+// loan's last repayment on last week's budget, whose balance is what the
+// treasury moved; a loan just taken shows its whole term left; the
+// season's plot names its top as the highest week's treasury.
+TEST_F(RulesTest, TheMoneyWordsSayWhatWasBookedAndALoanCountsItsWeeks) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("stable_save.txt"));
+  Database& db = Saved();
+  const int32_t loan = Int(db, "Emprunt.Emprunt_ID", ROW_INDEX, 0);
+  const int32_t repayment = Int(db, "Emprunt.Remb_Hebdo", ROW_KEY, loan);
+  const int32_t term = 52 * Int(db, "Emprunt.Duree", ROW_KEY, loan);
+  ASSERT_GT(repayment, 0);
+  ASSERT_GT(term, 1);
+  db.SetIntData("Joueurs.fkIDEmprunt", ROW_KEY, kPlayer, loan);
+  db.SetIntData("Joueurs.Emprunt_DureeRest", ROW_KEY, kPlayer, 1);
+  db.SetIntData("Joueurs.Budget_GainPari", ROW_KEY, kPlayer, -50000);
+  // A renown of 5 finds a buyer for every horse on sale.
+  db.SetFloatData("Joueurs.Renom", ROW_KEY, kPlayer, 5.0f);
+  int32_t horse = 0;
+  for (int32_t i = 0; i < Rows(db, "Chevaux") && horse == 0; ++i)
+    if (Int(db, "Chevaux.fkIDEcurie", ROW_INDEX, i) == Stable()) horse = Int(db, "Chevaux.Cheval_ID", ROW_INDEX, i);
+  ASSERT_NE(horse, 0);
+  db.SetIntData("Chevaux.fkIDVente_Type", ROW_KEY, horse, 2);
+  const int32_t treasury = Int(db, "Joueurs.Tresorerie", ROW_KEY, kPlayer);
+
+  const ProgramRun r = Continue("money_words.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("+ -"), std::string::npos) << r.output;
+  const size_t budget = r.output.find("Budget of the week:\n");
+  ASSERT_NE(budget, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.compare(budget + 20, 6, "    - "), 0) << r.output.substr(budget, 80);
+  // The running loan in its last week.
+  EXPECT_TRUE(r.Has(", 1 week left, left to pay " + std::to_string(repayment) + " $")) << r.output;
+
+  // The week's end: the sale at its price, the loan's last repayment, and
+  // a balance that is the treasury's move.
+  const std::string weekEnd = "Zandrel: week ";
+  const size_t end = r.output.find(weekEnd);
+  ASSERT_NE(end, std::string::npos) << r.output;
+  const int32_t after = After(r.output.substr(end), ", treasury ");
+  const size_t stableAt = r.output.find("== [stable]", end);
+  ASSERT_NE(stableAt, std::string::npos) << r.output;
+  const std::string stable = r.output.substr(stableAt, r.output.find("\n== [", stableAt + 1) - stableAt);
+  int64_t income = 0, spending = 0, balance = 0;
+  ASSERT_TRUE(LastWeek(stable, &income, &spending, &balance)) << stable;
+  EXPECT_LT(income, 0) << stable;
+  EXPECT_EQ(balance, income - spending) << stable;
+  // The lines booked before the week's end had moved the treasury already.
+  const auto line = [&](const char* column) {
+    return static_cast<int64_t>(Int(Edited(), std::string("Joueurs.") + column, ROW_KEY, kPlayer));
+  };
+  const int64_t booked = line("Budget_Emprunt") + line("Budget_VenteChevaux") + line("Budget_GainCourse") +
+                         line("Budget_GainPari") - line("Budget_FraisCourse") - line("Budget_Achat") -
+                         line("Budget_Divers");
+  EXPECT_EQ(balance - booked, static_cast<int64_t>(after) - treasury) << stable;
+  EXPECT_NE(stable.find("loan repayment 0 $ (" + std::to_string(repayment) + " $)"), std::string::npos) << stable;
+  const std::string sold = "A horse was sold: " + NameOf(horse) + " (price ";
+  const size_t saleAt = stable.find(sold);
+  ASSERT_NE(saleAt, std::string::npos) << stable;
+  const int32_t price = std::atoi(stable.c_str() + saleAt + sold.size());
+  EXPECT_GT(price, 0);
+  EXPECT_NE(stable.find("horse sales 0 $ (" + std::to_string(price) + " $)"), std::string::npos) << stable;
+
+  // A loan just taken has its whole term left.
+  const size_t taken = r.output.find("Zandrel: loan of ", end);
+  ASSERT_NE(taken, std::string::npos) << r.output;
+  const size_t loans = r.output.find("== [loans]", taken);
+  ASSERT_NE(loans, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(", " + std::to_string(term) + " weeks left, left to pay " +
+                              std::to_string(static_cast<int64_t>(term) * repayment) + " $",
+                          loans),
+            std::string::npos)
+      << r.output.substr(loans);
+  // The season's plot names what its values are.
+  const size_t season = r.output.find("== [season]", taken);
+  ASSERT_NE(season, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("  Treasury, highest week: ", season), std::string::npos) << r.output.substr(season);
+  EXPECT_NE(r.output.find("  lowest week: ", season), std::string::npos) << r.output.substr(season);
+  EXPECT_EQ(Int(Saved(), "Joueurs.fkIDEmprunt", ROW_KEY, kPlayer), loan);
 }
 
 }  // namespace

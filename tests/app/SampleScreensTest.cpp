@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,6 +49,13 @@ std::string LineAfter(const std::string& text, const std::string& prefix, size_t
   if (at == std::string::npos) return "";
   const size_t start = at + prefix.size();
   return text.substr(start, text.find('\n', start) - start);
+}
+
+// How often part stands in the text.
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 class SampleScreensTest : public apptest::GameProgramTest {
@@ -146,6 +155,20 @@ void SideSums(const std::string& items, int64_t* thisWeek, int64_t* lastWeek) {
   }
 }
 
+// A balance as the budget writes it, "+ 10 $   - 5 $   = 5 $", each sign
+// written once before its amount ("- 3 $" for an income below 0); false
+// when the text is not one.
+bool Balance(const std::string& text, int64_t* income, int64_t* spending, int64_t* balance) {
+  char in = 0, out = 0;
+  long a = 0, b = 0, c = 0;
+  if (std::sscanf(text.c_str(), " %c %ld $   %c %ld $   = %ld $", &in, &a, &out, &b, &c) != 5) return false;
+  if ((in != '+' && in != '-') || (out != '+' && out != '-') || a < 0 || b < 0) return false;
+  *income = in == '-' ? -a : a;
+  *spending = out == '-' ? b : -b;
+  *balance = c;
+  return true;
+}
+
 // A stable screen's budget: its totals are the sums of its items, this
 // week's and last week's.
 void ExpectBudgetAddsUp(const std::string& stable) {
@@ -153,9 +176,7 @@ void ExpectBudgetAddsUp(const std::string& stable) {
   const size_t budget = stable.find("Budget of the week:\n");
   ASSERT_NE(budget, std::string::npos);
   int64_t income = 0, spending = 0, balance = 0;
-  ASSERT_EQ(std::sscanf(stable.c_str() + budget + 20, "    + %ld $   - %ld $   = %ld $", &income, &spending,
-                        &balance),
-            3);
+  ASSERT_TRUE(Balance(LineAfter(stable, "Budget of the week:\n", budget), &income, &spending, &balance));
   EXPECT_EQ(balance, income - spending);
   // The side lines with their continuations (lines indented further).
   const auto side = [&](const std::string& title) {
@@ -181,7 +202,7 @@ void ExpectBudgetAddsUp(const std::string& stable) {
   const std::string last = LineAfter(stable, "    Last week: ");
   if (!last.empty()) {
     int64_t lastIncome = 0, lastSpending = 0, lastBalance = 0;
-    ASSERT_EQ(std::sscanf(last.c_str(), "+ %ld $   - %ld $   = %ld $", &lastIncome, &lastSpending, &lastBalance), 3);
+    ASSERT_TRUE(Balance(last, &lastIncome, &lastSpending, &lastBalance)) << last;
     EXPECT_EQ(inLast, lastIncome);
     EXPECT_EQ(outLast, lastSpending);
   }
@@ -234,13 +255,20 @@ TEST_F(SampleScreensTest, TheStableAndTheSeasonPageAndTheMoneyAddsUp) {
   EXPECT_NE(first.find("bets 0 $ (" + std::to_string(won - 2000) + " $)"), std::string::npos) << first;
   EXPECT_NE(first.find("purchases 0 $ ("), std::string::npos) << first;
 
-  // The information of the sale (sold or not) names the horse.
-  EXPECT_TRUE(after.find("  A horse was sold: " + forSale + " (value ") != std::string::npos ||
+  // The information of the sale (sold or not) names the horse, and a sale
+  // the price it booked on the horse sales line.
+  const std::string soldAt = "  A horse was sold: " + forSale + " (price ";
+  EXPECT_TRUE(after.find(soldAt) != std::string::npos ||
               after.find("  A horse found no buyer: " + forSale) != std::string::npos)
       << after;
   const bool sold = after.find("  A horse was sold: ") != std::string::npos;
   if (sold) {
     EXPECT_NE(first.find("horse sales 0 $ ("), std::string::npos) << first;
+    const size_t price = first.find(soldAt);
+    ASSERT_NE(price, std::string::npos) << first;
+    EXPECT_NE(first.find("horse sales 0 $ (" + std::to_string(std::atoll(first.c_str() + price + soldAt.size())) + " $)"),
+              std::string::npos)
+        << first;
   }
 
   // The stable's pages after the week's end: every horse still owned, on
@@ -281,6 +309,49 @@ TEST_F(SampleScreensTest, TheStableAndTheSeasonPageAndTheMoneyAddsUp) {
     stable.Rgb(760, 570, foot);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(foot[k], top[k]) << "the panel plate changes colour, channel " << k;
   }
+}
+
+// A meeting screen's race as shown: its lines from "  Race N:" on (the
+// name, the details, the tip and every runner with its odds and jockey),
+// the chosen runner's mark left out; its race row in *row.
+std::string ShownRace(const std::string& screen, int32_t* row) {
+  const size_t at = screen.find("\n  Race ");
+  if (at == std::string::npos) return "";
+  *row = std::atoi(screen.c_str() + at + 8);
+  std::string shown;
+  for (size_t line = at + 1; line < screen.size() && screen.compare(line, 2, "  ") == 0;) {
+    const size_t end = std::min(screen.find('\n', line), screen.size());
+    std::string text = screen.substr(line, end - line);
+    if (text.rfind("  > ", 0) == 0) text.replace(0, 4, "    ");
+    shown += text + "\n";
+    line = end + 1;
+  }
+  return shown;
+}
+
+// The meeting browsed up and down, through the races of the week and after
+// leaving it: each race is priced once, when the meeting is made, and shows
+// the same tip and the same odds for every runner each time it is shown.
+TEST_F(SampleScreensTest, ARaceShowsTheOddsAndTipItWasPricedWith) {
+  const ProgramRun r = Play("meeting_odds.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::map<int32_t, std::string> first;
+  std::map<int32_t, int32_t> shown;
+  for (const std::string& screen : Screens(r.output, "meeting")) {
+    int32_t row = 0;
+    const std::string race = ShownRace(screen, &row);
+    ASSERT_FALSE(race.empty()) << screen;
+    ASSERT_NE(race.find("\n  Tip: "), std::string::npos) << race;
+    if (shown[row]++ == 0) first[row] = race;
+    EXPECT_EQ(race, first[row]) << "race " << row << " shown for the " << shown[row] << "th time";
+  }
+  ASSERT_GE(shown.size(), 4u) << r.output;
+  int32_t again = 0;
+  for (const auto& [row, times] : shown) {
+    again += times >= 2 ? 1 : 0;
+    EXPECT_EQ(Count(r.output, "Zandrel: priced race " + std::to_string(row) + "\n"), 1u) << "race " << row;
+  }
+  EXPECT_GE(again, 3) << r.output;
 }
 
 }  // namespace

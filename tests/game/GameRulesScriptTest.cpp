@@ -78,6 +78,19 @@ TEST_F(GameRulesScriptTest, OddsStayInTheirRangeHoweverOftenARaceIsPriced) {
   EXPECT_EQ(r.checks.at("odds_out_of_range"), 0) << r.output;
 }
 
+// Pricing a race runs it five times without recording a result: no entry
+// of any race keeps a place, a time, race orders or a pace-break mark from
+// those runs, so none is marked disqualified before its race. The races
+// run on the sample courses, where trotters break their gait.
+TEST_F(GameRulesScriptTest, PricingTheRacesChangesNoEntry) {
+  fs::create_directory_symlink(zdtest::SourceDir() + "/data/msh", folder_ / "msh");
+  const Run r = PlayNewGame("Pricing");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_GT(r.checks.at("priced_races"), 10) << r.output;
+  EXPECT_EQ(r.checks.at("entries_changed"), 0) << r.output;
+  EXPECT_EQ(r.checks.at("entries_marked"), 0) << r.output;
+}
+
 // No race list names one jockey on two runners: a jockey rides one runner of
 // a race, and no two jockeys share a name.
 TEST_F(GameRulesScriptTest, NoRaceListShowsAJockeyTwice) {

@@ -4,6 +4,8 @@
 // before the start.
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "game/OddsAndTips.h"
@@ -154,6 +156,57 @@ TEST_F(OddsAndTipsTest, OddsPricedAgainStayTheOddsOfTheirRuns) {
       EXPECT_TRUE(std::isfinite(odds) && odds > 0.0f && odds <= 55.0625f) << odds << " for places " << runs[0][0];
     }
   }
+}
+
+// Each run writes what a race writes into its entries: a finisher's time,
+// time per kilometre and race orders, a pace break's mark, and a second
+// runner of one player losing his control. Pricing records no result: after
+// the runs every entry holds what it held before, and only its odds moved.
+TEST_F(OddsAndTipsTest, PricingRunsLeaveTheEntriesAsTheyWere) {
+  struct MarkingSimulation : ScriptedSimulation {
+    void Run(ZDServer& server) override {
+      ScriptedSimulation::Run(server);
+      const int32_t broke = entries[0];
+      server.Col(GameColumn::CurrentRace_Inscriptions_Resultat_Course).SetInt(broke, ROW_KEY, 3);
+      server.Col(GameColumn::CurrentRace_Inscriptions_Temps).SetFloat(broke, ROW_KEY, 1200000.0f);
+      for (int32_t e : entries) {
+        if (e != broke) server.Col(GameColumn::CurrentRace_Inscriptions_Temps).SetFloat(e, ROW_KEY, 95000.0f);
+        server.Col(GameColumn::CurrentRace_Inscriptions_AuKm).SetFloat(e, ROW_KEY, 61000.0f);
+        server.Col(GameColumn::CurrentRace_Inscriptions_Place1).SetInt(e, ROW_KEY, 2);
+        server.Col(GameColumn::CurrentRace_Inscriptions_Place2).SetInt(e, ROW_KEY, 3);
+        server.Col(GameColumn::CurrentRace_Inscriptions_Place3).SetInt(e, ROW_KEY, 4);
+        server.Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).SetInt(e, ROW_KEY, 0);
+      }
+    }
+  };
+  const int32_t a = AddRunner(101, 1);
+  const int32_t b = AddRunner(102, 2);
+  const int32_t c = AddRunner(103, 3);
+  Set("CurrentRace_Inscriptions", a, {{"Temps", 1200000.0}, {"AuKm", 1200000.0}, {"fkIDJoueur", 1}});
+  Set("CurrentRace_Inscriptions", b, {{"Temps", 1200000.0}, {"AuKm", 1200000.0}, {"fkIDJoueur", 2}});
+  const char* ints[] = {"Classement", "Resultat_Course", "Place1", "Place2", "Place3", "fkIDJoueur"};
+  const char* floats[] = {"Temps", "AuKm"};
+  std::map<std::pair<int32_t, std::string>, double> was;
+  const auto key = [](int32_t e, const char* column) { return std::make_pair(e, std::string(column)); };
+  for (int32_t e : {a, b, c}) {
+    for (const char* column : ints) was[key(e, column)] = Int("CurrentRace_Inscriptions", e, column);
+    for (const char* column : floats) was[key(e, column)] = Float("CurrentRace_Inscriptions", e, column);
+  }
+  MarkingSimulation simulation;
+  simulation.entries = {a, b, c};
+  simulation.places = {{3, 1, 2}, {3, 2, 1}, {3, 1, 2}, {3, 1, 2}, {3, 2, 1}};
+  Reunions_CreeClassementsTuyaux(server(), simulation);
+  ASSERT_EQ(simulation.runs, 5);
+  for (int32_t e : {a, b, c}) {
+    for (const char* column : ints)
+      EXPECT_EQ(Int("CurrentRace_Inscriptions", e, column), was[key(e, column)]) << "entry " << e << ", " << column;
+    for (const char* column : floats)
+      EXPECT_EQ(Float("CurrentRace_Inscriptions", e, column), was[key(e, column)]) << "entry " << e << ", " << column;
+  }
+  // The runs made the odds: the horse that broke its gait every time is the
+  // outsider, and the tips name the runs' winners.
+  EXPECT_GT(Float("CurrentRace_Inscriptions", a, "Cote_Finale"), Float("CurrentRace_Inscriptions", b, "Cote_Finale"));
+  EXPECT_EQ(Rows("Pronostiques"), 11);
 }
 
 TEST_F(OddsAndTipsTest, RankingsByCharacteristics) {

@@ -276,21 +276,19 @@ void BM_LoadShippedChunkFiles(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(files.size());
 }
 
-// Packing a container of a season's size (the first 1.33 MB of the sample)
-// on the calling thread alone (argument 0) or with the pool (1).
+// Packing a container of a season's size (the first 1.33 MB of the sample).
 void BM_PackSeasonSized(benchmark::State& state) {
   const size_t n = std::min<size_t>(Plain().size(), 1333700);
-  const DeflateThreads threads = state.range(0) != 0 ? DeflateThreads::kMachine : DeflateThreads::kOne;
   std::vector<uint8_t> packed(ZlibDeflateBound(n));
   for (auto _ : state) {
     size_t packedSize = 0;
-    if (ZlibDeflate(Plain().data(), n, packed.data(), &packedSize, threads) != Z_OK) state.SkipWithError("pack failed");
+    if (ZlibDeflate(Plain().data(), n, packed.data(), &packedSize) != Z_OK) state.SkipWithError("pack failed");
   }
   Rate(state, n);
 }
 
 BENCHMARK(BM_LoadShippedChunkFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackSeasonSized)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackSeasonSized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChunkWritePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChunkWriteCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond);

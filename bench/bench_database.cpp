@@ -143,7 +143,7 @@ void BM_SortIntRows(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SortIntRows)->Arg(1800)->Arg(100000);
+BENCHMARK(BM_SortIntRows)->Arg(20)->Arg(150)->Arg(600)->Arg(1800)->Arg(100000);
 
 void BM_SortFloatRows(benchmark::State& state) {
   BenchTable t;
@@ -154,7 +154,7 @@ void BM_SortFloatRows(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SortFloatRows)->Arg(1800)->Arg(100000);
+BENCHMARK(BM_SortFloatRows)->Arg(20)->Arg(150)->Arg(600)->Arg(1800)->Arg(100000);
 
 void BM_SortTextRows(benchmark::State& state) {
   BenchTable t;
@@ -165,7 +165,7 @@ void BM_SortTextRows(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SortTextRows)->Arg(1800)->Arg(100000);
+BENCHMARK(BM_SortTextRows)->Arg(20)->Arg(150)->Arg(600)->Arg(1800)->Arg(100000);
 
 // The reference: the same int values stable-sorted in a plain vector.
 void BM_StableSortVector(benchmark::State& state) {

@@ -5,7 +5,6 @@
 
 #include "core/BlockMemory.h"
 #include "core/Directory.h"
-#include "platform/PageAdvice.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -131,8 +130,6 @@ bool FileStream::GrowTo(size_t needed) {
     if (!grown) return false;
     if (dataSize_) std::memcpy(grown, data_, dataSize_);
   }
-  // A large container is written front to back: in large pages.
-  platform::AdviseLargePages(grown, capacity);
   owned_ = grown;
   data_ = grown;
   capacity_ = capacity;

@@ -17,8 +17,6 @@ void AdviseInside(void* p, size_t n, uintptr_t unit, int advice) {
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
 }
 
-constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-
 uintptr_t PageSize() { return static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)); }
 
 }  // namespace
@@ -27,17 +25,9 @@ void PrefaultForWrite(void* p, size_t n) {
 #ifndef MADV_POPULATE_WRITE
   constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
 #endif
-  // The whole 2 MiB blocks inside come as large pages: a fresh small page
-  // costs far more to bring in than its share of a large one.
-  AdviseInside(p, n, kLargePage, MADV_HUGEPAGE);
   AdviseInside(p, n, PageSize(), MADV_POPULATE_WRITE);
 }
 
 void GiveBackPages(void* p, size_t n) { AdviseInside(p, n, PageSize(), MADV_DONTNEED); }
-
-void AdviseLargePages(void* p, size_t n) {
-  if (n < (size_t{16} << 20)) return;
-  AdviseInside(p, n, kLargePage, MADV_HUGEPAGE);
-}
 
 }  // namespace platform

@@ -15,11 +15,4 @@ void PrefaultForWrite(void* p, size_t n);
 // system cannot.
 void GiveBackPages(void* p, size_t n);
 
-// Asks for large pages under the 2 MiB blocks inside [p, p + n), a buffer
-// of many MiB about to be filled front to back: each block is then faulted
-// in once instead of page by page. Nothing below 16 MiB, where the memory
-// a half-filled block holds would count for more than the faults saved;
-// harmless where the system cannot.
-void AdviseLargePages(void* p, size_t n);
-
 }  // namespace platform

@@ -34,21 +34,13 @@ bool WaitsForFixUp(int32_t op) {
 ScriptBuilder::ScriptBuilder(ScriptImage& image, uint32_t codeCapacity, uint32_t globalCapacity)
     : image_(image) {
   if (codeCapacity != 0) {
-    // A capacity of many MiB starts on a large page and is asked for in
-    // large pages whole: its code is then faulted in a few times, not page
-    // by page.
-    constexpr size_t kLargePage = size_t{2} << 20;
     const size_t bytes = sizeof(ScriptInstruction) * static_cast<size_t>(codeCapacity);
-    void* p = std::calloc(bytes + kLargePage, 1);
-    if (p != nullptr) {
-      const uintptr_t at = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) / kLargePage * kLargePage;
-      code_ = reinterpret_cast<ScriptInstruction*>(at);
-      codeAllocation_ = p;
+    code_ = static_cast<ScriptInstruction*>(std::calloc(bytes, 1));
+    if (code_ != nullptr) {
       codeBytes_ = bytes;
       codeCount_ = codeCapacity;
       // Pages are populated a run at a time as the code reaches them.
       codeRun_ = size_t{64} << 10;
-      platform::AdviseLargePages(code_, bytes);
     } else {
       Log("ScriptVM: cannot allocate %u instructions\n", codeCapacity);
     }
@@ -69,7 +61,7 @@ ScriptBuilder::~ScriptBuilder() {
   // destroy.
   if (image_.Code() == code_) image_.LendCode(nullptr, 0);
   for (uint32_t i = std::min(codeLive_, codeCount_); i-- > 0;) code_[i].~ScriptInstruction();
-  std::free(codeAllocation_);
+  std::free(code_);
   if (fixupStorage_ == FixupStorage::kHeap)
     std::free(fixups_);
   else

@@ -84,10 +84,9 @@ private:
   ScriptInstruction scratch_;  // takes emission past the code capacity
   ScriptInstruction* last_ = nullptr;
 
-  // The code array: cut from codeAllocation_ on a large-page boundary.
+  // The code array, zeroed by the system and populated as it is reached.
   ScriptInstruction* code_ = nullptr;
   uint32_t codeCount_ = 0;
-  void* codeAllocation_ = nullptr;
   size_t codeBytes_ = 0;
   size_t codeRun_ = 0;        // bytes populated in one go
   uint32_t codeFaulted_ = 0;  // the array is populated below this

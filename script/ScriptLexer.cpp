@@ -272,7 +272,6 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   size_t used = 0;
   buffer_ = AllocSource(capacity);
   if (!buffer_) error = kOutOfMemory;
-  else platform::AdviseLargePages(buffer_, capacity);
   while (!error) {
     used += std::fread(buffer_ + used, 1, capacity - used, file);
     if (used < capacity) {

@@ -489,11 +489,11 @@ TEST(Chunk, CompressReportsTheCompressedSize) {
 }
 
 // A finished plain container packed straight into a file is the file a
-// compressing writer makes of it, small or cut into segments; a writer
+// compressing writer makes of it, small or large; a writer
 // that is not an empty compressing file refuses it.
 TEST(Chunk, PackingAFinishedContainerIsTheCompressedFile) {
   ScratchDir dir;
-  for (size_t payload : {size_t{0}, kDeflateOneCallBytes + 2 * kDeflateSegmentBytes + 5}) {
+  for (size_t payload : {size_t{0}, size_t{1024 * 1024 + 2 * 256 * 1024 + 5}}) {
     SCOPED_TRACE(payload);
     Bytes raw(payload);
     for (size_t i = 0; i < payload; ++i) raw[i] = static_cast<uint8_t>((i % 11) * 13 + (i >> 14));

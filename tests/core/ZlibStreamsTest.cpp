@@ -21,6 +21,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Sizes around those of the game's largest files (a season's save packs
+// about 1.4 MB).
+constexpr size_t kMiB = 1024 * 1024;
+constexpr size_t kQuarter = kMiB / 4;
+
 // Repetitive bytes (as compiled code is) or noise that does not compress.
 Bytes Sample(size_t n, bool noise) {
   Bytes b(n);
@@ -32,10 +37,10 @@ Bytes Sample(size_t n, bool noise) {
   return b;
 }
 
-Bytes Deflate(const Bytes& in, DeflateThreads threads) {
+Bytes Deflate(const Bytes& in) {
   Bytes out(ZlibDeflateBound(in.size()));
   size_t written = 0;
-  EXPECT_EQ(ZlibDeflate(in.data(), in.size(), out.data(), &written, threads), Z_OK);
+  EXPECT_EQ(ZlibDeflate(in.data(), in.size(), out.data(), &written), Z_OK);
   EXPECT_LE(written, out.size());
   out.resize(written);
   return out;
@@ -51,50 +56,23 @@ Bytes Inflate(const Bytes& packed, size_t n) {
 
 }  // namespace
 
-// One zlib stream of the default level whatever the size, the same bytes on
-// one thread or many.
-TEST(ZlibStreams, SegmentedStreamsInflateAndDoNotDependOnThreads) {
-  const size_t one = kDeflateOneCallBytes, seg = kDeflateSegmentBytes;
+// One zlib stream of the default level whatever the size, which zlib and
+// libdeflate both read back.
+TEST(ZlibStreams, StreamsOfAnySizeInflate) {
   for (bool noise : {false, true}) {
-    for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, one, one + 1, one + 2 * seg + 12345}) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, kMiB, kMiB + 1, kMiB + 2 * kQuarter + 12345}) {
       SCOPED_TRACE(testing::Message() << "n=" << n << " noise=" << noise);
       const Bytes in = Sample(n, noise);
-      const Bytes parallel = Deflate(in, DeflateThreads::kMachine);
-      EXPECT_EQ(Deflate(in, DeflateThreads::kOne), parallel);
-      EXPECT_EQ(Inflate(parallel, n), in);
+      const Bytes packed = Deflate(in);
+      EXPECT_EQ(Inflate(packed, n), in);
       Bytes out(n + 1, 0xAA);
-      EXPECT_TRUE(ZlibInflate(parallel.data(), parallel.size(), out.data(), n));
+      EXPECT_TRUE(ZlibInflate(packed.data(), packed.size(), out.data(), n));
       EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
       // The header of the default level and a 32 KiB window, as zlib's
       // own deflate at that level writes it.
-      ASSERT_GE(parallel.size(), 6u);
-      EXPECT_EQ(parallel[0], 0x78);
-      EXPECT_EQ(parallel[1], 0x9C);
-    }
-  }
-}
-
-// Past one call an input is cut into two or more segments of one size, none
-// larger than a segment may be, the last one holding the rest.
-TEST(ZlibStreams, SegmentsShareTheInputEvenly) {
-  const size_t one = kDeflateOneCallBytes, seg = kDeflateSegmentBytes;
-  const struct {
-    size_t n, count, size;
-  } cases[] = {{0, 1, 0},
-               {one, 1, one},
-               {one + 1, one / seg + 1, (one + 1 + one / seg) / (one / seg + 1)},
-               {8 * seg, 8, seg},
-               {8 * seg + 1, 9, (8 * seg + 9) / 9},
-               {10 * seg - 5, 10, seg}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "n=" << c.n);
-    const DeflateSegments plan = ZlibDeflateSegments(c.n);
-    EXPECT_EQ(plan.count, c.count);
-    EXPECT_EQ(plan.size, c.size);
-    if (plan.count > 1) {
-      EXPECT_LE(plan.size, seg);
-      EXPECT_LT((plan.count - 1) * plan.size, c.n);
-      EXPECT_GE(plan.count * plan.size, c.n);
+      ASSERT_GE(packed.size(), 6u);
+      EXPECT_EQ(packed[0], 0x78);
+      EXPECT_EQ(packed[1], 0x9C);
     }
   }
 }
@@ -102,11 +80,11 @@ TEST(ZlibStreams, SegmentsShareTheInputEvenly) {
 // One libdeflate call reads a stream of any size back; a stream that
 // inflates to another size, or is damaged or cut, is refused.
 TEST(ZlibStreams, InflateRefusesWrongSizesAndDamage) {
-  for (size_t n : {size_t{5000}, kDeflateOneCallBytes + 5 * kDeflateSegmentBytes + 777}) {
+  for (size_t n : {size_t{5000}, kMiB + 5 * kQuarter + 777}) {
     for (bool noise : {false, true}) {
       SCOPED_TRACE(testing::Message() << "n=" << n << " noise=" << noise);
       const Bytes in = Sample(n, noise);
-      const Bytes packed = Deflate(in, DeflateThreads::kMachine);
+      const Bytes packed = Deflate(in);
       Bytes out(n + 1);
       ASSERT_TRUE(ZlibInflate(packed.data(), packed.size(), out.data(), n));
       EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
@@ -124,9 +102,9 @@ TEST(ZlibStreams, InflateRefusesWrongSizesAndDamage) {
 }
 
 // The packed files the project ships were made by earlier builds: packing
-// what they hold again gives the same bytes, those cut into segments too.
+// what they hold again gives the same bytes, the large ones too.
 TEST(ZlibStreams, ShippedPackedFilesRepackToTheirOwnBytes) {
-  int segmented = 0, checked = 0;
+  int large = 0, checked = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(zdtest::SourceDir() + "/data/msh")) {
     if (!entry.is_regular_file()) continue;
     const std::string file = ReadWholeFile(entry.path().string());
@@ -135,8 +113,8 @@ TEST(ZlibStreams, ShippedPackedFilesRepackToTheirOwnBytes) {
     std::memcpy(header, file.data(), sizeof header);
     if (header[0] != kChunkCompressedMark) continue;
     // The large files, and a few small ones.
-    const bool large = header[1] > kDeflateOneCallBytes;
-    if (!large && checked++ % 8 != 0) continue;
+    const bool isLarge = header[1] > kMiB;
+    if (!isLarge && checked++ % 8 != 0) continue;
     SCOPED_TRACE(entry.path().string());
     Bytes raw(header[1]);
     ASSERT_TRUE(ZlibInflate(reinterpret_cast<const uint8_t*>(file.data()) + 12, header[2], raw.data(), raw.size()));
@@ -145,18 +123,16 @@ TEST(ZlibStreams, ShippedPackedFilesRepackToTheirOwnBytes) {
     ASSERT_EQ(ZlibDeflate(raw.data(), raw.size(), packed.data(), &packedSize), Z_OK);
     EXPECT_TRUE(packedSize == header[2] && 12 + packedSize == file.size() &&
                 std::memcmp(packed.data(), file.data() + 12, packedSize) == 0);
-    segmented += large;
+    large += isLarge;
   }
-  EXPECT_GE(segmented, 4);
+  EXPECT_GE(large, 4);
 }
 
-// Segments of many kinds (words, counters, noise, runs, and their mixes,
-// so that the segments' deflate data ends at every bit of a byte and holds
-// one block or several) make one stream that zlib inflates in one go and
-// that also inflates side by side, whatever the threads.
-TEST(ZlibStreams, SegmentsOfEveryKindJoinIntoOneStream) {
-  const size_t seg = kDeflateSegmentBytes;
-  const size_t n = 48 * seg - 1001;
+// Data of many kinds (words, counters, noise, runs, and their mixes, so that
+// the deflate data holds blocks of every kind) makes one stream that zlib
+// and libdeflate inflate in one go.
+TEST(ZlibStreams, DataOfEveryKindMakesOneStream) {
+  const size_t n = 12 * kMiB - 1001;
   Bytes in(n);
   uint32_t x = 99;
   const std::string words[] = {"Chevaux ", "Forme ", "Gains ", "Nom ", "Age ", "Ecurie "};
@@ -174,17 +150,16 @@ TEST(ZlibStreams, SegmentsOfEveryKindJoinIntoOneStream) {
     else
       in[i] = static_cast<uint8_t>('a' + (x >> 16) % 26);
   }
-  const Bytes packed = Deflate(in, DeflateThreads::kMachine);
-  EXPECT_EQ(Deflate(in, DeflateThreads::kOne), packed);
+  const Bytes packed = Deflate(in);
   EXPECT_EQ(Inflate(packed, n), in);
   Bytes out(n);
   EXPECT_TRUE(ZlibInflate(packed.data(), packed.size(), out.data(), n));
   EXPECT_EQ(out, in);
 }
 
-// A compressed container larger than one segment reads back.
+// A large compressed container reads back.
 TEST(ZlibStreams, LargeCompressedContainerReadsBack) {
-  const Bytes payload = Sample(kDeflateOneCallBytes + 3 * kDeflateSegmentBytes, false);
+  const Bytes payload = Sample(kMiB + 3 * kQuarter, false);
   ChunkWriter w;
   ASSERT_EQ(w.Open("mem", 1, 1), 0);
   w.BeginChunk(1, "big");
@@ -212,8 +187,8 @@ TEST(ZlibStreams, LargeCompressedContainerReadsBack) {
 // A large packed container damaged anywhere, also in a chunk nobody would
 // read, is refused whole when it is opened.
 TEST(ZlibStreams, DamagedLargeContainerIsRefusedAtOpen) {
-  const Bytes taken = Sample(kDeflateOneCallBytes + 2 * kDeflateSegmentBytes + 99, false);
-  const Bytes skipped = Sample(4 * kDeflateSegmentBytes, true);
+  const Bytes taken = Sample(kMiB + 2 * kQuarter + 99, false);
+  const Bytes skipped = Sample(4 * kQuarter, true);
   ChunkWriter w;
   ASSERT_EQ(w.Open("mem", 1, 1), 0);
   w.BeginChunk(0, "root");

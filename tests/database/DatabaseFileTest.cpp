@@ -473,8 +473,8 @@ TEST_F(DatabaseFileTest, LargeFilesRoundTripAndRefuseTruncation) {
   EXPECT_TRUE(ReadWholeFile(dir / "BigPacked.bdb") == ReadWholeFile(repacked));
 }
 
-// A large compressed file (its stream cut into segments) loads value for
-// value, also when packed as one plain zlib stream; damage anywhere (a
+// A large compressed file loads value for value, also when packed by zlib
+// itself; damage anywhere (a
 // packed byte, the checksum, a cut) fails the load with its reason and
 // changes nothing.
 TEST_F(DatabaseFileTest, LargeCompressedFilesRefuseDamage) {
@@ -502,7 +502,7 @@ TEST_F(DatabaseFileTest, LargeCompressedFilesRefuseDamage) {
   ASSERT_TRUE(big.Save(packedFile.c_str(), 1));
   ASSERT_TRUE(big.Save(plainFile.c_str(), 0));
   const std::string packed = ReadWholeFile(packedFile), plain = ReadWholeFile(plainFile);
-  ASSERT_GT(plain.size(), kDeflateOneCallBytes) << "large enough to be packed in segments";
+  ASSERT_GT(plain.size(), 1024u * 1024u) << "larger than the game's largest save";
 
   // The plain container packed in one zlib call, as other tools write it.
   std::string single(compressBound(static_cast<uLong>(plain.size())) + kCompressedHeaderSize, '\0');
@@ -516,22 +516,18 @@ TEST_F(DatabaseFileTest, LargeCompressedFilesRefuseDamage) {
   std::memcpy(&single[0], header, sizeof header);
 
   // A byte of stored noise changed (inflates, with the wrong checksum) and
-  // the first block header of the fifth segment, inside the key column,
-  // spoilt (does not inflate).
+  // the first block header, before the key column, given the block type
+  // that deflate reserves (does not inflate).
   std::string flipped = packed, badSum = packed, badBlock = packed;
   flipped[packed.size() * 3 / 5] ^= 0x5A;
-  size_t fifth = kCompressedHeaderSize;
-  for (int k = 0; k < 4 && fifth != std::string::npos; ++k)
-    fifth = packed.find(std::string("\0\0\xFF\xFF", 4), fifth) + 4;
-  ASSERT_LT(fifth, packed.size() / 4);
-  badBlock[fifth] ^= static_cast<char>(0xFF);
+  badBlock[kCompressedHeaderSize + 2] |= 0x06;
   badSum[packed.size() - 2] ^= 0x01;
   const struct {
     const char* what;
     std::string bytes;
     const char* reason;  // null: it loads
-  } cases[] = {{"segmented", packed, nullptr},
-               {"one zlib stream", single, nullptr},
+  } cases[] = {{"packed", packed, nullptr},
+               {"packed by zlib", single, nullptr},
                {"a packed byte changed", flipped, "incorrect data check"},
                {"a block header spoilt", badBlock, "damaged zlib data"},
                {"the checksum changed", badSum, "incorrect data check"},

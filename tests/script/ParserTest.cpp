@@ -12,7 +12,6 @@
 
 #include "core/MemoryBlock.h"
 #include "core/ProgressBar.h"
-#include "core/ZlibStreams.h"
 #include "script/Compiler.h"
 #include "script/Parser.h"
 #include "script/ScriptVM.h"
@@ -172,7 +171,7 @@ TEST_F(ParserTest, LargeProgramIsCheckedWhilePacked) {
   ASSERT_GT(written.size(), 12u);
   uint32_t plainSize = 0;
   std::memcpy(&plainSize, written.data() + 4, 4);
-  EXPECT_GT(plainSize, kDeflateOneCallBytes) << "the program is too small to be packed in segments";
+  EXPECT_GT(plainSize, 1024u * 1024u) << "the program is smaller than a megabyte";
   {
     Parser loaded((dir_ / "big.bnd").c_str(), (dir_ / "big.bxe").c_str(), 0x40000, 64, 256, nullptr, false);
     ASSERT_TRUE(loaded.Ok());

@@ -504,7 +504,7 @@ TEST(GameNativesTableTest, RegistersTheGameNativesInOrder) {
       "Ecurie_UpdateEtalonsExt", "ProgressLoop", "SetLanguage", "GetChevalMinimapPosition", "InitEnchere",
       "InitEnchereMontant", "GetPasFromMontant", "Surenchere", "EnchereTempsEcoule", "FinEnchere",
       "FinAnticipeeEnchere", "FinCompleteEnchere", "SetBreakpoint", "SetDEBUGDisplay", "GetGamePort",
-      "GetLoginTimeout", "CanOpenRacePort", "GetGamePassword", "Login_Clean", "Login_Same",
+      "GetLoginTimeout", "CanOpenRacePort", "HostRiders", "GetGamePassword", "Login_Clean", "Login_Same",
       "LoginTries_Take", "LoginTries_GiveBack", "Password_CheckLater", "Password_MakeLater", "IssueRacePass"};
   int count = 0;
   const GameNatives::Entry* table = GameNatives::Table(&count);

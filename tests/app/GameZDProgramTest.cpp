@@ -501,6 +501,16 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_EQ(join.find("ami-own"), std::string::npos) << "the password is never shown or logged";
   EXPECT_EQ(host.find("ami-own"), std::string::npos) << "the password is never shown or logged";
   EXPECT_EQ(peerLog.find("(left open)"), std::string::npos) << peerLog;
+  // A login that reads like a line of the log is quoted wherever the host
+  // writes it.
+  const std::string forged = "Zandrel: the host left";
+  EXPECT_NE(host.find("\"" + forged + "\" takes the stable "), std::string::npos) << host;
+  const auto occurrences = [&](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = host.find(part); at != std::string::npos; at = host.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(occurrences(forged), occurrences("\"" + forged + "\"")) << host;
 
   // The race port took neither login as a pass; the joiner's own pass
   // brought his race view in.

@@ -149,6 +149,15 @@ int CanOpenRacePortNative(void* holder, ScriptVM*, int32_t, ScriptValue*, Script
   return 0;
 }
 
+// "HostRiders" (on): 1 while this machine hosts a game, 0 when it no longer
+// does. Only a hosting machine's races listen on the race port for the
+// joiners' race views; a game that hosts nobody opens no socket for them.
+int HostRidersNative(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  GameApp& app = AppOf(holder);
+  if (app.server != nullptr) app.server->SetHostsRiders(argc > 0 && NativeInt(vm, 0) != 0);
+  return 0;
+}
+
 // "SetLanguage" (language): a missing text counts as "".
 int SetLanguageNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
   if (ZDServer* server = ServerOf(holder, "SetLanguage")) server->SetLanguage(NativeText(vm, 0));
@@ -221,6 +230,7 @@ const GameNatives::Entry kNatives[] = {
     {"GetGamePort", &GetGamePortNative},
     {"GetLoginTimeout", &GetLoginTimeoutNative},
     {"CanOpenRacePort", &CanOpenRacePortNative},
+    {"HostRiders", &HostRidersNative},
     {"GetGamePassword", &gamenatives::GetGamePassword},
     // The logins (GameNativesLogin.h).
     {"Login_Clean", &gamenatives::LoginClean},

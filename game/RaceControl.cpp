@@ -25,8 +25,13 @@ constexpr size_t kAddressSize = 32;
 
 }  // namespace
 
-void ZDServer::CreateRaceServer(int32_t flag) {
-  if (raceSimulation_ != nullptr && raceActor_ != nullptr) return;
+void ZDServer::CreateRaceServer(int32_t flag) { SetUpRace(flag, hostsRiders_); }
+
+void ZDServer::CreateRaceHere() { SetUpRace(1, false); }
+
+void ZDServer::SetUpRace(int32_t flag, bool riders) {
+  // A race being run is kept as it is, whoever asks.
+  if (raceSimulation_ != nullptr && (raceActor_ != nullptr || !riders)) return;
   // Whatever is left of an earlier race goes first: a leftover actor would
   // be lost and would keep its port.
   DestroyRace();
@@ -34,7 +39,8 @@ void ZDServer::CreateRaceServer(int32_t flag) {
   raceDescriptor_->databases = databases_;
   const int32_t entries = Col(GameColumn::CurrentRace_Desc_NbInsc).GetInt(CurrentRaceRow(), ROW_KEY);
   raceDescriptor_->entryCount = static_cast<uint8_t>(entries < 0 ? 0 : (entries > 255 ? 255 : entries));
-  if (netManager_ == nullptr) {
+  // Only a race with riders on other machines needs the network.
+  if ((flag == 0 || riders) && netManager_ == nullptr) {
     Log("ZDServer: no network manager, the race is not created\n");
     return;
   }
@@ -50,7 +56,9 @@ void ZDServer::CreateRaceServer(int32_t flag) {
     Log("ZDServer: no race world is registered, the race is not created\n");
     return;
   }
-  auto* actor = new RaceServerActor(this, netManager_, ports);
+  // A game that hosts nobody opens no port: its race has no actor, and the
+  // simulation sends its snapshots to the local view alone.
+  RaceServerActor* actor = riders ? new RaceServerActor(this, netManager_, ports) : nullptr;
   raceActor_ = actor;
   raceSimulation_ = raceHooks_.createServerWorld(*raceDescriptor_, random_, gui_, *this);
   if (raceSimulation_ == nullptr) {
@@ -162,7 +170,7 @@ void ZDServer::PassRaces(int32_t mode) {
 
 bool ZDServer::PlayMeetingRace(int32_t row) {
   SetCurrentRaceRow(row);
-  CreateRaceServer(1);
+  CreateRaceHere();
   if (raceSimulation_ == nullptr) {
     DestroyRace();
     return false;

@@ -3,7 +3,7 @@
 #include "game/ZDServer.h"
 
 void RaceQuickSimulation::Run(ZDServer& server) {
-  server.CreateRaceServer(1);
+  server.CreateRaceHere();
   server.SimulateGame(0, 0.2f, 0);
   server.DestroyRace();
 }

@@ -34,6 +34,9 @@ bool RaceServerActor::Identify(const char* pass, int, const char* address, uint1
   const int32_t key = server_->GetRacePasses().Find(pass, sender, server_->CurrentRaceRow());
   // The host's own player rides on this machine, never through the port.
   if (key <= 0 || key == server_->GetLocalRacePlayer()) return false;
+  // A pass opens the race view once: its first hello uses it up, and the
+  // same pass again, from any socket, is nobody's.
+  server_->GetRacePasses().Revoke(key);
   *playerId = key;
   return true;
 }

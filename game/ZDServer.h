@@ -140,11 +140,21 @@ public:
   }
   uint16_t GetActorServerPort() const { return actorServerPort_; }
   uint16_t GetActorClientPort() const { return actorClientPort_; }
-  // Sets up the current race: flag 1 on the race server (race server actor,
-  // race simulation, runners on the start), 0 on a viewing machine (race
-  // client actor only). Nothing when a race simulation and a race actor both
-  // exist.
+  // Whether this machine hosts riders of other machines (a hosted game):
+  // only then does a race it runs listen on the race server port for their
+  // race views. Off until the scripts host: a game that hosts nobody opens
+  // no socket for its races.
+  void SetHostsRiders(bool on) { hostsRiders_ = on; }
+  bool HostsRiders() const { return hostsRiders_; }
+  // Sets up the current race: flag 1 on the race server (race simulation,
+  // runners on the start, and the race server actor when it hosts riders),
+  // 0 on a viewing machine (race client actor only). Nothing when a race
+  // simulation exists with the actor it needs.
   void CreateRaceServer(int32_t flag);
+  // Sets up the current race on this machine alone, to be played at once
+  // (quick simulations, races nobody watches): never a race actor, whether
+  // or not the game hosts riders.
+  void CreateRaceHere();
   // Deletes the race simulation, then the race actor.
   void DestroyRace();
   // Connects the local player to the race: on the race server the race view
@@ -315,6 +325,9 @@ private:
   };
 
   void CreateOwnScript();
+  // Sets up the current race (CreateRaceServer); riders: the race server's
+  // race listens on the race port for riders of other machines.
+  void SetUpRace(int32_t flag, bool riders);
   // Working subsets: creation with the default queries and filters, and the
   // steps every filter shares.
   void CreateWorkingSubsets();
@@ -345,6 +358,7 @@ private:
   RaceWorldHooks raceHooks_;
   uint16_t actorServerPort_ = 3033;
   uint16_t actorClientPort_ = 3034;
+  bool hostsRiders_ = false;
   int32_t playerMapping_ = 1;
   DatabaseManager* databases_ = nullptr;
   DatabaseManager* ownDatabases_ = nullptr;

@@ -221,7 +221,7 @@ int VireFKIDPlayerNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, Scri
 int Passe1CourseNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
   ZDServer& server = Server(holder);
   if (server.RefuseRaceThatHasRun("Reunions_Passe1Course")) return 0;
-  server.CreateRaceServer(1);
+  server.CreateRaceHere();
   server.PlayRace(1);
   server.DestroyRace();
   return 0;

@@ -51,12 +51,18 @@ bool PlanTable(const Database& db, Table& table, const std::set<int32_t>* resend
   }
   if (resend) {
     for (int32_t key : *resend) {
-      if (table.KeyToRow(key) < 0) continue;
+      // A row the peer has and this machine has not goes, as deleted.
+      if (table.KeyToRow(key) < 0) {
+        plan.deleted.push_back(key);
+        continue;
+      }
       plan.added.push_back(key);
       whole = true;
     }
-    std::sort(plan.added.begin(), plan.added.end());
-    plan.added.erase(std::unique(plan.added.begin(), plan.added.end()), plan.added.end());
+    for (std::vector<int32_t>* keys : {&plan.deleted, &plan.added}) {
+      std::sort(keys->begin(), keys->end());
+      keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+    }
   }
   for (int32_t row = 0; row < table.GetNumRows(); ++row) {
     int32_t key = table.RowToKey(row);

@@ -34,7 +34,8 @@ class Database;
 class Table;
 
 // Rows to send whole (every column, listed as added) besides the pending
-// changes, by table name: rows a peer has to take over exactly as they are.
+// changes, by table name: rows a peer has to take over exactly as they are;
+// a key of a row this machine does not have is sent as deleted.
 using DeltaResendMap = std::map<std::string, std::set<int32_t>>;
 
 // One column of a received delta, read with the receiver's type.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/ChunkReader.h"
@@ -19,11 +20,47 @@
 
 namespace {
 
+// What a server allows one client to write: the cells of a column (empty:
+// whole rows, their addition and deletion too) of one row (key) or of
+// every row (key 0).
+struct ClientWrite {
+  const Table* table;
+  std::string column;
+  int32_t key;
+};
+using ClientWrites = std::vector<ClientWrite>;
+
 // What a database keeps for its exchanges.
 class SyncState : public DatabaseAttachment {
 public:
   ComponentList clients{nullptr};
   DeltaResendMap resend;
+  // By client connection handle; a client's entry is emptied whenever it
+  // is sent the database, so a handle used again starts with nothing.
+  std::map<uint32_t, ClientWrites> writes;
+};
+
+// Whether writes allow the column (null: the whole row) of the row key.
+bool MayWrite(const ClientWrites& writes, const Table& table, const Column* column, int32_t key) {
+  for (const ClientWrite& w : writes) {
+    if (w.table != &table || (w.key != 0 && w.key != key)) continue;
+    if (w.column.empty() || (column != nullptr && w.column == column->GetName())) return true;
+  }
+  return false;
+}
+
+// What a client's delta held that it was not allowed to write.
+struct Refused {
+  int32_t cells = 0;
+  int32_t added = 0;
+  int32_t deleted = 0;
+  std::string first;  // the first of them, "Table.Column of row N"
+  void Note(int32_t* count, const Table& table, const char* column, int32_t key) {
+    ++*count;
+    if (!first.empty()) return;
+    first = std::string(table.GetName()) + (column != nullptr ? std::string(".") + column : std::string()) +
+            " of row " + std::to_string(key);
+  }
 };
 
 SyncState* StateOf(Database& db, bool create) {
@@ -155,10 +192,13 @@ void ApplyFromServer(Database& db, const DatabaseDelta& delta) {
   db.SetApplyingDelta(false);
 }
 
-// A server takes a client's delta as its own changes (marked, so they reach
-// every client), except in the cells where its own changes of this round
-// win.
-void ApplyFromClient(Database& db, const DatabaseDelta& delta, const ServerRound& round, SyncState& state) {
+// A server takes what a client was allowed to write of its delta as its
+// own changes (marked, so they reach every client), except in the cells
+// where its own changes of this round win. What the client was not allowed
+// to write is refused whole: the server's rows it touched are sent back to
+// it whole, a row the server does not have as deleted.
+void ApplyFromClient(Database& db, const DatabaseDelta& delta, const ServerRound& round, SyncState& state,
+                     const ClientWrites& writes, Refused& refused) {
   for (const DeltaTable& t : delta.Tables()) {
     Table& table = *t.table;
     static const ServerTableRound kNone;
@@ -166,27 +206,48 @@ void ApplyFromClient(Database& db, const DatabaseDelta& delta, const ServerRound
     const ServerTableRound& pending = found == round.end() ? kNone : found->second;
     const std::set<int32_t>& serverRows = pending.rows;
     std::set<int32_t>& resend = state.resend[table.GetName()];
+    // Rows the client wrote where it may not: sent back once the rest is taken.
+    std::set<int32_t> takeBack;
     for (int32_t key : t.deleted) {
-      if (table.KeyToRow(key) < 0) continue;
-      if (serverRows.count(key))
+      if (!MayWrite(writes, table, nullptr, key)) {
+        refused.Note(&refused.deleted, table, nullptr, key);
+        takeBack.insert(key);
+      } else if (table.KeyToRow(key) < 0) {
+        continue;
+      } else if (serverRows.count(key)) {
         resend.insert(key);  // the server's row stays; the client gets it back
-      else
+      } else {
         table.DeleteRow(key, ROW_KEY);
+      }
     }
     for (int32_t key : t.added) {
       if (table.KeyToRow(key) >= 0)
         resend.insert(key);  // the key is the server's: its row replaces the client's
-      else if (table.AddRow(key) < 0)
+      else if (!MayWrite(writes, table, nullptr, key)) {
+        refused.Note(&refused.added, table, nullptr, key);
+        takeBack.insert(key);
+      } else if (table.AddRow(key) < 0) {
         Log("Database %s: row %d of %s could not be added\n", db.GetName(), key, table.GetName());
+      }
     }
     for (size_t r = 0; r < t.keys.size(); ++r) {
       int32_t key = t.keys[r];
-      if (resend.count(key)) continue;
+      if (resend.count(key) || takeBack.count(key)) continue;
       const bool conflict = serverRows.count(key) != 0;
       if (conflict && pending.whole) continue;
       int32_t row = table.KeyToRow(key);
-      if (row >= 0) WriteRow(t, r, row, true, conflict ? &pending.columns : nullptr);
+      if (row < 0) continue;
+      // Columns the client may not write keep the server's values.
+      std::set<const Column*> skip = conflict ? pending.columns : std::set<const Column*>();
+      for (const DeltaColumn& values : t.columns) {
+        if (MayWrite(writes, table, values.column, key)) continue;
+        refused.Note(&refused.cells, table, values.column->GetName(), key);
+        skip.insert(values.column);
+        takeBack.insert(key);
+      }
+      WriteRow(t, r, row, true, &skip);
     }
+    resend.insert(takeBack.begin(), takeBack.end());
     if (resend.empty()) state.resend.erase(table.GetName());
   }
 }
@@ -217,8 +278,32 @@ bool DatabaseSync::Send(DatabaseObject& object, NetClient* client, const char* n
     if (IsServerSide(db)) {
       SyncState* state = StateOf(db, true);
       if (!state->clients.Contains(client)) state->clients.AddLinked(client);
+      // A client that is sent the database starts with nothing allowed; the
+      // grants of connections that are gone go too.
+      state->writes.erase(client->GetHandle());
+      for (auto it = state->writes.begin(); it != state->writes.end();)
+        it = Handles().Resolve(it->first, HandleKind::Connection) ? std::next(it) : state->writes.erase(it);
     }
   }
+  return true;
+}
+
+bool DatabaseSync::AllowClientWrite(Database& db, NetClient* client, const char* path, int32_t key) {
+  SyncState* state = StateOf(db, false);
+  if (!IsServerSide(db) || !state || !client || !state->clients.Contains(client)) {
+    Log("Database %s: connection %u is not one of its clients, it is allowed to write nothing\n", db.GetName(),
+        client ? client->GetHandle() : 0);
+    return false;
+  }
+  const std::string text = path ? path : "";
+  const size_t dot = text.find('.');
+  Table* table = db.GetDatabaseTableByName(text.substr(0, dot).c_str());
+  const std::string column = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  if (!table || key < 0 || (dot != std::string::npos && (column.empty() || table->GetColumnIndex(column.c_str()) <= 0))) {
+    Log("Database %s: \"%s\" of row %d names nothing a client could write\n", db.GetName(), text.c_str(), key);
+    return false;
+  }
+  state->writes[client->GetHandle()].push_back(ClientWrite{table, column, key});
   return true;
 }
 
@@ -324,6 +409,13 @@ bool DatabaseSync::ReceiveSynchronization(Database& db, NetClient* client) {
   }
   ServerRound round = PendingRows(db, state);
   SendSynchronization(db, nullptr);
-  ApplyFromClient(db, delta, round, *state);
+  static const ClientWrites kNothing;
+  auto allowed = state->writes.find(handle);
+  Refused refused;
+  ApplyFromClient(db, delta, round, *state, allowed == state->writes.end() ? kNothing : allowed->second, refused);
+  if (!refused.first.empty())
+    Log("Database %s: connection %u may not write %s: %d cells, %d added rows and %d deleted rows of its "
+        "synchronisation are refused\n",
+        db.GetName(), handle, refused.first.c_str(), refused.cells, refused.added, refused.deleted);
   return SendSynchronization(db, nullptr);
 }

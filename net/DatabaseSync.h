@@ -16,9 +16,14 @@
 // The server orders all changes, and every copy ends as the server's:
 // - A client takes every delta of its server as it comes; the rows it
 //   applies are not marked, so they do not travel back.
+// - A server takes from a client's delta only what its scripts allowed that
+//   client to write (AllowClientWrite); nothing by default. The rest of the
+//   delta is refused whole, with one log line, and the client is sent back
+//   the server's rows it touched (a row the server does not have, as
+//   deleted), so that its copy ends as the server's.
 // - A server receiving a client's delta first sends its own pending changes
-//   to every client. Then it takes the client's additions, deletions and
-//   values as changes of its own, except on the rows it had added or
+//   to every client. Then it takes the client's allowed additions, deletions
+//   and values as changes of its own, except on the rows it had added or
 //   modified itself since its last exchange: there the server's row wins.
 //   A client's deletion of such a row, or its addition of a key the server
 //   already has, makes the server send its whole row again (listed as added,
@@ -59,4 +64,12 @@ public:
   static bool ReceiveSynchronization(Database& db, NetClient* client);
   // The clients of a server-side database; null before the first one.
   static ComponentList* GetClients(Database& db);
+  // Allows one of a server-side database's clients to write, in the deltas
+  // it sends, the cells named by path and key: path "Table" for whole rows
+  // (their addition and deletion too), "Table.Column" for one column of
+  // rows that exist; key 0 for every row, or one row's key. A client starts
+  // with nothing allowed each time it is sent the database. False (logged),
+  // allowing nothing, when db is not a server, the client is not one of its
+  // clients, or the path names no table or column of db.
+  static bool AllowClientWrite(Database& db, NetClient* client, const char* path, int32_t key);
 };

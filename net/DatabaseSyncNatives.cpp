@@ -88,6 +88,21 @@ int DatabaseKeepColumnHere(void* holder, ScriptVM*, int32_t argc, ScriptValue* a
   return 0;
 }
 
+// "Database_AllowClientWrite" (db, connection, "Table" or "Table.Column",
+// key): the client on that connection may write those cells in the deltas
+// it sends (DatabaseSync::AllowClientWrite); a host takes nothing else.
+int DatabaseAllowClientWrite(void* holder, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  Database* db = DatabaseArg(holder, "Database_AllowClientWrite", argc, args);
+  NetClient* client = db ? ClientArg("Database_AllowClientWrite", argc, args, 1) : nullptr;
+  SetResult(result, client && DatabaseSync::AllowClientWrite(*db, client, Arg(argc, args, 2).Text(),
+                                                             Arg(argc, args, 3).NumberInt()));
+  return 0;
+}
+
+const DatabaseSyncNatives::Entry kWriteNatives[] = {
+    {"Database_AllowClientWrite", DatabaseAllowClientWrite},
+};
+
 const DatabaseSyncNatives::Entry kNatives[] = {
     {"Database_Send", DatabaseSend},
     {"Database_Receive", DatabaseReceive},
@@ -110,6 +125,12 @@ const DatabaseSyncNatives::Entry* DatabaseSyncNatives::Table(int* count) {
   return kNatives;
 }
 
+const DatabaseSyncNatives::Entry* DatabaseSyncNatives::WriteTable(int* count) {
+  if (count) *count = static_cast<int>(sizeof kWriteNatives / sizeof kWriteNatives[0]);
+  return kWriteNatives;
+}
+
 void RegisterDatabaseSyncNatives(ScriptVM& program, DatabaseSyncNatives& holder) {
   for (const DatabaseSyncNatives::Entry& e : kNatives) program.RegisterNative(&holder, e.name, e.callback);
+  for (const DatabaseSyncNatives::Entry& e : kWriteNatives) program.RegisterNative(&holder, e.name, e.callback);
 }

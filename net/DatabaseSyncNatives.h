@@ -2,7 +2,8 @@
 // The script natives that move databases over the network: "Database_Send",
 // "Database_Receive", "Database_BeginSynchronize",
 // "Database_SendSynchronization", "Database_ReceiveSynchronization" and
-// "Database_KeepColumnHere" (a column whose values never leave this machine).
+// "Database_KeepColumnHere" (a column whose values never leave this machine),
+// and "Database_AllowClientWrite" (what a host takes of a client's deltas).
 // Scripts name a database (or subset) by the database manager's handle and
 // a connection by the object the network natives gave them. The holder turns
 // database handles into objects through the lookup it is given.
@@ -29,6 +30,9 @@ public:
   };
   // The natives in the order they are registered.
   static const Entry* Table(int* count);
+  // What a host allows its clients to write ("Database_AllowClientWrite"),
+  // registered after those of Table.
+  static const Entry* WriteTable(int* count);
 
   DatabaseSyncNatives(Lookup lookup, void* context) : lookup_(lookup), context_(context) {}
   // Database handles of manager.

@@ -43,6 +43,7 @@ bool LocalClient::Attach(NetServer* server, int) {
 
 bool LocalClient::Connect(const char*, uint16_t port) {
   port_ = port;
+  outgoing_ = true;
   LocalServer* server = LocalServer::Find(manager_, port);
   if (!server) {
     Log("local connect on virtual port %d failed", port);

@@ -117,6 +117,7 @@ void NetClient::Close(int error) {
 bool NetClient::Connect(const char* address, uint16_t port) {
   if (!address) address = "";
   port_ = port;
+  outgoing_ = true;
   socket_ = platform::OpenTcpSocket();
   if (socket_ < 0) {
     LogSocketError("Socket creation failed");

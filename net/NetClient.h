@@ -78,6 +78,13 @@ public:
   // The owning server forgets the client (it is being destroyed).
   void DetachServer() { server_ = nullptr; }
   bool IsConnected() const { return connected_ != 0; }
+  // Made by this machine's Connect (its peer is the server it joined), not
+  // taken by a server.
+  bool IsOutgoing() const { return outgoing_; }
+  // The scripts admit a connection once its peer has logged in: from then
+  // on it may send what only a player sends (MessageSenders.h).
+  void Admit() { admitted_ = true; }
+  bool IsAdmitted() const { return admitted_; }
 
   // The last raw block received (null when none) and its size.
   const uint8_t* GetRawBlock() const { return rawBlock_; }
@@ -186,5 +193,7 @@ protected:
   TokenBucket refusals_{0, 0};
   // The peer ended its stream while records still waited for their frames.
   bool peerEnded_ = false;
+  bool outgoing_ = false;
+  bool admitted_ = false;
   PeerLogTally tally_;
 };

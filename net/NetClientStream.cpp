@@ -44,6 +44,11 @@ void NetClient::ReportProgress(float ratio) {
 
 void NetClient::DispatchMessage(ScriptArgList& message) {
   if (holder_) holder_->SetCurrentClient(this);
+  // Who may send the message is checked before any handler runs.
+  if (holder_ && !holder_->Senders().Allows(component_, message, *this)) {
+    CountRefusal();
+    return;
+  }
   if (!DeliverPeerMessage(component_, message)) CountRefusal();
 }
 

@@ -219,6 +219,31 @@ int GetCurrentIPNative(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r
   return 0;
 }
 
+// "Net_NameSender" (component, message, sender) -> int: 1 when sender (1
+// the host, 2 a logged-in player, 3 anyone) is now who may send message to
+// the component, 0 for a bad name or sender (MessageSenders.h).
+int NetNameSender(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  const char* message = TextArg(argc, args, 1);
+  const bool named = Holder(h)->Senders().Name(HandleArg(argc, args, 0), message, IntArg(argc, args, 2));
+  if (!named) Log("(NET) Net_NameSender: \"%s\" is not given a sender (%d)\n", message ? message : "", IntArg(argc, args, 2));
+  SetInt(result, named ? 1 : 0);
+  return 0;
+}
+
+// "NetClient_Admit" (connection): its peer has logged in, and may send what
+// only a player sends. 1, or 0 for a handle that names no stream connection.
+int NetClientAdmit(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetClient* client = ClientArg(argc, args, 0);
+  if (client) client->Admit();
+  SetInt(result, client ? 1 : 0);
+  return 0;
+}
+
+const NetNatives::Entry kSenderNatives[] = {
+    {"Net_NameSender", &NetNameSender},
+    {"NetClient_Admit", &NetClientAdmit},
+};
+
 const NetNatives::Entry kNatives[] = {
     {"LocalServer_Create", &LocalServerCreate},
     {"LocalClient_Create", &LocalClientCreate},
@@ -249,6 +274,11 @@ const NetNatives::Entry* NetNatives::Table(int* count) {
   return kNatives;
 }
 
+const NetNatives::Entry* NetNatives::SenderTable(int* count) {
+  if (count) *count = static_cast<int>(sizeof kSenderNatives / sizeof kSenderNatives[0]);
+  return kSenderNatives;
+}
+
 NetNatives::NetNatives(ScriptVM* program, NetManager* manager) : manager_(manager) { Register(program); }
 
 NetNatives::~NetNatives() {
@@ -260,6 +290,7 @@ NetNatives::~NetNatives() {
 void NetNatives::Register(ScriptVM* program) {
   if (!program) return;
   for (const Entry& e : kNatives) program->RegisterNative(this, e.name, e.callback);
+  for (const Entry& e : kSenderNatives) program->RegisterNative(this, e.name, e.callback);
 }
 
 void NetNatives::SetCurrentClient(NetClient* client) { currentClient_ = client ? client->GetHandle() : 0; }

@@ -8,6 +8,7 @@
 // values holding registry handles; null is the object value 0.
 #include <cstdint>
 
+#include "net/MessageSenders.h"
 #include "script/NativeFunction.h"
 
 class NetClient;
@@ -22,6 +23,9 @@ public:
   };
   // The natives in the order they are registered.
   static const Entry* Table(int* count);
+  // The natives of the senders' table (MessageSenders.h), registered after
+  // those of Table.
+  static const Entry* SenderTable(int* count);
 
   // Registers every native on program (null: none) bound to this holder.
   NetNatives(ScriptVM* program, NetManager* manager);
@@ -41,10 +45,15 @@ public:
   void SetCurrentAddress(const char* address, uint16_t port);
   const char* GetCurrentIP() const { return currentIP_; }
   uint16_t GetCurrentPort() const { return currentPort_; }
+  // Who may send each message to the components of these natives' scripts
+  // ("Net_NameSender", "NetClient_Admit").
+  MessageSenders& Senders() { return senders_; }
+  const MessageSenders& Senders() const { return senders_; }
 
 private:
   uint32_t currentClient_ = 0;
   const char* currentIP_ = nullptr;
   uint16_t currentPort_ = 0;
   NetManager* manager_;
+  MessageSenders senders_;
 };

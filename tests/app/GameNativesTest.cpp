@@ -507,9 +507,9 @@ TEST(GameNativesTableTest, RegistersTheGameNativesInOrder) {
       "Ecurie_UpdateEtalonsExt", "ProgressLoop", "SetLanguage", "GetChevalMinimapPosition", "InitEnchere",
       "InitEnchereMontant", "GetPasFromMontant", "Surenchere", "EnchereTempsEcoule", "FinEnchere",
       "FinAnticipeeEnchere", "FinCompleteEnchere", "SetBreakpoint", "SetDEBUGDisplay", "GetGamePort",
-      "GetLoginTimeout", "CanOpenRacePort", "GetGamePassword", "Login_Clean", "Login_Same",
-      "LoginTries_Take", "LoginTries_GiveBack", "Password_CheckLater", "Password_MakeLater", "IssueRacePass",
-      "Ecurie_PrixVenteJoueur"};
+      "GetLoginTimeout", "CanOpenRacePort", "HostRiders", "GetGamePassword", "Login_Clean", "Login_Same",
+      "LoginTries_Take", "LoginTries_GiveBack", "Password_CheckLater", "Password_MakeLater", "Password_Drop",
+      "NewPlayers_Left", "NewPlayers_Made", "IssueRacePass", "Ecurie_PrixVenteJoueur"};
   int count = 0;
   const GameNatives::Entry* table = GameNatives::Table(&count);
   std::vector<std::string> registered;

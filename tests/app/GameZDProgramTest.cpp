@@ -516,6 +516,16 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_EQ(join.find("ami-own"), std::string::npos) << "the password is never shown or logged";
   EXPECT_EQ(host.find("ami-own"), std::string::npos) << "the password is never shown or logged";
   EXPECT_EQ(peerLog.find("(left open)"), std::string::npos) << peerLog;
+  // A login that reads like a line of the log is quoted wherever the host
+  // writes it.
+  const std::string forged = "Zandrel: the host left";
+  EXPECT_NE(host.find("\"" + forged + "\" takes the stable "), std::string::npos) << host;
+  const auto occurrences = [&](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = host.find(part); at != std::string::npos; at = host.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(occurrences(forged), occurrences("\"" + forged + "\"")) << host;
 
   // The race port took neither login as a pass; the joiner's own pass
   // brought his race view in.
@@ -692,11 +702,23 @@ TEST_F(GameZDProgramTest, ABetIsPaidByItsOwnRaceRunAtTheWeeksEnd) {
 }
 
 // The meeting's last race watched; then a bet on it, its start and an entry
-// are each refused, and its prizes are paid once.
+// are each refused, and its prizes are paid once. The game hosts nobody: it
+// never opens the race port, which another program holds meanwhile.
 TEST_F(GameZDProgramTest, ARaceThatHasRunIsNotBetOnEnteredOrRunAgain) {
   CopySampleData();
-  const ProgramRun r = Run("--replay '" + ReplayFile("run_once.txt") + "' --seconds 300");
+  const int held = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  socklen_t length = sizeof a;
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&a), &length), 0);
+  const ProgramRun r = Run("-raceport " + std::to_string(ntohs(a.sin_port)) + " --replay '" +
+                           ReplayFile("run_once.txt") + "' --seconds 300");
+  close(held);
   ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(r.Has("Could not bind")) << r.output;
   const size_t start = r.output.find("Zandrel: race ");
   ASSERT_NE(start, std::string::npos) << r.output;
   const int32_t row = NumberAfter(r.output, "Zandrel: race ");

@@ -115,7 +115,8 @@ TEST_F(HostUnderLoadTest, ReopenedSocketsDoNotKeepAPlayerOut) {
 // than the host's: refused entries neither reprice the race nor send the
 // game to every player, and the host does not stall. In the race he never
 // opens his race view: the race waits for him once, then his jockey rides;
-// his 2000 orders make one line and a count, not a line each.
+// his 2000 orders make one line and a count, not a line each, and those
+// that arrive after the race are late, not refused.
 TEST_F(HostUnderLoadTest, AGreedyJoinerStallsNobody) {
   const std::string peer = Attack("entries", "host_entries.txt");
   ASSERT_NE(peer.find("greedy: accepted"), std::string::npos) << peer;
@@ -128,6 +129,9 @@ TEST_F(HostUnderLoadTest, AGreedyJoinerStallsNobody) {
   EXPECT_LE(syncs, 5) << line;
   ASSERT_NE(peer.find("orders: sent 2000"), std::string::npos) << peer;
   EXPECT_NE(peer.find("race done"), std::string::npos) << peer;
+  // His orders that arrived after the race were late, not refused: they did
+  // not close his connection.
+  EXPECT_NE(peer.find("late orders: answered"), std::string::npos) << peer;
   EXPECT_NE(host_.find("player 2 never identified; the jockey rides horse "), std::string::npos) << host_;
   EXPECT_EQ(Count(host_, "Zandrel: order "), 1u);
   EXPECT_NE(host_.find("Zandrel: 2000 orders of player 2 in race 1"), std::string::npos);

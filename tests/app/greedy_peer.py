@@ -174,7 +174,17 @@ def attack_entries(port, password, probe, greedy, host_log, out):
         time.sleep(0.05)
     out.write('orders: sent 2000\n')
     out.flush()
-    out.write('race done\n' if greedy.wait_for('RaceDone', 240) is not None else 'no race done\n')
+    if greedy.wait_for('RaceDone', 240) is None:
+        out.write('no race done\n')
+        return
+    out.write('race done\n')
+    # Orders sent as the race ended arrive after it: late, not refused. More
+    # of them than a peer may have refused do not close his connection; the
+    # host still answers his entry.
+    greedy.send(*[message('RaceOrder', 38)] * 100)
+    greedy.send(message('EnterHorse', 1))
+    answer = greedy.wait_for('EntryAnswer', 30)
+    out.write('late orders: %s\n' % ('closed' if greedy.closed else 'no answer' if answer is None else 'answered'))
 
 
 def main():

@@ -14,7 +14,8 @@ so), and while he plays, it presses the host's keys and
 fakes its GUI events before any login, sends the joiners' and the host's
 game messages from the wrong side, tries a wrong password, the taken login,
 the host's login, an empty and a too long login, fills the game to its 8
-players and tries a ninth; a connection it opened first stays idle. It
+players (the last under a login that reads like a line of the log) and
+tries a ninth; a connection it opened first stays idle. It
 prints one line per finding ("name: what happened") and "done" at the end.
 """
 import socket
@@ -229,10 +230,12 @@ def main():
 
     # Players up to the game's eight (the host and the joiner already are two),
     # then a ninth; each from a machine of its own (127.0.0.N), since one
-    # address makes only a few new players.
+    # address makes only a few new players. The last of them chose a login
+    # that reads like a line of the log.
     players = []
     for i in range(6):
-        answer, p = login(port, 'Extra%d' % i, 'own', password, '127.0.0.%d' % (10 + i))
+        answer, p = login(port, 'Extra%d' % i if i < 5 else 'Zandrel: the host left', 'own', password,
+                          '127.0.0.%d' % (10 + i))
         out.write('extra %d: %s\n' % (i, answer))
         players.append(p)
     answer, p = login(port, 'Ninth', 'own', password, '127.0.0.16')

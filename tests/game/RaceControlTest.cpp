@@ -1,9 +1,15 @@
 // Race control on the sample game database: races set up through the race
 // world's hooks, played at once, paid and destroyed; the meeting's races that
 // nobody watches; the race actors' identification and control of runners.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "game/RaceClientActor.h"
+#include "game/RaceQuickSimulation.h"
 #include "game/RaceServerActor.h"
 #include "platform/Socket.h"
 #include "tests/game/RaceFixture.h"
@@ -23,8 +29,10 @@ protected:
   void SetUp() override {
     RaceFixture::SetUp();
     TestRaceWorld::Reset();
-    // Free ports, so that tests can share the machine.
+    // Free ports, so that tests can share the machine; the races are a
+    // hosted game's, with riders on other machines.
     server().SetActorPorts(0, 0);
+    server().SetHostsRiders(true);
   }
   void UseRaceWorld() { server().SetRaceWorldHooks(TestRaceWorld::Hooks()); }
   TestRaceWorld* World() { return static_cast<TestRaceWorld*>(server().GetRaceSimulation()); }
@@ -235,6 +243,69 @@ TEST_F(RaceControlTest, PassRaces) {
   EXPECT_EQ(server().CurrentRaceRow(), 12);
 }
 
+// A UDP socket bound on 127.0.0.1 to port (0: a free one), as another
+// program on the machine would hold it; -1 when it cannot be bound.
+int BindUdp(uint16_t port, uint16_t* bound) {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  socklen_t length = sizeof a;
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+    if (s >= 0) close(s);
+    return -1;
+  }
+  if (bound != nullptr) *bound = ntohs(a.sin_port);
+  return s;
+}
+
+// A game that hosts nobody opens no socket for its races: its watched race,
+// its quick simulations and the meeting's races nobody watches make no race
+// actor, and another program holding the race port is never disturbed.
+// Once the game hosts, its watched race listens on the race port; its quick
+// simulations still open nothing.
+TEST_F(RaceControlTest, AGameThatHostsNobodyOpensNoPort) {
+  UseRaceWorld();
+  uint16_t port = 0;
+  const int other = BindUdp(0, &port);
+  ASSERT_GE(other, 0);
+  server().SetActorPorts(port, 0);
+  server().SetHostsRiders(false);
+  const int registered = rig_->net.GetRegisteredCount();
+  const auto opensNothing = [&](const char* what) {
+    EXPECT_EQ(server().GetRaceActor(), nullptr) << what;
+    EXPECT_EQ(rig_->net.GetRegisteredCount(), registered) << what;
+    EXPECT_EQ(log_->text.find("Could not bind"), std::string::npos) << what << "\n" << log_->text;
+  };
+  server().CreateRaceServer(1);
+  ASSERT_NE(World(), nullptr);
+  opensNothing("a watched race");
+  EXPECT_EQ(server().SimulateGame(1, 0.02f, 1), 1);
+  RaceQuickSimulation quick;
+  quick.Run(server());
+  opensNothing("a quick simulation");
+  server().SetCurrentRaceRow(2);
+  server().PassRaces(3);
+  EXPECT_EQ(Int("CurrentRace_Desc", 2, "bDone"), 1);
+  opensNothing("the races nobody watches");
+
+  // Hosting: the watched race listens on the race port, now free.
+  close(other);
+  server().SetHostsRiders(true);
+  server().SetCurrentRaceRow(1);
+  Set("CurrentRace_Desc", 1, {{"bDone", 0}});
+  quick.Run(server());
+  opensNothing("a host's quick simulation");
+  server().CreateRaceServer(1);
+  auto* actor = dynamic_cast<RaceServerActor*>(server().GetRaceActor());
+  ASSERT_NE(actor, nullptr);
+  EXPECT_TRUE(actor->IsBound());
+  EXPECT_EQ(actor->GetBoundPort(), port);
+  server().DestroyRace();
+}
+
 // A rider is known only by the pass the host gave him for the current race,
 // from the address it was given to: a login (his own, the host's) is no
 // pass, and the host's own player never takes one.
@@ -269,6 +340,45 @@ TEST_F(RaceControlTest, IdentifyByTheRacePassAlone) {
   int32_t player = 99;
   EXPECT_FALSE(actor.Identify(host.c_str(), 0, "127.0.0.1", 1, &player));
   server().DestroyRace();
+}
+
+// A race pass opens its rider's race view once: the first hello is
+// answered and uses the pass up; the same pass again, from the same socket
+// or another, is answered no more and takes nobody.
+TEST_F(RaceControlTest, ARacePassIsUsedUpByItsFirstHello) {
+  RaceServerActor actor(&server(), &rig_->net, ActorPorts{0, 0});
+  server().SetCurrentRaceRow(2);
+  uint16_t port = 0, otherPort = 0;
+  const int rider = BindUdp(0, &port), other = BindUdp(0, &otherPort);
+  ASSERT_GE(rider, 0);
+  ASSERT_GE(other, 0);
+  const std::string pass = server().GetRacePasses().Issue(2, Loopback(), 2);
+  ASSERT_FALSE(pass.empty());
+  const auto hello = [&](uint16_t from) {
+    actor.OnDatagram("127.0.0.1", from, reinterpret_cast<const uint8_t*>(pass.c_str()),
+                     static_cast<uint32_t>(pass.size() + 1));
+  };
+  // The replies a socket received within a short while.
+  const auto replies = [&](int socket) {
+    int n = 0;
+    pollfd p{socket, POLLIN, 0};
+    char buffer[64];
+    while (poll(&p, 1, 200) > 0 && recv(socket, buffer, sizeof buffer, 0) > 0) ++n;
+    return n;
+  };
+  hello(port);
+  hello(port);
+  hello(otherPort);
+  EXPECT_EQ(replies(rider), 1);
+  EXPECT_EQ(replies(other), 0);
+  EXPECT_EQ(actor.GetPlayerCount(), 1);
+  EXPECT_EQ(actor.GetIdentifiedCount(), 1);
+  EXPECT_EQ(server().GetRacePasses().Count(), 0u);
+  int32_t player = 99;
+  EXPECT_FALSE(actor.Identify(pass.c_str(), 0, "127.0.0.1", port, &player));
+  EXPECT_EQ(player, -1);
+  close(rider);
+  close(other);
 }
 
 // A player with an entry takes its runner; one without watches; a player

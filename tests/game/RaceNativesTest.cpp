@@ -29,7 +29,9 @@ protected:
     Call("Bind", {Int(db_)});
     ASSERT_EQ(server_->MissingColumnCount(), 0);
     server_->SetRaceWorldHooks(TestRaceWorld::Hooks());
+    // A hosted game's races, on free ports.
     server_->SetActorPorts(0, 0);
+    server_->SetHostsRiders(true);
   }
   void TearDown() override {
     server_.reset();

@@ -74,6 +74,7 @@ TEST_F(RaceReplicationTest, ViewerTakesControlAndSeesTheRace) {
   TestRaceWorld::Config().finishSteps = 150;
 
   host.SetActorPorts(0, 0);
+  host.SetHostsRiders(true);
   host.CreateRaceServer(1);
   auto* hostActor = dynamic_cast<RaceServerActor*>(host.GetRaceActor());
   ASSERT_NE(hostActor, nullptr);
@@ -145,6 +146,7 @@ TEST_F(RaceReplicationTest, LeavingPlayerGivesTheRunnerBack) {
   ZDServer& host = *host_->server;
   ZDServer& viewer = *viewer_->server;
   host.SetActorPorts(0, 0);
+  host.SetHostsRiders(true);
   host.CreateRaceServer(1);
   auto* hostActor = dynamic_cast<RaceServerActor*>(host.GetRaceActor());
   ASSERT_NE(hostActor, nullptr);

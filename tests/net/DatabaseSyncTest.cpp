@@ -97,7 +97,11 @@ public:
   Database host;
   std::vector<std::unique_ptr<Database>> copies;
   std::vector<NetClient*> links;
+  std::vector<NetClient*> ends;  // the host's end of each, as they connected
   bool sendOnConnect = true;
+  // What every client may write on the host: all of both tables unless a
+  // test says otherwise.
+  std::vector<const char*> writable = {"Chevaux", "Ecurie"};
   int handled = 0;
   int refused = 0;
 
@@ -120,6 +124,9 @@ private:
       auto* accepted = dynamic_cast<NetClient*>(
           ResolveHandle<NetComponent>(message.At(1)->Handle(), HandleKind::Connection));
       EXPECT_TRUE(DatabaseSync::Send(self->host, accepted, "Game", 1));
+      self->ends.push_back(accepted);
+      for (const char* table : self->writable)
+        EXPECT_TRUE(DatabaseSync::AllowClientWrite(self->host, accepted, table, 0)) << table;
     } else if (name == "Database_Data") {
       EXPECT_TRUE(DatabaseSync::Receive(*db, connection));
       db->BeginSynchronize();
@@ -378,6 +385,80 @@ TEST(DatabaseSync, ADeltaFromAConnectionThatIsNotThePeerIsIgnored) {
   EXPECT_TRUE(DatabaseSync::ReceiveSynchronization(*net.copies[0], net.links[0]));
   EXPECT_EQ(net.copies[0]->GetIntData("Chevaux.Age", ROW_KEY, 1), 99);
   EXPECT_EQ(net.copies[0]->GetIntData("Chevaux.Age", ROW_KEY, 2), 98);  // its own change stays pending
+}
+
+// A host takes from a client's delta only what it allowed that client to
+// write, nothing by default: a client that writes another stable's budget,
+// renames a horse, adds and deletes rows changes nothing on the host, one
+// line says so, and the client is sent the host's rows back. What it was
+// allowed (a cell of its own stable, a whole row) is taken and reaches the
+// other clients; the rest of the same delta is refused.
+TEST(DatabaseSyncClientWrites, AHostTakesOnlyWhatTheClientWasAllowedToWrite) {
+  SyncNetwork net(false);
+  net.writable.clear();
+  ASSERT_TRUE(net.Start(2));
+  ASSERT_EQ(net.ends.size(), 2u);
+  Database& host = net.host;
+  Database& c0 = *net.copies[0];
+  const std::string before = Dump(host);
+  LogCapture log;
+  c0.SetIntData("Ecurie.Budget", ROW_KEY, 1, 7);
+  c0.SetStringData("Chevaux.Nom", ROW_KEY, 2, "Pris");
+  int32_t row = net.T(c0, "Chevaux").AddRow(0);
+  net.T(c0, "Chevaux").GetColumn(2)->SetInt(row, 1);
+  net.T(c0, "Ecurie").DeleteRow(3, ROW_KEY);
+  ASSERT_TRUE(DatabaseSync::SendSynchronization(c0, nullptr));
+  ASSERT_TRUE(net.Settle());
+  EXPECT_EQ(Dump(host), before);
+  EXPECT_TRUE(net.AllEqual());
+  EXPECT_NE(log.text.find("may not write "), std::string::npos) << log.text;
+  // Three cells: the budget, and horse 2's name and age (the added row's
+  // age makes the column travel for every sent row).
+  EXPECT_NE(log.text.find(": 3 cells, 1 added rows and 1 deleted rows of its synchronisation are refused"),
+            std::string::npos)
+      << log.text;
+
+  // Allowed: the budget of its own stable (row 2) and horse 4 whole.
+  ASSERT_TRUE(DatabaseSync::AllowClientWrite(host, net.ends[0], "Ecurie.Budget", 2));
+  ASSERT_TRUE(DatabaseSync::AllowClientWrite(host, net.ends[0], "Chevaux", 4));
+  c0.SetIntData("Ecurie.Budget", ROW_KEY, 2, 4321);
+  c0.SetIntData("Ecurie.Budget", ROW_KEY, 1, 7);
+  c0.SetStringData("Ecurie.Nom", ROW_KEY, 2, "Prise");
+  c0.SetStringData("Chevaux.Nom", ROW_KEY, 4, "Quatre");
+  c0.SetIntData("Chevaux.Age", ROW_KEY, 4, 9);
+  net.T(c0, "Chevaux").DeleteRow(5, ROW_KEY);
+  ASSERT_TRUE(DatabaseSync::SendSynchronization(c0, nullptr));
+  ASSERT_TRUE(net.Settle());
+  EXPECT_TRUE(net.AllEqual());
+  EXPECT_EQ(host.GetIntData("Ecurie.Budget", ROW_KEY, 2), 4321);
+  EXPECT_STREQ(host.GetStringData("Chevaux.Nom", ROW_KEY, 4), "Quatre");
+  EXPECT_EQ(net.copies[1]->GetIntData("Chevaux.Age", ROW_KEY, 4), 9);
+  EXPECT_EQ(host.GetIntData("Ecurie.Budget", ROW_KEY, 1), 1000);
+  EXPECT_STREQ(host.GetStringData("Ecurie.Nom", ROW_KEY, 2), "Bel Air");
+  EXPECT_NE(net.T(host, "Chevaux").KeyToRow(5), -1);
+  // The other client was allowed nothing.
+  log.Clear();
+  net.copies[1]->SetIntData("Ecurie.Budget", ROW_KEY, 2, 1);
+  ASSERT_TRUE(DatabaseSync::SendSynchronization(*net.copies[1], nullptr));
+  ASSERT_TRUE(net.Settle());
+  EXPECT_TRUE(net.AllEqual());
+  EXPECT_EQ(host.GetIntData("Ecurie.Budget", ROW_KEY, 2), 4321);
+  EXPECT_NE(log.text.find("may not write Ecurie.Budget of row 2"), std::string::npos) << log.text;
+
+  // Nothing is allowed that names no table or column, to a connection that
+  // is not a client, or on a database that is not a server.
+  const struct {
+    Database* db;
+    NetClient* client;
+    const char* path;
+    int32_t key;
+  } bad[] = {{&host, net.ends[0], "Joueurs", 0},       {&host, net.ends[0], "Ecurie.Tresor", 0},
+             {&host, net.ends[0], "Ecurie.", 0},       {&host, net.ends[0], "Ecurie.ID", 0},
+             {&host, net.ends[0], "Ecurie", -1},       {&host, net.ends[0], nullptr, 0},
+             {&host, net.links[0], "Ecurie", 0},       {&host, nullptr, "Ecurie", 0},
+             {net.copies[0].get(), net.links[0], "Ecurie", 0}};
+  for (const auto& c : bad)
+    EXPECT_FALSE(DatabaseSync::AllowClientWrite(*c.db, c.client, c.path, c.key)) << (c.path ? c.path : "null");
 }
 
 // Columns the host keeps to itself (the players' password hashes): the

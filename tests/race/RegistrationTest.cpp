@@ -11,6 +11,7 @@ class RegistrationTest : public RaceWorldFixture {};
 TEST_F(RegistrationTest, ServerMakesAndRunsTheRaceWorld) {
   ChooseRace(1, kRaceGallop);
   server().SetActorPorts(0, 0);
+  server().SetHostsRiders(true);
   // Without the registration the server makes no race simulation.
   server().CreateRaceServer(1);
   EXPECT_EQ(server().GetRaceSimulation(), nullptr);

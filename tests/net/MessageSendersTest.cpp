@@ -1,0 +1,173 @@
+// Who may send each message, checked before any handler runs: a server's
+// component takes a player's message only from a connection the scripts
+// admitted, the host's only from the connection this machine opened, and
+// refuses a message it names no sender for; a component that names no
+// sender takes everything. Real TCP on 127.0.0.1, the scripts' side played
+// by the natives.
+#include "net/MessageSenders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../core/LogCapture.h"
+#include "NetTestSupport.h"
+#include "TcpPeer.h"
+#include "net/ComponentList.h"
+#include "net/NetClient.h"
+#include "net/NetNatives.h"
+#include "net/NetServer.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint32_t kHostComp = 31;
+constexpr uint32_t kJoinerComp = 32;
+constexpr uint32_t kOpenComp = 33;  // names no sender
+
+ScriptValue Value(int32_t i) {
+  ScriptValue v;
+  v.SetInt(i);
+  return v;
+}
+
+ScriptValue Value(const char* text) {
+  ScriptValue v;
+  v.SetString(text);
+  return v;
+}
+
+ScriptValue Handle(uint32_t h) {
+  ScriptValue v;
+  v.SetObjectHandle(h);
+  return v;
+}
+
+class Senders : public ::testing::Test {
+protected:
+  void SetUp() override {
+    server = new NetServer(&manager, &natives, kHostComp);
+    ASSERT_TRUE(server->Listen(0));
+    joiner = new NetClient(&manager, &natives, kJoinerComp);
+    ASSERT_TRUE(joiner->Connect("127.0.0.1", server->GetPort()));
+    ASSERT_TRUE(PumpUntil(manager, [&] { return joiner->IsConnected() && server->Clients().GetCount() == 1; }));
+    end = static_cast<NetClient*>(server->Clients().GetAt(0));
+    // The table each side's script gives, through the natives.
+    const struct {
+      uint32_t component;
+      const char* message;
+      int32_t sender;
+    } table[] = {{kHostComp, "PlayerLogin", 3}, {kHostComp, "RaceOrder", 2}, {kHostComp, "Database_Sync", 1},
+                 {kJoinerComp, "Database_Sync", 1}, {kJoinerComp, "RaceOrder", 2}, {kJoinerComp, "PlayerLogin", 3}};
+    for (const auto& rule : table)
+      ASSERT_EQ(Native("Net_NameSender", {Handle(rule.component), Value(rule.message), Value(rule.sender)}).Int(), 1)
+          << rule.message;
+  }
+
+  ScriptValue Native(const char* name, std::vector<ScriptValue> args) {
+    int n = 0;
+    const NetNatives::Entry* table = NetNatives::SenderTable(&n);
+    for (int i = 0; i < n; ++i) {
+      if (std::strcmp(table[i].name, name) != 0) continue;
+      ScriptValue result;
+      table[i].callback(&natives, nullptr, static_cast<int32_t>(args.size()), args.data(), &result);
+      return result;
+    }
+    ADD_FAILURE() << "no native " << name;
+    return ScriptValue();
+  }
+
+  // The messages the component took, without its "Connect".
+  std::vector<std::string> Taken(uint32_t component) {
+    std::vector<std::string> taken;
+    for (const std::string& text : recorder.For(component))
+      if (text.rfind("s:Connect", 0) != 0) taken.push_back(text);
+    return taken;
+  }
+
+  // Sends each message from one end and waits for the last, a marker every
+  // component takes.
+  void Exchange(NetClient* from, uint32_t to, const std::vector<const char*>& names) {
+    ScriptArgList m;
+    for (const char* name : names) {
+      SetList(m, name, {1});
+      ASSERT_GE(from->Send(m), 0) << name;
+    }
+    SetList(m, "PlayerLogin", {0});
+    from->Send(m);
+    ASSERT_TRUE(PumpUntil(manager, [&] {
+      const std::vector<std::string> taken = Taken(to);
+      return !taken.empty() && taken.back() == "s:PlayerLogin i:0";
+    }));
+  }
+
+  Recorder recorder;
+  NetManager manager;
+  NetNatives natives{nullptr, &manager};
+  NetServer* server = nullptr;
+  NetClient* joiner = nullptr;
+  NetClient* end = nullptr;
+};
+
+TEST_F(Senders, EachMessageIsTakenOnlyFromTheSenderItsTableNames) {
+  LogCapture log;
+  // Before he logs in, a joiner's connection is anyone's: neither a player's
+  // order nor the host's synchronisation, nor a message the table does not
+  // name, reaches a handler.
+  Exchange(joiner, kHostComp, {"RaceOrder", "Database_Sync", "KeyDown", "PlayerLogin"});
+  EXPECT_EQ(Taken(kHostComp), (std::vector<std::string>{"s:PlayerLogin i:1", "s:PlayerLogin i:0"}));
+  for (const char* line : {"(NET) message \"RaceOrder\" refused: only a logged-in player sends it",
+                           "(NET) message \"Database_Sync\" refused: only the host sends it",
+                           "(NET) message \"KeyDown\" refused: no sender is named for it"})
+    EXPECT_NE(log.text.find(line), std::string::npos) << line << "\n" << log.text;
+
+  // Admitted once he logged in: his orders are taken, the host's messages
+  // still are not.
+  recorder.entries.clear();
+  EXPECT_EQ(Native("NetClient_Admit", {Handle(end->GetHandle())}).Int(), 1);
+  Exchange(joiner, kHostComp, {"RaceOrder", "Database_Sync"});
+  EXPECT_EQ(Taken(kHostComp), (std::vector<std::string>{"s:RaceOrder i:1", "s:PlayerLogin i:0"}));
+
+  // On the joiner, the host's messages come from the connection he opened;
+  // a player's do not, whoever admits that connection.
+  recorder.entries.clear();
+  joiner->Admit();
+  Exchange(end, kJoinerComp, {"Database_Sync", "RaceOrder", "KeyDown"});
+  EXPECT_EQ(Taken(kJoinerComp), (std::vector<std::string>{"s:Database_Sync i:1", "s:PlayerLogin i:0"}));
+
+  // A component that names no sender takes every message, as before.
+  recorder.entries.clear();
+  end->SetComponent(kOpenComp);
+  Exchange(joiner, kOpenComp, {"RaceOrder", "Database_Sync", "KeyDown"});
+  EXPECT_EQ(Taken(kOpenComp), (std::vector<std::string>{"s:RaceOrder i:1", "s:Database_Sync i:1", "s:KeyDown i:1",
+                                                        "s:PlayerLogin i:0"}));
+  EXPECT_TRUE(end->IsOpen());
+}
+
+// A sender that is none of the three, or no message name, names nothing; a
+// sender named again replaces the first; a connection the natives cannot
+// find is not admitted.
+TEST_F(Senders, BadNamesAreRefused) {
+  LogCapture log;
+  const struct {
+    ScriptValue message;
+    int32_t sender;
+  } bad[] = {{Value(""), 1}, {Value("Hello"), 0}, {Value("Hello"), 4}, {Value("Hello"), -1}, {Value(7), 1}};
+  for (const auto& c : bad)
+    EXPECT_EQ(Native("Net_NameSender", {Handle(kOpenComp), c.message, Value(c.sender)}).Int(), 0) << c.sender;
+  EXPECT_FALSE(natives.Senders().Names(kOpenComp));
+  EXPECT_NE(log.text.find("is not given a sender"), std::string::npos) << log.text;
+  EXPECT_EQ(Native("NetClient_Admit", {Handle(0)}).Int(), 0);
+  EXPECT_EQ(Native("NetClient_Admit", {Handle(server->GetHandle())}).Int(), 0);
+  EXPECT_FALSE(end->IsAdmitted());
+
+  // "RaceOrder" from anyone now.
+  ASSERT_EQ(Native("Net_NameSender", {Handle(kHostComp), Value("RaceOrder"), Value(3)}).Int(), 1);
+  Exchange(joiner, kHostComp, {"RaceOrder"});
+  EXPECT_EQ(Taken(kHostComp), (std::vector<std::string>{"s:RaceOrder i:1", "s:PlayerLogin i:0"}));
+}
+
+}  // namespace

@@ -124,7 +124,9 @@ TEST_F(SampleScreensTest, ASaveThatCannotBeReadIsNotCalledMissingAndIsKept) {
     EXPECT_TRUE(r.Has("\n  " + std::string(c.said) + "\n")) << r.output;
     EXPECT_FALSE(r.Has("game continued")) << r.output;
     EXPECT_EQ(std::filesystem::exists(save), c.present);
-    if (c.present) EXPECT_TRUE(apptest::ReadFile(save) == c.bytes) << "the save changed";
+    if (c.present) {
+      EXPECT_TRUE(apptest::ReadFile(save) == c.bytes) << "the save changed";
+    }
   }
 }
 

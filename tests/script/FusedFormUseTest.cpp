@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,14 +48,18 @@ std::vector<Source> CommittedSources(const fs::path& root, const fs::path& runFr
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
     if (e.is_regular_file() && e.path().extension() == ".bnd")
       all.push_back({e.path(), runFrom.empty() ? e.path().parent_path() : runFrom});
-  const std::regex include(R"re(^\s*include\s+"([^"]+)")re");
   std::set<fs::path> included;
   for (const Source& s : all) {
     std::ifstream in(s.file);
     for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (!std::regex_search(line, m, include)) continue;
-      std::string name = m[1];
+      // include "NAME", after any indentation
+      const size_t word = line.find_first_not_of(" \t");
+      if (word == std::string::npos || line.compare(word, 7, "include") != 0) continue;
+      const size_t open = line.find_first_not_of(" \t", word + 7);
+      if (open == std::string::npos || open == word + 7 || line[open] != '"') continue;
+      const size_t close = line.find('"', open + 1);
+      if (close == std::string::npos) continue;
+      std::string name = line.substr(open + 1, close - open - 1);
       for (char& c : name)
         if (c == '\\') c = '/';
       included.insert(fs::weakly_canonical(s.runFrom / name));

@@ -3,9 +3,12 @@
 #include "core/ChunkFormat.h"
 #include "core/ChunkReader.h"
 #include "core/Log.h"
+#include "database/DatabaseChunkIds.h"
 #include "database/DatabaseObject.h"
 #include "database/Table.h"
 #include "platform/PageAdvice.h"
+
+using namespace bdb;
 
 namespace {
 
@@ -15,22 +18,6 @@ void PrefaultLarge(void* p, size_t n) {
   constexpr size_t kPrefaultFrom = size_t{64} << 10;
   if (n >= kPrefaultFrom) platform::PrefaultForWrite(p, n);
 }
-
-enum : uint32_t {
-  kRootChunk = 0,
-  kTableListChunk = 1,
-  kMaxTableIdChunk = 2,
-  kTableChunk = 16,
-  kRowCountChunk = 17,
-  kColumnListChunk = 18,
-  kTableIdChunk = 21,
-  kMaxColumnIdChunk = 22,
-  kColumnChunk = 32,
-  kTypeChunk = 33,
-  kValuesChunk = 34,
-  kDataChunk = 35,
-  kColumnIdChunk = 36,
-};
 
 }  // namespace
 

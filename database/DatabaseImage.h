@@ -3,6 +3,7 @@
 // block) into tables of its own, checked as it is read, so that a damaged
 // image never touches the database it was meant for:
 //
+// (the ids are named in DatabaseChunkIds.h)
 //   root chunk 0 "brimlox database"
 //     2: u32 highest table id
 //     1: int N, N table chunks, end

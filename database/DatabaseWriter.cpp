@@ -8,6 +8,7 @@
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "database/Column.h"
+#include "database/DatabaseChunkIds.h"
 #include "database/DatabaseObject.h"
 #include "database/Subset.h"
 #include "database/Table.h"
@@ -32,7 +33,7 @@ const Column* StoredColumn(TableBase& table, int32_t col) {
 // other. True when written here.
 bool WriteStoredValues(ChunkWriter& writer, const Column& column, int32_t type, int32_t rows) {
   if (type == COLUMN_INT || type == COLUMN_FLOAT) {
-    writer.BeginChunk(34);
+    writer.BeginChunk(bdb::kValuesChunk);
     if (rows > 0) writer.WriteBytes(column.GetValueArray(), static_cast<size_t>(rows) * 4);
     writer.EndChunk();
     return true;
@@ -45,7 +46,7 @@ bool WriteStoredValues(ChunkWriter& writer, const Column& column, int32_t type, 
   constexpr int32_t kBatchRows = static_cast<int32_t>(kBatchBytes / 4);
   std::vector<uint32_t> words(static_cast<size_t>(std::min(kBatchRows, std::max(rows, 1))));
   size_t total = 0;
-  writer.BeginChunk(34);
+  writer.BeginChunk(bdb::kValuesChunk);
   for (int32_t first = 0; first < rows; first += kBatchRows) {
     const int32_t n = std::min(kBatchRows, rows - first);
     for (int32_t i = 0; i < n; ++i) {
@@ -56,7 +57,7 @@ bool WriteStoredValues(ChunkWriter& writer, const Column& column, int32_t type, 
   }
   writer.EndChunk();
   if (total > 0) {
-    writer.BeginChunk(35);
+    writer.BeginChunk(bdb::kDataChunk);
     writer.WriteU32(static_cast<uint32_t>(total));
     std::vector<char> batch(kBatchBytes);
     size_t used = 0;
@@ -84,12 +85,12 @@ bool WriteStoredValues(ChunkWriter& writer, const Column& column, int32_t type, 
 void WriteEmptyValues(ChunkWriter& writer, int32_t type, int32_t rows) {
   const size_t count = static_cast<size_t>(rows > 0 ? rows : 0);
   const std::vector<uint32_t> words(count, type == COLUMN_STRING ? 1u : 0u);
-  writer.BeginChunk(34);
+  writer.BeginChunk(bdb::kValuesChunk);
   if (count > 0) writer.WriteBytes(words.data(), count * 4);
   writer.EndChunk();
   if (type == COLUMN_STRING && count > 0) {
     const std::vector<uint8_t> terminators(count, 0);
-    writer.BeginChunk(35);
+    writer.BeginChunk(bdb::kDataChunk);
     writer.WriteU32(static_cast<uint32_t>(count));
     writer.WriteBytes(terminators.data(), count);
     writer.EndChunk();
@@ -100,11 +101,11 @@ void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col, bool empty)
   const char* name = table.GetColumnName(col);
   int32_t type = table.GetColumnType(col);
   int32_t rows = table.GetNumRows();
-  writer.BeginChunk(32, name);
-  writer.BeginChunk(36);
+  writer.BeginChunk(bdb::kColumnChunk, name);
+  writer.BeginChunk(bdb::kColumnIdChunk);
   writer.WriteU32(static_cast<uint32_t>(table.GetColumnId(col)));
   writer.EndChunk();
-  writer.BeginChunk(33, name);
+  writer.BeginChunk(bdb::kTypeChunk, name);
   writer.WriteU32(static_cast<uint32_t>(type));
   writer.EndChunk();
   if (empty && (type == COLUMN_INT || type == COLUMN_FLOAT || IsSlotType(type))) {
@@ -160,11 +161,11 @@ void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col, bool empty)
       }
     }
   }
-  writer.BeginChunk(34);
+  writer.BeginChunk(bdb::kValuesChunk);
   if (!words.empty()) writer.WriteBytes(words.data(), words.size() * 4);
   writer.EndChunk();
   if (IsSlotType(type) && !data.empty()) {
-    writer.BeginChunk(35);
+    writer.BeginChunk(bdb::kDataChunk);
     writer.WriteU32(static_cast<uint32_t>(data.size()));
     writer.WriteBytes(data.data(), data.size());
     writer.EndChunk();
@@ -173,17 +174,17 @@ void WriteColumn(ChunkWriter& writer, TableBase& table, int32_t col, bool empty)
 }
 
 void WriteTable(ChunkWriter& writer, TableBase& table, const DatabaseObject& owner, bool toPeer) {
-  writer.BeginChunk(16, table.GetName());
-  writer.BeginChunk(21);
+  writer.BeginChunk(bdb::kTableChunk, table.GetName());
+  writer.BeginChunk(bdb::kTableIdChunk);
   writer.WriteU32(static_cast<uint32_t>(table.GetId()));
   writer.EndChunk();
-  writer.BeginChunk(17);
+  writer.BeginChunk(bdb::kRowCountChunk);
   writer.WriteU32(static_cast<uint32_t>(table.GetNumRows()));
   writer.EndChunk();
-  writer.BeginChunk(22);
+  writer.BeginChunk(bdb::kMaxColumnIdChunk);
   writer.WriteU32(static_cast<uint32_t>(table.GetMaxColumnId()));
   writer.EndChunk();
-  writer.BeginChunk(18);
+  writer.BeginChunk(bdb::kColumnListChunk);
   int32_t columns = table.GetNumColumns();
   writer.WriteInt(columns);
   for (int32_t c = 0; c < columns; ++c)
@@ -197,11 +198,11 @@ void WriteTable(ChunkWriter& writer, TableBase& table, const DatabaseObject& own
 
 bool DatabaseObject::WriteChunks(ChunkWriter& writer, bool toPeer) {
   Update();
-  writer.BeginChunk(0, "brimlox database");
-  writer.BeginChunk(2);
+  writer.BeginChunk(bdb::kRootChunk, "brimlox database");
+  writer.BeginChunk(bdb::kMaxTableIdChunk);
   writer.WriteU32(static_cast<uint32_t>(GetMaxTableId()));
   writer.EndChunk();
-  writer.BeginChunk(1);
+  writer.BeginChunk(bdb::kTableListChunk);
   // Tables that do not exist (a subset's views that show no table) are not
   // written.
   auto present = [this](int32_t i) {

@@ -34,17 +34,29 @@ bool TableBase::EnsureOrder() {
     ResetOrder();
     return false;
   }
+  hasOrder_ = true;
+  FillRowOrder();
+  return true;
+}
+
+void TableBase::FillRowOrder() {
   int32_t* order = order_.Ints();
   int32_t* positions = positions_.Ints();
   for (int32_t i = 0; i < rowCount_; ++i) order[i] = positions[i] = i;
-  hasOrder_ = true;
-  return true;
 }
 
 void TableBase::ResetOrder() {
   order_.Release();
   positions_.Release();
   hasOrder_ = false;
+}
+
+void TableBase::RestartOrder() {
+  const size_t n = static_cast<size_t>(rowCount_);
+  if (hasOrder_ && order_.Count() >= n && positions_.Count() >= n)
+    FillRowOrder();
+  else
+    ResetOrder();
 }
 
 void TableBase::RebuildPositions() {

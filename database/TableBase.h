@@ -89,6 +89,9 @@ public:
   void UnregisterSubset(TableBase* tableSubset);
   // Drops the order: the table is unsorted again.
   void ResetOrder();
+  // Puts the rows back in row order for a new sort, keeping the order's
+  // storage (dropping it when there is none to keep).
+  void RestartOrder();
 
   bool HasOrder() const { return hasOrder_; }
   int32_t GetSortDirection() const { return sortDirection_; }
@@ -105,6 +108,8 @@ protected:
   void NotifyWatchersCompact();
   void NotifyWatchersReset(bool selectAll);
   bool EnsureOrder();
+  // Every row at its own position (the order's storage holds the rows).
+  void FillRowOrder();
   void RebuildPositions();
   // Watcher slot i, re-read on every call because a notice may add watchers.
   TableBase* Watcher(size_t i) const { return static_cast<TableBase* const*>(watchers_.Data())[i]; }

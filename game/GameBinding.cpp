@@ -121,6 +121,7 @@ void ZDServer::CheckSchema(DatabaseObject* game) {
 }
 
 void ZDServer::ReleaseJoins() {
+  runnerOrder_.Drop();
   if (joinsBound_ == 0) return;
   for (Join*& join : columns_) FreeJoin(join);
   for (Join*& join : cities_) FreeJoin(join);

@@ -71,6 +71,12 @@ void ZDServer::SetUpRace(int32_t flag, bool riders) {
   raceSimulation_->SetupStart();
 }
 
+int32_t ZDServer::RunnerOfPlayer(int32_t player) {
+  if (playerMapping_ == 0) return -1;
+  const bool raceRuns = raceActor_ != nullptr || raceSimulation_ != nullptr;
+  return runnerOrder_.PositionOf(*this, CurrentRaceId(), player, raceRuns);
+}
+
 void ZDServer::DestroyRace() {
   DestroyRaceObjects();
   localRacePlayer_ = 0;

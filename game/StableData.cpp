@@ -65,7 +65,7 @@ void SortRanked(std::vector<Ranked>& ranked, bool descending) {
 }
 
 void SortInRowOrder(Join& column, int32_t direction) {
-  if (TableBase* first = column.GetFirstTable()) first->ResetOrder();
+  if (TableBase* first = column.GetFirstTable()) first->RestartOrder();
   column.Sort(direction);
 }
 

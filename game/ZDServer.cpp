@@ -144,6 +144,7 @@ ZDServer::~ZDServer() {
 }
 
 void ZDServer::DestroyRaceObjects() {
+  runnerOrder_.Drop();
   if (raceSimulation_ != nullptr) {
     delete raceSimulation_;
     raceSimulation_ = nullptr;

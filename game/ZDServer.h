@@ -31,6 +31,7 @@
 #include "game/RacePasses.h"
 #include "game/RaceDescriptor.h"
 #include "game/RaceWorldHooks.h"
+#include "game/RunnerOrder.h"
 
 class ActorUdpBase;
 class DatabaseManager;
@@ -198,6 +199,10 @@ public:
   // The flag that lets "GetChevalIndexFromPlayer" answer.
   void SetPlayerMapping(int32_t on) { playerMapping_ = on; }
   int32_t GetPlayerMapping() const { return playerMapping_; }
+  // The start-grid position (runner index) of the player's runner in the
+  // current race, -1 when he has none or the flag above is off. While a
+  // race runs its runner order is kept (RunnerOrder) and dropped at its end.
+  int32_t RunnerOfPlayer(int32_t player);
   void SetNetConnectionBauds(int32_t rate) { flowRate_ = rate; }
   int32_t GetNetConnectionBauds() const { return flowRate_; }
   // How long a played race waits for the remote players to identify before
@@ -360,6 +365,7 @@ private:
   uint16_t actorClientPort_ = 3034;
   bool hostsRiders_ = false;
   int32_t playerMapping_ = 1;
+  RunnerOrder runnerOrder_;
   DatabaseManager* databases_ = nullptr;
   DatabaseManager* ownDatabases_ = nullptr;
   Parser* program_ = nullptr;

@@ -198,14 +198,7 @@ int GetCurrentRaceIdNative(void* holder, ScriptVM*, int32_t, ScriptValue*, Scrip
 // "GetChevalIndexFromPlayer" (player key) -> the start-grid position of the
 // player's horse in the current race, -1 when none or when the mapping is off.
 int GetChevalIndexFromPlayerNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
-  ZDServer& server = Server(holder);
-  const int32_t player = NativeInt(vm, 0);
-  int32_t index = -1;
-  if (server.GetPlayerMapping() != 0) {
-    server.SortEntriesByGrid(server.CurrentRaceId());
-    index = server.Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).FindIndexFromIntData(player, 2);
-  }
-  result->SetInt(index);
+  result->SetInt(Server(holder).RunnerOfPlayer(NativeInt(vm, 0)));
   return 0;
 }
 

@@ -8,22 +8,13 @@
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "database/Column.h"
+#include "database/DatabaseChunkIds.h"
 #include "database/Database.h"
 #include "database/Table.h"
 
-namespace {
+using namespace bdb;
 
-enum : uint32_t {
-  kRootChunk = 0,
-  kTableListChunk = 1,
-  kTableChunk = 16,
-  kRowCountChunk = 17,
-  kColumnListChunk = 18,
-  kDeletedChunk = 19,
-  kAddedChunk = 20,
-  kColumnChunk = 32,
-  kValuesChunk = 34,
-};
+namespace {
 
 // What one table contributes to a delta.
 struct TablePlan {

@@ -1,6 +1,5 @@
 #include "net/NetClient.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -130,14 +129,8 @@ bool NetClient::Connect(const char* address, uint16_t port) {
     return false;
   }
   uint32_t ip = 0;
-  if (std::isalpha(static_cast<unsigned char>(address[0]))) {
-    if (!platform::ResolveIPv4(address, &ip)) {
-      LogSocketError(FormatTemp("gethostbyname failed address:%s", address));
-      Close(0);
-      return false;
-    }
-  } else if (!platform::ParseIPv4(address, &ip)) {
-    LogSocketError(FormatTemp("inet_addr failed address:%s", address));
+  if (const char* failed = platform::LookUpIPv4(address, &ip)) {
+    LogSocketError(FormatTemp("%s failed address:%s", failed, address));
     Close(0);
     return false;
   }

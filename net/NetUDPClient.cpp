@@ -1,6 +1,5 @@
 #include "net/NetUDPClient.h"
 
-#include <cctype>
 
 #include "core/HandleRegistry.h"
 #include "core/Log.h"
@@ -62,14 +61,8 @@ bool NetUDPClient::SetDestination(const char* address, uint16_t port) {
   if (address[0] == '*') {
     if (!platform::SetBroadcast(socket_)) LogSocketError("Could not allow broadcast");
     ip = 0xFFFFFFFFu;
-  } else if (std::isalpha(static_cast<unsigned char>(address[0]))) {
-    if (!platform::ResolveIPv4(address, &ip)) {
-      LogSocketError(FormatTemp("gethostbyname failed address:%s", address));
-      Close(0);
-      return false;
-    }
-  } else if (!platform::ParseIPv4(address, &ip)) {
-    LogSocketError(FormatTemp("inet_addr failed address:%s", address));
+  } else if (const char* failed = platform::LookUpIPv4(address, &ip)) {
+    LogSocketError(FormatTemp("%s failed address:%s", failed, address));
     Close(0);
     return false;
   }

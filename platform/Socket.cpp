@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -199,6 +200,11 @@ bool ResolveIPv4(const char* name, uint32_t* address) {
   freeaddrinfo(list);
   if (!found) g_lastError = EAFNOSUPPORT;
   return found;
+}
+
+const char* LookUpIPv4(const char* text, uint32_t* address) {
+  if (std::isalpha(static_cast<unsigned char>(text[0]))) return ResolveIPv4(text, address) ? nullptr : "gethostbyname";
+  return ParseIPv4(text, address) ? nullptr : "inet_addr";
 }
 
 void FormatIPv4(uint32_t address, char* out, size_t size) {

@@ -56,6 +56,11 @@ bool PeerAddress(int socket, uint32_t* address, uint16_t* port);
 bool ParseIPv4(const char* text, uint32_t* address);
 // A host name resolved to its first IPv4 address.
 bool ResolveIPv4(const char* name, uint32_t* address);
+// The address a connection names: a host name (it starts with a letter)
+// resolved, anything else read as a dotted address. Null when found, else
+// the name of the lookup that failed ("gethostbyname", "inet_addr") for the
+// log.
+const char* LookUpIPv4(const char* text, uint32_t* address);
 // "a.b.c.d" into out (at least 16 bytes).
 void FormatIPv4(uint32_t address, char* out, size_t size);
 bool LocalHostName(char* out, size_t size);

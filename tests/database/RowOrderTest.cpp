@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "core/MemoryBlock.h"
 #include "database/CellRef.h"
 #include "platform/CrtRandom.h"
 #include "tests/core/LogCapture.h"
@@ -99,6 +100,51 @@ TEST_F(RowOrderTest, StableWithExtremeValues) {
     });
     EXPECT_EQ(order, expected) << "column " << k.col << " direction " << k.direction;
   }
+}
+
+// Starting a sort again from row order gives what a table never sorted
+// gives, in the order's own storage: nothing is freed or taken again.
+TEST(RowOrderRestartTest, RestartingTheOrderSortsAsFromRowOrderInTheSameStorage) {
+  MemoryBlock block(MEMBLOCK_MANAGED, 1 << 16, "row order");
+  StorageContext context;
+  context.block = &block;
+  Table table{&context};
+  Table fresh{&context};
+  const int32_t v[] = {4, 3, 2, 1};
+  const int32_t g[] = {1, 0, 1, 0};
+  for (Table* t : {&table, &fresh}) {
+    BuildTable(*t, "T", {{"V", COLUMN_INT}, {"G", COLUMN_INT}});
+    for (int r = 0; r < 4; ++r) {
+      const int32_t row = t->AddRow(0);
+      CellRef cell;
+      t->GetCell(1, row, cell);
+      cell.SetInt(v[r]);
+      t->GetCell(2, row, cell);
+      cell.SetInt(g[r]);
+    }
+  }
+  const auto order = [](Table& t) {
+    Rows rows;
+    for (int32_t p = 0; p < t.GetNumRows(); ++p) rows.push_back(t.SortedToRow(p));
+    return rows;
+  };
+  table.SortByColumn("V", 1);
+  ASSERT_EQ(order(table), (Rows{3, 2, 1, 0}));
+  const int32_t allocations = block.AllocationCount();
+  table.RestartOrder();
+  EXPECT_TRUE(table.HasOrder());
+  EXPECT_EQ(order(table), (Rows{0, 1, 2, 3}));
+  table.SortByColumn("G", 1);
+  fresh.SortByColumn("G", 1);
+  EXPECT_EQ(order(table), order(fresh));
+  EXPECT_EQ(order(table), (Rows{1, 3, 0, 2}));
+  EXPECT_EQ(block.AllocationCount(), allocations);
+  // A table without an order stays without one.
+  Table unsorted{&context};
+  BuildTable(unsorted, "U", {{"V", COLUMN_INT}});
+  unsorted.AddRow(0);
+  unsorted.RestartOrder();
+  EXPECT_FALSE(unsorted.HasOrder());
 }
 
 TEST_F(RowOrderTest, SortingByAnotherColumnKeepsThePreviousOrderForTies) {

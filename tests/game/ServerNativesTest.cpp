@@ -66,6 +66,36 @@ TEST_F(ServerNativesTest, BindingAndTheCurrentRace) {
   EXPECT_EQ(CallInt("HorseOf", 1), -1);
 }
 
+// While a race runs, a player's runner is the one the race laid out at its
+// start: the order is taken once, not again at each ask, and it goes with
+// the race. His entry's player is read at each ask, so a player who leaves
+// the race has no runner any more.
+TEST_F(ServerNativesTest, RunnerOfAPlayerKeepsTheOrderOfTheRunningRace) {
+  const int32_t db = LoadSample(*server_->GetDatabaseManager());
+  CallInt("Bind", db);
+  Join& grid = server_->Col(GameColumn::CurrentRace_Inscriptions_ClassementGrille);
+  Join& player = server_->Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur);
+  server_->SetRaceSimulation(new RecordingSimulation);
+  // Race 1's grid: entry 2, entry 3, entry 1 (player 1), entry 4.
+  EXPECT_EQ(CallInt("HorseOf", 1), 2);
+  // Entry 1 to the front of the grid: the running race keeps its order.
+  grid.SetInt(1, ROW_KEY, -1);
+  EXPECT_EQ(CallInt("HorseOf", 1), 2);
+  player.SetInt(1, ROW_KEY, 0);
+  EXPECT_EQ(CallInt("HorseOf", 1), -1);
+  player.SetInt(1, ROW_KEY, 1);
+  EXPECT_EQ(CallInt("HorseOf", 1), 2);
+  // Another race row is asked about in its own order.
+  server_->SetCurrentRaceRow(2);
+  EXPECT_EQ(CallInt("HorseOf", 2), 0);
+  server_->SetCurrentRaceRow(1);
+  EXPECT_EQ(CallInt("HorseOf", 1), 0);
+  // The race ends: the next ask sorts the grid anew.
+  server_->DestroyRace();
+  grid.SetInt(1, ROW_KEY, 1000);
+  EXPECT_EQ(CallInt("HorseOf", 1), 3);
+}
+
 TEST_F(ServerNativesTest, GameSpeedNeedsARace) {
   EXPECT_EQ(CallFloat("Speed", 2.0f), 0.0f);
   auto* simulation = new RecordingSimulation;

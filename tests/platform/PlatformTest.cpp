@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/CrtRandom.h"
 #include "platform/PathResolver.h"
+#include "platform/Socket.h"
 
 TEST(CrtRandom, MatchesTheCRuntimeSequence) {
   platform::CrtRandom r(1);
@@ -62,4 +63,34 @@ TEST(PathResolver, WildcardsAndLineEndings) {
   char text[] = "a\r\nb\rc\r\n";
   size_t n = platform::StripCarriageReturns(text, sizeof text - 1);
   EXPECT_EQ(std::string(text, n), "a\nb\rc\n");
+}
+
+// A connection's address: a name that starts with a letter is resolved,
+// anything else must be a dotted address; a failure names the lookup that
+// failed, as the connections write it to the log.
+TEST(Socket, LookUpIPv4ResolvesNamesAndReadsDottedAddresses) {
+  struct Case {
+    const char* text;
+    const char* failed;
+    const char* dotted;
+  } cases[] = {
+      {"10.0.0.1", nullptr, "10.0.0.1"},
+      {"localhost", nullptr, "127.0.0.1"},
+      {"1.2.3", "inet_addr", nullptr},
+      {"", "inet_addr", nullptr},
+      {"10.0.0.256", "inet_addr", nullptr},
+  };
+  for (const Case& c : cases) {
+    uint32_t ip = 0;
+    const char* failed = platform::LookUpIPv4(c.text, &ip);
+    if (c.failed == nullptr) {
+      EXPECT_EQ(failed, nullptr) << c.text;
+      char text[16];
+      platform::FormatIPv4(ip, text, sizeof text);
+      EXPECT_STREQ(text, c.dotted) << c.text;
+    } else {
+      ASSERT_NE(failed, nullptr) << c.text;
+      EXPECT_STREQ(failed, c.failed) << c.text;
+    }
+  }
 }

@@ -99,7 +99,6 @@ public:
   ScriptModule* GetModule(uint32_t i) const { return image_.GetModule(i); }
   uint32_t ModuleCount() const { return image_.ModuleCount(); }
   ScriptModule* CurrentModule() const { return image_.CurrentModule(); }
-  void SetCurrentModule(uint32_t i) { image_.SetCurrentModule(i); }
   void AddExport(ScriptSymbol* symbol) { image_.AddExport(symbol); }
   int32_t AddNative(NativeFunction* record) { return image_.AddNative(record); }
   int32_t FindNative(const char* name) const { return image_.FindNative(name); }

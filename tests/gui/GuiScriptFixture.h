@@ -76,7 +76,7 @@ public:
   }
 
   std::unique_ptr<ScriptVM> Load(MemoryBlock* block) {
-    image_.FixUp();
+    image_.Builder()->FixUp();
     void* data = nullptr;
     size_t size = 0;
     EXPECT_EQ(image_.SaveToMemory(&data, &size, false), 0);
@@ -103,27 +103,27 @@ private:
     s.frameSize = s.count;
     s.members = params.empty() ? nullptr : params.data();
     s.memberCount = s.count;
-    image_.EmitSymbol(OpEnter, &s);
+    image_.Builder()->EmitSymbol(OpEnter, &s);
     for (const HandlerStep& step : h.body) {
       if (step.kind == HandlerStep::NoteArgs) {
-        image_.EmitText(OpPushString, step.text.c_str());
+        image_.Builder()->EmitText(OpPushString, step.text.c_str());
         for (int32_t j = 0; j < s.count; ++j) {
           ScriptSymbol p;
           p.kind = SYMBOL_LOCAL;
           p.address = j;
-          image_.EmitSymbol(OpPushVar, &p);
+          image_.Builder()->EmitSymbol(OpPushVar, &p);
         }
-        image_.EmitPair(OpCallNative, NativeIndex("Note"), s.count + 1);
+        image_.Builder()->EmitPair(OpCallNative, NativeIndex("Note"), s.count + 1);
       } else {
-        image_.EmitPair(OpCallNative, NativeIndex("GetThis"), 0);
-        image_.EmitPair(OpCallNative, NativeIndex(step.text), 1);
+        image_.Builder()->EmitPair(OpCallNative, NativeIndex("GetThis"), 0);
+        image_.Builder()->EmitPair(OpCallNative, NativeIndex(step.text), 1);
       }
-      image_.EmitOp(OpPop, 0);
+      image_.Builder()->EmitOp(OpPop, 0);
     }
     ScriptValue r;
     r.SetInt(h.result);
-    image_.EmitValue(OpPushConst, r);
-    image_.EmitSymbol(OpReturnValue, &s);
+    image_.Builder()->EmitValue(OpPushConst, r);
+    image_.Builder()->EmitSymbol(OpReturnValue, &s);
     return &s;
   }
 

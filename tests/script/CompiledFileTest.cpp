@@ -63,14 +63,14 @@ protected:
                     int extraEntries = 0) {
     ScriptValue v;
     ScriptSymbol g;
-    g.address = vm.AllocGlobals(1);
+    g.address = vm.Builder()->AllocGlobals(1);
     v.SetString("ab");
     vm.SetGlobal(&g, v);
-    g.address = vm.AllocGlobals(1);
+    g.address = vm.Builder()->AllocGlobals(1);
     v.SetInt(7);
     vm.SetGlobal(&g, v);
     for (int i = 0; i < extraGlobals; ++i) {
-      g.address = vm.AllocGlobals(1);
+      g.address = vm.Builder()->AllocGlobals(1);
       v.SetFloat(0.5f + static_cast<float>(i));
       vm.SetGlobal(&g, v);
     }
@@ -92,21 +92,21 @@ protected:
     symbols_[1] = Function("OnClick", 0, 2);
     symbols_[1].members = params;
     symbols_[1].memberCount = 2;
-    vm.EmitSymbol(OpEnter, &symbols_[0]);
-    vm.EmitText(OpPushString, "hello");
-    vm.EmitPair(OpCallNative, 0, 1);
+    vm.Builder()->EmitSymbol(OpEnter, &symbols_[0]);
+    vm.Builder()->EmitText(OpPushString, "hello");
+    vm.Builder()->EmitPair(OpCallNative, 0, 1);
     ScriptValue c;
     c.SetFloat(-1.25f);
-    vm.EmitValue(OpPushConst, c);
+    vm.Builder()->EmitValue(OpPushConst, c);
     ScriptSymbol global;
     global.address = 1;
-    vm.EmitSymbol(OpPushVar, &global);
-    vm.EmitSymbol(OpCall, &symbols_[1]);
-    vm.EmitSymbol(OpReturn, &symbols_[0]);
+    vm.Builder()->EmitSymbol(OpPushVar, &global);
+    vm.Builder()->EmitSymbol(OpCall, &symbols_[1]);
+    vm.Builder()->EmitSymbol(OpReturn, &symbols_[0]);
     symbols_[1].address = static_cast<int32_t>(vm.Pc());
-    vm.EmitSymbol(OpEnter, &symbols_[1]);
-    vm.EmitOp(OpJump, static_cast<int32_t>(vm.Pc()) + 1);
-    vm.EmitSymbol(OpReturnValue, &symbols_[1]);
+    vm.Builder()->EmitSymbol(OpEnter, &symbols_[1]);
+    vm.Builder()->EmitOp(OpJump, static_cast<int32_t>(vm.Pc()) + 1);
+    vm.Builder()->EmitSymbol(OpReturnValue, &symbols_[1]);
 
     vm.AddExport(&symbols_[0]);
     vm.AddExport(&symbols_[1]);
@@ -116,7 +116,7 @@ protected:
     for (int e = 0; e < extraEntries; ++e) iface->AddEntry(&symbols_[0], "Extra");
     for (int m = 0; m < extraModules; ++m)
       vm.AddModule(ScriptModule::Create(vm.GetBlock(), "More"));
-    vm.FixUp();
+    vm.Builder()->FixUp();
   }
 
   Bytes Save(ScriptVM& vm, bool compress) {
@@ -642,8 +642,8 @@ TEST_F(CompiledFileTest, UnknownChunksAreSkippedAndOperandsCannotClaimStorage) {
 TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {
   LogCapture log;
   ScriptVM vm(block_, 2, 2);
-  vm.EmitOp(OpPop, 0);
-  vm.EmitOp(OpPop, 0);
+  vm.Builder()->EmitOp(OpPop, 0);
+  vm.Builder()->EmitOp(OpPop, 0);
   void* data = nullptr;
   size_t size = 0;
   EXPECT_NE(vm.SaveToMemory(&data, &size), 0);

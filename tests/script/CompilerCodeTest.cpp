@@ -265,7 +265,7 @@ TEST_F(CompilerCodeTest, StructureSizesFollowTheSizeRule) {
                       "var S3 one; var i32x after; var S11 two; var i32x last;\n"
                       "export func void Main() { after = 1; last = 2; }\n"))
       << report_;
-  EXPECT_EQ(image_->GlobalsUsed(), 3u + 1u + 11u + 1u);
+  EXPECT_EQ(image_->Builder()->GlobalsUsed(), 3u + 1u + 11u + 1u);
 }
 
 TEST_F(CompilerCodeTest, FullGlobalTableAndFullCodeAreErrors) {

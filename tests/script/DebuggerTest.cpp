@@ -20,10 +20,10 @@ protected:
     uint16_t file = static_cast<uint16_t>(a.Image().AddFile("/src/race.bnd"));
     int32_t look = a.Native("Look", 0);
     uint32_t g = a.Here();
-    a.Image().EmitText(OpPushFrame, "g");
-    a.Image().EmitText(OpWatchParam, "n");
+    a.Image().Builder()->EmitText(OpPushFrame, "g");
+    a.Image().Builder()->EmitText(OpWatchParam, "n");
     a.Op(OpEnter, 1);
-    a.Image().EmitText(OpWatchLocal, "k");
+    a.Image().Builder()->EmitText(OpWatchLocal, "k");
     a.Op(OpEnterLine, 20, file);
     a.Int(77);
     a.Ref(OpStore, 1, REF_FRAME);
@@ -35,7 +35,7 @@ protected:
     a.Op(OpReturnValue, 2);
 
     uint32_t f = a.Here();
-    a.Image().EmitText(OpPushFrame, "f");
+    a.Image().Builder()->EmitText(OpPushFrame, "f");
     a.Op(OpEnter, 0);
     a.Op(OpEnterLine, 10, file);
     a.Op(OpCheckpoint);

@@ -84,7 +84,7 @@ class FusionTest : public ScriptVmFixture {
 protected:
   // Saves the image once and loads it twice: fused and plain.
   void Load(ScriptAssembler& a) {
-    a.Image().FixUp();
+    a.Image().Builder()->FixUp();
     void* data = nullptr;
     size_t size = 0;
     ASSERT_EQ(a.Image().SaveToMemory(&data, &size, false), 0);

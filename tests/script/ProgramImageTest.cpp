@@ -91,11 +91,11 @@ TEST_F(ImageTest, LookupsByIndexAreBounded) {
 TEST_F(ImageTest, AllocGlobalsRefusesTheLastSlotAndReportsFullTable) {
   LogCapture log;
   ScriptVM vm(block_, 4, 12);
-  EXPECT_EQ(vm.AllocGlobals(10), 0);
-  EXPECT_EQ(vm.AllocGlobals(2), -1);  // 10 + 2 reaches the capacity
+  EXPECT_EQ(vm.Builder()->AllocGlobals(10), 0);
+  EXPECT_EQ(vm.Builder()->AllocGlobals(2), -1);  // 10 + 2 reaches the capacity
   EXPECT_NE(log.text.find("global table is full"), std::string::npos);
-  EXPECT_EQ(vm.AllocGlobals(1), 10);
-  EXPECT_EQ(vm.GlobalsUsed(), 11u);
+  EXPECT_EQ(vm.Builder()->AllocGlobals(1), 10);
+  EXPECT_EQ(vm.Builder()->GlobalsUsed(), 11u);
 }
 
 TEST_F(ImageTest, SetGlobalByKind) {
@@ -165,7 +165,7 @@ TEST_F(ImageTest, ModulesEntriesAndExports) {
   // Addresses come from the symbols when the program is fixed up.
   g.address = 40;
   f.address = 30;
-  vm.FixUp();
+  vm.Builder()->FixUp();
   EXPECT_EQ(iface->Entry(0)->Address(), 40u);
   EXPECT_EQ(e->Address(), 30u);
 
@@ -290,25 +290,25 @@ TEST_F(ImageTest, EmissionAndFixUp) {
   var.frameSize = 9;
   var.count = 4;
 
-  ScriptInstruction* call = vm.EmitSymbol(OpCall, &f);
-  ScriptInstruction* enter = vm.EmitSymbol(OpEnter, &f);
-  ScriptInstruction* ret = vm.EmitSymbol(OpReturnValue, &f);
-  ScriptInstruction* fp = vm.EmitSymbol(OpPushFunction, &f);
-  ScriptInstruction* push = vm.EmitSymbol(OpPushVar, &var);
-  ScriptInstruction* indirect = vm.EmitSymbol(OpCallIndirect, &var);
-  ScriptInstruction* text = vm.EmitText(OpPushString, "hi");
-  ScriptInstruction* jump = vm.EmitOp(OpJump, 17);
-  ScriptInstruction* pop = vm.EmitOp(OpPop, 99);  // takes no operand
-  ScriptInstruction* native = vm.EmitPair(OpCallNative, 4, 2);
+  ScriptInstruction* call = vm.Builder()->EmitSymbol(OpCall, &f);
+  ScriptInstruction* enter = vm.Builder()->EmitSymbol(OpEnter, &f);
+  ScriptInstruction* ret = vm.Builder()->EmitSymbol(OpReturnValue, &f);
+  ScriptInstruction* fp = vm.Builder()->EmitSymbol(OpPushFunction, &f);
+  ScriptInstruction* push = vm.Builder()->EmitSymbol(OpPushVar, &var);
+  ScriptInstruction* indirect = vm.Builder()->EmitSymbol(OpCallIndirect, &var);
+  ScriptInstruction* text = vm.Builder()->EmitText(OpPushString, "hi");
+  ScriptInstruction* jump = vm.Builder()->EmitOp(OpJump, 17);
+  ScriptInstruction* pop = vm.Builder()->EmitOp(OpPop, 99);  // takes no operand
+  ScriptInstruction* native = vm.Builder()->EmitPair(OpCallNative, 4, 2);
   ScriptValue c;
   c.SetFloat(1.5f);
-  ScriptInstruction* konst = vm.EmitValue(OpPushConst, c);
-  EXPECT_EQ(vm.LastInstruction(), konst);
+  ScriptInstruction* konst = vm.Builder()->EmitValue(OpPushConst, c);
+  EXPECT_EQ(vm.Builder()->LastInstruction(), konst);
   EXPECT_EQ(call, &vm.Code()[1]);
   EXPECT_EQ(vm.Pc(), 12u);
 
   f.address = 20;  // the body begins later
-  vm.FixUp();
+  vm.Builder()->FixUp();
   EXPECT_EQ(call->operand.Word(), 20u);
   EXPECT_EQ(call->operand.Count(), 2);
   EXPECT_EQ(enter->operand.Word(), 3u);  // locals = frame - params
@@ -328,21 +328,21 @@ TEST_F(ImageTest, EmissionAndFixUp) {
   EXPECT_EQ(konst->operand.Float(), 1.5f);
   for (uint32_t i = 0; i < vm.Pc(); ++i) EXPECT_EQ(vm.Code()[i].fixup, 0u);
 
-  vm.SetEmitting(false);
-  EXPECT_EQ(vm.EmitOp(OpPop, 0), nullptr);
+  vm.Builder()->SetEmitting(false);
+  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), nullptr);
   EXPECT_EQ(vm.Pc(), 12u);
 }
 
 TEST_F(ImageTest, EmissionPastTheCapacityIsRefusedNotWritten) {
   LogCapture log;
   ScriptVM vm(block_, 3, 1);
-  EXPECT_EQ(vm.EmitOp(OpPop, 0), &vm.Code()[1]);
-  EXPECT_EQ(vm.EmitOp(OpPop, 0), &vm.Code()[2]);
-  EXPECT_FALSE(vm.EmitOverflowed());
-  ScriptInstruction* spill = vm.EmitOp(OpJump, 5);
+  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), &vm.Code()[1]);
+  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), &vm.Code()[2]);
+  EXPECT_FALSE(vm.Builder()->EmitOverflowed());
+  ScriptInstruction* spill = vm.Builder()->EmitOp(OpJump, 5);
   ASSERT_NE(spill, nullptr);  // a patchable scratch slot, never the code
   spill->operand.SetWord(9);
-  EXPECT_TRUE(vm.EmitOverflowed());
+  EXPECT_TRUE(vm.Builder()->EmitOverflowed());
   EXPECT_EQ(vm.Pc(), 3u);
   EXPECT_EQ(log.lines, 1);
 }
@@ -353,14 +353,14 @@ TEST_F(ImageTest, EmissionPastTheCapacityIsRefusedNotWritten) {
 TEST_F(ImageTest, LoadedProgramHasNothingToEmitIntoAndSavesItsOwnBytes) {
   ScriptVM built(block_, 16, 4);
   ScriptSymbol g;
-  g.address = built.AllocGlobals(1);
+  g.address = built.Builder()->AllocGlobals(1);
   ScriptValue seven;
   seven.SetInt(7);
   built.SetGlobal(&g, seven);
-  built.EmitOp(OpEnter, 0);
-  built.EmitText(OpPushString, "kept");
-  built.EmitOp(OpPop, 0);
-  built.FixUp();
+  built.Builder()->EmitOp(OpEnter, 0);
+  built.Builder()->EmitText(OpPushString, "kept");
+  built.Builder()->EmitOp(OpPop, 0);
+  built.Builder()->FixUp();
   void* first = nullptr;
   size_t firstSize = 0;
   ASSERT_EQ(built.SaveToMemory(&first, &firstSize, false), 0);
@@ -369,14 +369,7 @@ TEST_F(ImageTest, LoadedProgramHasNothingToEmitIntoAndSavesItsOwnBytes) {
   ASSERT_EQ(loaded.LoadFromMemory(first, firstSize, "first.bxe"), 0);
   EXPECT_EQ(loaded.GetStage(), ScriptVM::Stage::kRun);
   EXPECT_EQ(built.GetStage(), ScriptVM::Stage::kCompile);
-  {
-    LogCapture log;
-    EXPECT_EQ(loaded.EmitOp(OpPop, 0), nullptr);
-    EXPECT_EQ(loaded.EmitText(OpPushString, "more"), nullptr);
-    EXPECT_EQ(loaded.AllocGlobals(1), -1);
-    EXPECT_EQ(log.lines, 1);
-  }
-  EXPECT_FALSE(loaded.EmitOverflowed());
+  EXPECT_EQ(loaded.Builder(), nullptr);  // nothing to emit into or reserve in
   EXPECT_EQ(loaded.Pc(), 0u);
   EXPECT_EQ(loaded.CodeCount(), built.Pc());
   EXPECT_EQ(loaded.Strings()->Count(), built.Strings()->Count());

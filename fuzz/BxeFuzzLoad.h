@@ -196,7 +196,7 @@ inline void RunEntries(ScriptVM& vm) {
     if (entry == nullptr || entry->ParamCount() < 0 || entry->ParamCount() > 16) continue;
     ScriptValue result;
     vm.Run(entry->Address(), entry->ParamCount(), args, &result);
-    if (vm.Sp() != 0 || vm.Pc() != 0) std::abort();  // a call must leave the machine as it was
+    if (vm.Machine().Sp() != 0 || vm.Pc() != 0) std::abort();  // a call must leave the machine as it was
   }
 }
 

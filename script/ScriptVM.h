@@ -25,15 +25,12 @@
 #include "script/ScriptValue.h"
 
 class MemoryBlock;
-class ScriptDebugger;
 class ScriptModule;
 class StringPool;
 struct ScriptSymbol;
 
 class ScriptVM {
 public:
-  enum class Stage : uint8_t { kCompile, kRun };
-
   // Run time: an empty program with stackSlots empty stack values.
   // Everything else comes from Load.
   ScriptVM(MemoryBlock* block, uint32_t stackSlots);
@@ -46,7 +43,6 @@ public:
   ScriptVM(const ScriptVM&) = delete;
   ScriptVM& operator=(const ScriptVM&) = delete;
 
-  Stage GetStage() const { return builder_ ? Stage::kCompile : Stage::kRun; }
   ScriptImage& Image() { return image_; }
   const ScriptImage& Image() const { return image_; }
   ScriptMachine& Machine() { return machine_; }
@@ -65,15 +61,9 @@ public:
   // --- stack and registers (ScriptMachine) ---
   uint32_t StackCount() const { return machine_.StackCount(); }
   ScriptValue* Stack() const { return machine_.Stack(); }
-  ScriptValue* StackSlot(uint32_t i) const { return machine_.StackSlot(i); }
   // Compile time: where the next instruction goes (the builder's); run
   // time: the machine's PC.
   uint32_t Pc() const { return builder_ ? builder_->Pc() : machine_.Pc(); }
-  uint32_t Sp() const { return machine_.Sp(); }
-  uint32_t Bp() const { return machine_.Bp(); }
-  void SetSp(uint32_t sp) { machine_.SetSp(sp); }
-  void SetBp(uint32_t bp) { machine_.SetBp(bp); }
-  ScriptDebugger* Debugger() { return machine_.Debugger(); }
 
   // --- code (ScriptImage) ---
   // Compile time: the capacity; run time: the instructions loaded.
@@ -88,7 +78,6 @@ public:
   int32_t AddModule(ScriptModule* module) { return image_.AddModule(module); }
   ScriptModule* GetModule(uint32_t i) const { return image_.GetModule(i); }
   uint32_t ModuleCount() const { return image_.ModuleCount(); }
-  ScriptModule* CurrentModule() const { return image_.CurrentModule(); }
   void AddExport(ScriptSymbol* symbol) { image_.AddExport(symbol); }
   int32_t AddNative(NativeFunction* record) { return image_.AddNative(record); }
   int32_t FindNative(const char* name) const { return image_.FindNative(name); }
@@ -128,9 +117,6 @@ public:
   ScriptValue* ResolveReference(const ScriptValue* ref, uint32_t count) {
     return machine_.ResolveReference(ref, count);
   }
-  ScriptValue* NewArray(int32_t n) { return machine_.NewArray(n); }
-  bool FreeArray(ScriptValue* first) { return machine_.FreeArray(first); }
-  bool IsArray(const ScriptValue* first) const { return machine_.IsArray(first); }
   bool Verify() { return machine_.Verify(); }
   bool CheckCode() { return machine_.CheckCode(); }
   ScriptRunState& RunState() { return machine_.RunState(); }

@@ -113,7 +113,7 @@ TEST_F(BxeRegressionTest, AnElementAddressKeptPastItsArrayFaults) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("store through a value that is not an array element or whose array no longer exists"), std::string::npos)
         << errors[0];
-    EXPECT_EQ(vm.Sp(), 0u);
+    EXPECT_EQ(vm.Machine().Sp(), 0u);
   }
   SetScriptErrorHook(previous, previousContext);
 }

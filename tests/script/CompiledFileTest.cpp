@@ -233,7 +233,7 @@ TEST_F(CompiledFileTest, SavedAndReloadedImageIsIdentical) {
 
   // Modules and entries, in order, with names, parameter ids and addresses.
   ASSERT_EQ(loaded.ModuleCount(), built.ModuleCount());
-  EXPECT_EQ(loaded.CurrentModule(), loaded.GetModule(0));
+  EXPECT_EQ(loaded.Image().CurrentModule(), loaded.GetModule(0));
   for (uint32_t m = 0; m < built.ModuleCount(); ++m) {
     ScriptModule* a = built.GetModule(m);
     ScriptModule* b = loaded.GetModule(m);
@@ -636,7 +636,7 @@ TEST_F(CompiledFileTest, UnknownChunksAreSkippedAndOperandsCannotClaimStorage) {
   EXPECT_STREQ(vm.Code()[1].operand.Text(), "");
   EXPECT_FALSE(vm.Code()[2].operand.IsVmObject());
   EXPECT_EQ(vm.Code()[2].operand.Handle(), fake);
-  EXPECT_EQ(vm.CurrentModule(), nullptr);  // a file without modules
+  EXPECT_EQ(vm.Image().CurrentModule(), nullptr);  // a file without modules
 }
 
 TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {

@@ -65,12 +65,12 @@ protected:
     auto vm = a.Load(block_);
     vm->RegisterNative(&looked_, "Look", [](void* h, ScriptVM* vm, int32_t, ScriptValue*,
                                              ScriptValue*) {
-      DebugFrame* f = vm->Debugger()->Current();
+      DebugFrame* f = vm->Machine().Debugger()->Current();
       auto* seen = static_cast<std::string*>(h);
       *seen = std::string(f->function) + " " + std::to_string(f->paramCount) + " " +
               std::to_string(f->localCount) + " " + std::to_string(f->params[0].value->Int()) +
               " " + std::to_string(f->locals[0].value->Int()) + " " +
-              std::to_string(vm->Debugger()->Depth());
+              std::to_string(vm->Machine().Debugger()->Depth());
       return 0;
     });
     return vm;
@@ -112,7 +112,7 @@ TEST_F(DebuggerTest, CountersDecideWhatIsWritten) {
             "/src/race.bnd(21):\t <- /f/g\n"
             "/src/race.bnd(12):\t *step*\n"
             "/src/race.bnd(12):\t <- /f\n");
-  ScriptDebugger* d = vm->Debugger();
+  ScriptDebugger* d = vm->Machine().Debugger();
   EXPECT_EQ(d->Depth(), 0);
   EXPECT_EQ(d->Current(), nullptr);
   EXPECT_EQ(d->TraceCounter(), 0);
@@ -125,7 +125,7 @@ TEST_F(DebuggerTest, WatchesPointAtTheFramesValues) {
   auto vm = Program();
   RunMain(*vm, 0, 0);
   EXPECT_EQ(looked_, "g 1 1 5 77 2");
-  ScriptDebugger* d = vm->Debugger();
+  ScriptDebugger* d = vm->Machine().Debugger();
   EXPECT_EQ(d->Depth(), 0);
   EXPECT_EQ(d->Frame(0)->function, nullptr);
   EXPECT_EQ(d->Frame(1)->paramCount, 0);

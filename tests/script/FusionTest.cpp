@@ -109,7 +109,7 @@ protected:
     std::vector<ScriptValue> all = Operands();
     all.push_back(Text("12"));
     ScriptValue array;
-    array.SetVmObject(fused_->NewArray(2));
+    array.SetVmObject(fused_->Machine().NewArray(2));
     all.push_back(array);
     return all;
   }

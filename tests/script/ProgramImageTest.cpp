@@ -58,7 +58,7 @@ TEST_F(ImageTest, FreshCompileTimeImage) {
   ASSERT_EQ(vm.ModuleCount(), 1u);
   EXPECT_STREQ(vm.GetModule(0)->Name(), "<export>");
   EXPECT_EQ(vm.GetModule(0)->EntryCount(), 0u);
-  EXPECT_EQ(vm.CurrentModule(), vm.GetModule(0));
+  EXPECT_EQ(vm.Image().CurrentModule(), vm.GetModule(0));
   EXPECT_EQ(vm.CodeCount(), 100u);
   EXPECT_EQ(vm.GlobalCount(), 12u);
   EXPECT_EQ(vm.Code()[0].op, 0);
@@ -79,13 +79,13 @@ TEST_F(ImageTest, LookupsByIndexAreBounded) {
   EXPECT_EQ(vm.FileName(7), nullptr);
   EXPECT_EQ(vm.Native(0), nullptr);
   EXPECT_EQ(vm.Instruction(10), nullptr);
-  EXPECT_EQ(vm.StackSlot(0), nullptr);  // a compile-time image has no stack
+  EXPECT_EQ(vm.Machine().StackSlot(0), nullptr);  // a compile-time image has no stack
 
   ScriptVM run(block_, 8);
-  EXPECT_EQ(run.CurrentModule(), nullptr);  // nothing loaded yet
+  EXPECT_EQ(run.Image().CurrentModule(), nullptr);  // nothing loaded yet
   EXPECT_EQ(run.StackCount(), 8u);
-  EXPECT_EQ(run.StackSlot(8), nullptr);
-  EXPECT_EQ(run.StackSlot(7)->Mode(), SCRIPT_MODE_FRESH);
+  EXPECT_EQ(run.Machine().StackSlot(8), nullptr);
+  EXPECT_EQ(run.Machine().StackSlot(7)->Mode(), SCRIPT_MODE_FRESH);
 }
 
 TEST_F(ImageTest, AllocGlobalsRefusesTheLastSlotAndReportsFullTable) {
@@ -116,20 +116,20 @@ TEST_F(ImageTest, SetGlobalByKind) {
   EXPECT_EQ(vm.Global(1)->Type(), SVT_NONE);
 
   ScriptVM run(block_, 6);
-  run.SetBp(2);
-  run.SetSp(5);
+  run.Machine().SetBp(2);
+  run.Machine().SetSp(5);
   ScriptSymbol local;
   local.kind = SYMBOL_LOCAL;
   local.address = 1;
   ScriptValue seven;
   seven.SetInt(7);
   run.SetGlobal(&local, seven);
-  EXPECT_EQ(run.StackSlot(3)->Int(), 7);
+  EXPECT_EQ(run.Machine().StackSlot(3)->Int(), 7);
   local.kind = 2;
   local.address = -2;
   run.SetGlobal(&local, seven);
-  EXPECT_EQ(run.StackSlot(3)->Int(), 7);
-  EXPECT_EQ(run.StackSlot(3)->Type(), SVT_INT);
+  EXPECT_EQ(run.Machine().StackSlot(3)->Int(), 7);
+  EXPECT_EQ(run.Machine().StackSlot(3)->Type(), SVT_INT);
   local.address = -9;  // below the stack: nothing
   run.SetGlobal(&local, seven);
 }
@@ -367,8 +367,7 @@ TEST_F(ImageTest, LoadedProgramHasNothingToEmitIntoAndSavesItsOwnBytes) {
 
   ScriptVM loaded(block_, 64u);
   ASSERT_EQ(loaded.LoadFromMemory(first, firstSize, "first.bxe"), 0);
-  EXPECT_EQ(loaded.GetStage(), ScriptVM::Stage::kRun);
-  EXPECT_EQ(built.GetStage(), ScriptVM::Stage::kCompile);
+  EXPECT_NE(built.Builder(), nullptr);
   EXPECT_EQ(loaded.Builder(), nullptr);  // nothing to emit into or reserve in
   EXPECT_EQ(loaded.Pc(), 0u);
   EXPECT_EQ(loaded.CodeCount(), built.Pc());

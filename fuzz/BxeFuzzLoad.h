@@ -44,21 +44,21 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   ScriptValue v;
   g.address = vm.Builder()->AllocGlobals(1);
   v.SetString("ab");
-  vm.SetGlobal(&g, v);
+  vm.Machine().SetGlobal(&g, v);
   g.address = vm.Builder()->AllocGlobals(1);
   v.SetInt(7);
-  vm.SetGlobal(&g, v);
+  vm.Machine().SetGlobal(&g, v);
   g.address = vm.Builder()->AllocGlobals(1);
   v.SetFloat(2.5f);
-  vm.SetGlobal(&g, v);
+  vm.Machine().SetGlobal(&g, v);
   g.address = vm.Builder()->AllocGlobals(1);  // a function pointer / array slot
-  int32_t file = vm.AddFile("/src/sample.bnd");
+  int32_t file = vm.Image().AddFile("/src/sample.bnd");
   const char* natives[] = {"print", "Gui_Post"};
   for (const char* name : natives) {
     NativeFunction* n = NativeFunction::Create(&vm);
     n->SetName(name);
     n->SetArgCount(1);
-    vm.AddNative(n);
+    vm.Image().AddNative(n);
   }
   auto op = [&](int32_t code, uint32_t word = 0, uint16_t count = 0) {
     ScriptInstruction* ins = vm.Builder()->EmitOp(code, 0);
@@ -82,7 +82,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
     symbols[i].kind = SYMBOL_FUNCTION;
     symbols[i].address = static_cast<int32_t>(address);
     symbols[i].count = params;
-    vm.AddExport(&symbols[i]);
+    vm.Image().AddExport(&symbols[i]);
   };
 
   // Sum(a, b): traced, one local.
@@ -146,7 +146,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   exportAs(1, "Main", main, 0);
 
   ScriptModule* iface = ScriptModule::Create(vm.GetBlock(), "Clickable");
-  vm.AddModule(iface);
+  vm.Image().AddModule(iface);
   iface->AddEntry(&symbols[0], "OnClick");
   vm.Builder()->FixUp();
   return SaveBytes(vm, compress);

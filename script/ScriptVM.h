@@ -27,7 +27,6 @@
 class MemoryBlock;
 class ScriptModule;
 class StringPool;
-struct ScriptSymbol;
 
 class ScriptVM {
 public:
@@ -54,9 +53,6 @@ public:
   // --- globals (ScriptImage) ---
   ScriptValue* Global(uint32_t i) const { return image_.Global(i); }
   uint32_t GlobalCount() const { return image_.GlobalCount(); }
-  void SetGlobal(const ScriptSymbol* symbol, const ScriptValue& value) {
-    machine_.SetGlobal(symbol, value);
-  }
 
   // --- stack and registers (ScriptMachine) ---
   uint32_t StackCount() const { return machine_.StackCount(); }
@@ -69,18 +65,11 @@ public:
   // Compile time: the capacity; run time: the instructions loaded.
   uint32_t CodeCount() const { return image_.CodeCount(); }
   ScriptInstruction* Code() const { return image_.Code(); }
-  ScriptInstruction* Instruction(uint32_t i) const { return image_.Instruction(i); }
 
   // --- files, strings, modules, natives (ScriptImage) ---
   StringPool* Strings() const { return image_.Strings(); }
-  const char* FileName(uint32_t i) const { return image_.FileName(i); }
-  int32_t AddFile(const char* path) { return image_.AddFile(path); }
-  int32_t AddModule(ScriptModule* module) { return image_.AddModule(module); }
   ScriptModule* GetModule(uint32_t i) const { return image_.GetModule(i); }
   uint32_t ModuleCount() const { return image_.ModuleCount(); }
-  void AddExport(ScriptSymbol* symbol) { image_.AddExport(symbol); }
-  int32_t AddNative(NativeFunction* record) { return image_.AddNative(record); }
-  int32_t FindNative(const char* name) const { return image_.FindNative(name); }
   NativeFunction* Native(uint32_t i) const { return image_.Native(i); }
   uint32_t NativeCount() const { return image_.NativeCount(); }
   void RegisterNative(void* holder, const char* name, NativeCallback callback,

@@ -63,14 +63,14 @@ public:
     for (const std::string& n : NativeNames()) {
       NativeFunction* f = NativeFunction::Create(&image_);
       f->SetName(n.c_str());
-      image_.AddNative(f);
+      image_.Image().AddNative(f);
     }
   }
 
   // Adds an interface module of the handlers; returns its module index.
   uint32_t Interface(const std::string& name, const std::vector<HandlerSpec>& handlers) {
     ScriptModule* module = ScriptModule::Create(image_.GetBlock(), name.c_str());
-    int32_t index = image_.AddModule(module);
+    int32_t index = image_.Image().AddModule(module);
     for (const HandlerSpec& h : handlers) module->AddEntry(Emit(h), h.name.c_str());
     return static_cast<uint32_t>(index);
   }
@@ -87,7 +87,7 @@ public:
   }
 
 private:
-  int32_t NativeIndex(const std::string& name) { return image_.FindNative(name.c_str()); }
+  int32_t NativeIndex(const std::string& name) { return image_.Image().FindNative(name.c_str()); }
 
   ScriptSymbol* Emit(const HandlerSpec& h) {
     auto& params = paramStore_.emplace_back(h.params.size());
@@ -171,7 +171,7 @@ protected:
 
   // Calls a GUI native through the program's record.
   ScriptValue CallNative(const char* name, std::vector<ScriptValue> args) {
-    NativeFunction* f = vm_->Native(static_cast<uint32_t>(vm_->FindNative(name)));
+    NativeFunction* f = vm_->Native(static_cast<uint32_t>(vm_->Image().FindNative(name)));
     EXPECT_NE(f, nullptr) << name;
     ScriptValue result;
     if (f != nullptr)

@@ -53,7 +53,7 @@ std::vector<uint8_t> StaleElementProgram() {
   g.address = vm.Builder()->AllocGlobals(1);
   ScriptValue zero;
   zero.SetInt(0);
-  vm.SetGlobal(&g, zero);
+  vm.Machine().SetGlobal(&g, zero);
   auto op = [&](int32_t code, uint32_t word = 0) { vm.Builder()->EmitOp(code, 0)->operand.SetWord(word); };
   auto ref = [&](int32_t code, int32_t index, uint8_t mode) {
     vm.Builder()->EmitOp(code, 0)->operand.SetReference(static_cast<uint32_t>(index), mode);
@@ -83,7 +83,7 @@ std::vector<uint8_t> StaleElementProgram() {
   c.SetInt(1);
   vm.Builder()->EmitValue(OpPushConst, c);
   op(OpReturnValue, 1);
-  vm.AddExport(&main);
+  vm.Image().AddExport(&main);
   vm.Builder()->FixUp();
   return bxefuzz::SaveBytes(vm);
 }

@@ -65,23 +65,23 @@ protected:
     ScriptSymbol g;
     g.address = vm.Builder()->AllocGlobals(1);
     v.SetString("ab");
-    vm.SetGlobal(&g, v);
+    vm.Machine().SetGlobal(&g, v);
     g.address = vm.Builder()->AllocGlobals(1);
     v.SetInt(7);
-    vm.SetGlobal(&g, v);
+    vm.Machine().SetGlobal(&g, v);
     for (int i = 0; i < extraGlobals; ++i) {
       g.address = vm.Builder()->AllocGlobals(1);
       v.SetFloat(0.5f + static_cast<float>(i));
-      vm.SetGlobal(&g, v);
+      vm.Machine().SetGlobal(&g, v);
     }
-    vm.AddFile("/src/game.bnd");
+    vm.Image().AddFile("/src/game.bnd");
 
     const char* natives[] = {"print", "rand", "Gui_Post"};
     for (const char* name : natives) {
       NativeFunction* n = NativeFunction::Create(&vm);
       n->SetName(name);
       n->SetArgCount(static_cast<int32_t>(std::strlen(name)));
-      vm.AddNative(n);
+      vm.Image().AddNative(n);
     }
 
     // Two functions: main (0 params) at 1 and f (2 params) further on.
@@ -108,14 +108,14 @@ protected:
     vm.Builder()->EmitOp(OpJump, static_cast<int32_t>(vm.Pc()) + 1);
     vm.Builder()->EmitSymbol(OpReturnValue, &symbols_[1]);
 
-    vm.AddExport(&symbols_[0]);
-    vm.AddExport(&symbols_[1]);
+    vm.Image().AddExport(&symbols_[0]);
+    vm.Image().AddExport(&symbols_[1]);
     ScriptModule* iface = ScriptModule::Create(vm.GetBlock(), "Clickable");
-    vm.AddModule(iface);
+    vm.Image().AddModule(iface);
     iface->AddEntry(&symbols_[1], "OnClick");
     for (int e = 0; e < extraEntries; ++e) iface->AddEntry(&symbols_[0], "Extra");
     for (int m = 0; m < extraModules; ++m)
-      vm.AddModule(ScriptModule::Create(vm.GetBlock(), "More"));
+      vm.Image().AddModule(ScriptModule::Create(vm.GetBlock(), "More"));
     vm.Builder()->FixUp();
   }
 
@@ -228,7 +228,7 @@ TEST_F(CompiledFileTest, SavedAndReloadedImageIsIdentical) {
   EXPECT_EQ(std::memcmp(loaded.Strings()->Buffer(), built.Strings()->Buffer(),
                         built.Strings()->BytesUsed()),
             0);
-  EXPECT_STREQ(loaded.FileName(0), "/src/game.bnd");
+  EXPECT_STREQ(loaded.Image().FileName(0), "/src/game.bnd");
   EXPECT_STREQ(loaded.Strings()->Get(1), "hello");
 
   // Modules and entries, in order, with names, parameter ids and addresses.
@@ -353,7 +353,7 @@ TEST_F(CompiledFileTest, ReloadKeepsGlobalsAndBindingsAndGrowsTables) {
     BuildProgram(vm, 1, 40, 40);
     NativeFunction* moved = NativeFunction::Create(&vm);
     moved->SetName("Gui_Post");
-    vm.AddNative(moved);
+    vm.Image().AddNative(moved);
     second = Save(vm, true);
   }
   ASSERT_EQ(live.LoadFromMemory(second.data(), second.size(), "second"), 0);

@@ -17,13 +17,13 @@ protected:
   // by Main's arguments.
   std::unique_ptr<ScriptVM> Program() {
     ScriptAssembler a(block_);
-    uint16_t file = static_cast<uint16_t>(a.Image().AddFile("/src/race.bnd"));
+    uint16_t file = static_cast<uint16_t>(a.Program().Image().AddFile("/src/race.bnd"));
     int32_t look = a.Native("Look", 0);
     uint32_t g = a.Here();
-    a.Image().Builder()->EmitText(OpPushFrame, "g");
-    a.Image().Builder()->EmitText(OpWatchParam, "n");
+    a.Program().Builder()->EmitText(OpPushFrame, "g");
+    a.Program().Builder()->EmitText(OpWatchParam, "n");
     a.Op(OpEnter, 1);
-    a.Image().Builder()->EmitText(OpWatchLocal, "k");
+    a.Program().Builder()->EmitText(OpWatchLocal, "k");
     a.Op(OpEnterLine, 20, file);
     a.Int(77);
     a.Ref(OpStore, 1, REF_FRAME);
@@ -35,7 +35,7 @@ protected:
     a.Op(OpReturnValue, 2);
 
     uint32_t f = a.Here();
-    a.Image().Builder()->EmitText(OpPushFrame, "f");
+    a.Program().Builder()->EmitText(OpPushFrame, "f");
     a.Op(OpEnter, 0);
     a.Op(OpEnterLine, 10, file);
     a.Op(OpCheckpoint);

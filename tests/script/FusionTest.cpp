@@ -84,10 +84,10 @@ class FusionTest : public ScriptVmFixture {
 protected:
   // Saves the image once and loads it twice: fused and plain.
   void Load(ScriptAssembler& a) {
-    a.Image().Builder()->FixUp();
+    a.Program().Builder()->FixUp();
     void* data = nullptr;
     size_t size = 0;
-    ASSERT_EQ(a.Image().SaveToMemory(&data, &size, false), 0);
+    ASSERT_EQ(a.Program().SaveToMemory(&data, &size, false), 0);
     fused_ = std::make_unique<ScriptVM>(block_, 1024);
     plain_ = std::make_unique<ScriptVM>(block_, 1024);
     ASSERT_EQ(fused_->LoadFromMemory(data, size, "fused.bxe"), 0);

@@ -578,7 +578,7 @@ TEST_F(InterpreterTest, PrintAndAssertWriteTheirLines) {
   ScriptValue text;
   text.SetString("global text");
   int32_t g = a.Global(text);
-  int32_t file = a.Image().AddFile("/src/game.bnd");
+  int32_t file = a.Program().Image().AddFile("/src/game.bnd");
   a.Function("Main", 0, 0);
   a.Int(7);
   a.Op(OpPrint);
@@ -588,7 +588,7 @@ TEST_F(InterpreterTest, PrintAndAssertWriteTheirLines) {
   a.Op(OpPrint);
   ScriptValue ref;
   ref.SetReference(static_cast<uint32_t>(g), REF_GLOBAL);
-  a.Image().Builder()->EmitValue(OpPushConst, ref);
+  a.Program().Builder()->EmitValue(OpPushConst, ref);
   a.Op(OpPrint);
   a.Op(OpNewArray, 1);
   a.Op(OpPrint);  // an array prints nothing
@@ -670,14 +670,14 @@ TEST_F(InterpreterTest, NativeBindingAndReferenceArguments) {
   // A local pair passed by reference: frame index made absolute.
   ScriptValue ref;
   ref.SetReference(0, REF_STACK);
-  a.Image().Builder()->EmitValue(OpPushConst, ref);
+  a.Program().Builder()->EmitValue(OpPushConst, ref);
   a.Op(OpAddFrameBase);
   a.Op(OpCallNative, static_cast<uint32_t>(pair), 1);
   a.Op(OpPop);
   // The global pair, by its slot.
   ScriptValue gref;
   gref.SetReference(static_cast<uint32_t>(g), REF_GLOBAL);
-  a.Image().Builder()->EmitValue(OpPushConst, gref);
+  a.Program().Builder()->EmitValue(OpPushConst, gref);
   a.Op(OpCallNative, static_cast<uint32_t>(pair) + 1, 1);
   a.Op(OpPop);
   a.Ref(OpPushVar, 0, REF_FRAME);

@@ -42,7 +42,7 @@ public:
       NativeFunction* record = NativeFunction::Create(&vm_);
       ASSERT_NE(record, nullptr);
       ASSERT_TRUE(record->SetName(name));
-      ASSERT_GE(vm_.AddNative(record), 0);
+      ASSERT_GE(vm_.Image().AddNative(record), 0);
     }
   }
 
@@ -51,14 +51,14 @@ public:
   void SetLendTexts(bool lend) { lend_ = lend; }
 
   bool IsBound(const char* name) const {
-    int32_t i = vm_.FindNative(name);
+    int32_t i = vm_.Image().FindNative(name);
     return i >= 0 && vm_.Native(static_cast<uint32_t>(i))->Callback() != nullptr;
   }
 
   // Runs the native named name with args; the result value comes back.
   ScriptValue Call(const char* name, std::initializer_list<ScriptValue> args) {
     ScriptValue result;
-    int32_t index = vm_.FindNative(name);
+    int32_t index = vm_.Image().FindNative(name);
     EXPECT_GE(index, 0) << name << " is not declared";
     if (index < 0) return result;
     NativeFunction* record = vm_.Native(static_cast<uint32_t>(index));

@@ -76,9 +76,9 @@ TEST_F(ImageTest, LookupsByIndexAreBounded) {
   EXPECT_NE(vm.Global(3), nullptr);
   EXPECT_EQ(vm.Strings()->Get(1), nullptr);
   EXPECT_STREQ(vm.Strings()->Get(0), "one");
-  EXPECT_EQ(vm.FileName(7), nullptr);
+  EXPECT_EQ(vm.Image().FileName(7), nullptr);
   EXPECT_EQ(vm.Native(0), nullptr);
-  EXPECT_EQ(vm.Instruction(10), nullptr);
+  EXPECT_EQ(vm.Image().Instruction(10), nullptr);
   EXPECT_EQ(vm.Machine().StackSlot(0), nullptr);  // a compile-time image has no stack
 
   ScriptVM run(block_, 8);
@@ -105,14 +105,14 @@ TEST_F(ImageTest, SetGlobalByKind) {
   g.address = 2;
   ScriptValue v;
   v.SetString("init");
-  vm.SetGlobal(&g, v);
+  vm.Machine().SetGlobal(&g, v);
   EXPECT_STREQ(vm.Global(2)->Text(), "init");
   EXPECT_NE(vm.Global(2)->Text(), v.Text());
   g.address = 9;  // outside the table: nothing
-  vm.SetGlobal(&g, v);
+  vm.Machine().SetGlobal(&g, v);
   g.kind = SYMBOL_FUNCTION;
   g.address = 1;
-  vm.SetGlobal(&g, v);
+  vm.Machine().SetGlobal(&g, v);
   EXPECT_EQ(vm.Global(1)->Type(), SVT_NONE);
 
   ScriptVM run(block_, 6);
@@ -123,15 +123,15 @@ TEST_F(ImageTest, SetGlobalByKind) {
   local.address = 1;
   ScriptValue seven;
   seven.SetInt(7);
-  run.SetGlobal(&local, seven);
+  run.Machine().SetGlobal(&local, seven);
   EXPECT_EQ(run.Machine().StackSlot(3)->Int(), 7);
   local.kind = 2;
   local.address = -2;
-  run.SetGlobal(&local, seven);
+  run.Machine().SetGlobal(&local, seven);
   EXPECT_EQ(run.Machine().StackSlot(3)->Int(), 7);
   EXPECT_EQ(run.Machine().StackSlot(3)->Type(), SVT_INT);
   local.address = -9;  // below the stack: nothing
-  run.SetGlobal(&local, seven);
+  run.Machine().SetGlobal(&local, seven);
 }
 
 TEST_F(ImageTest, ModulesEntriesAndExports) {
@@ -142,8 +142,8 @@ TEST_F(ImageTest, ModulesEntriesAndExports) {
   ScriptSymbol f = Function("OnClick", 5, 2, 3);
   f.members = params;
   f.memberCount = 2;
-  vm.AddExport(&f);
-  vm.AddExport(&f);  // already there: unchanged
+  vm.Image().AddExport(&f);
+  vm.Image().AddExport(&f);  // already there: unchanged
   ScriptModule* exports = vm.GetModule(0);
   ASSERT_EQ(exports->EntryCount(), 1u);
   ModuleEntry* e = exports->FindEntry("OnClick");
@@ -156,7 +156,7 @@ TEST_F(ImageTest, ModulesEntriesAndExports) {
   EXPECT_EQ(exports->FindEntry("onclick"), nullptr);
 
   ScriptModule* iface = ScriptModule::Create(block_, "Clickable");
-  EXPECT_EQ(vm.AddModule(iface), 1);
+  EXPECT_EQ(vm.Image().AddModule(iface), 1);
   ScriptSymbol g = Function("Draw", 0, 0, 0);
   EXPECT_EQ(iface->AddEntry(&g, "Draw"), 0);
   EXPECT_EQ(iface->AddEntry(&g, "Draw"), 1);
@@ -171,7 +171,7 @@ TEST_F(ImageTest, ModulesEntriesAndExports) {
 
   // Many modules and entries grow their arrays.
   for (int i = 0; i < 70; ++i) {
-    ASSERT_EQ(vm.AddModule(ScriptModule::Create(block_, "m")), i + 2);
+    ASSERT_EQ(vm.Image().AddModule(ScriptModule::Create(block_, "m")), i + 2);
     ASSERT_EQ(iface->AddEntry(&g, "x"), i + 2);
   }
 }
@@ -183,11 +183,11 @@ TEST_F(ImageTest, NativesBindByExactName) {
     NativeFunction* n = NativeFunction::Create(&vm);
     n->SetName(name);
     n->SetArgCount(1);
-    vm.AddNative(n);
+    vm.Image().AddNative(n);
   }
-  EXPECT_EQ(vm.FindNative("print"), 0);
-  EXPECT_EQ(vm.FindNative("rand"), 1);
-  EXPECT_EQ(vm.FindNative("Print"), -1);
+  EXPECT_EQ(vm.Image().FindNative("print"), 0);
+  EXPECT_EQ(vm.Image().FindNative("rand"), 1);
+  EXPECT_EQ(vm.Image().FindNative("Print"), -1);
   int calls = 0;
   vm.RegisterNative(&calls, "Print", Recorder);
   EXPECT_EQ(vm.Native(0)->Callback(), nullptr);
@@ -225,11 +225,11 @@ TEST_F(ImageTest, StringPoolGrowthAndFiles) {
   ScriptVM vm(block_, 4, 4);
   char cwd[512];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-  int32_t rel = vm.AddFile("scripts/game");
-  EXPECT_EQ(std::string(vm.FileName(rel)), std::string(cwd) + "/scripts/game");
+  int32_t rel = vm.Image().AddFile("scripts/game");
+  EXPECT_EQ(std::string(vm.Image().FileName(rel)), std::string(cwd) + "/scripts/game");
   for (const char* kept : {"/abs/x.bnd", "\\win\\y.bnd", "C:\\z.bnd"}) {
-    int32_t i = vm.AddFile(kept);
-    EXPECT_STREQ(vm.FileName(i), kept);
+    int32_t i = vm.Image().AddFile(kept);
+    EXPECT_STREQ(vm.Image().FileName(i), kept);
   }
 }
 
@@ -356,7 +356,7 @@ TEST_F(ImageTest, LoadedProgramHasNothingToEmitIntoAndSavesItsOwnBytes) {
   g.address = built.Builder()->AllocGlobals(1);
   ScriptValue seven;
   seven.SetInt(7);
-  built.SetGlobal(&g, seven);
+  built.Machine().SetGlobal(&g, seven);
   built.Builder()->EmitOp(OpEnter, 0);
   built.Builder()->EmitText(OpPushString, "kept");
   built.Builder()->EmitOp(OpPop, 0);

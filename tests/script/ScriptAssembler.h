@@ -24,7 +24,7 @@ public:
   explicit ScriptAssembler(MemoryBlock* block, uint32_t code = 4096, uint32_t globals = 256)
       : vm_(block, code, globals) {}
 
-  ScriptVM& Image() { return vm_; }
+  ScriptVM& Program() { return vm_; }
   uint32_t Here() const { return vm_.Pc(); }
 
   // An instruction with its payload word and count.
@@ -71,18 +71,18 @@ public:
     if (module != nullptr)
       module->AddEntry(&s, name);
     else
-      vm_.AddExport(&s);
+      vm_.Image().AddExport(&s);
   }
   int32_t Native(const char* name, int32_t argc) {
     NativeFunction* n = NativeFunction::Create(&vm_);
     n->SetName(name);
     n->SetArgCount(argc);
-    return vm_.AddNative(n);
+    return vm_.Image().AddNative(n);
   }
   int32_t Global(const ScriptValue& value) {
     ScriptSymbol g;
     g.address = vm_.Builder()->AllocGlobals(1);
-    vm_.SetGlobal(&g, value);
+    vm_.Machine().SetGlobal(&g, value);
     return g.address;
   }
   int32_t GlobalInt(int32_t v) {

@@ -478,7 +478,7 @@ TEST_F(VmFaultTest, PrintOfAReferenceToNoVariable) {
   a.Function("Print", 0, 0);
   ScriptValue ref;
   ref.SetReference(static_cast<uint32_t>(-100000), REF_FRAME);
-  a.Image().Builder()->EmitValue(OpPushConst, ref);
+  a.Program().Builder()->EmitValue(OpPushConst, ref);
   a.Op(OpPrint);
   a.Op(OpReturn, 0);
   auto vm = a.Load(block_);

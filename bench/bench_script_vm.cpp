@@ -362,22 +362,22 @@ BENCHMARK(BM_Breadth2)->Apply(Breadth2Args)->Iterations(kPairs)->UseManualTime()
 class Assembler {
 public:
   Assembler() : vm_(nullptr, 1024, 16) {}
-  ScriptVM& Image() { return vm_; }
+  ScriptVM& Program() { return vm_; }
   uint32_t Here() const { return vm_.Pc(); }
   ScriptInstruction* Op(int32_t op, uint32_t word = 0, uint16_t count = 0) {
-    ScriptInstruction* ins = vm_.EmitOp(op, 0);
+    ScriptInstruction* ins = vm_.Builder()->EmitOp(op, 0);
     ins->operand.SetWord(word);
     ins->operand.SetCount(count);
     return ins;
   }
   void Local(int32_t op, int32_t slot) {
-    ScriptInstruction* ins = vm_.EmitOp(op, 0);
+    ScriptInstruction* ins = vm_.Builder()->EmitOp(op, 0);
     ins->operand.SetReference(static_cast<uint32_t>(slot), REF_FRAME);
   }
   void Int(int32_t v) {
     ScriptValue c;
     c.SetInt(v);
-    vm_.EmitValue(OpPushConst, c);
+    vm_.Builder()->EmitValue(OpPushConst, c);
   }
   void Export(const char* name, uint32_t address, int32_t params) {
     auto at = symbols_.try_emplace(name).first;
@@ -386,10 +386,10 @@ public:
     s.kind = SYMBOL_FUNCTION;
     s.address = static_cast<int32_t>(address);
     s.count = params;
-    vm_.AddExport(&s);
+    vm_.Image().AddExport(&s);
   }
   std::unique_ptr<ScriptVM> Load() {
-    vm_.FixUp();
+    vm_.Builder()->FixUp();
     void* data = nullptr;
     size_t size = 0;
     if (vm_.SaveToMemory(&data, &size, false) != 0) std::abort();
@@ -467,10 +467,10 @@ std::unique_ptr<ScriptVM> BuildPrograms() {
   a.Export("Fib", fib, 1);
 
   // Natives(n): s = 0; i = 0; while (i < n) { s = s + Identity(i); ... }
-  NativeFunction* identity = NativeFunction::Create(&a.Image());
+  NativeFunction* identity = NativeFunction::Create(&a.Program());
   identity->SetName("Identity");
   identity->SetArgCount(1);
-  int32_t nativeIndex = a.Image().AddNative(identity);
+  int32_t nativeIndex = a.Program().Image().AddNative(identity);
   uint32_t natives = a.Here();
   a.Op(OpEnter, 2);
   Loop(a, [&] {
@@ -489,8 +489,8 @@ std::unique_ptr<ScriptVM> BuildPrograms() {
   uint32_t strings = a.Here();
   a.Op(OpEnter, 2);
   Loop(a, [&] {
-    a.Image().EmitText(OpPushString, "item ");
-    a.Image().EmitText(OpPushString, "name");
+    a.Program().Builder()->EmitText(OpPushString, "item ");
+    a.Program().Builder()->EmitText(OpPushString, "name");
     a.Op(OpConcat);
     a.Local(OpStore, 2);
   });

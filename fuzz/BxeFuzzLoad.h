@@ -42,39 +42,39 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   ScriptVM vm(nullptr, 256, 16);
   ScriptSymbol g;
   ScriptValue v;
-  g.address = vm.AllocGlobals(1);
+  g.address = vm.Builder()->AllocGlobals(1);
   v.SetString("ab");
-  vm.SetGlobal(&g, v);
-  g.address = vm.AllocGlobals(1);
+  vm.Machine().SetGlobal(&g, v);
+  g.address = vm.Builder()->AllocGlobals(1);
   v.SetInt(7);
-  vm.SetGlobal(&g, v);
-  g.address = vm.AllocGlobals(1);
+  vm.Machine().SetGlobal(&g, v);
+  g.address = vm.Builder()->AllocGlobals(1);
   v.SetFloat(2.5f);
-  vm.SetGlobal(&g, v);
-  g.address = vm.AllocGlobals(1);  // a function pointer / array slot
-  int32_t file = vm.AddFile("/src/sample.bnd");
+  vm.Machine().SetGlobal(&g, v);
+  g.address = vm.Builder()->AllocGlobals(1);  // a function pointer / array slot
+  int32_t file = vm.Image().AddFile("/src/sample.bnd");
   const char* natives[] = {"print", "Gui_Post"};
   for (const char* name : natives) {
     NativeFunction* n = NativeFunction::Create(&vm);
     n->SetName(name);
     n->SetArgCount(1);
-    vm.AddNative(n);
+    vm.Image().AddNative(n);
   }
   auto op = [&](int32_t code, uint32_t word = 0, uint16_t count = 0) {
-    ScriptInstruction* ins = vm.EmitOp(code, 0);
+    ScriptInstruction* ins = vm.Builder()->EmitOp(code, 0);
     ins->operand.SetWord(word);
     ins->operand.SetCount(count);
     return ins;
   };
   auto ref = [&](int32_t code, int32_t index, uint8_t mode, uint16_t count = 0) {
-    ScriptInstruction* ins = vm.EmitOp(code, 0);
+    ScriptInstruction* ins = vm.Builder()->EmitOp(code, 0);
     ins->operand.SetReference(static_cast<uint32_t>(index), mode);
     ins->operand.SetCount(count);
   };
   auto pushInt = [&](int32_t i) {
     ScriptValue c;
     c.SetInt(i);
-    vm.EmitValue(OpPushConst, c);
+    vm.Builder()->EmitValue(OpPushConst, c);
   };
   static ScriptSymbol symbols[4];
   auto exportAs = [&](int i, const char* name, uint32_t address, int32_t params) {
@@ -82,13 +82,13 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
     symbols[i].kind = SYMBOL_FUNCTION;
     symbols[i].address = static_cast<int32_t>(address);
     symbols[i].count = params;
-    vm.AddExport(&symbols[i]);
+    vm.Image().AddExport(&symbols[i]);
   };
 
   // Sum(a, b): traced, one local.
   uint32_t sum = vm.Pc();
-  vm.EmitText(OpPushFrame, "Sum");
-  vm.EmitText(OpWatchParam, "a");
+  vm.Builder()->EmitText(OpPushFrame, "Sum");
+  vm.Builder()->EmitText(OpWatchParam, "a");
   op(OpEnter, 1);
   op(OpEnterLine, 3, static_cast<uint16_t>(file));
   ref(OpPushVar, 0, REF_FRAME);
@@ -105,7 +105,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   uint32_t main = vm.Pc();
   op(OpEnter, 1);
   ref(OpPushVar, 0, REF_GLOBAL);
-  vm.EmitText(OpPushString, "cd");
+  vm.Builder()->EmitText(OpPushString, "cd");
   op(OpConcat);
   op(OpCallNative, 0, 1);
   op(OpPop);
@@ -146,9 +146,9 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   exportAs(1, "Main", main, 0);
 
   ScriptModule* iface = ScriptModule::Create(vm.GetBlock(), "Clickable");
-  vm.AddModule(iface);
+  vm.Image().AddModule(iface);
   iface->AddEntry(&symbols[0], "OnClick");
-  vm.FixUp();
+  vm.Builder()->FixUp();
   return SaveBytes(vm, compress);
 }
 
@@ -196,7 +196,7 @@ inline void RunEntries(ScriptVM& vm) {
     if (entry == nullptr || entry->ParamCount() < 0 || entry->ParamCount() > 16) continue;
     ScriptValue result;
     vm.Run(entry->Address(), entry->ParamCount(), args, &result);
-    if (vm.Sp() != 0 || vm.Pc() != 0) std::abort();  // a call must leave the machine as it was
+    if (vm.Machine().Sp() != 0 || vm.Pc() != 0) std::abort();  // a call must leave the machine as it was
   }
 }
 

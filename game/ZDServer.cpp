@@ -46,7 +46,7 @@ constexpr float kPrizeShares[6] = {0.5f, 0.2f, 0.12f, 0.08f, 0.06f, 0.04f};
 
 }  // namespace
 
-ZDServer::ZDServer(void* instance, Dbg_Console* console, DatabaseManager* databases, Parser* program,
+ZDServer::ZDServer(void* instance, Dbg_Console* console, DatabaseManager* databases, Parser* parser,
                    RandomSeeder* random, Schell* shell, GuiManager* gui, int32_t ownScript)
     : block_(MEMBLOCK_MANAGED, static_cast<int32_t>(kBlockSize), "ZD serveur"), shell_(shell), random_(random) {
   noticeArguments_ = NewInBlock<ScriptArgList>(block_);
@@ -78,8 +78,8 @@ ZDServer::ZDServer(void* instance, Dbg_Console* console, DatabaseManager* databa
   netManager_ = ownNetManager_;
   if (console_ != nullptr) SetLogSink(console_);
 
-  if (program != nullptr || ownScript == 0)
-    program_ = program;
+  if (parser != nullptr || ownScript == 0)
+    parser_ = parser;
   else
     CreateOwnScript();
 
@@ -93,15 +93,15 @@ ZDServer::ZDServer(void* instance, Dbg_Console* console, DatabaseManager* databa
 // The own script program, compiled at every start, with the libraries a
 // server script uses.
 void ZDServer::CreateOwnScript() {
-  ownProgram_ = NewInBlock<Parser>(block_, kOwnSource, kOwnCompiled, kOwnCodeCapacity, kOwnGlobals,
+  ownParser_ = NewInBlock<Parser>(block_, kOwnSource, kOwnCompiled, kOwnCodeCapacity, kOwnGlobals,
                                    kOwnStackSlots, nullptr, true);
-  program_ = ownProgram_;
-  if (ownProgram_ == nullptr) return;
-  if (!ownProgram_->Ok())
+  parser_ = ownParser_;
+  if (ownParser_ == nullptr) return;
+  if (!ownParser_->Ok())
     Log("ZDServer: the server script %s did not compile; the server runs without it\n", kOwnSource);
-  ScriptVM* vm = ownProgram_->Program();
+  ScriptVM* vm = ownParser_->Program();
   ownTimers_ = NewInBlock<TimerLib>(block_, kOwnTimerSlots);
-  ownStandard_ = NewInBlock<ScriptStdLib>(block_, ownProgram_);
+  ownStandard_ = NewInBlock<ScriptStdLib>(block_, ownParser_);
   if (vm != nullptr) {
     if (ownTimers_ != nullptr) RegisterTimerNatives(*vm, *ownTimers_);
     if (ownStandard_ != nullptr) ownStandard_->Register(*vm);
@@ -112,7 +112,7 @@ void ZDServer::CreateOwnScript() {
   // holder of their own here.
   ownSyncNatives_ = NewInBlock<DatabaseSyncNatives>(block_, databases_);
   if (ownSyncNatives_ != nullptr && vm != nullptr) RegisterDatabaseSyncNatives(*vm, *ownSyncNatives_);
-  ownServerNatives_ = NewInBlock<ZDServerNatives>(block_, ownProgram_, this);
+  ownServerNatives_ = NewInBlock<ZDServerNatives>(block_, ownParser_, this);
   if (gui_ != nullptr && vm != nullptr) gui_->Bind(vm);
 }
 
@@ -134,7 +134,7 @@ ZDServer::~ZDServer() {
   DeleteInBlock(block_, ownNetNatives_);
   DeleteInBlock(block_, ownStandard_);
   DeleteInBlock(block_, ownTimers_);
-  DeleteInBlock(block_, ownProgram_);
+  DeleteInBlock(block_, ownParser_);
   DeleteInBlock(block_, ownDatabases_);
   DeleteInBlock(block_, ownNetManager_);
   if (ownConsole_ != nullptr) {

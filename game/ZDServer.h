@@ -78,7 +78,7 @@ public:
 
   // instance: the module instance (kept for the console). Every pointer but
   // random and shell may be null; see above for what the server then makes.
-  ZDServer(void* instance, Dbg_Console* console, DatabaseManager* databases, Parser* program,
+  ZDServer(void* instance, Dbg_Console* console, DatabaseManager* databases, Parser* parser,
            RandomSeeder* random, Schell* shell, GuiManager* gui, int32_t ownScript);
   ~ZDServer();
   ZDServer(const ZDServer&) = delete;
@@ -89,7 +89,7 @@ public:
   NetManager* GetNetManager() const { return netManager_; }
   DatabaseManager* GetDatabaseManager() const { return databases_; }
   GuiManager* GetGuiManager() const { return gui_; }
-  Parser* GetScriptProgram() const { return program_; }
+  Parser* GetScriptProgram() const { return parser_; }
   Dbg_Console* GetConsole() const { return console_; }
   RandomSeeder* GetRandom() const { return random_; }
   Schell* GetShell() const { return shell_; }
@@ -99,7 +99,7 @@ public:
   NetManager* OwnNetManager() const { return ownNetManager_; }
   DatabaseManager* OwnDatabaseManager() const { return ownDatabases_; }
   GuiManager* OwnGuiManager() const { return ownGui_; }
-  Parser* OwnScriptProgram() const { return ownProgram_; }
+  Parser* OwnScriptProgram() const { return ownParser_; }
   TimerLib* OwnTimers() const { return ownTimers_; }
 
   // --- race ---
@@ -368,8 +368,8 @@ private:
   RunnerOrder runnerOrder_;
   DatabaseManager* databases_ = nullptr;
   DatabaseManager* ownDatabases_ = nullptr;
-  Parser* program_ = nullptr;
-  Parser* ownProgram_ = nullptr;
+  Parser* parser_ = nullptr;
+  Parser* ownParser_ = nullptr;
   TimerLib* ownTimers_ = nullptr;
   ScriptStdLib* ownStandard_ = nullptr;
   NetNatives* ownNetNatives_ = nullptr;

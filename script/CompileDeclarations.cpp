@@ -141,9 +141,9 @@ void ScriptCompiler::DeclareVariables(SymbolTable* scope, int32_t& counter, bool
     symbol->typeId = type->Id();
     if (global) {
       symbol->kind = SYMBOL_GLOBAL;
-      const int32_t slot = image_->AllocGlobals(static_cast<uint32_t>(size));
+      const int32_t slot = builder_.AllocGlobals(static_cast<uint32_t>(size));
       if (slot < 0)
-        Error(kSyntaxError, "'%s' : the global table is full (%u slots).", symbol->name, image_->GlobalCount());
+        Error(kSyntaxError, "'%s' : the global table is full (%u slots).", symbol->name, image_.GlobalCount());
       symbol->address = slot;
     } else {
       symbol->kind = SYMBOL_LOCAL;
@@ -175,9 +175,9 @@ void ScriptCompiler::DeclareVariables(SymbolTable* scope, int32_t& counter, bool
         symbol->count = length;
         const int64_t more = static_cast<int64_t>(length - 1) * size;
         if (global) {
-          if (more > 0 && image_->AllocGlobals(static_cast<uint32_t>(more)) < 0)
+          if (more > 0 && builder_.AllocGlobals(static_cast<uint32_t>(more)) < 0)
             Error(kSyntaxError, "'%s' : the global table is full (%u slots).", symbol->name,
-                  image_->GlobalCount());
+                  image_.GlobalCount());
         } else {
           if (counter + more > FrameLimit()) Error(kSyntaxError, "'%s' : too many variables.", symbol->name);
           counter += static_cast<int32_t>(more);
@@ -222,7 +222,7 @@ void ScriptCompiler::ReadInitialValue(SymbolTable* scope, ScriptSymbol* symbol, 
     // Whatever the token is, its text is the value.
     if (global) {
       value.SetString(Text());
-      image_->SetGlobal(symbol, value);
+      program_->Machine().SetGlobal(symbol, value);
     } else if (!member) {
       EmitText(OpPushString, Text());
       EmitSymbol(OpStore, symbol);
@@ -262,7 +262,7 @@ void ScriptCompiler::ReadInitialValue(SymbolTable* scope, ScriptSymbol* symbol, 
     else
       value.SetFloat(isReal ? f : static_cast<float>(i));
     if (global) {
-      image_->SetGlobal(symbol, value);
+      program_->Machine().SetGlobal(symbol, value);
     } else if (!member) {
       if (integer)
         EmitInt(OpPushConst, value.Int());
@@ -376,12 +376,12 @@ void ScriptCompiler::DefineFunction(int mode) {
     SymbolPtr owned = NewSymbol(Text());
     owned->kind = SYMBOL_FUNCTION;
     if (mode == FUNCTION_NATIVE) {
-      NativeFunction* record = NativeFunction::Create(image_);
+      NativeFunction* record = NativeFunction::Create(program_);
       if (record == nullptr || !record->SetName(owned->name)) {
         NativeFunction::Destroy(record);
         Error(kTypeError, "Out of memory while compiling.");
       }
-      const int32_t index = image_->AddNative(record);
+      const int32_t index = image_.AddNative(record);
       if (index < 0) {
         NativeFunction::Destroy(record);
         Error(kTypeError, "Out of memory while compiling.");
@@ -424,11 +424,11 @@ void ScriptCompiler::DefineFunction(int mode) {
   }
 
   if (symbol->kind == SYMBOL_NATIVE) {
-    NativeFunction* record = image_->Native(static_cast<uint32_t>(symbol->address));
+    NativeFunction* record = image_.Native(static_cast<uint32_t>(symbol->address));
     if (record != nullptr) record->SetArgCount(symbol->count);
   }
   if (mode == FUNCTION_EXPORT) {
-    image_->AddExport(symbol);
+    image_.AddExport(symbol);
     UseFunction(symbol);
   }
 
@@ -461,11 +461,11 @@ void ScriptCompiler::Include(int32_t globalCounter) {
   if (static_cast<int>(lexers_.size()) > kMaxIncludeDepth)
     Error(kSyntaxError, "Too many nested includes: '%s' probably includes itself.", Text());
   Log("compiling %s\n", Text());
-  const int32_t fileIndex = image_->AddFile(Text());
+  const int32_t fileIndex = image_.AddFile(Text());
   if (fileIndex < 0) Error(kSyntaxError, "'%s' : the file name cannot be stored.", Text());
   LexerPtr lexer(new ScriptLexer(nullptr));  // in the system heap, as the main source
   lexer->SetMaxSourceSize(maxSource_);
-  if (!lexer->Open(fileIndex, image_->FileName(static_cast<uint32_t>(fileIndex))))
+  if (!lexer->Open(fileIndex, image_.FileName(static_cast<uint32_t>(fileIndex))))
     Error(kSyntaxError, "%s", lexer->ErrorText());
   if (progress_ != nullptr) progress_->Step(1);
 

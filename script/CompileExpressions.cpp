@@ -112,8 +112,8 @@ bool IsIntOp(int32_t op) {
 }  // namespace
 
 ScriptInstruction* ScriptCompiler::NumberConstantAt(uint32_t at) const {
-  if (!rewrites_ || !image_->Emitting() || image_->EmitOverflowed() || at == 0 || at >= Pc()) return nullptr;
-  ScriptInstruction* ins = image_->Instruction(at);
+  if (!rewrites_ || !builder_.Emitting() || builder_.EmitOverflowed() || at == 0 || at >= Pc()) return nullptr;
+  ScriptInstruction* ins = image_.Instruction(at);
   if (ins == nullptr || ins->op != OpPushConst || ins->fixup != 0) return nullptr;
   const uint8_t type = ins->operand.Type();
   return type == SVT_INT || type == SVT_FLOAT ? ins : nullptr;
@@ -122,12 +122,12 @@ ScriptInstruction* ScriptCompiler::NumberConstantAt(uint32_t at) const {
 // Takes back the last instruction: its slot is left as a fresh code array
 // holds it, for the next emission to fill.
 void ScriptCompiler::DropLastInstruction() {
-  ScriptInstruction* ins = image_->Instruction(Pc() - 1);
+  ScriptInstruction* ins = image_.Instruction(Pc() - 1);
   ins->operand.Clear();
   ins->operand = ScriptValue(ScriptValueZero{});
   ins->fixup = 0;
   ins->op = 0;
-  image_->SetPc(Pc() - 1);
+  builder_.SetPc(Pc() - 1);
 }
 
 namespace {
@@ -169,23 +169,23 @@ int32_t Swapped(int32_t op) {
 int32_t ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) {
   const int32_t swapped = Swapped(op);
   const uint32_t end = Pc();
-  if (swapped == 0 || !rewrites_ || !image_->Emitting() || image_->EmitOverflowed() || mid != start + 1) return op;
+  if (swapped == 0 || !rewrites_ || !builder_.Emitting() || builder_.EmitOverflowed() || mid != start + 1) return op;
   auto isLocal = [](const ScriptInstruction* in) {
     return in->op == OpPushVar && in->operand.Type() == SVT_REFERENCE && in->operand.Mode() == REF_FRAME;
   };
   // A number constant against a local (0 < x): the local goes first, the
   // form the interpreter fuses with the constant (x O k).
-  if (end == mid + 1 && NumberConstantAt(start) != nullptr && isLocal(image_->Instruction(mid))) {
-    const ScriptInstruction constant = *image_->Instruction(start);
-    *image_->Instruction(start) = *image_->Instruction(mid);
-    *image_->Instruction(mid) = constant;
+  if (end == mid + 1 && NumberConstantAt(start) != nullptr && isLocal(image_.Instruction(mid))) {
+    const ScriptInstruction constant = *image_.Instruction(start);
+    *image_.Instruction(start) = *image_.Instruction(mid);
+    *image_.Instruction(mid) = constant;
     return swapped;
   }
   if (end < mid + 2) return op;
-  ScriptInstruction* local = image_->Instruction(start);
+  ScriptInstruction* local = image_.Instruction(start);
   if (!isLocal(local)) return op;
   for (uint32_t i = mid; i < end; ++i) {
-    switch (image_->Instruction(i)->op) {
+    switch (image_.Instruction(i)->op) {
       case OpCall: case OpCallNative: case OpCallIndirect: case OpStore: case OpStoreIndexed: case OpStoreThrough:
         return op;
       default:
@@ -193,8 +193,8 @@ int32_t ScriptCompiler::PushLocalLast(int32_t op, uint32_t start, uint32_t mid) 
     }
   }
   const ScriptInstruction moved = *local;
-  for (uint32_t i = start; i + 1 < end; ++i) *image_->Instruction(i) = *image_->Instruction(i + 1);
-  *image_->Instruction(end - 1) = moved;
+  for (uint32_t i = start; i + 1 < end; ++i) *image_.Instruction(i) = *image_.Instruction(i + 1);
+  *image_.Instruction(end - 1) = moved;
   return swapped;
 }
 

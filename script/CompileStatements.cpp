@@ -175,7 +175,7 @@ void ScriptCompiler::ParseSend(SymbolTable* scope, const Access& target) {
   ScriptInstruction* call = nullptr;
   ParseCall(scope, message, &call);
 
-  const int32_t native = image_->FindNative(toGui ? "Gui_Post" : "NetClient_Send");
+  const int32_t native = image_.FindNative(toGui ? "Gui_Post" : "NetClient_Send");
   if (native < 0) Error(kSyntaxError, "Network or Gui library haven't been linked with the compiler...");
   if (call != nullptr) call->operand.SetWord(static_cast<uint32_t>(native));
   Emit(OpPop);
@@ -261,7 +261,7 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
     ParseStatement(inner, counter, returnType, more);
     if (!Is(TOK_ELSE)) {
       Patch(skip, Pc());
-      for (uint32_t j : falseJumps) Patch(image_->Instruction(j), Pc());
+      for (uint32_t j : falseJumps) Patch(image_.Instruction(j), Pc());
       break;
     }
     ScriptInstruction* exit = Emit(OpJump);
@@ -271,7 +271,7 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
       moreExits.push_back(exit);
     ++jumps;
     Patch(skip, Pc());
-    for (uint32_t j : falseJumps) Patch(image_->Instruction(j), Pc());
+    for (uint32_t j : falseJumps) Patch(image_.Instruction(j), Pc());
     NextToken();
     if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
     if (Is(TOK_IF)) {
@@ -301,7 +301,7 @@ void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t re
   ParseStatement(inner.get(), counter, returnType, more);
   Emit(OpJump, static_cast<int32_t>(start));
   Patch(exit, Pc());
-  for (uint32_t j : falseJumps) Patch(image_->Instruction(j), Pc());
+  for (uint32_t j : falseJumps) Patch(image_.Instruction(j), Pc());
 }
 
 namespace {
@@ -367,8 +367,8 @@ bool PureEffect(int32_t op, int* effect) {
 void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJumps) {
   constexpr uint32_t kMostRewritten = 64;
   const uint32_t end = Pc();
-  if (!rewrites_ || !image_->Emitting() || image_->EmitOverflowed() || end < start + 4 || end - start > kMostRewritten) return;
-  const int32_t chain = image_->Instruction(end - 1)->op;
+  if (!rewrites_ || !builder_.Emitting() || builder_.EmitOverflowed() || end < start + 4 || end - start > kMostRewritten) return;
+  const int32_t chain = image_.Instruction(end - 1)->op;
   if (chain != OpLogicalAnd && chain != OpLogicalOr) return;
   // The operands after the first, from the last: [first, second) each.
   std::vector<std::pair<uint32_t, uint32_t>> operands;
@@ -378,12 +378,12 @@ void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJu
     int depth = 0;
     while (i > start && depth != 1) {
       int effect = 0;
-      if (!PureEffect(image_->Instruction(--i)->op, &effect)) return;
+      if (!PureEffect(image_.Instruction(--i)->op, &effect)) return;
       depth += effect;
     }
     if (depth != 1 || i == start) return;
     operands.emplace_back(i, link);
-    if (i - 1 > start && image_->Instruction(i - 1)->op == chain) {
+    if (i - 1 > start && image_.Instruction(i - 1)->op == chain) {
       link = i - 1;
       continue;
     }
@@ -396,7 +396,7 @@ void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJu
   for (auto it = operands.rbegin(); it != operands.rend(); ++it) {
     jumps.push_back(code.size());
     code.emplace_back();
-    for (uint32_t i = it->first; i < it->second; ++i) code.push_back(*image_->Instruction(i));
+    for (uint32_t i = it->first; i < it->second; ++i) code.push_back(*image_.Instruction(i));
   }
   const uint32_t then = end + 1;
   for (size_t j : jumps) {
@@ -408,7 +408,7 @@ void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJu
     }
     // The operand before the jump ends in a comparison that has an exact
     // opposite: jumping while the opposite fails keeps the fused form.
-    ScriptInstruction* last = j > 0 ? &code[j - 1] : image_->Instruction(moved - 1);
+    ScriptInstruction* last = j > 0 ? &code[j - 1] : image_.Instruction(moved - 1);
     const int32_t opposite = OppositeTest(last->op);
     if (opposite > 0) {
       last->op = opposite;
@@ -418,7 +418,7 @@ void ScriptCompiler::ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJu
     }
     jump.operand.SetWord(then);
   }
-  for (size_t k = 0; k < code.size(); ++k) *image_->Instruction(moved + static_cast<uint32_t>(k)) = code[k];
+  for (size_t k = 0; k < code.size(); ++k) *image_.Instruction(moved + static_cast<uint32_t>(k)) = code[k];
 }
 
 void ScriptCompiler::ParseReturn(SymbolTable* scope, int32_t returnType) {
@@ -438,8 +438,8 @@ void ScriptCompiler::ParseAssert(SymbolTable* scope) {
   if (!Is(TOK_LPAREN)) Error(kSyntaxError, "expecting '(', not '%s'.", Text());
   NextToken();
   if (!Is(TOK_LPAREN)) Error(kSyntaxError, "Expecting '(', got '%s'.", Text());
-  const bool wasEmitting = image_->Emitting();
-  if (!assertions_) image_->SetEmitting(false);
+  const bool wasEmitting = builder_.Emitting();
+  if (!assertions_) builder_.SetEmitting(false);
   ParseExpression(inner.get());
   if (!Is(TOK_COMMA)) Error(kSyntaxError, "Expecting ',', got '%s'.", Text());
   NextToken();
@@ -453,7 +453,7 @@ void ScriptCompiler::ParseAssert(SymbolTable* scope) {
   NextToken();
   if (!Is(TOK_SEMICOLON)) Error(kSyntaxError, "Expecting ')', got '%s'.", Text());
   NextToken();
-  image_->SetEmitting(wasEmitting);
+  builder_.SetEmitting(wasEmitting);
 }
 
 // A jump that lands on an unconditional jump goes straight to where that
@@ -462,14 +462,14 @@ void ScriptCompiler::ParseAssert(SymbolTable* scope) {
 // Only targets inside the function [first, Pc()) are followed.
 void ScriptCompiler::ThreadJumps(uint32_t first) {
   constexpr int kMostHops = 8;
-  if (!rewrites_ || !image_->Emitting() || image_->EmitOverflowed()) return;
+  if (!rewrites_ || !builder_.Emitting() || builder_.EmitOverflowed()) return;
   const uint32_t end = Pc();
   for (uint32_t i = first; i < end; ++i) {
-    ScriptInstruction* ins = image_->Instruction(i);
+    ScriptInstruction* ins = image_.Instruction(i);
     if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
     uint32_t target = ins->operand.Word();
     for (int hops = 0; hops < kMostHops && target >= first && target < end; ++hops) {
-      const ScriptInstruction* to = image_->Instruction(target);
+      const ScriptInstruction* to = image_.Instruction(target);
       if (to->op != OpJump || to->operand.Word() == target) break;
       target = to->operand.Word();
     }

@@ -69,9 +69,9 @@ void ScriptCompiler::DeclareInterface() {
   if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExists, Text());
   if (types_->FindByName(Text()) != nullptr) Error(kSyntaxError, kTypeExists, Text());
 
-  ScriptModule* module = ScriptModule::Create(image_->GetBlock(), Text());
+  ScriptModule* module = ScriptModule::Create(image_.Block(), Text());
   if (module == nullptr) Error(kTypeError, "Out of memory while compiling.");
-  const int32_t index = image_->AddModule(module);
+  const int32_t index = image_.AddModule(module);
   if (index < 0) {
     ScriptModule::Destroy(module);
     Error(kTypeError, "Out of memory while compiling.");
@@ -82,14 +82,14 @@ void ScriptCompiler::DeclareInterface() {
   symbol->kind = SYMBOL_GLOBAL;
   symbol->typeId = TYPEID_INTERFACE;
   symbol->referenced = true;
-  const int32_t slot = image_->AllocGlobals(1);
-  if (slot < 0) Error(kSyntaxError, "'%s' : the global table is full (%u slots).", symbol->name, image_->GlobalCount());
+  const int32_t slot = builder_.AllocGlobals(1);
+  if (slot < 0) Error(kSyntaxError, "'%s' : the global table is full (%u slots).", symbol->name, image_.GlobalCount());
   symbol->address = slot;
   if (!globals_->Add(symbol)) Error(kSyntaxError, kSymbolExists, symbol->name);
   owned.release();
   ScriptValue value;
   value.SetInt(index);
-  image_->SetGlobal(symbol, value);
+  program_->Machine().SetGlobal(symbol, value);
 
   NextToken();
   if (!Is(TOK_LBRACE)) Error(kSyntaxError, "'%s' : expecting '{'", Text());

@@ -25,9 +25,11 @@ void ScriptCompiler::SymbolDeleter::operator()(ScriptSymbol* symbol) const {
 void ScriptCompiler::TypeDeleter::operator()(ScriptType* type) const { ScriptType::Destroy(type); }
 void ScriptCompiler::LexerDeleter::operator()(ScriptLexer* lexer) const { delete lexer; }
 
-ScriptCompiler::ScriptCompiler(MemoryBlock* block, ScriptVM* image)
+ScriptCompiler::ScriptCompiler(MemoryBlock* block, ScriptVM* program)
     : block_(block),
-      image_(image),
+      program_(program),
+      image_(program->Image()),
+      builder_(*program->Builder()),
       arena_(block),
       token_(block),
       maxSource_(ScriptLexer::kDefaultMaxSourceSize) {}
@@ -65,13 +67,13 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
   codeFull_ = false;
   codeNeeded_ = 0;
   linesCompiled_ = 0;
-  image_->SetEmitting(true);
+  builder_.SetEmitting(true);
 
   bool ok = false;
   try {
-    const int32_t fileIndex = image_->AddFile(name);
+    const int32_t fileIndex = image_.AddFile(name);
     if (fileIndex < 0) ErrorAt(-1, 0, 0, kSyntaxError, "the source file name cannot be stored");
-    const char* registered = image_->FileName(static_cast<uint32_t>(fileIndex));
+    const char* registered = image_.FileName(static_cast<uint32_t>(fileIndex));
     // Sources are read into the system heap: a source lives only while it
     // is compiled, and a large one would crowd the compiler's block.
     lexers_.emplace_back(new ScriptLexer(nullptr));
@@ -83,7 +85,7 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     if (!opened) ErrorAt(fileIndex, lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
 
     globals_ = SymbolTable::Create(&arena_, nullptr);
-    types_ = TypeTable::Create(&arena_, image_);
+    types_ = TypeTable::Create(&arena_, program_);
     if (!globals_ || !types_ || !types_->Ok())
       ErrorAt(fileIndex, 0, 0, kTypeError, "Could not create a type...");
 
@@ -95,13 +97,13 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     CheckLoadLimits();
     linesCompiled_ += lexer_->Line();
     Log("*** Compiling ok.\n");
-    image_->FixUp();
+    builder_.FixUp();
     if (tablesObserver_) tablesObserver_(*globals_, *types_, tablesContext_);
     ok = true;
   } catch (const CompileAbort&) {
     ok = false;
   }
-  image_->SetEmitting(true);
+  builder_.SetEmitting(true);
   Reset();
   return ok;
 }
@@ -116,7 +118,7 @@ void ScriptCompiler::NextToken() {
 }
 
 const char* ScriptCompiler::FileNameOf(int32_t fileIndex) const {
-  const char* name = fileIndex >= 0 ? image_->FileName(static_cast<uint32_t>(fileIndex)) : nullptr;
+  const char* name = fileIndex >= 0 ? image_.FileName(static_cast<uint32_t>(fileIndex)) : nullptr;
   return name != nullptr ? name : "";
 }
 
@@ -157,25 +159,25 @@ void ScriptCompiler::Warning(int32_t fileIndex, uint32_t line, const char* forma
 // --- emission ---
 
 ScriptInstruction* ScriptCompiler::Emit(int32_t op, int32_t value) {
-  ScriptInstruction* ins = image_->EmitOp(op, value);
+  ScriptInstruction* ins = builder_.EmitOp(op, value);
   CheckCapacity();
   return ins;
 }
 
 ScriptInstruction* ScriptCompiler::EmitText(int32_t op, const char* text) {
-  ScriptInstruction* ins = image_->EmitText(op, text);
+  ScriptInstruction* ins = builder_.EmitText(op, text);
   CheckCapacity();
   return ins;
 }
 
 ScriptInstruction* ScriptCompiler::EmitPair(int32_t op, int32_t value, int32_t count) {
-  ScriptInstruction* ins = image_->EmitPair(op, value, count);
+  ScriptInstruction* ins = builder_.EmitPair(op, value, count);
   CheckCapacity();
   return ins;
 }
 
 ScriptInstruction* ScriptCompiler::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
-  ScriptInstruction* ins = image_->EmitSymbol(op, symbol);
+  ScriptInstruction* ins = builder_.EmitSymbol(op, symbol);
   CheckCapacity();
   return ins;
 }
@@ -183,7 +185,7 @@ ScriptInstruction* ScriptCompiler::EmitSymbol(int32_t op, ScriptSymbol* symbol) 
 ScriptInstruction* ScriptCompiler::EmitInt(int32_t op, int32_t value) {
   ScriptValue v;
   v.SetInt(value);
-  ScriptInstruction* ins = image_->EmitValue(op, v);
+  ScriptInstruction* ins = builder_.EmitValue(op, v);
   CheckCapacity();
   return ins;
 }
@@ -191,18 +193,18 @@ ScriptInstruction* ScriptCompiler::EmitInt(int32_t op, int32_t value) {
 ScriptInstruction* ScriptCompiler::EmitFloat(int32_t op, float value) {
   ScriptValue v;
   v.SetFloat(value);
-  ScriptInstruction* ins = image_->EmitValue(op, v);
+  ScriptInstruction* ins = builder_.EmitValue(op, v);
   CheckCapacity();
   return ins;
 }
 
 void ScriptCompiler::CheckCapacity() {
-  if (!image_->EmitOverflowed()) return;
+  if (!builder_.EmitOverflowed()) return;
   // A full code array: the compilation goes on to the end, counting the
   // instructions that no longer fit, so that the report can say how many
   // the program needs. Strings or fix-ups that did not fit end it here.
-  if (image_->CodeOverflow() == 0)
-    Error(kSyntaxError, "The program does not fit in its %u instructions.", image_->CodeCount());
+  if (builder_.CodeOverflow() == 0)
+    Error(kSyntaxError, "The program does not fit in its %u instructions.", image_.CodeCount());
   if (!codeFull_) {
     codeFull_ = true;
     codeFullFile_ = CurrentFileIndex();
@@ -213,9 +215,9 @@ void ScriptCompiler::CheckCapacity() {
 
 void ScriptCompiler::ReportCodeOverflow() {
   if (!codeFull_) return;
-  codeNeeded_ = image_->Pc() + image_->CodeOverflow();
-  const uint32_t capacity = image_->CodeCount();
-  const uint32_t most = image_->LoadLimits().maxCode;
+  codeNeeded_ = builder_.Pc() + builder_.CodeOverflow();
+  const uint32_t capacity = image_.CodeCount();
+  const uint32_t most = program_->LoadLimits().maxCode;
   const unsigned long long needed = codeNeeded_, more = codeNeeded_ - capacity;
   char text[256];
   if (capacity < most)
@@ -231,24 +233,24 @@ void ScriptCompiler::ReportCodeOverflow() {
 // A compiled file past the loader's limits would be refused when it is
 // loaded: the program is refused here instead.
 void ScriptCompiler::CheckLoadLimits() {
-  const ScriptLoadLimits& limits = image_->LoadLimits();
+  const ScriptLoadLimits& limits = program_->LoadLimits();
   auto refuse = [this](const char* what, uint64_t count, uint32_t most) {
     Error(kSyntaxError, "The program has %llu %s; a compiled program holds at most %u.",
           static_cast<unsigned long long>(count), what, most);
   };
-  if (image_->Pc() > limits.maxCode) refuse("instructions", image_->Pc(), limits.maxCode);
-  if (image_->GlobalsUsed() > limits.maxGlobals)
-    refuse("global slots", image_->GlobalsUsed(), limits.maxGlobals);
-  for (uint32_t i = 0; i < image_->GlobalsUsed(); ++i) {
-    const ScriptValue* global = image_->Global(i);
+  if (builder_.Pc() > limits.maxCode) refuse("instructions", builder_.Pc(), limits.maxCode);
+  if (builder_.GlobalsUsed() > limits.maxGlobals)
+    refuse("global slots", builder_.GlobalsUsed(), limits.maxGlobals);
+  for (uint32_t i = 0; i < builder_.GlobalsUsed(); ++i) {
+    const ScriptValue* global = image_.Global(i);
     if (global != nullptr && global->Type() == SVT_STRING &&
         std::strlen(global->Text()) + 1 > limits.maxTextGlobal)
       refuse("bytes in the text of a global", std::strlen(global->Text()) + 1, limits.maxTextGlobal);
   }
-  if (image_->ModuleCount() > limits.maxModules)
-    refuse("interfaces and exports", image_->ModuleCount(), limits.maxModules);
-  for (uint32_t m = 0; m < image_->ModuleCount(); ++m) {
-    const ScriptModule* module = image_->GetModule(m);
+  if (image_.ModuleCount() > limits.maxModules)
+    refuse("interfaces and exports", image_.ModuleCount(), limits.maxModules);
+  for (uint32_t m = 0; m < image_.ModuleCount(); ++m) {
+    const ScriptModule* module = image_.GetModule(m);
     if (module == nullptr) continue;
     if (module->EntryCount() > limits.maxEntries)
       refuse(m == 0 ? "exported functions" : "entries in one interface", module->EntryCount(),
@@ -259,15 +261,15 @@ void ScriptCompiler::CheckLoadLimits() {
         refuse("parameters in an entry", static_cast<uint32_t>(entry->ParamCount()), limits.maxParams);
     }
   }
-  if (image_->NativeCount() > limits.maxNatives) refuse("natives", image_->NativeCount(), limits.maxNatives);
-  const StringPool* strings = image_->Strings();
+  if (image_.NativeCount() > limits.maxNatives) refuse("natives", image_.NativeCount(), limits.maxNatives);
+  const StringPool* strings = image_.Strings();
   if (strings != nullptr && strings->Count() > limits.maxStrings)
     refuse("strings", strings->Count(), limits.maxStrings);
   if (strings != nullptr && strings->BytesUsed() > limits.maxStringBytes)
     refuse("bytes of strings", strings->BytesUsed(), limits.maxStringBytes);
 }
 
-uint32_t ScriptCompiler::Pc() const { return image_->Pc(); }
+uint32_t ScriptCompiler::Pc() const { return builder_.Pc(); }
 
 void ScriptCompiler::Patch(ScriptInstruction* jump, uint32_t target) {
   if (jump != nullptr) jump->operand.SetWord(target);
@@ -337,7 +339,7 @@ void ScriptCompiler::UseFunction(ScriptSymbol* symbol) {
   if (symbol == nullptr || symbol->kind != SYMBOL_FUNCTION || symbol->referenced) return;
   // Code that is not emitted (an assert while assertions are off) runs
   // nothing.
-  if (!image_->Emitting()) return;
+  if (!builder_.Emitting()) return;
   if (symbol->awaitingBody) return;
   symbol->awaitingBody = true;
   pending_.push_back({symbol, CurrentFileIndex(), token_.Line(), token_.Column()});
@@ -358,7 +360,7 @@ void ScriptCompiler::ResolvePointers() {
     ScriptValue value;
     value.SetReference(static_cast<uint32_t>(p.function->address), REF_CODE);
     value.SetCount(static_cast<uint16_t>(p.function->count));
-    image_->SetGlobal(p.variable, value);
+    program_->Machine().SetGlobal(p.variable, value);
   }
   pointers_.clear();
 }

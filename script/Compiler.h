@@ -30,6 +30,8 @@
 
 class MemoryBlock;
 class ProgressBar;
+class ScriptBuilder;
+class ScriptImage;
 class ScriptLexer;
 class ScriptType;
 class ScriptVM;
@@ -52,9 +54,10 @@ public:
 
   // Everything the compiler makes for itself (symbols, scopes, types and
   // their names in an arena) comes from block, the system heap without one;
-  // the sources it reads are in the system heap. The image is the compile-time program that
-  // receives the code.
-  ScriptCompiler(MemoryBlock* block, ScriptVM* image);
+  // the sources it reads are in the system heap. program is the
+  // compile-time program that receives the code: the compiler emits through
+  // its builder into its image.
+  ScriptCompiler(MemoryBlock* block, ScriptVM* program);
   ~ScriptCompiler();
   ScriptCompiler(const ScriptCompiler&) = delete;
   ScriptCompiler& operator=(const ScriptCompiler&) = delete;
@@ -322,7 +325,9 @@ private:
   void DeclareInterface();
 
   MemoryBlock* block_;
-  ScriptVM* image_;
+  ScriptVM* program_;
+  ScriptImage& image_;
+  ScriptBuilder& builder_;
   // Symbols, scopes, types and names of the compilation.
   ScriptArena arena_;
   ProgressBar* progress_ = nullptr;

@@ -16,19 +16,13 @@ ScriptVM::~ScriptVM() {
   builder_.reset();
 }
 
-int32_t ScriptVM::AllocGlobals(uint32_t n) {
-  if (builder_) return builder_->AllocGlobals(n);
-  Log("ScriptVM: no global slots are reserved in a loaded program\n");
-  return -1;
-}
-
 ScriptImageExtent ScriptVM::Extent() const {
   if (builder_) return {builder_->GlobalsUsed(), builder_->Pc()};
   return {image_.GlobalCount(), image_.CodeCount()};
 }
 
 bool ScriptVM::Saveable(const char* what, const char* verb) const {
-  if (!EmitOverflowed()) return true;
+  if (!builder_ || !builder_->EmitOverflowed()) return true;
   Log("ScriptVM: %s not %s, the program did not fit its image\n", what, verb);
   return false;
 }

@@ -5,11 +5,12 @@
 // is read and written by ScriptImageCodec.
 //
 // A program is made in one of two stages, fixed when it is constructed:
-// compile time (a builder lends the image its code array, emission fills it,
-// FixUp resolves it, Save writes what was filled) or run time (Load fills the
-// image from a compiled file, Run and Call run it). The operations below hand
-// each request to the piece that does it; the natives a library binds receive
-// this object and reach the machine through it.
+// compile time (a builder lends the image its code array, the compiler emits
+// through Builder(), FixUp resolves it, Save writes what was filled) or run
+// time (Load fills the image from a compiled file, Run and Call run it). The
+// program owns loading, saving and calling; emission is the builder's alone.
+// The natives a library binds receive this object and reach the machine
+// through it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,15 +25,11 @@
 #include "script/ScriptValue.h"
 
 class MemoryBlock;
-class ScriptDebugger;
 class ScriptModule;
 class StringPool;
-struct ScriptSymbol;
 
 class ScriptVM {
 public:
-  enum class Stage : uint8_t { kCompile, kRun };
-
   // Run time: an empty program with stackSlots empty stack values.
   // Everything else comes from Load.
   ScriptVM(MemoryBlock* block, uint32_t stackSlots);
@@ -45,7 +42,6 @@ public:
   ScriptVM(const ScriptVM&) = delete;
   ScriptVM& operator=(const ScriptVM&) = delete;
 
-  Stage GetStage() const { return builder_ ? Stage::kCompile : Stage::kRun; }
   ScriptImage& Image() { return image_; }
   const ScriptImage& Image() const { return image_; }
   ScriptMachine& Machine() { return machine_; }
@@ -57,85 +53,28 @@ public:
   // --- globals (ScriptImage) ---
   ScriptValue* Global(uint32_t i) const { return image_.Global(i); }
   uint32_t GlobalCount() const { return image_.GlobalCount(); }
-  // Compile time: reserves n global slots (ScriptBuilder::AllocGlobals); at
-  // run time -1 with a log line.
-  int32_t AllocGlobals(uint32_t n);
-  // The slots reserved at compile time; 0 at run time.
-  uint32_t GlobalsUsed() const { return builder_ ? builder_->GlobalsUsed() : 0; }
-  void SetGlobal(const ScriptSymbol* symbol, const ScriptValue& value) {
-    machine_.SetGlobal(symbol, value);
-  }
 
   // --- stack and registers (ScriptMachine) ---
   uint32_t StackCount() const { return machine_.StackCount(); }
   ScriptValue* Stack() const { return machine_.Stack(); }
-  ScriptValue* StackSlot(uint32_t i) const { return machine_.StackSlot(i); }
-  // Compile time: where the next instruction goes; run time: the machine's
-  // PC.
+  // Compile time: where the next instruction goes (the builder's); run
+  // time: the machine's PC.
   uint32_t Pc() const { return builder_ ? builder_->Pc() : machine_.Pc(); }
-  void SetPc(uint32_t pc) {
-    if (builder_)
-      builder_->SetPc(pc);
-    else
-      machine_.SetPc(pc);
-  }
-  uint32_t Sp() const { return machine_.Sp(); }
-  uint32_t Bp() const { return machine_.Bp(); }
-  void SetSp(uint32_t sp) { machine_.SetSp(sp); }
-  void SetBp(uint32_t bp) { machine_.SetBp(bp); }
-  ScriptDebugger* Debugger() { return machine_.Debugger(); }
 
   // --- code (ScriptImage) ---
   // Compile time: the capacity; run time: the instructions loaded.
   uint32_t CodeCount() const { return image_.CodeCount(); }
   ScriptInstruction* Code() const { return image_.Code(); }
-  ScriptInstruction* Instruction(uint32_t i) const { return image_.Instruction(i); }
 
   // --- files, strings, modules, natives (ScriptImage) ---
   StringPool* Strings() const { return image_.Strings(); }
-  const char* FileName(uint32_t i) const { return image_.FileName(i); }
-  int32_t AddFile(const char* path) { return image_.AddFile(path); }
-  int32_t AddModule(ScriptModule* module) { return image_.AddModule(module); }
   ScriptModule* GetModule(uint32_t i) const { return image_.GetModule(i); }
   uint32_t ModuleCount() const { return image_.ModuleCount(); }
-  ScriptModule* CurrentModule() const { return image_.CurrentModule(); }
-  void SetCurrentModule(uint32_t i) { image_.SetCurrentModule(i); }
-  void AddExport(ScriptSymbol* symbol) { image_.AddExport(symbol); }
-  int32_t AddNative(NativeFunction* record) { return image_.AddNative(record); }
-  int32_t FindNative(const char* name) const { return image_.FindNative(name); }
   NativeFunction* Native(uint32_t i) const { return image_.Native(i); }
   uint32_t NativeCount() const { return image_.NativeCount(); }
   void RegisterNative(void* holder, const char* name, NativeCallback callback,
                       NativeTexts texts = NativeTexts::kCopies) {
     image_.RegisterNative(holder, name, callback, texts);
-  }
-
-  // --- emission (ScriptBuilder; at run time there is nothing to emit into
-  // and each gives null) ---
-  ScriptInstruction* EmitOp(int32_t op, int32_t value) {
-    return builder_ ? builder_->EmitOp(op, value) : nullptr;
-  }
-  ScriptInstruction* EmitText(int32_t op, const char* text) {
-    return builder_ ? builder_->EmitText(op, text) : nullptr;
-  }
-  ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count) {
-    return builder_ ? builder_->EmitPair(op, value, count) : nullptr;
-  }
-  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol) {
-    return builder_ ? builder_->EmitSymbol(op, symbol) : nullptr;
-  }
-  ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value) {
-    return builder_ ? builder_->EmitValue(op, value) : nullptr;
-  }
-  ScriptInstruction* LastInstruction() { return builder_ ? builder_->LastInstruction() : nullptr; }
-  void SetEmitting(bool on) {
-    if (builder_) builder_->SetEmitting(on);
-  }
-  bool Emitting() const { return builder_ && builder_->Emitting(); }
-  bool EmitOverflowed() const { return builder_ && builder_->EmitOverflowed(); }
-  uint64_t CodeOverflow() const { return builder_ ? builder_->CodeOverflow() : 0; }
-  void FixUp() {
-    if (builder_) builder_->FixUp();
   }
 
   // --- compiled file (ScriptImageCodec) ---
@@ -167,9 +106,6 @@ public:
   ScriptValue* ResolveReference(const ScriptValue* ref, uint32_t count) {
     return machine_.ResolveReference(ref, count);
   }
-  ScriptValue* NewArray(int32_t n) { return machine_.NewArray(n); }
-  bool FreeArray(ScriptValue* first) { return machine_.FreeArray(first); }
-  bool IsArray(const ScriptValue* first) const { return machine_.IsArray(first); }
   bool Verify() { return machine_.Verify(); }
   bool CheckCode() { return machine_.CheckCode(); }
   ScriptRunState& RunState() { return machine_.RunState(); }

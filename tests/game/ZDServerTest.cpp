@@ -124,7 +124,7 @@ TEST_F(ZDServerTest, StandsAloneWithItsOwnManagersConsoleAndScript) {
     ScriptVM* vm = server.OwnScriptProgram()->Program();
     for (const char* name : {"strlen", "DestroyTimer", "Database_Find", "Database_BeginSynchronize",
                              "LocalServer_Create", "NewObject", "Create_C_Joins", "GetGameSpeed"}) {
-      const int32_t index = vm->FindNative(name);
+      const int32_t index = vm->Image().FindNative(name);
       ASSERT_GE(index, 0) << name;
       EXPECT_NE(vm->Native(static_cast<uint32_t>(index))->Callback(), nullptr) << name;
     }

@@ -63,20 +63,20 @@ public:
     for (const std::string& n : NativeNames()) {
       NativeFunction* f = NativeFunction::Create(&image_);
       f->SetName(n.c_str());
-      image_.AddNative(f);
+      image_.Image().AddNative(f);
     }
   }
 
   // Adds an interface module of the handlers; returns its module index.
   uint32_t Interface(const std::string& name, const std::vector<HandlerSpec>& handlers) {
     ScriptModule* module = ScriptModule::Create(image_.GetBlock(), name.c_str());
-    int32_t index = image_.AddModule(module);
+    int32_t index = image_.Image().AddModule(module);
     for (const HandlerSpec& h : handlers) module->AddEntry(Emit(h), h.name.c_str());
     return static_cast<uint32_t>(index);
   }
 
   std::unique_ptr<ScriptVM> Load(MemoryBlock* block) {
-    image_.FixUp();
+    image_.Builder()->FixUp();
     void* data = nullptr;
     size_t size = 0;
     EXPECT_EQ(image_.SaveToMemory(&data, &size, false), 0);
@@ -87,7 +87,7 @@ public:
   }
 
 private:
-  int32_t NativeIndex(const std::string& name) { return image_.FindNative(name.c_str()); }
+  int32_t NativeIndex(const std::string& name) { return image_.Image().FindNative(name.c_str()); }
 
   ScriptSymbol* Emit(const HandlerSpec& h) {
     auto& params = paramStore_.emplace_back(h.params.size());
@@ -103,27 +103,27 @@ private:
     s.frameSize = s.count;
     s.members = params.empty() ? nullptr : params.data();
     s.memberCount = s.count;
-    image_.EmitSymbol(OpEnter, &s);
+    image_.Builder()->EmitSymbol(OpEnter, &s);
     for (const HandlerStep& step : h.body) {
       if (step.kind == HandlerStep::NoteArgs) {
-        image_.EmitText(OpPushString, step.text.c_str());
+        image_.Builder()->EmitText(OpPushString, step.text.c_str());
         for (int32_t j = 0; j < s.count; ++j) {
           ScriptSymbol p;
           p.kind = SYMBOL_LOCAL;
           p.address = j;
-          image_.EmitSymbol(OpPushVar, &p);
+          image_.Builder()->EmitSymbol(OpPushVar, &p);
         }
-        image_.EmitPair(OpCallNative, NativeIndex("Note"), s.count + 1);
+        image_.Builder()->EmitPair(OpCallNative, NativeIndex("Note"), s.count + 1);
       } else {
-        image_.EmitPair(OpCallNative, NativeIndex("GetThis"), 0);
-        image_.EmitPair(OpCallNative, NativeIndex(step.text), 1);
+        image_.Builder()->EmitPair(OpCallNative, NativeIndex("GetThis"), 0);
+        image_.Builder()->EmitPair(OpCallNative, NativeIndex(step.text), 1);
       }
-      image_.EmitOp(OpPop, 0);
+      image_.Builder()->EmitOp(OpPop, 0);
     }
     ScriptValue r;
     r.SetInt(h.result);
-    image_.EmitValue(OpPushConst, r);
-    image_.EmitSymbol(OpReturnValue, &s);
+    image_.Builder()->EmitValue(OpPushConst, r);
+    image_.Builder()->EmitSymbol(OpReturnValue, &s);
     return &s;
   }
 
@@ -171,7 +171,7 @@ protected:
 
   // Calls a GUI native through the program's record.
   ScriptValue CallNative(const char* name, std::vector<ScriptValue> args) {
-    NativeFunction* f = vm_->Native(static_cast<uint32_t>(vm_->FindNative(name)));
+    NativeFunction* f = vm_->Native(static_cast<uint32_t>(vm_->Image().FindNative(name)));
     EXPECT_NE(f, nullptr) << name;
     ScriptValue result;
     if (f != nullptr)

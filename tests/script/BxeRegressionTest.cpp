@@ -50,13 +50,13 @@ namespace {
 std::vector<uint8_t> StaleElementProgram() {
   ScriptVM vm(nullptr, 256, 16);
   ScriptSymbol g;
-  g.address = vm.AllocGlobals(1);
+  g.address = vm.Builder()->AllocGlobals(1);
   ScriptValue zero;
   zero.SetInt(0);
-  vm.SetGlobal(&g, zero);
-  auto op = [&](int32_t code, uint32_t word = 0) { vm.EmitOp(code, 0)->operand.SetWord(word); };
+  vm.Machine().SetGlobal(&g, zero);
+  auto op = [&](int32_t code, uint32_t word = 0) { vm.Builder()->EmitOp(code, 0)->operand.SetWord(word); };
   auto ref = [&](int32_t code, int32_t index, uint8_t mode) {
-    vm.EmitOp(code, 0)->operand.SetReference(static_cast<uint32_t>(index), mode);
+    vm.Builder()->EmitOp(code, 0)->operand.SetReference(static_cast<uint32_t>(index), mode);
   };
   static ScriptSymbol main;
   main.name = "Main";
@@ -69,22 +69,22 @@ std::vector<uint8_t> StaleElementProgram() {
   ref(OpPushArray, g.address, REF_GLOBAL);
   ScriptValue c;
   c.SetInt(0);
-  vm.EmitValue(OpPushConst, c);
+  vm.Builder()->EmitValue(OpPushConst, c);
   op(OpAddIndex);
   op(OpNop);  // was OpLoadThrough
   ref(OpStore, 0, REF_FRAME);  // p = n.m0
   ref(OpPushVar, g.address, REF_GLOBAL);
   op(OpFreeArray);
-  vm.EmitValue(OpPushConst, c);
+  vm.Builder()->EmitValue(OpPushConst, c);
   ref(OpStore, g.address, REF_GLOBAL);  // delete n
   ref(OpPushVar, 0, REF_FRAME);
-  vm.EmitText(OpPushString, "!");
+  vm.Builder()->EmitText(OpPushString, "!");
   op(OpStoreThrough);  // was OpConcat
   c.SetInt(1);
-  vm.EmitValue(OpPushConst, c);
+  vm.Builder()->EmitValue(OpPushConst, c);
   op(OpReturnValue, 1);
-  vm.AddExport(&main);
-  vm.FixUp();
+  vm.Image().AddExport(&main);
+  vm.Builder()->FixUp();
   return bxefuzz::SaveBytes(vm);
 }
 
@@ -113,7 +113,7 @@ TEST_F(BxeRegressionTest, AnElementAddressKeptPastItsArrayFaults) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("store through a value that is not an array element or whose array no longer exists"), std::string::npos)
         << errors[0];
-    EXPECT_EQ(vm.Sp(), 0u);
+    EXPECT_EQ(vm.Machine().Sp(), 0u);
   }
   SetScriptErrorHook(previous, previousContext);
 }

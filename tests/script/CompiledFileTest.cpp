@@ -63,25 +63,25 @@ protected:
                     int extraEntries = 0) {
     ScriptValue v;
     ScriptSymbol g;
-    g.address = vm.AllocGlobals(1);
+    g.address = vm.Builder()->AllocGlobals(1);
     v.SetString("ab");
-    vm.SetGlobal(&g, v);
-    g.address = vm.AllocGlobals(1);
+    vm.Machine().SetGlobal(&g, v);
+    g.address = vm.Builder()->AllocGlobals(1);
     v.SetInt(7);
-    vm.SetGlobal(&g, v);
+    vm.Machine().SetGlobal(&g, v);
     for (int i = 0; i < extraGlobals; ++i) {
-      g.address = vm.AllocGlobals(1);
+      g.address = vm.Builder()->AllocGlobals(1);
       v.SetFloat(0.5f + static_cast<float>(i));
-      vm.SetGlobal(&g, v);
+      vm.Machine().SetGlobal(&g, v);
     }
-    vm.AddFile("/src/game.bnd");
+    vm.Image().AddFile("/src/game.bnd");
 
     const char* natives[] = {"print", "rand", "Gui_Post"};
     for (const char* name : natives) {
       NativeFunction* n = NativeFunction::Create(&vm);
       n->SetName(name);
       n->SetArgCount(static_cast<int32_t>(std::strlen(name)));
-      vm.AddNative(n);
+      vm.Image().AddNative(n);
     }
 
     // Two functions: main (0 params) at 1 and f (2 params) further on.
@@ -92,31 +92,31 @@ protected:
     symbols_[1] = Function("OnClick", 0, 2);
     symbols_[1].members = params;
     symbols_[1].memberCount = 2;
-    vm.EmitSymbol(OpEnter, &symbols_[0]);
-    vm.EmitText(OpPushString, "hello");
-    vm.EmitPair(OpCallNative, 0, 1);
+    vm.Builder()->EmitSymbol(OpEnter, &symbols_[0]);
+    vm.Builder()->EmitText(OpPushString, "hello");
+    vm.Builder()->EmitPair(OpCallNative, 0, 1);
     ScriptValue c;
     c.SetFloat(-1.25f);
-    vm.EmitValue(OpPushConst, c);
+    vm.Builder()->EmitValue(OpPushConst, c);
     ScriptSymbol global;
     global.address = 1;
-    vm.EmitSymbol(OpPushVar, &global);
-    vm.EmitSymbol(OpCall, &symbols_[1]);
-    vm.EmitSymbol(OpReturn, &symbols_[0]);
+    vm.Builder()->EmitSymbol(OpPushVar, &global);
+    vm.Builder()->EmitSymbol(OpCall, &symbols_[1]);
+    vm.Builder()->EmitSymbol(OpReturn, &symbols_[0]);
     symbols_[1].address = static_cast<int32_t>(vm.Pc());
-    vm.EmitSymbol(OpEnter, &symbols_[1]);
-    vm.EmitOp(OpJump, static_cast<int32_t>(vm.Pc()) + 1);
-    vm.EmitSymbol(OpReturnValue, &symbols_[1]);
+    vm.Builder()->EmitSymbol(OpEnter, &symbols_[1]);
+    vm.Builder()->EmitOp(OpJump, static_cast<int32_t>(vm.Pc()) + 1);
+    vm.Builder()->EmitSymbol(OpReturnValue, &symbols_[1]);
 
-    vm.AddExport(&symbols_[0]);
-    vm.AddExport(&symbols_[1]);
+    vm.Image().AddExport(&symbols_[0]);
+    vm.Image().AddExport(&symbols_[1]);
     ScriptModule* iface = ScriptModule::Create(vm.GetBlock(), "Clickable");
-    vm.AddModule(iface);
+    vm.Image().AddModule(iface);
     iface->AddEntry(&symbols_[1], "OnClick");
     for (int e = 0; e < extraEntries; ++e) iface->AddEntry(&symbols_[0], "Extra");
     for (int m = 0; m < extraModules; ++m)
-      vm.AddModule(ScriptModule::Create(vm.GetBlock(), "More"));
-    vm.FixUp();
+      vm.Image().AddModule(ScriptModule::Create(vm.GetBlock(), "More"));
+    vm.Builder()->FixUp();
   }
 
   Bytes Save(ScriptVM& vm, bool compress) {
@@ -228,12 +228,12 @@ TEST_F(CompiledFileTest, SavedAndReloadedImageIsIdentical) {
   EXPECT_EQ(std::memcmp(loaded.Strings()->Buffer(), built.Strings()->Buffer(),
                         built.Strings()->BytesUsed()),
             0);
-  EXPECT_STREQ(loaded.FileName(0), "/src/game.bnd");
+  EXPECT_STREQ(loaded.Image().FileName(0), "/src/game.bnd");
   EXPECT_STREQ(loaded.Strings()->Get(1), "hello");
 
   // Modules and entries, in order, with names, parameter ids and addresses.
   ASSERT_EQ(loaded.ModuleCount(), built.ModuleCount());
-  EXPECT_EQ(loaded.CurrentModule(), loaded.GetModule(0));
+  EXPECT_EQ(loaded.Image().CurrentModule(), loaded.GetModule(0));
   for (uint32_t m = 0; m < built.ModuleCount(); ++m) {
     ScriptModule* a = built.GetModule(m);
     ScriptModule* b = loaded.GetModule(m);
@@ -353,7 +353,7 @@ TEST_F(CompiledFileTest, ReloadKeepsGlobalsAndBindingsAndGrowsTables) {
     BuildProgram(vm, 1, 40, 40);
     NativeFunction* moved = NativeFunction::Create(&vm);
     moved->SetName("Gui_Post");
-    vm.AddNative(moved);
+    vm.Image().AddNative(moved);
     second = Save(vm, true);
   }
   ASSERT_EQ(live.LoadFromMemory(second.data(), second.size(), "second"), 0);
@@ -636,14 +636,14 @@ TEST_F(CompiledFileTest, UnknownChunksAreSkippedAndOperandsCannotClaimStorage) {
   EXPECT_STREQ(vm.Code()[1].operand.Text(), "");
   EXPECT_FALSE(vm.Code()[2].operand.IsVmObject());
   EXPECT_EQ(vm.Code()[2].operand.Handle(), fake);
-  EXPECT_EQ(vm.CurrentModule(), nullptr);  // a file without modules
+  EXPECT_EQ(vm.Image().CurrentModule(), nullptr);  // a file without modules
 }
 
 TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {
   LogCapture log;
   ScriptVM vm(block_, 2, 2);
-  vm.EmitOp(OpPop, 0);
-  vm.EmitOp(OpPop, 0);
+  vm.Builder()->EmitOp(OpPop, 0);
+  vm.Builder()->EmitOp(OpPop, 0);
   void* data = nullptr;
   size_t size = 0;
   EXPECT_NE(vm.SaveToMemory(&data, &size), 0);

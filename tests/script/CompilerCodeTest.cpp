@@ -110,10 +110,10 @@ TEST_F(CompilerCodeTest, JumpsDoNotLandOnJumps) {
       << report_;
   int jumps = 0;
   for (uint32_t i = 1; i < image_->Pc(); ++i) {
-    const ScriptInstruction* ins = image_->Instruction(i);
+    const ScriptInstruction* ins = image_->Image().Instruction(i);
     if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
     ++jumps;
-    EXPECT_NE(image_->Instruction(ins->operand.Word())->op, OpJump) << "jump at " << i;
+    EXPECT_NE(image_->Image().Instruction(ins->operand.Word())->op, OpJump) << "jump at " << i;
   }
   EXPECT_GT(jumps, 8);
   ScriptValue result;
@@ -223,7 +223,7 @@ TEST_F(CompilerCodeTest, LocalDynamicArrayTakesOneSlot) {
   const std::vector<int32_t> ops = Ops();
   const auto enter = std::find(ops.begin(), ops.end(), OpEnter);
   ASSERT_NE(enter, ops.end());
-  EXPECT_EQ(image_->Instruction(static_cast<uint32_t>(enter - ops.begin()) + 1)->operand.Word(), 2u);
+  EXPECT_EQ(image_->Image().Instruction(static_cast<uint32_t>(enter - ops.begin()) + 1)->operand.Word(), 2u);
   ScriptValue result;
   Run("Main", {}, &result);
   EXPECT_EQ(result.Int(), 5);
@@ -265,7 +265,7 @@ TEST_F(CompilerCodeTest, StructureSizesFollowTheSizeRule) {
                       "var S3 one; var i32x after; var S11 two; var i32x last;\n"
                       "export func void Main() { after = 1; last = 2; }\n"))
       << report_;
-  EXPECT_EQ(image_->GlobalsUsed(), 3u + 1u + 11u + 1u);
+  EXPECT_EQ(image_->Builder()->GlobalsUsed(), 3u + 1u + 11u + 1u);
 }
 
 TEST_F(CompilerCodeTest, FullGlobalTableAndFullCodeAreErrors) {
@@ -396,10 +396,10 @@ TEST_F(CompilerCodeTest, MessagesTakeTheNameAndTheirArguments) {
       << report_;
   bool found = false;
   for (uint32_t i = 1; i < image_->Pc(); ++i) {
-    const ScriptInstruction* ins = image_->Instruction(i);
+    const ScriptInstruction* ins = image_->Image().Instruction(i);
     if (ins->op != OpCallNative) continue;
     found = true;
-    EXPECT_EQ(ins->operand.Word(), static_cast<uint32_t>(image_->FindNative("NetClient_Send")));
+    EXPECT_EQ(ins->operand.Word(), static_cast<uint32_t>(image_->Image().FindNative("NetClient_Send")));
     EXPECT_EQ(ins->operand.Count(), 4);
   }
   EXPECT_TRUE(found);

@@ -103,7 +103,7 @@ protected:
   // Opcodes emitted from the first instruction to the end of the code.
   std::vector<int32_t> Ops() const {
     std::vector<int32_t> ops;
-    for (uint32_t i = 1; i < image_->Pc(); ++i) ops.push_back(image_->Instruction(i)->op);
+    for (uint32_t i = 1; i < image_->Pc(); ++i) ops.push_back(image_->Image().Instruction(i)->op);
     return ops;
   }
 

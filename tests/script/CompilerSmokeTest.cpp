@@ -95,7 +95,7 @@ TEST_F(CompilerSmokeTest, NestedStructuresTakeTheSlotsTheirMembersUse) {
             "  FOO p.c[0].in.in.in.in.in.in.in.in.v + g.c[1].in.in.in.in.in.in.in.in.v;\n"
             "}\n";
   ASSERT_TRUE(Compile(source, 0x4000, 16)) << report_;
-  EXPECT_EQ(image_->GlobalsUsed(), 4u);
+  EXPECT_EQ(image_->Builder()->GlobalsUsed(), 4u);
   EXPECT_EQ(Run("Main"), "18\n");
   EXPECT_TRUE(faults_.empty()) << (faults_.empty() ? "" : faults_[0]);
 }

@@ -17,13 +17,13 @@ protected:
   // by Main's arguments.
   std::unique_ptr<ScriptVM> Program() {
     ScriptAssembler a(block_);
-    uint16_t file = static_cast<uint16_t>(a.Image().AddFile("/src/race.bnd"));
+    uint16_t file = static_cast<uint16_t>(a.Program().Image().AddFile("/src/race.bnd"));
     int32_t look = a.Native("Look", 0);
     uint32_t g = a.Here();
-    a.Image().EmitText(OpPushFrame, "g");
-    a.Image().EmitText(OpWatchParam, "n");
+    a.Program().Builder()->EmitText(OpPushFrame, "g");
+    a.Program().Builder()->EmitText(OpWatchParam, "n");
     a.Op(OpEnter, 1);
-    a.Image().EmitText(OpWatchLocal, "k");
+    a.Program().Builder()->EmitText(OpWatchLocal, "k");
     a.Op(OpEnterLine, 20, file);
     a.Int(77);
     a.Ref(OpStore, 1, REF_FRAME);
@@ -35,7 +35,7 @@ protected:
     a.Op(OpReturnValue, 2);
 
     uint32_t f = a.Here();
-    a.Image().EmitText(OpPushFrame, "f");
+    a.Program().Builder()->EmitText(OpPushFrame, "f");
     a.Op(OpEnter, 0);
     a.Op(OpEnterLine, 10, file);
     a.Op(OpCheckpoint);
@@ -65,12 +65,12 @@ protected:
     auto vm = a.Load(block_);
     vm->RegisterNative(&looked_, "Look", [](void* h, ScriptVM* vm, int32_t, ScriptValue*,
                                              ScriptValue*) {
-      DebugFrame* f = vm->Debugger()->Current();
+      DebugFrame* f = vm->Machine().Debugger()->Current();
       auto* seen = static_cast<std::string*>(h);
       *seen = std::string(f->function) + " " + std::to_string(f->paramCount) + " " +
               std::to_string(f->localCount) + " " + std::to_string(f->params[0].value->Int()) +
               " " + std::to_string(f->locals[0].value->Int()) + " " +
-              std::to_string(vm->Debugger()->Depth());
+              std::to_string(vm->Machine().Debugger()->Depth());
       return 0;
     });
     return vm;
@@ -112,7 +112,7 @@ TEST_F(DebuggerTest, CountersDecideWhatIsWritten) {
             "/src/race.bnd(21):\t <- /f/g\n"
             "/src/race.bnd(12):\t *step*\n"
             "/src/race.bnd(12):\t <- /f\n");
-  ScriptDebugger* d = vm->Debugger();
+  ScriptDebugger* d = vm->Machine().Debugger();
   EXPECT_EQ(d->Depth(), 0);
   EXPECT_EQ(d->Current(), nullptr);
   EXPECT_EQ(d->TraceCounter(), 0);
@@ -125,7 +125,7 @@ TEST_F(DebuggerTest, WatchesPointAtTheFramesValues) {
   auto vm = Program();
   RunMain(*vm, 0, 0);
   EXPECT_EQ(looked_, "g 1 1 5 77 2");
-  ScriptDebugger* d = vm->Debugger();
+  ScriptDebugger* d = vm->Machine().Debugger();
   EXPECT_EQ(d->Depth(), 0);
   EXPECT_EQ(d->Frame(0)->function, nullptr);
   EXPECT_EQ(d->Frame(1)->paramCount, 0);

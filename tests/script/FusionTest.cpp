@@ -85,10 +85,10 @@ class FusionTest : public ScriptVmFixture {
 protected:
   // Saves the image once and loads it twice: fused and plain.
   void Load(ScriptAssembler& a) {
-    a.Image().FixUp();
+    a.Program().Builder()->FixUp();
     void* data = nullptr;
     size_t size = 0;
-    ASSERT_EQ(a.Image().SaveToMemory(&data, &size, false), 0);
+    ASSERT_EQ(a.Program().SaveToMemory(&data, &size, false), 0);
     fused_ = std::make_unique<ScriptVM>(block_, 1024);
     plain_ = std::make_unique<ScriptVM>(block_, 1024);
     ASSERT_EQ(fused_->LoadFromMemory(data, size, "fused.bxe"), 0);
@@ -110,7 +110,7 @@ protected:
     std::vector<ScriptValue> all = Operands();
     all.push_back(Text("12"));
     ScriptValue array;
-    array.SetVmObject(fused_->NewArray(2));
+    array.SetVmObject(fused_->Machine().NewArray(2));
     all.push_back(array);
     return all;
   }

@@ -79,8 +79,8 @@ TEST_F(InterpreterTest, FunctionOfTwoArgumentsAndOneLocal) {
   } seen;
   vm->RegisterNative(&seen, "Peek", [](void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
     auto* f = static_cast<Frame*>(h);
-    f->sp = vm->Sp();
-    for (int i = 0; i < 5; ++i) f->slots[i].Assign(*vm->StackSlot(vm->Sp() - 5 + i));
+    f->sp = vm->Machine().Sp();
+    for (int i = 0; i < 5; ++i) f->slots[i].Assign(*vm->Machine().StackSlot(vm->Machine().Sp() - 5 + i));
     return 0;
   });
 
@@ -92,8 +92,8 @@ TEST_F(InterpreterTest, FunctionOfTwoArgumentsAndOneLocal) {
   ASSERT_EQ(vm->Run(add, 2, args, &r), 0);
   EXPECT_EQ(r.Type(), SVT_INT);
   EXPECT_EQ(r.Int(), 12);
-  EXPECT_EQ(vm->Sp(), 0u);
-  EXPECT_EQ(vm->Bp(), 0u);
+  EXPECT_EQ(vm->Machine().Sp(), 0u);
+  EXPECT_EQ(vm->Machine().Bp(), 0u);
   EXPECT_EQ(vm->Pc(), 0u);
   // Called from the host with SP 0: the frame starts at slot 0.
   EXPECT_EQ(seen.sp, 5u);
@@ -109,7 +109,7 @@ TEST_F(InterpreterTest, FunctionOfTwoArgumentsAndOneLocal) {
   // Called by OpCall above a temporary of Main's.
   ASSERT_EQ(vm->Call("Main", 0, nullptr, &r), 0);
   EXPECT_EQ(r.Int(), 112);
-  EXPECT_EQ(vm->Sp(), 0u);
+  EXPECT_EQ(vm->Machine().Sp(), 0u);
   EXPECT_EQ(seen.slots[0].Int(), 5);
   EXPECT_EQ(seen.slots[4].Mode(), REF_CODE);
   EXPECT_TRUE(errors_.empty());
@@ -215,7 +215,7 @@ TEST_F(InterpreterTest, InstructionTable) {
         EXPECT_STREQ(r.Text(), c.expected.s);
         break;
     }
-    EXPECT_EQ(vm->Sp(), 0u);
+    EXPECT_EQ(vm->Machine().Sp(), 0u);
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(InterpreterTest, JumpsTestThePayloadBits) {
     ASSERT_EQ(vm->Call("IfNotZero", 1, &c.v, &r), 0);
     EXPECT_EQ(r.Int(), 1 - c.taken) << c.v.Word();
   }
-  EXPECT_EQ(vm->Sp(), 0u);
+  EXPECT_EQ(vm->Machine().Sp(), 0u);
 }
 
 TEST_F(InterpreterTest, ReturnsAndNativeResults) {
@@ -280,7 +280,7 @@ TEST_F(InterpreterTest, ReturnsAndNativeResults) {
   EXPECT_EQ(r.Type(), SVT_NONE);
   // A null result runs the entry and drops what it gave.
   EXPECT_EQ(vm->Call("FromNative", 0, nullptr, nullptr), 0);
-  EXPECT_EQ(vm->Sp(), 0u);
+  EXPECT_EQ(vm->Machine().Sp(), 0u);
 }
 
 // A joined text is cut at 2,047 characters with one log line, whichever
@@ -518,7 +518,7 @@ TEST_F(InterpreterTest, VariablesCopiesAndArrays) {
   EXPECT_EQ(ScriptArrayTable::Count(first), 3);
   EXPECT_EQ(first[2].Int(), 42);
   EXPECT_EQ(first[0].Type(), SVT_NONE);
-  EXPECT_TRUE(vm->IsArray(first));
+  EXPECT_TRUE(vm->Machine().IsArray(first));
   EXPECT_EQ(vm->ResolveReference(vm->Global(arr), 3), first);
   EXPECT_EQ(vm->ResolveReference(vm->Global(arr), 4), nullptr);
   // An element's address (a structure inside the array) names the values
@@ -528,7 +528,7 @@ TEST_F(InterpreterTest, VariablesCopiesAndArrays) {
   EXPECT_EQ(vm->ResolveReference(&element, 2), first + 1);
   EXPECT_EQ(vm->ResolveReference(&element, 3), nullptr);
   ASSERT_EQ(vm->Call("Delete", 0, nullptr, nullptr), 0);
-  EXPECT_FALSE(vm->IsArray(first));
+  EXPECT_FALSE(vm->Machine().IsArray(first));
 
   ScriptValue three;
   three.SetInt(3);
@@ -539,7 +539,7 @@ TEST_F(InterpreterTest, VariablesCopiesAndArrays) {
   ASSERT_EQ(vm->Call("Sized", 1, &three, &r), 0);
   EXPECT_TRUE(r.IsVmObject());  // left live: the image frees it at its end
   EXPECT_TRUE(errors_.empty());
-  EXPECT_EQ(vm->Sp(), 0u);
+  EXPECT_EQ(vm->Machine().Sp(), 0u);
 }
 
 TEST_F(InterpreterTest, FunctionPointersAndSkippedOpcodes) {
@@ -581,7 +581,7 @@ TEST_F(InterpreterTest, PrintAndAssertWriteTheirLines) {
   ScriptValue text;
   text.SetString("global text");
   int32_t g = a.Global(text);
-  int32_t file = a.Image().AddFile("/src/game.bnd");
+  int32_t file = a.Program().Image().AddFile("/src/game.bnd");
   a.Function("Main", 0, 0);
   a.Int(7);
   a.Op(OpPrint);
@@ -591,7 +591,7 @@ TEST_F(InterpreterTest, PrintAndAssertWriteTheirLines) {
   a.Op(OpPrint);
   ScriptValue ref;
   ref.SetReference(static_cast<uint32_t>(g), REF_GLOBAL);
-  a.Image().EmitValue(OpPushConst, ref);
+  a.Program().Builder()->EmitValue(OpPushConst, ref);
   a.Op(OpPrint);
   a.Op(OpNewArray, 1);
   a.Op(OpPrint);  // an array prints nothing
@@ -635,14 +635,14 @@ TEST_F(InterpreterTest, NativeReentersTheScript) {
     auto* s = static_cast<Seen*>(h);
     s->before0 = vm->Arg(0)->Int();
     s->before1 = args[1].Int();
-    s->bp = vm->Bp();
+    s->bp = vm->Machine().Bp();
     ScriptValue x, r;
     x.SetInt(21);
     vm->Call("Twice", 1, &x, &r);
     s->inner = r.Int();
     s->after0 = vm->Arg(0)->Int();
     s->after1 = vm->Arg(1)->Int();
-    EXPECT_EQ(vm->Bp(), s->bp);
+    EXPECT_EQ(vm->Machine().Bp(), s->bp);
     EXPECT_EQ(argc, 2);
     result->SetInt(s->after0 * 100 + s->after1 + s->inner);
     return 0;
@@ -656,7 +656,7 @@ TEST_F(InterpreterTest, NativeReentersTheScript) {
   EXPECT_EQ(seen.after0, 3);
   EXPECT_EQ(seen.after1, 4);
   EXPECT_EQ(r.Int(), 1000 + 304 + 42);
-  EXPECT_EQ(vm->Sp(), 0u);
+  EXPECT_EQ(vm->Machine().Sp(), 0u);
   EXPECT_EQ(vm->Pc(), 0u);
   EXPECT_TRUE(errors_.empty());
 }
@@ -673,14 +673,14 @@ TEST_F(InterpreterTest, NativeBindingAndReferenceArguments) {
   // A local pair passed by reference: frame index made absolute.
   ScriptValue ref;
   ref.SetReference(0, REF_STACK);
-  a.Image().EmitValue(OpPushConst, ref);
+  a.Program().Builder()->EmitValue(OpPushConst, ref);
   a.Op(OpAddFrameBase);
   a.Op(OpCallNative, static_cast<uint32_t>(pair), 1);
   a.Op(OpPop);
   // The global pair, by its slot.
   ScriptValue gref;
   gref.SetReference(static_cast<uint32_t>(g), REF_GLOBAL);
-  a.Image().EmitValue(OpPushConst, gref);
+  a.Program().Builder()->EmitValue(OpPushConst, gref);
   a.Op(OpCallNative, static_cast<uint32_t>(pair) + 1, 1);
   a.Op(OpPop);
   a.Ref(OpPushVar, 0, REF_FRAME);

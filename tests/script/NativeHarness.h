@@ -42,7 +42,7 @@ public:
       NativeFunction* record = NativeFunction::Create(&vm_);
       ASSERT_NE(record, nullptr);
       ASSERT_TRUE(record->SetName(name));
-      ASSERT_GE(vm_.AddNative(record), 0);
+      ASSERT_GE(vm_.Image().AddNative(record), 0);
     }
   }
 
@@ -51,14 +51,14 @@ public:
   void SetLendTexts(bool lend) { lend_ = lend; }
 
   bool IsBound(const char* name) const {
-    int32_t i = vm_.FindNative(name);
+    int32_t i = vm_.Image().FindNative(name);
     return i >= 0 && vm_.Native(static_cast<uint32_t>(i))->Callback() != nullptr;
   }
 
   // Runs the native named name with args; the result value comes back.
   ScriptValue Call(const char* name, std::initializer_list<ScriptValue> args) {
     ScriptValue result;
-    int32_t index = vm_.FindNative(name);
+    int32_t index = vm_.Image().FindNative(name);
     EXPECT_GE(index, 0) << name << " is not declared";
     if (index < 0) return result;
     NativeFunction* record = vm_.Native(static_cast<uint32_t>(index));
@@ -66,7 +66,7 @@ public:
     const uint32_t base = 4;  // as if a caller's frame lay below
     uint32_t argc = 0;
     for (const ScriptValue& a : args) {
-      ScriptValue* slot = vm_.StackSlot(base + argc++);
+      ScriptValue* slot = vm_.Machine().StackSlot(base + argc++);
       // A lent text is a view of the caller's text, as the interpreter
       // hands it to a native that borrows texts.
       if (lend_ && record->BorrowsTexts() && a.Type() == SVT_STRING)
@@ -74,16 +74,16 @@ public:
       else
         *slot = a;
     }
-    uint32_t savedBp = vm_.Bp(), savedSp = vm_.Sp();
-    vm_.SetBp(base);
-    vm_.SetSp(base + argc);
+    uint32_t savedBp = vm_.Machine().Bp(), savedSp = vm_.Machine().Sp();
+    vm_.Machine().SetBp(base);
+    vm_.Machine().SetSp(base + argc);
     int32_t savedArgc = vm_.RunState().nativeArgc;
     vm_.RunState().nativeArgc = static_cast<int32_t>(argc);
-    record->Call(static_cast<int32_t>(argc), vm_.StackSlot(base), &result);
+    record->Call(static_cast<int32_t>(argc), vm_.Machine().StackSlot(base), &result);
     vm_.RunState().nativeArgc = savedArgc;
-    vm_.SetBp(savedBp);
-    vm_.SetSp(savedSp);
-    for (uint32_t i = 0; i < argc; ++i) vm_.StackSlot(base + i)->Clear();
+    vm_.Machine().SetBp(savedBp);
+    vm_.Machine().SetSp(savedSp);
+    for (uint32_t i = 0; i < argc; ++i) vm_.Machine().StackSlot(base + i)->Clear();
     return result;
   }
 

@@ -58,7 +58,7 @@ TEST_F(ImageTest, FreshCompileTimeImage) {
   ASSERT_EQ(vm.ModuleCount(), 1u);
   EXPECT_STREQ(vm.GetModule(0)->Name(), "<export>");
   EXPECT_EQ(vm.GetModule(0)->EntryCount(), 0u);
-  EXPECT_EQ(vm.CurrentModule(), vm.GetModule(0));
+  EXPECT_EQ(vm.Image().CurrentModule(), vm.GetModule(0));
   EXPECT_EQ(vm.CodeCount(), 100u);
   EXPECT_EQ(vm.GlobalCount(), 12u);
   EXPECT_EQ(vm.Code()[0].op, 0);
@@ -76,26 +76,26 @@ TEST_F(ImageTest, LookupsByIndexAreBounded) {
   EXPECT_NE(vm.Global(3), nullptr);
   EXPECT_EQ(vm.Strings()->Get(1), nullptr);
   EXPECT_STREQ(vm.Strings()->Get(0), "one");
-  EXPECT_EQ(vm.FileName(7), nullptr);
+  EXPECT_EQ(vm.Image().FileName(7), nullptr);
   EXPECT_EQ(vm.Native(0), nullptr);
-  EXPECT_EQ(vm.Instruction(10), nullptr);
-  EXPECT_EQ(vm.StackSlot(0), nullptr);  // a compile-time image has no stack
+  EXPECT_EQ(vm.Image().Instruction(10), nullptr);
+  EXPECT_EQ(vm.Machine().StackSlot(0), nullptr);  // a compile-time image has no stack
 
   ScriptVM run(block_, 8);
-  EXPECT_EQ(run.CurrentModule(), nullptr);  // nothing loaded yet
+  EXPECT_EQ(run.Image().CurrentModule(), nullptr);  // nothing loaded yet
   EXPECT_EQ(run.StackCount(), 8u);
-  EXPECT_EQ(run.StackSlot(8), nullptr);
-  EXPECT_EQ(run.StackSlot(7)->Mode(), SCRIPT_MODE_FRESH);
+  EXPECT_EQ(run.Machine().StackSlot(8), nullptr);
+  EXPECT_EQ(run.Machine().StackSlot(7)->Mode(), SCRIPT_MODE_FRESH);
 }
 
 TEST_F(ImageTest, AllocGlobalsRefusesTheLastSlotAndReportsFullTable) {
   LogCapture log;
   ScriptVM vm(block_, 4, 12);
-  EXPECT_EQ(vm.AllocGlobals(10), 0);
-  EXPECT_EQ(vm.AllocGlobals(2), -1);  // 10 + 2 reaches the capacity
+  EXPECT_EQ(vm.Builder()->AllocGlobals(10), 0);
+  EXPECT_EQ(vm.Builder()->AllocGlobals(2), -1);  // 10 + 2 reaches the capacity
   EXPECT_NE(log.text.find("global table is full"), std::string::npos);
-  EXPECT_EQ(vm.AllocGlobals(1), 10);
-  EXPECT_EQ(vm.GlobalsUsed(), 11u);
+  EXPECT_EQ(vm.Builder()->AllocGlobals(1), 10);
+  EXPECT_EQ(vm.Builder()->GlobalsUsed(), 11u);
 }
 
 TEST_F(ImageTest, SetGlobalByKind) {
@@ -105,33 +105,33 @@ TEST_F(ImageTest, SetGlobalByKind) {
   g.address = 2;
   ScriptValue v;
   v.SetString("init");
-  vm.SetGlobal(&g, v);
+  vm.Machine().SetGlobal(&g, v);
   EXPECT_STREQ(vm.Global(2)->Text(), "init");
   EXPECT_NE(vm.Global(2)->Text(), v.Text());
   g.address = 9;  // outside the table: nothing
-  vm.SetGlobal(&g, v);
+  vm.Machine().SetGlobal(&g, v);
   g.kind = SYMBOL_FUNCTION;
   g.address = 1;
-  vm.SetGlobal(&g, v);
+  vm.Machine().SetGlobal(&g, v);
   EXPECT_EQ(vm.Global(1)->Type(), SVT_NONE);
 
   ScriptVM run(block_, 6);
-  run.SetBp(2);
-  run.SetSp(5);
+  run.Machine().SetBp(2);
+  run.Machine().SetSp(5);
   ScriptSymbol local;
   local.kind = SYMBOL_LOCAL;
   local.address = 1;
   ScriptValue seven;
   seven.SetInt(7);
-  run.SetGlobal(&local, seven);
-  EXPECT_EQ(run.StackSlot(3)->Int(), 7);
+  run.Machine().SetGlobal(&local, seven);
+  EXPECT_EQ(run.Machine().StackSlot(3)->Int(), 7);
   local.kind = 2;
   local.address = -2;
-  run.SetGlobal(&local, seven);
-  EXPECT_EQ(run.StackSlot(3)->Int(), 7);
-  EXPECT_EQ(run.StackSlot(3)->Type(), SVT_INT);
+  run.Machine().SetGlobal(&local, seven);
+  EXPECT_EQ(run.Machine().StackSlot(3)->Int(), 7);
+  EXPECT_EQ(run.Machine().StackSlot(3)->Type(), SVT_INT);
   local.address = -9;  // below the stack: nothing
-  run.SetGlobal(&local, seven);
+  run.Machine().SetGlobal(&local, seven);
 }
 
 TEST_F(ImageTest, ModulesEntriesAndExports) {
@@ -142,8 +142,8 @@ TEST_F(ImageTest, ModulesEntriesAndExports) {
   ScriptSymbol f = Function("OnClick", 5, 2, 3);
   f.members = params;
   f.memberCount = 2;
-  vm.AddExport(&f);
-  vm.AddExport(&f);  // already there: unchanged
+  vm.Image().AddExport(&f);
+  vm.Image().AddExport(&f);  // already there: unchanged
   ScriptModule* exports = vm.GetModule(0);
   ASSERT_EQ(exports->EntryCount(), 1u);
   ModuleEntry* e = exports->FindEntry("OnClick");
@@ -156,7 +156,7 @@ TEST_F(ImageTest, ModulesEntriesAndExports) {
   EXPECT_EQ(exports->FindEntry("onclick"), nullptr);
 
   ScriptModule* iface = ScriptModule::Create(block_, "Clickable");
-  EXPECT_EQ(vm.AddModule(iface), 1);
+  EXPECT_EQ(vm.Image().AddModule(iface), 1);
   ScriptSymbol g = Function("Draw", 0, 0, 0);
   EXPECT_EQ(iface->AddEntry(&g, "Draw"), 0);
   EXPECT_EQ(iface->AddEntry(&g, "Draw"), 1);
@@ -165,13 +165,13 @@ TEST_F(ImageTest, ModulesEntriesAndExports) {
   // Addresses come from the symbols when the program is fixed up.
   g.address = 40;
   f.address = 30;
-  vm.FixUp();
+  vm.Builder()->FixUp();
   EXPECT_EQ(iface->Entry(0)->Address(), 40u);
   EXPECT_EQ(e->Address(), 30u);
 
   // Many modules and entries grow their arrays.
   for (int i = 0; i < 70; ++i) {
-    ASSERT_EQ(vm.AddModule(ScriptModule::Create(block_, "m")), i + 2);
+    ASSERT_EQ(vm.Image().AddModule(ScriptModule::Create(block_, "m")), i + 2);
     ASSERT_EQ(iface->AddEntry(&g, "x"), i + 2);
   }
 }
@@ -183,11 +183,11 @@ TEST_F(ImageTest, NativesBindByExactName) {
     NativeFunction* n = NativeFunction::Create(&vm);
     n->SetName(name);
     n->SetArgCount(1);
-    vm.AddNative(n);
+    vm.Image().AddNative(n);
   }
-  EXPECT_EQ(vm.FindNative("print"), 0);
-  EXPECT_EQ(vm.FindNative("rand"), 1);
-  EXPECT_EQ(vm.FindNative("Print"), -1);
+  EXPECT_EQ(vm.Image().FindNative("print"), 0);
+  EXPECT_EQ(vm.Image().FindNative("rand"), 1);
+  EXPECT_EQ(vm.Image().FindNative("Print"), -1);
   int calls = 0;
   vm.RegisterNative(&calls, "Print", Recorder);
   EXPECT_EQ(vm.Native(0)->Callback(), nullptr);
@@ -225,11 +225,11 @@ TEST_F(ImageTest, StringPoolGrowthAndFiles) {
   ScriptVM vm(block_, 4, 4);
   char cwd[512];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-  int32_t rel = vm.AddFile("scripts/game");
-  EXPECT_EQ(std::string(vm.FileName(rel)), std::string(cwd) + "/scripts/game");
+  int32_t rel = vm.Image().AddFile("scripts/game");
+  EXPECT_EQ(std::string(vm.Image().FileName(rel)), std::string(cwd) + "/scripts/game");
   for (const char* kept : {"/abs/x.bnd", "\\win\\y.bnd", "C:\\z.bnd"}) {
-    int32_t i = vm.AddFile(kept);
-    EXPECT_STREQ(vm.FileName(i), kept);
+    int32_t i = vm.Image().AddFile(kept);
+    EXPECT_STREQ(vm.Image().FileName(i), kept);
   }
 }
 
@@ -290,25 +290,25 @@ TEST_F(ImageTest, EmissionAndFixUp) {
   var.frameSize = 9;
   var.count = 4;
 
-  ScriptInstruction* call = vm.EmitSymbol(OpCall, &f);
-  ScriptInstruction* enter = vm.EmitSymbol(OpEnter, &f);
-  ScriptInstruction* ret = vm.EmitSymbol(OpReturnValue, &f);
-  ScriptInstruction* fp = vm.EmitSymbol(OpPushFunction, &f);
-  ScriptInstruction* push = vm.EmitSymbol(OpPushVar, &var);
-  ScriptInstruction* indirect = vm.EmitSymbol(OpCallIndirect, &var);
-  ScriptInstruction* text = vm.EmitText(OpPushString, "hi");
-  ScriptInstruction* jump = vm.EmitOp(OpJump, 17);
-  ScriptInstruction* pop = vm.EmitOp(OpPop, 99);  // takes no operand
-  ScriptInstruction* native = vm.EmitPair(OpCallNative, 4, 2);
+  ScriptInstruction* call = vm.Builder()->EmitSymbol(OpCall, &f);
+  ScriptInstruction* enter = vm.Builder()->EmitSymbol(OpEnter, &f);
+  ScriptInstruction* ret = vm.Builder()->EmitSymbol(OpReturnValue, &f);
+  ScriptInstruction* fp = vm.Builder()->EmitSymbol(OpPushFunction, &f);
+  ScriptInstruction* push = vm.Builder()->EmitSymbol(OpPushVar, &var);
+  ScriptInstruction* indirect = vm.Builder()->EmitSymbol(OpCallIndirect, &var);
+  ScriptInstruction* text = vm.Builder()->EmitText(OpPushString, "hi");
+  ScriptInstruction* jump = vm.Builder()->EmitOp(OpJump, 17);
+  ScriptInstruction* pop = vm.Builder()->EmitOp(OpPop, 99);  // takes no operand
+  ScriptInstruction* native = vm.Builder()->EmitPair(OpCallNative, 4, 2);
   ScriptValue c;
   c.SetFloat(1.5f);
-  ScriptInstruction* konst = vm.EmitValue(OpPushConst, c);
-  EXPECT_EQ(vm.LastInstruction(), konst);
+  ScriptInstruction* konst = vm.Builder()->EmitValue(OpPushConst, c);
+  EXPECT_EQ(vm.Builder()->LastInstruction(), konst);
   EXPECT_EQ(call, &vm.Code()[1]);
   EXPECT_EQ(vm.Pc(), 12u);
 
   f.address = 20;  // the body begins later
-  vm.FixUp();
+  vm.Builder()->FixUp();
   EXPECT_EQ(call->operand.Word(), 20u);
   EXPECT_EQ(call->operand.Count(), 2);
   EXPECT_EQ(enter->operand.Word(), 3u);  // locals = frame - params
@@ -328,21 +328,21 @@ TEST_F(ImageTest, EmissionAndFixUp) {
   EXPECT_EQ(konst->operand.Float(), 1.5f);
   for (uint32_t i = 0; i < vm.Pc(); ++i) EXPECT_EQ(vm.Code()[i].fixup, 0u);
 
-  vm.SetEmitting(false);
-  EXPECT_EQ(vm.EmitOp(OpPop, 0), nullptr);
+  vm.Builder()->SetEmitting(false);
+  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), nullptr);
   EXPECT_EQ(vm.Pc(), 12u);
 }
 
 TEST_F(ImageTest, EmissionPastTheCapacityIsRefusedNotWritten) {
   LogCapture log;
   ScriptVM vm(block_, 3, 1);
-  EXPECT_EQ(vm.EmitOp(OpPop, 0), &vm.Code()[1]);
-  EXPECT_EQ(vm.EmitOp(OpPop, 0), &vm.Code()[2]);
-  EXPECT_FALSE(vm.EmitOverflowed());
-  ScriptInstruction* spill = vm.EmitOp(OpJump, 5);
+  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), &vm.Code()[1]);
+  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), &vm.Code()[2]);
+  EXPECT_FALSE(vm.Builder()->EmitOverflowed());
+  ScriptInstruction* spill = vm.Builder()->EmitOp(OpJump, 5);
   ASSERT_NE(spill, nullptr);  // a patchable scratch slot, never the code
   spill->operand.SetWord(9);
-  EXPECT_TRUE(vm.EmitOverflowed());
+  EXPECT_TRUE(vm.Builder()->EmitOverflowed());
   EXPECT_EQ(vm.Pc(), 3u);
   EXPECT_EQ(log.lines, 1);
 }
@@ -353,30 +353,22 @@ TEST_F(ImageTest, EmissionPastTheCapacityIsRefusedNotWritten) {
 TEST_F(ImageTest, LoadedProgramHasNothingToEmitIntoAndSavesItsOwnBytes) {
   ScriptVM built(block_, 16, 4);
   ScriptSymbol g;
-  g.address = built.AllocGlobals(1);
+  g.address = built.Builder()->AllocGlobals(1);
   ScriptValue seven;
   seven.SetInt(7);
-  built.SetGlobal(&g, seven);
-  built.EmitOp(OpEnter, 0);
-  built.EmitText(OpPushString, "kept");
-  built.EmitOp(OpPop, 0);
-  built.FixUp();
+  built.Machine().SetGlobal(&g, seven);
+  built.Builder()->EmitOp(OpEnter, 0);
+  built.Builder()->EmitText(OpPushString, "kept");
+  built.Builder()->EmitOp(OpPop, 0);
+  built.Builder()->FixUp();
   void* first = nullptr;
   size_t firstSize = 0;
   ASSERT_EQ(built.SaveToMemory(&first, &firstSize, false), 0);
 
   ScriptVM loaded(block_, 64u);
   ASSERT_EQ(loaded.LoadFromMemory(first, firstSize, "first.bxe"), 0);
-  EXPECT_EQ(loaded.GetStage(), ScriptVM::Stage::kRun);
-  EXPECT_EQ(built.GetStage(), ScriptVM::Stage::kCompile);
-  {
-    LogCapture log;
-    EXPECT_EQ(loaded.EmitOp(OpPop, 0), nullptr);
-    EXPECT_EQ(loaded.EmitText(OpPushString, "more"), nullptr);
-    EXPECT_EQ(loaded.AllocGlobals(1), -1);
-    EXPECT_EQ(log.lines, 1);
-  }
-  EXPECT_FALSE(loaded.EmitOverflowed());
+  EXPECT_NE(built.Builder(), nullptr);
+  EXPECT_EQ(loaded.Builder(), nullptr);  // nothing to emit into or reserve in
   EXPECT_EQ(loaded.Pc(), 0u);
   EXPECT_EQ(loaded.CodeCount(), built.Pc());
   EXPECT_EQ(loaded.Strings()->Count(), built.Strings()->Count());

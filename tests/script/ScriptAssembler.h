@@ -24,19 +24,19 @@ public:
   explicit ScriptAssembler(MemoryBlock* block, uint32_t code = 4096, uint32_t globals = 256)
       : vm_(block, code, globals) {}
 
-  ScriptVM& Image() { return vm_; }
+  ScriptVM& Program() { return vm_; }
   uint32_t Here() const { return vm_.Pc(); }
 
   // An instruction with its payload word and count.
   ScriptInstruction* Op(int32_t op, uint32_t word = 0, uint16_t count = 0) {
-    ScriptInstruction* ins = vm_.EmitOp(op, 0);
+    ScriptInstruction* ins = vm_.Builder()->EmitOp(op, 0);
     ins->operand.SetWord(word);
     ins->operand.SetCount(count);
     return ins;
   }
   // An instruction whose operand is a reference.
   ScriptInstruction* Ref(int32_t op, int32_t index, uint8_t mode, uint16_t count = 0) {
-    ScriptInstruction* ins = vm_.EmitOp(op, 0);
+    ScriptInstruction* ins = vm_.Builder()->EmitOp(op, 0);
     ins->operand.SetReference(static_cast<uint32_t>(index), mode);
     ins->operand.SetCount(count);
     return ins;
@@ -44,14 +44,14 @@ public:
   ScriptInstruction* Int(int32_t v) {
     ScriptValue c;
     c.SetInt(v);
-    return vm_.EmitValue(OpPushConst, c);
+    return vm_.Builder()->EmitValue(OpPushConst, c);
   }
   ScriptInstruction* Float(float f) {
     ScriptValue c;
     c.SetFloat(f);
-    return vm_.EmitValue(OpPushConst, c);
+    return vm_.Builder()->EmitValue(OpPushConst, c);
   }
-  ScriptInstruction* Text(const char* text) { return vm_.EmitText(OpPushString, text); }
+  ScriptInstruction* Text(const char* text) { return vm_.Builder()->EmitText(OpPushString, text); }
   void PatchTarget(ScriptInstruction* jump, uint32_t target) { jump->operand.SetWord(target); }
 
   // Starts a function with its OpEnter and exports it under name (when not
@@ -71,18 +71,18 @@ public:
     if (module != nullptr)
       module->AddEntry(&s, name);
     else
-      vm_.AddExport(&s);
+      vm_.Image().AddExport(&s);
   }
   int32_t Native(const char* name, int32_t argc) {
     NativeFunction* n = NativeFunction::Create(&vm_);
     n->SetName(name);
     n->SetArgCount(argc);
-    return vm_.AddNative(n);
+    return vm_.Image().AddNative(n);
   }
   int32_t Global(const ScriptValue& value) {
     ScriptSymbol g;
-    g.address = vm_.AllocGlobals(1);
-    vm_.SetGlobal(&g, value);
+    g.address = vm_.Builder()->AllocGlobals(1);
+    vm_.Machine().SetGlobal(&g, value);
     return g.address;
   }
   int32_t GlobalInt(int32_t v) {
@@ -93,7 +93,7 @@ public:
 
   // Saves the image and loads it into a new run-time image.
   std::unique_ptr<ScriptVM> Load(MemoryBlock* block, uint32_t stackSlots = 1024) {
-    vm_.FixUp();
+    vm_.Builder()->FixUp();
     void* data = nullptr;
     size_t size = 0;
     EXPECT_EQ(vm_.SaveToMemory(&data, &size, false), 0);

@@ -27,8 +27,8 @@ protected:
     EXPECT_EQ(r.Type(), SVT_NONE);
     std::string error = TakeError();
     EXPECT_NE(error.find(cause), std::string::npos) << error;
-    EXPECT_EQ(vm.Sp(), 0u);
-    EXPECT_EQ(vm.Bp(), 0u);
+    EXPECT_EQ(vm.Machine().Sp(), 0u);
+    EXPECT_EQ(vm.Machine().Bp(), 0u);
     EXPECT_EQ(vm.Pc(), 0u);
     ASSERT_EQ(vm.Call("Good", 0, nullptr, &r), 0);
     EXPECT_EQ(r.Int(), 1);
@@ -96,7 +96,7 @@ TEST_F(VmFaultTest, StackOverflowAndUnderflow) {
   EXPECT_EQ(vm->Call("ThroughNatives", 0, nullptr, &r), -1);
   std::string error = TakeError();
   EXPECT_NE(error.find("stack overflow"), std::string::npos) << error;
-  EXPECT_EQ(vm->Sp(), 0u);
+  EXPECT_EQ(vm->Machine().Sp(), 0u);
 
   // Underflow is found when the code is checked, before anything runs;
   // the rest of the program still runs.
@@ -429,7 +429,7 @@ TEST_F(VmFaultTest, TheCheckerRefusesBrokenCode) {
     EXPECT_EQ(vm->Call("F", 0, nullptr, nullptr), -1);
     std::string error = TakeError();
     EXPECT_NE(error.find(c.cause), std::string::npos) << error;
-    EXPECT_EQ(vm->Sp(), 0u);
+    EXPECT_EQ(vm->Machine().Sp(), 0u);
   }
 }
 
@@ -478,7 +478,7 @@ TEST_F(VmFaultTest, PrintOfAReferenceToNoVariable) {
   a.Function("Print", 0, 0);
   ScriptValue ref;
   ref.SetReference(static_cast<uint32_t>(-100000), REF_FRAME);
-  a.Image().EmitValue(OpPushConst, ref);
+  a.Program().Builder()->EmitValue(OpPushConst, ref);
   a.Op(OpPrint);
   a.Op(OpReturn, 0);
   auto vm = a.Load(block_);
@@ -504,13 +504,13 @@ TEST_F(VmFaultTest, ArraysPastTheirBudgetAreRefused) {
   n.SetInt(-1);
   ASSERT_EQ(vm->Call("Make", 1, &n, &r), 0);
   EXPECT_EQ(r.VmObject(), nullptr);
-  ScriptValue* big = vm->NewArray(kScriptArrayMaxCount);
+  ScriptValue* big = vm->Machine().NewArray(kScriptArrayMaxCount);
   ASSERT_NE(big, nullptr);
   n.SetInt(1);
   ASSERT_EQ(vm->Call("Make", 1, &n, &r), 0);
   EXPECT_EQ(r.VmObject(), nullptr);
   EXPECT_NE(log.text.find("the live arrays hold 8388608 elements"), std::string::npos);
-  EXPECT_TRUE(vm->FreeArray(big));
+  EXPECT_TRUE(vm->Machine().FreeArray(big));
   ASSERT_EQ(vm->Call("Make", 1, &n, &r), 0);
   EXPECT_NE(r.VmObject(), nullptr);
   EXPECT_TRUE(errors_.empty());

@@ -86,7 +86,7 @@ void ZDServer::ConnectWorldRace(int32_t player, NetClient* client, const char* p
   if (raceSimulation_ != nullptr) {
     localRacePlayer_ = player;
     raceSimulation_->SetLocalClient(raceView_);
-    if (auto* actor = dynamic_cast<RaceServerActor*>(raceActor_)) actor->OnClientConnected(player);
+    RaceServerActor::TakeControl(*this, player);
     return;
   }
   auto* actor = dynamic_cast<RaceClientActor*>(raceActor_);

@@ -41,11 +41,13 @@ bool RaceServerActor::Identify(const char* pass, int, const char* address, uint1
   return true;
 }
 
-void RaceServerActor::OnClientConnected(int32_t playerId) {
+void RaceServerActor::OnClientConnected(int32_t playerId) { TakeControl(*server_, playerId); }
+
+void RaceServerActor::TakeControl(ZDServer& server, int32_t playerId) {
   // He opens his race view: the races wait for him again.
-  server_->ForgetAbsentViewer(playerId);
+  server.ForgetAbsentViewer(playerId);
   int32_t index = -1;
-  if (RaceRunner* runner = RunnerOf(*server_, playerId, &index)) {
+  if (RaceRunner* runner = RunnerOf(server, playerId, &index)) {
     runner->SetController(playerId);
     Log("Player %i take control of horse %i.\n", playerId, index);
   } else {

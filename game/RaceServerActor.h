@@ -23,6 +23,11 @@ public:
   void OnClientConnected(int32_t playerId) override;
   void OnClientRemoved(int32_t playerId) override;
 
+  // The player takes his horse in the server's race (or watches when he has
+  // none): the same for a rider of another machine and for the player on
+  // this one, whose race has no actor when the game hosts nobody.
+  static void TakeControl(ZDServer& server, int32_t playerId);
+
   ZDServer* GetServer() const { return server_; }
 
 private:

@@ -169,8 +169,9 @@ TEST_F(RaceNativesTest, OddsFromFiveRaceRuns) {
   EXPECT_EQ(TestRaceWorld::Config().deleted, 5);
   EXPECT_EQ(server_->GetRaceSimulation(), nullptr);
   // Race 1 runs in grid order (entries 2, 3, 1, 4), the last the fastest:
-  // entry 4 always first, entry 2 always last.
-  EXPECT_EQ(Cell("CurrentRace_Inscriptions.Classement", 4), 1);
+  // entry 4 always first, entry 2 always last. The runs record no place:
+  // the entries keep what they held before.
+  EXPECT_EQ(Cell("CurrentRace_Inscriptions.Classement", 4), 0);
   const float best = FloatCell("CurrentRace_Inscriptions.Cote_Finale", 4);
   for (int32_t entry = 1; entry <= 3; ++entry)
     EXPECT_LT(best, FloatCell("CurrentRace_Inscriptions.Cote_Finale", entry)) << entry;

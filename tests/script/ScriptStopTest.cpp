@@ -174,7 +174,7 @@ protected:
                              ") stopped the script at instruction " + std::to_string(c.pc) + " in '" + c.name +
                              "'\n";
     EXPECT_NE(log_.text.find(line), std::string::npos) << "expected " << line << "log:\n" << log_.text;
-    EXPECT_EQ(vm.Sp(), 0u);
+    EXPECT_EQ(vm.Machine().Sp(), 0u);
   }
 
   Turns turns_;

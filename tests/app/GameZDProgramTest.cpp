@@ -1056,7 +1056,7 @@ TEST_F(GameZDProgramTest, CrowdsAtTheLoginsKeepNoPlayerOut) {
   EXPECT_GE(zoeMs, 0) << peer;
   EXPECT_LT(zoeMs, baselineMs * 6 + 1000) << peer;
   // Yan is made once, by his first login.
-  EXPECT_EQ(Count(host, "Zandrel: Yan takes the stable "), 1u) << host;
+  EXPECT_EQ(Count(host, "Zandrel: \"Yan\" takes the stable "), 1u) << host;
   for (const char* secret : {"sesame", "alice-pw", "guess0", "closed0", "yan-pw", "not-yan"})
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
 }

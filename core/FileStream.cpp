@@ -5,6 +5,7 @@
 
 #include "core/BlockMemory.h"
 #include "core/Directory.h"
+#include "platform/PageAdvice.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -109,7 +110,11 @@ void FileStream::AttachBuffer(const void* data, size_t size) {
 
 bool FileStream::Reserve(size_t bytes) {
   if (!memoryOpen_ || bytes > SIZE_MAX - position_) return false;
-  return GrowTo(position_ + bytes);
+  if (!GrowTo(position_ + bytes)) return false;
+  // The room is about to be written whole: a large one's pages are brought
+  // in at once rather than faulted in one by one by the writes.
+  if (bytes >= kPrefaultFrom) platform::PrefaultForWrite(owned_ + position_, bytes);
+  return true;
 }
 
 bool FileStream::GrowTo(size_t needed) {

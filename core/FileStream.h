@@ -18,6 +18,9 @@ public:
   enum Kind : int32_t { kPlainPath = 0, kStartRelative = 1, kMemory = 2 };
   static constexpr size_t kLineBufferSize = 1024;
   static constexpr size_t kMinMemoryCapacity = 8192;
+  // Memory streams: room reserved from this size on has its pages brought
+  // in when it is reserved.
+  static constexpr size_t kPrefaultFrom = size_t{64} << 10;
 
   // block (may be null: the system heap) owns the memory buffer.
   explicit FileStream(MemoryBlock* block = nullptr);
@@ -64,8 +67,9 @@ public:
   MemoryBlock* Block() const { return block_; }
 
   // Memory streams: makes room for bytes more bytes after the position, so
-  // that writing them copies nothing already written; false when the block
-  // cannot supply it (nothing changes then).
+  // that writing them copies nothing already written (a large room's pages
+  // are brought in at once); false when the block cannot supply it (nothing
+  // changes then).
   bool Reserve(size_t bytes);
   // Memory streams: hands the owned buffer (DataSize() bytes from Block();
   // free it with FreeFrom) to the caller and leaves the stream empty; null

@@ -272,6 +272,9 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   size_t used = 0;
   buffer_ = AllocSource(capacity);
   if (!buffer_) error = kOutOfMemory;
+  // The read fills the room whole: its pages are brought in in one go
+  // rather than faulted in one by one as the copy reaches them.
+  if (buffer_ && capacity >= kPrefaultFrom) platform::PrefaultForWrite(buffer_, capacity);
   while (!error) {
     used += std::fread(buffer_ + used, 1, capacity - used, file);
     if (used < capacity) {

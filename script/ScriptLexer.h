@@ -87,6 +87,9 @@ private:
   // no longer held whole beside the code it compiles to.
   static constexpr size_t kGiveBackFrom = size_t{1} << 20;
   static constexpr size_t kGiveBackStep = size_t{256} << 10;
+  // Sources from this size on are read into room whose pages are brought
+  // in before the read.
+  static constexpr size_t kPrefaultFrom = size_t{64} << 10;
 
   bool Start(int32_t fileIndex, const char* name);
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));

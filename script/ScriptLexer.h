@@ -86,7 +86,7 @@ private:
   // system, every step of this many bytes: a source of a few MiB is then
   // no longer held whole beside the code it compiles to.
   static constexpr size_t kGiveBackFrom = size_t{1} << 20;
-  static constexpr size_t kGiveBackStep = size_t{64} << 10;
+  static constexpr size_t kGiveBackStep = size_t{256} << 10;
   // Sources from this size on are read into room whose pages are brought
   // in before the read.
   static constexpr size_t kPrefaultFrom = size_t{64} << 10;

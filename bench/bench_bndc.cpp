@@ -6,8 +6,10 @@
 // texts, floats, calls between functions, comments, in a varying order)
 // and "uniform" (one function after one large record, again and again).
 // Counters: each side's median wall time, "vs_luac" the median of the
-// ratios of the pairs (below 1 bndc is faster), bndc's lines per second,
-// each side's median peak memory and "mem_vs_luac" their ratio.
+// ratios of the pairs (below 1 bndc is faster), each side's median
+// processor time (user and system) and "cpu_vs_luac" the median of its
+// pairs' ratios, bndc's lines per second, each side's median peak memory
+// and "mem_vs_luac" their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,10 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What one run of a process took: wall seconds (negative when it failed)
-// and its peak resident memory in bytes.
+// What one run of a process took: wall seconds (negative when it failed),
+// processor seconds (user and system) and its peak resident memory in
+// bytes.
 struct Run {
   double seconds = -1;
+  double cpuSeconds = 0;
   double peakBytes = 0;
 };
 
@@ -57,6 +61,8 @@ Run RunProcess(const std::vector<std::string>& args) {
   const auto end = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
   run.seconds = std::chrono::duration<double>(end - start).count();
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
   return run;
 }
@@ -99,7 +105,7 @@ void BM_BndcVsLuac(benchmark::State& state) {
 
   // The two run side by side in time, in turn first, and each pair gives a
   // ratio: a machine whose speed drifts moves both halves of a pair alike.
-  std::vector<double> a, b, ratio, memA, memB;
+  std::vector<double> a, b, ratio, cpuA, cpuB, cpuRatio, memA, memB;
   for (auto _ : state) {
     const bool oursFirst = a.size() % 2 == 0;
     const Run first = RunProcess(oursFirst ? ours : theirs);
@@ -113,6 +119,9 @@ void BM_BndcVsLuac(benchmark::State& state) {
     a.push_back(x.seconds);
     b.push_back(y.seconds);
     ratio.push_back(x.seconds / y.seconds);
+    cpuA.push_back(x.cpuSeconds);
+    cpuB.push_back(y.cpuSeconds);
+    if (y.cpuSeconds > 0) cpuRatio.push_back(x.cpuSeconds / y.cpuSeconds);
     memA.push_back(x.peakBytes);
     memB.push_back(y.peakBytes);
     state.SetIterationTime(x.seconds);
@@ -122,6 +131,9 @@ void BM_BndcVsLuac(benchmark::State& state) {
   state.counters["ms_bndc"] = Median(a) * 1e3;
   state.counters["ms_luac"] = Median(b) * 1e3;
   state.counters["vs_luac"] = Median(ratio);
+  state.counters["cpu_ms_bndc"] = Median(cpuA) * 1e3;
+  state.counters["cpu_ms_luac"] = Median(cpuB) * 1e3;
+  if (!cpuRatio.empty()) state.counters["cpu_vs_luac"] = Median(cpuRatio);
   state.counters["lines_per_second"] = static_cast<double>(lines) / Median(a);
   state.counters["mb_bndc"] = Median(memA) / 1e6;
   state.counters["mb_luac"] = Median(memB) / 1e6;

@@ -40,6 +40,8 @@ public:
 
   // A hint: about bytes more bytes will be written.
   void Reserve(size_t bytes) { bytes_.Reserve(bytes); }
+  // Goes on in room the caller lends (see FileStream::LendRoom).
+  bool LendRoom(uint8_t* room, size_t capacity) { return !failed_ && bytes_.LendRoom(room, capacity); }
   // Hands over the container's buffer (Size() bytes from the builder's
   // block; free it with FreeFrom); null when it is not finished.
   uint8_t* TakeData();

@@ -98,6 +98,11 @@ void ChunkWriter::WriteInt(int32_t value) { CHUNK_WRITER_ITEM(WriteInt(value)); 
 void ChunkWriter::WriteEnd() { CHUNK_WRITER_ITEM(WriteEnd()); }
 void ChunkWriter::WriteBytes(const void* source, size_t n) { CHUNK_WRITER_ITEM(WriteBytes(source, n)); }
 
+bool ChunkWriter::LendRoom(void* room, size_t capacity) {
+  if (state_ != ChunkWriterState::kBuilding || !inMemory_ || compress_) return false;
+  return builder_.LendRoom(static_cast<uint8_t*>(room), capacity);
+}
+
 bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
   // The header words and one zlib stream, in one buffer.
   packed_ = static_cast<uint8_t*>(AllocFrom(block_, kCompressedHeaderSize + ZlibDeflateBound(n)));

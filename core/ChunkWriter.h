@@ -71,6 +71,13 @@ public:
   void Reserve(size_t bytes) { builder_.Reserve(bytes); }
   // The container's bytes written so far (the chunks still open included).
   size_t Written() const { return builder_.Written(); }
+  // An in-memory writer without packing: the bytes written so far move to
+  // the start of room (capacity bytes lent by the caller, kept alive until
+  // Close) and the container goes on there, so that data read for the last
+  // time as they are written give their memory to the container. Past
+  // capacity the container is copied out as it grows. False (nothing
+  // changes) when that is not possible.
+  bool LendRoom(void* room, size_t capacity);
   // Takes the n bytes of a finished plain container as the content of a
   // file writer opened with packing, and packs them (the same bytes a
   // packing writer makes of that container). `bytes` is read only here. 0,

@@ -18,6 +18,9 @@ public:
   enum Kind : int32_t { kPlainPath = 0, kStartRelative = 1, kMemory = 2 };
   static constexpr size_t kLineBufferSize = 1024;
   static constexpr size_t kMinMemoryCapacity = 8192;
+  // Memory streams: room reserved from this size on has its pages brought
+  // in when it is reserved.
+  static constexpr size_t kPrefaultFrom = size_t{64} << 10;
 
   // block (may be null: the system heap) owns the memory buffer.
   explicit FileStream(MemoryBlock* block = nullptr);
@@ -64,9 +67,19 @@ public:
   MemoryBlock* Block() const { return block_; }
 
   // Memory streams: makes room for bytes more bytes after the position, so
-  // that writing them copies nothing already written; false when the block
-  // cannot supply it (nothing changes then).
+  // that writing them copies nothing already written (a large room's pages
+  // are brought in at once); false when the block cannot supply it (nothing
+  // changes then).
   bool Reserve(size_t bytes);
+  // Memory streams: moves the bytes written so far to the start of room
+  // (capacity bytes lent by the caller, who keeps them alive until the
+  // stream is closed) and goes on writing there: for data that are read for
+  // the last time as the stream is written, so the stream takes their
+  // memory rather than fresh pages. Past capacity the bytes are copied into
+  // the stream's own room as it grows. False (nothing changes) when the
+  // stream holds an attached buffer or room is too small for what is
+  // written.
+  bool LendRoom(uint8_t* room, size_t capacity);
   // Memory streams: hands the owned buffer (DataSize() bytes from Block();
   // free it with FreeFrom) to the caller and leaves the stream empty; null
   // when the stream does not own its data.
@@ -96,6 +109,7 @@ private:
   size_t dataSize_ = 0;
   const uint8_t* data_ = nullptr;
   uint8_t* owned_ = nullptr;
+  uint8_t* lent_ = nullptr;  // room the caller lent (LendRoom), never freed here
   size_t position_ = 0;
   MemoryBlock* block_ = nullptr;
   bool memoryOpen_ = false;

@@ -4,9 +4,9 @@
 
 namespace platform {
 
-// Brings in, in one go, the pages of [p, p + n) that are about to be written
-// whole (an array a file is read into), instead of one fault per page.
-// Harmless where the system cannot.
+// Brings in, in one go, the pages holding [p, p + n), which is about to be
+// written whole (an array a file is read into), instead of one fault per
+// page. Harmless where the system cannot.
 void PrefaultForWrite(void* p, size_t n);
 
 // Hands the whole pages inside [p, p + n) of memory this process wrote back

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,17 +14,19 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/SecretBytes.h"
-
 namespace platform {
 namespace {
 
 // Random bits for a temporary name; the counter and the clock keep names
-// apart should the system's random source be unavailable.
+// apart should the system's random source be unavailable. The name keeps
+// no secret (O_EXCL makes it this save's alone), so the bits come straight
+// from the system rather than from libcrypto: a program that only writes
+// files then neither links libcrypto nor reads its configuration at its
+// first save.
 uint64_t NameBits() {
   static std::atomic<uint64_t> counter{0};
   uint64_t bits = 0;
-  if (!RandomBytes(&bits, sizeof bits)) {
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     bits = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull;

@@ -1,6 +1,6 @@
 #pragma once
-// Secrets are compared and made in one place: passwords' hashes, race
-// passes and the random parts of names all go through here.
+// Secrets are compared and made in one place: passwords' hashes and race
+// passes go through here.
 //   SameSecret   compares two byte strings in a time that depends on their
 //                lengths only, never on where they first differ (libcrypto's
 //                CRYPTO_memcmp), so a wrong guess tells nothing of the right

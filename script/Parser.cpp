@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
 #include "script/Compiler.h"
+#include "script/ScriptBuilder.h"
 #include "script/ScriptRunState.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
@@ -79,30 +80,35 @@ bool Parser::Compile() {
       return false;
     }
   }
+  // The program must pass the code check before it replaces the running
+  // one or reaches the disk: a program this compiler should never produce
+  // is a compile failure that writes nothing.
+  const std::string cannotStore = sourcePath_ + ": the compiled program cannot be stored";
+  if (fileOnly_) {
+    // Nothing runs the program here: it is checked where the compiler made
+    // it, and its file's bytes then take the code's own memory.
+    ScriptBuilder& builder = *image->Builder();
+    builder.LendEmittedCode();
+    if (!image->CheckCode())
+      return Refuse(sourcePath_ + ": the compiled program failed its code check: " + image->RunState().Failure());
+    ChunkWriter container(nullptr);
+    if (builder.SaveOverCode(container) != 0) return Refuse(cannotStore);
+    if (!compiledPath_.empty()) WriteCompiled(container.GetBuffer(), container.GetSize());
+    container.Close();
+    origin_ = ORIGIN_COMPILED;
+    return true;
+  }
   // The program goes through the bytes of its compiled file (uncompressed
-  // here; the loader reads both forms) and must load back and pass the code
-  // check before it replaces the running one or reaches the disk: a program
-  // this compiler should never produce is a compile failure that writes
-  // nothing.
+  // here; the loader reads both forms) and must load back.
   void* bytes = nullptr;
   size_t size = 0;
   if (image->SaveToMemory(&bytes, &size, false, nullptr) != 0) {
     std::free(bytes);
-    return Refuse(sourcePath_ + ": the compiled program cannot be stored");
+    return Refuse(cannotStore);
   }
-  std::string failure;
-  if (fileOnly_) {
-    // Nothing runs the program here: it is checked where the compiler made
-    // it, and its memory is handed back before the file is packed.
-    image->Builder()->LendEmittedCode();
-    if (!image->CheckCode())
-      failure = sourcePath_ + ": the compiled program failed its code check: " + image->RunState().Failure();
-    image.reset();
-  } else {
-    // The image is in the bytes now; its memory can serve the load.
-    image.reset();
-    failure = LoadAndCheck(bytes, size);
-  }
+  // The image is in the bytes now; its memory can serve the load.
+  image.reset();
+  const std::string failure = LoadAndCheck(bytes, size);
   // The program runs whether or not the file can be written: a read-only
   // folder costs a compilation at the next start, not the program. Without
   // a compiled-file path it stays in memory only.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "platform/PageAdvice.h"
 #include "script/ScriptImage.h"
+#include "script/ScriptImageCodec.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptSymbol.h"
@@ -194,6 +196,30 @@ ScriptInstruction* ScriptBuilder::EmitValue(int32_t op, const ScriptValue& value
 }
 
 void ScriptBuilder::LendEmittedCode() { image_.LendCode(code_, pc_ < codeCount_ ? pc_ : codeCount_); }
+
+int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
+  if (emitOverflow_) {
+    Log("ScriptVM: image not saved, the program did not fit its image\n");
+    return ChunkWriter::kWriteFailed;
+  }
+  const uint32_t used = pc_ < codeCount_ ? pc_ : codeCount_;
+  // The compiler's operands are numbers, indices and addresses; should one
+  // hold storage, the array is left whole to be taken apart and the file
+  // is written into fresh room.
+  const uint32_t live = std::min(codeLive_, codeCount_);
+  ScriptInstruction* room = code_;
+  for (uint32_t i = 0; i < live && room != nullptr; ++i)
+    if (code_[i].operand.OwnsStorage()) room = nullptr;
+  const int result = ScriptImageCodec::SaveOverCode(image_, {globalsUsed_, used}, writer, room,
+                                                    room != nullptr ? codeBytes_ : 0);
+  if (room != nullptr) {
+    // The array holds (part of) the file now, nothing to take apart.
+    codeLive_ = 0;
+    if (image_.Code() == code_) image_.LendCode(nullptr, 0);
+    emitting_ = false;
+  }
+  return result;
+}
 
 void ScriptBuilder::FixUp() {
   uint32_t end = pc_ < codeCount_ ? pc_ : codeCount_;

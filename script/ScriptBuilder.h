@@ -16,6 +16,7 @@
 #include "script/ScriptInstruction.h"
 #include "script/ScriptValue.h"
 
+class ChunkWriter;
 class ScriptImage;
 struct ScriptSymbol;
 
@@ -65,6 +66,13 @@ public:
   // file holds them, so that the code check reads the program where it was
   // built. Nothing is emitted after.
   void LendEmittedCode();
+  // Writes the compiled file's plain bytes into writer (opened here, in
+  // memory) over the code array itself once nothing reads the program any
+  // more (ScriptImageCodec::SaveOverCode): the image keeps no code
+  // afterwards and nothing is emitted. The file stays in writer until it is
+  // closed, which must be before the builder goes. 0, or nonzero when the
+  // program did not fit (logged) or the file cannot be made.
+  int SaveOverCode(ChunkWriter& writer);
 
 private:
   // Where the fix-up list lives: grown in the image's block, or (with the

@@ -10,6 +10,7 @@
 // crafted file changes nothing.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 #include <cstring>
@@ -56,6 +57,16 @@ uint32_t GetU32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
+}
+
+// An instruction's 12 bytes in the file (ScriptInstruction.h).
+void EncodeInstruction(const ScriptInstruction& ins, uint8_t* p) {
+  PutU32(p, static_cast<uint32_t>(ins.op));
+  PutU32(p + 4, ins.operand.ExportWord());
+  p[8] = ins.operand.Type();
+  p[9] = ins.operand.IsVmObject() ? 0 : ins.operand.Mode();
+  const uint16_t count = ins.operand.Count();
+  std::memcpy(p + 10, &count, 2);
 }
 
 bool JumpsTo(int32_t op) {
@@ -111,7 +122,16 @@ int ScriptImageCodec::SaveToMemory(const ScriptImage& image, ScriptImageExtent e
   return writer.Close();
 }
 
-int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer) {
+int ScriptImageCodec::SaveOverCode(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
+                                   ScriptInstruction* code, size_t codeBytes) {
+  int rc = writer.Open("memory.bxe", 0, 1);
+  if (rc != 0) return rc;
+  SaveTo(image, extent, writer, code, codeBytes);
+  return writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
+}
+
+int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
+                             ScriptInstruction* overCode, size_t overCodeBytes) {
   writer.BeginChunk(kChunkRoot);
 
   // Globals: of an image being built, the slots reserved, not the table's
@@ -156,23 +176,37 @@ int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent,
   writer.BeginChunk(kChunkCode);
   const uint32_t instructions = std::min(extent.instructions, image.codeCount_);
   writer.WriteInt(static_cast<int32_t>(instructions));
-  // Encoded a run at a time through a small buffer, the container grown
-  // once for all of them.
-  writer.Reserve(static_cast<size_t>(instructions) * kScriptInstructionFileSize + 64);
+  // Encoded a run at a time through a small buffer. Over the code array the
+  // bytes so far move to its start, and instruction i's bytes go to
+  // prefix + 12 i: from the instruction prefix / 12 + 1 on, that is below
+  // where every instruction not yet read starts (24 i), so only the ones
+  // before it are encoded first, into a copy. Otherwise the container is
+  // grown once for all of them.
+  std::unique_ptr<uint8_t[]> head;
+  uint32_t headCount = 0;
+  if (overCode != nullptr && overCode == image.code_) {
+    const size_t prefix = writer.Written();
+    headCount = static_cast<uint32_t>(std::min<size_t>(instructions, prefix / kScriptInstructionFileSize + 1));
+    head.reset(new (std::nothrow) uint8_t[static_cast<size_t>(headCount) * kScriptInstructionFileSize + 1]);
+    if (head != nullptr) {
+      for (uint32_t i = 0; i < headCount; ++i)
+        EncodeInstruction(image.code_[i], &head[static_cast<size_t>(i) * kScriptInstructionFileSize]);
+      if (!writer.LendRoom(overCode, overCodeBytes)) head.reset();
+    }
+    if (head == nullptr) headCount = 0;
+  }
+  if (head == nullptr) writer.Reserve(static_cast<size_t>(instructions) * kScriptInstructionFileSize + 64);
   constexpr uint32_t kRun = 1024;
   uint8_t run[kRun * kScriptInstructionFileSize];
   for (uint32_t first = 0; first < instructions; first += kRun) {
     const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t at = first + i;
-      const ScriptInstruction& ins = image.code_[at];
       uint8_t* p = &run[static_cast<size_t>(i) * kScriptInstructionFileSize];
-      PutU32(p, static_cast<uint32_t>(ins.op));
-      PutU32(p + 4, ins.operand.ExportWord());
-      p[8] = ins.operand.Type();
-      p[9] = ins.operand.IsVmObject() ? 0 : ins.operand.Mode();
-      uint16_t count = ins.operand.Count();
-      std::memcpy(p + 10, &count, 2);
+      if (at < headCount)
+        std::memcpy(p, &head[static_cast<size_t>(at) * kScriptInstructionFileSize], kScriptInstructionFileSize);
+      else
+        EncodeInstruction(image.code_[at], p);
     }
     writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
   }

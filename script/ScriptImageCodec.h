@@ -8,6 +8,7 @@ class ChunkReader;
 class ChunkWriter;
 class MemoryBlock;
 class ScriptImage;
+struct ScriptInstruction;
 
 // Upper bounds for what a compiled file may ask for, beyond the check that
 // every count fits the bytes present.
@@ -56,6 +57,16 @@ public:
   // thread of its own while nothing changes the image.
   static int SaveToMemory(const ScriptImage& image, ScriptImageExtent extent, void** out,
                           size_t* size, bool compress, MemoryBlock* workBlock);
+  // The plain file's bytes written over the image's own code array (code:
+  // that array, codeBytes its capacity in bytes, lent writable by whoever
+  // owns it), the instructions read for the last time as they are encoded:
+  // the file takes half the room the code took and no fresh memory. writer
+  // is opened here, in memory without packing; its buffer (GetBuffer,
+  // GetSize) holds the file until it is closed. Afterwards the array holds
+  // no instructions, whatever the result: its owner must not take them
+  // apart. 0, or nonzero when the file cannot be made.
+  static int SaveOverCode(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
+                          ScriptInstruction* code, size_t codeBytes);
 
 private:
   // Which chunks a staged load found.
@@ -73,5 +84,8 @@ private:
   static bool CheckAgainst(const ScriptImage& staged, const Found& found, const ScriptImage& live,
                            ChunkReader& reader);
   static bool Apply(ScriptImage& live, ScriptImage& staged, const Found& found);
-  static int SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer);
+  // overCode: the code array the container may take (SaveOverCode), or
+  // null.
+  static int SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
+                    ScriptInstruction* overCode = nullptr, size_t overCodeBytes = 0);
 };

@@ -272,6 +272,9 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   size_t used = 0;
   buffer_ = AllocSource(capacity);
   if (!buffer_) error = kOutOfMemory;
+  // The read fills the room whole: its pages are brought in in one go
+  // rather than faulted in one by one as the copy reaches them.
+  if (buffer_ && capacity >= kPrefaultFrom) platform::PrefaultForWrite(buffer_, capacity);
   while (!error) {
     used += std::fread(buffer_ + used, 1, capacity - used, file);
     if (used < capacity) {
@@ -315,12 +318,15 @@ void ScriptLexer::MoveTo(size_t end) {
 }
 
 void ScriptLexer::GiveBackBehind(size_t pos) {
-  // The lexer never reads behind the line it is on: the pages of a large
-  // source well behind it go back to the system as it is compiled.
-  const size_t keep = lineStart_ > kGiveBackStep ? lineStart_ - kGiveBackStep : 0;
+  // The lexer never reads behind the line it is on: the whole pages of a
+  // large source behind that line go back to the system as it is compiled.
+  const size_t keep = lineStart_;
   if (keep > givenBack_) {
     platform::GiveBackPages(buffer_ + givenBack_, keep - givenBack_);
-    givenBack_ = keep;
+    // The page the line starts on stays, and goes with the next step.
+    const uintptr_t page = 4096;
+    const uintptr_t kept = (reinterpret_cast<uintptr_t>(buffer_) + keep) / page * page;
+    givenBack_ = std::max(givenBack_, static_cast<size_t>(kept - reinterpret_cast<uintptr_t>(buffer_)));
   }
   giveBackAt_ = pos + kGiveBackStep;
 }

@@ -84,9 +84,14 @@ private:
   static constexpr size_t kPadding = ScriptToken::kInlineSize;
   // Sources from this size on give the pages behind the lexer back to the
   // system, every step of this many bytes: a source of a few MiB is then
-  // no longer held whole beside the code it compiles to.
+  // no longer held whole beside the code it compiles to. A step is well
+  // past the few dozen pages below which the system forgets them one page
+  // at a time, which costs far more than the whole step.
   static constexpr size_t kGiveBackFrom = size_t{1} << 20;
   static constexpr size_t kGiveBackStep = size_t{256} << 10;
+  // Sources from this size on are read into room whose pages are brought
+  // in before the read.
+  static constexpr size_t kPrefaultFrom = size_t{64} << 10;
 
   bool Start(int32_t fileIndex, const char* name);
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -17,6 +17,7 @@
 #include "script/Parser.h"
 #include "script/ScriptLimits.h"
 #include "script/NativeFunction.h"
+#include "script/ScriptBuilder.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptSymbol.h"
@@ -648,6 +649,67 @@ TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {
   size_t size = 0;
   EXPECT_NE(vm.SaveToMemory(&data, &size), 0);
   EXPECT_EQ(data, nullptr);
+}
+
+// The file written over the code array, as bndc writes it, holds the bytes
+// of the one written into fresh room: with a string pool long enough that
+// the container's head lies over many instructions, with more instructions
+// than one encoding run, with a container that outgrows the array, with a
+// head longer than the whole array, and with an operand that holds storage
+// (the array is then left alone).
+TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
+  struct Case {
+    const char* name;
+    uint32_t capacity, texts, textLength, instructions;
+    bool ownedOperand;
+  };
+  const Case cases[] = {
+      {"long pool, many runs", 8192, 600, 24, 5000, false},
+      {"container outgrows the array", 400, 150, 32, 399, false},
+      {"head longer than the array", 64, 40, 200, 60, false},
+      {"an operand holds storage", 4096, 300, 24, 3000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto build = [&c, this](ScriptVM& vm) {
+      BuildProgram(vm);
+      ScriptBuilder& b = *vm.Builder();
+      for (uint32_t i = 0; i < c.texts; ++i) {
+        std::string text = std::to_string(i) + ":";
+        text.resize(c.textLength, static_cast<char>('a' + i % 26));
+        b.EmitText(OpPushString, text.c_str());
+      }
+      ScriptValue owned;
+      owned.SetString("kept by the operand");
+      if (c.ownedOperand) b.EmitValue(OpPushConst, owned);
+      for (uint32_t i = 0; b.Pc() < c.instructions; ++i) {
+        ScriptValue number;
+        number.SetFloat(0.25f * static_cast<float>(i));
+        switch (i % 3) {
+          case 0: b.EmitOp(OpJump, static_cast<int32_t>(i)); break;
+          case 1: b.EmitValue(OpPushConst, number); break;
+          default: b.EmitPair(OpCallNative, static_cast<int32_t>(i % 3), static_cast<int32_t>(i)); break;
+        }
+      }
+      ASSERT_FALSE(b.EmitOverflowed());
+    };
+    Bytes apart, over;
+    {
+      ScriptVM vm(block_, c.capacity, 16);
+      build(vm);
+      apart = Save(vm, false);
+    }
+    {
+      ScriptVM vm(block_, c.capacity, 16);
+      build(vm);
+      ChunkWriter writer;
+      ASSERT_EQ(vm.Builder()->SaveOverCode(writer), 0);
+      over.assign(writer.GetBuffer(), writer.GetBuffer() + writer.GetSize());
+      writer.Close();
+    }
+    EXPECT_GT(apart.size(), static_cast<size_t>(c.instructions) * 12);
+    EXPECT_EQ(over, apart);
+  }
 }
 
 // The command-line compiler writes the very file the engine's own facade

@@ -474,6 +474,35 @@ TEST_F(ScriptLexerFileTest, LargeFileIsReadWhole) {
   EXPECT_EQ(lastLine, 20000u);
 }
 
+// A source past the size from which the lexer hands the pages behind it
+// back lexes whole: every name and text reads as written, on its line, to
+// the last one (a page handed back too early would read as zeros).
+TEST_F(ScriptLexerFileTest, ASourceWhosePagesGoBackLexesWhole) {
+  std::string source;
+  const int lines = 60000;
+  for (int i = 0; i < lines; ++i)
+    source += "var i32x v" + std::to_string(i) + " = \"t" + std::to_string(i) + "\";  // line\n";
+  ASSERT_GT(source.size(), size_t{1} << 20);
+  const std::string path = Write("lexer_given_back.bnd", source);
+  ScriptLexer lexer;
+  ScriptToken token;
+  ASSERT_TRUE(lexer.Open(0, path.c_str()));
+  int names = 0, texts = 0;
+  while (lexer.NextToken(token) && token.Kind() != TOK_EOF) {
+    if (token.Kind() == TOK_IDENTIFIER && std::string(token.Text()) != "i32x") {
+      ASSERT_EQ(std::string(token.Text()), "v" + std::to_string(names));
+      ASSERT_EQ(token.Line(), static_cast<uint32_t>(names + 1));
+      ++names;
+    } else if (token.Kind() == TOK_STRING) {
+      ASSERT_EQ(std::string(token.Text()), "t" + std::to_string(texts));
+      ++texts;
+    }
+  }
+  EXPECT_FALSE(lexer.Failed()) << lexer.ErrorText();
+  EXPECT_EQ(names, lines);
+  EXPECT_EQ(texts, lines);
+}
+
 TEST_F(ScriptLexerFileTest, EmptyAndMissingFilesFail) {
   const std::string empty = Write("lexer_empty.bnd", "");
   ScriptLexer lexer;

@@ -169,8 +169,52 @@
 #define SCRIPT_FUSED_EXPAND(...) SCRIPT_FUSED_CALL(__VA_ARGS__)
 #define SCRIPT_FUSED_CALL(F, X, kind, op, run, pattern, operands) F(X, kind, op, run, pattern, operands)
 
+// The kinds that jump: J(X, kind) for each. Every one has a twin, kind_Back,
+// which the checker gives an entry whose jump (or one of whose jumps) may
+// land at or before the entry itself. A loop needs such a jump, so only the
+// twins look for a stop asked from outside (ScriptStop.h); a jump ahead
+// never does.
+#define SCRIPT_JUMPING_KINDS(J, X)                                                              \
+  J(X, Jump) J(X, JumpIfZero) J(X, JumpIfNotZero)                                               \
+  SCRIPT_FUSED_NUMBER_ROWS(SCRIPT_FUSED_JUMPING_ROW, (J, X))                                    \
+  SCRIPT_FUSED_TEXT_ROWS(SCRIPT_FUSED_JUMPING_ROW, (J, X))
+#define SCRIPT_FUSED_JUMPING_ROW(JX, shape, op) SCRIPT_FUSED_JUMPS_##shape(JX, op##_##shape)
+#define SCRIPT_FUSED_JUMPING(JX, kind) SCRIPT_FUSED_EXPAND_JUMPING(SCRIPT_FUSED_UNPACK JX, kind)
+#define SCRIPT_FUSED_EXPAND_JUMPING(...) SCRIPT_FUSED_CALL_JUMPING(__VA_ARGS__)
+#define SCRIPT_FUSED_CALL_JUMPING(J, X, kind) J(X, kind)
+// Which shapes end in a jump.
+#define SCRIPT_FUSED_JUMPS_LKZJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LLJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LKJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_TLJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_TKJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_TTJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_NONE(JX, kind)
+#define SCRIPT_FUSED_JUMPS_LL SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_LK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_TL SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_TK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_Z SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_LLZ SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_LKZ SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_TLZ SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_TKZ SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_ACCK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_PZ SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_ALL SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_ALK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_ALLK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_LALL SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_TKS SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_S SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_BACK_TWIN(X, kind) X(kind##_Back)
+
+// The plain kinds, the twins, then the fused forms (last, in the order of
+// their rows).
 #define SCRIPT_FUSED_FORM_KIND(X, kind, op, run, pattern, operands) X(kind)
-#define SCRIPT_EXEC_KINDS(X) SCRIPT_PLAIN_KINDS(X) SCRIPT_FUSED_FORMS(SCRIPT_FUSED_FORM_KIND, X)
+#define SCRIPT_EXEC_KINDS(X)                                                                    \
+  SCRIPT_PLAIN_KINDS(X) SCRIPT_JUMPING_KINDS(SCRIPT_FUSED_BACK_TWIN, X)                         \
+  SCRIPT_FUSED_FORMS(SCRIPT_FUSED_FORM_KIND, X)
 
 enum ScriptExecKind : uint16_t {
 #define SCRIPT_EXEC_ENUM(name) EK_##name,
@@ -196,8 +240,33 @@ inline constexpr ScriptFusedForm kScriptFusedForms[] = {
 };
 inline constexpr size_t kScriptFusedFormCount = sizeof kScriptFusedForms / sizeof kScriptFusedForms[0];
 
+// Each kind that jumps and its twin that jumps back.
+struct ScriptBackTwin {
+  ScriptExecKind kind;
+  ScriptExecKind back;
+};
+inline constexpr ScriptBackTwin kScriptBackTwins[] = {
+#define SCRIPT_BACK_TWIN_ROW(X, kind) {EK_##kind, EK_##kind##_Back},
+    SCRIPT_JUMPING_KINDS(SCRIPT_BACK_TWIN_ROW, _)
+#undef SCRIPT_BACK_TWIN_ROW
+};
+
+// The twin of a kind that jumps; EK_Bad for a kind that never jumps.
+constexpr ScriptExecKind ScriptBackKind(ScriptExecKind kind) {
+  for (const ScriptBackTwin& t : kScriptBackTwins)
+    if (t.kind == kind) return t.back;
+  return EK_Bad;
+}
+// The kind a twin stands for; any other kind as it is.
+constexpr ScriptExecKind ScriptForwardKind(ScriptExecKind kind) {
+  for (const ScriptBackTwin& t : kScriptBackTwins)
+    if (t.back == kind) return t.kind;
+  return kind;
+}
+
 // The instructions the entry of kind covers: 1 for a plain kind.
 constexpr uint32_t ScriptRunLength(ScriptExecKind kind) {
+  kind = ScriptForwardKind(kind);
   return kind < EK_Count - kScriptFusedFormCount
              ? 1
              : kScriptFusedForms[kind - (EK_Count - kScriptFusedFormCount)].run;

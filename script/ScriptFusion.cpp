@@ -64,6 +64,8 @@ struct Form {
   Step steps[kMaxRun] = {};
   int8_t operand[4] = {kNoName, kNoName, kNoName, kNoName};  // a, b, c, d: a name, kNamePc or kNoName
   bool loopTest = false;  // keeps its own address: a jump back to it runs it
+  int8_t at = kNoName;      // which of a..d keeps its own address
+  int8_t target = kNoName;  // which of a..d keeps where its jump goes
 };
 
 // The instructions a pattern may name, besides the letters.
@@ -96,6 +98,7 @@ constexpr bool ReadForm(const ScriptFusedForm& row, Form* form) {
     return kNoName;
   };
   bool operation = false;
+  int8_t jumpName = kNoName;
   std::string_view pattern = row.pattern;
   while (!pattern.empty()) {
     const size_t end = pattern.find(';');
@@ -134,6 +137,11 @@ constexpr bool ReadForm(const ScriptFusedForm& row, Form* form) {
       names[nameCount] = name;
       step.name = nameCount++;
     }
+    if (step.take == Take::Jump || (step.take == Take::Exactly && step.op == OpJumpIfZero)) {
+      // One jump, the run's last instruction.
+      if (jumpName != kNoName || !pattern.empty()) return false;
+      jumpName = step.name;
+    }
   }
   // A row with an operation names it in its pattern.
   if (form->run != row.run || form->run < 2 || operation != (row.op != 0)) return false;
@@ -149,9 +157,16 @@ constexpr bool ReadForm(const ScriptFusedForm& row, Form* form) {
     const int8_t where = name == "pc" ? kNamePc : nameOf(name);
     if (where == kNoName || form->operand[item[0] - 'a'] != kNoName) return false;
     form->operand[item[0] - 'a'] = where;
-    if (where == kNamePc) form->loopTest = true;
+    if (where == kNamePc) {
+      form->loopTest = true;
+      form->at = static_cast<int8_t>(item[0] - 'a');
+    }
+    if (where == jumpName) form->target = static_cast<int8_t>(item[0] - 'a');
   }
-  return true;
+  // A jump's target is kept, and a form that jumps has a twin that jumps
+  // back.
+  return (jumpName == kNoName) == (form->target == kNoName) &&
+         (form->target == kNoName || ScriptBackKind(row.kind) != EK_Bad);
 }
 
 // The first row that does not read, kScriptFusedFormCount when all do.
@@ -166,7 +181,8 @@ constexpr size_t FirstUnreadableRow() {
 template <size_t Row>
 struct EveryFusedFormReads {
   static_assert(Row == kScriptFusedFormCount,
-                "the row Row of the table of fused forms (ScriptExecKinds.h) does not follow its grammar");
+                "the row Row of the table of fused forms (ScriptExecKinds.h) does not follow its grammar, "
+                "or it jumps and its shape is not among the shapes that jump (SCRIPT_FUSED_JUMPS_)");
 };
 [[maybe_unused]] constexpr EveryFusedFormReads<FirstUnreadableRow()> kEveryFusedFormReads{};
 
@@ -179,9 +195,28 @@ constexpr std::array<Form, kScriptFusedFormCount> ReadForms() {
 constexpr std::array<Form, kScriptFusedFormCount> kForms = ReadForms();
 constexpr uint32_t kFirstFusedKind = EK_Count - kScriptFusedFormCount;
 
+// The form of a fused kind or of its twin; null for a plain kind.
+const Form* FormOf(ScriptExecKind kind) {
+  kind = ScriptForwardKind(kind);
+  return kind >= kFirstFusedKind && kind < EK_Count ? &kForms[kind - kFirstFusedKind] : nullptr;
+}
+
 // Whether kind is a loop test: a jump back to it runs it.
 bool IsLoopTestKind(ScriptExecKind kind) {
-  return kind >= kFirstFusedKind && kind < EK_Count && kForms[kind - kFirstFusedKind].loopTest;
+  const Form* form = FormOf(kind);
+  return form != nullptr && form->loopTest;
+}
+
+// The kind of the entry e of form placed at pc: the form's twin when the
+// entry may go on at pc or before it, so that a loop it closes looks for a
+// stop asked from outside. A loop test also goes on after its own address
+// (its comparison holds, or a value it does not read runs the run's first
+// instruction alone), which lies behind a jump back that runs it.
+ScriptExecKind Placed(const Form& form, const ScriptDecodedOp& e, uint32_t pc) {
+  const uint32_t operands[4] = {e.a, e.b, e.c, e.d};
+  const bool back = (form.target != kNoName && operands[form.target] <= pc) ||
+                    (form.at != kNoName && operands[form.at] + 1 <= pc);
+  return back ? ScriptBackKind(form.kind) : form.kind;
 }
 
 // The opcodes an instruction of a pattern can have.
@@ -267,9 +302,11 @@ public:
     // A jump back to a fused loop test runs the test itself: one dispatch
     // less on every turn of the loop.
     for (uint32_t pc = f_.start + 1; pc < f_.end; ++pc) {
-      if (Depth(pc) < 0 || code_[pc].op != OpJump || !IsKind(pc, EK_Jump)) continue;
+      if (Depth(pc) < 0 || code_[pc].op != OpJump || ScriptForwardKind(KindAt(pc)) != EK_Jump) continue;
       uint32_t to = code_[pc].operand.Word();
-      if (IsLoopTestKind(KindAt(to))) ops_[pc] = ops_[to];
+      if (!IsLoopTestKind(KindAt(to))) continue;
+      ops_[pc] = ops_[to];
+      SetKind(pc, Placed(*FormOf(KindAt(to)), ops_[pc], pc));
     }
   }
 
@@ -286,6 +323,9 @@ private:
     return static_cast<ScriptExecKind>(reinterpret_cast<uintptr_t>(ops_[pc].handler));
   }
   bool IsKind(uint32_t pc, ScriptExecKind kind) const { return KindAt(pc) == kind; }
+  void SetKind(uint32_t pc, ScriptExecKind kind) {
+    ops_[pc].handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(kind));
+  }
   const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
 
   // Whether instruction pc is what step accepts; binds its operand.
@@ -351,11 +391,11 @@ private:
     });
     if (form == nullptr) return 0;
     ScriptDecodedOp& e = ops_[pc];
-    e.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(form->kind));
     e.a = operands[0];
     e.b = operands[1];
     e.c = operands[2];
     e.d = operands[3];
+    SetKind(pc, Placed(*form, e, pc));
     return form->run;
   }
 

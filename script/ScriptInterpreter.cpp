@@ -216,21 +216,32 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     return kFaulted;                          \
   } while (0)
 // A stop asked from outside (ScriptStop.h) is looked for before every jump
-// that may lead back and every call, so no script runs on for ever: the
-// instruction at PC_NOW has not run its jump or call yet.
+// that may lead back (the twins of the kinds that jump, ScriptExecKinds.h)
+// and every call, so no script runs on for ever: the instruction at PC_NOW
+// has not run its jump or call yet. A jump ahead cannot close a loop and
+// never looks.
 #define POLL_STOP()                                         \
   do {                                                      \
     if (__builtin_expect(script_stop::Asked(), 0)) goto stop_asked; \
   } while (0)
-// Goes on at next when holds, else jumps to target.
+// Goes on at next when holds, else jumps to target: BRANCH for a target
+// ahead, BRANCH_Back (in the twins) for one that may lie behind.
 #define BRANCH(holds, next, target) \
   do {                              \
     if (holds) {                    \
       ip = (next);                  \
     } else {                        \
-      POLL_STOP();                  \
       ip = base + (target);         \
     }                               \
+  } while (0)
+#define BRANCH_Back(holds, next, target) \
+  do {                                   \
+    if (holds) {                         \
+      ip = (next);                       \
+    } else {                             \
+      POLL_STOP();                       \
+      ip = base + (target);              \
+    }                                    \
   } while (0)
 // The plain arithmetic and comparisons: numbers (the usual case) change in
 // place; anything else takes the general path.
@@ -664,20 +675,25 @@ L_PushFunction:
   sp->SetReference(OP.a, REF_CODE);
   ++sp;
   DISPATCH();
-L_Jump:
+  // The twins of the plain jumps look for a stop when they jump, then run
+  // as the jumps ahead.
+L_Jump_Back:
   POLL_STOP();
+L_Jump:
   ip = base + OP.a;
   DISPATCH();
-L_JumpIfZero: {
+L_JumpIfZero_Back:
   if (sp[-1].Bits() == 0) POLL_STOP();
+L_JumpIfZero: {
   --sp;
   bool zero = sp->Bits() == 0;
   sp->Clear();
   if (zero) ip = base + OP.a;
   DISPATCH();
 }
-L_JumpIfNotZero: {
+L_JumpIfNotZero_Back:
   if (sp[-1].Bits() != 0) POLL_STOP();
+L_JumpIfNotZero: {
   --sp;
   bool zero = sp->Bits() == 0;
   sp->Clear();
@@ -1085,14 +1101,16 @@ L_Print: {
     ip += SKIP(O##_TKZ);                                         \
     DISPATCH();                                                  \
   }
+  // Its twin, a jump back, looks for a stop before the run.
 #define FUSED_LKZJ(O)                                            \
+  L_##O##_LKZJ_Back:                                             \
+    POLL_STOP();                                                 \
   L_##O##_LKZJ: {                                                \
     const ScriptValue& xv = bp[OP.a];                            \
     if (!xv.IsNumber()) goto L_PushLocal;                        \
     uint32_t r;                                                  \
     ARITH_##O(r, xv.Word(), OP.c, 2);                            \
     STORE_LOCAL(xv, r);                                          \
-    POLL_STOP();                                                 \
     ip = base + OP.b;                                            \
     DISPATCH();                                                  \
   }
@@ -1228,10 +1246,12 @@ L_Print: {
   }
 
   // The comparisons. Loop tests: b holds the pc of the run (a jump back to
-  // the test carries a copy of the entry), d where the loop exits.
+  // the test carries a copy of the entry, as the twin), d where the loop
+  // exits. The twin looks for a stop before the test.
 #define FUSED_LLJ(C)                                                             \
-  L_##C##_LLJ: {                                                                 \
+  L_##C##_LLJ_Back:                                                              \
     POLL_STOP();                                                                 \
+  L_##C##_LLJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     const ScriptValue& yv = bp[OP.c];                                            \
     if (!(xv.IsNumber() && yv.IsNumber()) &&                                     \
@@ -1241,8 +1261,9 @@ L_Print: {
     DISPATCH();                                                                  \
   }
 #define FUSED_LKJ(C)                                                             \
-  L_##C##_LKJ: {                                                                 \
+  L_##C##_LKJ_Back:                                                              \
     POLL_STOP();                                                                 \
+  L_##C##_LKJ: {                                                                 \
     const ScriptValue& xv = bp[OP.a];                                            \
     if (!xv.IsNumber() && !CMP_READS_##C(xv)) goto loop_test_fallback;           \
     ip = CMP_##C(xv.Bits(), static_cast<uint64_t>(OP.c)) ? base + OP.b + RUN(C##_LKJ) \
@@ -1250,9 +1271,12 @@ L_Print: {
     DISPATCH();                                                                  \
   }
   // Tests of a value computed on the stack: d is where the code goes when
-  // the comparison fails; the operands on the stack are popped.
-#define FUSED_TLJ(C)                                                             \
-  L_##C##_TLJ: {                                                                 \
+  // the comparison fails; the operands on the stack are popped. Each is
+  // made twice: for back empty, and for _Back, the twin, which looks for a
+  // stop when it jumps.
+#define FUSED_TLJ(C) FUSED_TLJ_AS(C, ) FUSED_TLJ_AS(C, _Back)
+#define FUSED_TLJ_AS(C, back)                                                    \
+  L_##C##_TLJ##back: {                                                           \
     const ScriptValue& yv = bp[OP.a];                                            \
     ScriptValue* b = sp - 1;                                                     \
     bool holds;                                                                  \
@@ -1265,11 +1289,12 @@ L_Print: {
       b->Clear();                                                                \
     }                                                                            \
     --sp;                                                                        \
-    BRANCH(holds, ip + SKIP(C##_TLJ), OP.d);                                     \
+    BRANCH##back(holds, ip + SKIP(C##_TLJ), OP.d);                               \
     DISPATCH();                                                                  \
   }
-#define FUSED_TKJ(C)                                                             \
-  L_##C##_TKJ: {                                                                 \
+#define FUSED_TKJ(C) FUSED_TKJ_AS(C, ) FUSED_TKJ_AS(C, _Back)
+#define FUSED_TKJ_AS(C, back)                                                    \
+  L_##C##_TKJ##back: {                                                           \
     ScriptValue* b = sp - 1;                                                     \
     bool holds;                                                                  \
     if (__builtin_expect(b->IsNumber(), 1)) {                                    \
@@ -1280,11 +1305,12 @@ L_Print: {
       b->Clear();                                                                \
     }                                                                            \
     --sp;                                                                        \
-    BRANCH(holds, ip + SKIP(C##_TKJ), OP.d);                                     \
+    BRANCH##back(holds, ip + SKIP(C##_TKJ), OP.d);                               \
     DISPATCH();                                                                  \
   }
-#define FUSED_TTJ(C)                                                             \
-  L_##C##_TTJ: {                                                                 \
+#define FUSED_TTJ(C) FUSED_TTJ_AS(C, ) FUSED_TTJ_AS(C, _Back)
+#define FUSED_TTJ_AS(C, back)                                                    \
+  L_##C##_TTJ##back: {                                                           \
     ScriptValue* t = sp - 1;                                                     \
     ScriptValue* b = sp - 2;                                                     \
     bool holds;                                                                  \
@@ -1298,7 +1324,7 @@ L_Print: {
       b->Clear();                                                                \
     }                                                                            \
     sp -= 2;                                                                     \
-    BRANCH(holds, ip + SKIP(C##_TTJ), OP.d);                                     \
+    BRANCH##back(holds, ip + SKIP(C##_TTJ), OP.d);                               \
     DISPATCH();                                                                  \
   }
 #define FUSED_NUMBER_ROW(X, shape, op) FUSED_##shape(op)
@@ -1327,16 +1353,21 @@ L_Print: {
 #undef FUSED_TLJ
 #undef FUSED_TKJ
 #undef FUSED_TTJ
-  // Tests of texts: the plain comparison and its JumpIfZero in one.
-#define FUSED_TEXT_ROW(X, shape, C)                                              \
-  L_##C##_##shape: {                                                             \
+#undef FUSED_TLJ_AS
+#undef FUSED_TKJ_AS
+#undef FUSED_TTJ_AS
+  // Tests of texts: the plain comparison and its JumpIfZero in one, and its
+  // twin.
+#define FUSED_TEXT_ROW(X, shape, C) FUSED_TEXT_AS(shape, C, ) FUSED_TEXT_AS(shape, C, _Back)
+#define FUSED_TEXT_AS(shape, C, back)                                            \
+  L_##C##_##shape##back: {                                                       \
     ScriptValue* t = sp - 1;                                                     \
     ScriptValue* b = sp - 2;                                                     \
     bool holds = std::strcmp(b->TextOrView(), t->TextOrView()) TEXT_REL_##C 0;   \
     t->Clear();                                                                  \
     b->Clear();                                                                  \
     sp -= 2;                                                                     \
-    BRANCH(holds, ip + SKIP(C##_##shape), OP.d);                                     \
+    BRANCH##back(holds, ip + SKIP(C##_##shape), OP.d);                           \
     DISPATCH();                                                                  \
   }
 #define TEXT_REL_LtString <
@@ -1347,6 +1378,7 @@ L_Print: {
 #define TEXT_REL_NeString !=
   SCRIPT_FUSED_TEXT_ROWS(FUSED_TEXT_ROW, _)
 #undef FUSED_TEXT_ROW
+#undef FUSED_TEXT_AS
 #undef TEXT_REL_LtString
 #undef TEXT_REL_LeString
 #undef TEXT_REL_GtString
@@ -1528,6 +1560,7 @@ L_AppendText: {
 #undef FAULT_AT
 #undef POLL_STOP
 #undef BRANCH
+#undef BRANCH_Back
 #undef RUN
 #undef SKIP
 #undef REL_INT

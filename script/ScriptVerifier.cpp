@@ -25,6 +25,12 @@ ScriptDecodedOp BadOp() {
 }
 
 bool IsRef(const ScriptValue& v) { return v.Type() == SVT_REFERENCE; }
+
+// The kind of a plain jump at pc to target: its twin when the jump leads
+// back, so that a loop it closes looks for a stop asked from outside.
+ScriptExecKind Jumping(ScriptExecKind kind, uint32_t pc, uint32_t target) {
+  return target <= pc ? ScriptBackKind(kind) : kind;
+}
 int32_t SignedWord(const ScriptValue& v) { return static_cast<int32_t>(v.Word()); }
 
 // The trace and step instructions, which leave the stack alone.
@@ -431,14 +437,14 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         fallsThrough = false;
         jumps = true;
         jumpTo = v.Word();
-        Set(pc, EK_Jump, jumpTo);
+        Set(pc, Jumping(EK_Jump, pc, jumpTo), jumpTo);
         break;
       case OpJumpIfZero:
       case OpJumpIfNotZero:
         pops = 1;
         jumps = true;
         jumpTo = v.Word();
-        Set(pc, in.op == OpJumpIfZero ? EK_JumpIfZero : EK_JumpIfNotZero, jumpTo);
+        Set(pc, Jumping(in.op == OpJumpIfZero ? EK_JumpIfZero : EK_JumpIfNotZero, pc, jumpTo), jumpTo);
         break;
       case OpStore:
         pops = 1;

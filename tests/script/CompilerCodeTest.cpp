@@ -10,6 +10,7 @@
 #include "script/ScriptType.h"
 #include "script/StandardNatives.h"
 #include "tests/script/CompilerFixture.h"
+#include "tests/script/TestValues.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(CompilerCodeTest, JumpsDoNotLandOnJumps) {
   }
   EXPECT_GT(jumps, 8);
   ScriptValue result;
-  Run("Main", {Int(10)}, &result);
+  Run("Main", {IntValue(10)}, &result);
   EXPECT_EQ(result.Int(), 338);
 }
 
@@ -156,7 +157,7 @@ TEST_F(CompilerCodeTest, PureChainsOfTestsStopEarly) {
         while (wa < 3 && wb < 3) ++wa, ++wb, r += 64;
         while (wc < 1 || wc == 1) ++wc;
         ScriptValue result;
-        Run("Main", {Int(a), Int(b), Int(c)}, &result);
+        Run("Main", {IntValue(a), IntValue(b), IntValue(c)}, &result);
         EXPECT_EQ(result.Int(), r + wc * 10000) << a << b << c;
       }
   EXPECT_EQ(BodyOf("var i32x i; var i32x a[3]; func i32x F(i32x v) { return v; }",
@@ -197,7 +198,7 @@ TEST_F(CompilerCodeTest, LocalOperandsMoveBehindTheRightOperand) {
                          2048 * (y != f) + 4096 * (c < 0) + 8192 * (c <= 0) + 16384 * (c > 0) + 32768 * (c >= 0) +
                          65536 * (c == 0) + 131072 * (c != 0) + x * a * 1000000 + (3 < x) * 2000 + 7 * x * 10000;
     ScriptValue result;
-    Run("Main", {Int(k)}, &result);
+    Run("Main", {IntValue(k)}, &result);
     EXPECT_EQ(result.Int(), expected) << k;
   }
   EXPECT_EQ(BodyOf("", "var i32x x; var i32x a[2]; FOO x < a[1] + 1;"),
@@ -315,7 +316,7 @@ TEST_F(CompilerCodeTest, InterfaceEntryRunsByModuleAndName) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->ParamCount(), 1);
   EXPECT_EQ(entry->ParamType(0), TYPEID_INT);
-  ScriptValue three = Int(3);
+  ScriptValue three = IntValue(3);
   log_->Clear();
   EXPECT_EQ(program_->Run(entry->Address(), 1, &three, nullptr), 0);
   EXPECT_EQ(Printed(), "30\n");
@@ -364,7 +365,7 @@ TEST_F(CompilerCodeTest, SendCallsTheNativeOfTheTargetsKind) {
     g_sent.back() = "gui:" + g_sent.back();
     return 0;
   });
-  Run("Main", {Int(17), Int(23), Int(29)});
+  Run("Main", {IntValue(17), IntValue(23), IntValue(29)});
   EXPECT_TRUE(faults_.empty()) << (faults_.empty() ? "" : faults_[0]);
   EXPECT_EQ(g_sent, (std::vector<std::string>{"gui:17,Hello,1,x", "gui:17,Hello,2,y", "23,Hello,7,z", "29,Hello,8,u"}));
 }

@@ -1,6 +1,7 @@
 // Every compile error stops the compilation at once with its text; a table
 // of sources, each with exactly one fault, and the text it must report.
 #include "tests/script/CompilerFixture.h"
+#include "tests/script/TestValues.h"
 
 namespace {
 
@@ -225,12 +226,12 @@ TEST_F(CompilerLimitTest, ElseIfChainIsOneLevel) {
              std::to_string(k * 10) + "; }\n";
   chain += "  else { FOO -1; }\n  FOO 7;\n}\n";
   ASSERT_TRUE(Compile(chain)) << report_;
-  EXPECT_EQ(Run("Pick", {Int(0)}), "0\n7\n");
-  EXPECT_EQ(Run("Pick", {Int(3)}), "30\n7\n");
-  EXPECT_EQ(Run("Pick", {Int(4)}), "40\n7\n");
-  EXPECT_EQ(Run("Pick", {Int(249)}), "2490\n7\n");
-  EXPECT_EQ(Run("Pick", {Int(999)}), "9990\n7\n");
-  EXPECT_EQ(Run("Pick", {Int(1000)}), "-1\n7\n");
+  EXPECT_EQ(Run("Pick", {IntValue(0)}), "0\n7\n");
+  EXPECT_EQ(Run("Pick", {IntValue(3)}), "30\n7\n");
+  EXPECT_EQ(Run("Pick", {IntValue(4)}), "40\n7\n");
+  EXPECT_EQ(Run("Pick", {IntValue(249)}), "2490\n7\n");
+  EXPECT_EQ(Run("Pick", {IntValue(999)}), "9990\n7\n");
+  EXPECT_EQ(Run("Pick", {IntValue(1000)}), "-1\n7\n");
   EXPECT_EQ(ErrorOf("export func void Main() { var i32x i; if (i == 0) var i32x a; else if (i == 1) var i32x a; }"),
             "a function or variable already defined with that name.");
 }

@@ -107,17 +107,6 @@ protected:
     return ops;
   }
 
-  static ScriptValue Int(int32_t i) {
-    ScriptValue v;
-    v.SetInt(i);
-    return v;
-  }
-  static ScriptValue Text(const char* s) {
-    ScriptValue v;
-    v.SetString(s);
-    return v;
-  }
-
   MemoryBlock* block_ = nullptr;
   ScriptVM* image_ = nullptr;
   ScriptVM* program_ = nullptr;

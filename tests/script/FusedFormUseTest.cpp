@@ -18,11 +18,11 @@
 
 #include "script/Parser.h"
 #include "script/ScriptExecKinds.h"
-#include "script/ScriptInterpreter.h"
 #include "script/ScriptLimits.h"
 #include "script/ScriptVM.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/TestPaths.h"
+#include "tests/script/DecodedKinds.h"
 #include "tests/script/ValuePoolFixture.h"
 
 namespace {
@@ -73,20 +73,6 @@ std::vector<Source> CommittedSources(const fs::path& root, const fs::path& runFr
   return sources;
 }
 
-// The kind of each decoded entry, told apart by its handler.
-std::vector<ScriptExecKind> DecodedKinds(ScriptVM& program) {
-  std::vector<ScriptDecodedOp> table(EK_Count);
-  for (uint32_t k = 0; k < EK_Count; ++k)
-    table[k].handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(k));
-  ScriptInterpreterLink(table.data(), EK_Count);
-  std::map<const void*, ScriptExecKind> kindOf;
-  for (uint32_t k = 0; k < EK_Count; ++k) kindOf.emplace(table[k].handler, static_cast<ScriptExecKind>(k));
-  std::vector<ScriptExecKind> kinds;
-  const ScriptDecodedOp* ops = program.RunState().Ops();
-  for (uint32_t pc = 0; pc < program.CodeCount(); ++pc) kinds.push_back(kindOf.at(ops[pc].handler));
-  return kinds;
-}
-
 class FusedFormUseTest : public ValuePoolFixture {};
 
 }  // namespace
@@ -117,8 +103,9 @@ TEST_F(FusedFormUseTest, EveryRowOfTheTableIsProducedByACommittedScript) {
       EXPECT_TRUE(parser.Ok()) << parser.Report();
       if (parser.Ok()) {
         ASSERT_TRUE(parser.Program()->Verify()) << parser.Program()->RunState().Failure();
+        // A form that jumps back is made as its twin.
         for (ScriptExecKind kind : DecodedKinds(*parser.Program()))
-          if (kind >= kFirstFused) ++producers[kind][name];
+          if (ScriptForwardKind(kind) >= kFirstFused) ++producers[ScriptForwardKind(kind)][name];
       }
     }
     ASSERT_EQ(::chdir(saved), 0);

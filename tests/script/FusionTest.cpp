@@ -21,8 +21,10 @@
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptVM.h"
 #include "tests/core/LogCapture.h"
+#include "tests/script/DecodedKinds.h"
 #include "tests/script/FusedFormOperation.h"
 #include "tests/script/ScriptAssembler.h"
+#include "tests/script/TestValues.h"
 
 namespace {
 
@@ -48,21 +50,6 @@ struct Outcome {
   }
 };
 
-ScriptValue Int(int32_t v) {
-  ScriptValue s;
-  s.SetInt(v);
-  return s;
-}
-ScriptValue Float(float f) {
-  ScriptValue s;
-  s.SetFloat(f);
-  return s;
-}
-ScriptValue Text(const char* t) {
-  ScriptValue s;
-  s.SetString(t);
-  return s;
-}
 ScriptValue Handle(uint32_t h) {
   ScriptValue s;
   s.SetObjectHandle(h);
@@ -77,8 +64,8 @@ ScriptValue Odd() {
 
 // Operands of every kind but texts and arrays (AllOperands adds them).
 std::vector<ScriptValue> Operands() {
-  return {Int(7),        Int(-3),      Int(0),    Int(INT_MIN), Int(-1), Int(2),
-          Float(2.5f),   Float(-0.0f), Float(3.0f), Handle(5),  ScriptValue(), Odd()};
+  return {IntValue(7),        IntValue(-3),      IntValue(0),    IntValue(INT_MIN), IntValue(-1), IntValue(2),
+          FloatValue(2.5f),   FloatValue(-0.0f), FloatValue(3.0f), Handle(5),  ScriptValue(), Odd()};
 }
 
 class FusionTest : public ScriptVmFixture {
@@ -108,7 +95,7 @@ protected:
   // machines see the same address; nothing here reads through it).
   std::vector<ScriptValue> AllOperands() {
     std::vector<ScriptValue> all = Operands();
-    all.push_back(Text("12"));
+    all.push_back(TextValue("12"));
     ScriptValue array;
     array.SetVmObject(fused_->Machine().NewArray(2));
     all.push_back(array);
@@ -116,16 +103,7 @@ protected:
   }
 
   // The kind the fused image decoded the instruction at pc into.
-  ScriptExecKind KindAt(uint32_t pc) {
-    std::vector<ScriptDecodedOp> table(EK_Count);
-    for (uint32_t k = 0; k < EK_Count; ++k)
-      table[k].handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(k));
-    ScriptInterpreterLink(table.data(), EK_Count);
-    const void* handler = fused_->RunState().Ops()[pc].handler;
-    for (uint32_t k = 0; k < EK_Count; ++k)
-      if (table[k].handler == handler) return static_cast<ScriptExecKind>(k);
-    return EK_Bad;
-  }
+  ScriptExecKind KindAt(uint32_t pc) { return DecodedKind(*fused_, pc); }
 
   // Whether the fused image holds an entry of kind.
   bool Made(ScriptExecKind kind) {
@@ -155,7 +133,7 @@ protected:
                const std::vector<ScriptValue>& ys, const ScriptValue& z) {
     for (size_t i = 0; i < xs.size(); ++i) {
       for (size_t j = 0; j < ys.size(); ++j) {
-        ScriptValue args[kArgs] = {xs[i], ys[j], Int(0), z};
+        ScriptValue args[kArgs] = {xs[i], ys[j], IntValue(0), z};
         Outcome f = Run(*fused_, name, args);
         Outcome p = Run(*plain_, name, args);
         EXPECT_EQ(f, p) << name << " x#" << i << " y#" << j << "\n fused: " << f.Show()
@@ -174,14 +152,14 @@ protected:
 // past the end, and of every kind.
 std::vector<ScriptValue> ElementValues() {
   std::vector<ScriptValue> values = Operands();
-  values.push_back(Text("held"));
+  values.push_back(TextValue("held"));
   return values;
 }
 std::vector<ScriptValue> ElementIndices() {
   std::vector<ScriptValue> indices = Operands();
-  indices.push_back(Int(3));
-  indices.push_back(Int(4));
-  indices.push_back(Text("1"));
+  indices.push_back(IntValue(3));
+  indices.push_back(IntValue(4));
+  indices.push_back(TextValue("1"));
   return indices;
 }
 
@@ -265,7 +243,7 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
     }
   }
   Load(a);
-  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Text("old"));
+  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), TextValue("old"));
   EXPECT_GT(runs_, 0);
 
   // Two different NaNs (the ints -3 and -1 read as floats) added or
@@ -273,7 +251,7 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
   // the compiled code took first.
   for (const char* name : {"LL_27_i3", "TL_27_i3", "LL_31_i3", "TL_31_i3"}) {
     for (int32_t x : {-3, -1}) {
-      ScriptValue args[kArgs] = {Int(x), Int(-4 - x), Int(0), Int(0)};
+      ScriptValue args[kArgs] = {IntValue(x), IntValue(-4 - x), IntValue(0), IntValue(0)};
       EXPECT_EQ(Run(*fused_, name, args).word, 0xFFC00000u) << name << " " << x;
       EXPECT_EQ(Run(*plain_, name, args).word, 0xFFC00000u) << name << " " << x;
     }
@@ -428,18 +406,19 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
   for (const ScriptFusedForm& form : kScriptFusedForms)
     EXPECT_TRUE(form.op == 0 || emitted.count(form.kind)) << form.name << " was not emitted";
   std::vector<ScriptValue> operands = Operands();
-  operands.push_back(Text("12"));
-  operands.push_back(Text("13"));
+  operands.push_back(TextValue("12"));
+  operands.push_back(TextValue("13"));
   for (const Case& c : cases) {
     if (c.neighbour)
       EXPECT_NE(KindAt(c.pc), c.kind) << c.name << ": a neighbour of the form fused into it";
     else
       EXPECT_EQ(KindAt(c.pc), c.kind) << c.name << ": the fuser made another form";
-    Compare(c.name, operands, operands, Int(10));
+    Compare(c.name, operands, operands, IntValue(10));
     // An accumulator pushed first (L z; A a; ...) of every other kind:
     // anything but a number runs the instructions one by one.
     if (c.name.find("_LALL_") != std::string::npos)
-      for (const ScriptValue& z : {Float(1.5f), Text("12"), Handle(3), Odd()}) Compare(c.name, operands, operands, z);
+      for (const ScriptValue& z : {FloatValue(1.5f), TextValue("12"), Handle(3), Odd()})
+        Compare(c.name, operands, operands, z);
   }
 }
 
@@ -493,7 +472,7 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
     const std::string made = kind >= EK_Count - kScriptFusedFormCount ? kScriptFusedForms[form].name : "";
     EXPECT_EQ(made.find("_ACC") != std::string::npos, starts[k].second) << names[k] << " made " << made;
   }
-  const ScriptValue zs[] = {Int(10), Float(1.5f), Handle(3), Odd()};
+  const ScriptValue zs[] = {IntValue(10), FloatValue(1.5f), Handle(3), Odd()};
   for (const std::string& name : names)
     for (const ScriptValue& z : zs) Compare(name, AllOperands(), AllOperands(), z);
 }
@@ -553,7 +532,7 @@ TEST_F(FusionTest, AccumulationsOfComputedValuesMatchThePlainInstructions) {
     EXPECT_EQ(made.size() > 3 && made.compare(made.size() - 3, 3, "_PZ") == 0, c.fuses)
         << c.name << " made " << made;
   }
-  const ScriptValue zs[] = {Int(10), Float(1.5f), ScriptValue(), Text("4"), Handle(3), Odd()};
+  const ScriptValue zs[] = {IntValue(10), FloatValue(1.5f), ScriptValue(), TextValue("4"), Handle(3), Odd()};
   for (const Case& c : cases)
     for (const ScriptValue& z : zs) Compare(c.name, AllOperands(), AllOperands(), z);
 }
@@ -607,7 +586,7 @@ TEST_F(FusionTest, LoopTestsMatchThePlainInstructions) {
     }
   }
   Load(a);
-  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Int(0));
+  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), IntValue(0));
 }
 
 TEST_F(FusionTest, TestsOfComputedValuesMatchThePlainInstructions) {
@@ -636,7 +615,7 @@ TEST_F(FusionTest, TestsOfComputedValuesMatchThePlainInstructions) {
     }
   }
   Load(a);
-  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), Int(0));
+  for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), IntValue(0));
 }
 
 TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
@@ -805,23 +784,23 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = ElementValues();
   std::vector<ScriptValue> indices = ElementIndices();
-  for (const std::string& name : names) Compare(name, {Int(0)}, values, Int(0));
-  Compare("TopL", indices, values, Int(0));
-  Compare("DeadAfterUse", {Int(0), Int(1)}, {Int(0)}, Int(0));
-  ScriptValue args[kArgs] = {Int(1), Int(0), Int(0), Int(0)};
+  for (const std::string& name : names) Compare(name, {IntValue(0)}, values, IntValue(0));
+  Compare("TopL", indices, values, IntValue(0));
+  Compare("DeadAfterUse", {IntValue(0), IntValue(1)}, {IntValue(0)}, IntValue(0));
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
   EXPECT_NE(Run(*fused_, "DeadAfterUse", args).error.find("no longer exists"), std::string::npos);
-  Compare("Computed", indices, values, Int(0));
-  Compare("AnyK", values, {Int(0)}, Int(0));
-  Compare("AnyL", values, indices, Int(0));
-  Compare("AnyComputed", values, indices, Int(0));
+  Compare("Computed", indices, values, IntValue(0));
+  Compare("AnyK", values, {IntValue(0)}, IntValue(0));
+  Compare("AnyL", values, indices, IntValue(0));
+  Compare("AnyComputed", values, indices, IntValue(0));
   // (A text's index would be its address, which differs between the two
   // machines' copies of it.)
   std::vector<ScriptValue> offsets = Operands();
-  for (int32_t k : {1, 2, 3, -2}) offsets.push_back(Int(k));
+  for (int32_t k : {1, 2, 3, -2}) offsets.push_back(IntValue(k));
   for (const char* name : {"ElementLocalK", "ElementTopK", "ElementTopL", "ElementComputed"})
-    Compare(name, offsets, values, Int(0));
-  args[0] = Int(1);
-  args[1] = Int(5);
+    Compare(name, offsets, values, IntValue(0));
+  args[0] = IntValue(1);
+  args[1] = IntValue(5);
   EXPECT_EQ(Run(*fused_, "ElementTopK", args).word, 8u);  // z[2] = w[3] = x = 1, w[2] = 7
 }
 
@@ -931,16 +910,16 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_IndexLoad}) EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = ElementValues();
   std::vector<ScriptValue> indices = ElementIndices();
-  for (const std::string& name : names) Compare(name, indices, values, Int(0));
-  Compare("AnyField", values, indices, Int(0));
-  Compare("DeadField", indices, {Int(0)}, Int(0));
-  ScriptValue args[kArgs] = {Int(1), Int(0), Int(0), Int(0)};
+  for (const std::string& name : names) Compare(name, indices, values, IntValue(0));
+  Compare("AnyField", values, indices, IntValue(0));
+  Compare("DeadField", indices, {IntValue(0)}, IntValue(0));
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
   EXPECT_NE(Run(*fused_, "DeadField", args).error.find("no longer exists"), std::string::npos);
   // (No text index here: the fault names its address, which differs where
   // the lent text made one copy less.)
   indices.pop_back();
-  Compare("FieldCompared", indices, values, Int(0));
-  Compare("ElementCompared", indices, values, Int(0));
+  Compare("FieldCompared", indices, values, IntValue(0));
+  Compare("ElementCompared", indices, values, IntValue(0));
 }
 
 TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
@@ -988,11 +967,11 @@ TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
   for (ScriptExecKind kind : {EK_SumIndexAddr, EK_SumIndexLoad, EK_AddSumIndexLoad})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> indices = Operands();
-  indices.push_back(Int(3));
-  indices.push_back(Int(1));
-  indices.push_back(Text("1"));
+  indices.push_back(IntValue(3));
+  indices.push_back(IntValue(1));
+  indices.push_back(TextValue("1"));
   for (const char* name : {"LocalArray", "StackArray", "LocalAny", "StackAny"})
-    Compare(name, indices, indices, Int(0));
+    Compare(name, indices, indices, IntValue(0));
 }
 
 TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
@@ -1043,18 +1022,19 @@ TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   for (ScriptExecKind kind : {EK_IndexAddr, EK_IndexLoad, EK_AppendText})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = Operands();
-  values.push_back(Text("held"));
-  Compare("Index", Operands(), values, Int(0));
-  Compare("Dead", {Int(0), Int(2)}, {Int(0)}, Int(0));
+  values.push_back(TextValue("held"));
+  Compare("Index", Operands(), values, IntValue(0));
+  Compare("Dead", {IntValue(0), IntValue(2)}, {IntValue(0)}, IntValue(0));
   const std::string nearLimit(2045, 'n');
-  Compare("Append", {Text(""), Text("12"), Text(nearLimit.c_str()), Int(7), ScriptValue(), Handle(2)},
-          {Int(0)}, Int(0));
+  Compare("Append",
+          {TextValue(""), TextValue("12"), TextValue(nearLimit.c_str()), IntValue(7), ScriptValue(), Handle(2)},
+          {IntValue(0)}, IntValue(0));
 
   // A cut text is logged naming the Concat instruction, fused or not.
   std::string logged[2];
   for (int k = 0; k < 2; ++k) {
     quiet_.Clear();
-    ScriptValue args[kArgs] = {Text(nearLimit.c_str()), Int(0), Int(0), Int(0)};
+    ScriptValue args[kArgs] = {TextValue(nearLimit.c_str()), IntValue(0), IntValue(0), IntValue(0)};
     Run(k == 0 ? *fused_ : *plain_, "Append", args);
     logged[k] = quiet_.text;
   }
@@ -1064,7 +1044,7 @@ TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
 
 TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
   ScriptAssembler a(block_, 8192);
-  int32_t g = a.Global(Text("mid"));
+  int32_t g = a.Global(TextValue("mid"));
   const int32_t kStringOps[] = {OpEqString, OpNeString, OpGtString,
                                 OpLtString, OpGeString, OpLeString, OpConcat};
   // w = new [4] with w[1] = y, an element to read texts from.
@@ -1165,15 +1145,15 @@ TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
                               EK_LoadThroughView})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> texts = Operands();
-  for (const char* t : {"", "mid", "mie", "a", "zz"}) texts.push_back(Text(t));
+  for (const char* t : {"", "mid", "mie", "a", "zz"}) texts.push_back(TextValue(t));
   for (const std::string& name : names) {
-    Compare(name, texts, texts, Int(1));
+    Compare(name, texts, texts, IntValue(1));
     if (name.rfind("Elements", 0) == 0) Compare(name, texts, texts, Handle(1));
   }
-  Compare("StoredBetween", texts, texts, Int(0));
-  Compare("Copied", texts, {Int(0)}, Int(0));
+  Compare("StoredBetween", texts, texts, IntValue(0));
+  Compare("Copied", texts, {IntValue(0)}, IntValue(0));
   EXPECT_EQ(Run(*fused_, "StoredBetween",
-                std::array<ScriptValue, kArgs>{Text("old"), Text("y"), Int(0), Int(0)}.data())
+                std::array<ScriptValue, kArgs>{TextValue("old"), TextValue("y"), IntValue(0), IntValue(0)}.data())
                 .text,
             "oldy+");
 }
@@ -1201,7 +1181,7 @@ int KeepNative(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* r
 
 TEST_F(FusionTest, TextsLentToNativesMatchThePlainCopies) {
   ScriptAssembler a(block_, 8192);
-  int32_t g = a.Global(Text("global"));
+  int32_t g = a.Global(TextValue("global"));
   const int32_t borrow = a.Native("Borrow", 3);
   const int32_t keep = a.Native("Keep", 3);
   std::vector<std::string> names;
@@ -1259,16 +1239,16 @@ TEST_F(FusionTest, TextsLentToNativesMatchThePlainCopies) {
                               EK_LoadThroughView})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> texts = Operands();
-  for (const char* t : {"", "mid", "a longer text than the smallest storage"}) texts.push_back(Text(t));
+  for (const char* t : {"", "mid", "a longer text than the smallest storage"}) texts.push_back(TextValue(t));
   auto compareAll = [&] {
     for (const std::string& name : names) {
-      Compare(name, texts, texts, Int(1));
+      Compare(name, texts, texts, IntValue(1));
       if (name.rfind("Elements", 0) == 0) Compare(name, texts, texts, Handle(1));
     }
   };
   compareAll();
   EXPECT_EQ(Run(*fused_, "Vars" + std::to_string(keep),
-                std::array<ScriptValue, kArgs>{Text("x"), Int(0), Int(0), Int(0)}.data())
+                std::array<ScriptValue, kArgs>{TextValue("x"), IntValue(0), IntValue(0), IntValue(0)}.data())
                 .text,
             "x|1x1table1global");
   // Bound the other way round after the code check: the copying native
@@ -1322,12 +1302,11 @@ TEST_F(FusionTest, TextsJoinedBackIntoTheirLocalMoveAsThePlainCopiesWouldLeaveTh
 
   EXPECT_TRUE(Made(EK_PushLocalMove));
   std::vector<ScriptValue> texts = Operands();
-  for (const char* t : {"", "mid", "a"}) texts.push_back(Text(t));
-  for (const char* name : {"Grow", "ReadAgain", "Elsewhere"}) Compare(name, texts, texts, Int(0));
-  EXPECT_EQ(Run(*fused_, "Grow", std::array<ScriptValue, kArgs>{Text("a"), Text("b"), Int(0), Int(0)}.data()).text,
-            "ab!b");
-  EXPECT_EQ(Run(*fused_, "Elsewhere", std::array<ScriptValue, kArgs>{Text("a"), Text("b"), Int(0), Int(0)}.data()).text,
-            "abab");
+  for (const char* t : {"", "mid", "a"}) texts.push_back(TextValue(t));
+  for (const char* name : {"Grow", "ReadAgain", "Elsewhere"}) Compare(name, texts, texts, IntValue(0));
+  const std::array<ScriptValue, kArgs> ab{TextValue("a"), TextValue("b"), IntValue(0), IntValue(0)};
+  EXPECT_EQ(Run(*fused_, "Grow", ab.data()).text, "ab!b");
+  EXPECT_EQ(Run(*fused_, "Elsewhere", ab.data()).text, "abab");
 }
 
 TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
@@ -1366,10 +1345,10 @@ TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
   Load(a);
   // A negated constant is folded by the compiler: it has no fused form.
   EXPECT_TRUE(Made(EK_NegFloatLZ));
-  for (const std::string& name : names) Compare(name, {Int(0)}, {Int(0)}, Int(0));
+  for (const std::string& name : names) Compare(name, {IntValue(0)}, {IntValue(0)}, IntValue(0));
   std::vector<ScriptValue> operands = AllOperands();
-  operands.push_back(Float(std::numeric_limits<float>::quiet_NaN()));
-  for (const std::string& name : locals) Compare(name, operands, {Int(0)}, Text("old"));
+  operands.push_back(FloatValue(std::numeric_limits<float>::quiet_NaN()));
+  for (const std::string& name : locals) Compare(name, operands, {IntValue(0)}, TextValue("old"));
 }
 
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {
@@ -1397,7 +1376,7 @@ TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {
   a.Op(OpModInt);
   Return(a);
   Load(a);
-  ScriptValue args[kArgs] = {Int(1), Int(0), Int(0), Int(0)};
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
   Outcome o = Run(*fused_, "Div", args);
   EXPECT_EQ(o.status, -1);
   std::string where = "at instruction " + std::to_string(f + 3) + " in 'Div'";

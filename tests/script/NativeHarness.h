@@ -13,22 +13,7 @@
 #include "script/ScriptRunState.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptValue.h"
-
-inline ScriptValue IntValue(int32_t i) {
-  ScriptValue v;
-  v.SetInt(i);
-  return v;
-}
-inline ScriptValue FloatValue(float f) {
-  ScriptValue v;
-  v.SetFloat(f);
-  return v;
-}
-inline ScriptValue TextValue(const char* s) {
-  ScriptValue v;
-  v.SetString(s);
-  return v;
-}
+#include "tests/script/TestValues.h"
 
 class NativeHarness {
 public:

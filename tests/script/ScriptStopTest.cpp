@@ -1,10 +1,13 @@
 // A stop asked from outside (a signal, the run's time limit) stops a script
 // at its next jump back or call, whichever instruction or fused form makes
 // it: every form of the table whose run ends in a jump is made to jump
-// back, and the plain jumps, a jump back that runs a fused loop test and
-// the two calls each loop or recurse for ever. The call returns as after a
-// fault, the log names the function and the instruction, and nothing of the
-// request is left for the next call.
+// back, and the plain jumps, a jump back that runs a fused loop test, a
+// fused test run as its plain instructions and the two calls each loop or
+// recurse for ever. The call returns as after a fault, the log names the
+// function and the instruction, and nothing of the request is left for the
+// next call. A jump ahead cannot close a loop and never looks for a stop:
+// the same forms made to jump ahead let a script that asked for one run to
+// its end.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,35 +18,22 @@
 #include <vector>
 
 #include "script/ScriptExecKinds.h"
-#include "script/ScriptInterpreter.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptStop.h"
 #include "script/ScriptStopTimer.h"
 #include "script/ScriptVM.h"
 #include "tests/core/LogCapture.h"
+#include "tests/script/DecodedKinds.h"
 #include "tests/script/FusedFormOperation.h"
 #include "tests/script/ScriptAssembler.h"
+#include "tests/script/TestValues.h"
 
 namespace {
 
 // The locals of every test function (no parameters).
 constexpr int32_t kX = 0, kY = 1, kZ = 2, kLocals = 3;
-
-ScriptValue Int(int32_t v) {
-  ScriptValue s;
-  s.SetInt(v);
-  return s;
-}
-ScriptValue Float(float f) {
-  ScriptValue s;
-  s.SetFloat(f);
-  return s;
-}
-ScriptValue Text(const char* t) {
-  ScriptValue s;
-  s.SetString(t);
-  return s;
-}
+// What a test function returns when it runs to its end.
+constexpr int32_t kWhole = 7;
 
 // What the natives of a run do: count their calls (the turns of the loop),
 // ask for a stop at one turn and, should the script still run many turns
@@ -91,22 +81,32 @@ void Failing(const std::string& kind, ScriptValue* x, ScriptValue* y) {
   if (kind.rfind("Lt", 0) == 0 || kind.rfind("Le", 0) == 0) a = 1, b = 0;
   if (kind.rfind("Ne", 0) == 0) b = 0;
   if (text) {
-    *x = Text(a == 0 ? "a" : "b");
-    *y = Text(b == 0 ? "a" : "b");
+    *x = TextValue(a == 0 ? "a" : "b");
+    *y = TextValue(b == 0 ? "a" : "b");
   } else if (real) {
-    *x = Float(static_cast<float>(a));
-    *y = Float(static_cast<float>(b));
+    *x = FloatValue(static_cast<float>(a));
+    *y = FloatValue(static_cast<float>(b));
   } else {
-    *x = Int(a);
-    *y = Int(b);
+    *x = IntValue(a);
+    *y = IntValue(b);
   }
 }
+
+// Where the jumps of a test function go: back to the top of a loop that
+// they close, or ahead to the function's end.
+enum class Way { kBack, kAhead };
 
 struct Case {
   std::string name;
   ScriptExecKind kind;  // what the instruction at pc must decode into
-  uint32_t pc;          // where the stop must happen
+  uint32_t pc;          // where the stop must happen (kBack)
   ScriptValue operands[2];
+  uint32_t kindAt = 0;  // where kind is, when not at pc
+};
+
+// The natives the test functions call.
+struct Natives {
+  int32_t tick, operand0, operand1;
 };
 
 class ScriptStopTest : public ScriptVmFixture {
@@ -123,7 +123,7 @@ protected:
   }
   void Local(ScriptAssembler& a, int32_t op, int32_t slot) { a.Ref(op, slot, REF_FRAME); }
   void Return(ScriptAssembler& a) {
-    a.Int(0);
+    a.Int(kWhole);
     a.Op(OpReturnValue, kLocals);
   }
   // Ends the run with a fault when a native asks for it (Turns::faultAt).
@@ -133,6 +133,24 @@ protected:
     a.Int(0);
     a.Op(OpDivInt);
     a.Op(OpReturnValue, 0);
+  }
+  Natives Declare(ScriptAssembler& a) {
+    FaultFunction(a);
+    return {a.Native("Tick", 0), a.Native("Operand0", 0), a.Native("Operand1", 0)};
+  }
+  // A jump of a test function: to top (kBack) or, once Ahead patched it, to
+  // where the code goes on after it.
+  void Jump(ScriptAssembler& a, int32_t op, Way way, uint32_t top, std::vector<ScriptInstruction*>* ahead) {
+    ScriptInstruction* jump = a.Op(op, way == Way::kBack ? top : 0);
+    if (way == Way::kAhead) ahead->push_back(jump);
+  }
+  void Ahead(ScriptAssembler& a, std::vector<ScriptInstruction*>* ahead) {
+    for (ScriptInstruction* jump : *ahead) a.PatchTarget(jump, a.Here());
+    ahead->clear();
+  }
+  // The kind a jump the way way decodes into.
+  static ScriptExecKind Going(ScriptExecKind kind, Way way) {
+    return way == Way::kBack ? ScriptBackKind(kind) : kind;
   }
 
   std::unique_ptr<ScriptVM> Load(ScriptAssembler& a) {
@@ -144,30 +162,208 @@ protected:
     return vm;
   }
 
-  // The kind the image decoded the instruction at pc into.
-  static ScriptExecKind KindAt(ScriptVM& vm, uint32_t pc) {
-    std::vector<ScriptDecodedOp> table(EK_Count);
-    for (uint32_t k = 0; k < EK_Count; ++k) table[k].handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(k));
-    ScriptInterpreterLink(table.data(), EK_Count);
-    for (uint32_t k = 0; k < EK_Count; ++k)
-      if (table[k].handler == vm.RunState().Ops()[pc].handler) return static_cast<ScriptExecKind>(k);
-    return EK_Bad;
+  // Every row of the table of forms whose run ends in a jump, emitted from
+  // its pattern with the jump the way way: a comparison that always fails
+  // (its jump is taken when it fails) or the row's arithmetic and its jump.
+  // The values a test of the stack compares come from natives, which no
+  // form takes in, so nothing before the run fuses with it.
+  std::vector<Case> FusedFormCases(ScriptAssembler& a, const Natives& n, Way way) {
+    std::vector<Case> cases;
+    for (const ScriptFusedForm& form : kScriptFusedForms) {
+      const std::string pattern = form.pattern;
+      if (pattern.find("Jump") == std::string::npos) continue;
+      const std::string kind = form.name;
+      const int32_t op = OperationOf(kind);
+      EXPECT_NE(op, 0) << kind << ": a form with a jump of no family the test knows";
+      std::vector<std::string> tokens;
+      std::stringstream in(pattern);
+      for (std::string t; std::getline(in, t, ';');) tokens.push_back(t.substr(t.find_first_not_of(' ')));
+      Case c{(way == Way::kBack ? "T_" : "Ahead_") + kind, Going(form.kind, way), 0, {}};
+      ScriptValue x, y;
+      const bool compare = pattern.find("JumpIfZero") != std::string::npos;
+      if (compare) {
+        Failing(kind, &x, &y);
+      } else {
+        // z = x O 1, then the jump.
+        const bool real = kind.find("Float") != std::string::npos;
+        x = real ? FloatValue(1.0f) : IntValue(1);
+        y = x;
+      }
+      const bool text = x.Type() == SVT_STRING;
+      // A V row needs x global, else the run is a row on locals.
+      const int32_t gx = text ? 0 : a.Global(x);
+      a.Function(c.name.c_str(), 0, kLocals);
+      if (!text) {
+        Push(a, x);
+        Local(a, OpStore, kX);
+        Push(a, y);
+        Local(a, OpStore, kY);
+      }
+      const uint32_t top = a.Here();
+      int onStack = 2;
+      for (const std::string& t : tokens) {
+        if (t == "C" || t == "O") break;
+        --onStack;
+      }
+      if (!compare || onStack == 0) {
+        a.Op(OpCallNative, static_cast<uint32_t>(n.tick), 0);
+        a.Op(OpPop);
+      } else {
+        c.operands[0] = x;
+        c.operands[1] = y;
+        a.Op(OpCallNative, static_cast<uint32_t>(n.operand0), 0);
+        if (onStack == 2) a.Op(OpCallNative, static_cast<uint32_t>(n.operand1), 0);
+      }
+      c.pc = a.Here();
+      std::vector<ScriptInstruction*> ahead;
+      for (const std::string& t : tokens) {
+        if (t == "L x") {
+          Local(a, OpPushVar, kX);
+        } else if (t == "L y") {
+          Local(a, OpPushVar, kY);
+        } else if (t == "V x") {
+          a.Ref(OpPushVar, gx, REF_GLOBAL);
+        } else if (t == "V y") {
+          Local(a, OpPushVar, kY);
+        } else if (t == "K k" || t == "C k") {
+          Push(a, y);
+        } else if (t == "C" || t == "O") {
+          a.Op(op);
+        } else if (t == "Z z") {
+          Local(a, OpStore, kZ);
+        } else if (t == "Jump t") {
+          Jump(a, OpJump, way, top, &ahead);
+        } else if (t == "JumpIfZero t") {
+          Jump(a, OpJumpIfZero, way, top, &ahead);
+        } else {
+          ADD_FAILURE() << kind << ": no emitter for '" << t << "'";
+        }
+      }
+      Ahead(a, &ahead);
+      Return(a);
+      cases.push_back(c);
+    }
+    EXPECT_FALSE(cases.empty());
+    return cases;
   }
 
-  // Runs name, which asks for a stop at its first turn: it must stop at
-  // instruction pc, with a log line naming both and no fault.
-  void ExpectStopped(ScriptVM& vm, const Case& c) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(KindAt(vm, c.pc), c.kind) << "the code did not decode into the form under test";
+  // The plain jumps, made to jump the way way; a jump to a fused loop test
+  // whose comparison holds, which runs the test (kBack: the loop's jump
+  // back; kAhead: a jump ahead to a test whose body ends the function); and
+  // (kBack) a fused test of a local the form does not read, which runs as
+  // its plain instructions, so that the run's own JumpIfZero jumps back.
+  std::vector<Case> PlainJumpCases(ScriptAssembler& a, const Natives& n, Way way) {
+    std::vector<Case> cases;
+    const std::string prefix = way == Way::kBack ? "" : "Ahead_";
+    std::vector<ScriptInstruction*> ahead;
+    auto start = [&](const std::string& name, ScriptExecKind kind) {
+      cases.push_back({prefix + name, Going(kind, way), 0, {}});
+      return a.Function(cases.back().name.c_str(), 0, kLocals);
+    };
+    auto end = [&] {
+      Ahead(a, &ahead);
+      Return(a);
+    };
+    auto tickAndPop = [&] {
+      a.Op(OpCallNative, static_cast<uint32_t>(n.tick), 0);
+      a.Op(OpPop);
+    };
+
+    start("Jump", EK_Jump);
+    uint32_t top = a.Here();
+    tickAndPop();
+    cases.back().pc = a.Here();
+    Jump(a, OpJump, way, top, &ahead);
+    end();
+
+    // Tick's count is never 0; Operand0 gives 0.
+    start("JumpIfNotZero", EK_JumpIfNotZero);
+    top = a.Here();
+    a.Op(OpCallNative, static_cast<uint32_t>(n.tick), 0);
+    cases.back().pc = a.Here();
+    Jump(a, OpJumpIfNotZero, way, top, &ahead);
+    end();
+
+    start("JumpIfZero", EK_JumpIfZero);
+    cases.back().operands[0] = IntValue(0);
+    top = a.Here();
+    a.Op(OpCallNative, static_cast<uint32_t>(n.operand0), 0);
+    cases.back().pc = a.Here();
+    Jump(a, OpJumpIfZero, way, top, &ahead);
+    end();
+
+    // while (x < y) or (x < 1) { Tick(); }, or Tick(); then a jump ahead to
+    // the test, whose body ends the function.
+    for (const bool constant : {false, true}) {
+      start(constant ? "LoopTestLK" : "LoopTestLL", constant ? EK_LtInt_LKJ : EK_LtInt_LLJ);
+      a.Int(0);
+      Local(a, OpStore, kX);
+      a.Int(1);
+      Local(a, OpStore, kY);
+      if (way == Way::kAhead) {
+        tickAndPop();
+        cases.back().pc = a.Here();
+        Jump(a, OpJump, way, 0, &ahead);
+        Ahead(a, &ahead);
+      }
+      top = a.Here();
+      Local(a, OpPushVar, kX);
+      if (constant) a.Int(1); else Local(a, OpPushVar, kY);
+      a.Op(OpLtInt);
+      ScriptInstruction* exit = a.Op(OpJumpIfZero);
+      if (way == Way::kBack) {
+        tickAndPop();
+        cases.back().pc = a.Here();
+        a.Op(OpJump, top);
+      }
+      a.PatchTarget(exit, a.Here());
+      Return(a);
+    }
+
+    if (way == Way::kBack) {
+      // y = "b"; while (!(Operand0() < y)) {}: a text is no operand the
+      // fused test of the value on the stack reads, so its plain
+      // instructions run (the text counts as 0, the comparison fails) and
+      // the run's own JumpIfZero jumps back.
+      start("TestRunAsPlainInstructions", EK_LtInt_TLJ);
+      a.Text("b");
+      Local(a, OpStore, kY);
+      top = a.Here();
+      cases.back().operands[0] = IntValue(1);
+      a.Op(OpCallNative, static_cast<uint32_t>(n.operand0), 0);
+      cases.back().kindAt = a.Here();
+      Local(a, OpPushVar, kY);
+      a.Op(OpLtInt);
+      cases.back().pc = a.Here();
+      cases.push_back({prefix + "TestRunAsPlainInstructions", EK_JumpIfZero_Back, cases.back().pc, {IntValue(1)}});
+      a.Op(OpJumpIfZero, top);
+      end();
+    }
+    return cases;
+  }
+
+  // Runs the case's function, which asks for a stop at its first turn, and
+  // checks that its code decoded into the kind under test and that it ran
+  // with no fault: the call's status.
+  int Run(ScriptVM& vm, const Case& c, ScriptValue* result) {
+    const uint32_t at = c.kindAt != 0 ? c.kindAt : c.pc;
+    EXPECT_EQ(DecodedKind(vm, at), c.kind) << "the code did not decode into the form under test at " << at;
     turns_ = Turns{};
     turns_.operands[0] = c.operands[0];
     turns_.operands[1] = c.operands[1];
     log_.Clear();
-    const int stops = ScriptStopCount();
-    ScriptValue r;
-    EXPECT_EQ(vm.Call(c.name.c_str(), 0, nullptr, &r), -1);
+    const int status = vm.Call(c.name.c_str(), 0, nullptr, result);
     EXPECT_TRUE(errors_.empty()) << errors_.front();
     errors_.clear();
+    return status;
+  }
+
+  // The function must stop at instruction pc, with a log line naming both.
+  void ExpectStopped(ScriptVM& vm, const Case& c) {
+    SCOPED_TRACE(c.name);
+    const int stops = ScriptStopCount();
+    ScriptValue r;
+    EXPECT_EQ(Run(vm, c, &r), -1);
     EXPECT_EQ(ScriptStopCount(), stops + 1);
     EXPECT_EQ(turns_.count, 1) << "the script ran on after the stop was asked";
     const std::string line = "Script: signal " + std::to_string(SIGTERM) + " (" + strsignal(SIGTERM) +
@@ -177,158 +373,47 @@ protected:
     EXPECT_EQ(vm.Machine().Sp(), 0u);
   }
 
+  // The function, which jumps only ahead after the request, must run to its
+  // end; the request is forgotten when it returns.
+  void ExpectRanWhole(ScriptVM& vm, const Case& c) {
+    SCOPED_TRACE(c.name);
+    const int stops = ScriptStopCount();
+    ScriptValue r;
+    EXPECT_EQ(Run(vm, c, &r), 0);
+    EXPECT_EQ(r.Int(), kWhole);
+    EXPECT_EQ(ScriptStopCount(), stops);
+    EXPECT_EQ(turns_.count, 1);
+    EXPECT_EQ(log_.text.find("stopped the script"), std::string::npos) << log_.text;
+  }
+
   Turns turns_;
   LogCapture log_;
 };
 
-// Every row of the table of forms whose run ends in a jump, emitted from its
-// pattern at the end of a loop that the jump closes: a comparison that
-// always fails (its jump is taken when it fails) or the row's arithmetic
-// and its jump. The values a test of the stack compares come from natives,
-// which no form takes in, so nothing before the run fuses with it.
 TEST_F(ScriptStopTest, EveryFusedFormThatJumpsBackStops) {
   ScriptAssembler a(block_, 65536);
-  FaultFunction(a);
-  const int32_t tick = a.Native("Tick", 0), operand0 = a.Native("Operand0", 0), operand1 = a.Native("Operand1", 0);
-  std::vector<Case> cases;
-  for (const ScriptFusedForm& form : kScriptFusedForms) {
-    const std::string pattern = form.pattern;
-    if (pattern.find("Jump") == std::string::npos) continue;
-    const std::string kind = form.name;
-    const int32_t op = OperationOf(kind);
-    ASSERT_NE(op, 0) << kind << ": a form with a jump of no family the test knows";
-    std::vector<std::string> tokens;
-    std::stringstream in(pattern);
-    for (std::string t; std::getline(in, t, ';');) tokens.push_back(t.substr(t.find_first_not_of(' ')));
-    Case c{"T_" + kind, form.kind, 0, {}};
-    ScriptValue x, y;
-    const bool compare = pattern.find("JumpIfZero") != std::string::npos;
-    if (compare) {
-      Failing(kind, &x, &y);
-    } else {
-      // z = x O 1, then the jump back.
-      const bool real = kind.find("Float") != std::string::npos;
-      x = real ? Float(1.0f) : Int(1);
-      y = x;
-    }
-    const bool text = x.Type() == SVT_STRING;
-    // A V row needs x global, else the run is a row on locals.
-    const int32_t gx = text ? 0 : a.Global(x);
-    a.Function(c.name.c_str(), 0, kLocals);
-    if (!text) {
-      Push(a, x);
-      Local(a, OpStore, kX);
-      Push(a, y);
-      Local(a, OpStore, kY);
-    }
-    const uint32_t top = a.Here();
-    int onStack = 2;
-    for (const std::string& t : tokens) {
-      if (t == "C" || t == "O") break;
-      --onStack;
-    }
-    if (!compare || onStack == 0) {
-      a.Op(OpCallNative, static_cast<uint32_t>(tick), 0);
-      a.Op(OpPop);
-    } else {
-      c.operands[0] = x;
-      c.operands[1] = y;
-      a.Op(OpCallNative, static_cast<uint32_t>(operand0), 0);
-      if (onStack == 2) a.Op(OpCallNative, static_cast<uint32_t>(operand1), 0);
-    }
-    c.pc = a.Here();
-    for (const std::string& t : tokens) {
-      if (t == "L x") {
-        Local(a, OpPushVar, kX);
-      } else if (t == "L y") {
-        Local(a, OpPushVar, kY);
-      } else if (t == "V x") {
-        a.Ref(OpPushVar, gx, REF_GLOBAL);
-      } else if (t == "V y") {
-        Local(a, OpPushVar, kY);
-      } else if (t == "K k" || t == "C k") {
-        Push(a, y);
-      } else if (t == "C" || t == "O") {
-        a.Op(op);
-      } else if (t == "Z z") {
-        Local(a, OpStore, kZ);
-      } else if (t == "Jump t") {
-        a.Op(OpJump, top);
-      } else if (t == "JumpIfZero t") {
-        a.Op(OpJumpIfZero, top);
-      } else {
-        ADD_FAILURE() << kind << ": no emitter for '" << t << "'";
-      }
-    }
-    Return(a);
-    cases.push_back(c);
-  }
+  const Natives n = Declare(a);
+  const std::vector<Case> cases = FusedFormCases(a, n, Way::kBack);
   auto vm = Load(a);
-  ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) ExpectStopped(*vm, c);
 }
 
 // The plain jumps back, a jump back that runs a fused loop test whose
-// comparison holds (the test jumps back as it goes on), and the calls, in
-// functions that recurse for ever and hold no jump at all.
+// comparison holds (the test jumps back as it goes on), a fused test run as
+// its plain instructions, and the calls, in functions that recurse for ever
+// and hold no jump at all.
 TEST_F(ScriptStopTest, PlainJumpsLoopTestsAndCallsStop) {
   ScriptAssembler a(block_, 4096);
-  FaultFunction(a);
-  const int32_t tick = a.Native("Tick", 0), operand0 = a.Native("Operand0", 0);
-  std::vector<Case> cases;
-  auto start = [&](const std::string& name, ScriptExecKind kind) {
-    cases.push_back({name, kind, 0, {}});
-    return a.Function(cases.back().name.c_str(), 0, kLocals);
-  };
+  const Natives n = Declare(a);
+  std::vector<Case> cases = PlainJumpCases(a, n, Way::kBack);
   auto tickAndPop = [&] {
-    a.Op(OpCallNative, static_cast<uint32_t>(tick), 0);
+    a.Op(OpCallNative, static_cast<uint32_t>(n.tick), 0);
     a.Op(OpPop);
   };
 
-  start("Jump", EK_Jump);
-  uint32_t top = a.Here();
-  tickAndPop();
-  cases.back().pc = a.Here();
-  a.Op(OpJump, top);
-  Return(a);
-
-  // Tick's count is never 0; Operand0 gives 0.
-  start("JumpIfNotZero", EK_JumpIfNotZero);
-  top = a.Here();
-  a.Op(OpCallNative, static_cast<uint32_t>(tick), 0);
-  cases.back().pc = a.Here();
-  a.Op(OpJumpIfNotZero, top);
-  Return(a);
-
-  start("JumpIfZero", EK_JumpIfZero);
-  cases.back().operands[0] = Int(0);
-  top = a.Here();
-  a.Op(OpCallNative, static_cast<uint32_t>(operand0), 0);
-  cases.back().pc = a.Here();
-  a.Op(OpJumpIfZero, top);
-  Return(a);
-
-  // while (x < y) or (x < 1) { Tick(); }: the jump back runs the test.
-  for (const bool constant : {false, true}) {
-    start(constant ? "LoopTestLK" : "LoopTestLL", constant ? EK_LtInt_LKJ : EK_LtInt_LLJ);
-    a.Int(0);
-    Local(a, OpStore, kX);
-    a.Int(1);
-    Local(a, OpStore, kY);
-    top = a.Here();
-    Local(a, OpPushVar, kX);
-    if (constant) a.Int(1); else Local(a, OpPushVar, kY);
-    a.Op(OpLtInt);
-    ScriptInstruction* exit = a.Op(OpJumpIfZero);
-    tickAndPop();
-    cases.back().pc = a.Here();
-    a.Op(OpJump, top);
-    a.PatchTarget(exit, a.Here());
-    Return(a);
-  }
-
   // Recursion with no jump: Tick(); F();
-  const uint32_t f = start("Call", EK_Call);
+  cases.push_back({"Call", EK_Call, 0, {}});
+  const uint32_t f = a.Function("Call", 0, kLocals);
   tickAndPop();
   cases.back().pc = a.Here();
   a.Op(OpCall, f, 0);
@@ -336,7 +421,8 @@ TEST_F(ScriptStopTest, PlainJumpsLoopTestsAndCallsStop) {
   Return(a);
 
   // The same through a function value: z = &G; Tick(); z();
-  const uint32_t g = start("CallIndirect", EK_CallIndirectLocal);
+  cases.push_back({"CallIndirect", EK_CallIndirectLocal, 0, {}});
+  const uint32_t g = a.Function("CallIndirect", 0, kLocals);
   a.Op(OpPushFunction, g);
   Local(a, OpStore, kZ);
   tickAndPop();
@@ -347,6 +433,19 @@ TEST_F(ScriptStopTest, PlainJumpsLoopTestsAndCallsStop) {
 
   auto vm = Load(a);
   for (const Case& c : cases) ExpectStopped(*vm, c);
+}
+
+// The same jumps, plain and fused, made to jump ahead: each decodes into
+// the kind that never looks for a stop, and a script that asked for one
+// and then jumps only ahead runs to its end.
+TEST_F(ScriptStopTest, NoJumpAheadLooksForAStop) {
+  ScriptAssembler a(block_, 65536);
+  const Natives n = Declare(a);
+  std::vector<Case> cases = FusedFormCases(a, n, Way::kAhead);
+  const std::vector<Case> plain = PlainJumpCases(a, n, Way::kAhead);
+  cases.insert(cases.end(), plain.begin(), plain.end());
+  auto vm = Load(a);
+  for (const Case& c : cases) ExpectRanWhole(*vm, c);
 }
 
 // A request while no script runs is for none: the next call runs whole. A

@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "database/TableBase.h"
+#include "game/ActivityCodes.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
 #include "game/StableData.h"
@@ -101,7 +102,7 @@ int32_t Ecurie_CreePoulain(ZDServer& server, int32_t mare, int32_t sire) {
   server.FilterPlanning(mare);
   const int32_t base = (offset % kPlanningWeeks + kPlanningWeeks) % kPlanningWeeks;
   for (int32_t k = 13; k <= 47; ++k)
-    server.Col(GameColumn::Planning_Activite).SetInt((base + k) % kPlanningWeeks, ROW_INDEX, kPregnantActivity);
+    server.Col(GameColumn::Planning_Activite).SetInt((base + k) % kPlanningWeeks, ROW_INDEX, activities::kPregnant);
   DeleteRaceEntries(server, mare, week, static_cast<int64_t>(week) + 13, static_cast<int64_t>(week) + 48);
   return foal;
 }

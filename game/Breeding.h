@@ -8,8 +8,6 @@
 
 class ZDServer;
 
-// Planning activity of a pregnant mare's unavailable weeks.
-constexpr int32_t kPregnantActivity = 21;
 // The stable ChooseAIStable falls back on.
 constexpr int32_t kFallbackAIStable = 7;
 

@@ -8,6 +8,7 @@
 #include "core/Schell.h"
 #include "database/DatabaseTypes.h"
 #include "database/Join.h"
+#include "game/ActivityCodes.h"
 #include "game/Buildings.h"
 #include "game/GameMessages.h"
 #include "game/GameRow.h"
@@ -57,13 +58,15 @@ constexpr int32_t kAdviceBoxes = 1535;
 constexpr size_t kAdviceSize = 256;
 
 // The building type a home training activity needs, 0 for none.
+// The first education session needs none.
 int32_t BuildingTypeForActivity(int32_t activity) {
-  if (activity >= 2 && activity <= 9) return 6;
-  if (activity == 11) return 5;
-  if (activity == 12) return 13;
-  if (activity == 13) return 16;
-  if (activity >= 14 && activity <= 17) return 14;
-  if (activity == 18) return 15;
+  using namespace activities;
+  if (activity > kEducation && activity <= kLastEducation) return 6;
+  if (activity == kRest) return 5;
+  if (activity == kReturnToForm) return 13;
+  if (activity == kMaintenanceCanter) return 16;
+  if (activity >= kSpeedCanter && activity <= kBehaviourWork) return 14;
+  if (activity == kTechniqueWork) return 15;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "database/DatabaseTypes.h"
 #include "database/Join.h"
+#include "game/ActivityCodes.h"
 #include "game/GameMessages.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
@@ -41,16 +42,18 @@ constexpr int32_t kFoalBornText = 134;
 constexpr int32_t kBoardingOverText = 184;
 
 // Activities the computer horses apply.
-constexpr int32_t kEducation = 1;
-constexpr int32_t kRacingWeek = 10;
-constexpr int32_t kSpeedCanter = 14;
+using activities::kEducation;
+using activities::kRacingWeek;
+using activities::kSpeedCanter;
+using activities::kTechniqueWork;
 
 struct Training {
   GameColumn characteristic;
   float gain;
 };
-// Activities 14 to 18: the characteristic each works and its gain.
-constexpr Training kTrainings[5] = {
+// The speed canter to the technique work: the characteristic each works and
+// its gain.
+constexpr Training kTrainings[kTechniqueWork - kSpeedCanter + 1] = {
     {GameColumn::Chevaux_PuissanceCarac, 0.7f}, {GameColumn::Chevaux_Endurance, 0.7f},
     {GameColumn::Chevaux_Acceleration, 0.9f},   {GameColumn::Chevaux_Adaptabilite, 4.0f},
     {GameColumn::Chevaux_Technique, 5.0f},
@@ -115,7 +118,7 @@ void ComputerHorseWeek(ZDServer& server, const GameRow& h, int32_t age, const Ho
         const float wear = static_cast<float>(std::max(7 - age, 0)) * 0.1f;
         h.Set(GameColumn::Chevaux_Resistance, h.Float(GameColumn::Chevaux_Resistance) - wear);
       }
-      if (activity >= kSpeedCanter && activity < kSpeedCanter + 5) {
+      if (activity >= kSpeedCanter && activity <= kTechniqueWork) {
         const Training& t = kTrainings[activity - kSpeedCanter];
         const float discipline = h.Float(GameColumn::Chevaux_Discipline);
         const float gain = (1.5f / static_cast<float>(age) + 0.25f) * t.gain * discipline * 0.01f;

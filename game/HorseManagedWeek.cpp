@@ -9,6 +9,7 @@
 #include "database/DatabaseTypes.h"
 #include "database/Join.h"
 #include "database/TableBase.h"
+#include "game/ActivityCodes.h"
 #include "game/Buildings.h"
 #include "game/GameMessages.h"
 #include "game/GameRow.h"
@@ -25,18 +26,7 @@ constexpr int32_t kPlanningWeeks = 70;
 constexpr int32_t kFeeds = 8;
 constexpr int32_t kFeedScores = 5;
 
-// Activities ("Planning.Activite").
-constexpr int32_t kRacingWeek = 10;
-constexpr int32_t kRest = 11;
-constexpr int32_t kReturnToForm = 12;
-constexpr int32_t kMaintenanceCanter = 13;
-constexpr int32_t kSpeedCanter = 14;
-constexpr int32_t kEnduranceCanter = 15;
-constexpr int32_t kAccelerationCanter = 16;
-constexpr int32_t kBehaviourWork = 17;
-constexpr int32_t kTechniqueWork = 18;
-constexpr int32_t kIll = 19;
-constexpr int32_t kInjured = 20;
+using namespace activities;
 
 constexpr int32_t kTrainingCentre = 1;  // "Planning.TypeEntraineur"
 constexpr int32_t kRetired = 2;         // "Chevaux.bFantome"
@@ -77,8 +67,8 @@ constexpr GameColumn kFeedScoreColumns[kFeedScores] = {
     GameColumn::Chevaux_fkScoreAlim1, GameColumn::Chevaux_fkScoreAlim2, GameColumn::Chevaux_fkScoreAlim3,
     GameColumn::Chevaux_fkScoreAlim4, GameColumn::Chevaux_fkScoreAlim5,
 };
-// The lad's skill for activities 11 to 18.
-constexpr GameColumn kLadSkills[8] = {
+// The lad's skill for each activity from the rest to the technique work.
+constexpr GameColumn kLadSkills[kTechniqueWork - kRest + 1] = {
     GameColumn::Personnel_Int_Training_Repos,          GameColumn::Personnel_Int_Training_RemiseEnForme,
     GameColumn::Personnel_Int_Training_CanterEntretien, GameColumn::Personnel_Int_Training_CanterVitesse,
     GameColumn::Personnel_Int_Training_CanterEndurance, GameColumn::Personnel_Int_Training_CanterAccel,

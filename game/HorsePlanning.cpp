@@ -2,6 +2,7 @@
 // first week, and the standard rations and care staff.
 #include "core/Log.h"
 #include "database/TableSubset.h"
+#include "game/ActivityCodes.h"
 #include "game/GameRow.h"
 #include "game/Generators.h"
 #include "game/HorseTraining.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr int32_t kPlanningWeeks = 70;
-constexpr int32_t kRestActivity = 11;
 
 constexpr GameColumn kRations[8] = {
     GameColumn::Chevaux_Alim_Herbe,   GameColumn::Chevaux_Alim_Foin,    GameColumn::Chevaux_Alim_Paille,
@@ -20,7 +20,7 @@ constexpr GameColumn kRations[8] = {
 }  // namespace
 
 void SetRestActivity(ZDServer& server, int32_t planningKey) {
-  server.Col(GameColumn::Planning_Activite).SetInt(planningKey, ROW_KEY, kRestActivity);
+  server.Col(GameColumn::Planning_Activite).SetInt(planningKey, ROW_KEY, activities::kRest);
 }
 
 void InitHorsePlanning(ZDServer& server, int32_t horse) {

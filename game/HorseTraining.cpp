@@ -11,6 +11,7 @@
 
 #include "database/DatabaseTypes.h"
 #include "database/Join.h"
+#include "game/ActivityCodes.h"
 #include "game/GameRow.h"
 #include "game/HorseAgenda.h"
 #include "game/SimRandom.h"
@@ -22,19 +23,7 @@ namespace {
 
 constexpr int32_t kPlanningWeeks = 70;
 
-// Activities ("Planning.Activite").
-constexpr int32_t kEducation = 1;
-constexpr int32_t kRacingWeek = 10;
-constexpr int32_t kRest = 11;
-constexpr int32_t kReturnToForm = 12;
-constexpr int32_t kSpeedCanter = 14;
-constexpr int32_t kEnduranceCanter = 15;
-constexpr int32_t kAccelerationCanter = 16;
-constexpr int32_t kBehaviourWork = 17;
-constexpr int32_t kTechniqueWork = 18;
-constexpr int32_t kIll = 19;
-constexpr int32_t kInjured = 20;
-constexpr int32_t kPregnant = 21;
+using namespace activities;
 
 // "Planning.TypeEntraineur": who chooses the training.
 constexpr int32_t kTrainingCentre = 1;

@@ -6,6 +6,7 @@
 #include "database/DatabaseTypes.h"
 #include "database/Join.h"
 #include "database/TableSubset.h"
+#include "game/ActivityCodes.h"
 #include "game/Buildings.h"
 #include "game/GameMessages.h"
 #include "game/GameRow.h"
@@ -33,7 +34,10 @@ constexpr int32_t kVeryLowMoraleText = 141;
 
 // Activities during which a horse's lad has no work with it: racing week, ill,
 // injured, pregnant.
-bool LadIdle(int32_t activity) { return activity == 10 || activity == 19 || activity == 20 || activity == 21; }
+bool LadIdle(int32_t activity) {
+  return activity == activities::kRacingWeek || activity == activities::kIll || activity == activities::kInjured ||
+         activity == activities::kPregnant;
+}
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float ClampMorale(float v) { return Clamp(v, 1.0f, 99.0f); }

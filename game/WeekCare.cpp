@@ -5,6 +5,7 @@
 
 #include "database/DatabaseTypes.h"
 #include "database/Join.h"
+#include "game/ActivityCodes.h"
 #include "game/GameRow.h"
 #include "game/SimRandom.h"
 #include "game/StableData.h"
@@ -45,8 +46,8 @@ constexpr Equipment kEquipment[3] = {
 
 // The farrier's round: not in a week of rest, illness, injury or pregnancy.
 bool FarrierMayCome(int32_t activity) {
-  return activity != kActivityRest && activity != kActivityIll && activity != kActivityInjured &&
-         activity != kActivityPregnant;
+  return activity != activities::kRest && activity != activities::kIll && activity != activities::kInjured &&
+         activity != activities::kPregnant;
 }
 
 // Key of the human player's last staff member of that type, 0 when he has

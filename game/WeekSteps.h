@@ -7,11 +7,6 @@
 
 class ZDServer;
 
-// Planning activities the week looks at.
-constexpr int32_t kActivityRest = 11;
-constexpr int32_t kActivityIll = 19;
-constexpr int32_t kActivityInjured = 20;
-constexpr int32_t kActivityPregnant = 21;
 // Weeks of a year and of the planning ring.
 constexpr int32_t kWeeksPerYear = 52;
 constexpr int32_t kPlanningWeeks = 70;

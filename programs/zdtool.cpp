@@ -2,6 +2,9 @@
 //
 //   zdtool codes FILE.bdb CONST.bnd VAR.bnd    script declarations of the
 //                                              database's codes ("-" skips one)
+//   zdtool engine-codes OUT.bnd                script declarations of the numbers
+//                                              the engine and the scripts share
+//                                              (data/scripts/engine_codes.bnd)
 //   zdtool table FILE.bdb TABLE                TABLE.txt, the table as text
 //   zdtool symbols SOURCE.bnd                  SymbolTable.log of the compiled
 //                                              source; its types to the log
@@ -51,6 +54,7 @@
 #include "script/ScriptVM.h"
 #include "tools/CompilerTableDump.h"
 #include "tools/DatabaseCodeExport.h"
+#include "tools/EngineCodeExport.h"
 #include "tools/FontKitBuilder.h"
 #include "tools/SceneBuilder.h"
 #include "tools/SceneFileWriter.h"
@@ -64,6 +68,7 @@ namespace {
 
 constexpr const char* kUsage =
                "usage: zdtool codes FILE.bdb CONST.bnd VAR.bnd\n"
+               "       zdtool engine-codes OUT.bnd\n"
                "       zdtool table FILE.bdb TABLE\n"
                "       zdtool symbols SOURCE.bnd\n"
                "       zdtool scene-copy IN.msh OUT.msh [pack]\n"
@@ -99,6 +104,11 @@ int CodeExport(int argc, char** argv) {
   const char* constFile = std::strcmp(argv[3], "-") == 0 ? nullptr : argv[3];
   const char* varFile = std::strcmp(argv[4], "-") == 0 ? nullptr : argv[4];
   return ExportScriptConstants(db, constFile, varFile) == 0 ? 0 : 3;
+}
+
+int EngineCodes(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  return ExportEngineCodes(argv[2]);
 }
 
 int TableDump(int argc, char** argv) {
@@ -243,6 +253,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "codes") return CodeExport(argc, argv);
+  if (command == "engine-codes") return EngineCodes(argc, argv);
   if (command == "table") return TableDump(argc, argv);
   if (command == "symbols") return Symbols(argc, argv);
   if (command == "scene-copy") return SceneCopy(argc, argv);

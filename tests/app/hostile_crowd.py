@@ -31,36 +31,23 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
-from hostile_peer import Peer, answer_of, login, message, wait_for_host  # noqa: E402
-
-
-def timed_login(port, name, password, game, source):
-    """A login on a new connection, its answer (however long the checks
-    before it take on a loaded machine) and how long it took."""
-    p = Peer(port, source)
-    start = time.time()
-    p.send(message('PlayerLogin', name, password, game))
-    answer = answer_of(p, 300)
-    return answer, p, int((time.time() - start) * 1000)
+import login_session  # noqa: E402
+from hostile_peer import Peer, answer_of, login, message  # noqa: E402
 
 
 def main():
-    port, game = int(sys.argv[1]), sys.argv[2]
-    out = sys.stdout
-    if not wait_for_host(port, 600):
-        out.write('the host never listened\n')
+    session = login_session.start(sys.argv)
+    if session is None:
         return 1
-
-    def report(label, answer):
-        out.write('%s: %s\n' % (label, answer))
-        out.flush()
+    port, game, report, out = session.port, session.game, session.report, session.out
+    timed_login = session.timed_login
 
     # An honest newcomer alone: the time of one first login's hash (once the
     # host answers at all: its first frames after it opened its port are
     # slow ones).
-    answer, p = login(port, '', 'x', game, '127.0.0.2')
+    answer, p = login(port, '', 'x', '127.0.0.2')
     p.close()
-    answer, p, baseline = timed_login(port, 'Alice', 'alice-pw', game, '127.0.0.2')
+    answer, p, baseline = timed_login('Alice', 'alice-pw', '127.0.0.2')
     report('alice first', answer)
     p.close()
     report('baseline', '%d ms' % baseline)
@@ -71,7 +58,7 @@ def main():
     # newcomer from a third address still finds a place.
     made = []
     for i in range(6):
-        answer, p, _ = timed_login(port, 'Nina%d' % i, 'nina-pw', game, '127.0.0.60')
+        answer, p, _ = timed_login('Nina%d' % i, 'nina-pw', '127.0.0.60')
         made.append(answer)
         p.close()
     report('one address makes', ', '.join(made))
@@ -84,7 +71,7 @@ def main():
     report('at once', ', '.join(answers))
     for p in together:
         p.close()
-    answer, p, _ = timed_login(port, 'Zoe', 'zoe-pw', game, '127.0.0.62')
+    answer, p, _ = timed_login('Zoe', 'zoe-pw', '127.0.0.62')
     report('a newcomer from elsewhere', answer)
     p.close()
     time.sleep(0.5)
@@ -100,7 +87,7 @@ def main():
                 g.send(message('PlayerLogin', 'Alice', 'guess%d' % i, game))
                 guesses.append(g)
         time.sleep(0.05)
-        answer, alice, took = timed_login(port, 'alice', 'alice-pw', game, '127.0.0.3')
+        answer, alice, took = timed_login('alice', 'alice-pw', '127.0.0.3')
         report('alice during the guesses from %s' % label, '%s after %d ms' % (answer, took))
         answers = [answer_of(g, 300) for g in guesses]
         report('guesses from %s' % label, '%d of %d refused 5' % (answers.count('refused 5'), len(answers)))
@@ -117,7 +104,7 @@ def main():
         tries.append(answer)
         p.close()
     report('guesser tries', ', '.join(tries))
-    answer, p, took = timed_login(port, 'Alice', 'alice-pw', game, '127.0.0.3')
+    answer, p, took = timed_login('Alice', 'alice-pw', '127.0.0.3')
     report('alice again', answer)
     p.close()
     time.sleep(0.5)
@@ -139,7 +126,7 @@ def main():
         for c in closing:
             c.close()
         time.sleep(0.05)
-    answer, p, took = timed_login(port, 'Zoe', 'zoe-pw', game, '127.0.0.4')
+    answer, p, took = timed_login('Zoe', 'zoe-pw', '127.0.0.4')
     report('zoe after the closed logins', '%s after %d ms' % (answer, took))
     p.close()
     time.sleep(0.5)

@@ -23,7 +23,8 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
-from hostile_peer import Peer, answer_of, login, message, wait_for_host  # noqa: E402
+import login_session  # noqa: E402
+from hostile_peer import Peer, answer_of, login, message  # noqa: E402
 
 
 def holds(blocks, text):
@@ -43,15 +44,10 @@ def holds(blocks, text):
 
 
 def main():
-    port, game = int(sys.argv[1]), sys.argv[2]
-    out = sys.stdout
-    if not wait_for_host(port, 600):
-        out.write('the host never listened\n')
+    session = login_session.start(sys.argv)
+    if session is None:
         return 1
-
-    def report(label, answer):
-        out.write('%s: %s\n' % (label, answer))
-        out.flush()
+    port, game, report, out = session.port, session.game, session.report, session.out
 
     # Alice's first login chooses her own password.
     answer, alice = login(port, 'Alice', 'alice-pw', game, '127.0.0.2')

@@ -2,6 +2,7 @@
 #include "database/Column.h"
 #include "database/DatabaseTypes.h"
 #include "database/TableSubset.h"
+#include "game/ActivityCodes.h"
 #include "game/Breeding.h"
 #include "game/Generators.h"
 #include "platform/CrtRandom.h"
@@ -55,7 +56,7 @@ TEST_F(BreedingTest, MareIsPregnantUnavailableAndLosesHerRaceEntries) {
     // Weeks p + 13 to p + 47 with p = 60: rows 3 to 37 of the ring.
     const bool pregnant = i >= 3 && i <= 37;
     if (i == 60) continue;  // this week's activity is the new planning's training choice
-    EXPECT_EQ(activity.GetInt(i, ROW_INDEX), pregnant ? kPregnantActivity : 11) << i;
+    EXPECT_EQ(activity.GetInt(i, ROW_INDEX), pregnant ? activities::kPregnant : 11) << i;
   }
 
   std::vector<int32_t> kept;

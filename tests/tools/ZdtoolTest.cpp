@@ -10,6 +10,7 @@
 #include "tests/tools/SceneCompare.h"
 #include "tests/tools/SceneSamples.h"
 #include "tests/tools/ToolsTestSupport.h"
+#include "tools/EngineCodeExport.h"
 #include "tools/SceneFileWriter.h"
 
 namespace {
@@ -43,6 +44,16 @@ TEST_F(Zdtool, DatabaseCodesAndTables) {
   EXPECT_EQ(Run(dir.path, "table Local.bdb Nothing"), 2);
   EXPECT_EQ(Run(dir.path, "codes missing.bdb - vars.bnd"), 2);
   EXPECT_EQ(Run(dir.path, "codes Local.bdb"), 1);
+}
+
+// "engine-codes" writes the declarations the scripts include; a file that
+// cannot be written fails with status 3.
+TEST_F(Zdtool, EngineCodesWritten) {
+  ScratchDir dir;
+  EXPECT_EQ(Run(dir.path, "engine-codes engine_codes.bnd"), 0);
+  EXPECT_TRUE(ReadWholeFile(dir / "engine_codes.bnd") == EngineCodeDeclarations());
+  EXPECT_EQ(Run(dir.path, "engine-codes missing/engine_codes.bnd"), 3);
+  EXPECT_EQ(Run(dir.path, "engine-codes"), 1);
 }
 
 TEST_F(Zdtool, ScenesCopiedAndMerged) {

@@ -123,7 +123,6 @@ public:
   int32_t CurrentSound() const { return currentSound_; }
   bool PreviousDeviceFound() const { return previousDeviceFound_; }
   int32_t DxVersion() const { return dxVersion_; }
-  int32_t Forced() const { return forced_; }
   const DeviceCaps* GetDeviceCaps(int32_t i) const;
   MultiApiGraphic* EnumerationRenderer() const { return enumRenderer_.get(); }
 

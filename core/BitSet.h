@@ -14,7 +14,6 @@ public:
   BitSet(const BitSet&) = delete;
   BitSet& operator=(const BitSet&) = delete;
 
-  int32_t BitCount() const { return bitCount_; }
   int32_t WordCount() const { return words_ ? bitCount_ / 32 + 1 : 0; }
   uint32_t* Words() { return words_; }
   const uint32_t* Words() const { return words_; }

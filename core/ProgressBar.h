@@ -17,7 +17,6 @@ public:
   // total += n; the hook, when one is installed, sees the new total.
   void Step(int32_t n);
   int32_t Total() const { return total_; }
-  void SetTotal(int32_t total) { total_ = total; }
   int32_t ControlId() const { return controlId_; }
 
 private:

@@ -28,7 +28,6 @@ public:
   void Stop();
   // Whole milliseconds measured between starts and stops, exactly.
   double ElapsedMs() const { return static_cast<double>(accumulatedMs_); }
-  double ElapsedSeconds() const { return static_cast<double>(accumulatedMs_) * 0.001; }
   bool Running() const { return running_ != 0; }
 
 private:

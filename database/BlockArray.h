@@ -33,7 +33,6 @@ public:
   void Swap(BlockArray& other);
 
   size_t Count() const { return count_; }
-  uint32_t ElementSize() const { return elementSize_; }
   MemoryBlock* Block() const { return block_; }
   void* Data() { return data_; }
   const void* Data() const { return data_; }

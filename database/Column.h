@@ -58,7 +58,6 @@ public:
   // terminator; the column then reads as empty texts and lists.
   bool ComputeOffsets();
   int64_t GetBlobUsed() const { return blobUsed_; }
-  const void* GetBlob() const { return blob_.Data(); }
 
   // Sign orders two rows: ints and floats by value, texts byte-wise
   // (unsigned), lists not at all (0). Never overflows.

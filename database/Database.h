@@ -50,7 +50,6 @@ public:
   bool IsSynchronizing() const { return context_.synchronizing; }
   bool IsClient() const { return isClient_; }
   void SetApplyingDelta(bool on) { context_.applyingDelta = on; }
-  bool IsApplyingDelta() const { return context_.applyingDelta; }
   // The connection (an engine handle) the database was last received from.
   void SetServerConnection(uint32_t handle) { serverConnection_ = handle; }
   uint32_t GetServerConnection() const { return serverConnection_; }

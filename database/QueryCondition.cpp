@@ -124,9 +124,3 @@ void QueryCondition::Narrow(std::vector<uint8_t>& keep, const TableBase* driving
   for (size_t r = from; r < keep.size(); ++r)
     if (keep[r] != 0 && !Test(static_cast<int32_t>(r))) keep[r] = 0;
 }
-
-bool QueryCondition::Holds(int32_t row) const {
-  for (const QueryCondition* node = this; node; node = node->next_.get())
-    if (!node->Test(row)) return false;
-  return true;
-}

@@ -31,9 +31,6 @@ public:
   // The next node, created empty when missing.
   QueryCondition& NextOrNew();
 
-  // This node and every one after it hold for row (a row index of the
-  // driving table of the database).
-  bool Holds(int32_t row) const;
   // The same test for every row at once: keep[r] (r a row index of the
   // driving table, 1 for a row still selected) is cleared where this node
   // alone does not hold; rows already cleared are not tested. An int

@@ -99,9 +99,6 @@ public:
   bool SelectRow(int32_t row);
   // Rebuilds the sorted selection after rows were selected, when sorted.
   void RefreshSortedSelection();
-  bool HasSortedSelection() const { return sorted_; }
-
-  Subset* GetOwner() const { return owner_; }
 
 private:
   bool ValidRow(int32_t row) const { return row >= 0 && row < selectedCount_; }

@@ -58,7 +58,6 @@ public:
   // is attached); null for a free sprite.
   SpriteContainer* Container() const { return container_; }
   void SetContainer(SpriteContainer* container) { container_ = container; }
-  bool IndicesStale() const { return indicesStale_ != 0; }
   GraphicCommand* CreationChain() const { return creationChain_; }
   GraphicCommand* ReleaseChain() const { return releaseChain_; }
   // The head of the display list (null while the class has none).
@@ -68,7 +67,6 @@ public:
   GraphicCommand* DisplayRecord(int32_t i) const {
     return displayList_ && i >= 0 && i < displayListLength_ ? displayList_[i] : nullptr;
   }
-  int32_t DisplayListLength() const { return displayListLength_; }
 
 protected:
   // count records from the engine's block, linked in order and all op 0

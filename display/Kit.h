@@ -51,7 +51,6 @@ public:
   int32_t Slot() const { return slot_; }
   bool IsLoaded() const { return loaded_ != 0; }
   int32_t UseCount() const { return useCount_; }
-  int32_t TextureDetail() const { return textureDetail_; }
   SceneObject* Scene() const { return sceneObject_; }
   GraphicCommand* LoadChain() { return &loadChain_; }
   GraphicCommand* ReleaseChain() { return &releaseChain_; }

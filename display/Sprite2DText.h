@@ -54,7 +54,6 @@ public:
   float LineScale(int32_t i) const;
   float VerticalScale() const { return verticalScale_; }
   VertexShaderDesc& Shader() { return vertexShader_; }
-  int32_t CullMode() const { return cullMode_; }
 
   // Vertex v (4 per quad: top-left, top-right, bottom-left, bottom-right).
   float VertexX(int32_t v) const { return Field(v, 0); }

@@ -26,7 +26,6 @@ public:
   const Matrix4& WorldMatrix() const { return world_; }
   const Matrix4& RotationMatrix() const { return rotation_; }
   float AlignmentX() const { return alignX_; }
-  float AlignmentY() const { return alignY_; }
   float XScale() const { return xScale_; }
   float YScale() const { return yScale_; }
   float PositionX() const { return positionX_; }

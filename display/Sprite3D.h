@@ -55,7 +55,6 @@ public:
   void BuildIndices() override {}
   void Rebuild() override;
 
-  const Matrix4& Pivot() const { return pivot_; }
   const Matrix4& LocalTranslation() const { return localTranslation_; }
   const Matrix4& LocalRotation() const { return localRotation_; }
   const Matrix4& Scale() const { return scale_; }

@@ -140,13 +140,11 @@ public:
     actorClientPort_ = clientPort;
   }
   uint16_t GetActorServerPort() const { return actorServerPort_; }
-  uint16_t GetActorClientPort() const { return actorClientPort_; }
   // Whether this machine hosts riders of other machines (a hosted game):
   // only then does a race it runs listen on the race server port for their
   // race views. Off until the scripts host: a game that hosts nobody opens
   // no socket for its races.
   void SetHostsRiders(bool on) { hostsRiders_ = on; }
-  bool HostsRiders() const { return hostsRiders_; }
   // Sets up the current race: flag 1 on the race server (race simulation,
   // runners on the start, and the race server actor when it hosts riders),
   // 0 on a viewing machine (race client actor only). Nothing when a race

@@ -264,11 +264,6 @@ const ZDServerNatives::Entry kNatives[] = {
 
 }  // namespace
 
-const ZDServerNatives::Entry* ZDServerNatives::Table(int* count) {
-  *count = static_cast<int>(sizeof(kNatives) / sizeof(kNatives[0]));
-  return kNatives;
-}
-
 ZDServerNatives::ZDServerNatives(Parser* program, ZDServer* server) : server_(server) { Register(program); }
 
 void ZDServerNatives::Register(Parser* program) {

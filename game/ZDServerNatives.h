@@ -15,9 +15,6 @@ public:
     const char* name;
     NativeCallback callback;
   };
-  // The natives in the order they are registered.
-  static const Entry* Table(int* count);
-
   // Registers the natives on program (null: none) bound to this holder.
   ZDServerNatives(Parser* program, ZDServer* server);
   ZDServerNatives(const ZDServerNatives&) = delete;

@@ -113,13 +113,11 @@ public:
   int32_t FocusLock() const { return focusLock_; }
   void SetFocusLock(int32_t on) { focusLock_ = on ? 1 : 0; }
   GuiComponent* UpLink() const { return up_; }
-  GuiComponent* DownLink() const { return down_; }
   GuiComponent* LeftLink() const { return left_; }
   GuiComponent* RightLink() const { return right_; }
   int32_t ReferrerCount() const { return referrerCount_; }
   bool HasReferrer(const GuiComponent* r) const;
   GuiComponent* NextSibling() const { return next_; }
-  GuiComponent* PrevSibling() const { return prev_; }
   GraphicCommand* DisplayRecord() const { return displayRecord_; }
   float AbsX() const { return absX_; }
   float AbsY() const { return absY_; }
@@ -153,7 +151,6 @@ public:
   ScriptVM* VM() const { return vm_; }
 
   int32_t InterfaceCount() const { return interfaceCount_; }
-  int32_t InterfaceCapacity() const { return interfaceCapacity_; }
   ScriptModule* Interface(int32_t i) const {
     return (i >= 0 && i < interfaceCount_) ? interfaces_[i] : nullptr;
   }
@@ -177,9 +174,6 @@ public:
     return (e >= 0 && e < kGuiEventCount && !(eventFlags_[e] & kEventUnbound)) ? eventHandlers_[e]
                                                                                : nullptr;
   }
-
-  // The manager's list of its live components.
-  GuiComponent* NextLive() const { return liveNext_; }
 
 protected:
   // Runs a handler with this component as the current one; false when the

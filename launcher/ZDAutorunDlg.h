@@ -65,7 +65,6 @@ public:
 
   bool IsClosed() const { return closed_; }
   bool IsInstalled() const { return installed_; }
-  const LauncherCaptions& Captions() const { return captions_; }
   // The button of a control (Play, Options, Install, Quit); null for others.
   HoverBitmapButton* Button(int32_t controlId);
   // The enabled button under the point; null over the background.

@@ -54,10 +54,6 @@ NetUDPClient* ActorServer::FindPlayer(int32_t playerId) const {
   return static_cast<NetUDPClient*>(players_->FindById(playerId));
 }
 
-NetUDPClient* ActorServer::GetPlayerAt(int index) const {
-  return static_cast<NetUDPClient*>(players_->GetAt(index));
-}
-
 bool ActorServer::OnDatagram(const char* address, uint16_t port, const uint8_t* data, uint32_t length) {
   LogLevel(2, "[ActorServer] Received data from client %s:%i...\n", address, port);
   uint32_t sender = 0;

@@ -54,7 +54,6 @@ public:
   int GetPlayerCount() const;
   // The client of a player, or null.
   NetUDPClient* FindPlayer(int32_t playerId) const;
-  NetUDPClient* GetPlayerAt(int index) const;
 
 private:
   int32_t idCounter_ = 0;

@@ -31,11 +31,6 @@ public:
   virtual void Tick(float seconds) = 0;
 
   bool IsBound() const { return socket_ >= 0; }
-  uint16_t GetServerPort() const { return ports_.server; }
-  uint16_t GetClientPort() const { return ports_.client; }
-  const ActorPorts& GetPorts() const { return ports_; }
-  uint32_t GetReplyLength() const { return kReplyLength; }
-  const char* GetReply() const { return kReply; }
   // How a pass is written to the log: never in clear.
   static const char* MaskedPass() { return "<pass hidden>"; }
 

@@ -125,11 +125,6 @@ const DatabaseSyncNatives::Entry* DatabaseSyncNatives::Table(int* count) {
   return kNatives;
 }
 
-const DatabaseSyncNatives::Entry* DatabaseSyncNatives::WriteTable(int* count) {
-  if (count) *count = static_cast<int>(sizeof kWriteNatives / sizeof kWriteNatives[0]);
-  return kWriteNatives;
-}
-
 void RegisterDatabaseSyncNatives(ScriptVM& program, DatabaseSyncNatives& holder) {
   for (const DatabaseSyncNatives::Entry& e : kNatives) program.RegisterNative(&holder, e.name, e.callback);
   for (const DatabaseSyncNatives::Entry& e : kWriteNatives) program.RegisterNative(&holder, e.name, e.callback);

@@ -30,9 +30,6 @@ public:
   };
   // The natives in the order they are registered.
   static const Entry* Table(int* count);
-  // What a host allows its clients to write ("Database_AllowClientWrite"),
-  // registered after those of Table.
-  static const Entry* WriteTable(int* count);
 
   DatabaseSyncNatives(Lookup lookup, void* context) : lookup_(lookup), context_(context) {}
   // Database handles of manager.

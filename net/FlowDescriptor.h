@@ -79,7 +79,6 @@ public:
   // Bytes that carry the packed bits on the wire: the bits rounded down to
   // whole words plus one word. An owned buffer always holds that many.
   size_t GetPackedByteCount() const { return (position_ / 32) * 4 + 4; }
-  int GetFieldCount() const { return fieldCount_; }
   // True after a pack or unpack ran out of buffer or met a bad field.
   bool Failed() const { return failed_; }
 

@@ -33,7 +33,6 @@ public:
   float GetFrameTimeUsed() const { return frameTimeUsed_; }
   float GetCarriedRead() const { return carriedRead_; }
   void SetCarriedWrite(float value) { carriedWrite_ = value; }
-  float GetCarriedWrite() const { return carriedWrite_; }
   float GetInterval() const { return interval_; }
 
 protected:

@@ -19,11 +19,6 @@ constexpr uint32_t kInitialBuffer = NetClient::kIdleBuffer;
 constexpr uint32_t kClientEvents = platform::SOCKET_EVENT_READ | platform::SOCKET_EVENT_WRITE |
                                    platform::SOCKET_EVENT_CONNECT | platform::SOCKET_EVENT_CLOSE;
 
-void LogSocketError(const char* text) {
-  int err = platform::SocketLastError();
-  Log("(NET) Error %d : %s\n", err, text);
-}
-
 }  // namespace
 
 NetClient::NetClient(NetManager* manager, NetNatives* holder, uint32_t component)

@@ -70,7 +70,6 @@ public:
 
   void SetComponent(uint32_t component) { component_ = component; }
   uint32_t GetComponent() const { return component_; }
-  NetNatives* GetHolder() const { return holder_; }
   void ForgetHolder(NetNatives* holder) override {
     if (holder_ == holder) holder_ = nullptr;
   }
@@ -102,9 +101,8 @@ public:
   // What the connection holds of what it received: its receive buffer and
   // its raw block. The manager keeps the sum of all connections.
   uint32_t GetBufferedBytes() const { return recvCapacity_ + GetRawBlockSize(); }
-  // When bytes last arrived (process clock), and the order in which the
-  // connection was made among the manager's connections.
-  uint32_t GetLastReceiveTime() const { return lastReceiveMs_; }
+  // The order in which the connection was made among the manager's
+  // connections.
   uint32_t GetConnectionNumber() const { return connectionNumber_; }
   // When the record at the front of the buffer began to arrive (meaningful
   // while GetBufferedLength() is not 0), and the length it announces (0 while

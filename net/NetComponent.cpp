@@ -7,12 +7,17 @@
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
 #include "net/NetPool.h"
+#include "platform/Socket.h"
 #include "script/ComponentMessages.h"
 #include "script/ScriptArgList.h"
 
 NetComponent::NetComponent(NetManager* manager) : manager_(manager) {
   handle_ = Handles().Register(this, HandleKind::Connection);
   if (manager_) manager_->Register(this);
+}
+
+void NetComponent::LogSocketError(const char* text) {
+  Log("(NET) Error %d : %s\n", platform::SocketLastError(), text);
 }
 
 NetComponent::~NetComponent() {
@@ -49,7 +54,6 @@ int NetComponent::Send(const ScriptArgList& message) {
     messageCapacity_ = kMessageCapacity;
   }
   uint16_t length = NetMessage::Write(message, messageBuffer_, messageCapacity_);
-  messageLength_ = length;
   if (length == 0) {
     // Refused, not dropped: the caller learns that nothing went out.
     ++stats_.errors;

@@ -81,7 +81,6 @@ public:
   uint32_t GetHandle() const { return handle_; }
   NetManager* GetManager() const { return manager_; }
   const NetStats& GetStats() const { return stats_; }
-  uint32_t GetLastMessageLength() const { return messageLength_; }
 
   // Lists joined with ComponentList::AddLinked, left on destruction.
   bool AddBackReference(ComponentList* list);
@@ -91,6 +90,8 @@ public:
 protected:
   // The manager's "Net" block, from which the component's buffers come.
   MemoryBlock* Pool() const;
+  // Logs a failed socket call with the last socket error number.
+  static void LogSocketError(const char* text);
   // Hands a message decoded from the network to the script component as a
   // peer's message (see ComponentMessages.h): the receiver refuses one that
   // names an event only the engine posts (a key, a timer, "Connect"...). A
@@ -102,7 +103,6 @@ protected:
   uint32_t type_ = NET_TYPE_NONE;
   uint16_t port_ = 0;
   uint8_t* messageBuffer_ = nullptr;
-  uint32_t messageLength_ = 0;
   uint32_t messageCapacity_ = kMessageCapacity;
   int socket_ = -1;
   uint32_t closing_ = 0;

@@ -159,7 +159,6 @@ void NetManager::ForgetQueued(NetComponent* component) {
 }
 
 int NetManager::GetQueuedCloseCount() const { return toClose_ ? toClose_->GetCount() : 0; }
-int NetManager::GetQueuedDeleteCount() const { return toDelete_ ? toDelete_->GetCount() : 0; }
 
 int NetManager::PollSockets(int timeoutMs) { return notifier_.Pump(timeoutMs, &SocketEventSink, this); }
 

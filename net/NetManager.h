@@ -70,7 +70,6 @@ public:
   NetManager& operator=(const NetManager&) = delete;
 
   MemoryBlock* Pool() const { return block_; }
-  bool IsShuttingDown() const { return shuttingDown_ != 0; }
 
   // Component table. Slots start at 32 and double; free slots are reused.
   void Register(NetComponent* component);
@@ -86,7 +85,6 @@ public:
   // Drops a component from both deferred lists (its destructor calls this).
   void ForgetQueued(NetComponent* component);
   int GetQueuedCloseCount() const;
-  int GetQueuedDeleteCount() const;
   void RequestFlush() { flushRequested_ = 1; }
 
   // Once per frame: a new frame's budgets, socket events, then the records

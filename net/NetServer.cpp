@@ -12,10 +12,6 @@ namespace {
 constexpr uint32_t kServerEvents = platform::SOCKET_EVENT_READ | platform::SOCKET_EVENT_WRITE |
                                    platform::SOCKET_EVENT_ACCEPT | platform::SOCKET_EVENT_CLOSE;
 
-void LogSocketError(const char* text) {
-  Log("(NET) Error %d : %s\n", platform::SocketLastError(), text);
-}
-
 }  // namespace
 
 NetServer::NetServer(NetManager* manager, NetNatives* holder, uint32_t component)

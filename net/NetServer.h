@@ -37,7 +37,6 @@ public:
   void RemoveClient(NetClient* client);
   ComponentList& Clients() { return *clients_; }
   uint32_t GetComponent() const { return component_; }
-  NetNatives* GetHolder() const { return holder_; }
   void ForgetHolder(NetNatives* holder) override {
     if (holder_ == holder) holder_ = nullptr;
   }

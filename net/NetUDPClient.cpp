@@ -7,14 +7,6 @@
 #include "net/NetUDPServer.h"
 #include "platform/Socket.h"
 
-namespace {
-
-void LogSocketError(const char* text) {
-  Log("(NET) Error %d : %s\n", platform::SocketLastError(), text);
-}
-
-}  // namespace
-
 NetUDPClient::NetUDPClient(NetManager* manager) : NetComponent(manager), created_(SecondsNow()) {
   type_ = NET_TYPE_UDP_CLIENT;
 }

@@ -37,7 +37,6 @@ public:
   uint16_t GetBoundPort() const { return boundPort_; }
   uint32_t GetComponent() const { return component_; }
   void SetComponent(uint32_t component) { component_ = component; }
-  NetNatives* GetHolder() const { return holder_; }
   void ForgetHolder(NetNatives* holder) override;
 
 protected:

@@ -22,8 +22,7 @@ int BufferBytes(int fieldCount, int valuesPerField) {
 }  // namespace
 
 ReplicatedActor::ReplicatedActor(NetManager* poolManager, int fieldCount, int valuesPerField)
-    : poolManager_(poolManager),
-      descriptor_(PoolOf(poolManager), fieldCount, BufferBytes(fieldCount, valuesPerField)),
+    : descriptor_(PoolOf(poolManager), fieldCount, BufferBytes(fieldCount, valuesPerField)),
       valuesPerField_(valuesPerField > 0 ? valuesPerField : 0) {}
 
 ReplicatedActor::~ReplicatedActor() = default;

@@ -78,7 +78,6 @@ public:
   // The manager whose staging and block buffers take the snapshots (null:
   // snapshots are packed but not compressed).
   void SetSendingManager(NetManager* manager) { sendingManager_ = manager; }
-  NetManager* GetSendingManager() const { return sendingManager_; }
   void SetTimeScale(float scale) { header_.timeScale = scale; }
   void SetRateFactor(float factor) { header_.rateFactor = factor; }
   void SetId(int32_t id) { header_.id = id; }
@@ -99,8 +98,6 @@ public:
   bool IsFirstPending() const { return firstPending_ != 0; }
   FlowState* GetFlowState() { return &flow_; }
   const FlowState* GetFlowState() const { return &flow_; }
-  int GetValuesPerField() const { return valuesPerField_; }
-  NetManager* GetPoolManager() const { return poolManager_; }
 
 private:
   // Steps shared by both ways of applying: stamp, interval, resync, unpack.
@@ -109,7 +106,6 @@ private:
   int32_t firstPending_ = 1;
   int32_t firstSnapshot_ = 0;
   NetManager* sendingManager_ = nullptr;
-  NetManager* poolManager_;
   FlowDescriptor descriptor_;
   SnapshotHeader header_;
   FlowState flow_;

@@ -43,8 +43,6 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
 
 int SocketLastError() { return g_lastError; }
 
-const char* SocketErrorText(int error) { return std::strerror(error); }
-
 bool IsWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS; }
 
 int OpenTcpSocket() { return OpenSocket(SOCK_STREAM); }

@@ -12,7 +12,6 @@ namespace platform {
 constexpr int kNoSocket = -1;
 
 int SocketLastError();
-const char* SocketErrorText(int error);
 bool IsWouldBlock(int error);
 
 int OpenTcpSocket();

@@ -64,8 +64,6 @@ void SocketNotifier::Forget(int socket) {
   }
 }
 
-bool SocketNotifier::IsWatched(int socket) const { return Find(socket) != nullptr; }
-
 void SocketNotifier::SetConnecting(int socket, uint32_t timeoutMs) {
   if (Entry* e = Find(socket)) {
     e->connecting = true;

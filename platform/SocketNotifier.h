@@ -48,7 +48,6 @@ public:
   // Stops watching; events already gathered for it are not delivered. Call
   // before the descriptor is closed, since the number is soon reused.
   void Forget(int socket);
-  bool IsWatched(int socket) const;
   // A non-blocking connect is under way on the socket. When it has not
   // finished after timeoutMs (by the process clock), the connect event is
   // reported with ETIMEDOUT; 0 waits for the system's own verdict.

@@ -46,8 +46,6 @@ public:
   void ShareLights(SceneObject* object);
   void ReserveFreeActors(int32_t n);
   Actor* CreateFreeActor(int32_t i);
-  Actor* GetFreeActor(int32_t i) const { return i >= 0 && i < freeCount_ ? freeActors_[i] : nullptr; }
-  int32_t FreeActorCount() const { return freeCount_; }
 
   void SetListenerPosition(const Vector3& p);
   void SetListenerVelocity(const Vector3& v);
@@ -59,7 +57,6 @@ public:
 
   int32_t GroupCount() const { return groupCount_; }
   ActorGroup* GetGroup(int32_t i) const { return i >= 0 && i < groupCount_ ? groups_[i] : nullptr; }
-  int32_t SceneObjectCount() const { return objectCount_; }
   SceneObject* GetSceneObject(int32_t i) const { return i >= 0 && i < objectCount_ ? objects_[i] : nullptr; }
   // The emitters made for actors by the last InitFromScene.
   int32_t ActorEmitterCount() const { return emitterCount_; }

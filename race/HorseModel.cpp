@@ -176,10 +176,6 @@ void HorseModel::BuildDraw() {
   drawLength_ = n;
 }
 
-MaterialDesc* HorseModel::Material(int32_t which) const {
-  return which >= 0 && which < HorseModels::kMaterialsPerRunner ? materials_[which] : nullptr;
-}
-
 void HorseModel::SetMaterial(int32_t which, MaterialDesc* material) {
   if (which < 0 || which >= HorseModels::kMaterialsPerRunner || material == nullptr) return;
   for (int32_t i = 0; i < drawLength_; ++i)

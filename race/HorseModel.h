@@ -67,10 +67,8 @@ public:
   GraphicCommand* DrawChain() { return draw_; }
   // The last record of the draw chain, whose next a ghost's chain follows.
   GraphicCommand* DrawTail() { return &draw_[drawLength_ - 1]; }
-  int32_t DrawLength() const { return drawLength_; }
   // Null when the model has no projected shadow.
   GraphicCommand* ShadowChain() { return shadowLength_ > 0 ? shadow_ : nullptr; }
-  int32_t ShadowLength() const { return shadowLength_; }
   TextureDesc* ShadowTexture() const { return shadowTexture_; }
   MaterialDesc& ShadowMaterial() { return shadowMaterial_; }
   // The projected shadow as the ground shows it: a copy of the shadow
@@ -90,7 +88,6 @@ public:
   Matrix4& LightView() { return lightView_; }
   Matrix4& LightProjection() { return lightProjection_; }
   Matrix4& ShadowTransform() { return shadowTransform_; }
-  MaterialDesc* Material(int32_t which) const;
   // Draws the part of material which (coat, rider, shared rider, sulky)
   // with another material.
   void SetMaterial(int32_t which, MaterialDesc* material);

@@ -398,10 +398,6 @@ GaitEntry* HorseModels::Gaits(int32_t part) {
   return part >= 0 && part < kHorsePartCount ? gaits_[part] : nullptr;
 }
 
-const GaitEntry* HorseModels::Gaits(int32_t part) const {
-  return part >= 0 && part < kHorsePartCount ? gaits_[part] : nullptr;
-}
-
 void HorseModels::ForgetRendererState() {
   if (!renderer_) return;
   // The renderer keeps pointers to the last light selection and material it

@@ -112,7 +112,6 @@ public:
   // highlight material, a copy of its rider material twice as bright.
   void Highlight(int32_t runner);
   MaterialDesc* HighlightMaterial() { return highlighted_ >= 0 ? &highlight_ : nullptr; }
-  int32_t HighlightedRunner() const { return highlighted_; }
   int32_t MaterialCount() const { return runnerCount_ * kMaterialsPerRunner; }
 
   // The runners' labels: a marker over each runner, every one in the set's
@@ -124,8 +123,6 @@ public:
   static constexpr uint32_t kLabelHighlightColour = 0xFFFFD21Eu;
 
   LightSelection& Lights(int32_t which) { return lights_[which]; }
-  LightSet& OwnLights() { return ownLights_; }
-  LightSet& EmptyLights() { return emptyLights_; }
   // Every model's draw chain takes the horses' light selection.
   void UseHorseLights();
 
@@ -145,12 +142,10 @@ public:
   HorseModel* GhostModel(int32_t runner) const;
 
   GaitEntry* Gaits(int32_t part);
-  const GaitEntry* Gaits(int32_t part) const;
 
   const RaceDescriptor& Descriptor() const { return descriptor_; }
   MultiApiGraphic* Renderer() const { return renderer_; }
   MemoryBlock* Block() { return &block_; }
-  bool Ghost() const { return ghost_; }
   bool Sulky() const { return descriptor_.sulky != 0; }
 
   // The texture record flags and mip skip for a horse texture detail level.

@@ -16,7 +16,6 @@ public:
   static float GaitDelay(int32_t raceType, float referenceSpeed, float speed);
   static float MinimumDelay(int32_t raceType);
   int32_t GaitCategory() const { return gaitCategory_; }
-  int32_t WalkCategory() const { return walkCategory_; }
 
 private:
   RaceViewState* view_;
@@ -30,7 +29,6 @@ class AmbianceSoundEmitter : public WorldSoundEmitter {
 public:
   AmbianceSoundEmitter(SoundMultiAPI* api, RaceViewState* view) : WorldSoundEmitter(api), view_(view) {}
   void Update(float dt, int32_t steps) override;
-  int32_t FieldCategory() const { return fieldCategory_; }
 
 private:
   RaceViewState* view_;

@@ -16,7 +16,6 @@ public:
   static float WindSpeed(float strength);
   // Angle about the vertical axis facing the wind (x, z).
   static float WindAngle(const Vector3& wind);
-  const Matrix4& Orientation() const { return orientation_; }
 
 private:
   int32_t firstUpdate_ = 1;

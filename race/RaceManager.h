@@ -45,7 +45,6 @@ public:
   uint8_t GetThird() const { return third_; }
   uint8_t GetTwoThirds() const { return twoThirds_; }
   uint8_t GetFinishedCount() const { return finishedCount_; }
-  int32_t GetResultRecording() const { return resultRecording_; }
   void SetResultRecording(int32_t on) { resultRecording_ = on; }
   const std::vector<Runner*>& List() const { return list_; }
 

@@ -79,7 +79,6 @@ public:
   float GetPace() const { return pace_; }
   float GetRunnerLength() const { return runnerLength_; }
   float GetHalfWidth() const { return halfWidth_; }
-  float GetRailClearance() const { return railClearance_; }
   float GetOpeningDistance() const { return openingDistance_; }
   float GetClassFactor() const { return classFactor_; }
   int32_t GetBaseEnergy() const { return baseEnergy_; }

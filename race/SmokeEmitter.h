@@ -20,7 +20,6 @@ public:
   // born only while there is one. It must outlive its use.
   void SetFollowMatrix(const Matrix4* matrix) { follow_ = matrix; }
   void SetSizeFactor(float factor) { sizeFactor_ = factor; }
-  float SizeFactor() const { return sizeFactor_; }
   // 0xRRGGBB; the alpha byte is ignored.
   void SetDustColour(uint32_t colour) { dustColour_ = colour; }
   uint32_t DustColour() const { return dustColour_; }

@@ -129,12 +129,10 @@ public:
   void SetScreenViewport(const ViewportDesc& viewport);
 
   ReplicatedActor* Flow() const;
-  RunnerSmoother& Smoother() const { return *smoother_; }
   Runner* DisplayRunner(int32_t i) const;
   // The display runner in the lead (by the last ranking), null without
   // runners.
   Runner* Leader() const;
-  Runner* const* DisplayRunners() const { return display_.data(); }
   int32_t ViewCount() const { return viewCount_; }
   View& GetView(int32_t i) { return views_[i]; }
   const View& GetView(int32_t i) const { return views_[i]; }
@@ -155,18 +153,12 @@ public:
   }
   RainEmitter* Rain() const { return rain_; }
   bool StartCarVisible() const { return carVisible_; }
-  float StartCarPosition() const { return carPosition_; }
   const Matrix4& StartCarTransform() const { return carTransform_; }
-  float GateAngle() const { return gateAngle_; }
-  float WheelAngle() const { return wheelAngle_; }
-  const Matrix4& MarkerTransform(int32_t k) const { return markers_[k]; }
   // Runs the display-object draws of the last render (placed objects,
   // shadows, dust): the number of placed draws in the last pass.
   int32_t PlacedDrawCount() const { return placedCount_; }
   bool RunnerVisible(int32_t i) const { return i >= 0 && i < runnerCount_ && visible_[i] != 0; }
-  const Matrix4& StartTransform() const { return startTransform_; }
   float Weather() const { return weather_; }
-  const FogDesc& Fog() const { return fog_; }
 
   // --- RaceViewState ---
   int32_t RaceType() const override { return raceType_; }

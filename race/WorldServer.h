@@ -57,7 +57,6 @@ public:
   int32_t GetRateClients() const { return rateClients_; }
   ReplicatedActor* GetFlow() const { return flow_; }
   ActorServer* GetActorServer() const { return actorServer_; }
-  WorldClient* GetLocalClient() const { return localClient_; }
   // Whether the last tick handed a snapshot to the actor server.
   bool SentLastTick() const { return sentLastTick_; }
   // Whether the race gave up waiting for a player who never identified.

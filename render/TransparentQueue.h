@@ -43,7 +43,6 @@ public:
   int32_t Capacity() const { return capacity_; }
   int32_t FaceCount() const { return faceCount_; }
   void ClearFaceCount() { faceCount_ = 0; }
-  float DepthLimit() const { return depthLimit_; }
   // The recorded chain of entry i (in queue order), or null.
   const GraphicCommand* EntryChain(int32_t i) const;
 

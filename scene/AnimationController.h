@@ -51,7 +51,6 @@ public:
   int32_t CurrentAnimation() const { return current_; }
   float Time() const { return time_; }
   int32_t ChosenLevel() const { return chosenLevel_; }
-  LodInstance* ChosenLod() const { return chosenLod_; }
   const Vector3& SphereCentre() const { return sphereCentre_; }
   float SphereRadius() const { return sphereRadius_; }
   GraphicCommand* Chain() { return chain_; }

@@ -473,7 +473,6 @@ void ScriptCompiler::Include(int32_t globalCounter) {
   lexers_.push_back(std::move(lexer));
   lexer_ = lexers_.back().get();
   CompileTopLevel(globalCounter);
-  linesCompiled_ += lexer_->Line();
   lexers_.pop_back();
   lexer_ = including;
   NextToken();

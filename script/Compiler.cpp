@@ -62,11 +62,9 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
   report_.clear();
   errorText_.clear();
   errorFile_.clear();
-  errorCode_ = 0;
-  errorLine_ = errorColumn_ = 0;
+  errorLine_ = 0;
   codeFull_ = false;
   codeNeeded_ = 0;
-  linesCompiled_ = 0;
   builder_.SetEmitting(true);
 
   bool ok = false;
@@ -95,7 +93,6 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     CheckCapacity();
     ReportCodeOverflow();
     CheckLoadLimits();
-    linesCompiled_ += lexer_->Line();
     Log("*** Compiling ok.\n");
     builder_.FixUp();
     if (tablesObserver_) tablesObserver_(*globals_, *types_, tablesContext_);
@@ -139,11 +136,9 @@ void ScriptCompiler::Error(int code, const char* format, ...) {
 
 void ScriptCompiler::ErrorAt(int32_t fileIndex, uint32_t line, uint32_t column, int code,
                              const char* text) {
-  errorCode_ = code;
   errorText_ = text != nullptr ? text : "";
   errorFile_ = FileNameOf(fileIndex);
   errorLine_ = line;
-  errorColumn_ = column;
   char buffer[4096];
   std::snprintf(buffer, sizeof buffer, "%s(%d): error [%d]: %s", errorFile_.c_str(),
                 static_cast<int>(line), static_cast<int>(column), errorText_.c_str());

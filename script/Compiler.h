@@ -91,15 +91,10 @@ public:
   // without its line end; its code, file, line and column.
   const char* Report() const { return report_.c_str(); }
   const char* ErrorText() const { return errorText_.c_str(); }
-  int ErrorCode() const { return errorCode_; }
   // After a compilation that failed because the code did not fit its
   // capacity: the instructions the whole program needs; 0 otherwise.
   uint64_t CodeNeeded() const { return codeNeeded_; }
-  const char* ErrorFile() const { return errorFile_.c_str(); }
   uint32_t ErrorLine() const { return errorLine_; }
-  uint32_t ErrorColumn() const { return errorColumn_; }
-  // Lines read from every source file, for throughput figures.
-  uint64_t LinesCompiled() const { return linesCompiled_; }
 
   // Called once a compilation has succeeded, while its global scope and
   // type table still exist (the debug dumps read them); null for none.
@@ -351,12 +346,10 @@ private:
   size_t maxSource_;
   std::vector<PendingBody> pending_;
   std::vector<PendingPointer> pointers_;
-  uint64_t linesCompiled_ = 0;
 
   std::string report_;
   std::string errorText_;
   std::string errorFile_;
-  int errorCode_ = 0;
   // Where the code first ran past its capacity (compiling goes on, counting
   // what no longer fits, until the end reports it).
   bool codeFull_ = false;
@@ -365,5 +358,4 @@ private:
   uint32_t codeFullColumn_ = 0;
   uint64_t codeNeeded_ = 0;
   uint32_t errorLine_ = 0;
-  uint32_t errorColumn_ = 0;
 };

@@ -26,12 +26,8 @@ public:
   // Compile time only.
   ScriptSymbol* Symbol() const { return symbol_; }
 
-  bool SetName(MemoryBlock* block, const char* name);
   void SetAddress(uint32_t address) { address_ = address; }
   void SetSymbol(ScriptSymbol* symbol) { symbol_ = symbol; }
-  // Replaces the parameter ids with a copy of count ids; false (leaving no
-  // parameters) when the block cannot supply them.
-  bool SetParams(MemoryBlock* block, const int32_t* types, int32_t count);
   // Takes over an id array allocated from block.
   void AdoptParams(MemoryBlock* block, int32_t* types, int32_t count);
   // Exchanges name, symbol, address and parameters with other (reloading

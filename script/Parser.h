@@ -82,9 +82,6 @@ public:
   // code.
   void SetAssertions(bool on) { assertions_ = on ? 1 : 0; }
 
-  const char* SourcePath() const { return sourcePath_.c_str(); }
-  const char* CompiledPath() const { return compiledPath_.c_str(); }
-
   // The running program (null only when it could not be created).
   ScriptVM* Program() const { return program_; }
 

@@ -68,7 +68,6 @@ public:
   // Frees every live array.
   void FreeAll();
   size_t LiveCount() const { return live_; }
-  size_t LiveElements() const { return elements_; }
 
   // The element count of the live array that starts at first.
   static int32_t Count(const ScriptValue* first) {

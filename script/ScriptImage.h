@@ -65,7 +65,6 @@ public:
   ScriptInstruction* Instruction(uint32_t i) const {
     return i < codeCount_ ? &code_[i] : nullptr;
   }
-  CodeStorage Storage() const { return codeStorage_; }
   // Drops the code held now and takes a builder's array of count
   // instructions, which the builder keeps and frees.
   void LendCode(ScriptInstruction* code, uint32_t count);

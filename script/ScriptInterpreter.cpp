@@ -52,10 +52,6 @@ inline int32_t TruncateToInt(float f) {
 [[gnu::always_inline]] inline int32_t IndexOf(const ScriptValue& v) {
   return __builtin_expect(v.Type() == SVT_INT, 1) ? v.Int() : v.NumberInt();
 }
-// NumberWord with the common case, an int or a float, tested first.
-inline uint32_t StackNumber(const ScriptValue& v) {
-  return __builtin_expect(v.IsNumber(), 1) ? v.Word() : NumberWord(v);
-}
 // The common case, tested first: ints (or empty values), whose payloads are
 // numbers as they stand.
 inline bool IntsOnly(const ScriptValue& a, const ScriptValue& b) {

@@ -28,7 +28,6 @@ public:
   // Entry i; null for an index outside the entries.
   ModuleEntry* Entry(uint32_t i) const { return i < entryCount_ ? entries_[i] : nullptr; }
   uint32_t EntryCount() const { return entryCount_; }
-  uint32_t EntryCapacity() const { return entryCapacity_; }
   // Every entry's code address becomes its symbol's address.
   void ResolveAddresses();
 

@@ -31,8 +31,6 @@ ScriptErrorHook SetScriptErrorHook(ScriptErrorHook hook, void* context, void** p
   return previous;
 }
 
-ScriptErrorHook GetScriptErrorHook() { return g_hook; }
-
 void ScriptVMError(int code, const char* format, ...) {
   (void)code;
   if (format == nullptr) {

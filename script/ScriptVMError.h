@@ -16,7 +16,6 @@ using ScriptErrorHook = void (*)(const char* message, void* context);
 // hook; its context is written to *previousContext when that is not null.
 ScriptErrorHook SetScriptErrorHook(ScriptErrorHook hook, void* context,
                                    void** previousContext = nullptr);
-ScriptErrorHook GetScriptErrorHook();
 
 // Exit code of a process ended by a script error.
 constexpr int kScriptErrorExitCode = 1;

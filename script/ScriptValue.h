@@ -166,11 +166,6 @@ public:
   bool IsNumberOrEmpty() const { return type_ <= SVT_FLOAT && type_ != SVT_STRING; }
   // SetWord for a value IsNumberOrEmpty() holds: only the payload changes.
   [[gnu::always_inline]] void SetNumberWord(uint32_t word) { bits_ = word; }
-  // SetInt for a value IsNumberOrEmpty() holds.
-  [[gnu::always_inline]] void SetIntOfNumber(int32_t i) {
-    bits_ = static_cast<uint32_t>(i);
-    SetType(SVT_INT);
-  }
   // Becomes the int i with the tags of a fresh value (mode and count those
   // of the empty value), whatever it held: a comparison's result, which
   // keeps nothing of its operands, so that it is the same whichever of them
@@ -207,18 +202,13 @@ public:
     bits_ = reinterpret_cast<uintptr_t>(pointer);
     SetTags(kVmObjectTags);
   }
-  // SetVmObject for a value that owns no storage (a free stack slot).
-  [[gnu::always_inline]] void InitVmObject(void* pointer) {
-    bits_ = reinterpret_cast<uintptr_t>(pointer);
-    SetTags(kVmObjectTags);
-  }
   // SetVmElement for a value that owns no storage (a free stack slot).
   [[gnu::always_inline]] void InitVmElement(void* first, int32_t i) {
     bits_ = reinterpret_cast<uintptr_t>(static_cast<ScriptValue*>(first) + i);
     SetTags(kVmObjectTags | static_cast<uint32_t>(i < 0xFFFF ? i : 0xFFFF) << 16);
   }
-  // InitVmObject with the pointer and the element index of other, an object
-  // value IsVmObject() holds.
+  // Takes the pointer and the element index of other, an object value
+  // IsVmObject() holds, into a value that owns no storage.
   [[gnu::always_inline]] void InitVmObjectFrom(const ScriptValue& other) { CopyBits(other); }
   // An object value holding the address of element i of the array that
   // starts at first. The count keeps i (0xFFFF for any larger index), so a
@@ -297,10 +287,6 @@ public:
   // The bytes of a buffer (null when it has none) and their number.
   const uint8_t* BufferData() const {
     return type_ == SVT_BUFFER ? reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(bits_))
-                               : nullptr;
-  }
-  uint8_t* MutableBufferData() {
-    return type_ == SVT_BUFFER ? reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(bits_))
                                : nullptr;
   }
   size_t BufferLength() const { return (type_ == SVT_BUFFER && bits_ != 0) ? count_ : 0; }

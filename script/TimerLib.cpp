@@ -40,10 +40,6 @@ TimerLib::~TimerLib() {
   block_.Free(slots_);
 }
 
-uint32_t TimerLib::HandleAt(int32_t i) const {
-  return i >= 0 && i < slotCount_ && slots_[i] != nullptr ? slots_[i]->handle : 0;
-}
-
 TimerLib::Timer* TimerLib::Find(int32_t handle) const {
   auto* timer = ResolveHandle<Timer>(static_cast<uint32_t>(handle), HandleKind::Timer);
   // Another table's timers are not this one's to touch.

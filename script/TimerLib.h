@@ -34,8 +34,6 @@ public:
 
   int32_t SlotCount() const { return slotCount_; }
   int32_t ActiveCount() const { return active_; }
-  // The handle of the timer in slot i, 0 when the slot is free.
-  uint32_t HandleAt(int32_t i) const;
 
   static constexpr const char* kMessageName = "Timer";
 

@@ -86,7 +86,6 @@ public:
   platform::AlDevice& Output() { return device_; }
 
   // What the back end holds (tests, diagnostics).
-  int32_t Quality() const { return quality_; }
   int32_t LoadedCount() const { return loadedCount_; }
   const SoundSample* Sample(int32_t index) const;
   int32_t EmitterCount() const { return emitterCount_; }
@@ -96,10 +95,7 @@ public:
   int32_t Busy3D() const;
   int32_t BusyAttenuated() const;
   int32_t PendingCount() const { return pendingCount_; }
-  const float* ListenerPosition() const { return listenerPosition_; }
   int32_t Mp3Level() const { return mp3Level_; }
-  int32_t PlaylistCapacity() const { return playlistCapacity_; }
-  const char* PlaylistEntry(int32_t index) const;
   int64_t Mp3StopPosition() const { return mp3StopPosition_; }
   platform::AlMusicStream& Music() { return music_; }
 

@@ -14,11 +14,6 @@
 #include "sound/SoundParams.h"
 #include "sound/SoundVolume.h"
 
-const char* DXSound::PlaylistEntry(int32_t index) const {
-  if (!playlist_ || index < 0 || index >= playlistCapacity_) return nullptr;
-  return playlist_[index];
-}
-
 int32_t DXSound::InitMp3Player(const char* folder) {
   if (musicReady_ || !initialised_ || !folder) return 0;
   device_.MakeCurrent();

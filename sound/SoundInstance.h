@@ -41,8 +41,6 @@ public:
   // The emitter slot the sound plays on, -1 for a one-shot.
   int32_t Slot() const { return slot_; }
   DSoundBufferSet* Set() const { return set_; }
-  float MinDistance() const { return minDistance_; }
-  float MaxDistance() const { return maxDistance_; }
   bool IsPlaying() const;
   void Stop();
 

@@ -61,11 +61,9 @@ public:
   int32_t Sound2DOn() const { return sound2D_; }
   void SetSound2DOn(int32_t on) { sound2D_ = on; }
 
-  int32_t DeviceCount() const { return deviceCount_; }
   MemoryBlock* Block() { return &block_; }
   ScriptVM* Program() const { return program_; }
   void* Window() const { return window_; }
-  SoundCommand* OwnCommand() { return command_; }
 
 protected:
   // Frees the device records of the last enumeration.

@@ -62,12 +62,6 @@ std::vector<std::string> AlDevice::OutputNames() {
   return SplitList(alcGetString(nullptr, ALC_DEVICE_SPECIFIER));
 }
 
-std::string AlDevice::DefaultOutputName() {
-  const ALCchar* name = alcGetString(nullptr, EnumerateAll() ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER
-                                                              : ALC_DEFAULT_DEVICE_SPECIFIER);
-  return name ? name : "";
-}
-
 bool AlDevice::MakeContext(const int* attributes) {
   ALCcontext* ctx = alcCreateContext(Dev(device_), attributes);
   if (!ctx) return false;

@@ -32,8 +32,6 @@ public:
 
   // The names of the playback devices OpenAL offers, in its order.
   static std::vector<std::string> OutputNames();
-  // The name of the device OpenAL opens by default ("" when it names none).
-  static std::string DefaultOutputName();
 
   // Opens the named playback device (null or "": the default) with a context
   // at rate samples per second. False when either cannot be made.
@@ -61,7 +59,6 @@ public:
   void SetListenerOrientation(const float front[3], const float top[3]);
   // Passes the held listener changes to OpenAL.
   void CommitListener();
-  const float* ListenerPosition() const { return position_; }
 
   // The level of everything the device plays (the listener gain).
   void SetMasterLevel(int32_t level);

@@ -30,7 +30,6 @@ public:
   // current); pumpThread starts the player's own pumping thread.
   bool Create(AlDevice* device, bool pumpThread);
   void Destroy();
-  bool IsCreated() const { return source_ != 0; }
 
   // Makes path (a Linux path) the current file, stopped at its start, and
   // drops the previous one. False, with the previous file kept as it was,

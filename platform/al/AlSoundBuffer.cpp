@@ -78,12 +78,6 @@ void AlSoundBuffer::Stop() {
   if (source_) alSourceStop(source_);
 }
 
-void AlSoundBuffer::Rewind() {
-  if (!source_) return;
-  alSourcei(source_, AL_SAMPLE_OFFSET, 0);
-  alGetError();
-}
-
 bool AlSoundBuffer::IsPlaying() const {
   if (!source_) return false;
   ALint state = AL_STOPPED;

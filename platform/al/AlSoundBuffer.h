@@ -22,13 +22,9 @@ public:
   // OpenAL refuses the buffer or the source. Needs a current context.
   bool Create(int32_t channels, int32_t bits, int32_t rate, const void* data, size_t size, bool positioned);
   void Destroy();
-  bool IsCreated() const { return source_ != 0; }
-  bool Is3D() const { return positioned_; }
 
   bool Play(bool loop);
   void Stop();
-  // Back to the first sample (a playing buffer goes on from there).
-  void Rewind();
   bool IsPlaying() const;
 
   // Level in hundredths of a decibel (0 full, -10000 silent).
@@ -36,7 +32,6 @@ public:
   int32_t Level() const { return level_; }
   // Silences the buffer without forgetting its level.
   void SetMuted(bool muted);
-  bool Muted() const { return muted_; }
 
   // 3D buffers only; plain buffers ignore these.
   void SetPosition(const float position[3]);

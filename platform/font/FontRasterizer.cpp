@@ -73,14 +73,6 @@ bool FontRasterizer::Open(const std::string& fontFile, int32_t cellHeight, int32
   return true;
 }
 
-std::string FontRasterizer::FaceName() const {
-  if (!library_) return "";
-  const FT_Face face = library_->face;
-  std::string name = face->family_name ? face->family_name : "";
-  if (face->style_name) name += std::string(" ") + face->style_name;
-  return name;
-}
-
 RasterGlyph FontRasterizer::Render(uint32_t codePoint) const {
   RasterGlyph glyph;
   if (!library_) return glyph;

@@ -38,8 +38,6 @@ public:
   // Rows of the cell above the baseline (the rest is below).
   int32_t Ascent() const { return ascent_; }
   int32_t CellHeight() const { return cellHeight_; }
-  // The face's family and style names ("Liberation Sans", "Regular").
-  std::string FaceName() const;
 
   // The glyph of a Unicode code point; present false (and advance 0) when
   // the font has none.

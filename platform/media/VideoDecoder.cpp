@@ -224,14 +224,6 @@ bool VideoDecoder::Open(const char* path, std::string* error) {
   return true;
 }
 
-int32_t VideoDecoder::SourceWidth() const {
-  return state_ ? state_->format->streams[state_->stream]->codecpar->width : 0;
-}
-
-int32_t VideoDecoder::SourceHeight() const {
-  return state_ ? state_->format->streams[state_->stream]->codecpar->height : 0;
-}
-
 double VideoDecoder::Duration() const { return state_ ? state_->duration : 0.0; }
 
 void VideoDecoder::SetOutputSize(int32_t width, int32_t height) {

@@ -33,10 +33,8 @@ public:
   void Close();
   bool IsOpen() const;
 
-  // The stream's picture size (0 when closed) and its length in seconds
-  // (0 when the file does not tell).
-  int32_t SourceWidth() const;
-  int32_t SourceHeight() const;
+  // The stream's length in seconds (0 when closed or when the file does not
+  // tell).
   double Duration() const;
 
   // Size of the frames that Next makes; 0 x 0 (the start) = the stream's own.

@@ -82,8 +82,6 @@ WindowMessage Build(uint32_t message, int32_t a, int32_t b, int32_t c) {
 
 }  // namespace
 
-bool IsReplayedMessage(uint32_t message) { return NameOf(message) != nullptr; }
-
 std::string FormatReplayLine(int32_t frame, const WindowMessage& m) {
   const char* name = NameOf(m.message);
   if (name == nullptr) return "";

@@ -55,8 +55,6 @@ private:
   std::string error_;
 };
 
-// True for the messages a replay carries (mouse, wheel, key and character).
-bool IsReplayedMessage(uint32_t message);
 // One line of a replay file for a message of that frame ("" when the
 // message is not one a replay carries).
 std::string FormatReplayLine(int32_t frame, const WindowMessage& message);

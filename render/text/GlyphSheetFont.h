@@ -43,7 +43,6 @@ public:
   int32_t Advance(uint8_t code) const { return advance_[map_[code]]; }
   // Top-left pixel of the character's cell, rows counted from the top.
   void Cell(uint8_t code, int32_t* x, int32_t* y) const;
-  int32_t CellWidth() const { return cellWidth_; }
   int32_t SheetWidth() const { return sheetWidth_; }
   int32_t SheetHeight() const { return sheetHeight_; }
   // The sheet as 0xAARRGGBB words, rows from the top.

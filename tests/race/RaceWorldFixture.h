@@ -23,7 +23,6 @@ public:
     stateTime_ = stateTime;
   }
   void SetPace(float pace) { pace_ = pace; }
-  void SetRaceType(int32_t type) { raceType_ = type; }
 };
 
 class RaceWorldFixture : public RaceFixture {

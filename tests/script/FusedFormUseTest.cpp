@@ -82,8 +82,8 @@ std::vector<ScriptExecKind> DecodedKinds(ScriptVM& program) {
   std::map<const void*, ScriptExecKind> kindOf;
   for (uint32_t k = 0; k < EK_Count; ++k) kindOf.emplace(table[k].handler, static_cast<ScriptExecKind>(k));
   std::vector<ScriptExecKind> kinds;
-  const ScriptDecodedOp* ops = program.RunState().Ops();
-  for (uint32_t pc = 0; pc < program.CodeCount(); ++pc) kinds.push_back(kindOf.at(ops[pc].handler));
+  const ScriptDecodedOp* ops = program.Machine().RunState().Ops();
+  for (uint32_t pc = 0; pc < program.Image().CodeCount(); ++pc) kinds.push_back(kindOf.at(ops[pc].handler));
   return kinds;
 }
 
@@ -116,7 +116,7 @@ TEST_F(FusedFormUseTest, EveryRowOfTheTableIsProducedByACommittedScript) {
                     kGameScriptSizes.stackSlots, nullptr, true);
       EXPECT_TRUE(parser.Ok()) << parser.Report();
       if (parser.Ok()) {
-        ASSERT_TRUE(parser.Program()->Verify()) << parser.Program()->RunState().Failure();
+        ASSERT_TRUE(parser.Program()->Machine().Verify()) << parser.Program()->Machine().RunState().Failure();
         for (ScriptExecKind kind : DecodedKinds(*parser.Program()))
           if (kind >= kFirstFused) ++producers[kind][name];
       }

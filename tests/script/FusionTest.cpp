@@ -94,9 +94,9 @@ protected:
     ASSERT_EQ(fused_->LoadFromMemory(data, size, "fused.bxe"), 0);
     ASSERT_EQ(plain_->LoadFromMemory(data, size, "plain.bxe"), 0);
     std::free(data);
-    plain_->RunState().SetFusion(false);
-    ASSERT_TRUE(fused_->Verify()) << fused_->RunState().Failure();
-    ASSERT_TRUE(plain_->Verify()) << plain_->RunState().Failure();
+    plain_->Machine().RunState().SetFusion(false);
+    ASSERT_TRUE(fused_->Machine().Verify()) << fused_->Machine().RunState().Failure();
+    ASSERT_TRUE(plain_->Machine().Verify()) << plain_->Machine().RunState().Failure();
   }
   void TearDown() override {
     fused_.reset();
@@ -121,7 +121,7 @@ protected:
     for (uint32_t k = 0; k < EK_Count; ++k)
       table[k].handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(k));
     ScriptInterpreterLink(table.data(), EK_Count);
-    const void* handler = fused_->RunState().Ops()[pc].handler;
+    const void* handler = fused_->Machine().RunState().Ops()[pc].handler;
     for (uint32_t k = 0; k < EK_Count; ++k)
       if (table[k].handler == handler) return static_cast<ScriptExecKind>(k);
     return EK_Bad;
@@ -129,7 +129,7 @@ protected:
 
   // Whether the fused image holds an entry of kind.
   bool Made(ScriptExecKind kind) {
-    for (uint32_t pc = 0; pc < fused_->CodeCount(); ++pc)
+    for (uint32_t pc = 0; pc < fused_->Image().CodeCount(); ++pc)
       if (KindAt(pc) == kind) return true;
     return false;
   }
@@ -1182,14 +1182,14 @@ TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
 // joins them with the types it saw; Keep, which copies, does what only a
 // native given its own copies may: it hands its first argument back as its
 // result and writes over the second.
-int BorrowNative(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int BorrowNative(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   std::string joined;
   for (int32_t i = 0; i < argc; ++i)
     joined += std::string(args[i].TextOrView()) + "/" + std::to_string(args[i].Type() == SVT_INT) + ";";
   result->SetString(joined.c_str());
   return 0;
 }
-int KeepNative(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int KeepNative(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   std::string types;
   for (int32_t i = 0; i < argc; ++i) types += std::to_string(args[i].Type()) + args[i].Text();
   if (argc > 1) args[1].SetString("overwritten");
@@ -1251,8 +1251,8 @@ TEST_F(FusionTest, TextsLentToNativesMatchThePlainCopies) {
   }
   Load(a);
   for (ScriptVM* vm : {fused_.get(), plain_.get()}) {
-    vm->RegisterNative(nullptr, "Borrow", BorrowNative, NativeTexts::kBorrows);
-    vm->RegisterNative(nullptr, "Keep", KeepNative);
+    vm->Image().RegisterNative(nullptr, "Borrow", BorrowNative, NativeTexts::kBorrows);
+    vm->Image().RegisterNative(nullptr, "Keep", KeepNative);
   }
 
   for (ScriptExecKind kind : {EK_PushLocalView, EK_PushGlobalView, EK_PushStringView,
@@ -1274,8 +1274,8 @@ TEST_F(FusionTest, TextsLentToNativesMatchThePlainCopies) {
   // Bound the other way round after the code check: the copying native
   // still gets copies, the borrowing one may take them.
   for (ScriptVM* vm : {fused_.get(), plain_.get()}) {
-    vm->RegisterNative(nullptr, "Borrow", KeepNative);
-    vm->RegisterNative(nullptr, "Keep", BorrowNative, NativeTexts::kBorrows);
+    vm->Image().RegisterNative(nullptr, "Borrow", KeepNative);
+    vm->Image().RegisterNative(nullptr, "Keep", BorrowNative, NativeTexts::kBorrows);
   }
   compareAll();
 }

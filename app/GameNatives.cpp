@@ -45,7 +45,7 @@ using gamenatives::HasArguments;
 using gamenatives::ServerOf;
 
 // "QuitGame" (): the loop ends after the current frame.
-int QuitGameNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int QuitGameNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   if (AppState* state = AppOf(holder).appState) state->QueueQuit();
   return 0;
 }
@@ -55,13 +55,13 @@ int QuitGameNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*)
 // simulation's local client; on a viewing machine the race actor greets the
 // server at the client's peer with the race pass the host gave him), then
 // the loop switches to the race.
-int ConnectWorldRaceNative(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int ConnectWorldRaceNative(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   if (!HasArguments("ConnectWorldRace", argc, 2)) return 0;
   ZDServer* server = ServerOf(holder, "ConnectWorldRace");
   if (server == nullptr) return 0;
   // The connection travels as its handle; one that names no live client is
   // no client.
-  auto* component = ResolveHandle<NetComponent>(vm->Arg(1)->Handle(), HandleKind::Connection);
+  auto* component = ResolveHandle<NetComponent>(vm.Arg(1)->Handle(), HandleKind::Connection);
   server->ConnectWorldRace(NativeInt(vm, 0), dynamic_cast<NetClient*>(component), argc >= 3 ? NativeText(vm, 2) : "");
   if (AppState* state = AppOf(holder).appState) state->QueueRace();
   return 0;
@@ -76,21 +76,21 @@ ActorClient* HandshakeActor(void* holder) {
 }
 
 // "GetHandshakeNumTries" () -> int
-int GetHandshakeNumTriesNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetHandshakeNumTriesNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   ActorClient* actor = HandshakeActor(holder);
   result->SetInt(actor != nullptr ? actor->GetHandshakeTries() : 0);
   return 0;
 }
 
 // "GetHandshakeTimeBetweenTry" () -> float
-int GetHandshakeTimeBetweenTryNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetHandshakeTimeBetweenTryNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   ActorClient* actor = HandshakeActor(holder);
   result->SetFloat(actor != nullptr ? actor->GetTimeBetweenTries() : 0.0f);
   return 0;
 }
 
 // "SetHandshakeTimeBetweenTry" (seconds)
-int SetHandshakeTimeBetweenTryNative(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int SetHandshakeTimeBetweenTryNative(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   if (!HasArguments("SetHandshakeTimeBetweenTry", argc, 1)) return 0;
   if (ActorClient* actor = HandshakeActor(holder)) actor->SetTimeBetweenTries(NativeFloat(vm, 0));
   return 0;
@@ -99,7 +99,7 @@ int SetHandshakeTimeBetweenTryNative(void* holder, ScriptVM* vm, int32_t argc, S
 // "TakeScreenshot" (): the renderer saves the screen into the next
 // "Screenshot<n>.tga" of this run (a new run starts again at 0 and writes
 // over the last run's pictures).
-int TakeScreenshotNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int TakeScreenshotNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   auto& natives = *static_cast<GameNatives*>(holder);
   MultiApiGraphic* renderer = natives.App()->renderer;
   if (renderer == nullptr) {
@@ -120,20 +120,20 @@ int TakeScreenshotNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptV
 }
 
 // "ProgressLoop" (): one menu frame while a script works.
-int ProgressLoopNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int ProgressLoopNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   AppOf(holder).MenuFrame(1);
   return 0;
 }
 
 // "GetGamePort" () -> int: the network game's TCP port ("-port", 3032).
-int GetGamePortNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetGamePortNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(AppOf(holder).Options().gamePort);
   return 0;
 }
 
 // "GetLoginTimeout" () -> int: the milliseconds a joining machine has to log
 // in before the host closes its connection ("-logintimeout" seconds, 10).
-int GetLoginTimeoutNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetLoginTimeoutNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(AppOf(holder).Options().loginTimeoutSeconds * 1000);
   return 0;
 }
@@ -141,7 +141,7 @@ int GetLoginTimeoutNative(void* holder, ScriptVM*, int32_t, ScriptValue*, Script
 // "CanOpenRacePort" () -> int: 1 when this machine can bind the UDP port
 // on which a hosted race listens ("-raceport", 3033), so that a host that
 // could not run races for his joiners says so before he hosts.
-int CanOpenRacePortNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int CanOpenRacePortNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   GameApp& app = AppOf(holder);
   const uint16_t port = app.server != nullptr ? app.server->GetActorServerPort() : app.Options().racePort;
   NetUDPServer probe(app.net, nullptr, 0);
@@ -152,23 +152,23 @@ int CanOpenRacePortNative(void* holder, ScriptVM*, int32_t, ScriptValue*, Script
 // "HostRiders" (on): 1 while this machine hosts a game, 0 when it no longer
 // does. Only a hosting machine's races listen on the race port for the
 // joiners' race views; a game that hosts nobody opens no socket for them.
-int HostRidersNative(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int HostRidersNative(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   GameApp& app = AppOf(holder);
   if (app.server != nullptr) app.server->SetHostsRiders(argc > 0 && NativeInt(vm, 0) != 0);
   return 0;
 }
 
 // "SetLanguage" (language): a missing text counts as "".
-int SetLanguageNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int SetLanguageNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   if (ZDServer* server = ServerOf(holder, "SetLanguage")) server->SetLanguage(NativeText(vm, 0));
   return 0;
 }
 
 // "ValidateConfigGFX", "Ecurie_AnalyseFinanciere" (any): nothing.
-int NothingNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) { return 0; }
+int NothingNative(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) { return 0; }
 
 // "SetBreakpoint", "SetDEBUGDisplay" (any): nothing.
-int DebugNothingNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) { return 0; }
+int DebugNothingNative(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) { return 0; }
 
 // In the game's registration order.
 const GameNatives::Entry kNatives[] = {

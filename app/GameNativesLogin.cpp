@@ -17,24 +17,24 @@ namespace {
 
 GameNatives& NativesOf(void* holder) { return *static_cast<GameNatives*>(holder); }
 
-std::string Text(ScriptVM* vm, int32_t i) {
+std::string Text(ScriptMachine& vm, int32_t i) {
   const char* text = NativeText(vm, i);
   return text != nullptr ? text : "";
 }
 
 }  // namespace
 
-int LoginClean(void*, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int LoginClean(void*, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   result->SetString(argc >= 1 ? loginname::Clean(Text(vm, 0)).c_str() : "");
   return 0;
 }
 
-int LoginSame(void*, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int LoginSame(void*, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   result->SetInt(argc >= 2 && loginname::Same(Text(vm, 0), Text(vm, 1)) ? 1 : 0);
   return 0;
 }
 
-int LoginTriesTake(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int LoginTriesTake(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   if (!HasArguments("LoginTries_Take", argc, 1)) {
     result->SetInt(0);
     return 0;
@@ -43,36 +43,36 @@ int LoginTriesTake(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Scrip
   return 0;
 }
 
-int LoginTriesGiveBack(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int LoginTriesGiveBack(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   if (HasArguments("LoginTries_GiveBack", argc, 1))
     NativesOf(holder).Tries().GiveBack(Text(vm, 0), platform::Milliseconds());
   return 0;
 }
 
-int PasswordCheckLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int PasswordCheckLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   if (!HasArguments("Password_CheckLater", argc, 3)) {
     result->SetInt(0);
     return 0;
   }
-  result->SetInt(NativesOf(holder).Passwords().StartCheck(Text(vm, 0), Text(vm, 1), vm->Arg(2)->Handle()));
+  result->SetInt(NativesOf(holder).Passwords().StartCheck(Text(vm, 0), Text(vm, 1), vm.Arg(2)->Handle()));
   return 0;
 }
 
-int PasswordMakeLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int PasswordMakeLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   if (!HasArguments("Password_MakeLater", argc, 2)) {
     result->SetInt(0);
     return 0;
   }
-  result->SetInt(NativesOf(holder).Passwords().StartMake(Text(vm, 0), vm->Arg(1)->Handle()));
+  result->SetInt(NativesOf(holder).Passwords().StartMake(Text(vm, 0), vm.Arg(1)->Handle()));
   return 0;
 }
 
-int PasswordDrop(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int PasswordDrop(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   if (HasArguments("Password_Drop", argc, 1)) NativesOf(holder).Passwords().Drop(NativeInt(vm, 0));
   return 0;
 }
 
-int NewPlayersLeft(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int NewPlayersLeft(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   if (!HasArguments("NewPlayers_Left", argc, 1)) {
     result->SetInt(0);
     return 0;
@@ -81,17 +81,17 @@ int NewPlayersLeft(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Scrip
   return 0;
 }
 
-int NewPlayersMade(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int NewPlayersMade(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   if (HasArguments("NewPlayers_Made", argc, 1))
     NativesOf(holder).NewPlayers().Made(Text(vm, 0), platform::Milliseconds());
   return 0;
 }
 
-int IssueRacePass(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int IssueRacePass(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   result->SetString("");
   if (!HasArguments("IssueRacePass", argc, 2)) return 0;
   ZDServer* server = ServerOf(holder, "IssueRacePass");
-  auto* client = dynamic_cast<NetClient*>(ResolveHandle<NetComponent>(vm->Arg(1)->Handle(), HandleKind::Connection));
+  auto* client = dynamic_cast<NetClient*>(ResolveHandle<NetComponent>(vm.Arg(1)->Handle(), HandleKind::Connection));
   if (server == nullptr || client == nullptr) return 0;
   char text[32];
   client->GetDistantIP(text, sizeof text);
@@ -101,7 +101,7 @@ int IssueRacePass(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Script
   return 0;
 }
 
-int GetGamePassword(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetGamePassword(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetString(AppOf(holder).Options().gamePassword.c_str());
   return 0;
 }

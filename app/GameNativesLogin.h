@@ -30,16 +30,16 @@
 
 namespace gamenatives {
 
-int LoginClean(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int LoginSame(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int LoginTriesTake(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int LoginTriesGiveBack(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int PasswordCheckLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int PasswordMakeLater(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int PasswordDrop(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int NewPlayersLeft(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int NewPlayersMade(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int IssueRacePass(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetGamePassword(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginClean(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginSame(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginTriesTake(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginTriesGiveBack(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PasswordCheckLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PasswordMakeLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PasswordDrop(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int NewPlayersLeft(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int NewPlayersMade(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int IssueRacePass(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetGamePassword(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 
 }  // namespace gamenatives

@@ -13,7 +13,7 @@
 #include "race/TrackSpline.h"
 #include "race/WorldClient.h"
 #include "script/NativeArgs.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptMachine.h"
 #include "script/ScriptValue.h"
 
 namespace gamenatives {
@@ -37,7 +37,7 @@ Runner* RunnerOf(WorldClient* view, int32_t index, const char* native) {
 }
 
 // The view and the runner named by the first argument, or null.
-Runner* ViewRunner(void* holder, ScriptVM* vm, int32_t argc, const char* native, WorldClient** view) {
+Runner* ViewRunner(void* holder, ScriptMachine& vm, int32_t argc, const char* native, WorldClient** view) {
   *view = ViewOf(holder);
   if (*view == nullptr || !HasArguments(native, argc, 1)) return nullptr;
   return RunnerOf(*view, NativeInt(vm, 0), native);
@@ -61,14 +61,14 @@ float WindDirection(const Vector3& eye, const Vector3& target, const Vector3& wi
 }  // namespace
 
 // "StartRace" (isServer)
-int StartRace(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int StartRace(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   if (!HasArguments("StartRace", argc, 1)) return 0;
   AppOf(holder).StartRace(NativeInt(vm, 0));
   return 0;
 }
 
 // "ForceStopRace" (): the race and its view go, the loop returns to the menus.
-int ForceStopRace(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int ForceStopRace(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   GameApp& app = AppOf(holder);
   app.StopRace();
   if (app.appState != nullptr) app.appState->QueueMenus();
@@ -76,14 +76,14 @@ int ForceStopRace(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) 
 }
 
 // "GetClientRaceSpeed" () -> float
-int GetClientRaceSpeed(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetClientRaceSpeed(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   if (WorldClient* view = ViewOf(holder)) result->SetFloat(view->GetRaceSpeed());
   return 0;
 }
 
 // "MouseMoveCamera" (dx, dy, dz): orbit the main follow camera, its tilt
 // and distance held to their ranges.
-int MouseMoveCamera(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int MouseMoveCamera(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   GameApp& app = AppOf(holder);
   if (app.raceWorld == nullptr || !HasArguments("MouseMoveCamera", argc, 3)) return 0;
   const float w = app.video != nullptr ? static_cast<float>(app.video->width) : 640.0f;
@@ -99,14 +99,14 @@ int MouseMoveCamera(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Scri
 // "GetRaceTime" () -> float, 0 without a race view: the race's own time as
 // the race server last sent it, which runs faster than the wall clock when
 // the game speed is raised.
-int GetRaceTime(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetRaceTime(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   WorldClient* view = ViewOf(holder);
   result->SetFloat(view != nullptr ? view->GetClientRaceTime() : 0.0f);
   return 0;
 }
 
 // "GetRaceDistanceDone" (runner) -> float: distance from the start mark.
-int GetRaceDistanceDone(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int GetRaceDistanceDone(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   WorldClient* view = nullptr;
   if (Runner* runner = ViewRunner(holder, vm, argc, "GetRaceDistanceDone", &view))
     result->SetFloat(runner->distance - view->Track().GetStartMark());
@@ -114,13 +114,13 @@ int GetRaceDistanceDone(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, 
 }
 
 // "GetRaceDistanceTotal" () -> float
-int GetRaceDistanceTotal(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetRaceDistanceTotal(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   if (WorldClient* view = ViewOf(holder)) result->SetFloat(view->Track().GetRaceLength());
   return 0;
 }
 
 // "GetNextObstacleDistance" (runner) -> float, 0 past the last hurdle.
-int GetNextObstacleDistance(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int GetNextObstacleDistance(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   WorldClient* view = nullptr;
   Runner* runner = ViewRunner(holder, vm, argc, "GetNextObstacleDistance", &view);
   if (runner == nullptr) return 0;
@@ -132,7 +132,7 @@ int GetNextObstacleDistance(void* holder, ScriptVM* vm, int32_t argc, ScriptValu
 }
 
 // "GetCravacheReserve" (runner) -> float
-int GetCravacheReserve(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int GetCravacheReserve(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   WorldClient* view = nullptr;
   if (Runner* runner = ViewRunner(holder, vm, argc, "GetCravacheReserve", &view))
     result->SetFloat(runner->stats.whipReserve);
@@ -141,7 +141,7 @@ int GetCravacheReserve(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, S
 
 // "Pick" (x, y) -> the runner under the screen point, 255 for none; 1
 // without a race view.
-int Pick(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int Pick(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   WorldClient* view = ViewOf(holder);
   if (view == nullptr) {
     result->SetInt(1);
@@ -153,14 +153,14 @@ int Pick(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* re
 }
 
 // "UpdateChevalInfo" (runner, record): the runner's race screen line.
-int UpdateChevalInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int UpdateChevalInfo(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   WorldClient* view = ViewOf(holder);
   if (view == nullptr || !HasArguments("UpdateChevalInfo", argc, 2)) return 0;
   const int32_t index = NativeInt(vm, 0);
   Runner* runner = RunnerOf(view, index, "UpdateChevalInfo");
   if (runner == nullptr) return 0;
   constexpr int32_t kSlots = 22;
-  ScriptValue* out = vm->ResolveReference(vm->Arg(1), kSlots);
+  ScriptValue* out = vm.ResolveReference(vm.Arg(1), kSlots);
   if (out == nullptr) {
     Log("UpdateChevalInfo: the record names no %d values\n", kSlots);
     return 0;
@@ -201,7 +201,7 @@ int UpdateChevalInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Scr
 }
 
 // "SetCameraMode" (mode, on): a camera-mode flag of the race view.
-int SetCameraMode(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int SetCameraMode(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   WorldClient* view = ViewOf(holder);
   if (view == nullptr || !HasArguments("SetCameraMode", argc, 2)) return 0;
   const int32_t mode = NativeInt(vm, 0);
@@ -216,7 +216,7 @@ int SetCameraMode(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Script
 // "CameraChangeFocus" (delta): the main camera follows the runner delta
 // places ahead, wrapping from the leader to the last runner; 255 changes
 // nothing.
-int CameraChangeFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int CameraChangeFocus(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   WorldClient* view = ViewOf(holder);
   if (view == nullptr || !HasArguments("CameraChangeFocus", argc, 1)) return 0;
   const int32_t delta = NativeInt(vm, 0);
@@ -238,7 +238,7 @@ int CameraChangeFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Sc
 }
 
 // "GetCameraFocus" (camera) -> runner, 0 without a race view.
-int GetCameraFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int GetCameraFocus(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   WorldClient* view = ViewOf(holder);
   if (view == nullptr) {
     result->SetInt(0);
@@ -250,7 +250,7 @@ int GetCameraFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Scrip
 }
 
 // "SetCameraFocus" (camera, runner) -> runner, with or without a view.
-int SetCameraFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int SetCameraFocus(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   if (!HasArguments("SetCameraFocus", argc, 2)) return 0;
   const int32_t runner = NativeInt(vm, 1);
   if (WorldClient* view = ViewOf(holder)) {
@@ -263,7 +263,7 @@ int SetCameraFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Scrip
 }
 
 // "SetInfluenceClient" (runner, x, y) -> 0: the player's order input.
-int SetInfluenceClient(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int SetInfluenceClient(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   WorldClient* view = ViewOf(holder);
   if (view == nullptr || !HasArguments("SetInfluenceClient", argc, 3)) return 0;
   if (Runner* runner = RunnerOf(view, NativeInt(vm, 0), "SetInfluenceClient"))
@@ -273,19 +273,19 @@ int SetInfluenceClient(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, S
 }
 
 // "GetPreRaceCourseInfo" (reference): the number of runners.
-int GetPreRaceCourseInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int GetPreRaceCourseInfo(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   WorldClient* view = ViewOf(holder);
   if (view == nullptr || !HasArguments("GetPreRaceCourseInfo", argc, 1)) return 0;
-  if (ScriptValue* out = vm->ResolveReference(vm->Arg(0), 1)) out[0].SetInt(view->GetRunnerCount());
+  if (ScriptValue* out = vm.ResolveReference(vm.Arg(0), 1)) out[0].SetInt(view->GetRunnerCount());
   return 0;
 }
 
 // "GetRaceCourseInfo" (record): slot 0 names the runner; slots 1 and 2 get
 // its distance and lateral position.
-int GetRaceCourseInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int GetRaceCourseInfo(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   WorldClient* view = ViewOf(holder);
   if (view == nullptr || !HasArguments("GetRaceCourseInfo", argc, 1)) return 0;
-  ScriptValue* out = vm->ResolveReference(vm->Arg(0), 3);
+  ScriptValue* out = vm.ResolveReference(vm.Arg(0), 3);
   if (out == nullptr) {
     Log("GetRaceCourseInfo: the record names no 3 values\n");
     return 0;
@@ -298,12 +298,12 @@ int GetRaceCourseInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, Sc
 }
 
 // "GetChevalMinimapPosition" (record): the followed runner on the minimap.
-int GetChevalMinimapPosition(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int GetChevalMinimapPosition(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   WorldClient* view = ViewOf(holder);
   if (view == nullptr || !HasArguments("GetChevalMinimapPosition", argc, 1)) return 0;
   Runner* runner = RunnerOf(view, view->GetCameraFocus(0), "GetChevalMinimapPosition");
   if (runner == nullptr) return 0;
-  ScriptValue* out = vm->ResolveReference(vm->Arg(0), 2);
+  ScriptValue* out = vm.ResolveReference(vm.Arg(0), 2);
   if (out == nullptr) {
     Log("GetChevalMinimapPosition: the record names no 2 values\n");
     return 0;

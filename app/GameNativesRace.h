@@ -14,25 +14,25 @@
 
 namespace gamenatives {
 
-int StartRace(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int ForceStopRace(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetClientRaceSpeed(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int MouseMoveCamera(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetRaceTime(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetRaceDistanceDone(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetRaceDistanceTotal(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetNextObstacleDistance(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetCravacheReserve(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int Pick(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int UpdateChevalInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int UpdateChevalInfoDebug(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int SetCameraMode(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int CameraChangeFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetCameraFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int SetCameraFocus(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int SetInfluenceClient(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetPreRaceCourseInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetRaceCourseInfo(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetChevalMinimapPosition(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int StartRace(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int ForceStopRace(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetClientRaceSpeed(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int MouseMoveCamera(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetRaceTime(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetRaceDistanceDone(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetRaceDistanceTotal(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetNextObstacleDistance(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetCravacheReserve(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int Pick(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int UpdateChevalInfo(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int UpdateChevalInfoDebug(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int SetCameraMode(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int CameraChangeFocus(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetCameraFocus(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int SetCameraFocus(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int SetInfluenceClient(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetPreRaceCourseInfo(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetRaceCourseInfo(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetChevalMinimapPosition(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 
 }  // namespace gamenatives

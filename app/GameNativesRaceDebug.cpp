@@ -14,7 +14,7 @@
 #include "race/WorldClient.h"
 #include "scene/SplineCurve.h"
 #include "script/NativeArgs.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptMachine.h"
 #include "script/ScriptValue.h"
 
 namespace gamenatives {
@@ -46,7 +46,7 @@ const char* ActionText(int32_t action) {
 
 }  // namespace
 
-int UpdateChevalInfoDebug(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int UpdateChevalInfoDebug(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   WorldClient* view = AppOf(holder).raceWorld;
   if (view == nullptr || !HasArguments("UpdateChevalInfoDEBUG", argc, 2)) return 0;
   const int32_t index = NativeInt(vm, 0);
@@ -55,7 +55,7 @@ int UpdateChevalInfoDebug(void* holder, ScriptVM* vm, int32_t argc, ScriptValue*
     return 0;
   }
   Runner* runner = view->RunnerAt(index);
-  ScriptValue* out = vm->ResolveReference(vm->Arg(1), kDebugSlots);
+  ScriptValue* out = vm.ResolveReference(vm.Arg(1), kDebugSlots);
   if (runner == nullptr || out == nullptr) {
     Log("UpdateChevalInfoDEBUG: the record names no %d values\n", kDebugSlots);
     return 0;

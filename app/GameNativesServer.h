@@ -10,36 +10,36 @@
 namespace gamenatives {
 
 // "Ecurie_NextWeek" ()
-int NextWeek(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int NextWeek(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_ClearBudget" ()
-int ClearBudget(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int ClearBudget(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_UpdatePlanningJoueur" (player key)
-int UpdatePlanningJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int UpdatePlanningJoueur(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_UpdateOccupationEtMoralPersonnel" (mode, staff key)
-int UpdateOccupationEtMoralPersonnel(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+int UpdateOccupationEtMoralPersonnel(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                                      ScriptValue* result);
 // "Ecurie_CreePoulain" (mare key, sire key) -> the foal's key
-int CreePoulain(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int CreePoulain(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_PurgeAgendaDuSuperflu" ()
-int PurgeAgendaDuSuperflu(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PurgeAgendaDuSuperflu(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_SimuleCoursesNonJouees" ()
-int SimuleCoursesNonJouees(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int SimuleCoursesNonJouees(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_CreeListeInscriptions" (meeting index, group, breed): with stand-ins
-int CreeListeInscriptions(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int CreeListeInscriptions(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_PurgeListeInscriptions" ()
-int PurgeListeInscriptions(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PurgeListeInscriptions(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_ReponseALAnnonce" (advert key)
-int ReponseALAnnonce(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int ReponseALAnnonce(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_AcheteChevalJoueur" (horse key)
-int AcheteChevalJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int AcheteChevalJoueur(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_VendChevalJoueur" (horse key)
-int VendChevalJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int VendChevalJoueur(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_PrixVenteJoueur" (value, renown) -> the price a sale books
-int PrixVenteJoueur(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PrixVenteJoueur(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_GetPlacesDsBox" () -> free box places
-int GetPlacesDsBox(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetPlacesDsBox(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_UpdateEtalonsExt" (breed)
-int UpdateEtalonsExt(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int UpdateEtalonsExt(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 
 // The horse sale: "InitEnchere" (), "InitEnchereMontant" (horse key) ->
 // opening price, "GetPasFromMontant" () -> bid step, "Surenchere" () -> the
@@ -47,13 +47,13 @@ int UpdateEtalonsExt(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args
 // current bid, "FinEnchere" (horse key) -> winner index,
 // "FinAnticipeeEnchere" (horse key, reference to two ints: winner index,
 // price), "FinCompleteEnchere" ().
-int InitEnchere(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int InitEnchereMontant(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int GetPasFromMontant(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int Surenchere(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int EnchereTempsEcoule(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int FinEnchere(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int FinAnticipeeEnchere(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
-int FinCompleteEnchere(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int InitEnchere(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int InitEnchereMontant(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetPasFromMontant(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int Surenchere(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int EnchereTempsEcoule(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int FinEnchere(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int FinAnticipeeEnchere(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int FinCompleteEnchere(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 
 }  // namespace gamenatives

@@ -363,7 +363,7 @@ class Assembler {
 public:
   Assembler() : vm_(nullptr, 1024, 16) {}
   ScriptVM& Program() { return vm_; }
-  uint32_t Here() const { return vm_.Pc(); }
+  uint32_t Here() const { return vm_.Builder()->Pc(); }
   ScriptInstruction* Op(int32_t op, uint32_t word = 0, uint16_t count = 0) {
     ScriptInstruction* ins = vm_.Builder()->EmitOp(op, 0);
     ins->operand.SetWord(word);
@@ -422,8 +422,8 @@ void Loop(Assembler& a, Body body) {
   exit->operand.SetWord(a.Here());
 }
 
-int Identity(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
-  result->SetInt(vm->Arg(0)->Int());
+int Identity(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(vm.Arg(0)->Int());
   return 0;
 }
 
@@ -467,7 +467,7 @@ std::unique_ptr<ScriptVM> BuildPrograms() {
   a.Export("Fib", fib, 1);
 
   // Natives(n): s = 0; i = 0; while (i < n) { s = s + Identity(i); ... }
-  NativeFunction* identity = NativeFunction::Create(&a.Program());
+  NativeFunction* identity = NativeFunction::Create(a.Program().Image().Block());
   identity->SetName("Identity");
   identity->SetArgCount(1);
   int32_t nativeIndex = a.Program().Image().AddNative(identity);
@@ -500,7 +500,7 @@ std::unique_ptr<ScriptVM> BuildPrograms() {
   a.Export("Strings", strings, 1);
 
   auto vm = a.Load();
-  vm->RegisterNative(nullptr, "Identity", Identity);
+  vm->Image().RegisterNative(nullptr, "Identity", Identity);
   return vm;
 }
 
@@ -554,7 +554,7 @@ ScriptVM& Programs(bool source) {
   }();
   static std::unique_ptr<ScriptVM> compiled = [] {
     auto vm = CompileToImage("bench.bnd", std::string(kSource, sizeof kSource - 1));
-    vm->RegisterNative(nullptr, "Identity", Identity);
+    vm->Image().RegisterNative(nullptr, "Identity", Identity);
     return vm;
   }();
   return source ? *compiled : *assembled;

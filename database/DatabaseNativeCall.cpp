@@ -9,7 +9,7 @@
 #include "database/Query.h"
 #include "database/Subset.h"
 #include "database/TableSubset.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptMachine.h"
 #include "script/ScriptValue.h"
 
 namespace {
@@ -40,7 +40,7 @@ const char* ModeName(int32_t mode) {
 
 }  // namespace
 
-DbCall::DbCall(void* holder, ScriptVM* vm, int32_t argc, const char* native)
+DbCall::DbCall(void* holder, ScriptMachine& vm, int32_t argc, const char* native)
     : holder_(static_cast<DatabaseNatives*>(holder)), vm_(vm), argc_(argc), native_(native) {}
 
 DatabaseManager& DbCall::Manager() const { return *holder_->GetManager(); }
@@ -61,7 +61,7 @@ const ScriptValue* DbCall::Arg(int32_t i, const char* wanted) {
     Fail("argument %d (%s) is missing, %d given", i + 1, wanted, argc_);
     return nullptr;
   }
-  return vm_->Arg(i);
+  return vm_.Arg(i);
 }
 
 int32_t DbCall::Int(int32_t i) {

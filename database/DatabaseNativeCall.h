@@ -16,7 +16,7 @@ class DatabaseManager;
 class DatabaseObject;
 class Join;
 class Query;
-class ScriptVM;
+class ScriptMachine;
 class ScriptValue;
 class Subset;
 class TableBase;
@@ -24,7 +24,7 @@ class TableSubset;
 
 class DbCall {
 public:
-  DbCall(void* holder, ScriptVM* vm, int32_t argc, const char* native);
+  DbCall(void* holder, ScriptMachine& vm, int32_t argc, const char* native);
 
   bool Ok() const { return ok_; }
   DatabaseNatives& Holder() const { return *holder_; }
@@ -68,7 +68,7 @@ private:
   const ScriptValue* Arg(int32_t i, const char* wanted);
 
   DatabaseNatives* holder_;
-  ScriptVM* vm_;
+  ScriptMachine& vm_;
   int32_t argc_;
   const char* native_;
   bool ok_ = true;
@@ -81,7 +81,7 @@ void SetTextResult(ScriptValue* result, const char* text);
 
 // The callbacks, one per native, in the files of their families.
 namespace dbnatives {
-#define ZD_DB_NATIVE(fn) int fn(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result)
+#define ZD_DB_NATIVE(fn) int fn(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result)
 // Manager, databases and subsets (DatabaseNatives.cpp).
 ZD_DB_NATIVE(ManagerSetNumQuery);
 ZD_DB_NATIVE(ManagerGetNumActiveDatabases);

@@ -142,7 +142,7 @@ DatabaseNatives::DatabaseNatives(ScriptVM* program, DatabaseManager* manager) : 
 
 void DatabaseNatives::Register(ScriptVM* program) {
   if (!program) return;
-  for (const Entry& e : kNatives) program->RegisterNative(this, e.name, e.callback);
+  for (const Entry& e : kNatives) program->Image().RegisterNative(this, e.name, e.callback);
 }
 
 void DatabaseNatives::Report(const char* native, const char* format, ...) {
@@ -170,7 +170,7 @@ int DatabaseNatives::ReportCount(const char* native) const {
 
 namespace dbnatives {
 
-int ManagerSetNumQuery(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int ManagerSetNumQuery(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "DatabaseManager_SetNumQuery");
   int32_t n = c.Int(0);
   if (c.Ok()) c.Manager().SetNumQuery(n);
@@ -178,20 +178,20 @@ int ManagerSetNumQuery(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Script
   return 0;
 }
 
-int ManagerGetNumActiveDatabases(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int ManagerGetNumActiveDatabases(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "DatabaseManager_GetNumActiveDatabases");
   SetIntResult(result, c.Manager().GetNumActiveDatabases());
   return 0;
 }
 
-int DatabaseConstructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseConstructor(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_Constructor");
   const char* name = c.Text(0);
   SetIntResult(result, c.Ok() ? c.Manager().CreateDatabase(name) : -1);
   return 0;
 }
 
-int DatabaseCopyConstructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseCopyConstructor(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_CopyConstructor");
   const char* name = c.Text(0);
   int32_t source = c.Int(1);
@@ -199,7 +199,7 @@ int DatabaseCopyConstructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, S
   return 0;
 }
 
-int DatabaseDestructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseDestructor(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_Destructor");
   int32_t handle = c.Int(0);
   if (c.Object(handle)) c.Manager().DeleteDatabase(handle);
@@ -207,14 +207,14 @@ int DatabaseDestructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Script
   return 0;
 }
 
-int DatabaseFind(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseFind(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_Find");
   const char* name = c.Text(0);
   SetIntResult(result, c.Ok() ? c.Manager().FindDatabase(name) : -1);
   return 0;
 }
 
-int SubsetConstructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int SubsetConstructor(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Subset_Constructor");
   const char* name = c.Text(0);
   int32_t source = c.Int(1);
@@ -222,7 +222,7 @@ int SubsetConstructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptV
   return 0;
 }
 
-int SubsetSelectTable(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int SubsetSelectTable(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Subset_SelectTable");
   int32_t handle = c.Int(0);
   const char* table = c.Text(1);
@@ -231,14 +231,14 @@ int SubsetSelectTable(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptV
   return 0;
 }
 
-int DatabaseGetName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseGetName(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_GetName");
   Database* d = c.AsDatabase(c.Int(0));
   SetTextResult(result, d ? d->GetName() : "");
   return 0;
 }
 
-int DatabaseLoad(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseLoad(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_Load");
   int32_t handle = c.Int(0);
   const char* file = c.Text(1);
@@ -248,7 +248,7 @@ int DatabaseLoad(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*
   return 0;
 }
 
-int DatabaseSave(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseSave(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_Save");
   int32_t handle = c.Int(0);
   const char* file = c.Text(1);
@@ -260,21 +260,21 @@ int DatabaseSave(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*
   return 0;
 }
 
-int DatabaseUpdate(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseUpdate(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_Update");
   if (DatabaseObject* o = c.Object(c.Int(0))) o->Update();
   SetIntResult(result, 0);
   return 0;
 }
 
-int DatabaseGetNumTables(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseGetNumTables(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_GetNumTables");
   DatabaseObject* o = c.Object(c.Int(0));
   SetIntResult(result, o ? o->GetNumTables() : 0);
   return 0;
 }
 
-int DatabaseHtmlDebugPrint(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseHtmlDebugPrint(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Database_HTMLDebugPrint");
   if (DatabaseObject* o = c.Object(c.Int(0))) o->HtmlDebugPrint(nullptr);
   SetIntResult(result, 0);

@@ -7,7 +7,7 @@
 #include "database/CellRef.h"
 #include "database/DatabaseObject.h"
 #include "database/DatabaseNativeCall.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptMachine.h"
 
 namespace dbnatives {
 
@@ -29,7 +29,7 @@ bool PathCell(DbCall& c, CellRef& cell) {
 
 // One call of a path native: its cell resolved from (db, path, mode, row).
 struct PathCall {
-  PathCall(void* h, ScriptVM* vm, int32_t argc, const char* native)
+  PathCall(void* h, ScriptMachine& vm, int32_t argc, const char* native)
       : c(h, vm, argc, native), found(PathCell(c, cell)) {}
   // The cell, once the native read its other arguments; null when the call
   // failed.
@@ -42,49 +42,49 @@ struct PathCall {
 
 }  // namespace
 
-int DatabaseGetFloatData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseGetFloatData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_GetFloatData");
   CellRef* cell = p.Cell();
   SetFloatResult(result, cell ? cell->GetFloat() : 0.0f);
   return 0;
 }
 
-int DatabaseGetIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseGetIntData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_GetIntData");
   CellRef* cell = p.Cell();
   SetIntResult(result, cell ? cell->GetInt() : 0);
   return 0;
 }
 
-int DatabaseGetStringData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseGetStringData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_GetStringData");
   CellRef* cell = p.Cell();
   SetTextResult(result, cell && cell->Exists() ? cell->GetString() : "");
   return 0;
 }
 
-int DatabaseGetListSizeData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseGetListSizeData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_GetListSizeData");
   CellRef* cell = p.Cell();
   SetIntResult(result, cell ? cell->GetListSize() : 0);
   return 0;
 }
 
-int DatabaseGetListFloatData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseGetListFloatData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_GetListFloatData");
   int32_t i = p.c.Int(4);
   SetFloatResult(result, p.Cell() ? p.cell.GetListFloat(i) : 0.0f);  // the column checks i
   return 0;
 }
 
-int DatabaseGetListIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseGetListIntData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_GetListIntData");
   int32_t i = p.c.Int(4);
   SetIntResult(result, p.Cell() ? p.cell.GetListInt(i) : 0);
   return 0;
 }
 
-int DatabaseSetFloatData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseSetFloatData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_SetFloatData");
   float value = p.c.Float(4);
   if (CellRef* cell = p.Cell()) cell->SetFloat(value);
@@ -92,7 +92,7 @@ int DatabaseSetFloatData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Scri
   return 0;
 }
 
-int DatabaseSetIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseSetIntData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_SetIntData");
   int32_t value = p.c.Int(4);
   if (CellRef* cell = p.Cell()) cell->SetInt(value);
@@ -100,7 +100,7 @@ int DatabaseSetIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Script
   return 0;
 }
 
-int DatabaseSetStringData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseSetStringData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_SetStringData");
   const char* text = p.c.Text(4);
   if (CellRef* cell = p.Cell()) cell->SetString(text);
@@ -108,7 +108,7 @@ int DatabaseSetStringData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Scr
   return 0;
 }
 
-int DatabaseSetListSize(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseSetListSize(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_SetListSize");
   int32_t n = p.c.Int(4);
   if (CellRef* cell = p.Cell()) cell->SetListSize(n);  // the column refuses a bad size
@@ -116,7 +116,7 @@ int DatabaseSetListSize(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Scrip
   return 0;
 }
 
-int DatabaseSetListIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseSetListIntData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_SetListIntData");
   int32_t i = p.c.Int(4), value = p.c.Int(5);
   if (CellRef* cell = p.Cell()) cell->SetListInt(i, value);
@@ -124,7 +124,7 @@ int DatabaseSetListIntData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Sc
   return 0;
 }
 
-int DatabaseSetListFloatData(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseSetListFloatData(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   PathCall p(h, vm, argc, "Database_SetListFloatData");
   int32_t i = p.c.Int(4);
   float value = p.c.Float(5);

@@ -5,18 +5,18 @@
 #include "database/Subset.h"
 #include "database/TableSubset.h"
 #include "database/DatabaseNativeCall.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptMachine.h"
 
 namespace dbnatives {
 
-int DatabaseSubsetClear(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int DatabaseSubsetClear(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "DatabaseSubset_Clear");
   if (Subset* s = c.AsSubset(c.Int(0))) s->ResetAll();
   SetIntResult(result, 0);
   return 0;
 }
 
-int TableSubsetSelectColumns(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableSubsetSelectColumns(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "TableSubset_SelectColumns");
   int32_t subset = c.Int(0), table = c.Int(1);
   const char* columns = c.Text(2);
@@ -25,7 +25,7 @@ int TableSubsetSelectColumns(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, 
   return 0;
 }
 
-int TableSubsetSelectAllRows(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableSubsetSelectAllRows(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "TableSubset_SelectAllRows");
   int32_t subset = c.Int(0), table = c.Int(1);
   if (TableSubset* t = c.SubsetTable(subset, table)) t->SelectAllRows();
@@ -33,7 +33,7 @@ int TableSubsetSelectAllRows(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, 
   return 0;
 }
 
-int QueryCreate(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int QueryCreate(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Query_Create");
   int32_t slot = c.Int(0), subset = c.Int(1);
   if (c.Ok() && (slot < 0 || slot >= c.Manager().GetNumQuery()))
@@ -43,14 +43,14 @@ int QueryCreate(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* 
   return 0;
 }
 
-int QueryConstructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int QueryConstructor(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Query_Constructor");
   int32_t subset = c.Int(0);
   SetIntResult(result, c.AsSubset(subset) ? c.Manager().CreateQuery(subset) : -1);
   return 0;
 }
 
-int QueryDestructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int QueryDestructor(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Query_Destructor");
   int32_t query = c.Int(0);
   if (c.Ok() && query < DatabaseManager::kDynamicQueryBase)
@@ -60,7 +60,7 @@ int QueryDestructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptVal
   return 0;
 }
 
-int QuerySelectTable(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int QuerySelectTable(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Query_SelectTable");
   int32_t query = c.Int(0);
   const char* path = c.Text(1);
@@ -71,7 +71,7 @@ int QuerySelectTable(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptVa
 
 namespace {
 
-int WhereInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t op) {
+int WhereInt(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t op) {
   DbCall c(h, vm, argc, native);
   int32_t query = c.Int(0);
   const char* path = c.Text(1);
@@ -81,7 +81,7 @@ int WhereInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const cha
   return 0;
 }
 
-int WhereFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t op) {
+int WhereFloat(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t op) {
   DbCall c(h, vm, argc, native);
   int32_t query = c.Int(0);
   const char* path = c.Text(1);
@@ -91,7 +91,7 @@ int WhereFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const c
   return 0;
 }
 
-int WhereString(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t op) {
+int WhereString(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t op) {
   DbCall c(h, vm, argc, native);
   int32_t query = c.Int(0);
   const char* path = c.Text(1);
@@ -104,7 +104,7 @@ int WhereString(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const 
 }  // namespace
 
 #define ZD_WHERE(fn, kind, name, op)                                                  \
-  int fn(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {    \
+  int fn(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {    \
     return Where##kind(h, vm, argc, result, name, QueryCondition::op);                \
   }
 ZD_WHERE(QuerySelectWhereIntEqual, Int, "Query_SelectWhereIntEqual", kEqual)
@@ -121,7 +121,7 @@ ZD_WHERE(QuerySelectWhereFloatGreaterThan, Float, "Query_SelectWhereFloatGreater
 ZD_WHERE(QuerySelectWhereStringGreaterThan, String, "Query_SelectWhereStringGreaterThan", kGreaterThan)
 #undef ZD_WHERE
 
-int QueryExecute(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int QueryExecute(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Query_Execute");
   if (Query* q = c.GetQuery(c.Int(0))) q->Execute(false);
   SetIntResult(result, 0);

@@ -8,11 +8,11 @@
 #include "database/Table.h"
 #include "database/TableSubset.h"
 #include "database/DatabaseNativeCall.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptMachine.h"
 
 namespace dbnatives {
 
-int TableGetName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableGetName(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_GetName");
   TableBase* t = c.TableArgs(0);
   SetTextResult(result, t ? t->GetName() : "");
@@ -21,7 +21,7 @@ int TableGetName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*
 
 // Selects the named table in the subset, as "Subset_SelectTable" does; the
 // table index is not used.
-int TableSetName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableSetName(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_SetName");
   int32_t handle = c.Int(0);
   c.Int(1);
@@ -31,14 +31,14 @@ int TableSetName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*
   return 0;
 }
 
-int TableGetNumRows(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableGetNumRows(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_GetNumRows");
   TableBase* t = c.TableArgs(0);
   SetIntResult(result, t ? t->GetNumRows() : 0);
   return 0;
 }
 
-int TableAddRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableAddRow(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_AddRow");
   TableBase* t = c.TableArgs(0);
   SetIntResult(result, t ? t->AddRow(0) : 0);
@@ -46,7 +46,7 @@ int TableAddRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* 
 }
 
 // The result value is left as it was.
-int TableDeleteAllRows(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue*) {
+int TableDeleteAllRows(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   DbCall c(h, vm, argc, "Table_DeleteAllRows");
   if (TableBase* t = c.TableArgs(0)) t->DeleteAllRows();
   return 0;
@@ -62,25 +62,25 @@ int DeleteRow(DbCall& c, TableBase* t, int32_t row, int32_t mode, ScriptValue* r
 
 }  // namespace
 
-int TableDeleteRowFromIndex(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableDeleteRowFromIndex(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_DeleteRowFromIndex");
   int32_t db = c.Int(0), table = c.Int(1), row = c.Int(2);
   return DeleteRow(c, c.Table(db, table), row, ROW_INDEX, result);
 }
 
-int TableDeleteRowFromKey(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableDeleteRowFromKey(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_DeleteRowFromKey");
   int32_t db = c.Int(0), table = c.Int(1), key = c.Int(2);
   return DeleteRow(c, c.DatabaseTable(db, table), key, ROW_KEY, result);
 }
 
-int TableDeleteRowFromSortedIndex(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableDeleteRowFromSortedIndex(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_DeleteRowFromSortedIndex");
   int32_t db = c.Int(0), table = c.Int(1), position = c.Int(2);
   return DeleteRow(c, c.DatabaseTable(db, table), position, ROW_SORTED, result);
 }
 
-int TableGetIndexFromName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableGetIndexFromName(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_GetIndexFromName");
   int32_t db = c.Int(0);
   const char* name = c.Text(1);
@@ -89,7 +89,7 @@ int TableGetIndexFromName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Scr
   return 0;
 }
 
-int TableSort(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableSort(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_Sort");
   int32_t db = c.Int(0);
   const char* table = c.Text(1);
@@ -103,14 +103,14 @@ int TableSort(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* re
   return 0;
 }
 
-int TableGetSortDirection(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableGetSortDirection(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_GetSortDirection");
   TableBase* t = c.TableArgs(0);
   SetIntResult(result, t ? t->GetSortDirection() : 0);
   return 0;
 }
 
-int TableGetRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableGetRow(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_GetRow");
   int32_t db = c.Int(0), table = c.Int(1), row = c.Int(2), from = c.Int(3), to = c.Int(4);
   TableBase* t = c.Table(db, table);
@@ -118,7 +118,7 @@ int TableGetRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* 
   return 0;
 }
 
-int TableIsKey(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableIsKey(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_IsKey");
   int32_t db = c.Int(0), table = c.Int(1), key = c.Int(2);
   TableBase* t = c.Table(db, table);
@@ -127,7 +127,7 @@ int TableIsKey(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* r
 }
 
 // The mode comes before the row.
-int TableResetRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableResetRow(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_ResetRow");
   int32_t db = c.Int(0), table = c.Int(1), mode = c.Int(2), row = c.Int(3);
   TableBase* t = c.Table(db, table);
@@ -159,7 +159,7 @@ int32_t AddAndCopyIntoView(TableSubset& view, TableBase& source, int32_t sourceR
 
 }  // namespace
 
-int TableAddAndCopyRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int TableAddAndCopyRow(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Table_AddAndCopyRow");
   int32_t toDb = c.Int(0), toTable = c.Int(1), fromDb = c.Int(2), fromTable = c.Int(3), row = c.Int(4);
   TableBase* to = c.Table(toDb, toTable);
@@ -182,7 +182,7 @@ int TableAddAndCopyRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Script
   return 0;
 }
 
-int ColumnGetName(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int ColumnGetName(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Column_GetName");
   int32_t db = c.Int(0), table = c.Int(1), column = c.Int(2);
   TableBase* t = c.Table(db, table);

@@ -13,7 +13,7 @@
 #include "database/Join.h"
 #include "database/TableBase.h"
 #include "database/DatabaseNativeCall.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptMachine.h"
 
 namespace dbnatives {
 
@@ -37,7 +37,7 @@ bool CheckJoinRow(DbCall& c, Join* join, int32_t handle, int32_t row, int32_t mo
 // ---------------------------------------------------------------------------
 // Creation, lookup and shape
 
-int JoinConstructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinConstructor(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_Constructor");
   int32_t db = c.Int(0);
   const char* path = c.Text(1);
@@ -45,7 +45,7 @@ int JoinConstructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptVal
   return 0;
 }
 
-int JoinDestructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinDestructor(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_Destructor");
   int32_t handle = c.Int(0);
   if (JoinOf(c, handle)) c.Manager().DeleteJoin(handle);
@@ -53,7 +53,7 @@ int JoinDestructor(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValu
   return 0;
 }
 
-int JoinFind(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinFind(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_Find");
   const char* path = c.Text(0);
   int32_t db = c.Int(1);
@@ -61,28 +61,28 @@ int JoinFind(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* res
   return 0;
 }
 
-int JoinGetDesc(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinGetDesc(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_GetDesc");
   Join* j = JoinOf(c, c.Int(0));
   SetTextResult(result, j ? j->GetDesc() : "");
   return 0;
 }
 
-int JoinGetDatabase(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinGetDatabase(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_GetDatabase");
   Join* j = JoinOf(c, c.Int(0));
   SetIntResult(result, j ? c.Manager().FindDatabaseHandle(j->GetDatabase()) : 0);
   return 0;
 }
 
-int JoinGetNumRows(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinGetNumRows(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_GetNumRows");
   Join* j = JoinOf(c, c.Int(0));
   SetIntResult(result, j ? j->GetNumRows() : 0);
   return 0;
 }
 
-int JoinGetRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinGetRow(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_GetRow");
   int32_t handle = c.Int(0), row = c.Int(1), from = c.Int(2), to = c.Int(3);
   Join* j = JoinOf(c, handle);
@@ -90,21 +90,21 @@ int JoinGetRow(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* r
   return 0;
 }
 
-int JoinGetDataType(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinGetDataType(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_GetDataType");
   Join* j = JoinOf(c, c.Int(0));
   SetIntResult(result, j ? j->GetDataType() : COLUMN_NONE);
   return 0;
 }
 
-int JoinGetDataDesc(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinGetDataDesc(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_GetDataDesc");
   Join* j = JoinOf(c, c.Int(0));
   SetTextResult(result, j ? j->GetDataDesc() : "");
   return 0;
 }
 
-int JoinSort(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinSort(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_Sort");
   int32_t handle = c.Int(0), direction = c.Int(1);
   if (Join* j = JoinOf(c, handle)) j->Sort(direction);
@@ -112,7 +112,7 @@ int JoinSort(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* res
   return 0;
 }
 
-int JoinGetSortDirection(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+int JoinGetSortDirection(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   DbCall c(h, vm, argc, "Join_GetSortDirection");
   Join* j = JoinOf(c, c.Int(0));
   SetIntResult(result, j ? j->GetSortDirection() : 0);
@@ -125,7 +125,7 @@ int JoinGetSortDirection(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, Scri
 
 namespace {
 
-int FindInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t toMode) {
+int FindInt(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t toMode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), value = c.Int(1);
   Join* j = JoinOf(c, handle);
@@ -133,7 +133,7 @@ int FindInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char
   return 0;
 }
 
-int FindFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t toMode) {
+int FindFloat(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t toMode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0);
   float value = c.Float(1);
@@ -142,7 +142,7 @@ int FindFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const ch
   return 0;
 }
 
-int FindString(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t toMode) {
+int FindString(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t toMode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0);
   const char* text = c.Text(1);
@@ -154,7 +154,7 @@ int FindString(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const c
 }  // namespace
 
 #define ZD_JOIN_FIND(fn, kind, name, mode)                                           \
-  int fn(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {   \
+  int fn(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {   \
     return Find##kind(h, vm, argc, result, name, mode);                              \
   }
 ZD_JOIN_FIND(JoinFindIndexFromIntData, Int, "Join_FindIndexFromIntData", ROW_INDEX)
@@ -181,7 +181,7 @@ Join* ReadTarget(DbCall& c, int32_t handle, int32_t row, int32_t mode) {
   return j;
 }
 
-int GetInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int GetInt(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1);
   Join* j = ReadTarget(c, handle, row, mode);
@@ -189,7 +189,7 @@ int GetInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char*
   return 0;
 }
 
-int GetFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int GetFloat(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1);
   Join* j = ReadTarget(c, handle, row, mode);
@@ -197,7 +197,7 @@ int GetFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const cha
   return 0;
 }
 
-int GetString(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int GetString(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1);
   bool argsOk = c.Ok();
@@ -212,7 +212,7 @@ int GetString(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const ch
   return 0;
 }
 
-int GetListSize(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int GetListSize(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1);
   Join* j = ReadTarget(c, handle, row, mode);
@@ -221,7 +221,7 @@ int GetListSize(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const 
 }
 
 // The column checks the element index (and logs a bad one).
-int GetListInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int GetListInt(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1), i = c.Int(2);
   Join* j = ReadTarget(c, handle, row, mode);
@@ -229,7 +229,7 @@ int GetListInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const c
   return 0;
 }
 
-int GetListFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int GetListFloat(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1), i = c.Int(2);
   Join* j = ReadTarget(c, handle, row, mode);
@@ -240,7 +240,7 @@ int GetListFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const
 }  // namespace
 
 #define ZD_JOIN_ACCESS(fn, kind, name, mode)                                         \
-  int fn(void* h, ScriptVM* vm, int32_t argc, ScriptValue*, ScriptValue* result) {   \
+  int fn(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {   \
     return kind(h, vm, argc, result, name, mode);                                    \
   }
 ZD_JOIN_ACCESS(JoinGetIntFromIndex, GetInt, "Join_GetIntFromIndex", ROW_INDEX)
@@ -264,7 +264,7 @@ ZD_JOIN_ACCESS(JoinGetListFloatDataFromKey, GetListFloat, "Join_GetListFloatData
 
 namespace {
 
-int SetInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int SetInt(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1), value = c.Int(2);
   if (Join* j = ReadTarget(c, handle, row, mode)) j->SetInt(row, mode, value);
@@ -272,7 +272,7 @@ int SetInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char*
   return 0;
 }
 
-int SetFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int SetFloat(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1);
   float value = c.Float(2);
@@ -281,7 +281,7 @@ int SetFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const cha
   return 0;
 }
 
-int SetString(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int SetString(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1);
   const char* text = c.Text(2);
@@ -291,7 +291,7 @@ int SetString(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const ch
 }
 
 // The column refuses (and logs) a negative or oversized list.
-int SetListSize(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int SetListSize(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1), n = c.Int(2);
   if (Join* j = ReadTarget(c, handle, row, mode)) j->SetListSize(row, mode, n);
@@ -299,7 +299,7 @@ int SetListSize(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const 
   return 0;
 }
 
-int SetListInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int SetListInt(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1), i = c.Int(2), value = c.Int(3);
   if (Join* j = ReadTarget(c, handle, row, mode)) j->SetListInt(row, mode, i, value);
@@ -307,7 +307,7 @@ int SetListInt(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const c
   return 0;
 }
 
-int SetListFloat(void* h, ScriptVM* vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
+int SetListFloat(void* h, ScriptMachine& vm, int32_t argc, ScriptValue* result, const char* native, int32_t mode) {
   DbCall c(h, vm, argc, native);
   int32_t handle = c.Int(0), row = c.Int(1), i = c.Int(2);
   float value = c.Float(3);

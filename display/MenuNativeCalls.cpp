@@ -31,17 +31,17 @@ using Kind = MenuEngineNatives::Kind;
 
 MenuEngineNatives& H(void* holder) { return *static_cast<MenuEngineNatives*>(holder); }
 
-int32_t IntArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberInt(); }
-float FloatArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberFloat(); }
-uint8_t ByteArg(ScriptVM* vm, int32_t i) { return static_cast<uint8_t>(vm->Arg(i)->NumberInt() & 0xFF); }
-const char* TextArg(ScriptVM* vm, int32_t i) {
-  const char* t = vm->Arg(i)->Text();
+int32_t IntArg(ScriptMachine& vm, int32_t i) { return vm.Arg(i)->NumberInt(); }
+float FloatArg(ScriptMachine& vm, int32_t i) { return vm.Arg(i)->NumberFloat(); }
+uint8_t ByteArg(ScriptMachine& vm, int32_t i) { return static_cast<uint8_t>(vm.Arg(i)->NumberInt() & 0xFF); }
+const char* TextArg(ScriptMachine& vm, int32_t i) {
+  const char* t = vm.Arg(i)->Text();
   return t != nullptr ? t : "";
 }
 
 template <class T>
-T* ObjectArg(void* holder, ScriptVM* vm, int32_t i, Kind kind, const char* native) {
-  return static_cast<T*>(H(holder).Resolve(vm->Arg(i)->Handle(), kind, native));
+T* ObjectArg(void* holder, ScriptMachine& vm, int32_t i, Kind kind, const char* native) {
+  return static_cast<T*>(H(holder).Resolve(vm.Arg(i)->Handle(), kind, native));
 }
 
 MenuEngine* EngineOf(void* holder, const char* native) {
@@ -53,7 +53,7 @@ MenuEngine* EngineOf(void* holder, const char* native) {
 // A sprite argument of a given class; null with a log line when the handle
 // names a sprite of another class.
 template <class T>
-T* SpriteArg(void* holder, ScriptVM* vm, int32_t i, const char* native) {
+T* SpriteArg(void* holder, ScriptMachine& vm, int32_t i, const char* native) {
   auto* object = ObjectArg<DisplayObject>(holder, vm, i, Kind::Sprite, native);
   if (object == nullptr) return nullptr;
   T* sprite = dynamic_cast<T*>(object);
@@ -65,7 +65,7 @@ void SetHandle(ScriptValue* r, void* holder, void* object, Kind kind, Kit* owner
   r->SetObjectHandle(H(holder).HandleFor(object, kind, owner));
 }
 
-#define NATIVE(name) int name(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r)
+#define NATIVE(name) int name(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r)
 
 // --- Video ---------------------------------------------------------------
 
@@ -116,7 +116,7 @@ NATIVE(LoadMaterialKit) {
   SetHandle(r, h, kit, Kind::Kit, kit);
   return 0;
 }
-int LoadMesh(void* h, ScriptVM* vm, ScriptValue* r, int32_t world, const char* native) {
+int LoadMesh(void* h, ScriptMachine& vm, ScriptValue* r, int32_t world, const char* native) {
   MenuEngine* e = EngineOf(h, native);
   MeshKit* kit = e != nullptr ? e->NewMeshKit(TextArg(vm, 0), world) : nullptr;
   SetHandle(r, h, kit, Kind::Kit, kit);
@@ -182,12 +182,12 @@ NATIVE(GetTexture) {
   SetHandle(r, h, t, Kind::Texture, kit);
   return 0;
 }
-int ActiveDithering(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int ActiveDithering(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   auto* kit = dynamic_cast<MaterialKit*>(ObjectArg<Kit>(h, vm, 0, Kind::Kit, "ActiveDithering"));
   if (kit != nullptr) kit->SetDithering();
   return 0;
 }
-int RemoveDithering(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int RemoveDithering(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   auto* kit = dynamic_cast<MaterialKit*>(ObjectArg<Kit>(h, vm, 0, Kind::Kit, "RemoveDithering"));
   if (kit != nullptr) kit->ClearDithering();
   return 0;
@@ -245,7 +245,7 @@ NATIVE(SetMapSize) {
   return 0;
 }
 // The area a material's character map gives to the code argument.
-const Area* AreaArg(void* h, ScriptVM* vm, const char* native) {
+const Area* AreaArg(void* h, ScriptMachine& vm, const char* native) {
   auto* m = ObjectArg<Material>(h, vm, 0, Kind::Material, native);
   return m != nullptr ? m->GetArea(ByteArg(vm, 1)) : nullptr;
 }
@@ -295,10 +295,10 @@ NATIVE(GetTexturePixel) {
 // offsets). The texture takes the colourize values; the names are used for
 // this one load only, so that the record never keeps pointers to script
 // texts or to storage of this call.
-int UpdateTexture(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int UpdateTexture(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   auto* t = ObjectArg<TextureDesc>(h, vm, 0, Kind::Texture, "UpdateTexture");
   if (t == nullptr) return 0;
-  auto* values = static_cast<const ScriptValue*>(vm->Arg(1)->VmObject());
+  auto* values = static_cast<const ScriptValue*>(vm.Arg(1)->VmObject());
   if (values == nullptr || !ScriptArrayIsStart(values) || ScriptArrayTable::Count(values) < 25) {
     Log("MenuEngine: UpdateTexture: the second argument is not a record of 25 values\n");
     return 0;
@@ -336,12 +336,12 @@ NATIVE(SetMouseMaterial) {
 // --- Sprite creation -----------------------------------------------------------
 
 template <class T>
-int NewMaterialSprite(void* h, ScriptVM* vm, ScriptValue* r, T* (MenuEngine::*make)(), const char* native) {
+int NewMaterialSprite(void* h, ScriptMachine& vm, ScriptValue* r, T* (MenuEngine::*make)(), const char* native) {
   r->SetObjectHandle(0);
   MenuEngine* e = EngineOf(h, native);
   if (e == nullptr) return 0;
   // The material is read first so that a bad handle makes no sprite.
-  uint32_t materialHandle = vm->Arg(0)->Handle();
+  uint32_t materialHandle = vm.Arg(0)->Handle();
   Material* m = nullptr;
   if (materialHandle != 0) {
     m = ObjectArg<Material>(h, vm, 0, Kind::Material, native);
@@ -564,7 +564,7 @@ const NativeEntry kNatives[] = {
 
 void MenuEngineNatives::Register(ScriptVM& program) {
   engine_ = nullptr;
-  for (const NativeEntry& n : kNatives) program.RegisterNative(this, n.name, n.callback);
+  for (const NativeEntry& n : kNatives) program.Image().RegisterNative(this, n.name, n.callback);
   RegisterSpriteNatives(program);
   RegisterViewportNatives(program);
 }

@@ -19,12 +19,12 @@ namespace {
 using Kind = MenuEngineNatives::Kind;
 
 MenuEngineNatives& H(void* holder) { return *static_cast<MenuEngineNatives*>(holder); }
-int32_t IntArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberInt(); }
-float FloatArg(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberFloat(); }
+int32_t IntArg(ScriptMachine& vm, int32_t i) { return vm.Arg(i)->NumberInt(); }
+float FloatArg(ScriptMachine& vm, int32_t i) { return vm.Arg(i)->NumberFloat(); }
 
 template <class T>
-T* SpriteArg(void* h, ScriptVM* vm, int32_t i, const char* native) {
-  auto* object = static_cast<DisplayObject*>(H(h).Resolve(vm->Arg(i)->Handle(), Kind::Sprite, native));
+T* SpriteArg(void* h, ScriptMachine& vm, int32_t i, const char* native) {
+  auto* object = static_cast<DisplayObject*>(H(h).Resolve(vm.Arg(i)->Handle(), Kind::Sprite, native));
   if (object == nullptr) return nullptr;
   T* sprite = dynamic_cast<T*>(object);
   if (sprite == nullptr) Log("MenuEngine: %s: the sprite is not of the kind this native needs\n", native);
@@ -34,15 +34,15 @@ T* SpriteArg(void* h, ScriptVM* vm, int32_t i, const char* native) {
 // An optional object argument: 0 is accepted as none; a bad handle sets
 // *bad.
 template <class T>
-T* OptionalArg(void* h, ScriptVM* vm, int32_t i, Kind kind, const char* native, bool* bad) {
-  uint32_t handle = vm->Arg(i)->Handle();
+T* OptionalArg(void* h, ScriptMachine& vm, int32_t i, Kind kind, const char* native, bool* bad) {
+  uint32_t handle = vm.Arg(i)->Handle();
   if (handle == 0) return nullptr;
   auto* object = static_cast<T*>(H(h).Resolve(handle, kind, native));
   *bad = object == nullptr;
   return object;
 }
 
-#define NATIVE(name) int name(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r)
+#define NATIVE(name) int name(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r)
 
 NATIVE(NewSpriteGraph) {
   r->SetObjectHandle(0);
@@ -95,7 +95,7 @@ NATIVE(GraphSetWidth) {
 NATIVE(SetMesh) {
   r->SetInt(0);
   auto* s = SpriteArg<Sprite3D>(h, vm, 0, "SetMesh");
-  auto* m = s != nullptr ? static_cast<MeshInstance*>(H(h).Resolve(vm->Arg(1)->Handle(), Kind::Mesh, "SetMesh"))
+  auto* m = s != nullptr ? static_cast<MeshInstance*>(H(h).Resolve(vm.Arg(1)->Handle(), Kind::Mesh, "SetMesh"))
                          : nullptr;
   if (m != nullptr) s->SetMesh(m);
   return 0;
@@ -138,7 +138,7 @@ NATIVE(MoveWorld) {
   return 0;
 }
 
-int Turn(void* h, ScriptVM* vm, ScriptValue* r, void (Sprite3D::*turn)(int32_t, float), const char* native) {
+int Turn(void* h, ScriptMachine& vm, ScriptValue* r, void (Sprite3D::*turn)(int32_t, float), const char* native) {
   r->SetInt(0);
   if (auto* s = SpriteArg<Sprite3D>(h, vm, 0, native)) (s->*turn)(IntArg(vm, 1), FloatArg(vm, 2));
   return 0;
@@ -170,5 +170,5 @@ const NativeEntry kSpriteNatives[] = {
 }  // namespace
 
 void MenuEngineNatives::RegisterSpriteNatives(ScriptVM& program) {
-  for (const NativeEntry& n : kSpriteNatives) program.RegisterNative(this, n.name, n.callback);
+  for (const NativeEntry& n : kSpriteNatives) program.Image().RegisterNative(this, n.name, n.callback);
 }

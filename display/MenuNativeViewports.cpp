@@ -17,8 +17,8 @@ using Kind = MenuEngineNatives::Kind;
 
 MenuEngineNatives& H(void* holder) { return *static_cast<MenuEngineNatives*>(holder); }
 
-SpriteViewport* ViewportArg(void* h, ScriptVM* vm, int32_t i, const char* native) {
-  auto* object = static_cast<DisplayObject*>(H(h).Resolve(vm->Arg(i)->Handle(), Kind::Sprite, native));
+SpriteViewport* ViewportArg(void* h, ScriptMachine& vm, int32_t i, const char* native) {
+  auto* object = static_cast<DisplayObject*>(H(h).Resolve(vm.Arg(i)->Handle(), Kind::Sprite, native));
   if (object == nullptr) return nullptr;
   auto* viewport = dynamic_cast<SpriteViewport*>(object);
   if (viewport == nullptr) Log("MenuEngine: %s: the sprite is not a viewport\n", native);
@@ -26,15 +26,15 @@ SpriteViewport* ViewportArg(void* h, ScriptVM* vm, int32_t i, const char* native
 }
 
 // A display-list argument: 0 is none; a bad handle sets *bad.
-GraphicCommand* ListArg(void* h, ScriptVM* vm, int32_t i, const char* native, bool* bad) {
-  uint32_t handle = vm->Arg(i)->Handle();
+GraphicCommand* ListArg(void* h, ScriptMachine& vm, int32_t i, const char* native, bool* bad) {
+  uint32_t handle = vm.Arg(i)->Handle();
   if (handle == 0) return nullptr;
   auto* list = static_cast<GraphicCommand*>(H(h).Resolve(handle, Kind::DisplayList, native));
   *bad = list == nullptr;
   return list;
 }
 
-int NewSpriteViewport(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int NewSpriteViewport(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   r->SetObjectHandle(0);
   MenuEngine* e = H(h).Engine();
   bool bad = false;
@@ -47,7 +47,7 @@ int NewSpriteViewport(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*
   return 0;
 }
 
-int SetSceneDL(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int SetSceneDL(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   r->SetInt(0);
   SpriteViewport* viewport = ViewportArg(h, vm, 0, "SetSceneDL");
   bool bad = false;
@@ -56,7 +56,7 @@ int SetSceneDL(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
   return 0;
 }
 
-int GetSceneDL(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int GetSceneDL(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   SpriteViewport* viewport = ViewportArg(h, vm, 0, "GetSceneDL");
   GraphicCommand* list = viewport != nullptr ? viewport->GetSceneDL() : nullptr;
   r->SetObjectHandle(H(h).HandleFor(list, Kind::DisplayList, viewport));
@@ -66,7 +66,7 @@ int GetSceneDL(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
 }  // namespace
 
 void MenuEngineNatives::RegisterViewportNatives(ScriptVM& program) {
-  program.RegisterNative(this, "NewSpriteViewport", NewSpriteViewport);
-  program.RegisterNative(this, "SetSceneDL", SetSceneDL);
-  program.RegisterNative(this, "GetSceneDL", GetSceneDL);
+  program.Image().RegisterNative(this, "NewSpriteViewport", NewSpriteViewport);
+  program.Image().RegisterNative(this, "SetSceneDL", SetSceneDL);
+  program.Image().RegisterNative(this, "GetSceneDL", GetSceneDL);
 }

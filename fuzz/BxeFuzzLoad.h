@@ -55,7 +55,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   int32_t file = vm.Image().AddFile("/src/sample.bnd");
   const char* natives[] = {"print", "Gui_Post"};
   for (const char* name : natives) {
-    NativeFunction* n = NativeFunction::Create(&vm);
+    NativeFunction* n = NativeFunction::Create(vm.Image().Block());
     n->SetName(name);
     n->SetArgCount(1);
     vm.Image().AddNative(n);
@@ -86,7 +86,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   };
 
   // Sum(a, b): traced, one local.
-  uint32_t sum = vm.Pc();
+  uint32_t sum = vm.Builder()->Pc();
   vm.Builder()->EmitText(OpPushFrame, "Sum");
   vm.Builder()->EmitText(OpWatchParam, "a");
   op(OpEnter, 1);
@@ -102,7 +102,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   exportAs(0, "Sum", sum, 2);
 
   // Main(): strings, natives, arrays, a pointer call, a counting loop.
-  uint32_t main = vm.Pc();
+  uint32_t main = vm.Builder()->Pc();
   op(OpEnter, 1);
   ref(OpPushVar, 0, REF_GLOBAL);
   vm.Builder()->EmitText(OpPushString, "cd");
@@ -124,7 +124,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   pushInt(3);
   ref(OpCallIndirect, 3, REF_GLOBAL, 2);
   ref(OpStore, 0, REF_FRAME);
-  uint32_t loop = vm.Pc();
+  uint32_t loop = vm.Builder()->Pc();
   ref(OpPushVar, 0, REF_FRAME);
   pushInt(10);
   op(OpLtInt);
@@ -134,7 +134,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   op(OpAddInt);
   ref(OpStore, 0, REF_FRAME);
   op(OpJump, loop);
-  exit->operand.SetWord(vm.Pc());
+  exit->operand.SetWord(vm.Builder()->Pc());
   ref(OpPushVar, 0, REF_FRAME);
   pushInt(3);
   op(OpModInt);
@@ -145,7 +145,7 @@ inline std::vector<uint8_t> BuildSample(bool compress) {
   op(OpReturnValue, 1);
   exportAs(1, "Main", main, 0);
 
-  ScriptModule* iface = ScriptModule::Create(vm.GetBlock(), "Clickable");
+  ScriptModule* iface = ScriptModule::Create(vm.Image().Block(), "Clickable");
   vm.Image().AddModule(iface);
   iface->AddEntry(&symbols[0], "OnClick");
   vm.Builder()->FixUp();
@@ -157,7 +157,7 @@ inline const std::vector<uint8_t>& Sample() {
   return bytes;
 }
 
-inline int Quiet(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+inline int Quiet(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(1);
   return 0;
 }
@@ -168,9 +168,9 @@ inline void IgnoreError(const char*, void*) {}
 inline std::string Fingerprint(ScriptVM& vm) {
   std::vector<uint8_t> b = SaveBytes(vm);
   std::string s(b.begin(), b.end());
-  for (uint32_t i = 0; i < vm.NativeCount(); ++i)
-    s += vm.Native(i)->Callback() != nullptr ? 'B' : 'u';
-  s += std::to_string(vm.ModuleCount());
+  for (uint32_t i = 0; i < vm.Image().NativeCount(); ++i)
+    s += vm.Image().Native(i)->Callback() != nullptr ? 'B' : 'u';
+  s += std::to_string(vm.Image().ModuleCount());
   return s;
 }
 
@@ -178,17 +178,17 @@ inline std::string Fingerprint(ScriptVM& vm) {
 // ends: calls either return or overflow the stack).
 inline void RunEntries(ScriptVM& vm) {
   // The check alone must find what the full check finds.
-  const bool alone = vm.CheckCode();
-  const std::string aloneFailure = vm.RunState().Failure();
-  const bool full = vm.Verify();  // functions that fail it fault when called, which is run too
-  if (alone != full || aloneFailure != vm.RunState().Failure()) std::abort();
-  for (uint32_t i = 0; i < vm.CodeCount(); ++i) {
-    const ScriptInstruction& ins = vm.Code()[i];
+  const bool alone = vm.Machine().CheckCode();
+  const std::string aloneFailure = vm.Machine().RunState().Failure();
+  const bool full = vm.Machine().Verify();  // functions that fail it fault when called, which is run too
+  if (alone != full || aloneFailure != vm.Machine().RunState().Failure()) std::abort();
+  for (uint32_t i = 0; i < vm.Image().CodeCount(); ++i) {
+    const ScriptInstruction& ins = vm.Image().Code()[i];
     if ((ins.op == OpJump || ins.op == OpJumpIfZero || ins.op == OpJumpIfNotZero) &&
         ins.operand.Word() <= i)
       return;
   }
-  ScriptModule* exports = vm.GetModule(0);
+  ScriptModule* exports = vm.Image().GetModule(0);
   if (exports == nullptr) return;
   ScriptValue args[16];
   for (uint32_t e = 0; e < exports->EntryCount() && e < 16; ++e) {
@@ -196,7 +196,7 @@ inline void RunEntries(ScriptVM& vm) {
     if (entry == nullptr || entry->ParamCount() < 0 || entry->ParamCount() > 16) continue;
     ScriptValue result;
     vm.Run(entry->Address(), entry->ParamCount(), args, &result);
-    if (vm.Machine().Sp() != 0 || vm.Pc() != 0) std::abort();  // a call must leave the machine as it was
+    if (vm.Machine().Sp() != 0 || vm.Machine().Pc() != 0) std::abort();  // a call must leave the machine as it was
   }
 }
 
@@ -207,7 +207,7 @@ inline void Run(const uint8_t* data, size_t size) {
     ScriptVM live(nullptr, 256);
     const std::vector<uint8_t>& sample = Sample();
     if (live.LoadFromMemory(sample.data(), sample.size(), "sample.bxe") != 0) std::abort();
-    live.RegisterNative(nullptr, "print", Quiet);
+    live.Image().RegisterNative(nullptr, "print", Quiet);
     std::string before = Fingerprint(live);
     int rc = live.LoadFromMemory(data, size, "fuzz.bxe");
     if (rc != 0) {
@@ -223,7 +223,7 @@ inline void Run(const uint8_t* data, size_t size) {
   {
     ScriptVM empty(nullptr, 64);
     if (empty.LoadFromMemory(data, size, "fuzz.bxe") == 0) {
-      empty.RegisterNative(nullptr, "print", Quiet);
+      empty.Image().RegisterNative(nullptr, "print", Quiet);
       RunEntries(empty);
     }
   }

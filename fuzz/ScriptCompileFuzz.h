@@ -36,8 +36,8 @@ inline std::string Check(const uint8_t* data, size_t size) {
   const int loaded = program.LoadFromMemory(bytes, length, "fuzz.bxe");
   std::free(bytes);
   if (loaded != 0) return "compiled program does not load";
-  if (!program.Verify())
-    return std::string("compiled program fails the code check: ") + program.RunState().Failure();
+  if (!program.Machine().Verify())
+    return std::string("compiled program fails the code check: ") + program.Machine().RunState().Failure();
   return "";
 }
 

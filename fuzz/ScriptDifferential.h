@@ -264,8 +264,8 @@ inline bool CompileToMemory(MemoryBlock* block, const std::string& source, bool 
 inline std::string RunSaved(MemoryBlock* block, const void* bytes, size_t length, bool fused) {
   ScriptVM program(block, 4096);
   if (program.LoadFromMemory(bytes, length, "diff.bxe") != 0) return "does not load";
-  program.RunState().SetFusion(fused);
-  if (!program.Verify()) return std::string("fails the code check: ") + program.RunState().Failure();
+  program.Machine().RunState().SetFusion(fused);
+  if (!program.Machine().Verify()) return std::string("fails the code check: ") + program.Machine().RunState().Failure();
   std::string shown;
   {
     RunRecord record;
@@ -273,7 +273,7 @@ inline std::string RunSaved(MemoryBlock* block, const void* bytes, size_t length
     const int status = program.Call("Main", 0, nullptr, &result);
     shown = record.text + "status " + std::to_string(status) + "\n";
   }
-  for (uint32_t g = 0; g < program.GlobalCount(); ++g) shown += ShowValue(*program.Global(g)) + "\n";
+  for (uint32_t g = 0; g < program.Image().GlobalCount(); ++g) shown += ShowValue(*program.Image().Global(g)) + "\n";
   return shown;
 }
 

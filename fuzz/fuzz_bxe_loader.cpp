@@ -48,9 +48,9 @@ const std::vector<std::vector<int32_t>>& OpcodeGroups() {
 
 size_t SwapOpcode(uint8_t* data, size_t size, size_t maxSize, std::minstd_rand& rng) {
   ScriptVM vm(nullptr, 256);
-  if (vm.LoadFromMemory(data, size, "mutate.bxe") != 0 || vm.CodeCount() < 2) return 0;
+  if (vm.LoadFromMemory(data, size, "mutate.bxe") != 0 || vm.Image().CodeCount() < 2) return 0;
   for (int tries = 0; tries < 8; ++tries) {
-    ScriptInstruction& in = vm.Code()[1 + rng() % (vm.CodeCount() - 1)];
+    ScriptInstruction& in = vm.Image().Code()[1 + rng() % (vm.Image().CodeCount() - 1)];
     for (const std::vector<int32_t>& group : OpcodeGroups()) {
       if (std::find(group.begin(), group.end(), in.op) == group.end()) continue;
       in.op = group[rng() % group.size()];

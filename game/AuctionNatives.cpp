@@ -6,7 +6,7 @@
 #include "game/ZDServer.h"
 #include "script/NativeArgs.h"
 #include "script/Parser.h"
-#include "script/ScriptVM.h"
+#include "script/ScriptMachine.h"
 #include "script/ScriptValue.h"
 
 namespace {
@@ -26,43 +26,43 @@ const AuctionNative kNatives[] = {
 
 }  // namespace
 
-int InitEnchereNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int InitEnchereNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   InitEnchere(Server(server));
   return 0;
 }
 
-int InitEnchereMontantNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int InitEnchereMontantNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(InitEnchereMontant(Server(server), NativeInt(vm, 0)));
   return 0;
 }
 
-int GetPasFromMontantNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetPasFromMontantNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(GetPasFromMontant(Server(server)));
   return 0;
 }
 
-int SurenchereNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int SurenchereNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(Surenchere(Server(server), AuctionState::kPlayer));
   return 0;
 }
 
-int EnchereTempsEcouleNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int EnchereTempsEcouleNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(EnchereTempsEcoule(Server(server), NativeInt(vm, 0)));
   return 0;
 }
 
-int FinEnchereNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int FinEnchereNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(FinEnchere(Server(server), NativeInt(vm, 0)));
   return 0;
 }
 
-int FinAnticipeeEnchereNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int FinAnticipeeEnchereNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   int32_t winner = 0;
   int32_t price = 0;
   FinAnticipeeEnchere(Server(server), NativeInt(vm, 0), &winner, &price);
   // The sale is closed either way; the two ints are written only when the
   // reference names two values.
-  ScriptValue* out = vm->ResolveReference(vm->Arg(1), 2);
+  ScriptValue* out = vm.ResolveReference(vm.Arg(1), 2);
   if (out == nullptr) {
     Log("FinAnticipeeEnchere: the result reference names no two values\n");
     return 0;
@@ -72,7 +72,7 @@ int FinAnticipeeEnchereNative(void* server, ScriptVM* vm, int32_t, ScriptValue*,
   return 0;
 }
 
-int FinCompleteEnchereNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int FinCompleteEnchereNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   FinCompleteEnchere(Server(server));
   return 0;
 }

@@ -12,22 +12,22 @@ class Parser;
 class ZDServer;
 
 // "InitEnchere" ()
-int InitEnchereNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int InitEnchereNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "InitEnchereMontant" (horse key) -> opening price
-int InitEnchereMontantNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int InitEnchereMontantNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "GetPasFromMontant" () -> bid step
-int GetPasFromMontantNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetPasFromMontantNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Surenchere" () -> the new current bid; the player (bidder 19) bids
-int SurenchereNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int SurenchereNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "EnchereTempsEcoule" (elapsed time) -> current bid
-int EnchereTempsEcouleNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int EnchereTempsEcouleNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "FinEnchere" (horse key) -> winner index (19 the player, -1 none)
-int FinEnchereNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int FinEnchereNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "FinAnticipeeEnchere" (horse key, reference to two ints): the first int
 // receives the winner index, the second the price
-int FinAnticipeeEnchereNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int FinAnticipeeEnchereNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "FinCompleteEnchere" ()
-int FinCompleteEnchereNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int FinCompleteEnchereNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 
 struct AuctionNative {
   const char* name;

@@ -45,78 +45,78 @@ const Entry kNatives[] = {
 
 }  // namespace
 
-int NextWeekNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int NextWeekNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_NextWeek(Server(server));
   return 0;
 }
 
-int ClearBudgetNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int ClearBudgetNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_ClearBudget(Server(server));
   return 0;
 }
 
-int UpdatePlanningJoueurNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int UpdatePlanningJoueurNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_UpdatePlanningJoueur(Server(server), NativeInt(vm, 0));
   return 0;
 }
 
-int UpdateOccupationEtMoralPersonnelNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int UpdateOccupationEtMoralPersonnelNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_UpdateOccupationEtMoralPersonnel(Server(server), NativeInt(vm, 0), NativeInt(vm, 1));
   return 0;
 }
 
-int CreePoulainNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int CreePoulainNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(Ecurie_CreePoulain(Server(server), NativeInt(vm, 0), NativeInt(vm, 1)));
   return 0;
 }
 
-int PurgeAgendaDuSuperfluNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int PurgeAgendaDuSuperfluNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_PurgeAgendaDuSuperflu(Server(server));
   return 0;
 }
 
-int SimuleCoursesNonJoueesNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int SimuleCoursesNonJoueesNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_SimuleCoursesNonJouees(Server(server));
   return 0;
 }
 
 // The scripts always fill a meeting with stand-ins when its fields are short.
-int CreeListeInscriptionsNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int CreeListeInscriptionsNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_CreeListeInscriptions(Server(server), NativeInt(vm, 0), NativeInt(vm, 1), NativeInt(vm, 2), 1);
   return 0;
 }
 
-int PurgeListeInscriptionsNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int PurgeListeInscriptionsNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_PurgeListeInscriptions(Server(server));
   return 0;
 }
 
-int ReponseALAnnonceNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int ReponseALAnnonceNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_ReponseALAnnonce(Server(server), NativeInt(vm, 0));
   return 0;
 }
 
-int AcheteChevalJoueurNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int AcheteChevalJoueurNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_AcheteChevalJoueur(Server(server), NativeInt(vm, 0));
   return 0;
 }
 
-int VendChevalJoueurNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int VendChevalJoueurNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_VendChevalJoueur(Server(server), NativeInt(vm, 0));
   return 0;
 }
 
-int PrixVenteJoueurNative(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int PrixVenteJoueurNative(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(PlayerSalePrice(NativeInt(vm, 0), NativeFloat(vm, 1)));
   return 0;
 }
 
-int GetPlacesDsBoxNative(void* server, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetPlacesDsBoxNative(void* server, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(Ecurie_GetPlacesDsBox(Server(server)));
   return 0;
 }
 
-int UpdateEtalonsExtNative(void* server, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int UpdateEtalonsExtNative(void* server, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_UpdateEtalonsExt(Server(server), NativeInt(vm, 0));
   return 0;
 }

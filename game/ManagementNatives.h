@@ -15,37 +15,37 @@ class Parser;
 class ZDServer;
 
 // "Ecurie_NextWeek" ()
-int NextWeekNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int NextWeekNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_ClearBudget" ()
-int ClearBudgetNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int ClearBudgetNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_UpdatePlanningJoueur" (player key)
-int UpdatePlanningJoueurNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int UpdatePlanningJoueurNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_UpdateOccupationEtMoralPersonnel" (mode, staff key)
-int UpdateOccupationEtMoralPersonnelNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args,
+int UpdateOccupationEtMoralPersonnelNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                                            ScriptValue* result);
 // "Ecurie_CreePoulain" (mare key, sire key) -> the foal's key
-int CreePoulainNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int CreePoulainNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_PurgeAgendaDuSuperflu" ()
-int PurgeAgendaDuSuperfluNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PurgeAgendaDuSuperfluNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_SimuleCoursesNonJouees" ()
-int SimuleCoursesNonJoueesNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int SimuleCoursesNonJoueesNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_CreeListeInscriptions" (meeting index, group, breed): with stand-ins
-int CreeListeInscriptionsNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int CreeListeInscriptionsNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_PurgeListeInscriptions" ()
-int PurgeListeInscriptionsNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PurgeListeInscriptionsNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_ReponseALAnnonce" (advert key)
-int ReponseALAnnonceNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int ReponseALAnnonceNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_AcheteChevalJoueur" (horse key)
-int AcheteChevalJoueurNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int AcheteChevalJoueurNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_VendChevalJoueur" (horse key)
-int VendChevalJoueurNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int VendChevalJoueurNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_PrixVenteJoueur" (value, renown) -> the price the week's sale
 // books for a horse of the player's of that value at that renown
-int PrixVenteJoueurNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int PrixVenteJoueurNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_GetPlacesDsBox" () -> free box places
-int GetPlacesDsBoxNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetPlacesDsBoxNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 // "Ecurie_UpdateEtalonsExt" (breed)
-int UpdateEtalonsExtNative(void* server, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int UpdateEtalonsExtNative(void* server, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 
 // Registers the natives above and the horse-sale natives on program (null:
 // none) with server as their holder.

@@ -24,7 +24,7 @@ ZDServer& Server(void* holder) { return *static_cast<ZDServerNatives*>(holder)->
 // The runner a race order names; null (nothing is done) when this machine
 // has no race simulation, and null with a log line for an index outside the
 // race's runners.
-RaceRunner* OrderedRunner(void* holder, ScriptVM* vm, const char* native) {
+RaceRunner* OrderedRunner(void* holder, ScriptMachine& vm, const char* native) {
   RaceSimulation* simulation = Server(holder).GetRaceSimulation();
   if (simulation == nullptr) return nullptr;
   const int32_t index = NativeInt(vm, 0);
@@ -35,7 +35,7 @@ RaceRunner* OrderedRunner(void* holder, ScriptVM* vm, const char* native) {
 
 // "NewGameProc" (game database handle, new-game argument): the handle becomes
 // the server's game database, then the new game is made from it.
-int NewGameProcNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int NewGameProcNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   ZDServer& server = Server(holder);
   server.SetGameDatabase(NativeInt(vm, 0));
   NewGameProc(server, NativeInt(vm, 1));
@@ -43,32 +43,32 @@ int NewGameProcNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptV
 }
 
 // "Ecurie_UpdateBudget" (player key)
-int UpdateBudgetNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int UpdateBudgetNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Ecurie_UpdateBudget(Server(holder), NativeInt(vm, 0), 0);
   return 0;
 }
 
 // "SetGameSpeed" (factor)
-int SetGameSpeedNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int SetGameSpeedNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Server(holder).SetGameSpeed(NativeFloat(vm, 0));
   return 0;
 }
 
 // "GetGameSpeed" () -> float
-int GetGameSpeedNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetGameSpeedNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetFloat(Server(holder).GetGameSpeed());
   return 0;
 }
 
 // "SimulateGame" (): the whole race at once, paid and told to the scripts.
-int SimulateGameNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int SimulateGameNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   if (Server(holder).RefuseRaceThatHasRun("SimulateGame")) return 0;
   Server(holder).SimulateGame(1, 0.02f, 1);
   return 0;
 }
 
 // "CreateRaceServer" ()
-int CreateRaceServerNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int CreateRaceServerNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   if (Server(holder).RefuseRaceThatHasRun("CreateRaceServer")) return 0;
   Server(holder).CreateRaceServer(1);
   return 0;
@@ -77,7 +77,7 @@ int CreateRaceServerNative(void* holder, ScriptVM*, int32_t, ScriptValue*, Scrip
 // "NotifyClientDisconnect" (player key): the player's race pass is taken
 // back; on the race server his runner goes back to the computer. A player
 // who comes back is waited for again.
-int NotifyClientDisconnectNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int NotifyClientDisconnectNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   ZDServer& server = Server(holder);
   // His race pass goes with him.
   server.GetRacePasses().Revoke(NativeInt(vm, 0));
@@ -88,45 +88,45 @@ int NotifyClientDisconnectNative(void* holder, ScriptVM* vm, int32_t, ScriptValu
 }
 
 // "Create_C_Joins" (game database handle)
-int CreateJoinsNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int CreateJoinsNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Server(holder).Create_C_Joins(NativeInt(vm, 0));
   return 0;
 }
 
 // "Reunions_ModifieCote" (seconds before the start)
-int ModifieCoteNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int ModifieCoteNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Reunions_ModifieCote(Server(holder), NativeInt(vm, 0));
   return 0;
 }
 
 // "Reunions_CreeClassementsTuyaux" (): final odds and tips from five runs of
 // the race simulation.
-int CreeClassementsTuyauxNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int CreeClassementsTuyauxNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   RaceQuickSimulation simulation;
   Reunions_CreeClassementsTuyaux(Server(holder), simulation);
   return 0;
 }
 
 // "Reunions_InitialisationParis" ()
-int InitialisationParisNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int InitialisationParisNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Reunions_InitialisationParis(Server(holder));
   return 0;
 }
 
 // "Reunions_CreeClassementsCaracs" ()
-int CreeClassementsCaracsNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int CreeClassementsCaracsNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Reunions_CreeClassementsCaracs(Server(holder));
   return 0;
 }
 
 // "Reunions_CalculeGains" ()
-int CalculeGainsNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int CalculeGainsNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Reunions_CalculeGains(Server(holder));
   return 0;
 }
 
 // "SetDesiredSpeed" (runner, speed)
-int SetDesiredSpeedNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int SetDesiredSpeedNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   if (RaceRunner* runner = OrderedRunner(holder, vm, "SetDesiredSpeed")) {
     runner->SetTargetSpeed(NativeFloat(vm, 1));
     runner->SetSpeedCorrection(0.0f);
@@ -135,14 +135,14 @@ int SetDesiredSpeedNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, Scr
 }
 
 // "SetNetConnectionBauds" (rate)
-int SetNetConnectionBaudsNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int SetNetConnectionBaudsNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Server(holder).SetNetConnectionBauds(NativeInt(vm, 0));
   return 0;
 }
 
 // "Accelerate" (runner, a, b): a x b tenths more target speed. The product
 // is taken in 64 bits so that no pair of ints overflows.
-int AccelerateNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int AccelerateNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   if (RaceRunner* runner = OrderedRunner(holder, vm, "Accelerate")) {
     const int64_t product = static_cast<int64_t>(NativeInt(vm, 1)) * NativeInt(vm, 2);
     runner->SetTargetSpeed(static_cast<float>(runner->GetTargetSpeed() + static_cast<double>(product) * 0.1));
@@ -152,7 +152,7 @@ int AccelerateNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptVa
 
 // "InputLateral" (runner, value): minus the value times the track's
 // direction sign, held at the int range.
-int InputLateralNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int InputLateralNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   if (RaceRunner* runner = OrderedRunner(holder, vm, "InputLateral")) {
     const int64_t direction = Server(holder).GetRaceSimulation()->GetTrackDirection();
     int64_t input = -(static_cast<int64_t>(NativeInt(vm, 1)) * direction);
@@ -164,25 +164,25 @@ int InputLateralNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, Script
 }
 
 // "CravacheUnCoup" (runner)
-int CravacheUnCoupNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int CravacheUnCoupNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   if (RaceRunner* runner = OrderedRunner(holder, vm, "CravacheUnCoup")) runner->Whip();
   return 0;
 }
 
 // "GiveStartOrder" (runner, value)
-int GiveStartOrderNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int GiveStartOrderNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   if (RaceRunner* runner = OrderedRunner(holder, vm, "GiveStartOrder")) runner->SetStartOrder(NativeFloat(vm, 1));
   return 0;
 }
 
 // "GiveJumpOrder" (runner, strength)
-int GiveJumpOrderNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int GiveJumpOrderNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   if (RaceRunner* runner = OrderedRunner(holder, vm, "GiveJumpOrder")) runner->JumpOrder(NativeFloat(vm, 1));
   return 0;
 }
 
 // "SetInfluence" (runner, x, y) -> 0
-int SetInfluenceNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int SetInfluenceNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   if (RaceRunner* runner = OrderedRunner(holder, vm, "SetInfluence"))
     runner->SetInfluence(NativeFloat(vm, 1), NativeFloat(vm, 2));
   result->SetInt(0);
@@ -190,20 +190,20 @@ int SetInfluenceNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, Script
 }
 
 // "GetCurrentRaceId" () -> int
-int GetCurrentRaceIdNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetCurrentRaceIdNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(Server(holder).CurrentRaceId());
   return 0;
 }
 
 // "GetChevalIndexFromPlayer" (player key) -> the start-grid position of the
 // player's horse in the current race, -1 when none or when the mapping is off.
-int GetChevalIndexFromPlayerNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int GetChevalIndexFromPlayerNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(Server(holder).RunnerOfPlayer(NativeInt(vm, 0)));
   return 0;
 }
 
 // "VireFKIDPlayer" (flag) -> 0
-int VireFKIDPlayerNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int VireFKIDPlayerNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   Server(holder).SetPlayerMapping(NativeInt(vm, 0));
   result->SetInt(0);
   return 0;
@@ -211,7 +211,7 @@ int VireFKIDPlayerNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, Scri
 
 // "Reunions_Passe1Course" (): the current race played at once with the full
 // race end.
-int Passe1CourseNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int Passe1CourseNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   ZDServer& server = Server(holder);
   if (server.RefuseRaceThatHasRun("Reunions_Passe1Course")) return 0;
   server.CreateRaceHere();
@@ -221,13 +221,13 @@ int Passe1CourseNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptVal
 }
 
 // "Reunions_PasseTout" (): every remaining race of the meeting.
-int PasseToutNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int PasseToutNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Server(holder).PassRaces(3);
   return 0;
 }
 
 // "Reunions_PasseCourse_VaNotre" (): the races up to the player's next one.
-int PasseCourseVaNotreNative(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int PasseCourseVaNotreNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Server(holder).PassRaces(2);
   return 0;
 }

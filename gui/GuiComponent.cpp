@@ -11,8 +11,8 @@
 #include "script/ModuleEntry.h"
 #include "script/ScriptArgList.h"
 #include "script/ScriptArray.h"
+#include "script/ScriptMachine.h"
 #include "script/ScriptModule.h"
-#include "script/ScriptVM.h"
 
 GuiComponent::GuiComponent(GuiManager& manager) : manager_(manager), block_(manager.Block()) {
   for (uint32_t& f : eventFlags_) f = kEventUnbound;
@@ -62,7 +62,7 @@ void GuiComponent::ReleaseData(ScriptValue* data) {
     Log("Gui: interface data of component %u is not a script array; not freed\n", handle_);
     return;
   }
-  ScriptArrayFree(vm_->GetBlock(), data);
+  ScriptArrayFree(vm_->Image().Block(), data);
 }
 
 bool GuiComponent::GrowInterfaces() {
@@ -91,10 +91,10 @@ bool GuiComponent::GrowInterfaces() {
   return true;
 }
 
-bool GuiComponent::SetInterface(ScriptVM* vm, uint32_t moduleIndex, ScriptValue* data) {
+bool GuiComponent::SetInterface(ScriptMachine* vm, uint32_t moduleIndex, ScriptValue* data) {
   // Without an interface left there is no interface 0 to replace.
   if (interfaceCapacity_ == 0 || interfaceCount_ == 0) return AddInterface(vm, moduleIndex, data);
-  ScriptModule* module = vm != nullptr ? vm->GetModule(moduleIndex) : nullptr;
+  ScriptModule* module = vm != nullptr ? vm->Image().GetModule(moduleIndex) : nullptr;
   if (module == nullptr) {
     Log("Gui: interface %u of component %u is not a module of the script program\n",
         moduleIndex, handle_);
@@ -110,8 +110,8 @@ bool GuiComponent::SetInterface(ScriptVM* vm, uint32_t moduleIndex, ScriptValue*
   return true;
 }
 
-bool GuiComponent::AddInterface(ScriptVM* vm, uint32_t moduleIndex, ScriptValue* data) {
-  ScriptModule* module = vm != nullptr ? vm->GetModule(moduleIndex) : nullptr;
+bool GuiComponent::AddInterface(ScriptMachine* vm, uint32_t moduleIndex, ScriptValue* data) {
+  ScriptModule* module = vm != nullptr ? vm->Image().GetModule(moduleIndex) : nullptr;
   if (module == nullptr) {
     Log("Gui: interface %u of component %u is not a module of the script program\n",
         moduleIndex, handle_);

@@ -21,8 +21,8 @@ class GuiManager;
 class MemoryBlock;
 class ModuleEntry;
 class ScriptArgList;
+class ScriptMachine;
 class ScriptModule;
-class ScriptVM;
 class ScriptValue;
 
 class GuiComponent {
@@ -53,9 +53,9 @@ public:
   // interface 0 (or as the first one). data, when not null, is a script
   // array the component owns from then on; the data it replaces is
   // released. False, with a log line, when vm has no such module.
-  virtual bool SetInterface(ScriptVM* vm, uint32_t moduleIndex, ScriptValue* data);
+  virtual bool SetInterface(ScriptMachine* vm, uint32_t moduleIndex, ScriptValue* data);
   // Appends an interface as the newest one.
-  virtual bool AddInterface(ScriptVM* vm, uint32_t moduleIndex, ScriptValue* data);
+  virtual bool AddInterface(ScriptMachine* vm, uint32_t moduleIndex, ScriptValue* data);
   // Detaches the interface whose handler ran last, releasing its data.
   // False, with a log line, when that index names no attached interface.
   virtual bool RemoveInterface();
@@ -148,7 +148,6 @@ public:
   bool IsEnabled() const { return (flags_ & kFlagEnabled) != 0; }
   int32_t Transparent() const { return transparent_; }
   void SetTransparent(int32_t on) { transparent_ = on ? 1 : 0; }
-  ScriptVM* VM() const { return vm_; }
 
   int32_t InterfaceCount() const { return interfaceCount_; }
   ScriptModule* Interface(int32_t i) const {
@@ -231,7 +230,7 @@ private:
   uint32_t eventFlags_[kGuiEventCount];
   ModuleEntry* eventHandlers_[kGuiEventCount] = {};
   ScriptValue** interfaceData_ = nullptr;
-  ScriptVM* vm_ = nullptr;
+  ScriptMachine* vm_ = nullptr;
   ScriptModule** interfaces_ = nullptr;
   int32_t interfaceCapacity_ = 0;
   int32_t interfaceCount_ = 0;

@@ -23,7 +23,7 @@ GUI_NATIVE(NewContainer) {
     Log("Gui: NewContainer: no memory for a component\n");
     return 0;
   }
-  c->SetInterface(vm, interface.Word(), nullptr);
+  c->SetInterface(&vm, interface.Word(), nullptr);
   SetGuiComponentResult(result, c);
   return 0;
 }
@@ -161,5 +161,5 @@ const NativeEntry kNatives[] = {
 }  // namespace
 
 void RegisterGuiContainerNatives(ScriptVM& program, GuiManager& manager) {
-  for (const NativeEntry& n : kNatives) program.RegisterNative(&manager, n.name, n.callback);
+  for (const NativeEntry& n : kNatives) program.Image().RegisterNative(&manager, n.name, n.callback);
 }

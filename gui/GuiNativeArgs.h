@@ -13,7 +13,7 @@ class ScriptVM;
 
 // The signature every GUI native has.
 #define GUI_NATIVE(fn) \
-  int fn(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result)
+  int fn(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result)
 
 // Script units per screen unit: the GUI's screen units are the script's.
 // Positions and sizes taken are multiplied by it, those given back divided.

@@ -61,7 +61,7 @@ void SetDataResult(ScriptValue* result, ScriptValue* data) {
     result->SetObjectHandle(0);
 }
 
-int GuiPost(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int GuiPost(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
   result->SetInt(0);
   if (argc < 1) return 0;
   GuiComponent* target = ComponentArg("Gui_Post", args, argc, 0);
@@ -79,7 +79,7 @@ int GuiPost(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptV
   return 0;
 }
 
-int NewObject(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NewObject(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
   GuiManager& manager = ManagerOf(holder);
   result->SetObjectHandle(0);
   uint32_t index = 0;
@@ -89,12 +89,12 @@ int NewObject(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, Scrip
     Log("Gui: NewObject: no memory for a component\n");
     return 0;
   }
-  object->SetInterface(vm, index, nullptr);
+  object->SetInterface(&vm, index, nullptr);
   SetComponentResult(result, object);
   return 0;
 }
 
-int DeleteComponent(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+int DeleteComponent(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                     ScriptValue* result) {
   GuiManager& manager = ManagerOf(holder);
   result->SetObjectHandle(0);
@@ -111,34 +111,34 @@ int DeleteComponent(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
   return 0;
 }
 
-int SetInterface(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+int SetInterface(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                  ScriptValue* result) {
   result->SetInt(0);
   GuiComponent* c = ComponentArg("SetInterface", args, argc, 0);
   uint32_t index = 0;
   if (c == nullptr || !InterfaceArg("SetInterface", Arg(args, argc, 1), &index)) return 0;
-  c->SetInterface(vm, index, nullptr);
+  c->SetInterface(&vm, index, nullptr);
   return 0;
 }
 
-int AddInterface(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+int AddInterface(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                  ScriptValue* result) {
   result->SetInt(0);
   GuiComponent* c = ComponentArg("AddInterface", args, argc, 0);
   uint32_t index = 0;
   if (c == nullptr || !InterfaceArg("AddInterface", Arg(args, argc, 1), &index)) return 0;
-  c->AddInterface(vm, index, DataArg("AddInterface", Arg(args, argc, 2)));
+  c->AddInterface(&vm, index, DataArg("AddInterface", Arg(args, argc, 2)));
   return 0;
 }
 
-int RemoveInterface(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+int RemoveInterface(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                     ScriptValue* result) {
   result->SetInt(0);
   if (GuiComponent* c = ComponentArg("RemoveInterface", args, argc, 0)) c->RemoveInterface();
   return 0;
 }
 
-int ManagerComponent(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+int ManagerComponent(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                      ScriptValue* result) {
   result->SetInt(0);
   // A null component clears the root.
@@ -151,7 +151,7 @@ int ManagerComponent(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args
   return 0;
 }
 
-int SetData(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int SetData(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
   result->SetInt(0);
   GuiComponent* c = ComponentArg("SetData", args, argc, 0);
   if (c == nullptr) return 0;
@@ -160,14 +160,14 @@ int SetData(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptV
   return 0;
 }
 
-int GetData(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int GetData(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
   result->SetObjectHandle(0);
   if (GuiComponent* c = ComponentArg("GetData", args, argc, 0))
     SetDataResult(result, c->InterfaceData(c->CurrentInterface()));
   return 0;
 }
 
-int GetPrimaryData(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+int GetPrimaryData(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                    ScriptValue* result) {
   result->SetObjectHandle(0);
   if (GuiComponent* c = ComponentArg("GetPrimaryData", args, argc, 0))
@@ -175,33 +175,33 @@ int GetPrimaryData(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
   return 0;
 }
 
-int Transparent(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+int Transparent(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                 ScriptValue* result) {
   result->SetInt(0);
   if (GuiComponent* c = ComponentArg("Transparent", args, argc, 0)) c->SetTransparent(1);
   return 0;
 }
 
-int Opaque(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int Opaque(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
   result->SetInt(0);
   if (GuiComponent* c = ComponentArg("Opaque", args, argc, 0)) c->SetTransparent(0);
   return 0;
 }
 
-int IsHidden(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int IsHidden(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
   GuiComponent* c = ComponentArg("IsHidden", args, argc, 0);
   result->SetInt(c != nullptr ? static_cast<int32_t>(c->Flags() & GuiComponent::kFlagHidden) : 0);
   return 0;
 }
 
-int IsEnabled(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int IsEnabled(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
   GuiComponent* c = ComponentArg("IsEnabled", args, argc, 0);
   result->SetInt(c != nullptr ? static_cast<int32_t>(c->Flags() & GuiComponent::kFlagEnabled)
                               : 0);
   return 0;
 }
 
-int GetThis(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int GetThis(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result) {
   SetComponentResult(result, ManagerOf(holder).CurrentComponent());
   return 0;
 }
@@ -233,6 +233,6 @@ const NativeEntry kNatives[] = {
 }  // namespace
 
 void RegisterGuiNatives(ScriptVM& program, GuiManager& manager) {
-  for (const NativeEntry& n : kNatives) program.RegisterNative(&manager, n.name, n.callback);
+  for (const NativeEntry& n : kNatives) program.Image().RegisterNative(&manager, n.name, n.callback);
   RegisterGuiTreeNatives(program, manager);
 }

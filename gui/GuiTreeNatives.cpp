@@ -437,6 +437,6 @@ const NativeEntry kNatives[] = {
 }  // namespace
 
 void RegisterGuiTreeNatives(ScriptVM& program, GuiManager& manager) {
-  for (const NativeEntry& n : kNatives) program.RegisterNative(&manager, n.name, n.callback);
+  for (const NativeEntry& n : kNatives) program.Image().RegisterNative(&manager, n.name, n.callback);
   RegisterGuiContainerNatives(program, manager);
 }

@@ -43,34 +43,34 @@ NetClient* ClientArg(const char* native, int32_t argc, const ScriptValue* args, 
   return client;
 }
 
-int DatabaseSend(void* holder, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int DatabaseSend(void* holder, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   DatabaseObject* object = ObjectArg(holder, "Database_Send", argc, args);
   NetClient* client = object ? ClientArg("Database_Send", argc, args, 2) : nullptr;
   SetResult(result, client && DatabaseSync::Send(*object, client, Arg(argc, args, 1).Text(), 1));
   return 0;
 }
 
-int DatabaseReceive(void* holder, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int DatabaseReceive(void* holder, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   Database* db = DatabaseArg(holder, "Database_Receive", argc, args);
   NetClient* client = db ? ClientArg("Database_Receive", argc, args, 1) : nullptr;
   SetResult(result, client && DatabaseSync::Receive(*db, client));
   return 0;
 }
 
-int DatabaseBeginSynchronize(void* holder, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int DatabaseBeginSynchronize(void* holder, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   Database* db = DatabaseArg(holder, "Database_BeginSynchronize", argc, args);
   if (db) db->BeginSynchronize();
   SetResult(result, db != nullptr);
   return 0;
 }
 
-int DatabaseSendSynchronization(void* holder, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int DatabaseSendSynchronization(void* holder, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   Database* db = DatabaseArg(holder, "Database_SendSynchronization", argc, args);
   SetResult(result, db && DatabaseSync::SendSynchronization(*db, nullptr));
   return 0;
 }
 
-int DatabaseReceiveSynchronization(void* holder, ScriptVM*, int32_t argc, ScriptValue* args,
+int DatabaseReceiveSynchronization(void* holder, ScriptMachine&, int32_t argc, ScriptValue* args,
                                    ScriptValue* result) {
   Database* db = DatabaseArg(holder, "Database_ReceiveSynchronization", argc, args);
   NetClient* client = db ? ClientArg("Database_ReceiveSynchronization", argc, args, 1) : nullptr;
@@ -80,7 +80,7 @@ int DatabaseReceiveSynchronization(void* holder, ScriptVM*, int32_t argc, Script
 
 // "Database_KeepColumnHere" (db, "Table.Column"): the column's values never
 // leave this machine (DatabaseObject::KeepColumnHere).
-int DatabaseKeepColumnHere(void* holder, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int DatabaseKeepColumnHere(void* holder, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   DatabaseObject* object = ObjectArg(holder, "Database_KeepColumnHere", argc, args);
   const char* path = Arg(argc, args, 1).Text();
   if (object && path && path[0]) object->KeepColumnHere(path);
@@ -91,7 +91,7 @@ int DatabaseKeepColumnHere(void* holder, ScriptVM*, int32_t argc, ScriptValue* a
 // "Database_AllowClientWrite" (db, connection, "Table" or "Table.Column",
 // key): the client on that connection may write those cells in the deltas
 // it sends (DatabaseSync::AllowClientWrite); a host takes nothing else.
-int DatabaseAllowClientWrite(void* holder, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int DatabaseAllowClientWrite(void* holder, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   Database* db = DatabaseArg(holder, "Database_AllowClientWrite", argc, args);
   NetClient* client = db ? ClientArg("Database_AllowClientWrite", argc, args, 1) : nullptr;
   SetResult(result, client && DatabaseSync::AllowClientWrite(*db, client, Arg(argc, args, 2).Text(),
@@ -126,6 +126,6 @@ const DatabaseSyncNatives::Entry* DatabaseSyncNatives::Table(int* count) {
 }
 
 void RegisterDatabaseSyncNatives(ScriptVM& program, DatabaseSyncNatives& holder) {
-  for (const DatabaseSyncNatives::Entry& e : kNatives) program.RegisterNative(&holder, e.name, e.callback);
-  for (const DatabaseSyncNatives::Entry& e : kWriteNatives) program.RegisterNative(&holder, e.name, e.callback);
+  for (const DatabaseSyncNatives::Entry& e : kNatives) program.Image().RegisterNative(&holder, e.name, e.callback);
+  for (const DatabaseSyncNatives::Entry& e : kWriteNatives) program.Image().RegisterNative(&holder, e.name, e.callback);
 }

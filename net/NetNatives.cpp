@@ -59,7 +59,7 @@ void DestroyLater(NetComponent* c) {
   if (c->GetManager()) c->GetManager()->QueueDelete(c);
 }
 
-int LocalServerCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int LocalServerCreate(void* h, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetNatives* holder = Holder(h);
   auto* server = new LocalServer(holder->GetManager(), holder, HandleArg(argc, args, 1));
   server->Listen(static_cast<uint16_t>(IntArg(argc, args, 0)));
@@ -67,7 +67,7 @@ int LocalServerCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, Scrip
   return 0;
 }
 
-int LocalClientCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int LocalClientCreate(void* h, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetNatives* holder = Holder(h);
   auto* client = new LocalClient(holder->GetManager(), holder, HandleArg(argc, args, 1));
   if (!client->Connect("", static_cast<uint16_t>(IntArg(argc, args, 0)))) {
@@ -79,7 +79,7 @@ int LocalClientCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, Scrip
   return 0;
 }
 
-int NetServerCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetServerCreate(void* h, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetNatives* holder = Holder(h);
   auto* server = new NetServer(holder->GetManager(), holder, HandleArg(argc, args, 1));
   if (!server->Listen(static_cast<uint16_t>(IntArg(argc, args, 0)))) {
@@ -90,14 +90,14 @@ int NetServerCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptV
   return 0;
 }
 
-int NetServerDestroy(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetServerDestroy(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetComponent* c = ComponentArg(argc, args, 0);
   if (c) DestroyLater(c);
   SetInt(result, c ? 1 : 0);
   return 0;
 }
 
-int NetClientCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetClientCreate(void* h, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetNatives* holder = Holder(h);
   auto* client = new NetClient(holder->GetManager(), holder, HandleArg(argc, args, 2));
   if (!client->Connect(TextArg(argc, args, 0), static_cast<uint16_t>(IntArg(argc, args, 1)))) {
@@ -108,13 +108,13 @@ int NetClientCreate(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptV
   return 0;
 }
 
-int NetClientDisconnect(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetClientDisconnect(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   if (NetComponent* c = ComponentArg(argc, args, 0)) c->Close(0);
   SetInt(result, 0);
   return 0;
 }
 
-int NetClientGetComponent(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetClientGetComponent(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetComponent* c = ComponentArg(argc, args, 0);
   uint32_t component = 0;
   if (auto* client = dynamic_cast<NetClient*>(c)) component = client->GetComponent();
@@ -123,7 +123,7 @@ int NetClientGetComponent(void*, ScriptVM*, int32_t argc, ScriptValue* args, Scr
   return 0;
 }
 
-int NetClientSetComponent(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue*) {
+int NetClientSetComponent(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue*) {
   NetComponent* c = ComponentArg(argc, args, 0);
   uint32_t component = HandleArg(argc, args, 1);
   if (auto* client = dynamic_cast<NetClient*>(c)) client->SetComponent(component);
@@ -131,7 +131,7 @@ int NetClientSetComponent(void*, ScriptVM*, int32_t argc, ScriptValue* args, Scr
   return 0;
 }
 
-int NetClientSend(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetClientSend(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetComponent* c = ComponentArg(argc, args, 0);
   SetInt(result, 0);
   if (!c) return 0;
@@ -157,26 +157,26 @@ int NetClientSend(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue
   return 0;
 }
 
-int NetClientGetDistantIP(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetClientGetDistantIP(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   char ip[32] = "";
   if (NetClient* client = ClientArg(argc, args, 0)) client->GetDistantIP(ip, sizeof ip);
   SetText(result, ip);
   return 0;
 }
 
-int NetClientGetDistantPort(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetClientGetDistantPort(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetClient* client = ClientArg(argc, args, 0);
   SetInt(result, client ? client->GetDistantPort() : -1);
   return 0;
 }
 
-int NetServerGetPort(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetServerGetPort(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetComponent* c = ComponentArg(argc, args, 0);
   SetInt(result, c ? c->GetPort() : 0);
   return 0;
 }
 
-int NetUDPServerConstructor(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetUDPServerConstructor(void* h, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetNatives* holder = Holder(h);
   auto* server = new NetUDPServer(holder->GetManager(), holder, HandleArg(argc, args, 1));
   server->Bind(static_cast<uint16_t>(IntArg(argc, args, 0)));
@@ -184,12 +184,12 @@ int NetUDPServerConstructor(void* h, ScriptVM*, int32_t argc, ScriptValue* args,
   return 0;
 }
 
-int NetUDPDestructor(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue*) {
+int NetUDPDestructor(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue*) {
   if (NetComponent* c = ComponentArg(argc, args, 0)) DestroyLater(c);
   return 0;
 }
 
-int NetUDPClientConstructor(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetUDPClientConstructor(void* h, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetNatives* holder = Holder(h);
   auto* client = new NetUDPClient(holder->GetManager());
   client->SetDestination(TextArg(argc, args, 0), static_cast<uint16_t>(IntArg(argc, args, 1)));
@@ -197,24 +197,24 @@ int NetUDPClientConstructor(void* h, ScriptVM*, int32_t argc, ScriptValue* args,
   return 0;
 }
 
-int GetHostNameNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetHostNameNative(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   char name[81];
   if (!platform::LocalHostName(name, sizeof name) || name[0] == 0) std::strcpy(name, "local");
   SetText(result, name);
   return 0;
 }
 
-int GetCurrentClientNative(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetCurrentClientNative(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   SetInt(result, static_cast<int32_t>(Holder(h)->GetCurrentClient()));
   return 0;
 }
 
-int GetCurrentPortNative(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetCurrentPortNative(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   SetInt(result, Holder(h)->GetCurrentPort());
   return 0;
 }
 
-int GetCurrentIPNative(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int GetCurrentIPNative(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   SetText(result, Holder(h)->GetCurrentIP());
   return 0;
 }
@@ -222,7 +222,7 @@ int GetCurrentIPNative(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r
 // "Net_NameSender" (component, message, sender) -> int: 1 when sender (1
 // the host, 2 a logged-in player, 3 anyone) is now who may send message to
 // the component, 0 for a bad name or sender (MessageSenders.h).
-int NetNameSender(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetNameSender(void* h, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   const char* message = TextArg(argc, args, 1);
   const bool named = Holder(h)->Senders().Name(HandleArg(argc, args, 0), message, IntArg(argc, args, 2));
   if (!named) Log("(NET) Net_NameSender: \"%s\" is not given a sender (%d)\n", message ? message : "", IntArg(argc, args, 2));
@@ -232,7 +232,7 @@ int NetNameSender(void* h, ScriptVM*, int32_t argc, ScriptValue* args, ScriptVal
 
 // "NetClient_Admit" (connection): its peer has logged in, and may send what
 // only a player sends. 1, or 0 for a handle that names no stream connection.
-int NetClientAdmit(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int NetClientAdmit(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetClient* client = ClientArg(argc, args, 0);
   if (client) client->Admit();
   SetInt(result, client ? 1 : 0);
@@ -289,8 +289,8 @@ NetNatives::~NetNatives() {
 
 void NetNatives::Register(ScriptVM* program) {
   if (!program) return;
-  for (const Entry& e : kNatives) program->RegisterNative(this, e.name, e.callback);
-  for (const Entry& e : kSenderNatives) program->RegisterNative(this, e.name, e.callback);
+  for (const Entry& e : kNatives) program->Image().RegisterNative(this, e.name, e.callback);
+  for (const Entry& e : kSenderNatives) program->Image().RegisterNative(this, e.name, e.callback);
 }
 
 void NetNatives::SetCurrentClient(NetClient* client) { currentClient_ = client ? client->GetHandle() : 0; }

@@ -376,7 +376,7 @@ void ScriptCompiler::DefineFunction(int mode) {
     SymbolPtr owned = NewSymbol(Text());
     owned->kind = SYMBOL_FUNCTION;
     if (mode == FUNCTION_NATIVE) {
-      NativeFunction* record = NativeFunction::Create(program_);
+      NativeFunction* record = NativeFunction::Create(image_.Block());
       if (record == nullptr || !record->SetName(owned->name)) {
         NativeFunction::Destroy(record);
         Error(kTypeError, "Out of memory while compiling.");

@@ -83,7 +83,7 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
     if (!opened) ErrorAt(fileIndex, lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
 
     globals_ = SymbolTable::Create(&arena_, nullptr);
-    types_ = TypeTable::Create(&arena_, program_);
+    types_ = TypeTable::Create(&arena_);
     if (!globals_ || !types_ || !types_->Ok())
       ErrorAt(fileIndex, 0, 0, kTypeError, "Could not create a type...");
 

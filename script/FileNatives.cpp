@@ -182,15 +182,15 @@ bool ScriptFileLib::DeleteListing(uint32_t handle) {
 namespace {
 
 ScriptFileLib* Lib(void* holder) { return static_cast<ScriptFileLib*>(holder); }
-uint32_t HandleArg(ScriptVM* vm, int32_t i) { return static_cast<uint32_t>(NativeInt(vm, i)); }
+uint32_t HandleArg(ScriptMachine& vm, int32_t i) { return static_cast<uint32_t>(NativeInt(vm, i)); }
 
-int NativeFopen(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFopen(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   uint32_t h = Lib(holder)->OpenStream(NativeText(vm, 0), NativeInt(vm, 1), NativeInt(vm, 2));
   result->SetInt(static_cast<int32_t>(h));
   return 0;
 }
 
-int NativeFclose(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFclose(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   uint32_t h = HandleArg(vm, 0);
   if (h != 0) Lib(holder)->CloseStream(h);
   result->SetInt(0);
@@ -199,7 +199,7 @@ int NativeFclose(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*
 
 // The file named by the start directory, "/" and the name (any letter case,
 // "\" or "/").
-int NativeFdelete(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFdelete(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   std::string path = std::string(GetStartDirectory()) + "/" + NativeText(vm, 0);
   std::string resolved = platform::ResolvePath(path.c_str());
   // Files only: std::remove would take an empty folder too.
@@ -223,7 +223,7 @@ bool FitsBuffer(const ScriptFileLib::Buffer* buffer, int32_t size, int32_t count
   return true;
 }
 
-int NativeFread(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFread(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   FileStream* stream = Lib(holder)->Stream(HandleArg(vm, 0), "fread");
   ScriptFileLib::Buffer* buffer = Lib(holder)->GetBuffer(HandleArg(vm, 1), "fread");
   int32_t size = NativeInt(vm, 2), count = NativeInt(vm, 3);
@@ -234,7 +234,7 @@ int NativeFread(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* 
   return 0;
 }
 
-int NativeFwrite(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFwrite(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   FileStream* stream = Lib(holder)->Stream(HandleArg(vm, 0), "fwrite");
   ScriptFileLib::Buffer* buffer = Lib(holder)->GetBuffer(HandleArg(vm, 1), "fwrite");
   int32_t size = NativeInt(vm, 2), count = NativeInt(vm, 3);
@@ -245,14 +245,14 @@ int NativeFwrite(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*
   return 0;
 }
 
-int NativeFseek(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFseek(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   FileStream* stream = Lib(holder)->Stream(HandleArg(vm, 0), "fseek");
   result->SetInt(stream ? stream->Seek(NativeInt(vm, 1), NativeInt(vm, 2)) : -1);
   return 0;
 }
 
 // The text as it is, no line end added, at most 1023 characters.
-int NativeFwriteline(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFwriteline(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   if (FileStream* stream = Lib(holder)->Stream(HandleArg(vm, 0), "fwriteline")) {
     const char* text = NativeText(vm, 1);
     size_t n = std::strlen(text);
@@ -269,7 +269,7 @@ int NativeFwriteline(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptVa
 // The next line that is not a comment into the buffer, cut (with a log line)
 // to what the buffer holds. A bad handle reads as the end of the file, so a
 // script's reading loop ends.
-int NativeFreadline(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFreadline(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   FileStream* stream = Lib(holder)->Stream(HandleArg(vm, 0), "freadline");
   ScriptFileLib::Buffer* buffer = Lib(holder)->GetBuffer(HandleArg(vm, 1), "freadline");
   if (stream == nullptr || buffer == nullptr) {
@@ -291,12 +291,12 @@ int NativeFreadline(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptVal
   return 0;
 }
 
-int NativeCreateFileBuf(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeCreateFileBuf(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(static_cast<int32_t>(Lib(holder)->NewBuffer(NativeInt(vm, 0))));
   return 0;
 }
 
-int NativeDeleteFileBuf(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeDeleteFileBuf(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   uint32_t h = HandleArg(vm, 0);
   if (h != 0) Lib(holder)->DeleteBuffer(h);
   result->SetInt(0);
@@ -304,7 +304,7 @@ int NativeDeleteFileBuf(void* holder, ScriptVM* vm, int32_t, ScriptValue*, Scrip
 }
 
 // The bytes up to the first NUL; a buffer without one gives all its bytes.
-int NativeGetStringFromBuf(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeGetStringFromBuf(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   ScriptFileLib::Buffer* buffer = Lib(holder)->GetBuffer(HandleArg(vm, 0), "GetStringFromBuf");
   if (buffer == nullptr) {
     result->SetString("");
@@ -319,25 +319,25 @@ int NativeGetStringFromBuf(void* holder, ScriptVM* vm, int32_t, ScriptValue*, Sc
   return 0;
 }
 
-int NativeFileIteratorConstructor(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFileIteratorConstructor(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(static_cast<int32_t>(Lib(holder)->NewListing(NativeText(vm, 0))));
   return 0;
 }
 
-int NativeFileIteratorDestructor(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFileIteratorDestructor(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   uint32_t h = HandleArg(vm, 0);
   if (h != 0) Lib(holder)->DeleteListing(h);
   result->SetInt(0);
   return 0;
 }
 
-int NativeFileIteratorGetNumFile(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFileIteratorGetNumFile(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   FileList* list = Lib(holder)->Listing(HandleArg(vm, 0), "FileIterator_GetNumFile");
   result->SetInt(list ? list->Count() : 0);
   return 0;
 }
 
-int NativeFileIteratorGetFile(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFileIteratorGetFile(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   FileList* list = Lib(holder)->Listing(HandleArg(vm, 0), "FileIterator_GetFile");
   const char* name = nullptr;
   if (list != nullptr) {
@@ -377,7 +377,7 @@ static_assert(sizeof(kNatives) / sizeof(kNatives[0]) == 15, "fifteen file native
 }  // namespace
 
 void ScriptFileLib::Register(ScriptVM& vm) {
-  for (const NativeEntry& e : kNatives) vm.RegisterNative(this, e.name, e.callback);
+  for (const NativeEntry& e : kNatives) vm.Image().RegisterNative(this, e.name, e.callback);
 }
 
 void RegisterFileNatives(ScriptVM& vm, ScriptFileLib& lib) { lib.Register(vm); }

@@ -5,12 +5,12 @@
 // payload is an address), or as a text (the empty text for a null payload
 // or a value of another type; a text lent to a native that borrows its
 // texts is read where it lives). An index past the arguments reads an empty
-// value (ScriptVM::Arg logs it).
+// value (ScriptMachine::Arg logs it).
 #include <cstdint>
 
-#include "script/ScriptVM.h"
+#include "script/ScriptMachine.h"
 #include "script/ScriptValue.h"
 
-inline int32_t NativeInt(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberInt(); }
-inline float NativeFloat(ScriptVM* vm, int32_t i) { return vm->Arg(i)->NumberFloat(); }
-inline const char* NativeText(ScriptVM* vm, int32_t i) { return vm->Arg(i)->TextOrView(); }
+inline int32_t NativeInt(ScriptMachine& vm, int32_t i) { return vm.Arg(i)->NumberInt(); }
+inline float NativeFloat(ScriptMachine& vm, int32_t i) { return vm.Arg(i)->NumberFloat(); }
+inline const char* NativeText(ScriptMachine& vm, int32_t i) { return vm.Arg(i)->TextOrView(); }

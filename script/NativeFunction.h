@@ -5,12 +5,13 @@
 // program's native table is the operand of the native-call instruction.
 #include <cstdint>
 
-class ScriptVM;
+class MemoryBlock;
+class ScriptMachine;
 class ScriptValue;
 
-// Every native: (holder, image, argument count, arguments, result). The
-// returned int is not used by the virtual machine.
-using NativeCallback = int (*)(void* holder, ScriptVM* vm, int32_t argc, ScriptValue* args,
+// Every native: (holder, the machine running it, argument count, arguments,
+// result). The returned int is not used by the virtual machine.
+using NativeCallback = int (*)(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                                ScriptValue* result);
 
 // How a native takes its text arguments.
@@ -28,15 +29,14 @@ enum class NativeTexts : uint8_t {
 
 class NativeFunction {
 public:
-  // A zeroed, unnamed, unbound record allocated from the owner's block.
-  static NativeFunction* Create(ScriptVM* owner);
+  // A zeroed, unnamed, unbound record allocated from block (the image's).
+  static NativeFunction* Create(MemoryBlock* block);
   static void Destroy(NativeFunction* native);
 
   const char* Name() const { return name_ ? name_ : ""; }
-  // Own copy in the owner image's block.
+  // Own copy in the record's block.
   bool SetName(const char* name);
-  ScriptVM* Owner() const { return owner_; }
-  void SetOwner(ScriptVM* owner) { owner_ = owner; }
+  MemoryBlock* Block() const { return block_; }
   NativeCallback Callback() const { return callback_; }
   void* Holder() const { return holder_; }
   void Bind(void* holder, NativeCallback callback, NativeTexts texts = NativeTexts::kCopies) {
@@ -49,16 +49,16 @@ public:
   int32_t ArgCount() const { return argCount_; }
   void SetArgCount(int32_t n) { argCount_ = n; }
 
-  // Runs the callback. A record that no library bound logs once and leaves
-  // the result as it is; returns 0 then.
-  int Call(int32_t argc, ScriptValue* args, ScriptValue* result);
+  // Runs the callback on vm. A record that no library bound logs once and
+  // leaves the result as it is; returns 0 then.
+  int Call(ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 
 private:
   NativeFunction() = default;
   ~NativeFunction() = default;
 
   char* name_ = nullptr;
-  ScriptVM* owner_ = nullptr;
+  MemoryBlock* block_ = nullptr;
   NativeCallback callback_ = nullptr;
   void* holder_ = nullptr;
   int32_t argCount_ = 0;

@@ -29,12 +29,12 @@ Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCa
   block_ = new MemoryBlock(MEMBLOCK_MANAGED, kParserBlockSize, "Parser");
   program_ = new ScriptVM(block_, stackSlots);
   if (!forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str()) == 0) {
-    if (program_->Verify()) {
+    if (program_->Machine().Verify()) {
       origin_ = ORIGIN_LOADED;
     } else {
       // Code that cannot run is as good as no file; start from an empty
       // program so none of its globals survive into the compiled one.
-      Log("%s: %s, compiling %s\n", compiledPath_.c_str(), program_->RunState().Failure(),
+      Log("%s: %s, compiling %s\n", compiledPath_.c_str(), program_->Machine().RunState().Failure(),
           sourcePath_.c_str());
       delete program_;
       program_ = new ScriptVM(block_, stackSlots);
@@ -68,12 +68,12 @@ bool Parser::Compile() {
   report_.clear();
   saveFailed_ = false;
   codeNeeded_ = 0;
-  std::unique_ptr<ScriptVM> image(new ScriptVM(block_, codeCapacity_, globalCount_, program_->StackCount()));
+  std::unique_ptr<ScriptVM> image(new ScriptVM(block_, codeCapacity_, globalCount_, program_->Machine().StackCount()));
   {
     std::unique_ptr<ScriptCompiler> compiler(new ScriptCompiler(block_, image.get()));
     compiler->SetProgressBar(progress_);
     compiler->SetAssertions(assertions_ != 0);
-    compiler->SetStackSlots(program_->StackCount());
+    compiler->SetStackSlots(program_->Machine().StackCount());
     if (!compiler->Compile(sourcePath_.c_str())) {
       report_ = compiler->Report();
       codeNeeded_ = compiler->CodeNeeded();
@@ -89,8 +89,8 @@ bool Parser::Compile() {
     // it, and its file's bytes then take the code's own memory.
     ScriptBuilder& builder = *image->Builder();
     builder.LendEmittedCode();
-    if (!image->CheckCode())
-      return Refuse(sourcePath_ + ": the compiled program failed its code check: " + image->RunState().Failure());
+    if (!image->Machine().CheckCode())
+      return Refuse(sourcePath_ + ": the compiled program failed its code check: " + image->Machine().RunState().Failure());
     ChunkWriter container(nullptr);
     if (builder.SaveOverCode(container) != 0) return Refuse(cannotStore);
     if (!compiledPath_.empty()) WriteCompiled(container.GetBuffer(), container.GetSize());
@@ -128,26 +128,26 @@ std::string Parser::LoadAndCheck(const void* bytes, size_t size) {
   // runs. A machine that never held code has nothing to lose: the program
   // is checked in place, and a failure leaves a fresh machine again. One
   // that runs a program keeps it until a trial copy of the new one passes.
-  const bool fresh = program_->CodeCount() == 0;
+  const bool fresh = program_->Image().CodeCount() == 0;
   if (!fresh) {
-    ScriptVM trial(block_, program_->StackCount());
+    ScriptVM trial(block_, program_->Machine().StackCount());
     trial.SetLoadLimits(limits);
     if (trial.LoadFromMemory(bytes, size, label) != 0)
       return std::string(label) + ": the compiled program could not be loaded";
-    if (!trial.CheckCode())
-      return sourcePath_ + ": the compiled program failed its code check: " + trial.RunState().Failure();
+    if (!trial.Machine().CheckCode())
+      return sourcePath_ + ": the compiled program failed its code check: " + trial.Machine().RunState().Failure();
   }
   program_->SetLoadLimits(limits);
   if (program_->LoadFromMemory(bytes, size, label) != 0) {
     origin_ = ORIGIN_NONE;
     return std::string(label) + ": the compiled program could not be loaded";
   }
-  if (!program_->CheckCode()) {
+  if (!program_->Machine().CheckCode()) {
     origin_ = ORIGIN_NONE;
     const std::string failure =
-        sourcePath_ + ": the compiled program failed its code check: " + program_->RunState().Failure();
+        sourcePath_ + ": the compiled program failed its code check: " + program_->Machine().RunState().Failure();
     if (fresh) {
-      const uint32_t stackSlots = program_->StackCount();
+      const uint32_t stackSlots = program_->Machine().StackCount();
       delete program_;
       program_ = new ScriptVM(block_, stackSlots);
     }
@@ -175,7 +175,7 @@ bool Parser::Refuse(const std::string& report) {
 }
 
 void Parser::RegisterNative(void* holder, const char* name, NativeCallback callback) {
-  if (program_ != nullptr) program_->RegisterNative(holder, name, callback);
+  if (program_ != nullptr) program_->Image().RegisterNative(holder, name, callback);
 }
 
 int Parser::Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result) {

@@ -13,7 +13,7 @@
 #include "script/ScriptTables.h"
 #include "script/StringPool.h"
 
-ScriptImage::ScriptImage(MemoryBlock* block, ScriptVM* owner) : block_(block), owner_(owner) {}
+ScriptImage::ScriptImage(MemoryBlock* block) : block_(block) {}
 
 ScriptImage::~ScriptImage() {
   if (pool_ != nullptr) {
@@ -140,7 +140,6 @@ int32_t ScriptImage::AddNative(NativeFunction* record) {
     return -1;
   }
   NativeFunction::Destroy(natives_[nativeCount_]);
-  record->SetOwner(owner_);
   natives_[nativeCount_] = record;
   return static_cast<int32_t>(nativeCount_++);
 }

@@ -20,21 +20,18 @@
 
 class MemoryBlock;
 class ScriptModule;
-class ScriptVM;
 class StringPool;
 struct ScriptSymbol;
 
 class ScriptImage {
 public:
-  // An empty image whose tables come from block. owner is the program the
-  // natives' callbacks receive.
-  ScriptImage(MemoryBlock* block, ScriptVM* owner);
+  // An empty image whose tables come from block.
+  explicit ScriptImage(MemoryBlock* block);
   ~ScriptImage();
   ScriptImage(const ScriptImage&) = delete;
   ScriptImage& operator=(const ScriptImage&) = delete;
 
   MemoryBlock* Block() const { return block_; }
-  ScriptVM* Owner() const { return owner_; }
 
   // --- globals ---
   // Global i; null for an index outside the table.
@@ -98,7 +95,7 @@ public:
   void AddExport(ScriptSymbol* symbol);
 
   // --- natives ---
-  // Appends a record created for this image's owner (NativeFunction::Create);
+  // Appends a record created from this image's block (NativeFunction::Create);
   // the image owns it. Returns its index, -1 when it cannot.
   int32_t AddNative(NativeFunction* record);
   // Index of the first record named name (exact), -1 when none.
@@ -124,7 +121,6 @@ private:
   void DestroyNatives();
 
   MemoryBlock* block_ = nullptr;
-  ScriptVM* owner_ = nullptr;
   ScriptInstruction* code_ = nullptr;
   uint32_t codeCount_ = 0;
   CodeStorage codeStorage_ = CodeStorage::kNone;

@@ -287,7 +287,7 @@ int ScriptImageCodec::LoadFrom(ScriptImage& live, const ScriptLoadLimits& limits
   if (label == nullptr) label = "";
   // Loading works on whole tables.
   live.BuildGlobals(live.globalCount_);
-  ScriptImage staged(live.Block(), live.Owner());
+  ScriptImage staged(live.Block());
   Found found;
 
   if (reader.EnterChunk() && reader.GetChunkId() != kChunkRoot)
@@ -546,7 +546,7 @@ bool ScriptImageCodec::ReadNatives(ScriptImage& staged, const ScriptLoadLimits& 
       reader.Fail("chunk %u where native %u should be", reader.GetChunkId(), i);
     NativeFunction* native = nullptr;
     if (!reader.Failed()) {
-      native = NativeFunction::Create(staged.owner_);
+      native = NativeFunction::Create(staged.block_);
       if (native == nullptr || !native->SetName(reader.GetChunkName()) || staged.AddNative(native) < 0) {
         NativeFunction::Destroy(native);
         native = nullptr;

@@ -14,9 +14,9 @@
 #include "script/ScriptDebugger.h"
 #include "script/ScriptExecKinds.h"
 #include "script/ScriptInterpreter.h"
+#include "script/ScriptMachine.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptStop.h"
-#include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "script/StringPool.h"
 
@@ -151,7 +151,7 @@ bool Concat(ScriptValue* below, const char* b, size_t* length) {
 }
 
 // The dispatch loop. With table set it only hands out its handler table.
-int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
+int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, uint32_t mark,
             const void* const** table) {
   static const void* const kHandlers[] = {
 #define SCRIPT_EXEC_LABEL(name) &&L_##name,
@@ -164,8 +164,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
     return kDone;
   }
 
-  ScriptMachine* const machine = &vm->Machine();
-  const ScriptImage& image = vm->Image();
+  const ScriptImage& image = machine->Image();
   ScriptValue* const S = machine->Stack();
   ScriptValue* const stackEnd = S + machine->StackCount();
   ScriptValue* const G = image.GlobalCount() != 0 ? image.Global(0) : nullptr;
@@ -208,7 +207,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 #define FAULT(...)                            \
   do {                                        \
     SYNC();                                   \
-    ScriptReportFault(*vm, *rs, PC_NOW, __VA_ARGS__); \
+    ScriptReportFault(*machine, *rs, PC_NOW, __VA_ARGS__); \
     return kFaulted;                          \
   } while (0)
 // A stop asked from outside (ScriptStop.h) is looked for before every jump
@@ -387,7 +386,7 @@ int Execute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark,
 
 stop_asked:
   SYNC();
-  ScriptReportStop(*vm, *rs, PC_NOW);
+  ScriptReportStop(*machine, *rs, PC_NOW);
   return kFaulted;
 L_Bad: {
   const ScriptFunctionInfo* f = rs->FunctionAt(PC_NOW);
@@ -584,7 +583,7 @@ L_CallNative: {
   machine->SetBp(static_cast<uint32_t>(args - S));
   int32_t outerArgc = rs->nativeArgc;
   rs->nativeArgc = static_cast<int32_t>(argc);
-  callback(native->Holder(), vm, static_cast<int32_t>(argc), args, &temp);
+  callback(native->Holder(), *machine, static_cast<int32_t>(argc), args, &temp);
   rs->nativeArgc = outerArgc;
   machine->SetBp(static_cast<uint32_t>(bp - S));
   if (rs->faulted) {
@@ -974,7 +973,7 @@ L_StepOff:
   DISPATCH();
 L_Print: {
   ScriptValue* popped = sp - 1;
-  const ScriptValue* shown = ScriptResolvePrinted(*vm, popped, popped, bp);
+  const ScriptValue* shown = ScriptResolvePrinted(*machine, popped, popped, bp);
   if (shown == nullptr) FAULT("print of a reference to no variable");
   ScriptPrintValue(*shown);
   (--sp)->Clear();
@@ -1575,6 +1574,6 @@ void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count) {
   }
 }
 
-int ScriptExecute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark) {
-  return Execute(vm, rs, start, mark, nullptr);
+int ScriptExecute(ScriptMachine* machine, ScriptRunState* rs, uint32_t start, uint32_t mark) {
+  return Execute(machine, rs, start, mark, nullptr);
 }

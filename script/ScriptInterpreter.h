@@ -5,7 +5,7 @@
 
 #include "script/ScriptRunState.h"
 
-class ScriptVM;
+class ScriptMachine;
 
 // Longest text a join builds; longer ones are cut.
 constexpr size_t kScriptMaxConcat = 2047;
@@ -15,7 +15,7 @@ constexpr size_t kScriptMaxConcat = 2047;
 // fault was reported. The call's frame and links are on the stack already.
 constexpr int kScriptExecDone = 0;
 constexpr int kScriptExecFaulted = 1;
-int ScriptExecute(ScriptVM* vm, ScriptRunState* rs, uint32_t start, uint32_t mark);
+int ScriptExecute(ScriptMachine* machine, ScriptRunState* rs, uint32_t start, uint32_t mark);
 
 // Replaces the kind numbers the checker left in the decoded entries by the
 // addresses of the interpreter's handlers.
@@ -32,19 +32,19 @@ void ScriptFuseFunction(const ScriptInstruction* code, const ScriptFunctionInfo&
 // The interpreter's reports (ScriptRunReports.cpp).
 // Names the function that holds pc: its entry name when a module exports
 // it, else its address.
-void ScriptDescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size);
+void ScriptDescribePosition(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size);
 // Logs a run-time fault at pc with the cause format gives.
-void ScriptReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...)
+void ScriptReportFault(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 // Takes the stop asked from outside (ScriptStop.h) and logs its reason and
 // pc, where the script stopped.
-void ScriptReportStop(ScriptVM& vm, ScriptRunState& rs, uint32_t pc);
+void ScriptReportStop(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc);
 // The value a reference names for OpPrint, or null when it names no slot
 // (the live stack ends at sp, the value's own slot, already popped).
-ScriptValue* ScriptResolvePrinted(ScriptVM& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp);
+ScriptValue* ScriptResolvePrinted(ScriptMachine& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp);
 // Notes that the join at pc cut a text of length characters.
 void ScriptNoteTextCut(ScriptRunState& rs, uint32_t pc, size_t length);
 // Logs the cut joins noted since the outermost call began, and forgets them.
-void ScriptReportTextCuts(ScriptVM& vm, ScriptRunState& rs);
+void ScriptReportTextCuts(ScriptMachine& vm, ScriptRunState& rs);
 // What OpPrint shows of a value.
 void ScriptPrintValue(const ScriptValue& v);

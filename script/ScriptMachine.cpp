@@ -19,8 +19,8 @@ constexpr int32_t kMaxNesting = 200;
 
 }  // namespace
 
-ScriptMachine::ScriptMachine(ScriptImage& image, ScriptVM* owner, uint32_t stackSlots)
-    : image_(image), owner_(owner), stackCount_(stackSlots), run_(image.Block()) {}
+ScriptMachine::ScriptMachine(ScriptImage& image, uint32_t stackSlots)
+    : image_(image), stackCount_(stackSlots), run_(image.Block()) {}
 
 ScriptMachine::~ScriptMachine() {
   DeleteScriptValues(image_.Block(), stack_, stackCount_);
@@ -62,9 +62,9 @@ void ScriptMachine::SetGlobal(const ScriptSymbol* symbol, const ScriptValue& val
   slot->Assign(value);
 }
 
-bool ScriptMachine::Verify() { return run_.Prepare(*owner_) && run_.AllFunctionsPass(); }
+bool ScriptMachine::Verify() { return run_.Prepare(*this) && run_.AllFunctionsPass(); }
 
-bool ScriptMachine::CheckCode() { return run_.CheckOnly(*owner_); }
+bool ScriptMachine::CheckCode() { return run_.CheckOnly(*this); }
 
 int ScriptMachine::Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result) {
   if (name == nullptr) name = "";
@@ -126,9 +126,9 @@ int ScriptMachine::Run(uint32_t start, int32_t argc, const ScriptValue* args, Sc
   }
   // The interpreter reads the global table whole.
   image_.BuildGlobals(image_.GlobalCount());
-  rs.Prepare(*owner_);
+  rs.Prepare(*this);
   if (rs.nesting >= kMaxNesting) {
-    ScriptReportFault(*owner_, rs, pc_, "stack overflow (%d script calls nested through natives)",
+    ScriptReportFault(*this, rs, pc_, "stack overflow (%d script calls nested through natives)",
                 rs.nesting);
     return refuse();
   }
@@ -138,18 +138,18 @@ int ScriptMachine::Run(uint32_t start, int32_t argc, const ScriptValue* args, Sc
     return refuse();
   }
   if (f->broken) {
-    ScriptReportFault(*owner_, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
+    ScriptReportFault(*this, rs, start, "the function failed the code check (%s)", rs.Reason(*f));
     return refuse();
   }
   if (argc < 0 || static_cast<uint32_t>(argc) != f->argc || (argc > 0 && args == nullptr)) {
-    ScriptReportFault(*owner_, rs, start, "call with %d arguments of a function that takes %u", argc,
+    ScriptReportFault(*this, rs, start, "call with %d arguments of a function that takes %u", argc,
                 f->argc);
     return refuse();
   }
   // The first run makes the stack; without it there is no room at all.
   (void)Stack();
   if (sp_ > stackCount_ || static_cast<uint32_t>(argc) + 2 > stackCount_ - sp_) {
-    ScriptReportFault(*owner_, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
+    ScriptReportFault(*this, rs, start, "stack overflow (no room for the call's %d arguments)", argc);
     return refuse();
   }
   uint32_t entrySp = sp_, entryBp = bp_, mark = pc_;
@@ -163,10 +163,10 @@ int ScriptMachine::Run(uint32_t start, int32_t argc, const ScriptValue* args, Sc
   pc_ = start;
   ++rs.nesting;
   script_stop::RunBegins();
-  int status = ScriptExecute(owner_, &rs, start, mark);
+  int status = ScriptExecute(this, &rs, start, mark);
   script_stop::RunEnds();
   --rs.nesting;
-  if (rs.nesting == 0 && !rs.textCuts.empty()) ScriptReportTextCuts(*owner_, rs);
+  if (rs.nesting == 0 && !rs.textCuts.empty()) ScriptReportTextCuts(*this, rs);
   if (status == kScriptExecDone) {
     ScriptValue* top = &stack_[--sp_];
     if (result != nullptr) result->Assign(*top);

@@ -14,17 +14,19 @@
 #include "script/ScriptValue.h"
 
 class ScriptDebugger;
-class ScriptVM;
 struct ScriptSymbol;
 
 class ScriptMachine {
 public:
   // A machine for image with stackSlots stack values, made on first use.
-  // owner is the program natives and reports receive.
-  ScriptMachine(ScriptImage& image, ScriptVM* owner, uint32_t stackSlots);
+  ScriptMachine(ScriptImage& image, uint32_t stackSlots);
   ~ScriptMachine();
   ScriptMachine(const ScriptMachine&) = delete;
   ScriptMachine& operator=(const ScriptMachine&) = delete;
+
+  // The image it runs: its tables for the natives to read.
+  ScriptImage& Image() { return image_; }
+  const ScriptImage& Image() const { return image_; }
 
   // --- stack and registers ---
   // The stack's values are made on first use: a program that is only
@@ -98,7 +100,6 @@ private:
   ScriptValue* MakeStack() const;
 
   ScriptImage& image_;
-  ScriptVM* owner_;
   mutable ScriptValue* stack_ = nullptr;
   mutable uint32_t stackCount_ = 0;
   uint32_t pc_ = 0;

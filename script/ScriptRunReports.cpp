@@ -10,9 +10,9 @@
 #include "script/ModuleEntry.h"
 #include "script/ScriptDebugger.h"
 #include "script/ScriptInterpreter.h"
+#include "script/ScriptMachine.h"
 #include "script/ScriptModule.h"
 #include "script/ScriptStop.h"
-#include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 
 namespace {
@@ -33,14 +33,14 @@ void DescribeSourceLine(ScriptRunState& rs, char* out, size_t size) {
 
 // Names the function that holds pc for a fault report: its entry name when
 // a module exports it, else its address.
-void ScriptDescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size) {
+void ScriptDescribePosition(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size) {
   const ScriptFunctionInfo* f = rs.FunctionAt(pc);
   if (f == nullptr) {
     std::snprintf(out, size, "at instruction %u", pc);
     return;
   }
-  for (uint32_t m = 0; m < vm.ModuleCount(); ++m) {
-    ScriptModule* module = vm.GetModule(m);
+  for (uint32_t m = 0; m < vm.Image().ModuleCount(); ++m) {
+    ScriptModule* module = vm.Image().GetModule(m);
     if (module == nullptr) continue;
     for (uint32_t e = 0; e < module->EntryCount(); ++e) {
       ModuleEntry* entry = module->Entry(e);
@@ -57,7 +57,7 @@ void ScriptDescribePosition(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, char*
   std::snprintf(out, size, "at instruction %u in the function at %u", pc, f->entry);
 }
 
-void ScriptReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...) {
+void ScriptReportFault(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...) {
   char cause[512];
   va_list args;
   va_start(args, format);
@@ -70,7 +70,7 @@ void ScriptReportFault(ScriptVM& vm, ScriptRunState& rs, uint32_t pc, const char
   ScriptVMError(0, "Script run-time error: %s, %s%s\n", cause, where, source);
 }
 
-void ScriptReportStop(ScriptVM& vm, ScriptRunState& rs, uint32_t pc) {
+void ScriptReportStop(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc) {
   const int reason = script_stop::Take();
   char where[256];
   ScriptDescribePosition(vm, rs, pc, where, sizeof where);
@@ -84,13 +84,13 @@ void ScriptReportStop(ScriptVM& vm, ScriptRunState& rs, uint32_t pc) {
 
 // The value a reference names for OpPrint, or null when it names no slot
 // (the live stack ends at sp, the value's own slot, already popped).
-ScriptValue* ScriptResolvePrinted(ScriptVM& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp) {
+ScriptValue* ScriptResolvePrinted(ScriptMachine& vm, ScriptValue* value, ScriptValue* sp, ScriptValue* bp) {
   if (value->Type() != SVT_REFERENCE) return value;
   ScriptValue* S = vm.Stack();
   int64_t index = static_cast<int32_t>(value->Word());
   switch (value->Mode()) {
     case REF_GLOBAL:
-      return vm.Global(value->Word());
+      return vm.Image().Global(value->Word());
     case REF_FRAME:
       index += bp - S;
       break;
@@ -116,7 +116,7 @@ void ScriptNoteTextCut(ScriptRunState& rs, uint32_t pc, size_t length) {
   if (rs.textCuts.size() < kMaxNotedCuts) rs.textCuts.push_back({pc, 1, length, length});
 }
 
-void ScriptReportTextCuts(ScriptVM& vm, ScriptRunState& rs) {
+void ScriptReportTextCuts(ScriptMachine& vm, ScriptRunState& rs) {
   for (const ScriptTextCut& cut : rs.textCuts) {
     char where[256];
     ScriptDescribePosition(vm, rs, cut.pc, where, sizeof where);

@@ -22,7 +22,7 @@
 
 class MemoryBlock;
 class ScriptDebugger;
-class ScriptVM;
+class ScriptMachine;
 
 struct ScriptDecodedOp {
   const void* handler;  // dispatch target; a kind number until linked
@@ -72,12 +72,12 @@ public:
   // Checks and decodes the image's code unless that was done for the code it
   // holds now. Functions that fail the check are marked (they fault when
   // called); the rest can run. Returns true.
-  bool Prepare(ScriptVM& vm);
+  bool Prepare(ScriptMachine& vm);
   // The same check without keeping the decoded code (a program that is
   // checked and then only written out never runs): true when every
   // function passed, else Failure() names the first that did not. The next
   // Prepare checks again.
-  bool CheckOnly(ScriptVM& vm);
+  bool CheckOnly(ScriptMachine& vm);
   // Whether every function passed the check; otherwise Failure() names the
   // first that did not and why.
   bool AllFunctionsPass() const { return failure_[0] == '\0'; }
@@ -98,7 +98,7 @@ public:
   ScriptDebugger* ExistingDebugger() const { return debugger_; }
 
   // --- run-time bookkeeping of the interpreter ---
-  int32_t nesting = 0;      // ScriptVM::Run calls in progress
+  int32_t nesting = 0;      // ScriptMachine::Run calls in progress
   bool faulted = false;     // a fault abandons every nested call up to the host
   int32_t nativeArgc = -1;  // argument count of the running native
   ScriptValue scratch;      // what Arg gives for an index outside the arguments

@@ -4,10 +4,10 @@
 #include "core/Log.h"
 
 ScriptVM::ScriptVM(MemoryBlock* block, uint32_t stackSlots)
-    : image_(block, this), machine_(image_, this, stackSlots) {}
+    : image_(block), machine_(image_, stackSlots) {}
 
 ScriptVM::ScriptVM(MemoryBlock* block, uint32_t codeCapacity, uint32_t globalCapacity, uint32_t stackSlots)
-    : image_(block, this), machine_(image_, this, stackSlots) {
+    : image_(block), machine_(image_, stackSlots) {
   builder_.emplace(image_, codeCapacity, globalCapacity);
 }
 

@@ -9,8 +9,9 @@
 // through Builder(), FixUp resolves it, Save writes what was filled) or run
 // time (Load fills the image from a compiled file, Run and Call run it). The
 // program owns loading, saving and calling; emission is the builder's alone.
-// The natives a library binds receive this object and reach the machine
-// through it.
+// Its tables are read through Image(), its stack and run state through
+// Machine(); the natives a library binds receive the machine, and a library
+// registers them with the image.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,8 +26,6 @@
 #include "script/ScriptValue.h"
 
 class MemoryBlock;
-class ScriptModule;
-class StringPool;
 
 class ScriptVM {
 public:
@@ -45,37 +44,10 @@ public:
   ScriptImage& Image() { return image_; }
   const ScriptImage& Image() const { return image_; }
   ScriptMachine& Machine() { return machine_; }
+  const ScriptMachine& Machine() const { return machine_; }
   // The builder; null at run time.
   ScriptBuilder* Builder() { return builder_ ? &*builder_ : nullptr; }
-
-  MemoryBlock* GetBlock() const { return image_.Block(); }
-
-  // --- globals (ScriptImage) ---
-  ScriptValue* Global(uint32_t i) const { return image_.Global(i); }
-  uint32_t GlobalCount() const { return image_.GlobalCount(); }
-
-  // --- stack and registers (ScriptMachine) ---
-  uint32_t StackCount() const { return machine_.StackCount(); }
-  ScriptValue* Stack() const { return machine_.Stack(); }
-  // Compile time: where the next instruction goes (the builder's); run
-  // time: the machine's PC.
-  uint32_t Pc() const { return builder_ ? builder_->Pc() : machine_.Pc(); }
-
-  // --- code (ScriptImage) ---
-  // Compile time: the capacity; run time: the instructions loaded.
-  uint32_t CodeCount() const { return image_.CodeCount(); }
-  ScriptInstruction* Code() const { return image_.Code(); }
-
-  // --- files, strings, modules, natives (ScriptImage) ---
-  StringPool* Strings() const { return image_.Strings(); }
-  ScriptModule* GetModule(uint32_t i) const { return image_.GetModule(i); }
-  uint32_t ModuleCount() const { return image_.ModuleCount(); }
-  NativeFunction* Native(uint32_t i) const { return image_.Native(i); }
-  uint32_t NativeCount() const { return image_.NativeCount(); }
-  void RegisterNative(void* holder, const char* name, NativeCallback callback,
-                      NativeTexts texts = NativeTexts::kCopies) {
-    image_.RegisterNative(holder, name, callback, texts);
-  }
+  const ScriptBuilder* Builder() const { return builder_ ? &*builder_ : nullptr; }
 
   // --- compiled file (ScriptImageCodec) ---
   // Reads a compiled file into the image (ScriptImageCodec::Load) under the
@@ -95,20 +67,13 @@ public:
   }
   int SaveToMemory(void** out, size_t* size, bool compress, MemoryBlock* workBlock);
 
-  // --- interpreter (ScriptMachine) ---
+  // --- calls (ScriptMachine) ---
   int Run(uint32_t start, int32_t argc, const ScriptValue* args, ScriptValue* result) {
     return machine_.Run(start, argc, args, result);
   }
   int Call(const char* name, int32_t argc, const ScriptValue* args, ScriptValue* result) {
     return machine_.Call(name, argc, args, result);
   }
-  ScriptValue* Arg(int32_t i) { return machine_.Arg(i); }
-  ScriptValue* ResolveReference(const ScriptValue* ref, uint32_t count) {
-    return machine_.ResolveReference(ref, count);
-  }
-  bool Verify() { return machine_.Verify(); }
-  bool CheckCode() { return machine_.CheckCode(); }
-  ScriptRunState& RunState() { return machine_.RunState(); }
 
   const ScriptLoadLimits& LoadLimits() const { return limits_; }
   void SetLoadLimits(const ScriptLoadLimits& limits) { limits_ = limits; }

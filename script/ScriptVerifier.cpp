@@ -8,9 +8,9 @@
 #include "script/ScriptDebugger.h"
 #include "script/ScriptExecKinds.h"
 #include "script/ScriptInterpreter.h"
+#include "script/ScriptMachine.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptRunState.h"
-#include "script/ScriptVM.h"
 #include "script/StringPool.h"
 
 namespace {
@@ -57,7 +57,7 @@ bool OperandKindOk(const ScriptValue& v) {
 
 class ScriptVerifier {
 public:
-  ScriptVerifier(ScriptVM& vm, ScriptRunState& rs) : vm_(vm), rs_(rs) {}
+  ScriptVerifier(ScriptMachine& vm, ScriptRunState& rs) : vm_(vm), rs_(rs) {}
 
   // Checks and decodes every function into the run state's decoded code.
   void Run();
@@ -94,7 +94,7 @@ private:
   ScriptDecodedOp& Op(uint32_t pc) { return ops_[pc - opsBase_]; }
   int32_t& Depth(uint32_t pc) { return depth_[pc - base_]; }
 
-  ScriptVM& vm_;
+  ScriptMachine& vm_;
   ScriptRunState& rs_;
   const ScriptInstruction* code_ = nullptr;
   uint32_t count_ = 0;
@@ -126,7 +126,7 @@ bool ScriptVerifier::Fail(uint32_t pc, const char* format, ...) {
 }
 
 bool ScriptVerifier::StringOk(uint32_t pc, uint32_t index) {
-  StringPool* pool = vm_.Strings();
+  StringPool* pool = vm_.Image().Strings();
   if (pool == nullptr || index >= pool->Count())
     return Fail(pc, "string %u is not in the string pool", index);
   return true;
@@ -140,8 +140,8 @@ bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const S
   int32_t index = SignedWord(ref);
   switch (ref.Mode()) {
     case REF_GLOBAL:
-      if (ref.Word() >= vm_.GlobalCount())
-        return Fail(pc, "global %u does not exist (%u globals)", ref.Word(), vm_.GlobalCount());
+      if (ref.Word() >= vm_.Image().GlobalCount())
+        return Fail(pc, "global %u does not exist (%u globals)", ref.Word(), vm_.Image().GlobalCount());
       return true;
     case REF_FRAME:
       if (index < 0 || static_cast<uint32_t>(index) >= f.frameSize)
@@ -222,8 +222,8 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
 }
 
 void ScriptVerifier::Begin() {
-  code_ = vm_.Code();
-  count_ = code_ != nullptr ? vm_.CodeCount() : 0;
+  code_ = vm_.Image().Code();
+  count_ = code_ != nullptr ? vm_.Image().CodeCount() : 0;
   rs_.reasons_.clear();
 }
 
@@ -400,8 +400,8 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
       }
       case OpEnter: return Fail(pc, "function entry inside a function");
       case OpCallNative:
-        if (v.Word() >= vm_.NativeCount())
-          return Fail(pc, "native %u is not declared (%u natives)", v.Word(), vm_.NativeCount());
+        if (v.Word() >= vm_.Image().NativeCount())
+          return Fail(pc, "native %u is not declared (%u natives)", v.Word(), vm_.Image().NativeCount());
         pops = v.Count();
         pushes = 1;
         Set(pc, EK_CallNative, v.Word(), v.Count());
@@ -776,7 +776,7 @@ ScriptDebugger* ScriptRunState::Debugger() {
   return debugger_;
 }
 
-bool ScriptRunState::CheckOnly(ScriptVM& vm) {
+bool ScriptRunState::CheckOnly(ScriptMachine& vm) {
   checked_ = false;
   failure_[0] = '\0';
   ScriptVerifier verifier(vm, *this);
@@ -784,17 +784,18 @@ bool ScriptRunState::CheckOnly(ScriptVM& vm) {
   return failure_[0] == '\0';
 }
 
-bool ScriptRunState::Prepare(ScriptVM& vm) {
-  uint32_t strings = vm.Strings() != nullptr ? vm.Strings()->Count() : 0;
-  if (checked_ && codeSeen_ == vm.Code() && codeCountSeen_ == vm.CodeCount() &&
-      globalCountSeen_ == vm.GlobalCount() && nativeCountSeen_ == vm.NativeCount() &&
+bool ScriptRunState::Prepare(ScriptMachine& vm) {
+  const ScriptImage& image = vm.Image();
+  uint32_t strings = image.Strings() != nullptr ? image.Strings()->Count() : 0;
+  if (checked_ && codeSeen_ == image.Code() && codeCountSeen_ == image.CodeCount() &&
+      globalCountSeen_ == image.GlobalCount() && nativeCountSeen_ == image.NativeCount() &&
       stringCountSeen_ == strings)
     return true;
   checked_ = true;
-  codeSeen_ = vm.Code();
-  codeCountSeen_ = vm.CodeCount();
-  globalCountSeen_ = vm.GlobalCount();
-  nativeCountSeen_ = vm.NativeCount();
+  codeSeen_ = image.Code();
+  codeCountSeen_ = image.CodeCount();
+  globalCountSeen_ = image.GlobalCount();
+  nativeCountSeen_ = image.NativeCount();
   stringCountSeen_ = strings;
   failure_[0] = '\0';
   ScriptVerifier verifier(vm, *this);

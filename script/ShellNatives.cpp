@@ -14,7 +14,7 @@ Schell* Shell(void* holder) { return static_cast<Schell*>(holder); }
 
 // The text with the first occurrence of search replaced, cut to 1023
 // characters; an empty or absent search leaves the text as it is.
-int NativeStringReplace(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeStringReplace(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   std::string text = NativeText(vm, 0);
   const char* search = NativeText(vm, 1);
   const char* replacement = NativeText(vm, 2);
@@ -25,14 +25,14 @@ int NativeStringReplace(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*
   return 0;
 }
 
-int NativeSetEnvironmentVariable(void* holder, ScriptVM* vm, int32_t, ScriptValue*,
+int NativeSetEnvironmentVariable(void* holder, ScriptMachine& vm, int32_t, ScriptValue*,
                                  ScriptValue* result) {
   Shell(holder)->SetVariable(NativeText(vm, 0), NativeText(vm, 1));
   result->SetInt(0);
   return 0;
 }
 
-int NativeDeleteEnvironmentVariable(void* holder, ScriptVM* vm, int32_t, ScriptValue*,
+int NativeDeleteEnvironmentVariable(void* holder, ScriptMachine& vm, int32_t, ScriptValue*,
                                     ScriptValue* result) {
   Shell(holder)->DeleteVariable(NativeText(vm, 0));
   result->SetInt(0);
@@ -41,7 +41,7 @@ int NativeDeleteEnvironmentVariable(void* holder, ScriptVM* vm, int32_t, ScriptV
 
 // Expands with an output of size bytes, never more than 2048; a size below 1
 // gives the empty text.
-int NativeEvalFormatedString(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeEvalFormatedString(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   int32_t size = NativeInt(vm, 1);
   if (size > kEvalFormatedMax) size = kEvalFormatedMax;
   char output[kEvalFormatedMax];
@@ -54,8 +54,8 @@ int NativeEvalFormatedString(void* holder, ScriptVM* vm, int32_t, ScriptValue*, 
 }  // namespace
 
 void RegisterShellNatives(ScriptVM& vm, Schell& shell) {
-  vm.RegisterNative(&shell, "StringReplace", NativeStringReplace);
-  vm.RegisterNative(&shell, "SetEnvironmentVariable", NativeSetEnvironmentVariable);
-  vm.RegisterNative(&shell, "DeleteEnvironmentVariable", NativeDeleteEnvironmentVariable);
-  vm.RegisterNative(&shell, "EvalFormatedString", NativeEvalFormatedString);
+  vm.Image().RegisterNative(&shell, "StringReplace", NativeStringReplace);
+  vm.Image().RegisterNative(&shell, "SetEnvironmentVariable", NativeSetEnvironmentVariable);
+  vm.Image().RegisterNative(&shell, "DeleteEnvironmentVariable", NativeDeleteEnvironmentVariable);
+  vm.Image().RegisterNative(&shell, "EvalFormatedString", NativeEvalFormatedString);
 }

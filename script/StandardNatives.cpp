@@ -33,7 +33,7 @@ ScriptStdLib* Lib(void* holder) { return static_cast<ScriptStdLib*>(holder); }
 
 // --- engine queries ---
 
-int NativeCompileScript(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeCompileScript(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   Lib(holder)->RequestCompile();
   result->SetInt(0);
   return 0;
@@ -41,27 +41,27 @@ int NativeCompileScript(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptVa
 
 // "isdebug", "isAIdebug", "isLoopTest" and "randomizetimer": the delivered
 // build answers 0 and does nothing else.
-int NativeZero(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeZero(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(0);
   return 0;
 }
 
-int NativeGetBuildDate(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeGetBuildDate(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetString("May 26 2003");
   return 0;
 }
 
-int NativeCheckObjectType(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeCheckObjectType(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(1);
   return 0;
 }
 
 // A dynamic object is a record the machine allocated whose values include a
 // type name; the first one among its first 128 values names its type.
-int NativeGetObjectType(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
-  const ScriptValue* object = static_cast<const ScriptValue*>(vm->Arg(0)->VmObject());
+int NativeGetObjectType(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
+  const ScriptValue* object = static_cast<const ScriptValue*>(vm.Arg(0)->VmObject());
   if (object == nullptr) return 0;  // no object: the result stays empty
-  if (!vm->RunState().arrays.IsLive(object)) {
+  if (!vm.RunState().arrays.IsLive(object)) {
     Log("GetObjectType: the argument is not a live object record\n");
     return 0;
   }
@@ -79,23 +79,23 @@ int NativeGetObjectType(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*
 
 // --- texts ---
 
-int NativePrint(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int NativePrint(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Log("%s", NativeText(vm, 0));
   return 0;
 }
 
-int NativePrintln(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+int NativePrintln(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
   Log("%s\n", NativeText(vm, 0));
   return 0;
 }
 
-int NativeStrlen(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeStrlen(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   size_t n = std::strlen(NativeText(vm, 0));
   result->SetInt(n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n));
   return 0;
 }
 
-int NativeStrcmp(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeStrcmp(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   int c = std::strcmp(NativeText(vm, 0), NativeText(vm, 1));  // compares unsigned bytes
   result->SetInt(c < 0 ? -1 : (c > 0 ? 1 : 0));
   return 0;
@@ -118,13 +118,13 @@ bool HasToken(const char* text, const char* word, const char* delimiters) {
   return false;
 }
 
-int NativeStrfind(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeStrfind(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(HasToken(NativeText(vm, 0), NativeText(vm, 1), NativeText(vm, 2)) ? 1 : 0);
   return 0;
 }
 
 // Upper and lower case as the "C" locale has them: ASCII letters only.
-int NativeStrupr(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeStrupr(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   std::string s = NativeText(vm, 0);
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -132,7 +132,7 @@ int NativeStrupr(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result
   return 0;
 }
 
-int NativeStrlwr(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeStrlwr(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   std::string s = NativeText(vm, 0);
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -142,7 +142,7 @@ int NativeStrlwr(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result
 
 // At most n bytes of s from byte p; all of s when p (as unsigned) lies past
 // its end. n is limited to 32,767 and a negative n copies nothing.
-int NativeStrncpy(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeStrncpy(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   const char* s = NativeText(vm, 0);
   uint32_t position = static_cast<uint32_t>(NativeInt(vm, 1));
   int32_t n = NativeInt(vm, 2);
@@ -165,7 +165,7 @@ int NativeStrncpy(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* resul
   return 0;
 }
 
-int NativeStrcat(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeStrcat(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   const char* a = NativeText(vm, 0);
   const char* b = NativeText(vm, 1);
   size_t lengthA = std::strlen(a), lengthB = std::strlen(b);
@@ -183,20 +183,20 @@ int NativeStrcat(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result
 }
 
 // "ctoi" and "itoc": the same int back.
-int NativeSameInt(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeSameInt(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(NativeInt(vm, 0));
   return 0;
 }
 
 // The decimal digits as "%d" writes them, without the format machinery.
-int NativeItoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeItoa(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   char text[16];
   *std::to_chars(text, text + sizeof text - 1, NativeInt(vm, 0)).ptr = '\0';
   result->SetString(text);
   return 0;
 }
 
-int NativeItohex8(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeItohex8(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   char text[4];
   std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(NativeInt(vm, 0)) & 0xFFu);
   result->SetString(text);
@@ -205,7 +205,7 @@ int NativeItohex8(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* resul
 
 // atoi as the original runtime has it: leading blanks, a sign, digits; 0
 // when there are none; values beyond the int range saturate.
-int NativeAtoi(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeAtoi(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   errno = 0;
   long long v = std::strtoll(NativeText(vm, 0), nullptr, 10);
   if (v > INT32_MAX) v = INT32_MAX;
@@ -214,7 +214,7 @@ int NativeAtoi(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) 
   return 0;
 }
 
-int NativeAtof(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeAtof(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetFloat(static_cast<float>(std::strtod(NativeText(vm, 0), nullptr)));
   return 0;
 }
@@ -222,7 +222,7 @@ int NativeAtof(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) 
 // "%5.5f": five decimals, correctly rounded as printf rounds them. A finite
 // number never needs the width's padding (its shortest text has seven
 // characters); NaNs and infinities get it from printf itself.
-int NativeFtoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFtoa(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   char text[64];  // the largest float takes 39 digits before the point
   const double x = static_cast<double>(NativeFloat(vm, 0));
   std::to_chars_result written{text, std::errc::value_too_large};
@@ -236,7 +236,7 @@ int NativeFtoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) 
   return 0;
 }
 
-int NativeFormattedftoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFormattedftoa(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   float x = NativeFloat(vm, 0);
   int32_t width = NativeInt(vm, 1);
   int32_t precision = NativeInt(vm, 2);
@@ -261,14 +261,14 @@ int NativeFormattedftoa(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*
   return 0;
 }
 
-int NativeGetHMS(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeGetHMS(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   char text[32];
   FormatHms(NativeFloat(vm, 0), text, sizeof text);
   result->SetString(text);
   return 0;
 }
 
-int NativeGetMonetary(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeGetMonetary(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   char text[64];
   float amount = NativeFloat(vm, 0);
   if (!FormatMonetary(amount, text, sizeof text))
@@ -278,7 +278,7 @@ int NativeGetMonetary(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r
   return 0;
 }
 
-int NativeRemoveWhiteSpace(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeRemoveWhiteSpace(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   std::string kept;
   for (const char* p = NativeText(vm, 0);
        *p != '\0' && kept.size() < static_cast<size_t>(ScriptStdLib::kMaxFilteredLength); ++p)
@@ -287,7 +287,7 @@ int NativeRemoveWhiteSpace(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptVal
   return 0;
 }
 
-int NativeGetNumeric(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeGetNumeric(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   std::string kept;
   for (const char* p = NativeText(vm, 0);
        *p != '\0' && kept.size() < static_cast<size_t>(ScriptStdLib::kMaxFilteredLength); ++p)
@@ -298,7 +298,7 @@ int NativeGetNumeric(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* re
 
 // --- random numbers: the one process-wide generator ---
 
-int NativeRand(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeRand(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   int32_t n = NativeInt(vm, 0);
   if (n == 0) {
     // No draw: the sequence the simulation shares stays where it was.
@@ -310,7 +310,7 @@ int NativeRand(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) 
   return 0;
 }
 
-int NativeRandomize(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeRandomize(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   platform::CrtSrand(static_cast<uint32_t>(NativeInt(vm, 0)));
   result->SetInt(0);
   return 0;
@@ -320,12 +320,12 @@ int NativeRandomize(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* res
 
 uint32_t BitOf(int32_t b) { return 1u << (static_cast<uint32_t>(b) & 31u); }
 
-int NativeGetBit(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeGetBit(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(static_cast<int32_t>(static_cast<uint32_t>(NativeInt(vm, 0)) & BitOf(NativeInt(vm, 1))));
   return 0;
 }
 
-int NativeSetBit(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeSetBit(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   uint32_t v = static_cast<uint32_t>(NativeInt(vm, 0));
   uint32_t bit = BitOf(NativeInt(vm, 1));
   v = NativeInt(vm, 2) != 0 ? (v | bit) : (v & ~bit);
@@ -334,7 +334,7 @@ int NativeSetBit(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result
 }
 
 // The most negative int stays itself, as the machine's negation gives it.
-int NativeAbs(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeAbs(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   int32_t v = NativeInt(vm, 0);
   result->SetInt(v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v);
   return 0;
@@ -343,7 +343,7 @@ int NativeAbs(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
 // --- floats ---
 
 template <double (*F)(double)>
-int NativeMath(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeMath(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetFloat(static_cast<float>(F(static_cast<double>(NativeFloat(vm, 0)))));
   return 0;
 }
@@ -357,13 +357,13 @@ double Acos(double x) { return std::acos(x); }
 double Asin(double x) { return std::asin(x); }
 double Atan(double x) { return std::atan(x); }
 
-int NativeFmod(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeFmod(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetFloat(static_cast<float>(
       std::fmod(static_cast<double>(NativeFloat(vm, 0)), static_cast<double>(NativeFloat(vm, 1)))));
   return 0;
 }
 
-int NativeGetRatio(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeGetRatio(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   float x = NativeFloat(vm, 0), lo = NativeFloat(vm, 1), hi = NativeFloat(vm, 2);
   float r;
   if (x <= lo)
@@ -376,7 +376,7 @@ int NativeGetRatio(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* resu
   return 0;
 }
 
-int NativeGetBetween(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeGetBetween(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   float t = NativeFloat(vm, 0), a = NativeFloat(vm, 1), b = NativeFloat(vm, 2);
   result->SetFloat((1.0f - t) * a + t * b);
   return 0;
@@ -384,7 +384,7 @@ int NativeGetBetween(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* re
 
 // --- colours ---
 
-int NativeMakeARGB(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeMakeARGB(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   uint32_t a = static_cast<uint32_t>(NativeInt(vm, 0)), r = static_cast<uint32_t>(NativeInt(vm, 1));
   uint32_t g = static_cast<uint32_t>(NativeInt(vm, 2)), b = static_cast<uint32_t>(NativeInt(vm, 3));
   result->SetInt(static_cast<int32_t>((a << 24) | (r << 16) | (g << 8) | b));
@@ -392,7 +392,7 @@ int NativeMakeARGB(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* resu
 }
 
 template <unsigned Shift>
-int NativeChannel(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeChannel(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(static_cast<int32_t>((static_cast<uint32_t>(NativeInt(vm, 0)) >> Shift) & 0xFFu));
   return 0;
 }
@@ -478,7 +478,7 @@ bool ScriptStdLib::RequestCompile() {
 }
 
 void ScriptStdLib::Register(ScriptVM& vm) {
-  for (const NativeEntry& e : kNatives) vm.RegisterNative(this, e.name, e.callback, e.texts);
+  for (const NativeEntry& e : kNatives) vm.Image().RegisterNative(this, e.name, e.callback, e.texts);
 }
 
 void RegisterStandardNatives(ScriptVM& vm, ScriptStdLib& lib) { lib.Register(vm); }

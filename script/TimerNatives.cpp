@@ -12,30 +12,30 @@ namespace {
 
 TimerLib* Lib(void* holder) { return static_cast<TimerLib*>(holder); }
 
-int NativeCreateTimer2(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeCreateTimer2(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   float period = NativeFloat(vm, 0);
   // The component arrives as an int or as an object value holding its
   // handle; a pointer the machine owns is no component.
-  uint32_t component = vm->Arg(1)->Handle();
+  uint32_t component = vm.Arg(1)->Handle();
   int32_t repeat = NativeInt(vm, 2);
   result->SetInt(Lib(holder)->Create(period, component, repeat));
   return 0;
 }
 
-int NativeDestroyTimer(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeDestroyTimer(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   Lib(holder)->Destroy(NativeInt(vm, 0));
   result->SetInt(0);
   return 0;
 }
 
 // "GetPerformanceTimer" and "TimeGetTimeInS".
-int NativeSecondsNow(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeSecondsNow(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetFloat(SecondsNow());
   return 0;
 }
 
 // "GetLocalTime" and "GetSystemTime": both the same time value.
-int NativeNow(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeNow(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(CalendarTime::Now());
   return 0;
 }
@@ -57,7 +57,7 @@ int32_t FieldOf(const CalendarTime& c, Field f) {
 }
 
 template <Field F>
-int NativeUtcField(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeUtcField(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   CalendarTime c;
   c.SetUtc(NativeInt(vm, 0));
   result->SetInt(FieldOf(c, F));
@@ -65,7 +65,7 @@ int NativeUtcField(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* resu
 }
 
 template <Field F>
-int NativeLocalField(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeLocalField(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   CalendarTime c;
   c.SetLocal(NativeInt(vm, 0));
   result->SetInt(FieldOf(c, F));
@@ -74,7 +74,7 @@ int NativeLocalField(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* re
 
 // The local date at noon, so that breaking it down as UTC keeps the day in
 // every zone within twelve hours of UTC.
-int NativeMakeTime(void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int NativeMakeTime(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(CalendarTime::MakeLocalNoon(NativeInt(vm, 0), NativeInt(vm, 1), NativeInt(vm, 2)));
   return 0;
 }
@@ -111,5 +111,5 @@ static_assert(sizeof(kNatives) / sizeof(kNatives[0]) == 20, "twenty timer and cl
 }  // namespace
 
 void RegisterTimerNatives(ScriptVM& vm, TimerLib& lib) {
-  for (const NativeEntry& e : kNatives) vm.RegisterNative(&lib, e.name, e.callback);
+  for (const NativeEntry& e : kNatives) vm.Image().RegisterNative(&lib, e.name, e.callback);
 }

@@ -6,7 +6,7 @@
 #include "script/ScriptArena.h"
 #include "script/ScriptType.h"
 
-TypeTable::TypeTable(ScriptArena* arena, ScriptVM* program) : program_(program), index_(arena) {
+TypeTable::TypeTable(ScriptArena* arena) : index_(arena) {
   ok_ = AddBuiltin("void", TYPEID_VOID, TYPE_SCALAR, BASE_VOID, false) &&
         AddBuiltin("i32x", TYPEID_INT, TYPE_SCALAR, BASE_INTEGER, false) &&
         AddBuiltin("f32x", TYPEID_FLOAT, TYPE_SCALAR, BASE_REAL, false) &&
@@ -21,10 +21,10 @@ TypeTable::~TypeTable() {
   Arena()->Free(firstById_, sizeof(ScriptType*) * static_cast<size_t>(idCapacity_));
 }
 
-TypeTable* TypeTable::Create(ScriptArena* arena, ScriptVM* program) {
+TypeTable* TypeTable::Create(ScriptArena* arena) {
   if (!arena) return nullptr;
   void* p = arena->Alloc(sizeof(TypeTable));
-  return p ? new (p) TypeTable(arena, program) : nullptr;
+  return p ? new (p) TypeTable(arena) : nullptr;
 }
 
 void TypeTable::Destroy(TypeTable* table) {

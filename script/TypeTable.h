@@ -15,18 +15,16 @@
 
 class ScriptArena;
 class ScriptType;
-class ScriptVM;
 
 class TypeTable {
 public:
-  // Types, entries and the id index come from the arena. program is the
-  // image being compiled; the table only keeps it.
-  TypeTable(ScriptArena* arena, ScriptVM* program);
+  // Types, entries and the id index come from the arena.
+  explicit TypeTable(ScriptArena* arena);
   ~TypeTable();
   TypeTable(const TypeTable&) = delete;
   TypeTable& operator=(const TypeTable&) = delete;
 
-  static TypeTable* Create(ScriptArena* arena, ScriptVM* program);
+  static TypeTable* Create(ScriptArena* arena);
   static void Destroy(TypeTable* table);
 
   // False when a built-in type could not be made (the block was full).
@@ -52,7 +50,6 @@ public:
   ScriptType* Item(int32_t i) const {
     return (i >= 0 && i < index_.Count()) ? static_cast<ScriptType*>(index_.Item(i)) : nullptr;
   }
-  ScriptVM* Program() const { return program_; }
   ScriptArena* Arena() const { return index_.Arena(); }
   // The id the next Add with newId gives.
   int32_t NextUserId() const { return userIds_ + 10; }
@@ -67,7 +64,6 @@ private:
   // Ids up to this bound are indexed; larger ones are walked for.
   static constexpr int32_t kIndexedIds = 1 << 22;
 
-  ScriptVM* program_;
   ScriptType** firstById_ = nullptr;  // the first type of each id; null for none
   int32_t idCapacity_ = 0;
   int32_t userIds_ = 0;

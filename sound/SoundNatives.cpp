@@ -25,7 +25,7 @@ SoundParams Params() {
 void Run(void* holder, int32_t code, SoundParams* p) { Api(holder)->Command(code, p, nullptr); }
 
 // Natives of (h, s, value): the value commands.
-int ValueCommand(void* holder, ScriptVM* vm, int32_t code, ScriptValue* result) {
+int ValueCommand(void* holder, ScriptMachine& vm, int32_t code, ScriptValue* result) {
   SoundParams p = Params();
   p.handle = NativeInt(vm, 0);
   p.sample = NativeInt(vm, 1);
@@ -36,7 +36,7 @@ int ValueCommand(void* holder, ScriptVM* vm, int32_t code, ScriptValue* result) 
 }
 
 // Natives of (h, s) returning int 0.
-int PairCommand(void* holder, ScriptVM* vm, int32_t code, ScriptValue* result) {
+int PairCommand(void* holder, ScriptMachine& vm, int32_t code, ScriptValue* result) {
   SoundParams p = Params();
   p.handle = NativeInt(vm, 0);
   p.sample = NativeInt(vm, 1);
@@ -46,7 +46,7 @@ int PairCommand(void* holder, ScriptVM* vm, int32_t code, ScriptValue* result) {
 }
 
 // Natives of (h, s) returning the record's value.
-int PairValue(void* holder, ScriptVM* vm, int32_t code, ScriptValue* result) {
+int PairValue(void* holder, ScriptMachine& vm, int32_t code, ScriptValue* result) {
   SoundParams p = Params();
   p.handle = NativeInt(vm, 0);
   p.sample = NativeInt(vm, 1);
@@ -63,15 +63,15 @@ int Plain(void* holder, int32_t code, ScriptValue* result) {
   return 0;
 }
 
-int SetPan(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) { return ValueCommand(h, vm, SC_SetPan, r); }
-int SetFrequency(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int SetPan(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) { return ValueCommand(h, vm, SC_SetPan, r); }
+int SetFrequency(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   return ValueCommand(h, vm, SC_SetFrequency, r);
 }
-int SetVolume(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int SetVolume(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   return ValueCommand(h, vm, SC_SetVolume, r);
 }
 
-int AddMp3(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int AddMp3(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   if (ProgressBar* bar = Api(h)->GetProgressBar()) bar->Step(1);
   SoundParams p = Params();
   p.name = NativeText(vm, 0);
@@ -80,24 +80,24 @@ int AddMp3(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
   return 0;
 }
 
-int NextMp3(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) { return Plain(h, SC_NextMp3, r); }
-int PlayMp3(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) { return Plain(h, SC_PlayMp3, r); }
-int StopMp3(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) { return Plain(h, SC_StopMp3, r); }
-int PauseMp3(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) { return Plain(h, SC_PauseMp3, r); }
+int NextMp3(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) { return Plain(h, SC_NextMp3, r); }
+int PlayMp3(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) { return Plain(h, SC_PlayMp3, r); }
+int StopMp3(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) { return Plain(h, SC_StopMp3, r); }
+int PauseMp3(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) { return Plain(h, SC_PauseMp3, r); }
 
-int IsMp3Ended(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) {
+int IsMp3Ended(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) {
   r->SetInt(Api(h)->IsMp3Ended());
   return 0;
 }
 
-int GetMp3Volume(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) {
+int GetMp3Volume(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) {
   SoundParams p = Params();
   Run(h, SC_GetMp3Volume, &p);
   r->SetFloat(p.value);
   return 0;
 }
 
-int SetMp3Volume(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int SetMp3Volume(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   SoundParams p = Params();
   p.value = NativeFloat(vm, 0);
   Run(h, SC_SetMp3Volume, &p);
@@ -105,7 +105,7 @@ int SetMp3Volume(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
   return 0;
 }
 
-int GetMp3FileName(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int GetMp3FileName(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   SoundParams p = Params();
   p.handle = NativeInt(vm, 0);
   Run(h, SC_GetMp3FileName, &p);
@@ -120,14 +120,14 @@ int FlagResult(void* h, int32_t code, ScriptValue* r) {
   return 0;
 }
 
-int GetNumLoadedMp3(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) {
+int GetNumLoadedMp3(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) {
   return FlagResult(h, SC_GetNumLoadedMp3, r);
 }
-int GetCurrentMp3Index(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) {
+int GetCurrentMp3Index(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) {
   return FlagResult(h, SC_GetCurrentMp3Index, r);
 }
 
-int LoadSound(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int LoadSound(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   if (ProgressBar* bar = Api(h)->GetProgressBar()) bar->Step(1);
   SoundParams p = Params();
   p.name = NativeText(vm, 0);
@@ -136,7 +136,7 @@ int LoadSound(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
   return 0;
 }
 
-int PlaySound(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int PlaySound(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   if (Api(h)->Sound2DOn() == 1) {
     SoundParams p = Params();
     p.handle = -1;
@@ -150,7 +150,7 @@ int PlaySound(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
   return 0;
 }
 
-int Play3D(void* h, ScriptVM* vm, int32_t code, ScriptValue* r) {
+int Play3D(void* h, ScriptMachine& vm, int32_t code, ScriptValue* r) {
   SoundParams p = Params();
   p.handle = NativeInt(vm, 0);
   p.sample = NativeInt(vm, 1);
@@ -160,15 +160,15 @@ int Play3D(void* h, ScriptVM* vm, int32_t code, ScriptValue* r) {
   return 0;
 }
 
-int Play3DSound(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) { return Play3D(h, vm, SC_Play3DSound, r); }
-int Play3DSoundLoop(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int Play3DSound(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) { return Play3D(h, vm, SC_Play3DSound, r); }
+int Play3DSoundLoop(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   return Play3D(h, vm, SC_Play3DSoundLoop, r);
 }
 
 // Declared by the scripts but without an effect.
-int Set3DSoundPosition(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) { return 0; }
+int Set3DSoundPosition(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) { return 0; }
 
-int CopySound(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int CopySound(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   SoundParams p = Params();
   p.handle = NativeInt(vm, 0);
   p.sample = NativeInt(vm, 1);
@@ -177,27 +177,27 @@ int CopySound(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
   return 0;
 }
 
-int PlaySoundLoop(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int PlaySoundLoop(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   return PairCommand(h, vm, SC_PlaySoundLoop, r);
 }
-int StopSound(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) { return PairCommand(h, vm, SC_StopSound, r); }
-int DestroySound(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int StopSound(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) { return PairCommand(h, vm, SC_StopSound, r); }
+int DestroySound(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   return PairCommand(h, vm, SC_DestroySound, r);
 }
-int GetPan(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) { return PairValue(h, vm, SC_GetPan, r); }
-int GetVolume(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) { return PairValue(h, vm, SC_GetVolume, r); }
-int GetFrequency(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int GetPan(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) { return PairValue(h, vm, SC_GetPan, r); }
+int GetVolume(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) { return PairValue(h, vm, SC_GetVolume, r); }
+int GetFrequency(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   return PairValue(h, vm, SC_GetFrequency, r);
 }
 
-int GetGlobalVolume(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) {
+int GetGlobalVolume(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) {
   SoundParams p = Params();
   Run(h, SC_GetGlobalVolume, &p);
   r->SetFloat(p.value);
   return 0;
 }
 
-int SetGlobalVolume(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
+int SetGlobalVolume(void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
   SoundParams p = Params();
   p.value = NativeFloat(vm, 0);
   Run(h, SC_SetGlobalVolume, &p);
@@ -205,17 +205,17 @@ int SetGlobalVolume(void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r
   return 0;
 }
 
-int Active2DSound(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int Active2DSound(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Api(h)->SetSound2DOn(1);
   return 0;
 }
 
-int Desactive2DSound(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) {
+int Desactive2DSound(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) {
   Api(h)->SetSound2DOn(0);
   return 0;
 }
 
-int IsSoundInitialized(void* h, ScriptVM*, int32_t, ScriptValue*, ScriptValue* r) {
+int IsSoundInitialized(void* h, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* r) {
   r->SetInt(Api(h)->IsInitialized());
   return 0;
 }
@@ -263,5 +263,5 @@ const SoundNativeEntry* SoundNativeTable(int32_t* count) {
 
 void RegisterSoundNatives(SoundMultiAPI* api, ScriptVM* program) {
   if (!api || !program) return;
-  for (const SoundNativeEntry& e : kNatives) program->RegisterNative(api, e.name, e.callback);
+  for (const SoundNativeEntry& e : kNatives) program->Image().RegisterNative(api, e.name, e.callback);
 }

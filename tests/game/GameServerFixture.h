@@ -120,7 +120,7 @@ protected:
 
   // Registers "Note" (tag, int) on the program: each call adds "tag:value".
   void RegisterNote(Parser& program) { program.RegisterNative(this, "Note", &NoteNative); }
-  static int NoteNative(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  static int NoteNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
     auto* self = static_cast<GameServerFixture*>(holder);
     self->notes_.push_back(std::string(NativeText(vm, 0)) + ":" + std::to_string(NativeInt(vm, 1)));
     result->SetInt(0);

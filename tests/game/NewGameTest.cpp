@@ -59,7 +59,7 @@ protected:
     UseTexts();
     ASSERT_EQ(program_->Call("Main", 0, nullptr, nullptr), 0);
   }
-  static int NoteProgress(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  static int NoteProgress(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
     auto* self = static_cast<NewGameTest*>(holder);
     self->texts_.push_back(NativeText(vm, 0));
     self->progress_.push_back(NativeFloat(vm, 1));

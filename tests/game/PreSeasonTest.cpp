@@ -49,7 +49,7 @@ protected:
     StableFixture::TearDown();
   }
 
-  static int NoteProgress(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  static int NoteProgress(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
     auto* self = static_cast<PreSeasonTest*>(holder);
     self->texts_.push_back(NativeText(vm, 0));
     self->progress_.push_back(NativeFloat(vm, 1));

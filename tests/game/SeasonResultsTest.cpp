@@ -272,7 +272,7 @@ TEST_F(SeasonResultsTest, ObjectivesByDifficulty) {
 
 // The informations of the game database "InformationCount" reads.
 Database* gInformationsOf = nullptr;
-int InformationCountNative(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int InformationCountNative(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   TableBase* t = gInformationsOf != nullptr ? gInformationsOf->GetTableByName("Informations") : nullptr;
   result->SetInt(t != nullptr ? t->GetNumRows() : -1);
   return 0;

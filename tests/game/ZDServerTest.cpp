@@ -126,7 +126,7 @@ TEST_F(ZDServerTest, StandsAloneWithItsOwnManagersConsoleAndScript) {
                              "LocalServer_Create", "NewObject", "Create_C_Joins", "GetGameSpeed"}) {
       const int32_t index = vm->Image().FindNative(name);
       ASSERT_GE(index, 0) << name;
-      EXPECT_NE(vm->Native(static_cast<uint32_t>(index))->Callback(), nullptr) << name;
+      EXPECT_NE(vm->Image().Native(static_cast<uint32_t>(index))->Callback(), nullptr) << name;
     }
 
     // The server natives reach this server.

@@ -69,7 +69,7 @@ TEST_F(GuiDispatchTest, NewerInterfaceRunsAndAfterRemovingItselfTheOlderOneRuns)
   Start();
   GuiObject* c = Make({older, newer});
   // The newer interface's data goes with it.
-  ScriptValue* data = vm_->RunState().arrays.New(2);
+  ScriptValue* data = vm_->Machine().RunState().arrays.New(2);
   data[0].SetString("kept until removed");
   ASSERT_TRUE(c->SetInterfaceData(1, data));
 
@@ -281,16 +281,16 @@ TEST_F(GuiDispatchTest, SetInterfaceReleasesReplacedDataAndAttachesAfterTheLastW
   uint32_t b = program_->Interface("B", {{"Ping", {}, {Note("b")}}});
   Start();
   GuiObject* c = CreateGuiComponent<GuiObject>(*manager_);
-  ScriptValue* first = vm_->RunState().arrays.New(1);
-  ScriptValue* second = vm_->RunState().arrays.New(1);
-  ASSERT_TRUE(c->SetInterface(vm_.get(), a, first));
-  ASSERT_TRUE(c->SetInterface(vm_.get(), b, second));
+  ScriptValue* first = vm_->Machine().RunState().arrays.New(1);
+  ScriptValue* second = vm_->Machine().RunState().arrays.New(1);
+  ASSERT_TRUE(c->SetInterface(&vm_->Machine(), a, first));
+  ASSERT_TRUE(c->SetInterface(&vm_->Machine(), b, second));
   EXPECT_FALSE(ScriptArrayIsStart(first));
   EXPECT_EQ(c->InterfaceData(0), second);
   Send(c, {Str("Ping")});
   EXPECT_EQ(TakeNotes(), "b()");
   // Without new data the old one stays.
-  ASSERT_TRUE(c->SetInterface(vm_.get(), a, nullptr));
+  ASSERT_TRUE(c->SetInterface(&vm_->Machine(), a, nullptr));
   EXPECT_EQ(c->InterfaceData(0), second);
 
   ASSERT_TRUE(c->RemoveInterface());
@@ -299,13 +299,13 @@ TEST_F(GuiDispatchTest, SetInterfaceReleasesReplacedDataAndAttachesAfterTheLastW
   LogCapture log;
   EXPECT_FALSE(c->RemoveInterface());
   EXPECT_EQ(log.lines, 1);
-  ASSERT_TRUE(c->SetInterface(vm_.get(), b, nullptr));
+  ASSERT_TRUE(c->SetInterface(&vm_->Machine(), b, nullptr));
   EXPECT_EQ(c->InterfaceCount(), 1);
   Send(c, {Str("Ping")});
   EXPECT_EQ(TakeNotes(), "b()");
   // A module the program does not have attaches nothing.
   log.Clear();
-  EXPECT_FALSE(c->AddInterface(vm_.get(), 999, nullptr));
+  EXPECT_FALSE(c->AddInterface(&vm_->Machine(), 999, nullptr));
   EXPECT_EQ(c->InterfaceCount(), 1);
   EXPECT_EQ(log.lines, 1);
 }

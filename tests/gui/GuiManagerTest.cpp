@@ -130,8 +130,8 @@ TEST_F(GuiManagerTest, NativesMakeAndDescribeComponents) {
 
   // Data: SetData fills interface 0; AddInterface brings its own.
   ScriptValue primary, second;
-  primary.SetVmObject(vm_->RunState().arrays.New(1));
-  second.SetVmObject(vm_->RunState().arrays.New(1));
+  primary.SetVmObject(vm_->Machine().RunState().arrays.New(1));
+  second.SetVmObject(vm_->Machine().RunState().arrays.New(1));
   CallNative("SetData", {made, primary});
   CallNative("AddInterface", {made, Int(static_cast<int32_t>(j)), second});
   EXPECT_EQ(c->InterfaceCount(), 2);

@@ -36,7 +36,7 @@ protected:
   }
   GuiComponent* Leaf(uint32_t iface) {
     GuiComponent* c = CreateGuiComponent<GuiComponent>(*manager_);
-    EXPECT_TRUE(c->AddInterface(vm_.get(), iface, nullptr));
+    EXPECT_TRUE(c->AddInterface(&vm_->Machine(), iface, nullptr));
     return c;
   }
   static void Place(GuiComponent* c, float x, float y, float w, float h) {

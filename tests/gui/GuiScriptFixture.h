@@ -61,7 +61,7 @@ public:
 
   explicit GuiProgram(MemoryBlock* block) : image_(block, 4096, 64) {
     for (const std::string& n : NativeNames()) {
-      NativeFunction* f = NativeFunction::Create(&image_);
+      NativeFunction* f = NativeFunction::Create(image_.Image().Block());
       f->SetName(n.c_str());
       image_.Image().AddNative(f);
     }
@@ -69,7 +69,7 @@ public:
 
   // Adds an interface module of the handlers; returns its module index.
   uint32_t Interface(const std::string& name, const std::vector<HandlerSpec>& handlers) {
-    ScriptModule* module = ScriptModule::Create(image_.GetBlock(), name.c_str());
+    ScriptModule* module = ScriptModule::Create(image_.Image().Block(), name.c_str());
     int32_t index = image_.Image().AddModule(module);
     for (const HandlerSpec& h : handlers) module->AddEntry(Emit(h), h.name.c_str());
     return static_cast<uint32_t>(index);
@@ -98,7 +98,7 @@ private:
     ScriptSymbol& s = symbols_.emplace_back();
     s.name = names_.emplace_back(h.name).c_str();
     s.kind = SYMBOL_FUNCTION;
-    s.address = static_cast<int32_t>(image_.Pc());
+    s.address = static_cast<int32_t>(image_.Builder()->Pc());
     s.count = static_cast<int32_t>(h.params.size());
     s.frameSize = s.count;
     s.members = params.empty() ? nullptr : params.data();
@@ -159,23 +159,23 @@ protected:
     vm_ = program_->Load(block_);
     manager_ = std::make_unique<GuiManager>();
     manager_->Bind(vm_.get());
-    vm_->RegisterNative(this, "Note", &NoteNative);
+    vm_->Image().RegisterNative(this, "Note", &NoteNative);
   }
 
   // A new object component with the interfaces attached, oldest first.
   GuiObject* Make(const std::vector<uint32_t>& interfaces) {
     GuiObject* c = CreateGuiComponent<GuiObject>(*manager_);
-    for (uint32_t m : interfaces) EXPECT_TRUE(c->AddInterface(vm_.get(), m, nullptr));
+    for (uint32_t m : interfaces) EXPECT_TRUE(c->AddInterface(&vm_->Machine(), m, nullptr));
     return c;
   }
 
   // Calls a GUI native through the program's record.
   ScriptValue CallNative(const char* name, std::vector<ScriptValue> args) {
-    NativeFunction* f = vm_->Native(static_cast<uint32_t>(vm_->Image().FindNative(name)));
+    NativeFunction* f = vm_->Image().Native(static_cast<uint32_t>(vm_->Image().FindNative(name)));
     EXPECT_NE(f, nullptr) << name;
     ScriptValue result;
     if (f != nullptr)
-      f->Call(static_cast<int32_t>(args.size()), args.empty() ? nullptr : args.data(), &result);
+      f->Call(vm_->Machine(), static_cast<int32_t>(args.size()), args.empty() ? nullptr : args.data(), &result);
     return result;
   }
 
@@ -229,7 +229,7 @@ protected:
     return buf;
   }
 
-  static int NoteNative(void* holder, ScriptVM*, int32_t argc, ScriptValue* args,
+  static int NoteNative(void* holder, ScriptMachine&, int32_t argc, ScriptValue* args,
                         ScriptValue* result) {
     auto* self = static_cast<GuiScriptFixture*>(holder);
     std::string tag = argc > 0 ? args[0].Text() : "";

@@ -16,6 +16,7 @@
 #include "net/LocalClient.h"
 #include "net/LocalServer.h"
 #include "net/NetManager.h"
+#include "script/ScriptVM.h"
 #include "script/ScriptValue.h"
 
 using namespace synctest;
@@ -65,7 +66,7 @@ protected:
       if (std::strcmp(table[i].name, name) == 0) {
         ScriptValue result;
         result.SetInt(12345);
-        table[i].callback(&natives, nullptr, static_cast<int32_t>(args.size()), args.data(), &result);
+        table[i].callback(&natives, program.Machine(), static_cast<int32_t>(args.size()), args.data(), &result);
         return result.Int();
       }
     }
@@ -77,6 +78,7 @@ protected:
   Database host;
   Database copy;
   DatabaseSyncNatives natives{&SyncNatives::Lookup, this};
+  ScriptVM program{nullptr, 0};  // the machine the natives run on
   LocalServer* server = nullptr;
   LocalClient* peer = nullptr;
   NetClient* serverEnd = nullptr;

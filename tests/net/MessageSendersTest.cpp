@@ -19,6 +19,7 @@
 #include "net/NetClient.h"
 #include "net/NetNatives.h"
 #include "net/NetServer.h"
+#include "script/ScriptVM.h"
 
 using namespace nettest;
 
@@ -73,7 +74,7 @@ protected:
     for (int i = 0; i < n; ++i) {
       if (std::strcmp(table[i].name, name) != 0) continue;
       ScriptValue result;
-      table[i].callback(&natives, nullptr, static_cast<int32_t>(args.size()), args.data(), &result);
+      table[i].callback(&natives, program.Machine(), static_cast<int32_t>(args.size()), args.data(), &result);
       return result;
     }
     ADD_FAILURE() << "no native " << name;
@@ -107,6 +108,7 @@ protected:
   Recorder recorder;
   NetManager manager;
   NetNatives natives{nullptr, &manager};
+  ScriptVM program{nullptr, 0};  // the machine the natives run on
   NetServer* server = nullptr;
   NetClient* joiner = nullptr;
   NetClient* end = nullptr;

@@ -16,6 +16,7 @@
 #include "net/NetClient.h"
 #include "net/NetServer.h"
 #include "net/NetUDPServer.h"
+#include "script/ScriptVM.h"
 
 using namespace nettest;
 
@@ -51,7 +52,7 @@ protected:
     for (int i = 0; i < n; ++i) {
       if (std::strcmp(table[i].name, name) == 0) {
         ScriptValue result;
-        table[i].callback(natives, nullptr, static_cast<int32_t>(args.size()), args.data(), &result);
+        table[i].callback(natives, program.Machine(), static_cast<int32_t>(args.size()), args.data(), &result);
         return result;
       }
     }
@@ -66,6 +67,7 @@ protected:
   Recorder recorder;
   NetManager manager;
   NetNatives* natives = nullptr;
+  ScriptVM program{nullptr, 0};  // the machine the natives run on
 };
 
 TEST_F(Natives, TwentyNativesInTheirOrder) {

@@ -40,7 +40,7 @@ protected:
     RaceWorldFixture::TearDown();
   }
 
-  static int NoteLoading(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+  static int NoteLoading(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
     auto* self = static_cast<WorldClientLoadingTest*>(holder);
     self->texts_.push_back(NativeText(vm, 0));
     self->fractions_.push_back(NativeFloat(vm, 1));

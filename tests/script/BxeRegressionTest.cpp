@@ -30,7 +30,7 @@ TEST_F(BxeRegressionTest, SampleProgramPassesTheFuzzChecks) {
   // array round trip.
   ScriptVM vm(nullptr, 256);
   ASSERT_EQ(vm.LoadFromMemory(sample.data(), sample.size(), "sample.bxe"), 0);
-  vm.RegisterNative(nullptr, "print", bxefuzz::Quiet);
+  vm.Image().RegisterNative(nullptr, "print", bxefuzz::Quiet);
   ScriptValue r;
   ASSERT_EQ(vm.Call("Main", 0, nullptr, &r), 0);
   EXPECT_EQ(r.Int(), 2);
@@ -61,7 +61,7 @@ std::vector<uint8_t> StaleElementProgram() {
   static ScriptSymbol main;
   main.name = "Main";
   main.kind = SYMBOL_FUNCTION;
-  main.address = static_cast<int32_t>(vm.Pc());
+  main.address = static_cast<int32_t>(vm.Builder()->Pc());
   main.count = 0;
   op(OpEnter, 1);
   op(OpNewArray, 2);
@@ -107,7 +107,7 @@ TEST_F(BxeRegressionTest, AnElementAddressKeptPastItsArrayFaults) {
   {
     ScriptVM vm(nullptr, 256);
     ASSERT_EQ(vm.LoadFromMemory(bytes.data(), bytes.size(), "stale.bxe"), 0);
-    EXPECT_TRUE(vm.Verify()) << vm.RunState().Failure();
+    EXPECT_TRUE(vm.Machine().Verify()) << vm.Machine().RunState().Failure();
     ScriptValue r;
     EXPECT_EQ(vm.Call("Main", 0, nullptr, &r), -1);
     ASSERT_EQ(errors.size(), 1u);

@@ -31,7 +31,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-int Bound(void* holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int Bound(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(*static_cast<int*>(holder));
   return 0;
 }
@@ -79,7 +79,7 @@ protected:
 
     const char* natives[] = {"print", "rand", "Gui_Post"};
     for (const char* name : natives) {
-      NativeFunction* n = NativeFunction::Create(&vm);
+      NativeFunction* n = NativeFunction::Create(vm.Image().Block());
       n->SetName(name);
       n->SetArgCount(static_cast<int32_t>(std::strlen(name)));
       vm.Image().AddNative(n);
@@ -104,19 +104,19 @@ protected:
     vm.Builder()->EmitSymbol(OpPushVar, &global);
     vm.Builder()->EmitSymbol(OpCall, &symbols_[1]);
     vm.Builder()->EmitSymbol(OpReturn, &symbols_[0]);
-    symbols_[1].address = static_cast<int32_t>(vm.Pc());
+    symbols_[1].address = static_cast<int32_t>(vm.Builder()->Pc());
     vm.Builder()->EmitSymbol(OpEnter, &symbols_[1]);
-    vm.Builder()->EmitOp(OpJump, static_cast<int32_t>(vm.Pc()) + 1);
+    vm.Builder()->EmitOp(OpJump, static_cast<int32_t>(vm.Builder()->Pc()) + 1);
     vm.Builder()->EmitSymbol(OpReturnValue, &symbols_[1]);
 
     vm.Image().AddExport(&symbols_[0]);
     vm.Image().AddExport(&symbols_[1]);
-    ScriptModule* iface = ScriptModule::Create(vm.GetBlock(), "Clickable");
+    ScriptModule* iface = ScriptModule::Create(vm.Image().Block(), "Clickable");
     vm.Image().AddModule(iface);
     iface->AddEntry(&symbols_[1], "OnClick");
     for (int e = 0; e < extraEntries; ++e) iface->AddEntry(&symbols_[0], "Extra");
     for (int m = 0; m < extraModules; ++m)
-      vm.Image().AddModule(ScriptModule::Create(vm.GetBlock(), "More"));
+      vm.Image().AddModule(ScriptModule::Create(vm.Image().Block(), "More"));
     vm.Builder()->FixUp();
   }
 
@@ -140,9 +140,9 @@ protected:
   std::string Fingerprint(ScriptVM& vm) {
     Bytes b = Save(vm, false);
     std::string s(b.begin(), b.end());
-    for (uint32_t i = 0; i < vm.NativeCount(); ++i)
-      s += std::to_string(reinterpret_cast<uintptr_t>(vm.Native(i)->Callback()));
-    for (uint32_t i = 0; i < vm.GlobalCount(); ++i) s += vm.Global(i)->Text();
+    for (uint32_t i = 0; i < vm.Image().NativeCount(); ++i)
+      s += std::to_string(reinterpret_cast<uintptr_t>(vm.Image().Native(i)->Callback()));
+    for (uint32_t i = 0; i < vm.Image().GlobalCount(); ++i) s += vm.Image().Global(i)->Text();
     return s;
   }
 
@@ -211,33 +211,33 @@ TEST_F(CompiledFileTest, SavedAndReloadedImageIsIdentical) {
   ASSERT_EQ(loaded.LoadFromMemory(file.data(), file.size(), "game.bxe"), 0);
 
   // Code, instruction 0 included, byte for byte in the file layout.
-  ASSERT_EQ(loaded.CodeCount(), built.Pc());
-  for (uint32_t i = 0; i < built.Pc(); ++i) {
-    const ScriptInstruction& a = built.Code()[i];
-    const ScriptInstruction& b = loaded.Code()[i];
+  ASSERT_EQ(loaded.Image().CodeCount(), built.Builder()->Pc());
+  for (uint32_t i = 0; i < built.Builder()->Pc(); ++i) {
+    const ScriptInstruction& a = built.Image().Code()[i];
+    const ScriptInstruction& b = loaded.Image().Code()[i];
     EXPECT_EQ(a.op, b.op) << i;
     EXPECT_EQ(a.operand.Word(), b.operand.Word()) << i;
     EXPECT_EQ(a.operand.Type(), b.operand.Type()) << i;
     EXPECT_EQ(a.operand.Mode(), b.operand.Mode()) << i;
     EXPECT_EQ(a.operand.Count(), b.operand.Count()) << i;
   }
-  EXPECT_EQ(loaded.Code()[4].operand.Float(), -1.25f);
+  EXPECT_EQ(loaded.Image().Code()[4].operand.Float(), -1.25f);
 
   // The string pool: same bytes, same offsets.
-  ASSERT_EQ(loaded.Strings()->Count(), built.Strings()->Count());
-  ASSERT_EQ(loaded.Strings()->BytesUsed(), built.Strings()->BytesUsed());
-  EXPECT_EQ(std::memcmp(loaded.Strings()->Buffer(), built.Strings()->Buffer(),
-                        built.Strings()->BytesUsed()),
+  ASSERT_EQ(loaded.Image().Strings()->Count(), built.Image().Strings()->Count());
+  ASSERT_EQ(loaded.Image().Strings()->BytesUsed(), built.Image().Strings()->BytesUsed());
+  EXPECT_EQ(std::memcmp(loaded.Image().Strings()->Buffer(), built.Image().Strings()->Buffer(),
+                        built.Image().Strings()->BytesUsed()),
             0);
   EXPECT_STREQ(loaded.Image().FileName(0), "/src/game.bnd");
-  EXPECT_STREQ(loaded.Strings()->Get(1), "hello");
+  EXPECT_STREQ(loaded.Image().Strings()->Get(1), "hello");
 
   // Modules and entries, in order, with names, parameter ids and addresses.
-  ASSERT_EQ(loaded.ModuleCount(), built.ModuleCount());
-  EXPECT_EQ(loaded.Image().CurrentModule(), loaded.GetModule(0));
-  for (uint32_t m = 0; m < built.ModuleCount(); ++m) {
-    ScriptModule* a = built.GetModule(m);
-    ScriptModule* b = loaded.GetModule(m);
+  ASSERT_EQ(loaded.Image().ModuleCount(), built.Image().ModuleCount());
+  EXPECT_EQ(loaded.Image().CurrentModule(), loaded.Image().GetModule(0));
+  for (uint32_t m = 0; m < built.Image().ModuleCount(); ++m) {
+    ScriptModule* a = built.Image().GetModule(m);
+    ScriptModule* b = loaded.Image().GetModule(m);
     EXPECT_STREQ(a->Name(), b->Name());
     ASSERT_EQ(a->EntryCount(), b->EntryCount());
     for (uint32_t e = 0; e < a->EntryCount(); ++e) {
@@ -249,23 +249,23 @@ TEST_F(CompiledFileTest, SavedAndReloadedImageIsIdentical) {
       EXPECT_EQ(b->Entry(e)->Owner(), b);
     }
   }
-  EXPECT_EQ(loaded.GetModule(0)->FindEntry("OnClick")->ParamType(1), SVT_STRING);
-  EXPECT_EQ(loaded.GetModule(1)->FindEntry("OnClick")->Address(), 8u);
+  EXPECT_EQ(loaded.Image().GetModule(0)->FindEntry("OnClick")->ParamType(1), SVT_STRING);
+  EXPECT_EQ(loaded.Image().GetModule(1)->FindEntry("OnClick")->Address(), 8u);
 
   // Natives: names and declared counts, no callbacks.
-  ASSERT_EQ(loaded.NativeCount(), 3u);
+  ASSERT_EQ(loaded.Image().NativeCount(), 3u);
   for (uint32_t n = 0; n < 3; ++n) {
-    EXPECT_STREQ(loaded.Native(n)->Name(), built.Native(n)->Name());
-    EXPECT_EQ(loaded.Native(n)->ArgCount(), built.Native(n)->ArgCount());
-    EXPECT_EQ(loaded.Native(n)->Callback(), nullptr);
-    EXPECT_EQ(loaded.Native(n)->Owner(), &loaded);
+    EXPECT_STREQ(loaded.Image().Native(n)->Name(), built.Image().Native(n)->Name());
+    EXPECT_EQ(loaded.Image().Native(n)->ArgCount(), built.Image().Native(n)->ArgCount());
+    EXPECT_EQ(loaded.Image().Native(n)->Callback(), nullptr);
+    EXPECT_EQ(loaded.Image().Native(n)->Block(), loaded.Image().Block());
   }
 
   // Globals: values with mode 0xFF.
-  ASSERT_EQ(loaded.GlobalCount(), 2u);
-  EXPECT_STREQ(loaded.Global(0)->Text(), "ab");
-  EXPECT_EQ(loaded.Global(1)->Int(), 7);
-  EXPECT_EQ(loaded.Global(1)->Mode(), SCRIPT_MODE_FRESH);
+  ASSERT_EQ(loaded.Image().GlobalCount(), 2u);
+  EXPECT_STREQ(loaded.Image().Global(0)->Text(), "ab");
+  EXPECT_EQ(loaded.Image().Global(1)->Int(), 7);
+  EXPECT_EQ(loaded.Image().Global(1)->Mode(), SCRIPT_MODE_FRESH);
 
   // Saving the loaded image again gives the same container.
   EXPECT_EQ(Save(loaded, false), Save(built, false));
@@ -279,9 +279,9 @@ TEST_F(CompiledFileTest, SaveAndLoadThroughAFile) {
   ASSERT_EQ(built.Save(path.c_str()), 0);
   ScriptVM loaded(block_, 16);
   EXPECT_EQ(loaded.Load(path.c_str()), 0);
-  EXPECT_EQ(loaded.NativeCount(), 3u);
+  EXPECT_EQ(loaded.Image().NativeCount(), 3u);
   EXPECT_NE(loaded.Load((dir + "/missing.bxe").c_str()), 0);
-  EXPECT_EQ(loaded.NativeCount(), 3u);
+  EXPECT_EQ(loaded.Image().NativeCount(), 3u);
   std::remove(path.c_str());
   rmdir(dir.c_str());
 }
@@ -340,11 +340,11 @@ TEST_F(CompiledFileTest, ReloadKeepsGlobalsAndBindingsAndGrowsTables) {
   Bytes first = SaveProgram(true);
   ASSERT_EQ(live.LoadFromMemory(first.data(), first.size(), "first"), 0);
   int printId = 11, guiId = 22;
-  live.RegisterNative(&printId, "print", Bound);
-  live.RegisterNative(&guiId, "Gui_Post", Bound);
-  live.Global(1)->SetInt(99);  // the program ran and changed a global
-  ScriptModule* exports = live.GetModule(0);
-  ScriptModule* iface = live.GetModule(1);
+  live.Image().RegisterNative(&printId, "print", Bound);
+  live.Image().RegisterNative(&guiId, "Gui_Post", Bound);
+  live.Image().Global(1)->SetInt(99);  // the program ran and changed a global
+  ScriptModule* exports = live.Image().GetModule(0);
+  ScriptModule* iface = live.Image().GetModule(1);
 
   // A second compilation: one more global, more modules and entries, and the
   // natives in another order.
@@ -352,37 +352,37 @@ TEST_F(CompiledFileTest, ReloadKeepsGlobalsAndBindingsAndGrowsTables) {
   {
     ScriptVM vm(block_, 64, 16);
     BuildProgram(vm, 1, 40, 40);
-    NativeFunction* moved = NativeFunction::Create(&vm);
+    NativeFunction* moved = NativeFunction::Create(vm.Image().Block());
     moved->SetName("Gui_Post");
     vm.Image().AddNative(moved);
     second = Save(vm, true);
   }
   ASSERT_EQ(live.LoadFromMemory(second.data(), second.size(), "second"), 0);
-  EXPECT_EQ(live.Global(1)->Int(), 99);  // live value kept
-  ASSERT_EQ(live.GlobalCount(), 3u);     // the new slot added with its value
-  EXPECT_EQ(live.Global(2)->Float(), 0.5f);
-  EXPECT_STREQ(live.Global(0)->Text(), "ab");
-  ASSERT_EQ(live.ModuleCount(), 42u);
-  EXPECT_EQ(live.GetModule(0), exports);  // module objects kept by position
-  EXPECT_EQ(live.GetModule(1), iface);
+  EXPECT_EQ(live.Image().Global(1)->Int(), 99);  // live value kept
+  ASSERT_EQ(live.Image().GlobalCount(), 3u);     // the new slot added with its value
+  EXPECT_EQ(live.Image().Global(2)->Float(), 0.5f);
+  EXPECT_STREQ(live.Image().Global(0)->Text(), "ab");
+  ASSERT_EQ(live.Image().ModuleCount(), 42u);
+  EXPECT_EQ(live.Image().GetModule(0), exports);  // module objects kept by position
+  EXPECT_EQ(live.Image().GetModule(1), iface);
   EXPECT_EQ(iface->EntryCount(), 41u);
   EXPECT_EQ(iface->Entry(40)->Owner(), iface);
-  EXPECT_STREQ(live.GetModule(41)->Name(), "More");
-  ASSERT_EQ(live.NativeCount(), 4u);
-  for (uint32_t n = 0; n < 4; ++n) EXPECT_EQ(live.Native(n)->Owner(), &live);
+  EXPECT_STREQ(live.Image().GetModule(41)->Name(), "More");
+  ASSERT_EQ(live.Image().NativeCount(), 4u);
+  for (uint32_t n = 0; n < 4; ++n) EXPECT_EQ(live.Image().Native(n)->Block(), live.Image().Block());
   ScriptValue r;
-  live.Native(3)->Call(0, nullptr, &r);  // the second "Gui_Post" is bound too
+  live.Image().Native(3)->Call(live.Machine(), 0, nullptr, &r);  // the second "Gui_Post" is bound too
   EXPECT_EQ(r.Int(), 22);
-  EXPECT_EQ(live.Native(1)->Callback(), nullptr);  // "rand" was never bound
+  EXPECT_EQ(live.Image().Native(1)->Callback(), nullptr);  // "rand" was never bound
 
   // And back to the smaller program: the extra modules retire, the tables
   // stay as large as they grew, and nothing leaks (checked at tear-down).
   ASSERT_EQ(live.LoadFromMemory(first.data(), first.size(), "first again"), 0);
-  EXPECT_EQ(live.ModuleCount(), 2u);
-  EXPECT_EQ(live.GetModule(2), nullptr);
+  EXPECT_EQ(live.Image().ModuleCount(), 2u);
+  EXPECT_EQ(live.Image().GetModule(2), nullptr);
   EXPECT_EQ(iface->EntryCount(), 1u);
-  EXPECT_EQ(live.GlobalCount(), 3u);
-  EXPECT_EQ(live.Native(0)->Callback(), &Bound);
+  EXPECT_EQ(live.Image().GlobalCount(), 3u);
+  EXPECT_EQ(live.Image().Native(0)->Callback(), &Bound);
 }
 
 TEST_F(CompiledFileTest, EveryTruncationIsAFailedLoadThatChangesNothing) {
@@ -391,7 +391,7 @@ TEST_F(CompiledFileTest, EveryTruncationIsAFailedLoadThatChangesNothing) {
   Bytes other = SaveProgram(false, 2);
   ASSERT_EQ(live.LoadFromMemory(other.data(), other.size(), "other"), 0);
   int id = 5;
-  live.RegisterNative(&id, "rand", Bound);
+  live.Image().RegisterNative(&id, "rand", Bound);
   std::string before = Fingerprint(live);
   LogCapture log;
   // Each cut stops before the last item; the last four bytes (the root's end
@@ -415,7 +415,7 @@ TEST_F(CompiledFileTest, FlippedBytesNeverCrashAndFailCleanly) {
       ScriptVM vm(block_, 16);
       int rc = vm.LoadFromMemory(bad.data(), bad.size(), "flipped.bxe");
       if (rc != 0) {
-        EXPECT_EQ(vm.CodeCount(), 0u);
+        EXPECT_EQ(vm.Image().CodeCount(), 0u);
       }
     }
   }
@@ -631,12 +631,12 @@ TEST_F(CompiledFileTest, UnknownChunksAreSkippedAndOperandsCannotClaimStorage) {
   Bytes file = crafted.Finish();
   ScriptVM vm(block_, 16);
   ASSERT_EQ(vm.LoadFromMemory(file.data(), file.size(), "future.bxe"), 0);
-  ASSERT_EQ(vm.CodeCount(), 3u);
-  EXPECT_EQ(vm.Code()[1].operand.Type(), SVT_STRING);
-  EXPECT_FALSE(vm.Code()[1].operand.OwnsStorage());
-  EXPECT_STREQ(vm.Code()[1].operand.Text(), "");
-  EXPECT_FALSE(vm.Code()[2].operand.IsVmObject());
-  EXPECT_EQ(vm.Code()[2].operand.Handle(), fake);
+  ASSERT_EQ(vm.Image().CodeCount(), 3u);
+  EXPECT_EQ(vm.Image().Code()[1].operand.Type(), SVT_STRING);
+  EXPECT_FALSE(vm.Image().Code()[1].operand.OwnsStorage());
+  EXPECT_STREQ(vm.Image().Code()[1].operand.Text(), "");
+  EXPECT_FALSE(vm.Image().Code()[2].operand.IsVmObject());
+  EXPECT_EQ(vm.Image().Code()[2].operand.Handle(), fake);
   EXPECT_EQ(vm.Image().CurrentModule(), nullptr);  // a file without modules
 }
 

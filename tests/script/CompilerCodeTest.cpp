@@ -110,7 +110,7 @@ TEST_F(CompilerCodeTest, JumpsDoNotLandOnJumps) {
                       "  return s + x;\n}\n"))
       << report_;
   int jumps = 0;
-  for (uint32_t i = 1; i < image_->Pc(); ++i) {
+  for (uint32_t i = 1; i < image_->Builder()->Pc(); ++i) {
     const ScriptInstruction* ins = image_->Image().Instruction(i);
     if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
     ++jumps;
@@ -250,12 +250,12 @@ TEST_F(CompilerCodeTest, GlobalsKeepExactIntegersAndFloats) {
   ASSERT_TRUE(Compile("var i32x big = 16777217, neg = -2147483648, c = 'z';\nvar f32x f = 0.1;\n"
                       "var i32x truncated = -2.9;\n"))
       << report_;
-  EXPECT_EQ(image_->Global(0)->Int(), 16777217);
-  EXPECT_EQ(image_->Global(1)->Int(), INT32_MIN);
-  EXPECT_EQ(image_->Global(2)->Int(), 'z');
-  EXPECT_EQ(image_->Global(3)->Float(), 0.1f);
-  EXPECT_EQ(image_->Global(4)->Int(), -2);
-  EXPECT_EQ(program_->Global(0)->Int(), 16777217);
+  EXPECT_EQ(image_->Image().Global(0)->Int(), 16777217);
+  EXPECT_EQ(image_->Image().Global(1)->Int(), INT32_MIN);
+  EXPECT_EQ(image_->Image().Global(2)->Int(), 'z');
+  EXPECT_EQ(image_->Image().Global(3)->Float(), 0.1f);
+  EXPECT_EQ(image_->Image().Global(4)->Int(), -2);
+  EXPECT_EQ(program_->Image().Global(0)->Int(), 16777217);
 }
 
 TEST_F(CompilerCodeTest, StructureSizesFollowTheSizeRule) {
@@ -278,7 +278,7 @@ TEST_F(CompilerCodeTest, FullGlobalTableAndFullCodeAreErrors) {
   for (int i = 0; i < 100; ++i) body += "FOO 1;\n";
   const std::string program = "export func void Main() {\n" + body + "}\n";
   ASSERT_TRUE(Compile(program, 0x4000, 16)) << report_;
-  const uint32_t needed = image_->Pc();
+  const uint32_t needed = image_->Builder()->Pc();
   // Past its capacity the compilation goes on to count what the program
   // needs, and reports it where the code first did not fit.
   EXPECT_FALSE(Compile(program, 64, 16));
@@ -309,7 +309,7 @@ TEST_F(CompilerCodeTest, InterfaceEntryRunsByModuleAndName) {
   ScriptValue which;
   Run("Which", {}, &which);
   ASSERT_EQ(which.Type(), SVT_INT);
-  ScriptModule* module = program_->GetModule(static_cast<uint32_t>(which.Int()));
+  ScriptModule* module = program_->Image().GetModule(static_cast<uint32_t>(which.Int()));
   ASSERT_NE(module, nullptr);
   EXPECT_STREQ(module->Name(), "Screen");
   ModuleEntry* entry = module->FindEntry("Timer");
@@ -328,7 +328,7 @@ TEST_F(CompilerCodeTest, InterfaceEntryRunsByModuleAndName) {
 // What a recording stand-in of a send native saw.
 std::vector<std::string> g_sent;
 
-int RecordSend(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int RecordSend(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   std::string line;
   for (int32_t i = 0; i < argc; ++i) {
     if (i > 0) line += ",";
@@ -358,9 +358,9 @@ TEST_F(CompilerCodeTest, SendCallsTheNativeOfTheTargetsKind) {
                       "  udp << Hello(8, \"u\");\n"
                       "}\n"))
       << report_;
-  program_->RegisterNative(nullptr, "NetClient_Send", RecordSend);
+  program_->Image().RegisterNative(nullptr, "NetClient_Send", RecordSend);
   // The Gui stand-in marks its lines to tell the two natives apart.
-  program_->RegisterNative(nullptr, "Gui_Post", [](void* h, ScriptVM* vm, int32_t argc, ScriptValue* a, ScriptValue* r) {
+  program_->Image().RegisterNative(nullptr, "Gui_Post", [](void* h, ScriptMachine& vm, int32_t argc, ScriptValue* a, ScriptValue* r) {
     RecordSend(h, vm, argc, a, r);
     g_sent.back() = "gui:" + g_sent.back();
     return 0;
@@ -396,7 +396,7 @@ TEST_F(CompilerCodeTest, MessagesTakeTheNameAndTheirArguments) {
                       "export func void Main(Net_Client net) { net << Pair(1, \"b\"); }\n"))
       << report_;
   bool found = false;
-  for (uint32_t i = 1; i < image_->Pc(); ++i) {
+  for (uint32_t i = 1; i < image_->Builder()->Pc(); ++i) {
     const ScriptInstruction* ins = image_->Image().Instruction(i);
     if (ins->op != OpCallNative) continue;
     found = true;
@@ -410,7 +410,7 @@ TEST_F(CompilerCodeTest, NativesTakeExtraArgumentsAfterTheirParameters) {
   ASSERT_TRUE(Compile("extern func i32x Count(i32x first, ..);\n"
                       "export func i32x Main() { return Count(1, 2, 3, 4.5); }\n"))
       << report_;
-  program_->RegisterNative(nullptr, "Count", [](void*, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue* r) {
+  program_->Image().RegisterNative(nullptr, "Count", [](void*, ScriptMachine&, int32_t argc, ScriptValue*, ScriptValue* r) {
     r->SetInt(argc);
     return 0;
   });

@@ -66,7 +66,7 @@ protected:
     program_ = new ScriptVM(block_, 0x1000);
     EXPECT_EQ(program_->LoadFromMemory(bytes, size, "test.bxe"), 0);
     std::free(bytes);
-    EXPECT_TRUE(program_->Verify()) << program_->RunState().Failure();
+    EXPECT_TRUE(program_->Machine().Verify()) << program_->Machine().RunState().Failure();
     return true;
   }
 
@@ -103,7 +103,7 @@ protected:
   // Opcodes emitted from the first instruction to the end of the code.
   std::vector<int32_t> Ops() const {
     std::vector<int32_t> ops;
-    for (uint32_t i = 1; i < image_->Pc(); ++i) ops.push_back(image_->Image().Instruction(i)->op);
+    for (uint32_t i = 1; i < image_->Builder()->Pc(); ++i) ops.push_back(image_->Image().Instruction(i)->op);
     return ops;
   }
 

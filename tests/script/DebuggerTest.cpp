@@ -63,14 +63,14 @@ protected:
     }
     a.Op(OpReturnValue, 2);
     auto vm = a.Load(block_);
-    vm->RegisterNative(&looked_, "Look", [](void* h, ScriptVM* vm, int32_t, ScriptValue*,
+    vm->Image().RegisterNative(&looked_, "Look", [](void* h, ScriptMachine& vm, int32_t, ScriptValue*,
                                              ScriptValue*) {
-      DebugFrame* f = vm->Machine().Debugger()->Current();
+      DebugFrame* f = vm.Debugger()->Current();
       auto* seen = static_cast<std::string*>(h);
       *seen = std::string(f->function) + " " + std::to_string(f->paramCount) + " " +
               std::to_string(f->localCount) + " " + std::to_string(f->params[0].value->Int()) +
               " " + std::to_string(f->locals[0].value->Int()) + " " +
-              std::to_string(vm->Machine().Debugger()->Depth());
+              std::to_string(vm.Debugger()->Depth());
       return 0;
     });
     return vm;

@@ -22,13 +22,13 @@ inline ScriptExecKind DecodedKind(ScriptVM& program, uint32_t pc) {
     for (uint32_t k = 0; k < EK_Count; ++k) kinds.emplace(table[k].handler, static_cast<ScriptExecKind>(k));
     return kinds;
   }();
-  const auto found = kindOf.find(program.RunState().Ops()[pc].handler);
+  const auto found = kindOf.find(program.Machine().RunState().Ops()[pc].handler);
   return found != kindOf.end() ? found->second : EK_Bad;
 }
 
 // The kinds of all its entries, in the order of the code.
 inline std::vector<ScriptExecKind> DecodedKinds(ScriptVM& program) {
   std::vector<ScriptExecKind> kinds;
-  for (uint32_t pc = 0; pc < program.CodeCount(); ++pc) kinds.push_back(DecodedKind(program, pc));
+  for (uint32_t pc = 0; pc < program.Image().CodeCount(); ++pc) kinds.push_back(DecodedKind(program, pc));
   return kinds;
 }

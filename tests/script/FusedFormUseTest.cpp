@@ -102,7 +102,7 @@ TEST_F(FusedFormUseTest, EveryRowOfTheTableIsProducedByACommittedScript) {
                     kGameScriptSizes.stackSlots, nullptr, true);
       EXPECT_TRUE(parser.Ok()) << parser.Report();
       if (parser.Ok()) {
-        ASSERT_TRUE(parser.Program()->Verify()) << parser.Program()->RunState().Failure();
+        ASSERT_TRUE(parser.Program()->Machine().Verify()) << parser.Program()->Machine().RunState().Failure();
         // A form that jumps back is made as its twin.
         for (ScriptExecKind kind : DecodedKinds(*parser.Program()))
           if (ScriptForwardKind(kind) >= kFirstFused) ++producers[ScriptForwardKind(kind)][name];

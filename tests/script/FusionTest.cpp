@@ -81,9 +81,9 @@ protected:
     ASSERT_EQ(fused_->LoadFromMemory(data, size, "fused.bxe"), 0);
     ASSERT_EQ(plain_->LoadFromMemory(data, size, "plain.bxe"), 0);
     std::free(data);
-    plain_->RunState().SetFusion(false);
-    ASSERT_TRUE(fused_->Verify()) << fused_->RunState().Failure();
-    ASSERT_TRUE(plain_->Verify()) << plain_->RunState().Failure();
+    plain_->Machine().RunState().SetFusion(false);
+    ASSERT_TRUE(fused_->Machine().Verify()) << fused_->Machine().RunState().Failure();
+    ASSERT_TRUE(plain_->Machine().Verify()) << plain_->Machine().RunState().Failure();
   }
   void TearDown() override {
     fused_.reset();
@@ -107,7 +107,7 @@ protected:
 
   // Whether the fused image holds an entry of kind.
   bool Made(ScriptExecKind kind) {
-    for (uint32_t pc = 0; pc < fused_->CodeCount(); ++pc)
+    for (uint32_t pc = 0; pc < fused_->Image().CodeCount(); ++pc)
       if (KindAt(pc) == kind) return true;
     return false;
   }
@@ -1162,14 +1162,14 @@ TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
 // joins them with the types it saw; Keep, which copies, does what only a
 // native given its own copies may: it hands its first argument back as its
 // result and writes over the second.
-int BorrowNative(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int BorrowNative(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   std::string joined;
   for (int32_t i = 0; i < argc; ++i)
     joined += std::string(args[i].TextOrView()) + "/" + std::to_string(args[i].Type() == SVT_INT) + ";";
   result->SetString(joined.c_str());
   return 0;
 }
-int KeepNative(void*, ScriptVM*, int32_t argc, ScriptValue* args, ScriptValue* result) {
+int KeepNative(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   std::string types;
   for (int32_t i = 0; i < argc; ++i) types += std::to_string(args[i].Type()) + args[i].Text();
   if (argc > 1) args[1].SetString("overwritten");
@@ -1231,8 +1231,8 @@ TEST_F(FusionTest, TextsLentToNativesMatchThePlainCopies) {
   }
   Load(a);
   for (ScriptVM* vm : {fused_.get(), plain_.get()}) {
-    vm->RegisterNative(nullptr, "Borrow", BorrowNative, NativeTexts::kBorrows);
-    vm->RegisterNative(nullptr, "Keep", KeepNative);
+    vm->Image().RegisterNative(nullptr, "Borrow", BorrowNative, NativeTexts::kBorrows);
+    vm->Image().RegisterNative(nullptr, "Keep", KeepNative);
   }
 
   for (ScriptExecKind kind : {EK_PushLocalView, EK_PushGlobalView, EK_PushStringView,
@@ -1254,8 +1254,8 @@ TEST_F(FusionTest, TextsLentToNativesMatchThePlainCopies) {
   // Bound the other way round after the code check: the copying native
   // still gets copies, the borrowing one may take them.
   for (ScriptVM* vm : {fused_.get(), plain_.get()}) {
-    vm->RegisterNative(nullptr, "Borrow", KeepNative);
-    vm->RegisterNative(nullptr, "Keep", BorrowNative, NativeTexts::kBorrows);
+    vm->Image().RegisterNative(nullptr, "Borrow", KeepNative);
+    vm->Image().RegisterNative(nullptr, "Keep", BorrowNative, NativeTexts::kBorrows);
   }
   compareAll();
 }

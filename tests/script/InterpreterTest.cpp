@@ -40,11 +40,11 @@ uint32_t Bits(float f) {
   return w;
 }
 
-int SetSeven(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int SetSeven(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(7);
   return 0;
 }
-int LeaveAlone(void*, ScriptVM*, int32_t, ScriptValue*, ScriptValue*) { return 0; }
+int LeaveAlone(void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue*) { return 0; }
 
 }  // namespace
 
@@ -77,14 +77,14 @@ TEST_F(InterpreterTest, FunctionOfTwoArgumentsAndOneLocal) {
     uint32_t sp = 0;
     ScriptValue slots[5];
   } seen;
-  vm->RegisterNative(&seen, "Peek", [](void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
+  vm->Image().RegisterNative(&seen, "Peek", [](void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
     auto* f = static_cast<Frame*>(h);
-    f->sp = vm->Machine().Sp();
-    for (int i = 0; i < 5; ++i) f->slots[i].Assign(*vm->Machine().StackSlot(vm->Machine().Sp() - 5 + i));
+    f->sp = vm.Sp();
+    for (int i = 0; i < 5; ++i) f->slots[i].Assign(*vm.StackSlot(vm.Sp() - 5 + i));
     return 0;
   });
 
-  EXPECT_TRUE(vm->Verify());
+  EXPECT_TRUE(vm->Machine().Verify());
   ScriptValue args[2];
   args[0].SetInt(5);
   args[1].SetInt(7);
@@ -94,7 +94,7 @@ TEST_F(InterpreterTest, FunctionOfTwoArgumentsAndOneLocal) {
   EXPECT_EQ(r.Int(), 12);
   EXPECT_EQ(vm->Machine().Sp(), 0u);
   EXPECT_EQ(vm->Machine().Bp(), 0u);
-  EXPECT_EQ(vm->Pc(), 0u);
+  EXPECT_EQ(vm->Machine().Pc(), 0u);
   // Called from the host with SP 0: the frame starts at slot 0.
   EXPECT_EQ(seen.sp, 5u);
   EXPECT_EQ(seen.slots[0].Int(), 5);
@@ -267,8 +267,8 @@ TEST_F(InterpreterTest, ReturnsAndNativeResults) {
   a.Op(OpCallNative, static_cast<uint32_t>(silent), 2);
   a.Op(OpReturnValue, 0);
   auto vm = a.Load(block_);
-  vm->RegisterNative(nullptr, "Seven", SetSeven);
-  vm->RegisterNative(nullptr, "Silent", LeaveAlone);
+  vm->Image().RegisterNative(nullptr, "Seven", SetSeven);
+  vm->Image().RegisterNative(nullptr, "Silent", LeaveAlone);
 
   ScriptValue r;
   r.SetString("old");
@@ -351,7 +351,7 @@ TEST_F(InterpreterTest, RepeatedCutsOfOneJoinLogOnceWithACount) {
   auto vm = a.Load(block_);
   for (bool fused : {true, false}) {
     SCOPED_TRACE(fused ? "fused" : "one instruction at a time");
-    vm->RunState().SetFusion(fused);
+    vm->Machine().RunState().SetFusion(fused);
     LogCapture log;
     ScriptValue r;
     ASSERT_EQ(vm->Call("Grow", 0, nullptr, &r), 0);
@@ -509,24 +509,24 @@ TEST_F(InterpreterTest, VariablesCopiesAndArrays) {
   ScriptValue r;
   ASSERT_EQ(vm->Call("CopyText", 0, nullptr, &r), 0);
   EXPECT_STREQ(r.Text(), "abcdef");
-  EXPECT_STREQ(vm->Global(g)->Text(), "abc");
+  EXPECT_STREQ(vm->Image().Global(g)->Text(), "abc");
 
   ASSERT_EQ(vm->Call("Array", 0, nullptr, &r), 0);
   EXPECT_EQ(r.Int(), 42);
-  ASSERT_TRUE(vm->Global(arr)->IsVmObject());
-  auto* first = static_cast<ScriptValue*>(vm->Global(arr)->VmObject());
+  ASSERT_TRUE(vm->Image().Global(arr)->IsVmObject());
+  auto* first = static_cast<ScriptValue*>(vm->Image().Global(arr)->VmObject());
   EXPECT_EQ(ScriptArrayTable::Count(first), 3);
   EXPECT_EQ(first[2].Int(), 42);
   EXPECT_EQ(first[0].Type(), SVT_NONE);
   EXPECT_TRUE(vm->Machine().IsArray(first));
-  EXPECT_EQ(vm->ResolveReference(vm->Global(arr), 3), first);
-  EXPECT_EQ(vm->ResolveReference(vm->Global(arr), 4), nullptr);
+  EXPECT_EQ(vm->Machine().ResolveReference(vm->Image().Global(arr), 3), first);
+  EXPECT_EQ(vm->Machine().ResolveReference(vm->Image().Global(arr), 4), nullptr);
   // An element's address (a structure inside the array) names the values
   // from there to the array's end.
   ScriptValue element;
   element.SetVmElement(first, 1);
-  EXPECT_EQ(vm->ResolveReference(&element, 2), first + 1);
-  EXPECT_EQ(vm->ResolveReference(&element, 3), nullptr);
+  EXPECT_EQ(vm->Machine().ResolveReference(&element, 2), first + 1);
+  EXPECT_EQ(vm->Machine().ResolveReference(&element, 3), nullptr);
   ASSERT_EQ(vm->Call("Delete", 0, nullptr, nullptr), 0);
   EXPECT_FALSE(vm->Machine().IsArray(first));
 
@@ -534,7 +534,7 @@ TEST_F(InterpreterTest, VariablesCopiesAndArrays) {
   three.SetInt(3);
   ASSERT_EQ(vm->Call("Indexed", 1, &three, &r), 0);
   EXPECT_EQ(r.Int(), 15);
-  EXPECT_EQ(vm->Global(table + 2)->Int(), 3);
+  EXPECT_EQ(vm->Image().Global(table + 2)->Int(), 3);
 
   ASSERT_EQ(vm->Call("Sized", 1, &three, &r), 0);
   EXPECT_TRUE(r.IsVmObject());  // left live: the image frees it at its end
@@ -571,8 +571,8 @@ TEST_F(InterpreterTest, FunctionPointersAndSkippedOpcodes) {
   ScriptValue r;
   ASSERT_EQ(vm->Call("Indirect", 0, nullptr, &r), 0);
   EXPECT_EQ(r.Int(), -6);
-  EXPECT_EQ(vm->Global(fp)->Type(), SVT_REFERENCE);
-  EXPECT_EQ(vm->Global(fp)->Mode(), REF_CODE);
+  EXPECT_EQ(vm->Image().Global(fp)->Type(), SVT_REFERENCE);
+  EXPECT_EQ(vm->Image().Global(fp)->Mode(), REF_CODE);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -630,19 +630,19 @@ TEST_F(InterpreterTest, NativeReentersTheScript) {
     int before0, before1, after0, after1, inner;
     uint32_t bp;
   } seen{};
-  vm->RegisterNative(&seen, "Outer", [](void* h, ScriptVM* vm, int32_t argc, ScriptValue* args,
+  vm->Image().RegisterNative(&seen, "Outer", [](void* h, ScriptMachine& vm, int32_t argc, ScriptValue* args,
                                         ScriptValue* result) {
     auto* s = static_cast<Seen*>(h);
-    s->before0 = vm->Arg(0)->Int();
+    s->before0 = vm.Arg(0)->Int();
     s->before1 = args[1].Int();
-    s->bp = vm->Machine().Bp();
+    s->bp = vm.Bp();
     ScriptValue x, r;
     x.SetInt(21);
-    vm->Call("Twice", 1, &x, &r);
+    vm.Call("Twice", 1, &x, &r);
     s->inner = r.Int();
-    s->after0 = vm->Arg(0)->Int();
-    s->after1 = vm->Arg(1)->Int();
-    EXPECT_EQ(vm->Machine().Bp(), s->bp);
+    s->after0 = vm.Arg(0)->Int();
+    s->after1 = vm.Arg(1)->Int();
+    EXPECT_EQ(vm.Bp(), s->bp);
     EXPECT_EQ(argc, 2);
     result->SetInt(s->after0 * 100 + s->after1 + s->inner);
     return 0;
@@ -657,7 +657,7 @@ TEST_F(InterpreterTest, NativeReentersTheScript) {
   EXPECT_EQ(seen.after1, 4);
   EXPECT_EQ(r.Int(), 1000 + 304 + 42);
   EXPECT_EQ(vm->Machine().Sp(), 0u);
-  EXPECT_EQ(vm->Pc(), 0u);
+  EXPECT_EQ(vm->Machine().Pc(), 0u);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -688,27 +688,27 @@ TEST_F(InterpreterTest, NativeBindingAndReferenceArguments) {
   a.Op(OpSubInt);
   a.Op(OpReturnValue, 2);
   auto vm = a.Load(block_);
-  NativeCallback fill = [](void*, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue*) {
-    ScriptValue* two = vm->ResolveReference(vm->Arg(0), 2);
+  NativeCallback fill = [](void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue*) {
+    ScriptValue* two = vm.ResolveReference(vm.Arg(0), 2);
     if (two != nullptr) {
       two[0].SetInt(19);
       two[1].SetInt(250);
     }
     return 0;
   };
-  vm->RegisterNative(nullptr, "pair", fill);  // another case binds nothing
-  EXPECT_EQ(vm->Native(0)->Callback(), nullptr);
-  vm->RegisterNative(nullptr, "Pair", fill);
-  EXPECT_EQ(vm->Native(1)->Callback(), fill);
+  vm->Image().RegisterNative(nullptr, "pair", fill);  // another case binds nothing
+  EXPECT_EQ(vm->Image().Native(0)->Callback(), nullptr);
+  vm->Image().RegisterNative(nullptr, "Pair", fill);
+  EXPECT_EQ(vm->Image().Native(1)->Callback(), fill);
   ScriptValue r;
   ASSERT_EQ(vm->Call("Main", 0, nullptr, &r), 0);
   EXPECT_EQ(r.Int(), 19 - 250);
-  EXPECT_EQ(vm->Global(g)->Int(), 19);
-  EXPECT_EQ(vm->Global(g + 1)->Int(), 250);
+  EXPECT_EQ(vm->Image().Global(g)->Int(), 19);
+  EXPECT_EQ(vm->Image().Global(g + 1)->Int(), 250);
   // A reference past the table names nothing.
   ScriptValue bad;
   bad.SetReference(static_cast<uint32_t>(g + 1), REF_GLOBAL);
-  EXPECT_EQ(vm->ResolveReference(&bad, 3), nullptr);
+  EXPECT_EQ(vm->Machine().ResolveReference(&bad, 3), nullptr);
   EXPECT_TRUE(errors_.empty());
 }
 

@@ -390,7 +390,7 @@ TEST(ScriptLexerTest, NamesCarryWhatTheTablesLookUpBy) {
 
   ScriptArena arena(nullptr);
   SymbolTable table(&arena, nullptr);
-  TypeTable types(&arena, nullptr);
+  TypeTable types(&arena);
   int names = 0;
   while (lexer.NextToken(token) && token.Kind() != TOK_EOF) {
     const std::string text(token.Text(), token.Length());

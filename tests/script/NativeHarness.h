@@ -24,7 +24,7 @@ public:
   // Adds one native record per name (as a loaded program declares them).
   void Declare(std::initializer_list<const char*> names) {
     for (const char* name : names) {
-      NativeFunction* record = NativeFunction::Create(&vm_);
+      NativeFunction* record = NativeFunction::Create(vm_.Image().Block());
       ASSERT_NE(record, nullptr);
       ASSERT_TRUE(record->SetName(name));
       ASSERT_GE(vm_.Image().AddNative(record), 0);
@@ -37,7 +37,7 @@ public:
 
   bool IsBound(const char* name) const {
     int32_t i = vm_.Image().FindNative(name);
-    return i >= 0 && vm_.Native(static_cast<uint32_t>(i))->Callback() != nullptr;
+    return i >= 0 && vm_.Image().Native(static_cast<uint32_t>(i))->Callback() != nullptr;
   }
 
   // Runs the native named name with args; the result value comes back.
@@ -46,7 +46,7 @@ public:
     int32_t index = vm_.Image().FindNative(name);
     EXPECT_GE(index, 0) << name << " is not declared";
     if (index < 0) return result;
-    NativeFunction* record = vm_.Native(static_cast<uint32_t>(index));
+    NativeFunction* record = vm_.Image().Native(static_cast<uint32_t>(index));
     EXPECT_NE(record->Callback(), nullptr) << name << " is not bound";
     const uint32_t base = 4;  // as if a caller's frame lay below
     uint32_t argc = 0;
@@ -62,10 +62,10 @@ public:
     uint32_t savedBp = vm_.Machine().Bp(), savedSp = vm_.Machine().Sp();
     vm_.Machine().SetBp(base);
     vm_.Machine().SetSp(base + argc);
-    int32_t savedArgc = vm_.RunState().nativeArgc;
-    vm_.RunState().nativeArgc = static_cast<int32_t>(argc);
-    record->Call(static_cast<int32_t>(argc), vm_.Machine().StackSlot(base), &result);
-    vm_.RunState().nativeArgc = savedArgc;
+    int32_t savedArgc = vm_.Machine().RunState().nativeArgc;
+    vm_.Machine().RunState().nativeArgc = static_cast<int32_t>(argc);
+    record->Call(vm_.Machine(), static_cast<int32_t>(argc), vm_.Machine().StackSlot(base), &result);
+    vm_.Machine().RunState().nativeArgc = savedArgc;
     vm_.Machine().SetBp(savedBp);
     vm_.Machine().SetSp(savedSp);
     for (uint32_t i = 0; i < argc; ++i) vm_.Machine().StackSlot(base + i)->Clear();

@@ -44,7 +44,7 @@ ScriptSymbol Function(const char* name, int32_t address, int32_t params, int32_t
   return s;
 }
 
-int Recorder(void* holder, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue* result) {
+int Recorder(void* holder, ScriptMachine&, int32_t argc, ScriptValue*, ScriptValue* result) {
   *static_cast<int*>(holder) += 1;
   result->SetInt(argc);
   return 0;
@@ -54,36 +54,36 @@ int Recorder(void* holder, ScriptVM*, int32_t argc, ScriptValue*, ScriptValue* r
 
 TEST_F(ImageTest, FreshCompileTimeImage) {
   ScriptVM vm(block_, 100, 12);
-  EXPECT_EQ(vm.Pc(), 1u);
-  ASSERT_EQ(vm.ModuleCount(), 1u);
-  EXPECT_STREQ(vm.GetModule(0)->Name(), "<export>");
-  EXPECT_EQ(vm.GetModule(0)->EntryCount(), 0u);
-  EXPECT_EQ(vm.Image().CurrentModule(), vm.GetModule(0));
-  EXPECT_EQ(vm.CodeCount(), 100u);
-  EXPECT_EQ(vm.GlobalCount(), 12u);
-  EXPECT_EQ(vm.Code()[0].op, 0);
-  EXPECT_EQ(vm.Code()[0].operand.Mode(), 0);  // all bytes zero
-  EXPECT_EQ(vm.Strings()->Count(), 0u);
+  EXPECT_EQ(vm.Builder()->Pc(), 1u);
+  ASSERT_EQ(vm.Image().ModuleCount(), 1u);
+  EXPECT_STREQ(vm.Image().GetModule(0)->Name(), "<export>");
+  EXPECT_EQ(vm.Image().GetModule(0)->EntryCount(), 0u);
+  EXPECT_EQ(vm.Image().CurrentModule(), vm.Image().GetModule(0));
+  EXPECT_EQ(vm.Image().CodeCount(), 100u);
+  EXPECT_EQ(vm.Image().GlobalCount(), 12u);
+  EXPECT_EQ(vm.Image().Code()[0].op, 0);
+  EXPECT_EQ(vm.Image().Code()[0].operand.Mode(), 0);  // all bytes zero
+  EXPECT_EQ(vm.Image().Strings()->Count(), 0u);
 }
 
 TEST_F(ImageTest, LookupsByIndexAreBounded) {
   ScriptVM vm(block_, 10, 4);
-  vm.Strings()->Add("one");
-  EXPECT_EQ(vm.GetModule(1), nullptr);
-  EXPECT_EQ(vm.GetModule(0xFFFFFFFFu), nullptr);
-  EXPECT_EQ(vm.GetModule(0)->Entry(0), nullptr);
-  EXPECT_EQ(vm.Global(4), nullptr);
-  EXPECT_NE(vm.Global(3), nullptr);
-  EXPECT_EQ(vm.Strings()->Get(1), nullptr);
-  EXPECT_STREQ(vm.Strings()->Get(0), "one");
+  vm.Image().Strings()->Add("one");
+  EXPECT_EQ(vm.Image().GetModule(1), nullptr);
+  EXPECT_EQ(vm.Image().GetModule(0xFFFFFFFFu), nullptr);
+  EXPECT_EQ(vm.Image().GetModule(0)->Entry(0), nullptr);
+  EXPECT_EQ(vm.Image().Global(4), nullptr);
+  EXPECT_NE(vm.Image().Global(3), nullptr);
+  EXPECT_EQ(vm.Image().Strings()->Get(1), nullptr);
+  EXPECT_STREQ(vm.Image().Strings()->Get(0), "one");
   EXPECT_EQ(vm.Image().FileName(7), nullptr);
-  EXPECT_EQ(vm.Native(0), nullptr);
+  EXPECT_EQ(vm.Image().Native(0), nullptr);
   EXPECT_EQ(vm.Image().Instruction(10), nullptr);
   EXPECT_EQ(vm.Machine().StackSlot(0), nullptr);  // a compile-time image has no stack
 
   ScriptVM run(block_, 8);
   EXPECT_EQ(run.Image().CurrentModule(), nullptr);  // nothing loaded yet
-  EXPECT_EQ(run.StackCount(), 8u);
+  EXPECT_EQ(run.Machine().StackCount(), 8u);
   EXPECT_EQ(run.Machine().StackSlot(8), nullptr);
   EXPECT_EQ(run.Machine().StackSlot(7)->Mode(), SCRIPT_MODE_FRESH);
 }
@@ -106,14 +106,14 @@ TEST_F(ImageTest, SetGlobalByKind) {
   ScriptValue v;
   v.SetString("init");
   vm.Machine().SetGlobal(&g, v);
-  EXPECT_STREQ(vm.Global(2)->Text(), "init");
-  EXPECT_NE(vm.Global(2)->Text(), v.Text());
+  EXPECT_STREQ(vm.Image().Global(2)->Text(), "init");
+  EXPECT_NE(vm.Image().Global(2)->Text(), v.Text());
   g.address = 9;  // outside the table: nothing
   vm.Machine().SetGlobal(&g, v);
   g.kind = SYMBOL_FUNCTION;
   g.address = 1;
   vm.Machine().SetGlobal(&g, v);
-  EXPECT_EQ(vm.Global(1)->Type(), SVT_NONE);
+  EXPECT_EQ(vm.Image().Global(1)->Type(), SVT_NONE);
 
   ScriptVM run(block_, 6);
   run.Machine().SetBp(2);
@@ -144,7 +144,7 @@ TEST_F(ImageTest, ModulesEntriesAndExports) {
   f.memberCount = 2;
   vm.Image().AddExport(&f);
   vm.Image().AddExport(&f);  // already there: unchanged
-  ScriptModule* exports = vm.GetModule(0);
+  ScriptModule* exports = vm.Image().GetModule(0);
   ASSERT_EQ(exports->EntryCount(), 1u);
   ModuleEntry* e = exports->FindEntry("OnClick");
   ASSERT_NE(e, nullptr);
@@ -180,7 +180,7 @@ TEST_F(ImageTest, NativesBindByExactName) {
   ScriptVM vm(block_, 4, 4);
   const char* names[] = {"print", "rand", "print"};
   for (const char* name : names) {
-    NativeFunction* n = NativeFunction::Create(&vm);
+    NativeFunction* n = NativeFunction::Create(vm.Image().Block());
     n->SetName(name);
     n->SetArgCount(1);
     vm.Image().AddNative(n);
@@ -189,21 +189,21 @@ TEST_F(ImageTest, NativesBindByExactName) {
   EXPECT_EQ(vm.Image().FindNative("rand"), 1);
   EXPECT_EQ(vm.Image().FindNative("Print"), -1);
   int calls = 0;
-  vm.RegisterNative(&calls, "Print", Recorder);
-  EXPECT_EQ(vm.Native(0)->Callback(), nullptr);
-  vm.RegisterNative(&calls, "print", Recorder);
-  EXPECT_EQ(vm.Native(0)->Callback(), &Recorder);
-  EXPECT_EQ(vm.Native(2)->Callback(), &Recorder);
-  EXPECT_EQ(vm.Native(1)->Callback(), nullptr);
+  vm.Image().RegisterNative(&calls, "Print", Recorder);
+  EXPECT_EQ(vm.Image().Native(0)->Callback(), nullptr);
+  vm.Image().RegisterNative(&calls, "print", Recorder);
+  EXPECT_EQ(vm.Image().Native(0)->Callback(), &Recorder);
+  EXPECT_EQ(vm.Image().Native(2)->Callback(), &Recorder);
+  EXPECT_EQ(vm.Image().Native(1)->Callback(), nullptr);
   ScriptValue result;
-  vm.Native(2)->Call(3, nullptr, &result);
+  vm.Image().Native(2)->Call(vm.Machine(), 3, nullptr, &result);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(result.Int(), 3);
 
   LogCapture log;
   ScriptValue untouched;
-  vm.Native(1)->Call(0, nullptr, &untouched);  // unbound: logged, result left alone
-  vm.Native(1)->Call(0, nullptr, &untouched);
+  vm.Image().Native(1)->Call(vm.Machine(), 0, nullptr, &untouched);  // unbound: logged, result left alone
+  vm.Image().Native(1)->Call(vm.Machine(), 0, nullptr, &untouched);
   EXPECT_EQ(untouched.Type(), SVT_NONE);
   EXPECT_EQ(log.lines, 1);
   EXPECT_NE(log.text.find("rand"), std::string::npos);
@@ -304,8 +304,8 @@ TEST_F(ImageTest, EmissionAndFixUp) {
   c.SetFloat(1.5f);
   ScriptInstruction* konst = vm.Builder()->EmitValue(OpPushConst, c);
   EXPECT_EQ(vm.Builder()->LastInstruction(), konst);
-  EXPECT_EQ(call, &vm.Code()[1]);
-  EXPECT_EQ(vm.Pc(), 12u);
+  EXPECT_EQ(call, &vm.Image().Code()[1]);
+  EXPECT_EQ(vm.Builder()->Pc(), 12u);
 
   f.address = 20;  // the body begins later
   vm.Builder()->FixUp();
@@ -320,30 +320,30 @@ TEST_F(ImageTest, EmissionAndFixUp) {
   EXPECT_EQ(push->operand.Word(), 3u);
   EXPECT_EQ(push->operand.Count(), 9);
   EXPECT_EQ(indirect->operand.Count(), 4);
-  EXPECT_STREQ(vm.Strings()->Get(text->operand.Word()), "hi");
+  EXPECT_STREQ(vm.Image().Strings()->Get(text->operand.Word()), "hi");
   EXPECT_EQ(jump->operand.Word(), 17u);
   EXPECT_EQ(pop->operand.Word(), 0u);
   EXPECT_EQ(native->operand.Word(), 4u);
   EXPECT_EQ(native->operand.Count(), 2);
   EXPECT_EQ(konst->operand.Float(), 1.5f);
-  for (uint32_t i = 0; i < vm.Pc(); ++i) EXPECT_EQ(vm.Code()[i].fixup, 0u);
+  for (uint32_t i = 0; i < vm.Builder()->Pc(); ++i) EXPECT_EQ(vm.Image().Code()[i].fixup, 0u);
 
   vm.Builder()->SetEmitting(false);
   EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), nullptr);
-  EXPECT_EQ(vm.Pc(), 12u);
+  EXPECT_EQ(vm.Builder()->Pc(), 12u);
 }
 
 TEST_F(ImageTest, EmissionPastTheCapacityIsRefusedNotWritten) {
   LogCapture log;
   ScriptVM vm(block_, 3, 1);
-  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), &vm.Code()[1]);
-  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), &vm.Code()[2]);
+  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), &vm.Image().Code()[1]);
+  EXPECT_EQ(vm.Builder()->EmitOp(OpPop, 0), &vm.Image().Code()[2]);
   EXPECT_FALSE(vm.Builder()->EmitOverflowed());
   ScriptInstruction* spill = vm.Builder()->EmitOp(OpJump, 5);
   ASSERT_NE(spill, nullptr);  // a patchable scratch slot, never the code
   spill->operand.SetWord(9);
   EXPECT_TRUE(vm.Builder()->EmitOverflowed());
-  EXPECT_EQ(vm.Pc(), 3u);
+  EXPECT_EQ(vm.Builder()->Pc(), 3u);
   EXPECT_EQ(log.lines, 1);
 }
 
@@ -369,9 +369,9 @@ TEST_F(ImageTest, LoadedProgramHasNothingToEmitIntoAndSavesItsOwnBytes) {
   ASSERT_EQ(loaded.LoadFromMemory(first, firstSize, "first.bxe"), 0);
   EXPECT_NE(built.Builder(), nullptr);
   EXPECT_EQ(loaded.Builder(), nullptr);  // nothing to emit into or reserve in
-  EXPECT_EQ(loaded.Pc(), 0u);
-  EXPECT_EQ(loaded.CodeCount(), built.Pc());
-  EXPECT_EQ(loaded.Strings()->Count(), built.Strings()->Count());
+  EXPECT_EQ(loaded.Machine().Pc(), 0u);
+  EXPECT_EQ(loaded.Image().CodeCount(), built.Builder()->Pc());
+  EXPECT_EQ(loaded.Image().Strings()->Count(), built.Image().Strings()->Count());
 
   void* second = nullptr;
   size_t secondSize = 0;

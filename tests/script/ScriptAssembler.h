@@ -25,7 +25,7 @@ public:
       : vm_(block, code, globals) {}
 
   ScriptVM& Program() { return vm_; }
-  uint32_t Here() const { return vm_.Pc(); }
+  uint32_t Here() const { return vm_.Builder()->Pc(); }
 
   // An instruction with its payload word and count.
   ScriptInstruction* Op(int32_t op, uint32_t word = 0, uint16_t count = 0) {
@@ -74,7 +74,7 @@ public:
       vm_.Image().AddExport(&s);
   }
   int32_t Native(const char* name, int32_t argc) {
-    NativeFunction* n = NativeFunction::Create(&vm_);
+    NativeFunction* n = NativeFunction::Create(vm_.Image().Block());
     n->SetName(name);
     n->SetArgCount(argc);
     return vm_.Image().AddNative(n);

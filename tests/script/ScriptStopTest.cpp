@@ -47,27 +47,27 @@ struct Turns {
   ScriptValue operands[2];
 };
 
-int Turn(void* holder, ScriptVM* vm) {
+int Turn(void* holder, ScriptMachine& vm) {
   Turns& t = *static_cast<Turns*>(holder);
   ++t.count;
   if (t.count == t.stopAt) ScriptRequestStop(SIGTERM);
   if (t.count == t.faultAt) {
     ScriptValue ignored;
-    vm->Call("Fault", 0, nullptr, &ignored);
+    vm.Call("Fault", 0, nullptr, &ignored);
   }
   return 0;
 }
-int Tick(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int Tick(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   Turn(holder, vm);
   result->SetInt(static_cast<Turns*>(holder)->count);
   return 0;
 }
-int Operand0(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
+int Operand0(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   Turn(holder, vm);
   result->Assign(static_cast<Turns*>(holder)->operands[0]);
   return 0;
 }
-int Operand1(void*  holder, ScriptVM*, int32_t, ScriptValue*, ScriptValue* result) {
+int Operand1(void*  holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->Assign(static_cast<Turns*>(holder)->operands[1]);
   return 0;
 }
@@ -155,10 +155,10 @@ protected:
 
   std::unique_ptr<ScriptVM> Load(ScriptAssembler& a) {
     std::unique_ptr<ScriptVM> vm = a.Load(block_);
-    vm->RegisterNative(&turns_, "Tick", Tick);
-    vm->RegisterNative(&turns_, "Operand0", Operand0);
-    vm->RegisterNative(&turns_, "Operand1", Operand1);
-    EXPECT_TRUE(vm->Verify()) << vm->RunState().Failure();
+    vm->Image().RegisterNative(&turns_, "Tick", Tick);
+    vm->Image().RegisterNative(&turns_, "Operand0", Operand0);
+    vm->Image().RegisterNative(&turns_, "Operand1", Operand1);
+    EXPECT_TRUE(vm->Machine().Verify()) << vm->Machine().RunState().Failure();
     return vm;
   }
 

@@ -290,7 +290,7 @@ TEST_F(StandardNativesTest, PrintWritesTheTextUnchanged) {
 }
 
 TEST_F(StandardNativesTest, ObjectTypeComesFromTheFirstTypeName) {
-  ScriptArrayTable& arrays = natives_.Vm().RunState().arrays;
+  ScriptArrayTable& arrays = natives_.Vm().Machine().RunState().arrays;
   ScriptValue* horse = arrays.New(4);
   ASSERT_NE(horse, nullptr);
   horse[0].SetInt(7);

@@ -23,7 +23,7 @@ ScriptSymbol* Sym(ScriptArena& arena, const char* name, int32_t typeId = TYPEID_
 
 TEST(TypeTableTest, BuiltinTypes) {
   ScriptArena arena(nullptr);
-  TypeTable types(&arena, nullptr);
+  TypeTable types(&arena);
   ASSERT_TRUE(types.Ok());
   struct Row {
     const char* name;
@@ -60,7 +60,7 @@ TEST(TypeTableTest, BuiltinTypes) {
 
 TEST(TypeTableTest, NewIdsAliasesAndRepeatedNames) {
   ScriptArena arena(nullptr);
-  TypeTable types(&arena, nullptr);
+  TypeTable types(&arena);
   ScriptType* a = types.NewType();
   EXPECT_STREQ(a->Name(), "???");
   a->SetName("Cheval");
@@ -103,7 +103,7 @@ TEST(TypeTableTest, TheFirstOfANameOrIdStaysFoundAsTheTableGrows) {
   // name twice and each id shared with an alias added later: lookups by name
   // and by id keep finding the first, before and after the index widens.
   ScriptArena arena(nullptr);
-  TypeTable types(&arena, nullptr);
+  TypeTable types(&arena);
   std::vector<ScriptType*> first;
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 3000; ++i) {
@@ -203,7 +203,7 @@ TEST(ScriptSymbolTest, NamesAreCutTo79Characters) {
   EXPECT_FALSE(table.Add(twin));
   ScriptSymbol::Destroy(&arena, twin);
 
-  TypeTable types(&arena, nullptr);
+  TypeTable types(&arena);
   ScriptType* t = types.NewType();
   t->SetName(longName.c_str());
   ASSERT_TRUE(types.Add(t, true));
@@ -321,7 +321,7 @@ ScriptType* Struct(TypeTable& types, const char* name, std::initializer_list<std
 
 TEST(ScriptTypeTest, SizesInValueSlots) {
   ScriptArena arena(nullptr);
-  TypeTable types(&arena, nullptr);
+  TypeTable types(&arena);
   const int32_t I = TYPEID_INT;
   ScriptType* three = Struct(types, "Three", {{I, 0}, {I, 0}, {I, 0}});
   EXPECT_EQ(three->MemberCount(), 10);
@@ -394,7 +394,7 @@ TEST(ScriptTypeTest, SizesInValueSlots) {
 
 TEST(ScriptTypeTest, Compatibility) {
   ScriptArena arena(nullptr);
-  TypeTable types(&arena, nullptr);
+  TypeTable types(&arena);
   ScriptType* i32 = types.FindByName("i32x");
   ScriptType* f32 = types.FindByName("f32x");
   ScriptType* sz = types.FindByName("szx");
@@ -443,7 +443,7 @@ TEST(ScriptTypeTest, Compatibility) {
 
 TEST(ScriptTypeTest, ParametersAndRelease) {
   ScriptArena arena(nullptr);
-  TypeTable types(&arena, nullptr);
+  TypeTable types(&arena);
   ScriptType* t = types.NewType();
   t->SetKind(TYPE_FUNCTION);
   t->SetBase(TYPEID_VOID);
@@ -499,7 +499,7 @@ TEST(TypeTableTest, EverythingReturnsToTheBlock) {
     MemoryBlock block(MEMBLOCK_MANAGED, 1 << 22, "Parser");
     {
       ScriptArena arena(&block);
-      TypeTable* types = TypeTable::Create(&arena, nullptr);
+      TypeTable* types = TypeTable::Create(&arena);
       ASSERT_NE(types, nullptr);
       ASSERT_TRUE(types->Ok());
       SymbolTable* global = SymbolTable::Create(&arena, nullptr);

@@ -29,7 +29,7 @@ protected:
     EXPECT_NE(error.find(cause), std::string::npos) << error;
     EXPECT_EQ(vm.Machine().Sp(), 0u);
     EXPECT_EQ(vm.Machine().Bp(), 0u);
-    EXPECT_EQ(vm.Pc(), 0u);
+    EXPECT_EQ(vm.Machine().Pc(), 0u);
     ASSERT_EQ(vm.Call("Good", 0, nullptr, &r), 0);
     EXPECT_EQ(r.Int(), 1);
     EXPECT_TRUE(errors_.empty());
@@ -41,10 +41,10 @@ protected:
   }
 };
 
-int CallBack(void* holder, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* result) {
-  result->SetInt(vm->Call(static_cast<const char*>(holder), 0, nullptr, nullptr));
+int CallBack(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(vm.Call(static_cast<const char*>(holder), 0, nullptr, nullptr));
   // After a fault every further call of the abandoned run is refused.
-  EXPECT_EQ(vm->Call("Good", 0, nullptr, nullptr), -1);
+  EXPECT_EQ(vm.Call("Good", 0, nullptr, nullptr), -1);
   return 0;
 }
 
@@ -88,9 +88,9 @@ TEST_F(VmFaultTest, StackOverflowAndUnderflow) {
   ExpectFault(*vm, "Recurse", 0, nullptr, "stack overflow");
   // Script to native to script, without end: the nesting is bounded before
   // the host's own stack runs out.
-  vm->RegisterNative(const_cast<char*>("ThroughNatives"), "Again",
-                     [](void* h, ScriptVM* vm, int32_t, ScriptValue*, ScriptValue* r) {
-                       return vm->Call(static_cast<const char*>(h), 0, nullptr, r);
+  vm->Image().RegisterNative(const_cast<char*>("ThroughNatives"), "Again",
+                     [](void* h, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r) {
+                       return vm.Call(static_cast<const char*>(h), 0, nullptr, r);
                      });
   ScriptValue r;
   EXPECT_EQ(vm->Call("ThroughNatives", 0, nullptr, &r), -1);
@@ -293,7 +293,7 @@ TEST_F(VmFaultTest, FaultInsideANestedCallAbandonsTheRun) {
   a.Op(OpAddInt);
   a.Op(OpReturnValue, 0);
   auto vm = a.Load(block_);
-  vm->RegisterNative(const_cast<char*>("Bad"), "Nest", CallBack);
+  vm->Image().RegisterNative(const_cast<char*>("Bad"), "Nest", CallBack);
   ExpectFault(*vm, "Outer", 0, nullptr, "integer division by zero");
 }
 
@@ -423,9 +423,9 @@ TEST_F(VmFaultTest, TheCheckerRefusesBrokenCode) {
     LogCapture log;
     // The check without decoding finds the same fault; a call afterwards
     // still checks and decodes in full.
-    EXPECT_FALSE(vm->CheckCode());
-    EXPECT_NE(std::string(vm->RunState().Failure()).find(c.cause), std::string::npos)
-        << vm->RunState().Failure();
+    EXPECT_FALSE(vm->Machine().CheckCode());
+    EXPECT_NE(std::string(vm->Machine().RunState().Failure()).find(c.cause), std::string::npos)
+        << vm->Machine().RunState().Failure();
     EXPECT_EQ(vm->Call("F", 0, nullptr, nullptr), -1);
     std::string error = TakeError();
     EXPECT_NE(error.find(c.cause), std::string::npos) << error;
@@ -453,11 +453,11 @@ TEST_F(VmFaultTest, CallsIntoAFunctionThatFailedTheCheck) {
   a.Op(OpReturnValue, 0);
   auto vm = a.Load(block_);
   LogCapture log;
-  EXPECT_FALSE(vm->CheckCode());
-  const std::string checkOnly = vm->RunState().Failure();
-  EXPECT_FALSE(vm->Verify());
-  EXPECT_EQ(checkOnly, vm->RunState().Failure());
-  EXPECT_NE(std::string(vm->RunState().Failure()).find("the function at 4 cannot run"),
+  EXPECT_FALSE(vm->Machine().CheckCode());
+  const std::string checkOnly = vm->Machine().RunState().Failure();
+  EXPECT_FALSE(vm->Machine().Verify());
+  EXPECT_EQ(checkOnly, vm->Machine().RunState().Failure());
+  EXPECT_NE(std::string(vm->Machine().RunState().Failure()).find("the function at 4 cannot run"),
             std::string::npos);
   ExpectFault(*vm, "Caller", 0, nullptr, "failed the code check (instruction 7: return with 2");
   ExpectFault(*vm, "Pointer", 0, nullptr, "failed the code check");
@@ -466,7 +466,7 @@ TEST_F(VmFaultTest, CallsIntoAFunctionThatFailedTheCheck) {
   ScriptAssembler b(block_);
   Good(b);
   auto good = b.Load(block_);
-  EXPECT_TRUE(good->CheckCode());
+  EXPECT_TRUE(good->Machine().CheckCode());
   ScriptValue r;
   ASSERT_EQ(good->Call("Good", 0, nullptr, &r), 0);
   EXPECT_EQ(r.Int(), 1);

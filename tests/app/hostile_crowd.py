@@ -126,6 +126,10 @@ def main():
         for c in closing:
             c.close()
         time.sleep(0.05)
+    # The host hears of a closed connection a frame after it read the login
+    # the connection sent; until then it holds its slot. A loaded machine's
+    # frames are slow, so Zoe comes once the host has had time for a few.
+    time.sleep(0.5)
     answer, p, took = timed_login('Zoe', 'zoe-pw', '127.0.0.4')
     report('zoe after the closed logins', '%s after %d ms' % (answer, took))
     p.close()

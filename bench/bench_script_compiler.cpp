@@ -127,8 +127,8 @@ void BM_CompileScript(benchmark::State& state) {
       state.SkipWithError(compiler.Report());
       break;
     }
-    benchmark::DoNotOptimize(image.Pc());
-    state.counters["instructions"] = image.Pc();
+    benchmark::DoNotOptimize(image.Builder()->Pc());
+    state.counters["instructions"] = image.Builder()->Pc();
   }
   state.counters["lines"] = lines;
   state.counters["lines_per_second"] =

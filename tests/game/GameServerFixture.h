@@ -29,6 +29,7 @@
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/core/TestPaths.h"
+#include "tests/script/TestValues.h"
 #include "tests/script/ValuePoolFixture.h"
 
 inline std::string SourceRoot() { return zdtest::SourceDir(); }
@@ -127,16 +128,8 @@ protected:
     return 0;
   }
 
-  static ScriptValue Int(int32_t i) {
-    ScriptValue v;
-    v.SetInt(i);
-    return v;
-  }
-  static ScriptValue Float(float f) {
-    ScriptValue v;
-    v.SetFloat(f);
-    return v;
-  }
+  static ScriptValue Int(int32_t i) { return IntValue(i); }
+  static ScriptValue Float(float f) { return FloatValue(f); }
 
   static void CollectScriptError(const char* message, void* context) {
     static_cast<std::vector<std::string>*>(context)->push_back(message);

@@ -28,6 +28,7 @@
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "tests/core/LogCapture.h"
+#include "tests/script/TestValues.h"
 #include "tests/script/ValuePoolFixture.h"
 
 // One step of a handler's body.
@@ -179,21 +180,9 @@ protected:
     return result;
   }
 
-  static ScriptValue Int(int32_t i) {
-    ScriptValue v;
-    v.SetInt(i);
-    return v;
-  }
-  static ScriptValue Float(float f) {
-    ScriptValue v;
-    v.SetFloat(f);
-    return v;
-  }
-  static ScriptValue Str(const char* s) {
-    ScriptValue v;
-    v.SetString(s);
-    return v;
-  }
+  static ScriptValue Int(int32_t i) { return IntValue(i); }
+  static ScriptValue Float(float f) { return FloatValue(f); }
+  static ScriptValue Str(const char* s) { return TextValue(s); }
   static ScriptValue Obj(const GuiComponent* c) {
     ScriptValue v;
     v.SetObjectHandle(c != nullptr ? c->Handle() : 0);

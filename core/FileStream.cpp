@@ -5,7 +5,6 @@
 
 #include "core/BlockMemory.h"
 #include "core/Directory.h"
-#include "platform/PageAdvice.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -122,11 +121,7 @@ bool FileStream::LendRoom(uint8_t* room, size_t capacity) {
 
 bool FileStream::Reserve(size_t bytes) {
   if (!memoryOpen_ || bytes > SIZE_MAX - position_) return false;
-  if (!GrowTo(position_ + bytes)) return false;
-  // The room is about to be written whole: a large one's pages are brought
-  // in at once rather than faulted in one by one by the writes.
-  if (bytes >= kPrefaultFrom) platform::PrefaultForWrite(const_cast<uint8_t*>(data_) + position_, bytes);
-  return true;
+  return GrowTo(position_ + bytes);
 }
 
 bool FileStream::GrowTo(size_t needed) {

@@ -18,9 +18,6 @@ public:
   enum Kind : int32_t { kPlainPath = 0, kStartRelative = 1, kMemory = 2 };
   static constexpr size_t kLineBufferSize = 1024;
   static constexpr size_t kMinMemoryCapacity = 8192;
-  // Memory streams: room reserved from this size on has its pages brought
-  // in when it is reserved.
-  static constexpr size_t kPrefaultFrom = size_t{64} << 10;
 
   // block (may be null: the system heap) owns the memory buffer.
   explicit FileStream(MemoryBlock* block = nullptr);
@@ -67,9 +64,8 @@ public:
   MemoryBlock* Block() const { return block_; }
 
   // Memory streams: makes room for bytes more bytes after the position, so
-  // that writing them copies nothing already written (a large room's pages
-  // are brought in at once); false when the block cannot supply it (nothing
-  // changes then).
+  // that writing them copies nothing already written; false when the block
+  // cannot supply it (nothing changes then).
   bool Reserve(size_t bytes);
   // Memory streams: moves the bytes written so far to the start of room
   // (capacity bytes lent by the caller, who keeps them alive until the

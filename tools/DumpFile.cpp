@@ -5,21 +5,24 @@
 
 #include "core/Log.h"
 #include "platform/PathResolver.h"
-#include "platform/ReplacingFile.h"
 
 int DumpFile::Open(const char* fileName) {
   name_ = fileName ? fileName : "";
   text_.clear();
-  open_ = !name_.empty();
-  if (!open_) {
+  if (name_.empty()) {
+    file_.Discard();
     Log("Dump: no file named\n");
+    return 1;
+  }
+  if (!file_.Create(platform::ResolvePath(fileName))) {
+    Log("cannot write %s: %s\n", fileName, file_.Error().c_str());
     return 1;
   }
   return 0;
 }
 
 void DumpFile::Printf(const char* format, ...) {
-  if (!open_) return;
+  if (!file_.IsOpen()) return;
   char small[1024];
   va_list args;
   va_start(args, format);
@@ -43,21 +46,24 @@ void DumpFile::Printf(const char* format, ...) {
 }
 
 void DumpFile::Write(const std::string& text) {
-  if (open_) text_ += text;
+  if (file_.IsOpen()) text_ += text;
 }
 
 int DumpFile::Close() {
-  if (!open_) return 1;
-  open_ = false;
-  const bool saved = Save(name_.c_str(), text_);
+  if (!file_.IsOpen()) return 1;
+  const bool saved = file_.Write(text_.data(), text_.size()) && file_.Commit();
+  if (!saved) {
+    Log("cannot write %s: %s; the old file is unchanged\n", name_.c_str(), file_.Error().c_str());
+    file_.Discard();
+  }
   text_.clear();
   text_.shrink_to_fit();
   return saved ? 0 : 2;
 }
 
 bool DumpFile::Save(const char* fileName, const std::string& text) {
-  std::string why;
-  if (platform::ReplacingFile::Save(platform::ResolvePath(fileName), text.data(), text.size(), &why)) return true;
-  Log("cannot write %s: %s; the old file is unchanged\n", fileName, why.c_str());
-  return false;
+  DumpFile file;
+  if (file.Open(fileName) != 0) return false;
+  file.Write(text);
+  return file.Close() == 0;
 }

@@ -1,15 +1,19 @@
 #pragma once
-// A text file the tools write (dumps, listings, script declarations): the
-// text is collected in memory, printf-style lines of any length (a stream's
-// own Printf stops at 1023 characters, which would cut long names out of a
-// dump), and Close replaces the file whole through the one replacing writer
-// (platform/ReplacingFile), or leaves the old file as it was and logs why
-// (a full disk, a file-size limit, a target that is not a regular file).
+// A text file the tools write (dumps, listings, script declarations),
+// through the one replacing writer (platform/ReplacingFile): Open makes its
+// temporary file beside the target, the text is collected in memory,
+// printf-style lines of any length (a stream's own Printf stops at 1023
+// characters, which would cut long names out of a dump), and Close writes
+// it and replaces the file whole, or leaves the old file as it was and logs
+// why (a full disk, a file-size limit, a target that is not a regular file).
 #include <string>
+
+#include "platform/ReplacingFile.h"
 
 class DumpFile {
 public:
-  // 0, or 1 (with a log line) when no file is named.
+  // 0, or 1 (with a log line saying why) when the file cannot be written
+  // there (no name, a missing folder, a target that is not a regular file).
   int Open(const char* fileName);
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Appends text as it is.
@@ -25,7 +29,7 @@ public:
 private:
   std::string name_;
   std::string text_;
-  bool open_ = false;
+  platform::ReplacingFile file_;
 };
 
 // A name for a %s field: "(null)" for a record that has none.

@@ -18,6 +18,12 @@ namespace {
 
 constexpr size_t kPrefaultFrom = size_t{64} << 10;
 
+// The most bytes a zlib stream of raw bytes can take: every deflate block
+// stored (5 bytes of header each 65,535 bytes) or coded with the fixed codes
+// (at most 9 bits a byte, an eighth more), the zlib header and checksum, and
+// room for the empty blocks an encoder may end with.
+uint64_t MostPackedBytes(uint32_t rawSize) { return uint64_t{rawSize} + rawSize / 8 + 5 * (rawSize / 65535) + 1024; }
+
 }  // namespace
 
 ChunkReader::ChunkReader(MemoryBlock* block) : block_(block) {}
@@ -60,8 +66,18 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
     failed_ = true;
     return true;
   }
-  size_t size = static_cast<size_t>(length);
-  fileData_ = static_cast<uint8_t*>(AllocFrom(block_, size));
+  sourceSize_ = static_cast<size_t>(length);
+  // The header first: only what it promises is read on, so a file that is
+  // no container, or states a size it cannot hold, costs a few bytes.
+  uint8_t header[kCompressedHeaderSize] = {};
+  const size_t head = std::min(sourceSize_, sizeof header);
+  if (head > 0 && file.Read(header, 1, head) != head) {
+    Log("(%s) offset 0: read error in the first %zu bytes\n", label_.c_str(), head);
+    failed_ = true;
+    return true;
+  }
+  const size_t size = std::min(sourceSize_, BytesToRead(header, head));
+  fileData_ = static_cast<uint8_t*>(AllocFrom(block_, size > 0 ? size : 1));
   if (!fileData_) {
     Log("(%s) offset 0: no memory for %zu bytes\n", label_.c_str(), size);
     failed_ = true;
@@ -70,14 +86,58 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
   // A large buffer's pages are brought in by one call rather than a fault
   // each as the read fills them.
   if (size >= kPrefaultFrom) platform::PrefaultForWrite(fileData_, size);
-  size_t got = size ? file.Read(fileData_, 1, size) : 0;
-  if (got != size) {
-    Log("(%s) offset %zu: read error, %zu of %zu bytes read\n", label_.c_str(), got, got, size);
+  const size_t fromHeader = std::min(size, head);
+  std::memcpy(fileData_, header, fromHeader);
+  const size_t rest = size - fromHeader;
+  const size_t got = rest ? file.Read(fileData_ + fromHeader, 1, rest) : 0;
+  if (got != rest) {
+    Log("(%s) offset %zu: read error, %zu of %zu bytes read\n", label_.c_str(), fromHeader + got,
+        fromHeader + got, size);
     failed_ = true;
     return true;
   }
   reader_.Reset(fileData_, size, label_.c_str());
   return true;
+}
+
+size_t ChunkReader::BytesToRead(const uint8_t* header, size_t head) const {
+  if (head < 8) return head;
+  uint32_t first = 0, second = 0;
+  std::memcpy(&first, header, 4);
+  std::memcpy(&second, header + 4, 4);
+  if (first == kChunkStartMarker) {
+    // A plain container ends with its top-level chunk (size in the second
+    // word); nothing after it is read. A size it cannot have is refused
+    // from the first bytes.
+    return std::max<size_t>(second, kPlainHeadBytes);
+  }
+  if (first != kChunkCompressedMark || head < kCompressedHeaderSize) return head;
+  uint32_t packedSize = 0;
+  std::memcpy(&packedSize, header + 8, 4);
+  // The packed bytes are read only for a header that holds; Inflate says
+  // what is wrong with one that does not.
+  if (!PackedHeaderProblem(second, packedSize).empty()) return head;
+  return kCompressedHeaderSize + static_cast<size_t>(packedSize);
+}
+
+std::string ChunkReader::PackedHeaderProblem(uint32_t rawSize, uint32_t packedSize) const {
+  char problem[160];
+  const size_t available = sourceSize_ > kCompressedHeaderSize ? sourceSize_ - kCompressedHeaderSize : 0;
+  if (rawSize < 4)
+    std::snprintf(problem, sizeof problem, "compressed container states %u raw bytes", rawSize);
+  else if (rawSize > kMaxContainerSize)
+    std::snprintf(problem, sizeof problem, "raw size %u is above the limit of %zu bytes", rawSize, kMaxContainerSize);
+  else if (packedSize > available)
+    std::snprintf(problem, sizeof problem, "packed size %u but only %zu bytes follow the header", packedSize,
+                  available);
+  else if (rawSize > static_cast<uint64_t>(packedSize) * kMaxDeflateRatio + 64)
+    std::snprintf(problem, sizeof problem, "raw size %u cannot come from %u packed bytes", rawSize, packedSize);
+  else if (packedSize > MostPackedBytes(rawSize))
+    std::snprintf(problem, sizeof problem, "packed size %u is more than any zlib stream of %u raw bytes needs",
+                  packedSize, rawSize);
+  else
+    return std::string();
+  return problem;
 }
 
 int ChunkReader::Open(const char* name, const char* subdirectory, const void* buffer, size_t size) {
@@ -86,6 +146,7 @@ int ChunkReader::Open(const char* name, const char* subdirectory, const void* bu
   open_ = true;
   if (buffer) {
     label_ = name ? name : "memory";
+    sourceSize_ = size;
     reader_.Reset(buffer, size, label_.c_str());
   } else {
     label_ = name ? name : "";
@@ -118,21 +179,9 @@ bool ChunkReader::Inflate() {
   uint32_t rawSize = reader_.ReadU32();
   uint32_t packedSize = reader_.ReadU32();
   if (reader_.Failed()) return false;
-  if (rawSize < 4) {
-    reader_.Fail("compressed container states %u raw bytes", rawSize);
-    return false;
-  }
-  if (rawSize > kMaxContainerSize) {
-    reader_.Fail("raw size %u is above the limit of %zu bytes", rawSize, kMaxContainerSize);
-    return false;
-  }
-  if (packedSize > reader_.Remaining()) {
-    reader_.Fail("packed size %u but only %zu bytes follow the header", packedSize,
-                 reader_.Remaining());
-    return false;
-  }
-  if (rawSize > static_cast<uint64_t>(packedSize) * kMaxDeflateRatio + 64) {
-    reader_.Fail("raw size %u cannot come from %u packed bytes", rawSize, packedSize);
+  const std::string problem = PackedHeaderProblem(rawSize, packedSize);
+  if (!problem.empty()) {
+    reader_.Fail("%s", problem.c_str());
     return false;
   }
   inflated_ = static_cast<uint8_t*>(AllocFrom(block_, rawSize));

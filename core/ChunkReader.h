@@ -7,8 +7,13 @@
 //   reader.ReadEnd(); reader.LeaveChunk();
 //   if (reader.Failed()) ...                          // damaged file
 //
-// The whole container is held in memory: a file is read whole at Open, and
-// a compressed container inflated there in one go. Every read is checked
+// The whole container is held in memory: a file is read at Open, and a
+// compressed container inflated there in one go. Its header is read first:
+// a file whose first word is no container's is refused from its first
+// bytes, a plain one is read as far as its top-level chunk goes, and a
+// packed one only when the sizes it states hold (a raw size a stream of its
+// packed size can give, a packed size a stream of its raw size can need),
+// then inflated into exactly the raw size it states. Every read is checked
 // against the current chunk and the data present; the markers are verified. Anything that does not fit fails the
 // reader: one log line "(file) offset N: what was wrong", and from then on
 // every read gives 0 or nothing, AtEnd gives 1 and GetChunkId 0, so a loader's
@@ -95,7 +100,15 @@ private:
     const char* name = nullptr;
   };
 
+  // The bytes of a plain container read at least, so that a damaged
+  // header is named as a whole file would name it.
+  static constexpr size_t kPlainHeadBytes = 4096;
+
   bool LoadFile(const char* name, const char* subdirectory);
+  // How many bytes of the source to read, from its first head bytes.
+  size_t BytesToRead(const uint8_t* header, size_t head) const;
+  // What is wrong with a packed container's sizes, "" when nothing.
+  std::string PackedHeaderProblem(uint32_t rawSize, uint32_t packedSize) const;
   bool Inflate();
   // Names what is wrong with a stream libdeflate refused, from zlib's
   // inflate of it into inflated_ (which it fills when zlib takes it after
@@ -110,6 +123,7 @@ private:
   std::string inflatedLabel_;
   uint8_t* fileData_ = nullptr;  // a file's bytes as read
   uint8_t* inflated_ = nullptr;  // a compressed container, inflated
+  size_t sourceSize_ = 0;        // the file's length or the buffer's size
   bool compressed_ = false;
   bool open_ = false;
   bool failed_ = false;

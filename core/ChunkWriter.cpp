@@ -63,7 +63,10 @@ int ChunkWriter::Open(const char* name, int compress, int inMemory) {
   inMemory_ = inMemory != 0;
   state_ = ChunkWriterState::kClosed;
   // A file is written beside the target and renamed over it at Close.
-  if (!inMemory_ && !file_.Create(platform::ResolvePath(label_.c_str()))) return 1;
+  if (!inMemory_ && !file_.Create(platform::ResolvePath(label_.c_str()))) {
+    Log("(%s) ChunkWriter: cannot write %s: %s\n", label_.c_str(), file_.Target().c_str(), file_.Error().c_str());
+    return 1;
+  }
   builder_.Start(label_);
   state_ = ChunkWriterState::kBuilding;
   CHUNK_WRITER_CHECK();
@@ -185,9 +188,9 @@ void ChunkWriter::WriteTargetFile() {
     written = file_.Write(builder_.Data(), builder_.Size());
   if (Failed()) return;
   if (!written)
-    Fail("write error in %s", file_.TempPath().c_str());
+    Fail("write error in %s: %s", file_.TempPath().c_str(), file_.Error().c_str());
   else if (!file_.Commit())
-    Fail("cannot write or replace %s", file_.Target().c_str());
+    Fail("cannot write or replace %s: %s", file_.Target().c_str(), file_.Error().c_str());
 }
 
 int ChunkWriter::Close() {

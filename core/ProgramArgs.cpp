@@ -30,3 +30,12 @@ bool CheckInputFile(const char* program, const char* path) {
   std::fprintf(stderr, "%s: %s: %s\n", program, path, problem);
   return false;
 }
+
+bool OutputIsInput(const char* program, const char* input, const char* output) {
+  struct stat in {}, out {};
+  if (::stat(platform::ResolvePath(input).c_str(), &in) != 0) return false;
+  if (::stat(platform::ResolvePath(output).c_str(), &out) != 0) return false;
+  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
+  std::fprintf(stderr, "%s: %s is the input file %s; nothing is written\n", program, output, input);
+  return true;
+}

@@ -243,8 +243,13 @@ int DatabaseLoad(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptV
   int32_t handle = c.Int(0);
   const char* file = c.Text(1);
   // A failed load is logged, changes nothing and is noted for the start-up.
-  if (Database* d = c.AsDatabase(handle); d != nullptr && !d->Load(file)) c.Holder().NoteFailedLoad(file);
-  SetIntResult(result, 0);
+  // 0 when the file was loaded, -1 when it was not (no file, a damaged one,
+  // a handle that names no database), so a script can refuse it; a script
+  // that does not look at the answer goes on as before.
+  Database* d = c.AsDatabase(handle);
+  const bool loaded = d != nullptr && d->Load(file);
+  if (d != nullptr && !loaded) c.Holder().NoteFailedLoad(file);
+  SetIntResult(result, loaded ? 0 : -1);
   return 0;
 }
 

@@ -10,9 +10,12 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -78,22 +81,100 @@ void RemoveStaleTemporaries(const std::string& target, const std::string& own) {
   ::closedir(dir);
 }
 
+// The links a target's name may pass through before it is taken for a loop
+// (the system's own limit for a path).
+constexpr int kMostLinks = 40;
+
+// The file a save of target replaces: target with its symbolic links
+// followed, one after the other (a relative link from the folder that holds
+// it). *exists tells whether a file is there, and *old is then its status.
+// False, with errno set and *why, when the name cannot be followed or leads
+// to something that is not a regular file.
+bool FindReplaced(const std::string& target, std::string* path, struct stat* old, bool* exists,
+                  const char** why) {
+  *path = target;
+  *exists = false;
+  *why = nullptr;
+  for (int links = 0;; ++links) {
+    if (::lstat(path->c_str(), old) != 0) {
+      // Nothing there yet: the save creates it (a missing folder fails
+      // when the temporary is created beside it).
+      if (errno == ENOENT) return true;
+      return false;
+    }
+    if (S_ISREG(old->st_mode)) {
+      *exists = true;
+      return true;
+    }
+    if (!S_ISLNK(old->st_mode)) {
+      *why = S_ISDIR(old->st_mode) ? "a folder, not a regular file" : "not a regular file";
+      errno = S_ISDIR(old->st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
+    if (links >= kMostLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    std::vector<char> link(PATH_MAX + 1);
+    const ssize_t n = ::readlink(path->c_str(), link.data(), link.size());
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) >= link.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string next(link.data(), static_cast<size_t>(n));
+    if (next.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    const size_t slash = path->rfind('/');
+    if (next[0] == '/' || slash == std::string::npos)
+      *path = next;
+    else
+      *path = path->substr(0, slash + 1) + next;
+  }
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { Discard(); }
+
+bool ReplacingFile::Failure(const char* step, int error) {
+  error_ = step;
+  if (error != 0) {
+    error_ += std::string(step[0] != '\0' ? ": " : "") + std::strerror(error);
+    errno = error;
+  }
+  return false;
+}
 
 bool ReplacingFile::Create(const std::string& target) {
   Discard();
   target_ = target;
   failed_ = false;
+  error_.clear();
+  struct stat old{};
+  bool exists = false;
+  const char* why = nullptr;
+  if (!FindReplaced(target, &replaced_, &old, &exists, &why)) {
+    const int error = errno;
+    replaced_.clear();
+    if (why == nullptr) return Failure("", error);
+    Failure(why, 0);
+    errno = error;
+    return false;
+  }
   for (int attempt = 0; attempt < 64; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%s%012llx", kTempMark,
                   static_cast<unsigned long long>(NameBits() & 0xFFFFFFFFFFFFull));
-    temp_ = target + suffix;
+    temp_ = replaced_ + suffix;
     // O_EXCL: the name is this save's alone, and a planted file or link is
-    // never followed. The mode is what a plain create gives (umask applies).
-    const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // never followed. A new file's mode is what a plain create gives (umask
+    // applies); a file that replaces another is made for this user alone
+    // and given the old file's mode before a byte is written, so nobody
+    // the old file kept out can open it in between.
+    const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd >= 0) {
       // Held until the rename: another save's clean-up sees a file in use.
       // One that locked it first, in the moment before, may have removed it:
@@ -102,9 +183,17 @@ bool ReplacingFile::Create(const std::string& target) {
         ::close(fd);
         continue;
       }
+      if (exists) {
+        // Owner and group first (changing them may clear the set-id bits);
+        // only a privileged process may give the file to another user, so
+        // a refusal leaves it this user's. A file system without modes
+        // refuses the mode as well: there is none to keep then.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
+        (void)!::fchmod(fd, old.st_mode & 07777);
+      }
       file_ = ::fdopen(fd, "w+b");
       if (file_ != nullptr) {
-        RemoveStaleTemporaries(target, temp_);
+        RemoveStaleTemporaries(replaced_, temp_);
         return true;
       }
       const int error = errno;
@@ -115,24 +204,29 @@ bool ReplacingFile::Create(const std::string& target) {
     }
     if (errno != EEXIST) break;
   }
+  const int error = errno;
   temp_.clear();
-  return false;
+  return Failure("cannot create a file beside it", error);
 }
 
 bool ReplacingFile::Write(const void* data, size_t size) {
   if (file_ == nullptr || failed_) return false;
-  if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+    failed_ = true;
+    Failure("", errno);
+  }
   return !failed_;
 }
 
 bool ReplacingFile::Commit() {
   if (file_ == nullptr) return false;
   // The bytes reach the disk before the rename makes them the target.
-  bool ok = !failed_ && std::fflush(file_) == 0 && (!durable_ || ::fsync(::fileno(file_)) == 0);
+  bool ok = !failed_;
+  if (ok && (std::fflush(file_) != 0 || (durable_ && ::fsync(::fileno(file_)) != 0))) ok = Failure("", errno);
   // Renamed while still open and locked, so no clean-up takes it between.
-  ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (ok && std::rename(temp_.c_str(), replaced_.c_str()) != 0) ok = Failure("cannot rename it into place", errno);
   if (!ok) ::unlink(temp_.c_str());
-  ok = std::fclose(file_) == 0 && ok;
+  if (std::fclose(file_) != 0 && ok) ok = Failure("", errno);
   file_ = nullptr;
   temp_.clear();
   return ok;
@@ -146,11 +240,11 @@ void ReplacingFile::Discard() {
   temp_.clear();
 }
 
-bool ReplacingFile::Save(const std::string& target, const void* data, size_t size) {
+bool ReplacingFile::Save(const std::string& target, const void* data, size_t size, std::string* why) {
   ReplacingFile file;
-  if (!file.Create(target)) return false;
-  if (size > 0 && !file.Write(data, size)) return false;
-  return file.Commit();
+  const bool saved = file.Create(target) && (size == 0 || file.Write(data, size)) && file.Commit();
+  if (!saved && why != nullptr) *why = file.Error();
+  return saved;
 }
 
 }  // namespace platform

@@ -3,6 +3,13 @@
 // complete: the bytes go to a temporary file of this save's own, created
 // exclusively beside the target (so two saves of the same file never share
 // it), reach the disk, and the temporary is renamed over the target.
+//
+// The target is the file its name leads to: a symbolic link is followed (the
+// file it names is replaced, the link stays), and a target that is there but
+// is not a regular file (a folder, a device, a FIFO, a socket) is refused
+// before anything is written. A replaced file keeps its permission bits (and
+// its owner and group where the system lets this process give them); a new
+// file gets what a plain create gives.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -16,8 +23,9 @@ public:
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Creates the temporary file in the target's folder; false (errno set)
-  // when it cannot be created.
+  // Creates the temporary file in the target's folder; false (errno set,
+  // Error() says why) when the target cannot be replaced or the temporary
+  // cannot be created.
   bool Create(const std::string& target);
   // Appends bytes to the temporary file; false on a write error.
   bool Write(const void* data, size_t size);
@@ -25,7 +33,8 @@ public:
   // writer that goes back to fill in sizes; null when none is open.
   std::FILE* Stream() const { return file_; }
   // Flushes the bytes to the disk and renames the temporary over the target.
-  // False on failure, with the temporary removed and the target untouched.
+  // False on failure (Error() says why), with the temporary removed and the
+  // target untouched.
   bool Commit();
   // Whether Commit waits for the bytes to reach the disk before the rename
   // (the default). Without it the rename still replaces the target whole for
@@ -37,18 +46,29 @@ public:
 
   bool IsOpen() const { return file_ != nullptr; }
   const std::string& TempPath() const { return temp_; }
+  // The target as it was named, and the file that is replaced (the name
+  // with its symbolic links followed).
   const std::string& Target() const { return target_; }
+  const std::string& Replaced() const { return replaced_; }
+  // Why the last Create, Write or Commit failed ("" while none did), e.g.
+  // "not a regular file" or "File too large".
+  const std::string& Error() const { return error_; }
 
   // Writes the whole of data as the new contents of target through a
-  // replacing file; false when any step fails (the target is then untouched).
-  static bool Save(const std::string& target, const void* data, size_t size);
+  // replacing file; false when any step fails (the target is then
+  // untouched), with the reason in *why when given.
+  static bool Save(const std::string& target, const void* data, size_t size, std::string* why = nullptr);
 
 private:
+  bool Failure(const char* step, int error);
+
   std::FILE* file_ = nullptr;
   bool failed_ = false;
   bool durable_ = true;
   std::string target_;
+  std::string replaced_;
   std::string temp_;
+  std::string error_;
 };
 
 }  // namespace platform

@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
   if (argc - i != 2) return Usage();
 
   if (!CheckInputFile("bndc", argv[i])) return 1;
+  // The compiled bytes never go over the source they are made from.
+  if (OutputIsInput("bndc", argv[i], argv[i + 1])) return 1;
   // The compiler's large arrays (the code, the compiled file's bytes, the
   // packed file) are made and freed one after another: kept in the one
   // heap, and its top not handed back to the system, each reuses the pages

@@ -10,6 +10,7 @@
 #include "script/ScriptType.h"
 #include "script/SymbolTable.h"
 #include "script/TypeTable.h"
+#include "tools/DumpFile.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace {
 class Listing {
 public:
   explicit Listing(Dbg_Console* console) : console_(console) {}
-  Listing(FILE* file) : file_(file) {}
+  explicit Listing(DumpFile* file) : file_(file) {}
 
   void Print(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     char buffer[1024];
@@ -28,14 +29,14 @@ public:
     if (console_)
       console_->Write(buffer);
     else if (file_)
-      std::fputs(buffer, file_);
+      file_->Write(buffer);
     else
       Log("%s", buffer);
   }
 
 private:
   Dbg_Console* console_ = nullptr;
-  FILE* file_ = nullptr;
+  DumpFile* file_ = nullptr;
 };
 
 void ListKind(const SymbolTable& table, int32_t kind, bool wide, Listing& out) {
@@ -73,15 +74,12 @@ bool DumpSymbolTable(const SymbolTable& table, Dbg_Console* console) {
     ListSymbols(table, false, out);
     return true;
   }
-  FILE* file = std::fopen("SymbolTable.log", "w");
-  if (!file) {
-    Log("DumpSymbolTable: cannot write SymbolTable.log\n");
-    return false;
-  }
-  Listing out(file);
+  // Replaced whole, or left as it was with a line that says why.
+  DumpFile file;
+  file.Open("SymbolTable.log");
+  Listing out(&file);
   ListSymbols(table, true, out);
-  const bool ok = !std::ferror(file);
-  return std::fclose(file) == 0 && ok;
+  return file.Close() == 0;
 }
 
 void DumpTypeTable(const TypeTable& table, Dbg_Console* console) {

@@ -2,28 +2,29 @@
 
 #include <string>
 
-#include "core/FileStream.h"
 #include "core/Log.h"
 #include "database/CellRef.h"
 #include "database/DatabaseObject.h"
 #include "database/TableBase.h"
+#include "tools/DumpFile.h"
 
 namespace {
 
-// The two outputs; a missing one swallows what is written to it.
+// The two outputs, each replaced whole when it is closed; one not asked for
+// swallows what is written to it.
 struct ExportFiles {
-  FileStream constants;
-  FileStream variables;
+  DumpFile constants;
+  DumpFile variables;
 
   void Constant(const char* format, const char* a, const char* b, int32_t value) {
-    if (constants.IsOpen()) b ? constants.Printf(format, a, b, value) : constants.Printf(format, a, value);
+    b ? constants.Printf(format, a, b, value) : constants.Printf(format, a, value);
   }
   void Variable(const char* format, const char* a, const char* b, int32_t value) {
-    if (variables.IsOpen()) b ? variables.Printf(format, a, b, value) : variables.Printf(format, a, value);
+    b ? variables.Printf(format, a, b, value) : variables.Printf(format, a, value);
   }
   void Both(const char* text, const char* name) {
-    if (constants.IsOpen()) constants.Printf(text, name);
-    if (variables.IsOpen()) variables.Printf(text, name);
+    constants.Printf(text, name);
+    variables.Printf(text, name);
   }
 };
 
@@ -81,21 +82,15 @@ bool IsScriptIdentifier(const char* name) {
 
 int ExportScriptConstants(DatabaseObject& database, const char* constFile, const char* varFile) {
   ExportFiles files;
-  int result = 0;
-  if (constFile && files.constants.Open(constFile, 1, FileStream::kPlainPath) != 0) {
-    Log("ExportScriptConstants: cannot write %s\n", constFile);
-    result = 1;
-  }
-  if (varFile && files.variables.Open(varFile, 1, FileStream::kPlainPath) != 0) {
-    Log("ExportScriptConstants: cannot write %s\n", varFile);
-    result = 1;
-  }
+  if (constFile) files.constants.Open(constFile);
+  if (varFile) files.variables.Open(varFile);
   for (int32_t t = 0; t < database.GetNumTables(); ++t)
     if (TableBase* table = database.GetTable(t)) ExportConstantRows(*table, files);
   for (int32_t t = 0; t < database.GetNumTables(); ++t)
     if (TableBase* table = database.GetTable(t)) ExportCodes(*table, files);
-  int closed = 0;
-  if (files.variables.IsOpen()) closed = files.variables.Close();
-  if (files.constants.IsOpen()) closed = files.constants.Close();
-  return result != 0 ? result : closed;
+  // Each file is replaced whole or left as it was (the close says why).
+  int result = 0;
+  if (varFile && files.variables.Close() != 0) result = 1;
+  if (constFile && files.constants.Close() != 0) result = 1;
+  return result;
 }

@@ -2,22 +2,27 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #include "core/Log.h"
+#include "platform/PathResolver.h"
 
 int DumpFile::Open(const char* fileName) {
   name_ = fileName ? fileName : "";
-  shortWrite_ = false;
-  if (!fileName || !*fileName || stream_.Open(fileName, 1, FileStream::kPlainPath) != 0) {
-    Log("Dump: cannot create %s\n", name_);
+  text_.clear();
+  if (name_.empty()) {
+    file_.Discard();
+    Log("Dump: no file named\n");
+    return 1;
+  }
+  if (!file_.Create(platform::ResolvePath(fileName))) {
+    Log("cannot write %s: %s\n", fileName, file_.Error().c_str());
     return 1;
   }
   return 0;
 }
 
 void DumpFile::Printf(const char* format, ...) {
-  if (!stream_.IsOpen()) return;
+  if (!file_.IsOpen()) return;
   char small[1024];
   va_list args;
   va_start(args, format);
@@ -29,23 +34,36 @@ void DumpFile::Printf(const char* format, ...) {
     va_end(again);
     return;
   }
-  const char* text = small;
-  std::string large;
-  if (static_cast<size_t>(length) >= sizeof small) {
-    large.resize(static_cast<size_t>(length) + 1);
-    std::vsnprintf(large.data(), large.size(), format, again);
-    text = large.data();
+  if (static_cast<size_t>(length) < sizeof small) {
+    text_.append(small, static_cast<size_t>(length));
+  } else {
+    const size_t at = text_.size();
+    text_.resize(at + static_cast<size_t>(length) + 1);
+    std::vsnprintf(text_.data() + at, static_cast<size_t>(length) + 1, format, again);
+    text_.resize(at + static_cast<size_t>(length));
   }
   va_end(again);
-  if (stream_.Write(text, 1, static_cast<size_t>(length)) != static_cast<size_t>(length)) shortWrite_ = true;
+}
+
+void DumpFile::Write(const std::string& text) {
+  if (file_.IsOpen()) text_ += text;
 }
 
 int DumpFile::Close() {
-  if (!stream_.IsOpen()) return 1;
-  const int result = stream_.Close();
-  if (shortWrite_) {
-    Log("Dump: %s could not be written completely\n", name_);
-    return 2;
+  if (!file_.IsOpen()) return 1;
+  const bool saved = file_.Write(text_.data(), text_.size()) && file_.Commit();
+  if (!saved) {
+    Log("cannot write %s: %s; the old file is unchanged\n", name_.c_str(), file_.Error().c_str());
+    file_.Discard();
   }
-  return result;
+  text_.clear();
+  text_.shrink_to_fit();
+  return saved ? 0 : 2;
+}
+
+bool DumpFile::Save(const char* fileName, const std::string& text) {
+  DumpFile file;
+  if (file.Open(fileName) != 0) return false;
+  file.Write(text);
+  return file.Close() == 0;
 }

@@ -6,7 +6,7 @@
 #include "app/HostConnections.h"
 #include "core/Log.h"
 #include "game/ActivityCodes.h"
-#include "platform/ReplacingFile.h"
+#include "tools/DumpFile.h"
 
 namespace {
 
@@ -65,7 +65,5 @@ std::string EngineCodeDeclarations() {
 
 int ExportEngineCodes(const char* path) {
   const std::string text = EngineCodeDeclarations();
-  if (platform::ReplacingFile::Save(path, text.data(), text.size())) return 0;
-  Log("ExportEngineCodes: cannot write %s\n", path);
-  return 3;
+  return DumpFile::Save(path, text) ? 0 : 3;
 }

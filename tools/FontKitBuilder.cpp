@@ -11,6 +11,7 @@
 #include "render/text/GlyphSheetFont.h"
 #include "scene/SceneData.h"
 #include "scene/SceneMaterial.h"
+#include "tools/DumpFile.h"
 #include "tools/SceneBuilder.h"
 #include "tools/SceneFileWriter.h"
 #include "tools/SpriteMapImport.h"
@@ -113,10 +114,7 @@ bool BuildFontKit(const FontKitRequest& request, std::string* error) {
                   glyphs[n].advance, lineHeight, ascent);
     def += line;
   }
-  FILE* file = std::fopen((base + ".def").c_str(), "wb");
-  const bool written = file && std::fwrite(def.data(), 1, def.size(), file) == def.size();
-  if (file && std::fclose(file) != 0) file = nullptr;
-  if (!written || !file) {
+  if (!DumpFile::Save((base + ".def").c_str(), def)) {
     *error = "cannot write " + base + ".def";
     return false;
   }

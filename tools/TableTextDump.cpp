@@ -3,10 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/FileStream.h"
+#include "core/Directory.h"
 #include "core/Log.h"
 #include "database/TableBase.h"
 #include "database/TableText.h"
+#include "tools/DumpFile.h"
 
 namespace {
 
@@ -30,14 +31,8 @@ bool WriteTextDump(TableBase& table) {
   }
   std::string text;
   AppendTableText(table, text);
-  const std::string fileName = std::string(name) + ".txt";
-  FileStream file;
-  if (file.Open(fileName.c_str(), 1, FileStream::kStartRelative) != 0) {
-    Log("WriteTextDump: cannot write %s\n", fileName.c_str());
-    return false;
-  }
-  const bool written = file.Write(text.data(), 1, text.size()) == text.size();
-  const bool closed = file.Close() == 0;
-  if (!written || !closed) Log("WriteTextDump: write error in %s\n", fileName.c_str());
-  return written && closed;
+  // Beside the start folder; replaced whole, or left as it was with a line
+  // that says why.
+  const std::string fileName = std::string(GetStartDirectory()) + "/" + name + ".txt";
+  return DumpFile::Save(fileName.c_str(), text);
 }

@@ -14,6 +14,7 @@
 #include "database/Subset.h"
 #include "database/TableSubset.h"
 #include "database/DatabaseNatives.h"
+#include "tests/core/ScratchDir.h"
 #include "tests/database/DatabaseFixture.h"
 #include "tests/script/NativeHarness.h"
 #include "tests/script/ValuePoolFixture.h"
@@ -423,7 +424,7 @@ TEST_F(DatabaseNativesTest, SaveAndLoadBack) {
   Int("Database_SetStringData", {I(db_), T("Options.Titre"), I(0), I(1), T("saved")});
   EXPECT_EQ(Int("Database_Save", {I(db_), T(file.c_str()), I(1)}), 0);
   int32_t loaded = Int("Database_Constructor", {T("Loaded")});
-  Int("Database_Load", {I(loaded), T(file.c_str())});
+  EXPECT_EQ(Int("Database_Load", {I(loaded), T(file.c_str())}), 0);
   EXPECT_EQ(Int("Database_GetNumTables", {I(loaded)}), 3);
   EXPECT_EQ(Text("Database_GetStringData", {I(loaded), T("Options.Titre"), I(0), I(1)}), "saved");
   EXPECT_EQ(Int("Database_GetListIntData", {I(loaded), T("VideoMode.Sizes_ilist"), I(1), I(6), I(2)}), 22);
@@ -434,12 +435,17 @@ TEST_F(DatabaseNativesTest, SaveAndLoadBack) {
   Int("TableSubset_SelectAllRows", {I(s), I(0)});
   Int("Database_Save", {I(s), T(file.c_str()), I(0)});
   int32_t part = Int("Database_Constructor", {T("Part")});
-  Int("Database_Load", {I(part), T(file.c_str())});
+  EXPECT_EQ(Int("Database_Load", {I(part), T(file.c_str())}), 0);
   EXPECT_EQ(Int("Database_GetNumTables", {I(part)}), 1);
   EXPECT_EQ(Int("Database_GetIntData", {I(part), T("VideoMode.Value"), I(1), I(6)}), 800);
-  // Loading into a subset, or a file that is not there, changes nothing.
-  Int("Database_Load", {I(s), T(file.c_str())});
-  Int("Database_Load", {I(part), T((file + ".missing").c_str())});
+  // Loading into a subset, a file that is not there or one cut short
+  // changes nothing, and says so with -1.
+  EXPECT_EQ(Int("Database_Load", {I(s), T(file.c_str())}), -1);
+  EXPECT_EQ(Int("Database_Load", {I(part), T((file + ".missing").c_str())}), -1);
+  const std::string whole = ReadWholeFile(file);
+  WriteWholeFile(file, whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(Int("Database_Load", {I(part), T(file.c_str())}), -1);
+  EXPECT_EQ(Int("Database_Load", {I(0x7FFFFFFF), T(file.c_str())}), -1);
   EXPECT_EQ(Int("Database_GetNumTables", {I(part)}), 1);
   std::remove(file.c_str());
 }

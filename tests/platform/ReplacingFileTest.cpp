@@ -1,6 +1,8 @@
 #include "platform/ReplacingFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/core/ScratchDir.h"
@@ -141,4 +144,116 @@ TEST(ReplacingFile, ASaveRemovesTheStaleTemporariesOfItsTarget) {
   EXPECT_EQ(ReadWholeFile(target), "running");
   EXPECT_EQ(Names(dir).size(), 3u);
   for (int fd : {ready[0], ready[1], finish[0], finish[1]}) ::close(fd);
+}
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+}  // namespace
+
+// A save writes the file its name leads to: through a symbolic link (one
+// link or a chain, relative or absolute, or one that names no file yet) the
+// file the link names is replaced and the link stays a link; a replaced file
+// keeps its permission bits.
+TEST(ReplacingFile, ASaveWritesTheFileALinkNamesAndKeepsItsMode) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+    const char* saved;                                        // the name saved through
+    const char* written;                                      // the file that holds the bytes
+    mode_t mode;                                              // the file's mode before, 0: none
+  };
+  ScratchDir base;
+  const Case cases[] = {
+      {"a relative link", {{"Save.bdb", "real.bdb"}}, "Save.bdb", "real.bdb", 0640},
+      {"a link into a folder", {{"Save.bdb", "sub/real.bdb"}}, "Save.bdb", "sub/real.bdb", 0644},
+      {"a chain of links", {{"Save.bdb", "mid.bdb"}, {"mid.bdb", "sub/real.bdb"}}, "Save.bdb", "sub/real.bdb", 0600},
+      {"an absolute link", {{"Save.bdb", "@/sub/real.bdb"}}, "Save.bdb", "sub/real.bdb", 0604},
+      {"a link that names no file yet", {{"Save.bdb", "new.bdb"}}, "Save.bdb", "new.bdb", 0},
+      {"a file of mode 0600", {}, "real.bdb", "real.bdb", 0600},
+      {"a file of mode 0755", {}, "real.bdb", "real.bdb", 0755},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    if (c.mode != 0) {
+      WriteWholeFile(dir / c.written, "old");
+      ASSERT_EQ(::chmod((dir / c.written).c_str(), c.mode), 0);
+    }
+    for (const auto& [link, target] : c.links) {
+      const std::string named = target[0] == '@' ? dir.path + target.substr(1) : target;
+      std::filesystem::create_symlink(named, dir / link);
+    }
+    std::string why;
+    ASSERT_TRUE(platform::ReplacingFile::Save(dir / c.saved, "new", 3, &why)) << why;
+    EXPECT_EQ(ReadWholeFile(dir / c.written), "new");
+    for (const auto& entry : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir / entry.first)) << entry.first;
+    }
+    if (c.mode != 0) {
+      EXPECT_EQ(ModeOf(dir / c.written) & 07777, c.mode);
+    }
+    EXPECT_TRUE(S_ISREG(ModeOf(dir / c.written)));
+  }
+}
+
+// A target that is there but is not a regular file is refused with a
+// reason, before anything is written: it stays what it was and no
+// temporary is left. A link loop is refused as well.
+TEST(ReplacingFile, ATargetThatIsNoRegularFileIsRefused) {
+  struct Case {
+    const char* name;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a FIFO", "not a regular file"},
+      {"a link to a FIFO", "not a regular file"},
+      {"a folder", "a folder, not a regular file"},
+      {"a device", "not a regular file"},
+      {"a link loop", "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string target = dir / "Save.bdb";
+    const std::string name = c.name;
+    if (name == "a FIFO") {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    } else if (name == "a link to a FIFO") {
+      ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+      std::filesystem::create_symlink("fifo", target);
+    } else if (name == "a folder") {
+      std::filesystem::create_directory(target);
+    } else if (name == "a device") {
+      // The null device's numbers, made here (only a privileged process may).
+      if (::mknod(target.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) continue;
+    } else {
+      std::filesystem::create_symlink("loop2", target);
+      std::filesystem::create_symlink("Save.bdb", dir / "loop2");
+    }
+    const mode_t before = ModeOf(target);
+    const size_t entries = Names(dir).size();
+    platform::ReplacingFile file;
+    EXPECT_FALSE(file.Create(target));
+    EXPECT_NE(file.Error().find(c.said), std::string::npos) << file.Error();
+    EXPECT_FALSE(file.IsOpen());
+    std::string why;
+    EXPECT_FALSE(platform::ReplacingFile::Save(target, "new", 3, &why));
+    EXPECT_NE(why.find(c.said), std::string::npos) << why;
+    EXPECT_EQ(ModeOf(target), before);
+    EXPECT_EQ(Names(dir).size(), entries);
+  }
+}
+
+// A failed write says why.
+TEST(ReplacingFile, AFailedSaveSaysWhy) {
+  ScratchDir dir;
+  std::string why;
+  EXPECT_FALSE(platform::ReplacingFile::Save(dir / "no/such/folder/x.bdb", "x", 1, &why));
+  EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
 }

@@ -1,0 +1,63 @@
+// What zdtool writes is replaced whole or not at all: past a file-size limit
+// (as on a full disk) every output keeps its old bytes, no temporary is left
+// and the tool says which file it could not write and why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/core/ChildProgram.h"
+#include "tests/core/ScratchDir.h"
+#include "tests/core/TestPaths.h"
+
+namespace {
+
+// Far below what each command below writes, and above what zdtool says on
+// stderr (the child's output file is under the limit too).
+constexpr long kLimitBytes = 4096;
+
+struct Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> outputs;  // the files the command replaces
+};
+
+TEST(ToolOutput, AnOutputPastTheLimitKeepsTheOldFileAndSaysWhy) {
+  // A source with enough globals for a listing well past the limit.
+  std::string source;
+  for (int i = 0; i < 200; ++i) source += "var i32x gGlobal" + std::to_string(i) + ";\n";
+  source += "export func void Main() { gGlobal0 = 1; }\n";
+  const Case cases[] = {
+      {"codes", {"codes", "Game.bdb", "codes.bnd", "vars.bnd"}, {"codes.bnd", "vars.bnd"}},
+      {"table", {"table", "Game.bdb", "Chevaux"}, {"Chevaux.txt"}},
+      {"symbols", {"symbols", "prog.bnd"}, {"SymbolTable.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir folder;
+    std::filesystem::copy_file(zdtest::SourceDir() + "/data/game/Game.bdb", folder / "Game.bdb");
+    WriteWholeFile(folder / "prog.bnd", source);
+    std::set<std::string> names = {"Game.bdb", "prog.bnd"};
+    for (const std::string& output : c.outputs) {
+      WriteWholeFile(folder / output, "the old " + output);
+      names.insert(output);
+    }
+    zdtest::ChildOptions options;
+    options.folder = folder.path;
+    options.fileSizeLimit = kLimitBytes;
+    options.deadlineSeconds = 60;
+    const zdtest::ChildRun r = zdtest::RunChild(zdtest::ProgramPath("zdtool"), c.arguments, options);
+    EXPECT_EQ(r.signal, 0) << r.Show();
+    EXPECT_EQ(r.exitCode, 3) << r.Show();
+    for (const std::string& output : c.outputs) {
+      EXPECT_EQ(ReadWholeFile(folder / output), "the old " + output);
+      EXPECT_TRUE(r.Has(output + ": File too large; the old file is unchanged")) << output << "\n" << r.Show();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+      EXPECT_EQ(names.count(entry.path().filename().string()), 1u) << "left behind: " << entry.path();
+  }
+}
+
+}  // namespace

@@ -570,6 +570,7 @@ PLAYER_NOTICE_STRINGS = [
      'Leaving: the horse on sale goes to the best bid;'),
     (3677, 'les autres restent \xe0 vendre jusqu\x27\xe0 la fin de la semaine, qui les vend sans vous',
      'the others stay for sale until the week ends, which sells them without you'),
+    (3678, 'autres paris plac\xe9s', 'other bets placed'),
 ]
 
 # The races' names: a prefix by the calendar template's week (formatted

@@ -58,6 +58,7 @@ struct Category {
   std::vector<Ranked> ranking;  // by annual gains, descending
   GameColumn topColumn;         // its "Top10" column
   GameColumn nameColumn;        // the entity's name
+  int32_t kind;                 // what is ranked, for its news (RankingKind)
 };
 
 // Jockeys' renown, experience and salaries from their gains.
@@ -168,11 +169,11 @@ void SeasonRankings(ZDServer& server, int32_t news) {
 
   Category categories[3] = {
       {stable::RankBy(server, FilteredHorses(server), GameColumn::Chevaux_GainsAnnee), GameColumn::Top10_fkIDCheval,
-       GameColumn::Chevaux_Nom},
+       GameColumn::Chevaux_Nom, kRankedHorses},
       {stable::RankBy(server, jockeys, GameColumn::Jockeys_GainsAnnee), GameColumn::Top10_fkIDJockey,
-       GameColumn::Jockeys_Nom},
+       GameColumn::Jockeys_Nom, kRankedJockeys},
       {stable::RankBy(server, stables, GameColumn::Ecurie_GainsAnnee), GameColumn::Top10_fkIDEcurie,
-       GameColumn::Ecurie_Nom},
+       GameColumn::Ecurie_Nom, kRankedStables},
   };
   for (Category& c : categories) stable::SortRanked(c.ranking, true);
 
@@ -192,6 +193,7 @@ void SeasonRankings(ZDServer& server, int32_t news) {
         server.Col(GameColumn::News_DataString1)
             .SetString(item, ROW_INDEX, server.Col(c.nameColumn).GetString(key, ROW_KEY));
         server.Col(GameColumn::News_DataInt1).SetInt(item, ROW_INDEX, r);
+        server.Col(GameColumn::News_DataInt2).SetInt(item, ROW_INDEX, c.kind);
       }
     }
   }

@@ -21,6 +21,12 @@ constexpr int32_t kObjectiveRecordBreed2 = 10;
 // exists is cleared in the calendar; the stable keeps its share.
 void RecomputeAnnualGains(ZDServer& server);
 
+// What a ranking's news item ranks ("News.DataInt2"; "DataInt1" is the place
+// and "DataString1" the name).
+constexpr int32_t kRankedHorses = 1;
+constexpr int32_t kRankedJockeys = 2;
+constexpr int32_t kRankedStables = 3;
+
 // The rankings by annual gains: news for the horses, jockeys and stables that
 // enter or climb the top ten (only when news is not 0), the new "Top10" rows,
 // the jockeys' renown, experience and salaries, and the computer stables'

@@ -163,8 +163,8 @@ TEST_F(GameZD7ProgramTest, TheStablesLinesGoOnToTheNextPage) {
   EXPECT_NE(pages.find("  Page 2 / 2"), std::string::npos) << pages;
   for (const std::string& name : bought) EXPECT_NE(pages.find("    " + name + ", "), std::string::npos) << name;
   size_t news = 0;
-  for (size_t at = pages.find("    Stable rankings "); at != std::string::npos; at = pages.find("    Stable rankings ", at + 1))
-    ++news;
+  for (const char* ranking : {"    Horse rankings, place ", "    Jockey rankings, place ", "    Stable rankings, place "})
+    for (size_t at = pages.find(ranking); at != std::string::npos; at = pages.find(ranking, at + 1)) ++news;
   EXPECT_GE(news, 3u) << pages;
   EXPECT_EQ(out.find("Zandrel: off the screen ["), std::string::npos) << out;
 }

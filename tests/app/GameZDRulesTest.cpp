@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -630,6 +631,139 @@ TEST_F(RulesTest, AnAuctionBidNeedsAFreeBoxPlace) {
   EXPECT_EQ(stableHorses(after), own);
   EXPECT_EQ(Int(after, "Joueurs.Tresorerie", ROW_KEY, kPlayer), treasury);
   EXPECT_EQ(Int(after, "Joueurs.Budget_Achat", ROW_KEY, kPlayer), Int(db, "Joueurs.Budget_Achat", ROW_KEY, kPlayer));
+}
+
+// The horses of the sale left at the leaving of the auction, its second
+// visit and the week's end: leaving loses no horse. The horse on sale when
+// the player leaves is sold as its clock runs out; the others stay for sale
+// and the second visit goes on with them; the week's end sells those left
+// without the player (the computer bidders bid on each), then closes the
+// sale.
+TEST_F(RulesTest, LeavingTheAuctionLosesNoHorseAndTheWeeksEndSellsTheRest) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("auction_save.txt"));
+  Database& db = Saved();
+  std::set<int32_t> forSale;
+  for (int32_t i = 0; i < Rows(db, "Chevaux"); ++i)
+    if (Int(db, "Chevaux.fkIDVente_Type", ROW_INDEX, i) == 1) forSale.insert(Int(db, "Chevaux.Cheval_ID", ROW_INDEX, i));
+  const int32_t offered = static_cast<int32_t>(forSale.size());
+  ASSERT_GT(offered, 2);
+
+  const ProgramRun r = Continue("auction_leave.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string left = "  Horses left to sell: ";
+  const size_t first = r.output.find("== [auction] Auction");
+  ASSERT_NE(first, std::string::npos) << r.output;
+  const size_t second = r.output.find("== [auction] Auction", first + 1);
+  ASSERT_NE(second, std::string::npos) << r.output;
+  // The screen says what leaving does.
+  EXPECT_NE(r.output.find("\n  Leaving: the horse on sale goes to the best bid;\n", first), std::string::npos) << r.output;
+  EXPECT_EQ(After(r.output.substr(first), left), offered) << r.output;
+  // Each leaving closes the horse on sale only: sold (named) or not sold.
+  const std::string visit = r.output.substr(first, second - first);
+  const int32_t soldFirst = static_cast<int32_t>(Times(visit, "  Sold to "));
+  EXPECT_EQ(soldFirst + static_cast<int32_t>(Times(visit, "  Not sold\n")), 1) << visit;
+  EXPECT_TRUE(r.Has("Zandrel: left the sale, " + std::to_string(offered - 1) + " horses left to sell")) << r.output;
+  // The second visit goes on with every horse not sold.
+  EXPECT_EQ(After(r.output.substr(second), left), offered - soldFirst) << r.output;
+  const size_t week = r.output.find("Zandrel: the week's end sold ");
+  ASSERT_NE(week, std::string::npos) << r.output;
+  const int32_t soldBefore = static_cast<int32_t>(Times(r.output.substr(0, week), "  Sold to "));
+  const int32_t soldAtEnd = After(r.output, "Zandrel: the week's end sold ");
+  EXPECT_GT(soldAtEnd, 0) << r.output;
+  EXPECT_EQ(After(r.output, "Zandrel: the week's end sold " + std::to_string(soldAtEnd) + " of the "),
+            offered - soldBefore)
+      << r.output;
+
+  // The sale is closed: no horse is for sale any more, and every horse
+  // sold went to a computer stable.
+  Database& after = Saved();
+  int32_t kept = 0;
+  for (int32_t i = 0; i < Rows(after, "Chevaux"); ++i) {
+    EXPECT_NE(Int(after, "Chevaux.fkIDVente_Type", ROW_INDEX, i), 1) << i;
+    if (forSale.count(Int(after, "Chevaux.Cheval_ID", ROW_INDEX, i)) == 0) continue;
+    ++kept;
+    EXPECT_NE(Int(after, "Chevaux.fkIDEcurie", ROW_INDEX, i), Stable()) << i;
+  }
+  EXPECT_EQ(kept, soldBefore + soldAtEnd);
+}
+
+// ------------------------------------------------------------ odds and bets
+
+// The runners of a meeting screen's page as shown, each with its odds (its
+// jockey, the last column of its line, left out), by start number; the
+// tip under the number 0.
+std::map<int32_t, std::string> RunnersAndOdds(const std::string& screen) {
+  std::map<int32_t, std::string> shown;
+  const size_t tip = screen.find("\n  Tip: ");
+  if (tip != std::string::npos) shown[0] = screen.substr(tip + 1, screen.find('\n', tip + 1) - tip - 1);
+  const size_t header = screen.find("\n  Runners (Odds, Jockey):\n");
+  if (header == std::string::npos) return shown;
+  for (size_t line = screen.find('\n', header + 1) + 1; line < screen.size();) {
+    const size_t end = std::min(screen.find('\n', line), screen.size());
+    std::string text = screen.substr(line, end - line);
+    line = end + 1;
+    if (text.rfind("  > ", 0) == 0) text.replace(0, 4, "    ");
+    if (text.rfind("    ", 0) != 0 || !std::isdigit(static_cast<unsigned char>(text[4]))) break;
+    const size_t jockey = text.rfind("  ");
+    if (jockey > 4) text.resize(jockey);
+    shown[std::atoi(text.c_str() + 4)] = text;
+  }
+  return shown;
+}
+
+// The player's horse entered in race 1, then its jockey changed four times:
+// the race shows the odds and the tip it was priced with at the entry each
+// time, and is priced only once. A bet on runner 1 names its runner on the
+// meeting; a second B, on runner 2, is refused with the bet already placed
+// and makes no bet.
+TEST_F(RulesTest, AJockeyChangeKeepsTheOddsAndEachBetSaysItsRunner) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  Database& db = Saved();
+  const Race one = MeetingRace(db, 1);
+  const std::vector<int32_t> h = PickHorses(db, {[&](int32_t x) {
+    const int32_t age = Int(db, "Chevaux.Age", ROW_KEY, x);
+    return Int(db, "Chevaux.fkIDRace", ROW_KEY, x) == one.breed && age >= one.ageMin && age <= one.ageMax;
+  }});
+  ASSERT_EQ(h.size(), 1u);
+  Give(h[0]);
+  const int32_t bets = Rows(db, "Paris");
+
+  const ProgramRun r = Continue("meeting_jockey_bets.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const size_t entered = r.output.find("Zandrel: player 1 enters " + NameOf(h[0]) + " as number ");
+  ASSERT_NE(entered, std::string::npos) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: the entry in race 1 is ridden by jockey "), 4u) << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: priced race 1\n"), 1u) << r.output;
+  std::map<int32_t, std::string> first;
+  int32_t screens = 0;
+  for (size_t at = r.output.find("== [meeting]", entered); at != std::string::npos;
+       at = r.output.find("== [meeting]", at + 1), ++screens) {
+    const std::map<int32_t, std::string> shown = RunnersAndOdds(r.output.substr(at, r.output.find("\n== [", at + 1) - at));
+    ASSERT_EQ(shown.count(0), 1u) << "no tip on meeting screen " << screens;
+    ASSERT_GE(shown.size(), 10u) << "meeting screen " << screens;
+    for (const auto& [number, text] : shown) {
+      const auto known = first.emplace(number, text);
+      EXPECT_EQ(text, known.first->second) << "meeting screen " << screens << " after the entry";
+    }
+  }
+  EXPECT_GE(screens, 8) << r.output;  // E, J x4, B, Right, B
+
+  // The bet names start number 1 and its horse, on the meeting and in the
+  // refusal of the second.
+  Database& after = Saved();
+  std::string number1;
+  for (int32_t i = 0; i < Rows(after, "CurrentRace_Inscriptions"); ++i)
+    if (Int(after, "CurrentRace_Inscriptions.fkIDCourse", ROW_INDEX, i) == one.key &&
+        Int(after, "CurrentRace_Inscriptions.ClassementGrille", ROW_INDEX, i) == 1)
+      number1 = Name(after, Int(after, "CurrentRace_Inscriptions.fkIDCheval", ROW_INDEX, i));
+  ASSERT_FALSE(number1.empty());
+  const std::string bet = "1000 $, Win on 1. " + number1;
+  EXPECT_TRUE(r.Has("Zandrel: bet 1000 on number 1 at ")) << r.output;
+  EXPECT_TRUE(r.Has("\n  Bet placed: " + bet + "\n")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: refused: You have already bet on this race: " + bet + "\n")) << r.output;
+  EXPECT_TRUE(r.Has("\n  You have already bet on this race: " + bet + "\n")) << r.output;
+  ASSERT_EQ(Rows(after, "Paris"), bets + 1);
+  EXPECT_EQ(after.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, bets, 0), 1);
 }
 
 // ------------------------------------------------------------ objectives

@@ -21,6 +21,7 @@
 
 #include "database/Database.h"
 #include "database/DatabaseTypes.h"
+#include "database/TableBase.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/GameProgramRun.h"
 
@@ -354,6 +355,54 @@ TEST_F(SampleScreensTest, ARaceShowsTheOddsAndTipItWasPricedWith) {
     EXPECT_EQ(Count(r.output, "Zandrel: priced race " + std::to_string(row) + "\n"), 1u) << "race " << row;
   }
   EXPECT_GE(again, 3) << r.output;
+}
+
+// The stable's news of a new game two weeks on, paged to the end: each
+// ranking's news names the ranking (of horses, jockeys or stables) and the
+// place taken, and the name it gives is one of what that ranking ranks.
+TEST_F(SampleScreensTest, RankingNewsNameWhatIsRankedAndItsPlace) {
+  const ProgramRun r = Play("ranking_news.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: Game saved")) << r.output;
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  const auto names = [&](const char* table, const char* path) {
+    std::set<std::string> out;
+    TableBase* t = saved.GetTableByName(table);
+    for (int32_t i = 0; t != nullptr && i < t->GetNumRows(); ++i)
+      if (const char* n = saved.GetStringData(path, ROW_INDEX, i)) out.insert(n);
+    return out;
+  };
+  const struct {
+    const char* ranking;
+    std::set<std::string> names;
+  } kinds[] = {{"Horse rankings", names("Chevaux", "Chevaux.Nom")},
+               {"Jockey rankings", names("Jockeys", "Jockeys.Nom")},
+               {"Stable rankings", names("Ecurie", "Ecurie.Nom")}};
+  std::set<std::string> lines;
+  for (const std::string& screen : Screens(r.output, "stable")) {
+    std::istringstream in(screen);
+    for (std::string line; std::getline(in, line);)
+      if (line.find(" rankings") != std::string::npos) lines.insert(line);
+  }
+  std::map<std::string, int32_t> seen;
+  for (const std::string& line : lines) {
+    bool known = false;
+    for (const auto& k : kinds) {
+      const std::string head = std::string("    ") + k.ranking + ", place ";
+      if (line.rfind(head, 0) != 0) continue;
+      known = true;
+      const int32_t place = std::atoi(line.c_str() + head.size());
+      EXPECT_TRUE(place >= 1 && place <= 10) << line;
+      const size_t colon = line.find(": ", head.size());
+      ASSERT_NE(colon, std::string::npos) << line;
+      EXPECT_EQ(k.names.count(line.substr(colon + 2)), 1u) << "not of the " << k.ranking << ": " << line;
+      ++seen[k.ranking];
+    }
+    EXPECT_TRUE(known) << "a ranking's news that names no ranking and place: " << line;
+  }
+  EXPECT_GT(seen["Jockey rankings"], 0) << r.output;
+  EXPECT_GT(seen["Stable rankings"], 0) << r.output;
 }
 
 }  // namespace

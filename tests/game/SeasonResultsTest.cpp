@@ -132,6 +132,43 @@ TEST_F(SeasonResultsTest, RankingNewsAnnounceNewcomersAndClimbers) {
   EXPECT_EQ(TopColumn("fkIDCheval")[0], 6);
 }
 
+// Each ranking's news names what is ranked and the place it took: a horse,
+// a jockey and a stable that each enter the top ten are told apart.
+TEST_F(SeasonResultsTest, RankingNewsNameWhatIsRankedAndItsPlace) {
+  EmptyStable();
+  AddHorse(1, 2, {{"fkIDNiveauCourse", 5}, {"GainsAnnee", 500}});
+  AddHorse(2, 2, {{"fkIDNiveauCourse", 5}, {"GainsAnnee", 900}});
+  ASSERT_TRUE(db().SetStringData("Chevaux.Nom", ROW_KEY, 1, "Horse One"));
+  ASSERT_TRUE(db().SetStringData("Chevaux.Nom", ROW_KEY, 2, "Horse Two"));
+  Empty("Jockeys");
+  Add("Jockeys", 1, {{"GainsAnnee", 30}});
+  Add("Jockeys", 2, {{"GainsAnnee", 20}});
+  ASSERT_TRUE(db().SetStringData("Jockeys.Nom", ROW_KEY, 2, "Rose Dupuis"));
+  for (int32_t k = 1; k <= 4; ++k) Set("Ecurie", k, {{"GainsAnnee", 100 * k}});
+  ASSERT_TRUE(db().SetStringData("Ecurie.Nom", ROW_KEY, 1, "Player Stable"));
+  // Last ranking: horse 2 first, jockey 1 first, stables 4, 3, 2: the
+  // newcomers are horse 1 (second), jockey 2 (second) and stable 1 (fourth).
+  SetTopColumn("fkIDCheval", {2});
+  SetTopColumn("fkIDJockey", {1});
+  SetTopColumn("fkIDEcurie", {4, 3, 2});
+  Empty("News");
+
+  SeasonRankings(server(), 1);
+  const struct {
+    int32_t kind;
+    int32_t place;
+    const char* name;
+  } expected[] = {{kRankedHorses, 2, "Horse One"}, {kRankedJockeys, 2, "Rose Dupuis"}, {kRankedStables, 4, "Player Stable"}};
+  ASSERT_EQ(table("News").GetNumRows(), static_cast<int32_t>(std::size(expected)));
+  for (int32_t i = 0; i < table("News").GetNumRows(); ++i) {
+    const auto& e = expected[i];
+    const int32_t key = table("News").RowToKey(i);
+    EXPECT_EQ(Int("News", key, "DataInt2"), e.kind) << e.name;
+    EXPECT_EQ(Int("News", key, "DataInt1"), e.place) << e.name;
+    EXPECT_STREQ(db().GetStringData("News.DataString1", ROW_KEY, key), e.name);
+  }
+}
+
 TEST_F(SeasonResultsTest, JockeysRenownExperienceAndSalary) {
   Empty("Jockeys");
   Add("Jockeys", 1, {{"Gains", 1000}, {"GainsAnnee", 0}, {"Salaire", 777}});

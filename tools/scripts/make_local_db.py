@@ -558,6 +558,19 @@ PLAYER_NOTICE_STRINGS = [
      'Choose a building advert, under the slots'),
     (3545, 'Choisissez un membre du personnel, sous les annonces', 'Choose a member of the staff, under the adverts'),
     (3546, 'Choisissez une annonce de candidat', 'Choose a candidate\x27s advert'),
+    # The rankings' news, by what is ranked (3670 + kind - 1: horses,
+    # jockeys, stables); the bets placed on a race; leaving the auction.
+    (3670, 'Classement des chevaux', 'Horse rankings'),
+    (3671, 'Classement des jockeys', 'Jockey rankings'),
+    (3672, 'Classement des \xe9curies', 'Stable rankings'),
+    (3673, 'sur', 'on'),
+    (3674, 'Vous avez d\xe9j\xe0 pari\xe9 sur cette course', 'You have already bet on this race'),
+    (3675, 'Quitter la vente', 'Leave the sale'),
+    (3676, 'En partant, le cheval en vente va \xe0 la meilleure ench\xe8re ;',
+     'Leaving: the horse on sale goes to the best bid;'),
+    (3677, 'les autres restent \xe0 vendre jusqu\x27\xe0 la fin de la semaine, qui les vend sans vous',
+     'the others stay for sale until the week ends, which sells them without you'),
+    (3678, 'autres paris plac\xe9s', 'other bets placed'),
 ]
 
 # The races' names: a prefix by the calendar template's week (formatted

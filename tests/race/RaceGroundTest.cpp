@@ -109,7 +109,8 @@ protected:
 // Each sample race is run on its course's own ground: sampled every second,
 // the ground under every runner is drawn with the picture of the course's
 // surface. The turf course of hippo1 shares its world with the sand course,
-// whose ground is drawn above it where they meet.
+// drawn a little above it: were they to meet, the sand would cover the turf.
+// Nor may a strip of a course be left undrawn where its loop closes.
 TEST_F(RaceGroundTest, EveryRunnerRunsOnItsCoursesGround) {
   const struct {
     int32_t race;

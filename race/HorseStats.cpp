@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+void HorseStats::Reset() { *this = HorseStats(); }
+
 void HorseStats::AddEffort(float x) {
   effort = std::clamp(effort + x, 0.0f, 1.0f);
   effortTime = 0.0f;

@@ -64,6 +64,8 @@ struct HorseStats {
   uint8_t sumPlace = 0;
   float tacticScores[kTacticScores] = {};
 
+  // Back to the values above, those a new block starts with.
+  void Reset();
   // effort = clamp(effort + x, 0, 1); the effort time restarts.
   void AddEffort(float x);
   // effort = x; the effort time restarts.

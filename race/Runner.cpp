@@ -48,6 +48,10 @@ void Runner::InitFromEntry(int32_t entry, int32_t runnerIndex) {
   const int32_t type = world->GetRaceType();
   TrackSpline& track = world->Track();
 
+  // A runner set up again (the race view's received runners are set up by
+  // the view and again by the start) keeps nothing of its earlier set-up or
+  // race: strokes, disqualification, influence and tactic places start anew.
+  stats.Reset();
   index = runnerIndex;
   horseId = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDCheval).GetInt(entry, ROW_KEY);
   controller = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).GetInt(entry, ROW_KEY);

@@ -18,8 +18,9 @@ namespace {
 constexpr float kHurdleSpacing = 250.0f;
 constexpr float kHurdleFreeEnd = 400.0f;
 // A hurdle's placement starts this far across the track from curve 1 when
-// the rail is on curve 1, and one unit from curve 0 otherwise.
+// the rail is on curve 1, and one unit beyond curve 0 otherwise.
 constexpr float kHurdleInset = 34.0f;
+constexpr float kHurdleOverhang = 1.0f;
 // The track width is measured at this curve distance.
 constexpr float kWidthDistance = 100.0f;
 constexpr float kCheckpointShares[TrackSpline::kCheckpointCount] = {0.1f, 0.5f, 0.8f};
@@ -40,6 +41,24 @@ Matrix4 Matrix4FromRows(const Vector3& row0, const Vector3& row1, const Vector3&
     out.m[i][3] = i == 3 ? 1.0f : 0.0f;
   }
   return out;
+}
+
+Matrix4 HurdlePlacement(const Vector3& a, const Vector3& b, const Vector3& tangent, int32_t direction) {
+  Vector3 across;
+  across.Normalize(b - a);
+  const Vector3 up(0.0f, 1.0f, 0.0f);
+  const float width = (b - a).Length();
+  const float span = width + 2.0f * kHurdleOverhang;
+  // Less than a centimetre short of the hurdle's length counts as long
+  // enough: the width of points a whole number apart is seldom whole.
+  if (span < TrackSpline::kHurdleLength - 0.01f) {
+    // Narrower than the hurdle is long: the hurdle is shortened along its
+    // length to reach a unit beyond either edge and no further, so that it
+    // ends inside the rails.
+    return Matrix4FromRows(across * (span / TrackSpline::kHurdleLength), up, tangent, b + across * kHurdleOverhang);
+  }
+  const Vector3 origin = direction == 1 ? a + across * kHurdleInset : b + across * kHurdleOverhang;
+  return Matrix4FromRows(across, up, tangent, origin);
 }
 
 TrackSpline::TrackSpline(MemoryBlock* block, ZDServer* server, int32_t raceId) : server_(server), block_(block) {
@@ -114,10 +133,7 @@ void TrackSpline::BuildObstacles(float start) {
     curve_->GetPoints(x, &a, &b);
     Vector3 tangent;
     curve_->GetDirections(x, &tangent, nullptr);
-    Vector3 across;
-    across.Normalize(b - a);
-    const Vector3 origin = direction_ == 1 ? a + across * kHurdleInset : b + across;
-    obstaclePlacements_[i] = Matrix4FromRows(across, Vector3(0.0f, 1.0f, 0.0f), tangent, origin);
+    obstaclePlacements_[i] = HurdlePlacement(a, b, tangent, direction_);
   }
 }
 

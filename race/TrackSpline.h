@@ -23,8 +23,22 @@ class ZDServer;
 // and whose last row is position with 1.
 Matrix4 Matrix4FromRows(const Vector3& row0, const Vector3& row1, const Vector3& row2, const Vector3& position);
 
+// The placement of a hurdle standing across the track where curve 1 is at a
+// and curve 0 at b, tangent the course's direction there, direction the
+// side of the rail (+1 curve 1, -1 curve 0). Its rows: the direction across
+// the track from a to b, up, tangent, and the hurdle's origin, from which
+// the hurdle reaches kHurdleLength back along the first row. On a track at
+// least kHurdleLength - 2 wide the first row is the unit direction and the
+// origin is 34 across from a (rail on curve 1) or a unit beyond b (rail on
+// curve 0); on a narrower track the first row is shortened so that the
+// hurdle spans the track from a unit beyond b to a unit beyond a.
+Matrix4 HurdlePlacement(const Vector3& a, const Vector3& b, const Vector3& tangent, int32_t direction);
+
 class TrackSpline {
 public:
+  // The hurdles' length along their x axis, back from their origin
+  // (HurdlePlacement).
+  static constexpr float kHurdleLength = 36.0f;
   // The folder the course files are read from.
   static constexpr const char* kSplineFolder = "msh/hippo/splines";
   static constexpr int32_t kCheckpointCount = 3;

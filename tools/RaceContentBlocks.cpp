@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "race/TrackSpline.h"
 #include "tools/ContentScene.h"
 #include "tools/RaceContent.h"
 
@@ -145,15 +146,16 @@ int MakeCameraVehicle(const std::string& blocks) {
 }
 
 int MakeHurdle(const std::string& blocks, const char* name, const char* texture) {
-  // From its origin back across the track (-x), 1.1 high: a brush bank on a
-  // white frame.
+  // From its origin back across the track (-x) as long as the race view
+  // places it, 1.1 high: a brush bank on a white frame.
   ContentScene scene;
   scene.Sun(Vector3(-0.4f, -1.0f, 0.3f));
   const int32_t brush = scene.Material("haie", scene.Texture(texture));
   const int32_t frame = scene.Material("cadre", scene.Texture("lice.tga"));
+  const float length = TrackSpline::kHurdleLength;
   ContentMesh hurdle;
-  hurdle.Box(brush, kIdentity, Vector3(-36.0f, 0.0f, -0.35f), Vector3(0.0f, 1.1f, 0.35f), UvRect{0, 0, 18, 1});
-  hurdle.Box(frame, kIdentity, Vector3(-36.0f, 0.0f, 0.35f), Vector3(0.0f, 0.35f, 0.5f), UvRect{0, 0, 18, 1});
+  hurdle.Box(brush, kIdentity, Vector3(-length, 0.0f, -0.35f), Vector3(0.0f, 1.1f, 0.35f), UvRect{0, 0, 18, 1});
+  hurdle.Box(frame, kIdentity, Vector3(-length, 0.0f, 0.35f), Vector3(0.0f, 0.35f, 0.5f), UvRect{0, 0, 18, 1});
   return scene.Animation("haie", One(hurdle), 1.0f) ? Save(scene, blocks + name) : 1;
 }
 

@@ -53,13 +53,16 @@ void AddCourse(ContentScene& scene, const SplineCurve& curve, int32_t trackMater
                float lift, const char* prefix) {
   const float lap = LapLength(curve);
   const int pieces = static_cast<int>(std::ceil(lap / kStep));
+  const bool loops = lap < curve.length;
   int chunk = 0;
   for (int first = 0; first < pieces; first += kPiecesPerChunk, ++chunk) {
     ContentMesh track;
     ContentMesh rails;
     for (int i = first; i < first + kPiecesPerChunk && i < pieces; ++i) {
       const float x0 = static_cast<float>(i) * kStep;
-      const float x1 = std::min(lap, x0 + kStep);
+      // On a loop the last piece ends where the first begins: the lap found
+      // is up to a unit short of the loop, which would leave a strip undrawn.
+      const float x1 = i + 1 == pieces ? (loops ? 0.0f : lap) : x0 + kStep;
       Vector3 a1, a0, b1, b0;
       curve.GetPoints(x0, &a1, &a0);
       curve.GetPoints(x1, &b1, &b0);

@@ -145,9 +145,11 @@ protected:
     return shot;
   }
 
-  // The sky across the top, the sand course under the focused runner and
-  // its red silks where the race view projects its rider.
-  static void CheckSkyCourseAndSilks(WorldClient& view, const Shot& shot) {
+  // The sky across the top, the course under the focused runner (sand
+  // unless another ground is asked for) and its red silks where the race
+  // view projects its rider.
+  static void CheckSkyCourseAndSilks(WorldClient& view, const Shot& shot,
+                                     bool (*isGround)(uint32_t) = racetest::IsSand) {
     const racetest::Screen screen(view.GetView(0).projection, shot);
 
     // The sky: blue across the top of the picture.
@@ -155,10 +157,10 @@ protected:
     for (int32_t x = 10; x < shot.width; x += 40) sky += racetest::IsSky(shot.At(x, shot.height / 20)) ? 1 : 0;
     EXPECT_GE(sky, (shot.width / 40) * 3 / 4);
 
-    // The sand course under the focused runner, just behind it.
+    // The course under the focused runner, just behind it.
     const Runner& focus = *view.DisplayRunner(view.GetCameraFocus(0));
     const TrackSpline& track = view.Track();
-    int32_t sand = 0;
+    int32_t onGround = 0;
     int32_t probes = 0;
     for (float back : {2.5f, 3.0f, 3.5f}) {
       for (float side : {-3.0f, -1.5f}) {
@@ -167,11 +169,11 @@ protected:
         int32_t py = 0;
         if (!screen.ToPixel(ground, &px, &py)) continue;
         ++probes;
-        sand += racetest::Near(shot, px, py, 1, racetest::IsSand) ? 1 : 0;
+        onGround += racetest::Near(shot, px, py, 1, isGround) ? 1 : 0;
       }
     }
     EXPECT_GE(probes, 3);
-    EXPECT_GE(sand * 3, probes * 2) << sand << " of " << probes;
+    EXPECT_GE(onGround * 3, probes * 2) << onGround << " of " << probes;
 
     // The focused runner's silks (its stable's colours are red) where the
     // race view projects its rider's back.
@@ -333,6 +335,20 @@ TEST_F(RaceViewRenderTest, AGallopOnSandShowsSkyCourseAndSilks) {
   Frames(*app, 1);
   EXPECT_FALSE(view.GetView(0).trackCameraMode);
   EXPECT_EQ(&view.ActiveCamera(0), &view.GetView(0).followCamera);
+}
+
+// A gallop on the turf course of a racecourse that has a sand course too is
+// seen on turf: the sand is not drawn over it under the runners.
+TEST_F(RaceViewRenderTest, AGallopOnTurfIsSeenOnTurf) {
+  apptest::LogLines log;
+  auto app = StartRace(kRaceGallop, 1, 0.2f);
+  ASSERT_NE(app, nullptr) << log.text;
+  WorldClient& view = *app->raceWorld;
+  ASSERT_EQ(view.Track().GetSurface(), 1);
+  Frames(*app, 650);  // the gate has opened, the field is away
+  const Shot shot = Screenshot(*app);
+  ASSERT_TRUE(shot.Valid());
+  CheckSkyCourseAndSilks(view, shot, racetest::IsTurf);
 }
 
 // The DirectX 7 build's renderer (one texture stage, 16-bit colour) draws the

@@ -130,6 +130,8 @@ inline int B(uint32_t c) { return static_cast<int>(c & 255); }
 inline bool IsSky(uint32_t c) { return B(c) > 120 && B(c) > R(c) + 30 && B(c) >= G(c); }
 // Lit sand: a pale yellow-brown.
 inline bool IsSand(uint32_t c) { return R(c) > 90 && R(c) >= G(c) && G(c) * 4 > R(c) * 3 && B(c) < G(c); }
+// Lit turf: green well above red and blue (and so not sand).
+inline bool IsTurf(uint32_t c) { return G(c) > 60 && G(c) > R(c) + 25 && G(c) > B(c) + 40; }
 inline bool IsRed(uint32_t c) { return R(c) > 90 && R(c) > G(c) * 2 && R(c) > B(c) * 2; }
 // The start car's wings: white (lit to a light grey) or red.
 inline bool IsGateWing(uint32_t c) {

@@ -1,6 +1,7 @@
 // A runner's power model, fatigue, pace break, jumps, whip, lateral moves
 // and the player's orders, on runners of races of the sample database.
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "race/JockeyAI.h"
@@ -36,6 +37,68 @@ TEST(LevelFromMeanTest, StepsOfTwelveFromThirty) {
   } cases[] = {{-5.0f, 1}, {30.0f, 1}, {41.9f, 1}, {42.0f, 2}, {53.9f, 2}, {54.0f, 3},
                {66.0f, 4}, {77.9f, 4}, {78.0f, 5}, {200.0f, 5}, {std::numeric_limits<float>::quiet_NaN(), 1}};
   for (const auto& c : cases) EXPECT_EQ(LevelFromMean(c.mean), c.level) << c.mean;
+}
+
+// Reset brings every member of a stats block back to the value a new block
+// starts with, whatever it held.
+TEST(HorseStatsTest, ResetGivesBackTheDefaults) {
+  const struct {
+    float HorseStats::*member;
+    float value;
+  } floats[] = {{&HorseStats::mass, 580.0f},
+                {&HorseStats::heavinessSensitivity, 50.0f},
+                {&HorseStats::power, 100.0f},
+                {&HorseStats::endurance, 100.0f},
+                {&HorseStats::acceleration, 10.0f},
+                {&HorseStats::form, 0.0f},
+                {&HorseStats::temperament, 0.0f},
+                {&HorseStats::technique, 0.0f},
+                {&HorseStats::preferenceBonus, 0.0f},
+                {&HorseStats::handicap, 0.0f},
+                {&HorseStats::effort, 0.0f},
+                {&HorseStats::powerBase, 0.0f},
+                {&HorseStats::driveCap, 0.0f},
+                {&HorseStats::drive, 0.0f},
+                {&HorseStats::energy, 0.0f},
+                {&HorseStats::initialEnergy, 0.0f},
+                {&HorseStats::effortTime, 0.0f},
+                {&HorseStats::targetSpeed, 0.0f},
+                {&HorseStats::paceBreakTendency, 0.0f},
+                {&HorseStats::speedAdjustment, 0.0f},
+                {&HorseStats::whipReserve, 0.0f},
+                {&HorseStats::whipReserveMax, 0.0f},
+                {&HorseStats::whipRecoveryFactor, 0.0f},
+                {&HorseStats::whipRecovery, 0.0f},
+                {&HorseStats::strokeTime, 0.0f},
+                {&HorseStats::strokeTimeout, 0.0f},
+                {&HorseStats::strokeDuration, 0.0f},
+                {&HorseStats::whipBoost, 0.0f},
+                {&HorseStats::recoveryWeight, 1.0f},
+                {&HorseStats::gaitWeight, 0.0f},
+                {&HorseStats::shelterWeight, 0.0f},
+                {&HorseStats::powerCopy, 0.0f},
+                {&HorseStats::accelerationCopy, 0.0f}};
+  const struct {
+    int32_t HorseStats::*member;
+    int32_t value;
+  } ints[] = {{&HorseStats::level, 0},          {&HorseStats::gridPlace, 0},     {&HorseStats::preferredPlace, 1},
+              {&HorseStats::preferredDistance, 1}, {&HorseStats::preferredSurface, 1}, {&HorseStats::disqualified, 0},
+              {&HorseStats::pendingStrokes, 0}, {&HorseStats::strokesGiven, 0}, {&HorseStats::strokesShown, 0}};
+  uint8_t HorseStats::*const places[] = {&HorseStats::energyPlace, &HorseStats::powerPlace,
+                                         &HorseStats::accelerationPlace, &HorseStats::placeSum, &HorseStats::sumPlace};
+  HorseStats s;
+  s.name = "Orage";
+  for (const auto& f : floats) s.*f.member = -7.5f;
+  for (const auto& i : ints) s.*i.member = 9;
+  for (auto place : places) s.*place = 3;
+  for (float& score : s.tacticScores) score = 2.5f;
+
+  s.Reset();
+  EXPECT_EQ(s.name, "");
+  for (size_t k = 0; k < std::size(floats); ++k) EXPECT_EQ(s.*floats[k].member, floats[k].value) << "float " << k;
+  for (size_t k = 0; k < std::size(ints); ++k) EXPECT_EQ(s.*ints[k].member, ints[k].value) << "int " << k;
+  for (auto place : places) EXPECT_EQ(s.*place, 0);
+  for (float score : s.tacticScores) EXPECT_EQ(score, 0.0f);
 }
 
 // The terms of the power model for one runner, worked by hand.
@@ -381,6 +444,40 @@ TEST_F(RunnerTest, Influence) {
   // Far from every corner the weights stay.
   r.SetInfluence(50.0f, -50.0f);
   EXPECT_EQ(r.stats.recoveryWeight, kept);
+}
+
+// A runner set up again from its entry (as the race view's received runners
+// are, by the view and again at the start) keeps nothing of what its stats
+// held: a disqualification, strokes given, the player's influence.
+TEST_F(RunnerTest, ARunnerSetUpAgainStartsAfresh) {
+  Runner& r = Standing(kRaceTrotRidden);
+  const HorseStats fresh = r.stats;
+  r.Whip();
+  r.SetInfluence(0.134f, 1.5f);
+  r.stats.disqualified = 1;
+  r.stats.paceBreakTendency = 0.8f;
+  r.stats.targetSpeed = 14.0f;
+  r.stats.speedAdjustment = 2.0f;
+  r.stats.drive = 900.0f;
+  r.stats.strokesShown = 3;
+  ASSERT_EQ(r.stats.strokesGiven, 1);
+
+  r.InitFromEntry(r.entryRow, r.index);
+  EXPECT_EQ(r.stats.disqualified, 0);
+  EXPECT_EQ(r.stats.strokesGiven, 0);
+  EXPECT_EQ(r.stats.strokesShown, 0);
+  EXPECT_EQ(r.stats.pendingStrokes, 0);
+  EXPECT_EQ(r.stats.paceBreakTendency, 0.0f);
+  EXPECT_EQ(r.stats.targetSpeed, 0.0f);
+  EXPECT_EQ(r.stats.speedAdjustment, 0.0f);
+  EXPECT_EQ(r.stats.drive, 0.0f);
+  EXPECT_EQ(r.stats.recoveryWeight, 1.0f);
+  EXPECT_EQ(r.stats.shelterWeight, 0.0f);
+  // What the entry gives is read again as the first time.
+  EXPECT_EQ(r.stats.name, fresh.name);
+  EXPECT_EQ(r.stats.energy, fresh.energy);
+  EXPECT_EQ(r.stats.whipReserve, fresh.whipReserve);
+  EXPECT_EQ(r.stats.gridPlace, fresh.gridPlace);
 }
 
 // A player's lateral input acts for one step; the runner never leaves the

@@ -92,7 +92,7 @@ TEST_F(TrackSplineTest, CourseOfTheRace) {
   };
   const Case cases[] = {
       {1, 1300.0f, 1800.0f, 24.0f, -1, 1, 2, 40.0f, {-350, 0, -140, 350, 0, 140}, 0.05f},
-      {3, 400.0f, 2700.0f, 20.0f, -1, 2, 2, 30.0f, {-315, 0, -125, 315, 0, 125}, 0.05f},
+      {3, 400.0f, 2700.0f, 20.0f, -1, 2, 2, 30.0f, {-245, 0, -95, 245, 0, 95}, 0.05f},
       {6, 700.0f, 2400.0f, 22.0f, 1, 3, 3, 50.0f, {-370, 0, -145, 370, 0, 145}, 0.04f},
   };
   for (const Case& c : cases) {
@@ -165,6 +165,21 @@ TEST_F(TrackSplineTest, PositionsAlongTheCourse) {
   }
 }
 
+// A hurdle reaches kHurdleLength back from its origin along its first row.
+// Where its two ends fall across the track, measured from curve 1 towards
+// curve 0: the placement of a hurdle standing where curve 1 is at a and
+// curve 0 at b.
+namespace {
+void HurdleEnds(const Matrix4& m, const Vector3& a, const Vector3& b, float* nearEnd, float* farEnd) {
+  Vector3 across;
+  across.Normalize(b - a);
+  const Vector3 origin = m.Row(3);
+  const Vector3 back = origin - m.Row(0) * TrackSpline::kHurdleLength;
+  *nearEnd = (back - a).Dot(across);
+  *farEnd = (origin - a).Dot(across);
+}
+}  // namespace
+
 // A hurdle race of 2000 has five hurdles 250 apart from 425 after the start;
 // each stands across the track with its rows along the track's directions.
 TEST_F(TrackSplineTest, HurdlesOfAHurdleRace) {
@@ -180,26 +195,81 @@ TEST_F(TrackSplineTest, HurdlesOfAHurdleRace) {
     track->GetCurve()->GetPoints(x, &a, &b);
     Vector3 across;
     across.Normalize(b - a);
-    EXPECT_EQ(m.Row(0), across);
+    // The track (24) is narrower than the hurdle is long (36): the hurdle is
+    // shortened to span it from a unit beyond one edge to a unit beyond the
+    // other.
+    EXPECT_NEAR((m.Row(0) - across * (26.0f / TrackSpline::kHurdleLength)).Length(), 0.0f, 1e-5f);
     EXPECT_EQ(m.Row(1), Vector3(0.0f, 1.0f, 0.0f));
     EXPECT_EQ(m.Row(2), track->Heading(x));
     // The rail is on curve 0 here: the hurdle starts one unit beyond it.
     EXPECT_EQ(m.Row(3), b + across);
+    float nearEnd = 0.0f;
+    float farEnd = 0.0f;
+    HurdleEnds(m, a, b, &nearEnd, &farEnd);
+    EXPECT_NEAR(nearEnd, -1.0f, 0.001f);
+    EXPECT_NEAR(farEnd, 25.0f, 0.001f);
     for (int r = 0; r < 3; ++r) EXPECT_EQ(m.m[r][3], 0.0f);
     EXPECT_EQ(m.m[3][3], 1.0f);
   }
   EXPECT_EQ(track->GetObstacleDistance(5), 0.0f);
   EXPECT_EQ(track->GetObstaclePlacement(-1), nullptr);
 
-  // On a course with the rail on curve 1 the hurdle starts 34 across from it.
+  // On a course with the rail on curve 1 a hurdle would start 34 across from
+  // it, beyond the far edge of this track of 22: it starts a unit beyond
+  // curve 0 and spans the track as on the other side.
   Set("Planning_Annee", 6, {{"eTypeCrs", kRaceHurdles}});
   auto other = Track(6);
   ASSERT_GT(other->GetObstacleCount(), 0);
+  ASSERT_EQ(other->GetDirection(), 1);
   Vector3 a, b;
   other->GetCurve()->GetPoints(other->GetObstacleDistance(0), &a, &b);
   Vector3 across;
   across.Normalize(b - a);
-  EXPECT_EQ(other->GetObstaclePlacement(0)->Row(3), a + across * 34.0f);
+  EXPECT_EQ(other->GetObstaclePlacement(0)->Row(3), b + across);
+  float nearEnd = 0.0f;
+  float farEnd = 0.0f;
+  HurdleEnds(*other->GetObstaclePlacement(0), a, b, &nearEnd, &farEnd);
+  EXPECT_NEAR(nearEnd, -1.0f, 0.001f);
+  EXPECT_NEAR(farEnd, 23.0f, 0.001f);
+}
+
+// Where a hurdle's ends fall across tracks of every width, on both rail
+// sides: a track of 34 or more takes the hurdle at its full length, 34
+// across from curve 1 when the rail is there, a unit beyond curve 0 when the
+// rail is on curve 0; a narrower one a hurdle that reaches a unit beyond
+// either edge, never past the rails.
+TEST(HurdlePlacementTest, AHurdleSpansItsTrack) {
+  const struct {
+    float width;
+    int32_t direction;
+    float nearEnd, farEnd;
+    float length;
+  } cases[] = {
+      {20.0f, 1, -1.0f, 21.0f, 22.0f},  {20.0f, -1, -1.0f, 21.0f, 22.0f}, {24.0f, 1, -1.0f, 25.0f, 26.0f},
+      {24.0f, -1, -1.0f, 25.0f, 26.0f}, {33.5f, 1, -1.0f, 34.5f, 35.5f},  {33.5f, -1, -1.0f, 34.5f, 35.5f},
+      {34.0f, 1, -2.0f, 34.0f, 36.0f},  {34.0f, -1, -1.0f, 35.0f, 36.0f}, {40.0f, 1, -2.0f, 34.0f, 36.0f},
+      {40.0f, -1, 5.0f, 41.0f, 36.0f},
+  };
+  // An oblique stretch of track away from the origin.
+  const Vector3 a(120.0f, 0.0f, -40.0f);
+  Vector3 across;
+  across.Normalize(Vector3(3.0f, 0.0f, 4.0f));
+  const Vector3 tangent(-across.z, 0.0f, across.x);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " " << c.direction);
+    const Vector3 b = a + across * c.width;
+    const Matrix4 m = HurdlePlacement(a, b, tangent, c.direction);
+    float nearEnd = 0.0f;
+    float farEnd = 0.0f;
+    HurdleEnds(m, a, b, &nearEnd, &farEnd);
+    EXPECT_NEAR(nearEnd, c.nearEnd, 0.001f);
+    EXPECT_NEAR(farEnd, c.farEnd, 0.001f);
+    EXPECT_NEAR(m.Row(0).Length() * TrackSpline::kHurdleLength, c.length, 0.001f);
+    EXPECT_NEAR(m.Row(0).Dot(tangent), 0.0f, 1e-6f);
+    EXPECT_EQ(m.Row(1), Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(m.Row(2), tangent);
+    EXPECT_EQ(m.m[3][3], 1.0f);
+  }
 }
 
 // Race lengths at the edges: a short hurdle race has none, the number grows

@@ -20,7 +20,11 @@ lies the track width away from it, towards the centre or away from it:
   loop is run anticlockwise and the bends' curvature is positive.
 
 The loop is placed so that the finishing post falls four fifths of the way
-along a straight. Everything is flat (y = 0). The same sources give the same
+along a straight. The courses of one racecourse share its world
+(`zdtool race-content` lays turf and sand in hippo1) and lie apart there:
+the sand course runs inside the turf one, 20 between their edges, so that
+each course's ground, widened a metre each side, and its rails stand clear
+of the other's. Everything is flat (y = 0). The same sources give the same
 bytes; a test checks that the checked-in files are this script's output.
 """
 import math
@@ -39,7 +43,7 @@ FIRST_MARK = 200.0
 # name: (rail on curve 0, track width, straight length, inner bend radius)
 COURSES = {
     'piste_gazon.msh': (True, 24.0, 420.0, 110.0),
-    'piste_sable.msh': (True, 20.0, 380.0, 100.0),
+    'piste_sable.msh': (True, 20.0, 300.0, 70.0),
     'piste_cendree.msh': (False, 22.0, 450.0, 120.0),
 }
 

@@ -315,7 +315,7 @@ DATA = {
                  MinX=-350.0, MinZ=-140.0, MaxX=350.0, MaxZ=140.0,
                  RatioLargeurPisteMinimap_Original=0.05)),
         (2, dict(fkIDHippodrome=1, eSurface=2, MshName='piste_sable.msh', Distance_Camera=30.0,
-                 MinX=-315.0, MinZ=-125.0, MaxX=315.0, MaxZ=125.0,
+                 MinX=-245.0, MinZ=-95.0, MaxX=245.0, MaxZ=95.0,
                  RatioLargeurPisteMinimap_Original=0.05)),
         (3, dict(fkIDHippodrome=2, eSurface=3, MshName='piste_cendree.msh', Distance_Camera=32.0,
                  MinX=-370.0, MinZ=-145.0, MaxX=370.0, MaxZ=145.0,

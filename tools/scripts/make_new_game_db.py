@@ -210,7 +210,7 @@ READY_NAMES = [('Orage', 1, 1, 2), ('Tornade', 2, 1, 2), ('Mistral', 1, 1, 3), (
 SAMPLE_COURSES = {
     'turf': ('hippo1', 'piste_gazon.msh', dict(MinX=-350.0, MinZ=-140.0, MaxX=350.0, MaxZ=140.0,
                                                RatioLargeurPisteMinimap_Original=0.05)),
-    'sand': ('hippo1', 'piste_sable.msh', dict(MinX=-315.0, MinZ=-125.0, MaxX=315.0, MaxZ=125.0,
+    'sand': ('hippo1', 'piste_sable.msh', dict(MinX=-245.0, MinZ=-95.0, MaxX=245.0, MaxZ=95.0,
                                                RatioLargeurPisteMinimap_Original=0.05)),
     'cinder': ('hippo2', 'piste_cendree.msh', dict(MinX=-370.0, MinZ=-145.0, MaxX=370.0, MaxZ=145.0,
                                                    RatioLargeurPisteMinimap_Original=0.04)),

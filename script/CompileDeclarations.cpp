@@ -439,6 +439,7 @@ void ScriptCompiler::DefineFunction(int mode) {
   if (Is(TOK_LBRACE)) {
     if (symbol->kind == SYMBOL_NATIVE) Error(kSyntaxError, "external function '%s' can not have body", symbol->name);
     symbol->address = static_cast<int32_t>(Pc());
+    image_.FunctionNames().Add(Pc(), symbol->name);
     symbol->referenced = true;
     symbol->frameSize = counter;
     EmitSymbol(OpEnter, symbol);

@@ -228,6 +228,7 @@ private:
   void CheckRunLimit(uint32_t loopStart);
   void PaceFrame();
   void PaceReplayFrame();
+  void LimitShutdownScripts();
   bool CreateRenderer();
   bool InitRendererDevice();
   void RunStartupRenderStates();
@@ -243,7 +244,8 @@ private:
   RunLimit runLimit_;
   int32_t framesDrawn_ = 0;
   bool limitReached_ = false;
-  // The run limit's seconds while scripts run (armed only with a limit).
+  // The run limit's seconds while scripts run, then the shutdown's (armed
+  // only with a limit); a member, so it outlives the shutdown's scripts.
   ScriptStopTimer stopTimer_;
   // A quit the player or the system asked for (the run limit, the close box,
   // SIGINT or SIGTERM): kept even when a later event (a race starting) sets

@@ -42,7 +42,7 @@ int GameApp::Run(void* instanceHandle, void* previousInstance, const char* comma
   if (runLimit_.seconds > 0.0) stopTimer_.Arm(runLimit_.seconds);
   const int err = Init(instanceHandle, previousInstance, commandLine, showCommand);
   if (err != 0) {
-    stopTimer_.Disarm();
+    LimitShutdownScripts();
     return err;
   }
   EvaluatePcDefaults();
@@ -96,11 +96,21 @@ int GameApp::RunLoop() {
       PaceFrame();
     }
   }
-  // The shutdown's scripts run with no time limit.
-  stopTimer_.Disarm();
+  LimitShutdownScripts();
   ReleaseRaceView();
   if (runLimit_.replay != nullptr) platform::SetClockSource(nullptr, nullptr);
   return 0;
+}
+
+// The shutdown's scripts (the destructor script, the components' Destroy
+// handlers) have the run limit's seconds again, counted afresh: one that
+// never returns is stopped as a script of the run would be, and the
+// shutdown goes on. Without a limit only a signal stops them.
+void GameApp::LimitShutdownScripts() {
+  if (runLimit_.seconds > 0.0)
+    stopTimer_.Restart(runLimit_.seconds);
+  else
+    stopTimer_.Disarm();
 }
 
 void GameApp::PumpMessages() {

@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
   const bool source = EndsWith(file, ".bnd");
   int status = 0;
   {
+    // Outlives everything below: the GUI's teardown runs the components'
+    // Destroy handlers, which the limit bounds as well.
+    ScriptStopTimer limit;
     Parser parser(source ? file.c_str() : "", source ? "" : file.c_str(), kGameScriptSizes.codeCapacity,
                   kGameScriptSizes.globals, kGameScriptSizes.stackSlots, nullptr, source);
     if (!parser.Ok()) {
@@ -197,7 +200,6 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       return 1;
     }
-    ScriptStopTimer limit;
     if (seconds >= 0) limit.Arm(seconds);
     const int stopsBefore = ScriptStopCount();
     ScriptValue result;
@@ -208,6 +210,9 @@ int main(int argc, char** argv) {
     if (!ran || g_faulted) status = 2;
     if (status == 0) RunFrames(net, gui, timers, seconds >= 0 ? &limit : nullptr);
     if (g_faulted) status = 2;
+    // The teardown's scripts have the seconds again, counted afresh: a
+    // Destroy handler that never returns is stopped as the entry would be.
+    if (seconds >= 0) limit.Restart(seconds);
   }
   std::fflush(stdout);
   SetDebugOutputObserver(nullptr, nullptr);

@@ -41,14 +41,20 @@ int64_t ScriptCompiler::FrameLimit() const {
 
 // --- numbers ---
 
-// An integer text is read exactly: its leading decimal digits, wrapping to
-// 32 bits like the arithmetic does (so 4294967295 is -1). A text that starts
-// with a point is a real written without its leading zero.
-int32_t ScriptCompiler::IntegerValue(const char* text) {
-  if (text[0] == '.') return static_cast<int32_t>(RealValue(text));
-  uint32_t value = 0;
-  for (const char* p = text; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
-  return static_cast<int32_t>(value);
+// An integer literal is read exactly, its decimal digits as written; one
+// past the int range (2147483647, or 2147483648 behind a minus sign) is an
+// error naming it rather than a value wrapped to 32 bits.
+int32_t ScriptCompiler::IntegerLiteral(bool negated) {
+  const char* text = Text();
+  const uint64_t limit = negated ? 2147483648u : 2147483647u;
+  uint64_t value = 0;
+  for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10u + static_cast<uint64_t>(*p - '0');
+    if (value > limit)
+      Error(kSyntaxError, "the integer constant '%s%s' is out of the int range (-2147483648 to 2147483647).",
+            negated ? "-" : "", text);
+  }
+  return static_cast<int32_t>(negated ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value));
 }
 
 // The lexer's reals are plain decimal texts: from_chars reads them several
@@ -167,7 +173,7 @@ void ScriptCompiler::DeclareVariables(SymbolTable* scope, int32_t& counter, bool
     if (Is(TOK_LBRACKET)) {
       NextToken();
       if (Is(TOK_INTEGER) && Text()[0] != '.') {
-        const int32_t length = IntegerValue(Text());
+        const int32_t length = IntegerLiteral(false);
         // An array needs at least one element; a function pointer keeps its
         // parameter count in the same field, so it cannot be an array.
         if (length <= 0 || static_cast<int64_t>(length) * size > kMaxSlots || type->Kind() == TYPE_FUNCTION)
@@ -240,7 +246,7 @@ void ScriptCompiler::ReadInitialValue(SymbolTable* scope, ScriptSymbol* symbol, 
     int32_t i = 0;
     float f = 0.0f;
     if (Is(TOK_INTEGER) && Text()[0] != '.') {
-      i = IntegerValue(Text());
+      i = IntegerLiteral(negate);
     } else if (Is(TOK_INTEGER) || Is(TOK_REAL)) {
       isReal = true;
       f = RealValue(Text());
@@ -253,10 +259,7 @@ void ScriptCompiler::ReadInitialValue(SymbolTable* scope, ScriptSymbol* symbol, 
     } else {
       Error(kSyntaxError, "Expecting a valid initial value, not '%s'.", Text());
     }
-    if (negate) {
-      i = static_cast<int32_t>(0u - static_cast<uint32_t>(i));
-      f = -f;
-    }
+    if (negate) f = -f;  // an integer literal was read negated
     if (integer)
       value.SetInt(isReal ? TruncateToInt(f) : i);
     else
@@ -436,6 +439,7 @@ void ScriptCompiler::DefineFunction(int mode) {
   if (Is(TOK_LBRACE)) {
     if (symbol->kind == SYMBOL_NATIVE) Error(kSyntaxError, "external function '%s' can not have body", symbol->name);
     symbol->address = static_cast<int32_t>(Pc());
+    image_.FunctionNames().Add(Pc(), symbol->name);
     symbol->referenced = true;
     symbol->frameSize = counter;
     EmitSymbol(OpEnter, symbol);

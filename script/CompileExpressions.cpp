@@ -415,6 +415,13 @@ int32_t ScriptCompiler::ParseUnary(SymbolTable* scope) {
   if (kind != TOK_PLUS && kind != TOK_MINUS && kind != TOK_TILDE && kind != TOK_NOT)
     return ParsePrimary(scope);
   NextToken();
+  if (kind == TOK_MINUS && Is(TOK_INTEGER) && Text()[0] != '.') {
+    // A negated literal is one constant: -2147483648 is written so, though
+    // 2147483648 alone is past the int range.
+    EmitInt(OpPushConst, IntegerLiteral(true));
+    NextToken();
+    return TYPEID_INT;
+  }
   const uint32_t start = Pc();
   const int32_t type = ParsePrimary(scope);
   switch (kind) {
@@ -446,7 +453,7 @@ int32_t ScriptCompiler::ParsePrimary(SymbolTable* scope) {
         NextToken();
         return TYPEID_FLOAT;
       }
-      EmitInt(OpPushConst, IntegerValue(Text()));
+      EmitInt(OpPushConst, IntegerLiteral(false));
       NextToken();
       return TYPEID_INT;
     case TOK_REAL:

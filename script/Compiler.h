@@ -226,9 +226,11 @@ private:
   void ParseParameters(SymbolTable* scope, int32_t& counter, ScriptType* functionType);
   void DefineFunction(int mode);
   void Include(int32_t globalCounter);
-  // Numbers as the compiler reads them: integers exactly (wrapping to 32
-  // bits), reals as 32-bit floats.
-  static int32_t IntegerValue(const char* text);
+  // Numbers as the compiler reads them: the current token's integer literal
+  // (decimal digits, no leading point) exactly, negated when a minus sign
+  // stood before it (a literal past the int range is an error that names
+  // it), reals as 32-bit floats.
+  int32_t IntegerLiteral(bool negated);
   static float RealValue(const char* text);
 
   // --- CompileExpressions.cpp ---

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
@@ -106,9 +107,12 @@ bool Parser::Compile() {
     std::free(bytes);
     return Refuse(cannotStore);
   }
-  // The image is in the bytes now; its memory can serve the load.
+  // The image is in the bytes now; its memory can serve the load. The
+  // names of its functions go with the program, which the file cannot carry.
+  ScriptFunctionNames names = std::move(image->Image().FunctionNames());
   image.reset();
   const std::string failure = LoadAndCheck(bytes, size);
+  if (failure.empty()) program_->Image().FunctionNames() = std::move(names);
   // The program runs whether or not the file can be written: a read-only
   // folder costs a compilation at the next start, not the program. Without
   // a compiled-file path it stays in memory only.

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "script/NativeFunction.h"
+#include "script/ScriptFunctionNames.h"
 #include "script/ScriptInstruction.h"
 #include "script/ScriptValue.h"
 
@@ -94,6 +95,13 @@ public:
   // already there.
   void AddExport(ScriptSymbol* symbol);
 
+  // --- names of the functions no module exports ---
+  // Filled by the compiler; a load from a compiled file empties it (the file
+  // does not hold them), and whoever loads the compiler's own output may
+  // hand them over.
+  ScriptFunctionNames& FunctionNames() { return functionNames_; }
+  const ScriptFunctionNames& FunctionNames() const { return functionNames_; }
+
   // --- natives ---
   // Appends a record created from this image's block (NativeFunction::Create);
   // the image owns it. Returns its index, -1 when it cannot.
@@ -135,4 +143,5 @@ private:
   uint32_t nativeCount_ = 0;
   NativeFunction** natives_ = nullptr;
   StringPool* pool_ = nullptr;
+  ScriptFunctionNames functionNames_;
 };

@@ -670,6 +670,8 @@ bool ScriptImageCodec::Apply(ScriptImage& live, ScriptImage& staged, const Found
     std::swap(live.code_, staged.code_);
     std::swap(live.codeCount_, staged.codeCount_);
     std::swap(live.codeStorage_, staged.codeStorage_);
+    // The names noted for the old code name nothing in the new.
+    live.functionNames_.Clear();
   }
   if (found.modules) {
     for (uint32_t i = 0; i < modules; ++i) {

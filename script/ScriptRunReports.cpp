@@ -32,7 +32,8 @@ void DescribeSourceLine(ScriptRunState& rs, char* out, size_t size) {
 }  // namespace
 
 // Names the function that holds pc for a fault report: its entry name when
-// a module exports it, else its address.
+// a module exports it, else the name the compiler gave it when the program
+// came from the compiler in this process, else its address.
 void ScriptDescribePosition(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size) {
   const ScriptFunctionInfo* f = rs.FunctionAt(pc);
   if (f == nullptr) {
@@ -53,6 +54,10 @@ void ScriptDescribePosition(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, 
                       entry->Name());
       return;
     }
+  }
+  if (const char* name = vm.Image().FunctionNames().Find(f->entry, f->start)) {
+    std::snprintf(out, size, "at instruction %u in '%s'", pc, name);
+    return;
   }
   std::snprintf(out, size, "at instruction %u in the function at %u", pc, f->entry);
 }

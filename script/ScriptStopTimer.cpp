@@ -11,8 +11,9 @@ constexpr std::chrono::milliseconds kAskAgain(100);
 
 ScriptStopTimer::~ScriptStopTimer() { Disarm(); }
 
-void ScriptStopTimer::Arm(double seconds) {
+void ScriptStopTimer::Start(double seconds, bool afresh) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (afresh) expired_.store(false, std::memory_order_release);
   deadline_ = std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
   armed_ = true;

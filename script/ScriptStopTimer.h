@@ -21,12 +21,17 @@ public:
 
   // Starts counting seconds from now, again from now when it was counting
   // already (an expired timer stays expired).
-  void Arm(double seconds);
+  void Arm(double seconds) { Start(seconds, false); }
+  // Counts seconds from now afresh, expired or not (Expired() is false until
+  // they pass): a program's shutdown gives the scripts it runs a time of
+  // their own once the run's is up.
+  void Restart(double seconds) { Start(seconds, true); }
   // Stops counting and asking; Expired() keeps what it was.
   void Disarm();
   bool Expired() const { return expired_.load(std::memory_order_acquire); }
 
 private:
+  void Start(double seconds, bool afresh);
   void Watch();
 
   std::mutex mutex_;

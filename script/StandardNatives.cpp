@@ -318,17 +318,31 @@ int NativeRandomize(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue
 
 // --- bits and ints ---
 
-uint32_t BitOf(int32_t b) { return 1u << (static_cast<uint32_t>(b) & 31u); }
+// A bit number names one of the int's 32 bits; any other is refused with a
+// log line rather than taken modulo 32 (bit 32 is no other name for bit 0).
+bool ValidBit(const char* native, int32_t b) {
+  if (b >= 0 && b < 32) return true;
+  Log("%s: bit %d is not one of the bits 0 to 31 of an int\n", native, b);
+  return false;
+}
 
+// The bit's value in place; 0 for a bit number that names none.
 int NativeGetBit(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
-  result->SetInt(static_cast<int32_t>(static_cast<uint32_t>(NativeInt(vm, 0)) & BitOf(NativeInt(vm, 1))));
+  const int32_t b = NativeInt(vm, 1);
+  const uint32_t v = static_cast<uint32_t>(NativeInt(vm, 0));
+  result->SetInt(ValidBit("GetBit", b) ? static_cast<int32_t>(v & (1u << b)) : 0);
   return 0;
 }
 
+// The value with the bit set or cleared; the value unchanged for a bit
+// number that names none.
 int NativeSetBit(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   uint32_t v = static_cast<uint32_t>(NativeInt(vm, 0));
-  uint32_t bit = BitOf(NativeInt(vm, 1));
-  v = NativeInt(vm, 2) != 0 ? (v | bit) : (v & ~bit);
+  const int32_t b = NativeInt(vm, 1);
+  if (ValidBit("SetBit", b)) {
+    const uint32_t bit = 1u << b;
+    v = NativeInt(vm, 2) != 0 ? (v | bit) : (v & ~bit);
+  }
   result->SetInt(static_cast<int32_t>(v));
   return 0;
 }
@@ -490,9 +504,14 @@ void RegisterStandardNatives(ScriptVM& vm) {
 
 // h = x / 3600, m = (x mod 3600) / 60 and s = x mod 60 rounded, with the
 // original's single-precision constants; a rounded-up 60 carries into the
-// minutes and the hours. "%ih%02i'%02i", "%i'%02i" or "%i".
+// minutes and the hours. "%ih%02i'%02i", "%i'%02i" or "%i". A negative
+// duration is its length behind a minus sign: taken apart as it stands, each
+// part would truncate toward zero with a sign of its own and the text would
+// show only the seconds.
 bool FormatHms(float x, char* out, size_t size) {
   if (out == nullptr || size == 0) return false;
+  const bool negative = x < 0.0f;
+  if (negative) x = -x;
   int64_t h = Truncate(static_cast<double>(x * 0.00027777778f));
   float r = static_cast<float>(std::fmod(static_cast<double>(x), 3600.0));
   int64_t m = Truncate(static_cast<double>(r * 0.016666668f));
@@ -512,14 +531,16 @@ bool FormatHms(float x, char* out, size_t size) {
     m = 59;
     s = 59;
   }
+  // A length that rounds to nothing has no sign.
+  const char* sign = negative && (h > 0 || m > 0 || s > 0) ? "-" : "";
   int n;
   if (h > 0)
-    n = std::snprintf(out, size, "%lldh%02lld'%02lld", static_cast<long long>(h),
+    n = std::snprintf(out, size, "%s%lldh%02lld'%02lld", sign, static_cast<long long>(h),
                       static_cast<long long>(m), static_cast<long long>(s));
   else if (m > 0)
-    n = std::snprintf(out, size, "%lld'%02lld", static_cast<long long>(m), static_cast<long long>(s));
+    n = std::snprintf(out, size, "%s%lld'%02lld", sign, static_cast<long long>(m), static_cast<long long>(s));
   else
-    n = std::snprintf(out, size, "%lld", static_cast<long long>(s));
+    n = std::snprintf(out, size, "%s%lld", sign, static_cast<long long>(s));
   if (n < 0 || static_cast<size_t>(n) >= size) {
     out[0] = '\0';
     return false;
@@ -538,7 +559,11 @@ bool FormatMonetary(float x, char* out, size_t size) {
   char formatted[64];
   int n = std::snprintf(formatted, sizeof formatted, "%3.2f", static_cast<double>(x));
   if (n < 0 || n > ScriptStdLib::kMaxMonetaryLength) return false;
-  size_t k = std::strcspn(formatted, ".");
+  // An amount whose whole part is zero has no sign: -0.4 (or a negative
+  // zero) is 0, not -0.
+  const char* digits = formatted;
+  if (std::strncmp(digits, "-0.", 3) == 0) ++digits;
+  size_t k = std::strcspn(digits, ".");
   size_t g = k % 3;
   std::string grouped;
   for (size_t i = 0; i < k; ++i) {
@@ -546,7 +571,7 @@ bool FormatMonetary(float x, char* out, size_t size) {
       grouped.push_back(' ');
       g = 3;
     }
-    grouped.push_back(formatted[i]);
+    grouped.push_back(digits[i]);
     --g;
   }
   if (grouped.size() >= size) return false;

@@ -2,7 +2,8 @@
 // it all the same, the log says where the script stopped, and the program
 // ends as asked (status 0 for the time limit, the signal itself for a
 // signal). The scripts loop through a jump back, or recurse through calls
-// with no jump back at all.
+// with no jump back at all; the last loops in a Destroy handler that the
+// program's teardown runs.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -35,6 +36,25 @@ constexpr const char* kCallTree =
     "  Tree(60);\n"
     "}\n";
 
+// The component made the GUI's root: its Destroy handler, which the
+// program's teardown runs once the frames are over, never returns.
+constexpr const char* kDestroyLoop =
+    "class Gui_Component;\n"
+    "extern func Gui_Component NewObject(Interface i);\n"
+    "extern func i32x ManagerComponent(Gui_Component c);\n"
+    "func void Spin() {\n"
+    "  var i32x i;\n"
+    "  i = 0;\n"
+    "  while (1) { i = i + 1; }\n"
+    "}\n"
+    "func i32x OnDestroy() {\n"
+    "  FOO \"looping\";\n"
+    "  Spin();\n"
+    "  return 1;\n"
+    "}\n"
+    "interface Keeper { OnDestroy Destroy; }\n"
+    "export func void Main() { ManagerComponent(NewObject(Keeper)); }\n";
+
 struct Case {
   const char* name;
   const char* source;
@@ -42,6 +62,7 @@ struct Case {
   int signal;                          // sent once it prints; 0 for none
   int exitCode;                        // -1 when it ends by the signal
   const char* logged;                  // what the log says of the stop
+  const char* where;                   // the function it names
 };
 
 TEST(BndrunStopTest, AScriptThatNeverReturnsEndsByTheLimitOrASignal) {
@@ -49,11 +70,14 @@ TEST(BndrunStopTest, AScriptThatNeverReturnsEndsByTheLimitOrASignal) {
   const std::string interrupt = "signal " + std::to_string(SIGINT) + " (" + strsignal(SIGINT) + ")";
   const std::string limit = "the run's time limit";
   const Case cases[] = {
-      {"loop, --seconds", kLoop, {"--seconds", "1"}, 0, 0, limit.c_str()},
-      {"call tree, --seconds", kCallTree, {"--seconds", "1"}, 0, 0, limit.c_str()},
-      {"loop, SIGTERM", kLoop, {}, SIGTERM, -1, term.c_str()},
-      {"loop, SIGINT", kLoop, {}, SIGINT, -1, interrupt.c_str()},
-      {"call tree, SIGTERM", kCallTree, {}, SIGTERM, -1, term.c_str()},
+      {"loop, --seconds", kLoop, {"--seconds", "1"}, 0, 0, limit.c_str(), "in 'Main'"},
+      {"call tree, --seconds", kCallTree, {"--seconds", "1"}, 0, 0, limit.c_str(), "in 'Tree'"},
+      {"loop, SIGTERM", kLoop, {}, SIGTERM, -1, term.c_str(), "in 'Main'"},
+      {"loop, SIGINT", kLoop, {}, SIGINT, -1, interrupt.c_str(), "in 'Main'"},
+      {"call tree, SIGTERM", kCallTree, {}, SIGTERM, -1, term.c_str(), "in 'Tree'"},
+      // The teardown's scripts have the seconds again, counted afresh.
+      {"Destroy handler, --seconds", kDestroyLoop, {"--seconds", "1"}, 0, 0, limit.c_str(), "in 'Spin'"},
+      {"Destroy handler, SIGTERM", kDestroyLoop, {}, SIGTERM, -1, term.c_str(), "in 'Spin'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +99,7 @@ TEST(BndrunStopTest, AScriptThatNeverReturnsEndsByTheLimitOrASignal) {
     }
     const std::string line = std::string("Script: ") + c.logged + " stopped the script at instruction ";
     EXPECT_TRUE(r.Has(line)) << line << "\n" << r.Show();
-    EXPECT_TRUE(r.Has(c.source == kLoop ? "in 'Main'" : "in the function at ")) << r.Show();
+    EXPECT_TRUE(r.Has(std::string(c.where) + "\n")) << r.Show();
   }
 }
 

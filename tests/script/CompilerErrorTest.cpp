@@ -1,5 +1,7 @@
 // Every compile error stops the compilation at once with its text; a table
 // of sources, each with exactly one fault, and the text it must report.
+#include <cstdio>
+
 #include "tests/script/CompilerFixture.h"
 #include "tests/script/TestValues.h"
 
@@ -214,6 +216,52 @@ TEST_F(CompilerLimitTest, DeepNestingIsAnError) {
   std::string nested;
   for (int i = 0; i < 250; ++i) nested += "if (i == " + std::to_string(i) + ") ";
   EXPECT_EQ(ErrorOf(InMain(nested + "FOO 1;")), "The source is nested too deeply (more than 200 levels).");
+}
+
+// An integer literal is its value exactly, or an error that names it and
+// where it stands: never a value wrapped to 32 bits. Behind a minus sign the
+// range reaches -2147483648, in an expression and in an initial value.
+TEST_F(CompilerLimitTest, IntegerLiteralsPastTheIntRangeAreErrors) {
+  struct LiteralCase {
+    const char* source;
+    const char* printed;  // what Main prints, or null for an error
+    const char* error;    // the error's text, or null when it compiles
+    const char* column;   // where the report places it
+  };
+  const char* const tooBig = "the integer constant '%s' is out of the int range (-2147483648 to 2147483647).";
+  const LiteralCase cases[] = {
+      {"FOO 2147483647;", "2147483647\n", nullptr, nullptr},
+      {"FOO -2147483648;", "-2147483648\n", nullptr, nullptr},
+      {"FOO - 2147483648;", "-2147483648\n", nullptr, nullptr},
+      {"FOO 000000000002147483647;", "2147483647\n", nullptr, nullptr},
+      {"FOO -2147483647 - 1;", "-2147483648\n", nullptr, nullptr},
+      {"var i32x a = -2147483648; FOO a;", "-2147483648\n", nullptr, nullptr},
+      {"var f32x f = -2147483648; FOO f;", "-2147483648.000000\n", nullptr, nullptr},
+      {"FOO 2147483648;", nullptr, "2147483648", "[7]"},
+      {"FOO 4294967297;", nullptr, "4294967297", "[7]"},
+      {"FOO 99999999999999999999;", nullptr, "99999999999999999999", "[7]"},
+      {"FOO -2147483649;", nullptr, "-2147483649", "[8]"},
+      {"FOO 1 - 2147483648;", nullptr, "2147483648", "[11]"},
+      {"var i32x a = 4294967295;", nullptr, "4294967295", "[16]"},
+      {"var i32x a = -4294967297;", nullptr, "-4294967297", "[17]"},
+      {"var f32x f = 4294967296;", nullptr, "4294967296", "[16]"},
+      {"var i32x a[4294967297];", nullptr, "4294967297", "[14]"},
+  };
+  for (const LiteralCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string source = std::string("export func void Main() {\n  ") + c.source + "\n}\n";
+    if (c.error == nullptr) {
+      ASSERT_TRUE(Compile(source)) << report_;
+      EXPECT_EQ(Run("Main"), c.printed);
+      continue;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, tooBig, c.error);
+    EXPECT_EQ(ErrorOf(source), text);
+    EXPECT_EQ(errorLine_, 2u);
+    EXPECT_NE(report_.find("test.bnd(2): error " + std::string(c.column) + ": " + text), std::string::npos)
+        << report_;
+  }
 }
 
 // An else-if chain is one level however many arms it has; each arm runs

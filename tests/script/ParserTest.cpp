@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "core/ProgressBar.h"
 #include "script/Compiler.h"
 #include "script/Parser.h"
+#include "script/ScriptStop.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
 #include "script/StandardNatives.h"
@@ -374,6 +376,50 @@ TEST_F(ParserTest, DemoProgramRunsTheSameFromItsCompiledFile) {
   EXPECT_NE(first.find("Sortie: fastest Eclair\n"), std::string::npos) << first;
   EXPECT_NE(first.find("Brume: 4 wins in 4 races"), std::string::npos) << first;
   EXPECT_EQ(first, second);
+}
+
+// A fault or a stop inside a function that no module exports names that
+// function when the program came from the compiler; loaded from its
+// compiled file, which holds only the exported names, it is named by its
+// address.
+TEST_F(ParserTest, FaultsAndStopsNameTheFunctionThatIsNotExported) {
+  WriteWholeFile(dir_ / "game.bnd",
+                 "extern func i32x AskStop();\n"
+                 "func void Deep(i32x n) { Deep(n + 1); }\n"
+                 "func void Spin() {\n  AskStop();\n  while (1) { }\n}\n"
+                 "export func void Overflow() { Deep(0); }\n"
+                 "export func void Stop() { Spin(); }\n");
+  const NativeCallback askStop = [](void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
+    ScriptRequestStop(SIGTERM);
+    result->SetInt(0);
+    return 0;
+  };
+  struct Case {
+    const char* entry;
+    bool fromFile;     // loaded from the compiled file the first cases wrote
+    const char* what;  // the report line's start
+    const char* where;
+  };
+  const std::string stop = "Script: signal " + std::to_string(SIGTERM) + " (" + strsignal(SIGTERM) + ") stopped the script";
+  const Case cases[] = {
+      {"Overflow", false, "Script run-time error: stack overflow", " in 'Deep'\n"},
+      {"Stop", false, stop.c_str(), " in 'Spin'\n"},
+      {"Overflow", true, "Script run-time error: stack overflow", " in the function at 1\n"},
+      {"Stop", true, stop.c_str(), " in the function at "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + (c.fromFile ? " from the compiled file" : " compiled"));
+    Parser parser(c.fromFile ? "" : (dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256,
+                  nullptr, !c.fromFile);
+    ASSERT_TRUE(parser.Ok()) << parser.Report();
+    parser.Program()->Image().RegisterNative(nullptr, "AskStop", askStop);
+    LogCapture log;
+    EXPECT_NE(parser.Call(c.entry, 0, nullptr, nullptr), 0);
+    const size_t line = log.text.find(c.what);
+    ASSERT_NE(line, std::string::npos) << log.text;
+    const std::string said = log.text.substr(line, log.text.find('\n', line) + 1 - line);
+    EXPECT_NE(said.find(c.where), std::string::npos) << said;
+  }
 }
 
 }  // namespace

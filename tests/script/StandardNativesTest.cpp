@@ -143,11 +143,12 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       {"atoi", {TextValue("99999999999")}, INT_MAX},
       {"atoi", {TextValue("-99999999999")}, INT_MIN},
       {"GetBit", {IntValue(12), IntValue(2)}, 4},
-      {"GetBit", {IntValue(12), IntValue(34)}, 4},  // b mod 32
+      {"GetBit", {IntValue(12), IntValue(34)}, 0},  // no bit 34: refused
       {"GetBit", {IntValue(INT_MIN), IntValue(31)}, INT_MIN},
       {"SetBit", {IntValue(12), IntValue(0), IntValue(1)}, 13},
       {"SetBit", {IntValue(13), IntValue(0), IntValue(0)}, 12},
-      {"SetBit", {IntValue(0), IntValue(-1), IntValue(1)}, INT_MIN},
+      {"SetBit", {IntValue(0), IntValue(31), IntValue(1)}, INT_MIN},
+      {"SetBit", {IntValue(0), IntValue(-1), IntValue(1)}, 0},  // no bit -1: refused
       {"abs", {IntValue(-5)}, 5},
       {"abs", {IntValue(INT_MIN)}, INT_MIN},
       {"MakeARGB", {IntValue(255), IntValue(1), IntValue(2), IntValue(3)}, static_cast<int32_t>(0xFF010203u)},
@@ -192,6 +193,59 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       EXPECT_FLOAT_EQ(natives_.CallFloat(c.name, c.args), c.expected) << c.name << (lend ? " lent" : "");
   }
   natives_.SetLendTexts(false);
+}
+
+// Arguments at the edges of what the natives take: a figure that is right
+// (a negative duration keeps its minutes, a zero amount has no sign), or a
+// refusal that says why and changes nothing (a bit number that names none
+// of the 32 bits).
+TEST_F(StandardNativesTest, ArgumentsAtTheEdgesGiveTheRightFigureOrARefusal) {
+  struct TextCase {
+    const char* name;
+    std::initializer_list<ScriptValue> args;
+    const char* expected;
+  };
+  const TextCase texts[] = {
+      {"GetHMS", {FloatValue(-125.4f)}, "-2'05"},
+      {"GetHMS", {FloatValue(-3725.0f)}, "-1h02'05"},
+      {"GetHMS", {FloatValue(-7.2f)}, "-7"},
+      {"GetHMS", {FloatValue(-0.3f)}, "0"},
+      {"GetHMS", {FloatValue(-0.0f)}, "0"},
+      {"GetHMS", {FloatValue(-1.0e38f)}, "-999h59'59"},
+      {"GetHMS", {FloatValue(-INFINITY)}, "-999h59'59"},
+      {"GetMonetary", {FloatValue(-2147483648.0f)}, "-2 147 483 648"},
+      {"GetMonetary", {FloatValue(-0.0f)}, "0"},
+      {"GetMonetary", {FloatValue(-0.4f)}, "0"},
+      {"GetMonetary", {FloatValue(-1.0f)}, "-1"},
+      // An int handed where the amount's float is declared reads as its
+      // bits: INT_MIN's are a negative zero.
+      {"GetMonetary", {IntValue(INT_MIN)}, "0"},
+  };
+  NativeLog log;
+  for (const TextCase& c : texts) EXPECT_EQ(natives_.CallText(c.name, c.args), c.expected) << c.name;
+  EXPECT_EQ(log.Take(), "");
+
+  struct BitCase {
+    const char* name;
+    std::initializer_list<ScriptValue> args;
+    int32_t expected;
+    const char* logged;  // "" for a call that is not refused
+  };
+  const BitCase bits[] = {
+      {"GetBit", {IntValue(5), IntValue(0)}, 1, ""},
+      {"GetBit", {IntValue(INT_MIN), IntValue(31)}, INT_MIN, ""},
+      {"GetBit", {IntValue(5), IntValue(32)}, 0, "GetBit: bit 32 is not one of the bits 0 to 31 of an int\n"},
+      {"GetBit", {IntValue(-1), IntValue(-1)}, 0, "GetBit: bit -1 is not one of the bits 0 to 31 of an int\n"},
+      {"GetBit", {IntValue(-1), IntValue(INT_MIN)}, 0,
+       "GetBit: bit -2147483648 is not one of the bits 0 to 31 of an int\n"},
+      {"SetBit", {IntValue(5), IntValue(31), IntValue(1)}, -2147483643, ""},
+      {"SetBit", {IntValue(5), IntValue(-1), IntValue(1)}, 5, "SetBit: bit -1 is not one of the bits 0 to 31 of an int\n"},
+      {"SetBit", {IntValue(5), IntValue(32), IntValue(0)}, 5, "SetBit: bit 32 is not one of the bits 0 to 31 of an int\n"},
+  };
+  for (const BitCase& c : bits) {
+    EXPECT_EQ(natives_.CallInt(c.name, c.args), c.expected) << c.name;
+    EXPECT_EQ(log.Take(), c.logged) << c.name;
+  }
 }
 
 // "itoa" and "ftoa" write what "%d" and "%5.5f" write, for every kind of

@@ -1,0 +1,30 @@
+#pragma once
+// The names of a program's script functions by their code address, as the
+// compiler made them, so that a fault or a stop in a function that no module
+// exports names it too. Kept in memory beside the image only: a compiled
+// file holds the names of its exported functions alone, so a program loaded
+// from one has none of these.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ScriptFunctionNames {
+public:
+  // Notes the function whose first instruction is address; functions come
+  // in the order of their code (an address below the last one noted is
+  // ignored).
+  void Add(uint32_t address, const char* name);
+  // The name of the function noted at an address from first to last
+  // (inclusive): a function's entry and the instructions before its frame
+  // is made; null when none.
+  const char* Find(uint32_t first, uint32_t last) const;
+  bool Empty() const { return entries_.empty(); }
+  void Clear() { entries_.clear(); }
+
+private:
+  struct Entry {
+    uint32_t address;
+    std::string name;
+  };
+  std::vector<Entry> entries_;
+};

@@ -476,13 +476,20 @@ L_NewArrayTop: {
     t->SetObjectHandle(0);
   DISPATCH();
 }
+// A variable's slot a + index, which must lie in [c, b): the fixed array
+// the index selects in (the instruction's count), or the whole area.
+#define INDEXED_FAULT(i, index, area, limit)                                                   \
+  do {                                                                                         \
+    if (code[PC_NOW].operand.Count() != 0)                                                     \
+      FAULT("array index %d out of range (%s slots %u to %u)", (i), area, OP.c, OP.b - 1);     \
+    FAULT("array index %d out of range (%s slot %" PRId64 " of %u)", (i), area, index, limit); \
+  } while (0)
 L_PushIndexedGlobal: {
   ScriptValue* t = sp - 1;
   const int32_t i = IndexOf(*t);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < 0 || index >= static_cast<int64_t>(globalCount))
-    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index,
-          globalCount);
+  if (index < static_cast<int64_t>(OP.c) || index >= static_cast<int64_t>(OP.b))
+    INDEXED_FAULT(i, index, "global", globalCount);
   if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(G[index]);
   DISPATCH();
@@ -491,8 +498,8 @@ L_PushIndexedLocal: {
   ScriptValue* t = sp - 1;
   const int32_t i = IndexOf(*t);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < 0 || index >= static_cast<int64_t>(OP.b))
-    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
+  if (index < static_cast<int64_t>(OP.c) || index >= static_cast<int64_t>(OP.b))
+    INDEXED_FAULT(i, index, "frame", OP.b);
   if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(bp[index]);
   DISPATCH();
@@ -501,7 +508,7 @@ L_PushIndexedStack: {
   ScriptValue* t = sp - 1;
   const int32_t i = IndexOf(*t);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < (bp + OP.b) - sp || index >= 0)
+  if (index < (bp + OP.b) - sp || index >= 0 || (OP.c != 0 && static_cast<uint32_t>(i) >= OP.c))
     FAULT("array index %d out of range (stack slot %" PRId64 ")", i, index);
   if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(sp[index]);
@@ -714,8 +721,8 @@ L_StoreNowhere:
 L_StoreIndexedGlobal: {
   int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < 0 || index >= static_cast<int64_t>(globalCount))
-    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index, globalCount);
+  if (index < static_cast<int64_t>(OP.c) || index >= static_cast<int64_t>(OP.b))
+    INDEXED_FAULT(i, index, "global", globalCount);
   G[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
@@ -724,8 +731,8 @@ L_StoreIndexedGlobal: {
 L_StoreIndexedLocal: {
   int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < 0 || index >= static_cast<int64_t>(OP.b))
-    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
+  if (index < static_cast<int64_t>(OP.c) || index >= static_cast<int64_t>(OP.b))
+    INDEXED_FAULT(i, index, "frame", OP.b);
   bp[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
@@ -735,7 +742,7 @@ L_StoreIndexedStack: {
   int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   // Never the two operands themselves, which the store pops.
-  if (index < (bp + OP.b) - sp || index >= -2)
+  if (index < (bp + OP.b) - sp || index >= -2 || (OP.c != 0 && static_cast<uint32_t>(i) >= OP.c))
     FAULT("array index %d out of range (stack slot %" PRId64 ")", i, index);
   sp[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
@@ -838,6 +845,11 @@ L_ModInt: {
   DISPATCH();
 }
 L_AddIndex: {
+  // An index into a fixed array inside the object or the structure lies in
+  // the array's b slots from slot a.
+  if (OP.b != 0 && static_cast<uint64_t>(static_cast<int64_t>(IndexOf(sp[-1])) - OP.a) >= OP.b)
+    FAULT("array index %" PRId64 " out of range (%u slots from slot %u)",
+          static_cast<int64_t>(IndexOf(sp[-1])) - OP.a, OP.b, OP.a);
   if (sp[-2].Type() == SVT_REFERENCE) {
     // A variable passed by reference: the index moves along its slots, which
     // are checked when read or written through.

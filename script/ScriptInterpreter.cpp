@@ -174,6 +174,7 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
   const ScriptInstruction* const code = image.Code();
   StringPool* const pool = image.Strings();
   ScriptArrayTable& arrays = rs->arrays;
+  const uint8_t* const callEntries = rs->CallEntries();
 
   // The instruction, stack and frame pointers stay in registers of their
   // own: left to itself the compiler keeps some of them in memory across
@@ -613,16 +614,23 @@ L_CallIndirectStack:
   callee = &sp[static_cast<int32_t>(OP.a)];
 call_indirect: {
   POLL_STOP();
-  if (callee->Type() != SVT_REFERENCE)
-    FAULT("call through a value of type %u, not a function", callee->Type());
-  const ScriptFunctionInfo* f = rs->FunctionStartingAt(callee->Word());
-  if (f == nullptr) FAULT("call through a pointer to %u, where no function starts", callee->Word());
-  if (f->broken)
-    FAULT("call of the function at %u, which failed the code check (%s)", f->entry,
-          rs->Reason(*f));
-  if (f->argc != OP.b)
-    FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->entry,
-          f->argc);
+  // The usual case: a value that names where a checked function of that
+  // many parameters starts. Anything else is looked up, to say why it
+  // cannot be called.
+  if (__builtin_expect(callee->Type() != SVT_REFERENCE || callee->Word() >= codeCount ||
+                           callEntries[callee->Word()] != OP.b + 1,
+                       0)) {
+    if (callee->Type() != SVT_REFERENCE)
+      FAULT("call through a value of type %u, not a function", callee->Type());
+    const ScriptFunctionInfo* f = rs->FunctionStartingAt(callee->Word());
+    if (f == nullptr) FAULT("call through a pointer to %u, where no function starts", callee->Word());
+    if (f->broken)
+      FAULT("call of the function at %u, which failed the code check (%s)", f->entry,
+            rs->Reason(*f));
+    if (f->argc != OP.b)
+      FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->entry,
+            f->argc);
+  }
   ScriptValue* newBp = sp - OP.b;
   sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
   sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);

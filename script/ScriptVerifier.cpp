@@ -246,6 +246,14 @@ void ScriptVerifier::Run() {
       ScriptFuseFunction(code_, f, depth_.data(), target_.data(), ops_);
     }
   }
+  // The addresses FunctionStartingAt accepts, of the functions a call may
+  // enter.
+  rs_.callEntries_.assign(count_, 0);
+  for (const ScriptFunctionInfo& f : rs_.functions_) {
+    if (f.broken || f.argc >= UINT8_MAX) continue;
+    for (uint32_t pc = f.entry; pc <= f.start && pc < count_; ++pc)
+      rs_.callEntries_[pc] = static_cast<uint8_t>(f.argc + 1);
+  }
   ScriptInterpreterLink(ops_, count_);
 }
 
@@ -254,6 +262,8 @@ void ScriptVerifier::RunCheckOnly() {
   decodeAll_ = false;
   rs_.ops_.clear();
   rs_.ops_.shrink_to_fit();
+  rs_.callEntries_.clear();
+  rs_.callEntries_.shrink_to_fit();
   FindFunctions();
   for (ScriptFunctionInfo& f : rs_.functions_) {
     if (f.broken) continue;

@@ -65,6 +65,47 @@ ScriptInstruction* ScriptCompiler::EmitSlot(int32_t op, int32_t address, int32_t
   return EmitSymbol(op, &slot);
 }
 
+// Before the index of a fixed array: the first index into the current
+// location chooses the array every index of the path is checked against.
+void ScriptCompiler::NoteFixedIndex(Access& access, int32_t elementSize) const {
+  if (access.dynamic) return;
+  const int64_t slots = static_cast<int64_t>(access.arrayCount) * elementSize;
+  if (slots <= 0 || slots > UINT16_MAX) return;
+  access.rangeOffset = access.constant;
+  access.rangeSlots = static_cast<int32_t>(slots);
+}
+
+// The offset of an indexed access to a variable, on the stack: it counts
+// from the first slot of the fixed array the path indexes (plus extra).
+void ScriptCompiler::EmitIndexOffset(const Access& access, int32_t extra) {
+  const int32_t rest = access.constant - access.rangeOffset + extra;
+  if (rest != 0) {
+    EmitInt(OpPushConst, rest);
+    Emit(OpAddInt);
+  }
+}
+
+// The indexed access op (OpPushIndexed or OpStoreIndexed) at that offset:
+// its count is the array's slots, so an index past the array faults instead
+// of reaching the next variable.
+void ScriptCompiler::EmitRangedSlot(int32_t op, const Access& access) {
+  ScriptSymbol slot;
+  slot.address = access.symbol->address + access.rangeOffset;
+  slot.kind = access.symbol->kind;
+  slot.frameSize = access.rangeSlots;
+  EmitSymbol(op, &slot);
+}
+
+// The element address of an object's slot at the offset on the stack; an
+// index into a fixed array inside the object carries that array's first
+// slot and its slots, the range the offset must fall in.
+void ScriptCompiler::EmitAddIndex(const Access& access) {
+  if (access.rangeSlots > 0)
+    EmitPair(OpAddIndex, access.rangeOffset, access.rangeSlots);
+  else
+    Emit(OpAddIndex);
+}
+
 int32_t ScriptCompiler::HiddenLocal() {
   if (frameCounter_ == nullptr || function_ == nullptr)
     Error(kSyntaxError, "A structure can only be passed inside a function.");
@@ -92,22 +133,21 @@ void ScriptCompiler::EnterObject(Access& access) {
   if (access.inObject) {
     if (access.constant != 0 || !access.dynamic) EmitInt(OpPushConst, access.constant);
     if (access.dynamic && access.constant != 0) Emit(OpAddInt);
-    Emit(OpAddIndex);
+    EmitAddIndex(access);
     Emit(OpLoadThrough);
   } else if (access.symbol->byReference && !access.dynamic && access.constant == 0) {
     EmitSymbol(OpPushVar, s);
   } else if (!access.dynamic) {
     EmitSlot(OpPushArray, s->address + access.constant, s->kind);
   } else {
-    if (access.constant != 0) {
-      EmitInt(OpPushConst, access.constant);
-      Emit(OpAddInt);
-    }
-    EmitSymbol(OpPushIndexed, s);
+    EmitIndexOffset(access, 0);
+    EmitRangedSlot(OpPushIndexed, access);
   }
   access.inObject = true;
   access.dynamic = false;
   access.constant = 0;
+  access.rangeOffset = 0;
+  access.rangeSlots = 0;
 }
 
 void ScriptCompiler::ParseAccessPath(Access& access, SymbolTable* scope) {
@@ -125,8 +165,9 @@ void ScriptCompiler::ParseAccessPath(Access& access, SymbolTable* scope) {
         ParseIndex(scope, size);
         access.dynamic = true;
       } else if (access.arrayCount > 0) {
-        access.arrayCount = 0;
         const int32_t size = SizeOf(access.typeId);
+        NoteFixedIndex(access, size);
+        access.arrayCount = 0;
         const bool had = access.dynamic;
         ParseIndex(scope, size);
         if (had) Emit(OpAddInt);
@@ -166,13 +207,10 @@ void ScriptCompiler::FinishAccess(Access& access) {
   if (access.inObject) {
     if (access.constant != 0 || !access.dynamic) EmitInt(OpPushConst, access.constant);
     if (access.dynamic && access.constant != 0) Emit(OpAddInt);
-    Emit(OpAddIndex);
+    EmitAddIndex(access);
     access.mode = ACCESS_POINTER;
   } else if (access.dynamic) {
-    if (access.constant != 0) {
-      EmitInt(OpPushConst, access.constant);
-      Emit(OpAddInt);
-    }
+    EmitIndexOffset(access, 0);
     access.mode = ACCESS_INDEXED;
   } else {
     access.mode = ACCESS_VARIABLE;
@@ -190,7 +228,7 @@ void ScriptCompiler::LoadAccess(const Access& access) {
         EmitSlot(OpPushVar, access.slotAddress, access.slotKind);
       break;
     case ACCESS_INDEXED:
-      EmitSymbol(OpPushIndexed, access.symbol);
+      EmitRangedSlot(OpPushIndexed, access);
       break;
     default:
       Emit(OpLoadThrough);
@@ -204,7 +242,7 @@ void ScriptCompiler::StoreAccess(const Access& access) {
       EmitSlot(OpStore, access.slotAddress, access.slotKind);
       break;
     case ACCESS_INDEXED:
-      EmitSymbol(OpStoreIndexed, access.symbol);
+      EmitRangedSlot(OpStoreIndexed, access);
       break;
     default:
       Emit(OpStoreThrough);
@@ -267,6 +305,7 @@ int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope) {
         ParseIndex(scope, SizeOf(access.typeId));
         access.dynamic = true;
       } else if (access.arrayCount > 0) {
+        NoteFixedIndex(access, SizeOf(access.typeId));
         access.arrayCount = 0;
         const bool had = access.dynamic;
         ParseIndex(scope, SizeOf(access.typeId));
@@ -283,7 +322,7 @@ int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope) {
     // The object (and any computed offset) is on the stack.
     if (access.constant != 0 || !access.dynamic) EmitInt(OpPushConst, access.constant);
     if (access.dynamic && access.constant != 0) Emit(OpAddInt);
-    Emit(OpAddIndex);
+    EmitAddIndex(access);
     return access.typeId;
   }
   // The computed offset of the element waits in a hidden local while the
@@ -297,11 +336,8 @@ int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope) {
     for (const int32_t k : {0, slots - 1}) {
       if (k != 0 && slots == 1) break;
       EmitSlot(OpPushVar, offsetSlot, SYMBOL_LOCAL);
-      if (access.constant + k != 0) {
-        EmitInt(OpPushConst, access.constant + k);
-        Emit(OpAddInt);
-      }
-      EmitSymbol(OpPushIndexed, symbol);
+      EmitIndexOffset(access, k);
+      EmitRangedSlot(OpPushIndexed, access);
       Emit(OpPop);
     }
   }

@@ -143,6 +143,14 @@ private:
     bool inObject = false;
     bool dynamic = false;
     int32_t constant = 0;
+    // The fixed array that the first index into the current location (the
+    // variable, or the object last entered) selects: the offset of its
+    // first slot and its slots, which the instruction that applies the
+    // index checks it against. 0 slots: the first index selects a dynamic
+    // array, or the array is too large for an instruction's count, and the
+    // whole variable area or object bounds it.
+    int32_t rangeOffset = 0;
+    int32_t rangeSlots = 0;
     // Result, once finished.
     int32_t mode = ACCESS_VARIABLE;
     int32_t slotAddress = 0;
@@ -280,6 +288,10 @@ private:
   // Emits an instruction on a slot given by address and kind (0 global,
   // 1 frame, 2 stack).
   ScriptInstruction* EmitSlot(int32_t op, int32_t address, int32_t kind);
+  void NoteFixedIndex(Access& access, int32_t elementSize) const;
+  void EmitIndexOffset(const Access& access, int32_t extra);
+  void EmitRangedSlot(int32_t op, const Access& access);
+  void EmitAddIndex(const Access& access);
   // A structure argument: boxes the structure and records the copy back.
   int32_t ParseReferenceArgument(SymbolTable* scope);
   // Pushes the element k of a structure's location.

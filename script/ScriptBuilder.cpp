@@ -21,7 +21,9 @@ bool TakesText(int32_t op) {
   return op == OpPushString || op == OpPushFrame || op == OpWatchParam || op == OpWatchLocal ||
          op == OpNop;
 }
-bool TakesPair(int32_t op) { return op == OpCallNative || op == OpAssert || op == OpEnterLine; }
+bool TakesPair(int32_t op) {
+  return op == OpCallNative || op == OpAssert || op == OpEnterLine || op == OpAddIndex;
+}
 bool TakesSymbolSlot(int32_t op) {
   return op == OpPushVar || op == OpPushIndexed || op == OpPushArray || op == OpStore ||
          op == OpStoreIndexed;

@@ -107,28 +107,43 @@
 // The forms around one arithmetic or comparison instruction on numbers:
 // R(X, shape, operation), the kind named operation_shape.
 #define SCRIPT_FUSED_NUMBER_ROWS(R, X)                                                          \
-  R(X, LL, AddInt) R(X, LL, SubInt) R(X, LL, AddFloat) R(X, LL, SubFloat)                       \
+  R(X, LL, AddInt) R(X, LL, SubInt) R(X, LL, AddFloat) R(X, LL, SubFloat) R(X, LL, MulFloat)    \
+  R(X, LL, DivFloat)                                                                            \
   R(X, LK, AddInt) R(X, LK, SubInt) R(X, LK, MulInt) R(X, LK, ModInt) R(X, LK, MulFloat)        \
-  R(X, TL, AddInt) R(X, TL, SubInt) R(X, TL, MulInt)                                            \
+  R(X, LK, SubFloat) R(X, LK, AddFloat) R(X, LK, DivFloat)                                      \
+  R(X, TL, AddInt) R(X, TL, SubInt) R(X, TL, MulInt) R(X, TL, AddFloat) R(X, TL, DivFloat)      \
+  R(X, TL, SubFloat) R(X, TL, MulFloat)                                                         \
   R(X, TK, AddInt) R(X, TK, MulInt) R(X, TK, DivInt) R(X, TK, ModInt) R(X, TK, MulFloat)        \
-  R(X, Z, AddInt) R(X, Z, SubFloat)                                                             \
-  R(X, LLZ, AddInt)                                                                             \
+  R(X, TK, AddFloat) R(X, TK, SubFloat) R(X, TK, DivFloat)                                      \
+  R(X, Z, AddInt) R(X, Z, SubFloat) R(X, Z, AddFloat) R(X, Z, MulFloat) R(X, Z, DivFloat)       \
+  R(X, LLZ, AddInt) R(X, LLZ, AddFloat) R(X, LLZ, SubFloat) R(X, LLZ, DivFloat)                 \
+  R(X, LLZ, MulFloat)                                                                           \
   R(X, LKZ, AddInt) R(X, LKZ, SubInt) R(X, LKZ, ModInt) R(X, LKZ, AddFloat)                     \
-  R(X, TLZ, AddInt) R(X, TLZ, AddFloat) R(X, TLZ, SubFloat)                                     \
-  R(X, TKZ, AddInt) R(X, TKZ, ModInt) R(X, TKZ, AddFloat)                                       \
+  R(X, LKZ, SubFloat) R(X, LKZ, MulFloat) R(X, LKZ, DivFloat)                                   \
+  R(X, TLZ, AddInt) R(X, TLZ, AddFloat) R(X, TLZ, SubFloat) R(X, TLZ, MulFloat)                 \
+  R(X, TLZ, DivFloat)                                                                           \
+  R(X, TKZ, AddInt) R(X, TKZ, ModInt) R(X, TKZ, AddFloat) R(X, TKZ, SubFloat)                   \
+  R(X, TKZ, MulFloat) R(X, TKZ, DivFloat)                                                       \
   R(X, LKZJ, AddInt) R(X, LKZJ, SubInt) R(X, LKZJ, DivInt)                                      \
-  R(X, ACCK, ModInt) R(X, PZ, MulFloat)                                                         \
-  R(X, ALL, AddInt) R(X, ALK, AddInt) R(X, ALK, SubInt) R(X, ALK, MulInt) R(X, ALK, ModInt)     \
-  R(X, ALLK, AddInt) R(X, LALL, AddInt)                                                         \
-  R(X, TKS, AddInt) R(X, TKS, ModInt) R(X, TKS, SubFloat)                                       \
-  R(X, S, AddInt) R(X, S, AddFloat)                                                             \
-  R(X, LLJ, LtInt) R(X, LLJ, LeInt) R(X, LLJ, EqInt) R(X, LLJ, NeInt)                           \
+  R(X, ACCK, ModInt)                                                                            \
+  R(X, PZ, MulFloat) R(X, PZ, AddFloat) R(X, PZ, SubFloat) R(X, PZ, DivFloat)                   \
+  R(X, ALL, AddInt)                                                                             \
+  R(X, ALK, AddInt) R(X, ALK, SubInt) R(X, ALK, MulInt) R(X, ALK, ModInt)                       \
+  R(X, ALLK, AddInt)                                                                            \
+  R(X, LALL, AddInt)                                                                            \
+  R(X, TKS, AddInt) R(X, TKS, ModInt) R(X, TKS, SubFloat) R(X, TKS, AddFloat)                   \
+  R(X, TKS, MulFloat) R(X, TKS, DivFloat)                                                       \
+  R(X, S, AddInt) R(X, S, AddFloat) R(X, S, SubFloat) R(X, S, MulFloat) R(X, S, DivFloat)       \
+  R(X, LLJ, LtInt) R(X, LLJ, LeInt) R(X, LLJ, EqInt) R(X, LLJ, NeInt) R(X, LLJ, LtFloat)        \
+  R(X, LLJ, GtFloat) R(X, LLJ, LeFloat) R(X, LLJ, GeFloat)                                      \
   R(X, LKJ, LtInt) R(X, LKJ, LeInt) R(X, LKJ, GeInt) R(X, LKJ, EqInt) R(X, LKJ, NeInt)          \
-  R(X, LKJ, LtFloat) R(X, LKJ, GtFloat)                                                         \
-  R(X, TLJ, LtInt) R(X, TLJ, GtInt) R(X, TLJ, GeInt) R(X, TLJ, EqInt)                           \
+  R(X, LKJ, LtFloat) R(X, LKJ, GtFloat) R(X, LKJ, GeFloat) R(X, LKJ, LeFloat)                   \
+  R(X, TLJ, LtInt) R(X, TLJ, GtInt) R(X, TLJ, GeInt) R(X, TLJ, EqInt) R(X, TLJ, LtFloat)        \
+  R(X, TLJ, LeFloat) R(X, TLJ, GtFloat) R(X, TLJ, GeFloat)                                      \
   R(X, TKJ, LtInt) R(X, TKJ, GtInt) R(X, TKJ, EqInt) R(X, TKJ, NeInt) R(X, TKJ, LtFloat)        \
-  R(X, TKJ, GtFloat)                                                                            \
-  R(X, TTJ, LtInt) R(X, TTJ, NeInt) R(X, TTJ, GtFloat)
+  R(X, TKJ, GtFloat) R(X, TKJ, GeFloat) R(X, TKJ, LeFloat)                                      \
+  R(X, TTJ, LtInt) R(X, TTJ, NeInt) R(X, TTJ, GtFloat) R(X, TTJ, LeFloat) R(X, TTJ, LtFloat)    \
+  R(X, TTJ, GeFloat)
 
 // The comparisons of texts with the jump that tests them.
 #define SCRIPT_FUSED_TEXT_ROWS(R, X)                                                            \

@@ -351,7 +351,9 @@ private:
       // same straight run), not one it must look up.
       case Take::StoreThrough: ok = IsKind(pc, EK_StoreThrough); break;
       case Take::Jump: ok = in.op == OpJump && !IsLoopTestRun(value); break;
-      case Take::Exactly: ok = in.op == step.op; break;
+      // An index into a fixed array inside an object keeps the range it is
+      // checked against, which the fused element forms do not read.
+      case Take::Exactly: ok = in.op == step.op && (in.op != OpAddIndex || in.operand.Count() == 0); break;
     }
     if (!ok || step.name == kNoName) return ok;
     if (step.repeat) return names[step.name] == value;

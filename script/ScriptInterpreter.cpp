@@ -174,6 +174,7 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
   const ScriptInstruction* const code = image.Code();
   StringPool* const pool = image.Strings();
   ScriptArrayTable& arrays = rs->arrays;
+  const uint8_t* const callEntries = rs->CallEntries();
 
   // The instruction, stack and frame pointers stay in registers of their
   // own: left to itself the compiler keeps some of them in memory across
@@ -476,13 +477,20 @@ L_NewArrayTop: {
     t->SetObjectHandle(0);
   DISPATCH();
 }
+// A variable's slot a + index, which must lie in [c, b): the fixed array
+// the index selects in (the instruction's count), or the whole area.
+#define INDEXED_FAULT(i, index, area, limit)                                                   \
+  do {                                                                                         \
+    if (code[PC_NOW].operand.Count() != 0)                                                     \
+      FAULT("array index %d out of range (%s slots %u to %u)", (i), area, OP.c, OP.b - 1);     \
+    FAULT("array index %d out of range (%s slot %" PRId64 " of %u)", (i), area, index, limit); \
+  } while (0)
 L_PushIndexedGlobal: {
   ScriptValue* t = sp - 1;
   const int32_t i = IndexOf(*t);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < 0 || index >= static_cast<int64_t>(globalCount))
-    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index,
-          globalCount);
+  if (index < static_cast<int64_t>(OP.c) || index >= static_cast<int64_t>(OP.b))
+    INDEXED_FAULT(i, index, "global", globalCount);
   if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(G[index]);
   DISPATCH();
@@ -491,8 +499,8 @@ L_PushIndexedLocal: {
   ScriptValue* t = sp - 1;
   const int32_t i = IndexOf(*t);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < 0 || index >= static_cast<int64_t>(OP.b))
-    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
+  if (index < static_cast<int64_t>(OP.c) || index >= static_cast<int64_t>(OP.b))
+    INDEXED_FAULT(i, index, "frame", OP.b);
   if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(bp[index]);
   DISPATCH();
@@ -501,7 +509,7 @@ L_PushIndexedStack: {
   ScriptValue* t = sp - 1;
   const int32_t i = IndexOf(*t);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < (bp + OP.b) - sp || index >= 0)
+  if (index < (bp + OP.b) - sp || index >= 0 || (OP.c != 0 && static_cast<uint32_t>(i) >= OP.c))
     FAULT("array index %d out of range (stack slot %" PRId64 ")", i, index);
   if (__builtin_expect(t->Type() != SVT_INT, 0)) t->Clear();
   t->InitFrom(sp[index]);
@@ -606,16 +614,23 @@ L_CallIndirectStack:
   callee = &sp[static_cast<int32_t>(OP.a)];
 call_indirect: {
   POLL_STOP();
-  if (callee->Type() != SVT_REFERENCE)
-    FAULT("call through a value of type %u, not a function", callee->Type());
-  const ScriptFunctionInfo* f = rs->FunctionStartingAt(callee->Word());
-  if (f == nullptr) FAULT("call through a pointer to %u, where no function starts", callee->Word());
-  if (f->broken)
-    FAULT("call of the function at %u, which failed the code check (%s)", f->entry,
-          rs->Reason(*f));
-  if (f->argc != OP.b)
-    FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->entry,
-          f->argc);
+  // The usual case: a value that names where a checked function of that
+  // many parameters starts. Anything else is looked up, to say why it
+  // cannot be called.
+  if (__builtin_expect(callee->Type() != SVT_REFERENCE || callee->Word() >= codeCount ||
+                           callEntries[callee->Word()] != OP.b + 1,
+                       0)) {
+    if (callee->Type() != SVT_REFERENCE)
+      FAULT("call through a value of type %u, not a function", callee->Type());
+    const ScriptFunctionInfo* f = rs->FunctionStartingAt(callee->Word());
+    if (f == nullptr) FAULT("call through a pointer to %u, where no function starts", callee->Word());
+    if (f->broken)
+      FAULT("call of the function at %u, which failed the code check (%s)", f->entry,
+            rs->Reason(*f));
+    if (f->argc != OP.b)
+      FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->entry,
+            f->argc);
+  }
   ScriptValue* newBp = sp - OP.b;
   sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
   sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
@@ -714,8 +729,8 @@ L_StoreNowhere:
 L_StoreIndexedGlobal: {
   int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < 0 || index >= static_cast<int64_t>(globalCount))
-    FAULT("array index %d out of range (global slot %" PRId64 " of %u)", i, index, globalCount);
+  if (index < static_cast<int64_t>(OP.c) || index >= static_cast<int64_t>(OP.b))
+    INDEXED_FAULT(i, index, "global", globalCount);
   G[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
@@ -724,8 +739,8 @@ L_StoreIndexedGlobal: {
 L_StoreIndexedLocal: {
   int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
-  if (index < 0 || index >= static_cast<int64_t>(OP.b))
-    FAULT("array index %d out of range (frame slot %" PRId64 " of %u)", i, index, OP.b);
+  if (index < static_cast<int64_t>(OP.c) || index >= static_cast<int64_t>(OP.b))
+    INDEXED_FAULT(i, index, "frame", OP.b);
   bp[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
   sp -= 2;
@@ -735,7 +750,7 @@ L_StoreIndexedStack: {
   int32_t i = IndexOf(sp[-2]);
   int64_t index = static_cast<int64_t>(static_cast<int32_t>(OP.a)) + i;
   // Never the two operands themselves, which the store pops.
-  if (index < (bp + OP.b) - sp || index >= -2)
+  if (index < (bp + OP.b) - sp || index >= -2 || (OP.c != 0 && static_cast<uint32_t>(i) >= OP.c))
     FAULT("array index %d out of range (stack slot %" PRId64 ")", i, index);
   sp[index].TakeFrom(sp[-1]);
   sp[-2].Clear();
@@ -838,6 +853,11 @@ L_ModInt: {
   DISPATCH();
 }
 L_AddIndex: {
+  // An index into a fixed array inside the object or the structure lies in
+  // the array's b slots from slot a.
+  if (OP.b != 0 && static_cast<uint64_t>(static_cast<int64_t>(IndexOf(sp[-1])) - OP.a) >= OP.b)
+    FAULT("array index %" PRId64 " out of range (%u slots from slot %u)",
+          static_cast<int64_t>(IndexOf(sp[-1])) - OP.a, OP.b, OP.a);
   if (sp[-2].Type() == SVT_REFERENCE) {
     // A variable passed by reference: the index moves along its slots, which
     // are checked when read or written through.

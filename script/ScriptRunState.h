@@ -92,6 +92,11 @@ public:
   const ScriptFunctionInfo* FunctionStartingAt(uint32_t address) const;
   const std::vector<ScriptFunctionInfo>& Functions() const { return functions_; }
   const ScriptDecodedOp* Ops() const { return ops_.data(); }
+  // For each code address, 1 + the parameter count of the function that
+  // address starts when a call through a function value may enter it there
+  // (it passed the check and takes fewer than 255 parameters), else 0: a
+  // call through a value finds its callee with one load, not a search.
+  const uint8_t* CallEntries() const { return callEntries_.data(); }
 
   // The trace and step state, created on first use.
   ScriptDebugger* Debugger();
@@ -115,6 +120,7 @@ private:
   char failure_[320] = {};
   std::vector<ScriptDecodedOp> ops_;
   std::vector<ScriptFunctionInfo> functions_;
+  std::vector<uint8_t> callEntries_;
   std::vector<std::string> reasons_;
   ScriptDebugger* debugger_ = nullptr;
 };

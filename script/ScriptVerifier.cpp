@@ -246,6 +246,14 @@ void ScriptVerifier::Run() {
       ScriptFuseFunction(code_, f, depth_.data(), target_.data(), ops_);
     }
   }
+  // The addresses FunctionStartingAt accepts, of the functions a call may
+  // enter.
+  rs_.callEntries_.assign(count_, 0);
+  for (const ScriptFunctionInfo& f : rs_.functions_) {
+    if (f.broken || f.argc >= UINT8_MAX) continue;
+    for (uint32_t pc = f.entry; pc <= f.start && pc < count_; ++pc)
+      rs_.callEntries_[pc] = static_cast<uint8_t>(f.argc + 1);
+  }
   ScriptInterpreterLink(ops_, count_);
 }
 
@@ -254,6 +262,8 @@ void ScriptVerifier::RunCheckOnly() {
   decodeAll_ = false;
   rs_.ops_.clear();
   rs_.ops_.shrink_to_fit();
+  rs_.callEntries_.clear();
+  rs_.callEntries_.shrink_to_fit();
   FindFunctions();
   for (ScriptFunctionInfo& f : rs_.functions_) {
     if (f.broken) continue;
@@ -366,14 +376,23 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         pushes = store ? 0 : 1;
         if (!IsRef(v) || v.Mode() > REF_STACK)
           return Fail(pc, "indexed access without a variable reference");
-        if (v.Mode() == REF_GLOBAL) {
-          Set(pc, store ? EK_StoreIndexedGlobal : EK_PushIndexedGlobal, v.Word());
-        } else if (v.Mode() == REF_FRAME) {
-          Set(pc, store ? EK_StoreIndexedLocal : EK_PushIndexedLocal, v.Word(), f.frameSize);
-        } else {
+        // A count names the slots of the fixed array the index selects in:
+        // slot a + index must lie in [c, b), that array, never past the
+        // area. Without one, the whole area bounds it.
+        if (v.Mode() == REF_STACK) {
           Set(pc, store ? EK_StoreIndexedStack : EK_PushIndexedStack, v.Word(),
               f.frameSize + 2);
+          Op(pc).c = v.Count();
+          break;
         }
+        const bool global = v.Mode() == REF_GLOBAL;
+        const uint32_t area = global ? vm_.Image().GlobalCount() : static_cast<uint32_t>(f.frameSize);
+        const uint64_t end = static_cast<uint64_t>(v.Word()) + v.Count();
+        const bool ranged = v.Count() != 0 && v.Word() < area;
+        Set(pc, global ? (store ? EK_StoreIndexedGlobal : EK_PushIndexedGlobal)
+                       : (store ? EK_StoreIndexedLocal : EK_PushIndexedLocal),
+            v.Word(), ranged && end < area ? static_cast<uint32_t>(end) : area);
+        Op(pc).c = ranged ? v.Word() : 0;
         break;
       }
       case OpPushArray:
@@ -470,7 +489,13 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
       case OpDivInt: pops = 2; pushes = 1; Set(pc, EK_DivInt); break;
       case OpDivFloat: pops = 2; pushes = 1; Set(pc, EK_DivFloat); break;
       case OpModInt: pops = 2; pushes = 1; Set(pc, EK_ModInt); break;
-      case OpAddIndex: pops = 2; pushes = 1; Set(pc, EK_AddIndex); break;
+      case OpAddIndex:
+        // With a count, the index must lie in the count's slots from the
+        // payload's: a fixed array inside the object.
+        pops = 2;
+        pushes = 1;
+        Set(pc, EK_AddIndex, v.Count() != 0 ? v.Word() : 0, v.Count());
+        break;
       case OpToInt: pops = 1; pushes = 1; Set(pc, EK_ToInt); break;
       case OpToFloat: pops = 1; pushes = 1; Set(pc, EK_ToFloat); break;
       case OpEqInt: pops = 2; pushes = 1; Set(pc, EK_EqInt); break;

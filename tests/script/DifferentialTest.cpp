@@ -11,6 +11,7 @@
 
 #include "core/Log.h"
 #include "fuzz/ScriptDifferential.h"
+#include "script/ScriptVMError.h"
 #include "tests/core/FuzzReplay.h"
 #include "tests/script/ValuePoolFixture.h"
 
@@ -21,11 +22,18 @@ protected:
   void SetUp() override {
     ValuePoolFixture::SetUp();
     SetDebugOutputToStderr(false);
+    // A run-time fault (an index past an array) abandons the faulting call,
+    // as in the fuzz target: the fault is part of what the runs must agree
+    // on.
+    previousHook_ = SetScriptErrorHook([](const char*, void*) {}, nullptr, &previousContext_);
   }
   void TearDown() override {
+    SetScriptErrorHook(previousHook_, previousContext_);
     SetDebugOutputToStderr(true);
     ValuePoolFixture::TearDown();
   }
+  ScriptErrorHook previousHook_ = nullptr;
+  void* previousContext_ = nullptr;
 };
 
 }  // namespace

@@ -31,7 +31,12 @@ struct Case {
   std::string stoppedBy;
 };
 
-TEST_F(ScriptStopProgramTest, AStartUpScriptThatNeverReturnsEndsByTheLimitOrASignal) {
+// Runs the game once with the run limit and once for each of SIGTERM and
+// SIGINT, sent a second after the script printed `marker`: each run must end
+// the program cleanly with a log line that names `function` as where the
+// script was stopped.
+void ExpectEachStopEndsTheProgram(const std::string& program, const std::string& folder, const char* marker,
+                                  const std::string& function, const char* printedAfter) {
   const Case cases[] = {
       // The setup dialog that the first start shows is bounded by the same
       // limit; the script's seconds count from the game's start-up.
@@ -42,20 +47,26 @@ TEST_F(ScriptStopProgramTest, AStartUpScriptThatNeverReturnsEndsByTheLimitOrASig
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     zdtest::ChildOptions options;
-    options.folder = folder_.path;
+    options.folder = folder;
     options.env = {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"};
     options.signal = c.signal;
-    options.marker = "ctor 0|1|";
+    options.marker = marker;
     options.afterMarkerSeconds = 1;
     options.deadlineSeconds = 240;
-    const zdtest::ChildRun r = zdtest::RunChild(program_, c.arguments, options);
+    const zdtest::ChildRun r = zdtest::RunChild(program, c.arguments, options);
     EXPECT_FALSE(r.killed) << r.Show();
     EXPECT_EQ(r.signal, 0) << r.Show();
     EXPECT_EQ(r.exitCode, 0) << r.Show();
     EXPECT_TRUE(r.Has("Script: " + c.stoppedBy + " stopped the script at instruction ")) << r.Show();
-    EXPECT_TRUE(r.Has(" in 'ZDConstructor'\n")) << r.Show();
-    EXPECT_TRUE(r.Has("dtor")) << r.Show();
+    EXPECT_TRUE(r.Has(" in '" + function + "'\n")) << r.Show();
+    if (printedAfter != nullptr) {
+      EXPECT_TRUE(r.Has(printedAfter)) << r.Show();
+    }
   }
+}
+
+TEST_F(ScriptStopProgramTest, AStartUpScriptThatNeverReturnsEndsByTheLimitOrASignal) {
+  ExpectEachStopEndsTheProgram(program_, folder_.path, "ctor 0|1|", "ZDConstructor", "dtor");
 }
 
 // The game whose destructor script never returns: the shutdown's scripts
@@ -81,27 +92,7 @@ protected:
 };
 
 TEST_F(ShutdownScriptStopTest, ADestructorScriptThatNeverReturnsEndsByTheLimitOrASignal) {
-  const Case cases[] = {
-      {"--seconds", {"--seconds", "2"}, 0, "the run's time limit"},
-      {"SIGTERM", {"--frames", "5"}, SIGTERM, "signal " + std::to_string(SIGTERM) + " (" + strsignal(SIGTERM) + ")"},
-      {"SIGINT", {"--frames", "5"}, SIGINT, "signal " + std::to_string(SIGINT) + " (" + strsignal(SIGINT) + ")"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    zdtest::ChildOptions options;
-    options.folder = folder_.path;
-    options.env = {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"};
-    options.signal = c.signal;
-    options.marker = "dtor";
-    options.afterMarkerSeconds = 1;
-    options.deadlineSeconds = 240;
-    const zdtest::ChildRun r = zdtest::RunChild(program_, c.arguments, options);
-    EXPECT_FALSE(r.killed) << r.Show();
-    EXPECT_EQ(r.signal, 0) << r.Show();
-    EXPECT_EQ(r.exitCode, 0) << r.Show();
-    EXPECT_TRUE(r.Has("Script: " + c.stoppedBy + " stopped the script at instruction ")) << r.Show();
-    EXPECT_TRUE(r.Has(" in 'ZandrelDestructor'\n")) << r.Show();
-  }
+  ExpectEachStopEndsTheProgram(program_, folder_.path, "dtor", "ZandrelDestructor", nullptr);
 }
 
 }  // namespace

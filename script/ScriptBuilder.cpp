@@ -109,6 +109,7 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
         // its memory to what it fills.
         platform::AdviseLargePages(reinterpret_cast<char*>(code_) + from, codeBytes_ - from);
         codeLargePages_ = true;
+        codeRun_ = size_t{2} << 20;
       }
       const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
       platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);

@@ -122,14 +122,15 @@ def texts_events(p, n):
 
 def texts_layout(p, n, keys):
     r = p.rng
+    top = r.randint(20, 60)
     p.both(["// Lays out screen %d, a row a line; the count of rows placed." % n,
             "func i32x Screen%dLayout(i32x lang) {" % n,
             "  var i32x y, placed;",
-            "  y = %d; placed = 0;" % r.randint(20, 60)],
+            "  y = %d; placed = 0;" % top],
            ["-- Lays out screen %d, a row a line; the count of rows placed." % n,
             "function Screen%dLayout(lang)" % n,
             "  local y, placed",
-            "  y = %d; placed = 0" % r.randint(20, 60)])
+            "  y = %d; placed = 0" % top])
     for key in keys:
         x, w, h = r.randint(4, 300), r.randint(40, 400), r.randint(12, 24)
         line = ('  placed = placed + Place("s%d.%s", Screen%dText("%s", lang), %d, y, %d, %d); y = y + %d'

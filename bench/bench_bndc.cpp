@@ -1,10 +1,13 @@
 // The script compiler as a whole process against luac: bndc compiling a
 // generated script of 1,000 to 1,000,000 lines into its compiled file,
 // and `luac -o` compiling a Lua program of the same size and shape
-// (bench/programs/make_compile_input.py), started in turn, several rounds.
-// Two shapes: "mixed" (structures, classes, loops over if/else chains,
-// texts, floats, calls between functions, comments, in a varying order)
-// and "uniform" (one function after one large record, again and again).
+// (bench/programs/make_compile_input.py and make_compile_shapes.py),
+// started in turn, several rounds. Four shapes: "mixed" (structures,
+// classes, loops over if/else chains, texts, floats, calls between
+// functions, comments, in a varying order), "uniform" (one function after
+// one large record, again and again), "texts" (screens' text lookups,
+// messages and layouts: mostly literals and calls) and "kernels" (integer
+// mixing, long float expressions, unrolled matrix products).
 // Counters: each side's median wall time, "vs_luac" the median of the
 // ratios of the pairs (below 1 bndc is faster), each side's median
 // processor time (user and system) and "cpu_vs_luac" the median of its
@@ -78,7 +81,15 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-const char* const kShapes[] = {"mixed", "uniform"};
+// Each shape and the program that writes its inputs.
+struct Shape {
+  const char* name;
+  const char* generator;
+};
+const Shape kShapes[] = {{"mixed", "make_compile_input.py"},
+                         {"uniform", "make_compile_input.py"},
+                         {"texts", "make_compile_shapes.py"},
+                         {"kernels", "make_compile_shapes.py"}};
 
 void BM_BndcVsLuac(benchmark::State& state) {
   const char* luac = FindLuac();
@@ -87,13 +98,13 @@ void BM_BndcVsLuac(benchmark::State& state) {
     return;
   }
   const long lines = state.range(0);
-  const char* shape = kShapes[state.range(1)];
-  state.SetLabel(shape);
+  const Shape& shape = kShapes[state.range(1)];
+  state.SetLabel(shape.name);
   const fs::path dir = fs::temp_directory_path() / ("bench_bndc_" + std::to_string(static_cast<long>(getpid())));
   fs::create_directories(dir);
   const std::string bnd = (dir / "in.bnd").string(), lua = (dir / "in.lua").string();
-  const std::string make = "python3 " ZD_BENCH_PROGRAMS "/make_compile_input.py " + std::to_string(lines) + " " +
-                           bnd + " " + lua + " " + shape;
+  const std::string make = std::string("python3 " ZD_BENCH_PROGRAMS "/") + shape.generator + " " +
+                           std::to_string(lines) + " " + bnd + " " + lua + " " + shape.name;
   if (std::system(make.c_str()) != 0) {
     state.SkipWithError("the inputs could not be generated (python3)");
     fs::remove_all(dir);
@@ -140,12 +151,13 @@ void BM_BndcVsLuac(benchmark::State& state) {
   state.counters["mem_vs_luac"] = Median(memA) / Median(memB);
 }
 BENCHMARK(BM_BndcVsLuac)
-    ->ArgsProduct({{1000, 3000, 10000}, {0, 1}})
+    ->ArgsProduct({{1000, 3000, 10000}, {0, 1, 2, 3}})
     ->Iterations(101)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{30000}, {0, 1}})->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{100000}, {0, 1}})->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{30000}, {0, 1, 2, 3}})->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{100000}, {0, 1, 2, 3}})->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{300000}, {2, 3}})->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)
     ->ArgsProduct({{600000, 1000000}, {0, 1}})
     ->Iterations(7)

@@ -201,7 +201,8 @@ size_t FileStream::Write(const void* source, size_t size, size_t count) {
   size_t n = Bytes(size, count);
   if (n == 0) return 0;
   if (n > SIZE_MAX - position_ || !GrowTo(position_ + n)) return 0;
-  std::memcpy(const_cast<uint8_t*>(data_) + position_, source, n);
+  uint8_t* at = const_cast<uint8_t*>(data_) + position_;
+  if (at != source) std::memcpy(at, source, n);
   position_ += n;
   if (position_ > dataSize_) dataSize_ = position_;
   return n;

@@ -30,7 +30,9 @@ public:
   // 0, or 2 when closing the file fails. Frees an owned memory buffer.
   int Close();
 
-  // Files: whole items read/written. Memory: bytes copied.
+  // Files: whole items read/written. Memory: bytes copied; bytes that are
+  // already where they are written (source is Data() + Position(), as in
+  // lent room the caller filled ahead) are taken as they are.
   size_t Read(void* destination, size_t size, size_t count);
   size_t Write(const void* source, size_t size, size_t count);
   // origin 0 start, 1 position, 2 end. Files: the seek result (0 on success);

@@ -10,7 +10,6 @@
 // crafted file changes nothing.
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <utility>
 #include <cstring>
@@ -59,14 +58,35 @@ uint32_t GetU32(const uint8_t* p) {
   return v;
 }
 
-// An instruction's 12 bytes in the file (ScriptInstruction.h).
+// An instruction's 12 bytes in the file (ScriptInstruction.h). Every field
+// is read before the first byte is written: p may overlap the instruction.
 void EncodeInstruction(const ScriptInstruction& ins, uint8_t* p) {
-  PutU32(p, static_cast<uint32_t>(ins.op));
-  PutU32(p + 4, ins.operand.ExportWord());
-  p[8] = ins.operand.Type();
-  p[9] = ins.operand.IsVmObject() ? 0 : ins.operand.Mode();
+  const uint32_t op = static_cast<uint32_t>(ins.op);
+  const uint32_t word = ins.operand.ExportWord();
+  const uint8_t type = ins.operand.Type();
+  const uint8_t mode = ins.operand.IsVmObject() ? 0 : ins.operand.Mode();
   const uint16_t count = ins.operand.Count();
+  PutU32(p, op);
+  PutU32(p + 4, word);
+  p[8] = type;
+  p[9] = mode;
   std::memcpy(p + 10, &count, 2);
+}
+
+// Encodes the n instructions of code into the file's form at the byte
+// offset prefix of the same array, which must have room for prefix + 12 n
+// bytes: instruction i's bytes go to prefix + 12 i. From the instruction
+// head = prefix / 12 on, that is at or below where the next one starts
+// (24 (i + 1)), so those go first, in order; the head's bytes land above
+// where every instruction before them starts (24 i <= prefix + 12 i), so
+// they go next, the last first.
+void EncodeInPlace(ScriptInstruction* code, uint32_t n, size_t prefix) {
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(code) + prefix;
+  const uint32_t head = static_cast<uint32_t>(std::min<size_t>(n, prefix / kScriptInstructionFileSize));
+  for (uint32_t i = head; i < n; ++i)
+    EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
+  for (uint32_t i = head; i-- > 0;)
+    EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
 }
 
 bool JumpsTo(int32_t op) {
@@ -126,8 +146,8 @@ int ScriptImageCodec::SaveOverCode(const ScriptImage& image, ScriptImageExtent e
                                    ScriptInstruction* code, size_t codeBytes) {
   int rc = writer.Open("memory.bxe", 0, 1);
   if (rc != 0) return rc;
-  SaveTo(image, extent, writer, code, codeBytes);
-  return writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
+  rc = SaveTo(image, extent, writer, code, codeBytes);
+  return rc != 0 || writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
 }
 
 int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
@@ -176,39 +196,31 @@ int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent,
   writer.BeginChunk(kChunkCode);
   const uint32_t instructions = std::min(extent.instructions, image.codeCount_);
   writer.WriteInt(static_cast<int32_t>(instructions));
-  // Encoded a run at a time through a small buffer. Over the code array the
-  // bytes so far move to its start, and instruction i's bytes go to
-  // prefix + 12 i: from the instruction prefix / 12 + 1 on, that is below
-  // where every instruction not yet read starts (24 i), so only the ones
-  // before it are encoded first, into a copy. Otherwise the container is
-  // grown once for all of them.
-  std::unique_ptr<uint8_t[]> head;
-  uint32_t headCount = 0;
-  if (overCode != nullptr && overCode == image.code_) {
-    const size_t prefix = writer.Written();
-    headCount = static_cast<uint32_t>(std::min<size_t>(instructions, prefix / kScriptInstructionFileSize + 1));
-    head.reset(new (std::nothrow) uint8_t[static_cast<size_t>(headCount) * kScriptInstructionFileSize + 1]);
-    if (head != nullptr) {
-      for (uint32_t i = 0; i < headCount; ++i)
-        EncodeInstruction(image.code_[i], &head[static_cast<size_t>(i) * kScriptInstructionFileSize]);
-      if (!writer.LendRoom(overCode, overCodeBytes)) head.reset();
+  const size_t codeBytes = static_cast<size_t>(instructions) * kScriptInstructionFileSize;
+  const size_t prefix = writer.Written();
+  if (overCode != nullptr && overCode == image.code_ && !writer.Failed() &&
+      prefix <= overCodeBytes && codeBytes <= overCodeBytes - prefix) {
+    // Over the code array: the instructions are encoded where the file
+    // wants them, behind the bytes written so far, which then move to the
+    // array's start; the writer takes the code's bytes as they lie.
+    EncodeInPlace(image.code_, instructions, prefix);
+    uint8_t* const room = reinterpret_cast<uint8_t*>(overCode);
+    // (The checks above leave the writer no reason to refuse; should it,
+    // the code is gone and the file cannot be made.)
+    if (!writer.LendRoom(room, overCodeBytes)) return ChunkWriter::kWriteFailed;
+    writer.WriteBytes(room + prefix, codeBytes);
+  } else {
+    // Encoded a run at a time through a small buffer into the container,
+    // grown once for all of them.
+    writer.Reserve(codeBytes + 64);
+    constexpr uint32_t kRun = 1024;
+    uint8_t run[kRun * kScriptInstructionFileSize];
+    for (uint32_t first = 0; first < instructions; first += kRun) {
+      const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
+      for (uint32_t i = 0; i < n; ++i)
+        EncodeInstruction(image.code_[first + i], &run[static_cast<size_t>(i) * kScriptInstructionFileSize]);
+      writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
     }
-    if (head == nullptr) headCount = 0;
-  }
-  if (head == nullptr) writer.Reserve(static_cast<size_t>(instructions) * kScriptInstructionFileSize + 64);
-  constexpr uint32_t kRun = 1024;
-  uint8_t run[kRun * kScriptInstructionFileSize];
-  for (uint32_t first = 0; first < instructions; first += kRun) {
-    const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t at = first + i;
-      uint8_t* p = &run[static_cast<size_t>(i) * kScriptInstructionFileSize];
-      if (at < headCount)
-        std::memcpy(p, &head[static_cast<size_t>(at) * kScriptInstructionFileSize], kScriptInstructionFileSize);
-      else
-        EncodeInstruction(image.code_[at], p);
-    }
-    writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
   }
   writer.WriteEnd();
   writer.EndChunk();

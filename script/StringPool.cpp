@@ -41,7 +41,9 @@ int32_t StringPool::Add(const char* text) {
           static_cast<unsigned long long>(capacity));
       return -1;
     }
-    std::memset(grown + bufferCapacity_, 0, capacity - bufferCapacity_);
+    // The room past the texts is never read (the pool's bytes are the ones
+    // used): it is left as the heap gave it, so that its pages are not
+    // brought in before a text reaches them.
     buffer_ = grown;
     bufferCapacity_ = static_cast<uint32_t>(capacity);
   }
@@ -53,7 +55,6 @@ int32_t StringPool::Add(const char* text) {
       Log("StringPool: cannot grow the offset table to %u entries\n", capacity);
       return -1;
     }
-    std::memset(grown + offsetCapacity_, 0, (capacity - offsetCapacity_) * sizeof(uint32_t));
     offsets_ = grown;
     offsetCapacity_ = capacity;
   }

@@ -654,7 +654,8 @@ TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {
 // The file written over the code array, as bndc writes it, holds the bytes
 // of the one written into fresh room: with a string pool long enough that
 // the container's head lies over many instructions, with more instructions
-// than one encoding run, with a container that outgrows the array, with a
+// than one encoding run, with a container whose code does not fit the
+// array, with one whose code fits but whose modules after it do not, with a
 // head longer than the whole array, and with an operand that holds storage
 // (the array is then left alone).
 TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
@@ -662,17 +663,19 @@ TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
     const char* name;
     uint32_t capacity, texts, textLength, instructions;
     bool ownedOperand;
+    int modules;
   };
   const Case cases[] = {
-      {"long pool, many runs", 8192, 600, 24, 5000, false},
-      {"container outgrows the array", 400, 150, 32, 399, false},
-      {"head longer than the array", 64, 40, 200, 60, false},
-      {"an operand holds storage", 4096, 300, 24, 3000, true},
+      {"long pool, many runs", 8192, 600, 24, 5000, false, 0},
+      {"container outgrows the array", 400, 150, 32, 399, false, 0},
+      {"the modules outgrow the array", 2048, 300, 24, 2000, false, 1500},
+      {"head longer than the array", 64, 40, 200, 60, false, 0},
+      {"an operand holds storage", 4096, 300, 24, 3000, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto build = [&c, this](ScriptVM& vm) {
-      BuildProgram(vm);
+      BuildProgram(vm, 0, c.modules);
       ScriptBuilder& b = *vm.Builder();
       for (uint32_t i = 0; i < c.texts; ++i) {
         std::string text = std::to_string(i) + ":";
@@ -708,6 +711,9 @@ TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
       writer.Close();
     }
     EXPECT_GT(apart.size(), static_cast<size_t>(c.instructions) * 12);
+    if (c.modules > 0) {
+      EXPECT_GT(apart.size(), static_cast<size_t>(c.capacity) * sizeof(ScriptInstruction));
+    }
     EXPECT_EQ(over, apart);
   }
 }

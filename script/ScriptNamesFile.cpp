@@ -98,7 +98,23 @@ bool ScriptNamesFile::Read(const std::string& path, const ScriptFileKey& key, co
   const int opened = reader.Open(path.c_str());
   if (opened == 1) return Ignore(path, "no names file", names);
   if (opened != 0) return Ignore(path, "the names file is damaged", names);
+  return ReadFrom(reader, path, key, image, names);
+}
 
+bool ScriptNamesFile::ReadBytes(const void* data, size_t size, const std::string& label, const ScriptFileKey& key,
+                                const ScriptImage& image, ScriptFunctionNames* names) {
+  names->Clear();
+  ChunkReader reader(nullptr);
+  reader.SetSizeLimit(kMaxFileBytes);
+  static const uint8_t kNothing = 0;
+  if (size > kMaxFileBytes || reader.Open(label.c_str(), nullptr, data != nullptr ? data : &kNothing,
+                                          data != nullptr ? size : 0) != 0)
+    return Ignore(label, "the names file is damaged", names);
+  return ReadFrom(reader, label, key, image, names);
+}
+
+bool ScriptNamesFile::ReadFrom(ChunkReader& reader, const std::string& path, const ScriptFileKey& key,
+                               const ScriptImage& image, ScriptFunctionNames* names) {
   if (reader.EnterChunk() && reader.GetChunkId() != kChunkRoot)
     reader.Fail("root chunk %u, a names file's is %u", reader.GetChunkId(), kChunkRoot);
   const int32_t version = reader.ReadInt();

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+class ChunkReader;
 class ScriptFunctionNames;
 class ScriptImage;
 
@@ -58,4 +59,13 @@ public:
   // missing, stale, damaged or does not fit the code.
   static bool Read(const std::string& path, const ScriptFileKey& key, const ScriptImage& image,
                    ScriptFunctionNames* names);
+  // The same from size bytes of a names file in memory (label names it in
+  // the log).
+  static bool ReadBytes(const void* data, size_t size, const std::string& label, const ScriptFileKey& key,
+                        const ScriptImage& image, ScriptFunctionNames* names);
+
+private:
+  // Reads the container an open reader holds; path names it in the log.
+  static bool ReadFrom(ChunkReader& reader, const std::string& path, const ScriptFileKey& key,
+                       const ScriptImage& image, ScriptFunctionNames* names);
 };

@@ -13,11 +13,13 @@
 
 #include "core/ChunkWriter.h"
 #include "core/MemoryBlock.h"
+#include "fuzz/NamesFileFuzz.h"
 #include "script/Parser.h"
 #include "script/ScriptFunctionNames.h"
 #include "script/ScriptNamesFile.h"
 #include "script/ScriptVM.h"
 #include "tests/core/ChildProgram.h"
+#include "tests/core/FuzzReplay.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/core/TestPaths.h"
@@ -281,5 +283,8 @@ TEST_F(NamesFileRead, ALargeFileIsRefusedBeforeItIsRead) {
     }
   }
 }
+
+// The inputs kept from fuzzing the reader go through the fuzz target's body.
+TEST(NamesFile, KeptFuzzInputsReadSafely) { ReplayKeptFuzzInputs("names_file", namesfuzz::Run); }
 
 }  // namespace

@@ -61,7 +61,7 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
   if (file.Open(name, 6, FileStream::kPlainPath, subdirectory) != 0) return false;
   label_ = file.Path();
   long length = file.Length();
-  if (length < 0 || static_cast<unsigned long>(length) > kMaxContainerSize + kCompressedHeaderSize) {
+  if (length < 0 || static_cast<unsigned long>(length) > sizeLimit_ + kCompressedHeaderSize) {
     Log("(%s) offset 0: cannot read a file of %ld bytes\n", label_.c_str(), length);
     failed_ = true;
     return true;
@@ -125,8 +125,8 @@ std::string ChunkReader::PackedHeaderProblem(uint32_t rawSize, uint32_t packedSi
   const size_t available = sourceSize_ > kCompressedHeaderSize ? sourceSize_ - kCompressedHeaderSize : 0;
   if (rawSize < 4)
     std::snprintf(problem, sizeof problem, "compressed container states %u raw bytes", rawSize);
-  else if (rawSize > kMaxContainerSize)
-    std::snprintf(problem, sizeof problem, "raw size %u is above the limit of %zu bytes", rawSize, kMaxContainerSize);
+  else if (rawSize > sizeLimit_)
+    std::snprintf(problem, sizeof problem, "raw size %u is above the limit of %zu bytes", rawSize, sizeLimit_);
   else if (packedSize > available)
     std::snprintf(problem, sizeof problem, "packed size %u but only %zu bytes follow the header", packedSize,
                   available);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/ByteReader.h"
+#include "core/ChunkFormat.h"
 
 class MemoryBlock;
 
@@ -48,6 +49,16 @@ public:
   int Open(const char* name, const char* subdirectory = nullptr, const void* buffer = nullptr,
            size_t size = 0);
   void Close();
+  // The most bytes a container opened from now on may hold, read or
+  // inflated (kMaxContainerSize unless set lower): a reader of a container
+  // that is always small refuses a large one from its first bytes, before
+  // reading or inflating it.
+  void SetSizeLimit(size_t bytes) { sizeLimit_ = bytes < kMaxContainerSize ? bytes : kMaxContainerSize; }
+
+  // The whole container as it is read (a packed one inflated): valid from
+  // a successful Open until Close.
+  const uint8_t* ContainerData() const { return reader_.Data(); }
+  size_t ContainerSize() const { return reader_.Size(); }
 
   // Reads the header of the next chunk and makes it current. Always pairs
   // with a LeaveChunk, even when it fails.
@@ -124,6 +135,7 @@ private:
   uint8_t* fileData_ = nullptr;  // a file's bytes as read
   uint8_t* inflated_ = nullptr;  // a compressed container, inflated
   size_t sourceSize_ = 0;        // the file's length or the buffer's size
+  size_t sizeLimit_ = kMaxContainerSize;
   bool compressed_ = false;
   bool open_ = false;
   bool failed_ = false;

@@ -38,6 +38,7 @@ make_seeds() {
       python3 "$root/tests/database/bdb_reference.py" write "$2/plain.bdb"
       python3 "$root/tests/database/bdb_reference.py" write "$2/packed.bdb" --compress ;;
     fuzz_bxe_loader) ZD_BXE_SEEDS="$2" "$bin/fuzz_bxe_loader" ;;
+    fuzz_names_file) ZD_NAMES_SEEDS="$2" "$bin/fuzz_names_file" ;;
     fuzz_script_compiler | fuzz_script_lexer)
       # The test scripts that stand alone (the targets skip includes).
       grep -L include "$root"/tests/script/scripts/*.bnd | xargs -r cp -t "$2" ;;
@@ -54,7 +55,7 @@ make_seeds() {
 
 dictionary() {
   case "$1" in
-    fuzz_chunk_reader | fuzz_bxe_loader | fuzz_database_image) echo "-dict=$here/chunk.dict" ;;
+    fuzz_chunk_reader | fuzz_bxe_loader | fuzz_database_image | fuzz_names_file) echo "-dict=$here/chunk.dict" ;;
     fuzz_scene_reader) echo "-dict=$here/scene.dict" ;;
     fuzz_script_compiler | fuzz_script_lexer) echo "-dict=$here/script.dict" ;;
     fuzz_shader_text) echo "-dict=$here/shader.dict" ;;

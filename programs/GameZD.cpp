@@ -4,7 +4,9 @@
 //   GameZD [game options] [--frames N] [--seconds S] [--replay FILE] [--record FILE]
 //
 // Runs in the game's folder (the current directory): "Database/Local.bdb",
-// "scripts/game.bnd" or "Zandrel.bxe", and the game's data beside them; the
+// "scripts/game.bnd" or "Zandrel.bxe" (with "Zandrel.bxe.names", the names
+// of its functions, which the game writes beside it), and the game's data
+// beside them; the
 // log goes to "Zandrel.log" there and to stderr.
 //
 // The game options ("-host", "-join ADDRESS", "-login NAME", "-password

@@ -9,6 +9,8 @@
 // check runs with the game's stack. --code and --globals go up to what a
 // compiled file may hold. A program past the code given says how many
 // instructions it needs.
+// Beside OUT.bxe it writes OUT.bxe.names, the names of the functions no
+// module exports, which the loaders read with it.
 // The log (the compile report of the first error, warnings, the included
 // files) goes to stderr. Exits 0 when OUT.bxe was written, 1 on a missing
 // source, a compile error (nothing is written) or when the file cannot be
@@ -24,6 +26,7 @@
 #include "platform/ProgramSignals.h"
 #include "script/Parser.h"
 #include "script/ScriptLimits.h"
+#include "script/ScriptNamesFile.h"
 #include "script/ScriptVM.h"
 
 namespace {
@@ -69,8 +72,11 @@ int main(int argc, char** argv) {
   if (argc - i != 2) return Usage();
 
   if (!CheckInputFile("bndc", argv[i])) return 1;
-  // The compiled bytes never go over the source they are made from.
-  if (OutputIsInput("bndc", argv[i], argv[i + 1])) return 1;
+  // The compiled bytes, and the names file written beside them, never go
+  // over the source they are made from.
+  if (OutputIsInput("bndc", argv[i], argv[i + 1]) ||
+      OutputIsInput("bndc", argv[i], ScriptNamesFile::PathFor(argv[i + 1]).c_str()))
+    return 1;
   // The compiler's large arrays (the code, the compiled file's bytes, the
   // packed file) are made and freed one after another: kept in the one
   // heap, and its top not handed back to the system, each reuses the pages

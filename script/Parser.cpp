@@ -9,6 +9,7 @@
 #include "core/MemoryBlock.h"
 #include "script/Compiler.h"
 #include "script/ScriptBuilder.h"
+#include "script/ScriptNamesFile.h"
 #include "script/ScriptRunState.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptVMError.h"
@@ -29,9 +30,14 @@ Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCa
       progress_(progress) {
   block_ = new MemoryBlock(MEMBLOCK_MANAGED, kParserBlockSize, "Parser");
   program_ = new ScriptVM(block_, stackSlots);
-  if (!forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str()) == 0) {
+  ScriptFileKey key;
+  if (!forceCompile && !compiledPath_.empty() && program_->Load(compiledPath_.c_str(), &key) == 0) {
     if (program_->Machine().Verify()) {
       origin_ = ORIGIN_LOADED;
+      // The names of the functions no module exports come from the file
+      // beside the compiled one, when it was written with this file.
+      ScriptNamesFile::Read(ScriptNamesFile::PathFor(compiledPath_), key, program_->Image(),
+                            &program_->Image().FunctionNames());
     } else {
       // Code that cannot run is as good as no file; start from an empty
       // program so none of its globals survive into the compiled one.
@@ -92,9 +98,11 @@ bool Parser::Compile() {
     builder.LendEmittedCode();
     if (!image->Machine().CheckCode())
       return Refuse(sourcePath_ + ": the compiled program failed its code check: " + image->Machine().RunState().Failure());
+    const uint32_t codeCount = image->Image().CodeCount();
     ChunkWriter container(nullptr);
     if (builder.SaveOverCode(container) != 0) return Refuse(cannotStore);
-    if (!compiledPath_.empty()) WriteCompiled(container.GetBuffer(), container.GetSize());
+    if (!compiledPath_.empty())
+      WriteCompiled(container.GetBuffer(), container.GetSize(), codeCount, image->Image().FunctionNames());
     container.Close();
     origin_ = ORIGIN_COMPILED;
     return true;
@@ -116,7 +124,8 @@ bool Parser::Compile() {
   // The program runs whether or not the file can be written: a read-only
   // folder costs a compilation at the next start, not the program. Without
   // a compiled-file path it stays in memory only.
-  if (failure.empty() && !compiledPath_.empty()) WriteCompiled(bytes, size);
+  if (failure.empty() && !compiledPath_.empty())
+    WriteCompiled(bytes, size, program_->Image().CodeCount(), program_->Image().FunctionNames());
   std::free(bytes);
   if (!failure.empty()) return Refuse(failure);
   origin_ = ORIGIN_COMPILED;
@@ -160,7 +169,7 @@ std::string Parser::LoadAndCheck(const void* bytes, size_t size) {
   return std::string();
 }
 
-void Parser::WriteCompiled(const void* container, size_t size) {
+void Parser::WriteCompiled(const void* container, size_t size, uint32_t codeCount, const ScriptFunctionNames& names) {
   ChunkWriter file(block_);
   // A compiled file is made again from its source whenever it does not load.
   file.SetDurable(false);
@@ -169,7 +178,13 @@ void Parser::WriteCompiled(const void* container, size_t size) {
   if (!written) {
     saveFailed_ = true;
     Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
+    return;
   }
+  // The names go beside it, keyed to its container, which is what a load
+  // inflates. A names file that cannot be written costs only the names: a
+  // load then finds none, or an older one whose key no longer fits.
+  ScriptNamesFile::Write(ScriptNamesFile::PathFor(compiledPath_), ScriptFileKey::Of(container, size), codeCount,
+                         names);
 }
 
 bool Parser::Refuse(const std::string& report) {

@@ -2,7 +2,9 @@
 // The object through which the rest of the engine owns a script program.
 // Built on a source (".bnd") and a compiled file (".bxe"), it loads the
 // compiled file when it can be read, and otherwise (or when forced) compiles
-// the source, writes the compiled file and loads the result. It then owns
+// the source, writes the compiled file and loads the result. Beside the
+// compiled file goes its names file (ScriptNamesFile), read with it, so
+// that faults name every function of a loaded program too. It then owns
 // the running program: libraries bind their natives through it and the host
 // calls script entries through it by name.
 //
@@ -20,6 +22,7 @@
 
 class MemoryBlock;
 class ProgressBar;
+class ScriptFunctionNames;
 class ScriptVM;
 class ScriptValue;
 
@@ -100,9 +103,10 @@ private:
   // checks its code; a running program is replaced only by one that passes
   // on a trial copy first. The failure's report, "" when it passed.
   std::string LoadAndCheck(const void* bytes, size_t size);
-  // Compresses the plain container straight into the compiled file; sets
-  // saveFailed_ when that fails.
-  void WriteCompiled(const void* container, size_t size);
+  // Compresses the plain container straight into the compiled file (sets
+  // saveFailed_ when that fails) and writes the names of the program's
+  // functions, codeCount instructions long, beside it (ScriptNamesFile).
+  void WriteCompiled(const void* container, size_t size, uint32_t codeCount, const ScriptFunctionNames& names);
 
   int32_t compileRequested_ = 0;
   int32_t assertions_ = 0;

@@ -1,15 +1,21 @@
 #pragma once
 // The names of a program's script functions by their code address, as the
 // compiler made them, so that a fault or a stop in a function that no module
-// exports names it too. Kept in memory beside the image only: a compiled
-// file holds the names of its exported functions alone, so a program loaded
-// from one has none of these.
+// exports names it too. Kept in memory beside the image: a compiled file
+// holds the names of its exported functions alone, so a program loaded from
+// one has these only from the names file written beside it
+// (ScriptNamesFile).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class ScriptFunctionNames {
 public:
+  struct Entry {
+    uint32_t address;
+    std::string name;
+  };
+
   // Notes the function whose first instruction is address; functions come
   // in the order of their code (an address below the last one noted is
   // ignored).
@@ -20,11 +26,9 @@ public:
   const char* Find(uint32_t first, uint32_t last) const;
   bool Empty() const { return entries_.empty(); }
   void Clear() { entries_.clear(); }
+  // The functions noted, in the order of their addresses.
+  const std::vector<Entry>& Entries() const { return entries_; }
 
 private:
-  struct Entry {
-    uint32_t address;
-    std::string name;
-  };
   std::vector<Entry> entries_;
 };

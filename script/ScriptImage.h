@@ -97,8 +97,9 @@ public:
 
   // --- names of the functions no module exports ---
   // Filled by the compiler; a load from a compiled file empties it (the file
-  // does not hold them), and whoever loads the compiler's own output may
-  // hand them over.
+  // does not hold them): whoever loads the compiler's own output may hand
+  // them over, and whoever loads a compiled file may read them from its
+  // names file (ScriptNamesFile).
   ScriptFunctionNames& FunctionNames() { return functionNames_; }
   const ScriptFunctionNames& FunctionNames() const { return functionNames_; }
 

@@ -23,6 +23,7 @@
 #include "platform/PageAdvice.h"
 #include "script/ModuleEntry.h"
 #include "script/ScriptModule.h"
+#include "script/ScriptNamesFile.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptImage.h"
 #include "script/ScriptImageCodec.h"
@@ -271,13 +272,15 @@ int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent,
 
 // --- loading ---
 
-int ScriptImageCodec::Load(ScriptImage& image, const ScriptLoadLimits& limits, const char* path) {
+int ScriptImageCodec::Load(ScriptImage& image, const ScriptLoadLimits& limits, const char* path,
+                           ScriptFileKey* key) {
   ChunkReader reader(image.Block());
   int rc = reader.Open(path);
   if (rc != 0) {
     if (rc != 1) Log("ScriptVM: %s is not a compiled script\n", path ? path : "");
     return rc;
   }
+  if (key != nullptr) *key = ScriptFileKey::Of(reader.ContainerData(), reader.ContainerSize());
   return LoadFrom(image, limits, reader, path);
 }
 

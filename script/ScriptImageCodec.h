@@ -8,6 +8,7 @@ class ChunkReader;
 class ChunkWriter;
 class MemoryBlock;
 class ScriptImage;
+struct ScriptFileKey;
 struct ScriptInstruction;
 
 // Upper bounds for what a compiled file may ask for, beyond the check that
@@ -42,8 +43,10 @@ public:
   // changes nothing. Loading again keeps the live global values (a longer
   // table gains the new slots) and the native bindings (carried over by
   // name), replaces the code and the strings, and keeps module and entry
-  // objects by position.
-  static int Load(ScriptImage& image, const ScriptLoadLimits& limits, const char* path);
+  // objects by position. key (may be null) receives the key of the file's
+  // container as read (ScriptNamesFile), whether or not the load passes.
+  static int Load(ScriptImage& image, const ScriptLoadLimits& limits, const char* path,
+                  ScriptFileKey* key = nullptr);
   // The same from a buffer holding a file's bytes (label names it in logs).
   static int LoadFromMemory(ScriptImage& image, const ScriptLoadLimits& limits, const void* data,
                             size_t size, const char* label);

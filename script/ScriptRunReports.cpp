@@ -33,7 +33,8 @@ void DescribeSourceLine(ScriptRunState& rs, char* out, size_t size) {
 
 // Names the function that holds pc for a fault report: its entry name when
 // a module exports it, else the name the compiler gave it when the program
-// came from the compiler in this process, else its address.
+// came from the compiler in this process or from a compiled file with its
+// names file, else its address.
 void ScriptDescribePosition(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size) {
   const ScriptFunctionInfo* f = rs.FunctionAt(pc);
   if (f == nullptr) {

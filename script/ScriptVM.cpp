@@ -33,9 +33,9 @@ bool ScriptVM::Loadable(const char* label) const {
   return false;
 }
 
-int ScriptVM::Load(const char* path) {
+int ScriptVM::Load(const char* path, ScriptFileKey* key) {
   if (!Loadable(path)) return kLoadDamaged;
-  const int rc = ScriptImageCodec::Load(image_, limits_, path);
+  const int rc = ScriptImageCodec::Load(image_, limits_, path, key);
   if (rc == 0) machine_.RunState().Invalidate();
   return rc;
 }

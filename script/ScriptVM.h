@@ -27,6 +27,8 @@
 
 class MemoryBlock;
 
+struct ScriptFileKey;
+
 class ScriptVM {
 public:
   // Run time: an empty program with stackSlots empty stack values.
@@ -53,8 +55,9 @@ public:
   // Reads a compiled file into the image (ScriptImageCodec::Load) under the
   // load limits; refused (kLoadDamaged) while a call into the program is in
   // progress, since the running frames hold addresses into the code. A
-  // load that succeeds has the next call check the new code.
-  int Load(const char* path);
+  // load that succeeds has the next call check the new code. key (may be
+  // null) receives the key of the file's container (ScriptNamesFile).
+  int Load(const char* path, ScriptFileKey* key = nullptr);
   int LoadFromMemory(const void* data, size_t size, const char* label);
   // Writes the image as a compressed compiled file: at compile time what
   // was emitted and reserved, and only when everything fit. Returns 0, or

@@ -273,11 +273,14 @@ TEST_F(GameAppTest, TheCompiledScriptIsLoadedWhenPresent) {
     ASSERT_EQ(first.Init(nullptr, nullptr, nullptr, 1), 0);
   }
   ASSERT_TRUE(std::filesystem::exists(folder_ / "Zandrel.bxe"));
+  // The names of its functions beside it, read with it.
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "Zandrel.bxe.names"));
   std::filesystem::remove(folder_ / "scripts/game.bnd");
   LogLines log;
   GameApp second;
   ASSERT_EQ(second.Init(nullptr, nullptr, "-mode 2", 1), 0);
   EXPECT_TRUE(log.Has("ctor 0|1||||2\n"));
+  EXPECT_FALSE(log.Has("Zandrel.bxe.names:")) << log.text;
 }
 
 TEST_F(GameAppTest, TheWindowProcedureHandlesActivationAndClose) {

@@ -1014,6 +1014,8 @@ TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
   // a wrong password of hers was checked).
   EXPECT_EQ(Count(host, " takes the stable "), 7u) << host;  // Alice, Dave, Frank, Gina, Hugo, Ivan, Erin
   EXPECT_EQ(Count(host, "Zandrel: player \"Alice\" is player "), 4u) << host;
+  // A new player's first login reads no player row of key 0.
+  EXPECT_EQ(host.find("names no row"), std::string::npos) << host;
   // No forged line, no escape, no password in the log.
   EXPECT_EQ(host.find("\nZandrel: player \"Mallory\""), std::string::npos) << host;
   EXPECT_EQ(host.find('\x1b'), std::string::npos);

@@ -379,41 +379,80 @@ TEST_F(ParserTest, DemoProgramRunsTheSameFromItsCompiledFile) {
 }
 
 // A fault or a stop inside a function that no module exports names that
-// function when the program came from the compiler; loaded from its
-// compiled file, which holds only the exported names, it is named by its
-// address.
+// function when the program came from the compiler, and when it was loaded
+// from its compiled file with the names file written beside it. Without that
+// file, or with one that is stale or damaged, it is named by its address and
+// the log says why.
 TEST_F(ParserTest, FaultsAndStopsNameTheFunctionThatIsNotExported) {
-  WriteWholeFile(dir_ / "game.bnd",
-                 "extern func i32x AskStop();\n"
-                 "func void Deep(i32x n) { Deep(n + 1); }\n"
-                 "func void Spin() {\n  AskStop();\n  while (1) { }\n}\n"
-                 "export func void Overflow() { Deep(0); }\n"
-                 "export func void Stop() { Spin(); }\n");
+  const char* const kSource =
+      "extern func i32x AskStop();\n"
+      "func void Deep(i32x n) { Deep(n + 1); }\n"
+      "func void Spin() {\n  AskStop();\n  while (1) { }\n}\n"
+      "export func void Overflow() { Deep(0); }\n"
+      "export func void Stop() { Spin(); }\n";
+  WriteWholeFile(dir_ / "game.bnd", kSource);
+  // The names file of another program: the same functions one instruction
+  // further on.
+  WriteWholeFile(dir_ / "other.bnd", std::string("var i32x unused;\nfunc void First() { unused = 1; }\n") + kSource);
+  {
+    Parser other((dir_ / "other.bnd").c_str(), (dir_ / "other.bxe").c_str(), 0x1000, 64, 256, nullptr, true);
+    ASSERT_TRUE(other.Ok()) << other.Report();
+  }
   const NativeCallback askStop = [](void*, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
     ScriptRequestStop(SIGTERM);
     result->SetInt(0);
     return 0;
   };
+  // How the names file stands when the compiled file is loaded.
+  enum class Names { kCompiled, kWritten, kMissing, kStale, kDamaged, kTruncated };
   struct Case {
     const char* entry;
-    bool fromFile;     // loaded from the compiled file the first cases wrote
+    Names names;
     const char* what;  // the report line's start
     const char* where;
+    const char* why;  // the log line about the names file, null for none
   };
   const std::string stop = "Script: signal " + std::to_string(SIGTERM) + " (" + strsignal(SIGTERM) + ") stopped the script";
+  const char* const overflow = "Script run-time error: stack overflow";
   const Case cases[] = {
-      {"Overflow", false, "Script run-time error: stack overflow", " in 'Deep'\n"},
-      {"Stop", false, stop.c_str(), " in 'Spin'\n"},
-      {"Overflow", true, "Script run-time error: stack overflow", " in the function at 1\n"},
-      {"Stop", true, stop.c_str(), " in the function at "},
+      {"Overflow", Names::kCompiled, overflow, " in 'Deep'\n", nullptr},
+      {"Stop", Names::kCompiled, stop.c_str(), " in 'Spin'\n", nullptr},
+      {"Overflow", Names::kWritten, overflow, " in 'Deep'\n", nullptr},
+      {"Stop", Names::kWritten, stop.c_str(), " in 'Spin'\n", nullptr},
+      {"Overflow", Names::kMissing, overflow, " in the function at 1\n", "no names file"},
+      {"Stop", Names::kMissing, stop.c_str(), " in the function at ", "no names file"},
+      {"Overflow", Names::kStale, overflow, " in the function at 1\n",
+       "the names file belongs to another compiled file"},
+      {"Overflow", Names::kDamaged, overflow, " in the function at 1\n", "the names file is damaged"},
+      {"Stop", Names::kTruncated, stop.c_str(), " in the function at ", "the names file is damaged"},
   };
+  const std::string names = dir_ / "game.bxe.names";
+  std::string written;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.entry) + (c.fromFile ? " from the compiled file" : " compiled"));
-    Parser parser(c.fromFile ? "" : (dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256,
-                  nullptr, !c.fromFile);
-    ASSERT_TRUE(parser.Ok()) << parser.Report();
-    parser.Program()->Image().RegisterNative(nullptr, "AskStop", askStop);
+    const bool fromFile = c.names != Names::kCompiled;
+    SCOPED_TRACE(std::string(c.entry) + " names " + std::to_string(static_cast<int>(c.names)));
+    if (fromFile) {
+      if (written.empty()) written = ReadWholeFile(names);
+      ASSERT_FALSE(written.empty());
+      std::string bytes = written;
+      if (c.names == Names::kStale) bytes = ReadWholeFile(dir_ / "other.bxe.names");
+      // A name that takes a line end into the log.
+      if (c.names == Names::kDamaged) bytes[bytes.find("Deep")] = '\n';
+      if (c.names == Names::kTruncated) bytes.resize(bytes.size() / 2);
+      std::filesystem::remove(names);
+      if (c.names != Names::kMissing) WriteWholeFile(names, bytes);
+    }
     LogCapture log;
+    Parser parser(fromFile ? "" : (dir_ / "game.bnd").c_str(), (dir_ / "game.bxe").c_str(), 0x1000, 64, 256,
+                  nullptr, !fromFile);
+    ASSERT_TRUE(parser.Ok()) << parser.Report();
+    if (c.why != nullptr)
+      EXPECT_NE(log.text.find(names + ": " + c.why + "; the functions no module exports are named by their address\n"),
+                std::string::npos)
+          << log.text;
+    else
+      EXPECT_EQ(log.text.find(names + ":"), std::string::npos) << log.text;
+    parser.Program()->Image().RegisterNative(nullptr, "AskStop", askStop);
     EXPECT_NE(parser.Call(c.entry, 0, nullptr, nullptr), 0);
     const size_t line = log.text.find(c.what);
     ASSERT_NE(line, std::string::npos) << log.text;

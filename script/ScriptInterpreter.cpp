@@ -1191,6 +1191,35 @@ L_Print: {
     ip += SKIP(O##_ACCK);                                        \
     DISPATCH();                                                  \
   }
+  // The same with a local for k (z = z + x * y).
+#define FUSED_ACCL(O)                                            \
+  L_##O##_ACCL: {                                                \
+    ScriptValue& zv = bp[OP.a];                                  \
+    const ScriptValue& xv = bp[OP.c];                            \
+    const ScriptValue& yv = bp[OP.d];                            \
+    if (!zv.IsNumber() || !xv.IsNumber() || !yv.IsNumber())      \
+      goto L_PushLocal;                                          \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
+    zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));        \
+    ip += SKIP(O##_ACCL);                                        \
+    DISPATCH();                                                  \
+  }
+  // top = top P (x O y), a step of an expression (0.0 - k * x - c * v):
+  // numbers only, else the push of x alone.
+#define FUSED_LLP(O)                                             \
+  L_##O##_LLP: {                                                 \
+    ScriptValue* w = sp - 1;                                     \
+    const ScriptValue& xv = bp[OP.a];                            \
+    const ScriptValue& yv = bp[OP.c];                            \
+    if (!w->IsNumber() || !xv.IsNumber() || !yv.IsNumber())      \
+      goto L_PushLocal;                                          \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
+    w->SetNumberWord(ACCUMULATE_##O(OP.b, w->Word(), r));        \
+    ip += SKIP(O##_LLP);                                         \
+    DISPATCH();                                                  \
+  }
   // An array of a local and the first step of its index; anything but an
   // array the machine made runs PushArray.
 #define FUSED_ALL(O)                                             \
@@ -1359,6 +1388,8 @@ L_Print: {
 #undef FUSED_S
 #undef FUSED_PZ
 #undef FUSED_ACCK
+#undef FUSED_ACCL
+#undef FUSED_LLP
 #undef FUSED_ALL
 #undef FUSED_ALK
 #undef FUSED_ALLK
@@ -1430,12 +1461,24 @@ loop_test_fallback:
       (slot)->InitFrom(e_);                                                                \
     }                                                                                      \
   } while (0)
-#define ELEMENT(slot, at, load, run, plain, pop)                                             \
+// The checks of ELEMENT alone: the array live, the index inside it.
+#define ELEMENT_CHECK(at, plain)                                                             \
   do {                                                                                     \
     if (__builtin_expect(!arrays.IsLive(first), 0)) goto plain;                            \
     const int32_t n = ScriptArrayTable::Count(first);                                      \
     if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
       FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
+  } while (0)
+// What a push of the local v and a StoreThrough to the element leave: the
+// element holds a copy of v made by the push's copy rule.
+#define STORE_ELEMENT(first, index, v)                                                       \
+  do {                                                                                     \
+    sp->InitFrom(v);                                                                       \
+    (first)[index].TakeFrom(*sp);                                                          \
+  } while (0)
+#define ELEMENT(slot, at, load, run, plain, pop)                                             \
+  do {                                                                                     \
+    ELEMENT_CHECK(at, plain);                                                              \
     pop;                                                                                   \
     ScriptValue* const slot_ = (slot);                                                     \
     if (load)                                                                              \
@@ -1466,25 +1509,47 @@ loop_test_fallback:
   INDEX_LOCAL_K(IndexLoadK, true)
 #undef INDEX_LOCAL
 #undef INDEX_LOCAL_K
-L_TopIndexLoad: {
-  const ScriptValue& iv = bp[OP.a];
-  ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());
-  if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;
+L_IndexStore: {
+  // PushArray a; PushVar i; AddIndex; PushVar v; StoreThrough: a[i] = v.
+  const ScriptValue& iv = bp[OP.c];
+  ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
+  if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;
   const int32_t index = iv.Int();
-  ELEMENT(sp - 1, 1, true, RUN(TopIndexLoad), L_PushLocal, (void)0);
+  ELEMENT_CHECK(SKIP(IndexAddr), L_PushArrayLocal);
+  STORE_ELEMENT(first, index, bp[OP.d]);
+  ip += SKIP(IndexStore);
+  DISPATCH();
 }
-L_TopIndexLoadK: {
-  ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());
-  if (first == nullptr) goto L_PushOperand;
-  const int32_t index = static_cast<int32_t>(OP.c);
-  ELEMENT(sp - 1, 1, true, RUN(TopIndexLoadK), L_PushOperand, (void)0);
-}
+  // The array on top of the stack, indexed by a local or a constant.
+#define INDEX_TOP(kind, load)                                                               \
+  L_##kind: {                                                                              \
+    const ScriptValue& iv = bp[OP.a];                                                      \
+    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
+    if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;                              \
+    const int32_t index = iv.Int();                                                        \
+    ELEMENT(sp - 1, 1, load, RUN(kind), L_PushLocal, (void)0);                             \
+  }
+#define INDEX_TOP_K(kind, load)                                                             \
+  L_##kind: {                                                                              \
+    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
+    if (first == nullptr) goto L_PushOperand;                                              \
+    const int32_t index = static_cast<int32_t>(OP.c);                                      \
+    ELEMENT(sp - 1, 1, load, RUN(kind), L_PushOperand, (void)0);                           \
+  }
+  INDEX_TOP(TopIndexAddr, false)
+  INDEX_TOP(TopIndexLoad, true)
+  INDEX_TOP_K(TopIndexAddrK, false)
+  INDEX_TOP_K(TopIndexLoadK, true)
+#undef INDEX_TOP
+#undef INDEX_TOP_K
   // PushArray a; PushConst k; AddIndex; LoadThrough; PushVar i; AddIndex
   // [; LoadThrough]: element i of the array in field k of the record in a.
   // Anything but two live arrays and indices inside them (a null or deleted
   // record or array, a field that holds no array, an index out of range)
   // runs the instructions one by one, which fault as they would alone.
-#define FIELD_INDEX(kind, load)                                                                \
+  // The store form (... PushVar v; StoreThrough) puts a copy of the local
+  // v into the element instead.
+#define FIELD_INDEX(kind, ...)                                                                 \
   L_##kind: {                                                                                 \
     ScriptValue* record = static_cast<ScriptValue*>(bp[OP.a].VmObject());                     \
     const ScriptValue& iv = bp[OP.d];                                                         \
@@ -1496,16 +1561,13 @@ L_TopIndexLoadK: {
     if (first == nullptr || !arrays.IsLive(first) ||                                          \
         static_cast<uint32_t>(index) >= static_cast<uint32_t>(ScriptArrayTable::Count(first))) \
       goto L_PushArrayLocal;                                                                  \
-    if (load)                                                                                 \
-      LOAD_ELEMENT(sp, first, index, RUN(kind));                                              \
-    else                                                                                      \
-      sp->InitVmElement(first, index);                                                        \
-    ++sp;                                                                                     \
+    __VA_ARGS__;                                                                              \
     ip += SKIP(kind);                                                                         \
     DISPATCH();                                                                               \
   }
-  FIELD_INDEX(FieldIndexAddr, false)
-  FIELD_INDEX(FieldIndexLoad, true)
+  FIELD_INDEX(FieldIndexAddr, sp->InitVmElement(first, index); ++sp)
+  FIELD_INDEX(FieldIndexLoad, LOAD_ELEMENT(sp, first, index, RUN(FieldIndexLoad)); ++sp)
+  FIELD_INDEX(FieldIndexStore, STORE_ELEMENT(first, index, bp[OP.b]))
 #undef FIELD_INDEX
 L_AddIndexLoad: {
   // AddIndex; LoadThrough on an array and an index computed on the stack.
@@ -1536,9 +1598,12 @@ L_AddIndexLoad: {
   }
   SUM_INDEX(SumIndexAddr, true, false)
   SUM_INDEX(SumIndexLoad, true, true)
+  SUM_INDEX(AddSumIndexAddr, false, false)
   SUM_INDEX(AddSumIndexLoad, false, true)
 #undef SUM_INDEX
 #undef ELEMENT
+#undef ELEMENT_CHECK
+#undef STORE_ELEMENT
 #undef LOAD_ELEMENT
 L_NegFloatLZ: {
   // PushVar x; NegFloat; Store z: a number in a local negated as the plain

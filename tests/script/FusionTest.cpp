@@ -5,6 +5,7 @@
 // left in variables and the fault reports must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -290,8 +291,10 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // what the run leaves.
     const bool pushesArray = form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0;
     const bool storesThrough = tokens.back() == "S";
-    // An accumulation's end (O; P; Z z) finds its accumulator pushed below x.
-    const bool accumulatorBelow = kind.size() > 3 && kind.compare(kind.size() - 3, 3, "_PZ") == 0;
+    // An accumulation whose accumulator is not its first push (O; P; Z z,
+    // L x; L y; O; P) finds it pushed below x.
+    const bool accumulatorBelow = std::find(tokens.begin(), tokens.end(), "P") != tokens.end() &&
+                                  tokens.front() != "L z";
     const bool accumulates = kind.find("_ACC") != std::string::npos || accumulatorBelow;
     // Each row as it stands and its neighbours: the operation replaced by
     // one of no fused family (&&), a comparison's jump by JumpIfNotZero, an
@@ -426,11 +429,10 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
   ScriptAssembler a(block_, 16384);
   std::vector<std::string> names;
   // Where each accumulation starts, and whether it must fuse: the table has
-  // the form for O, P an add, subtract or multiply (which cannot fault) of
-  // O's class (integer or float), y a constant (no script or benchmark
-  // accumulates x O y of two locals). The neighbours that must not fuse are
-  // tried too: a division or a remainder (which fault), the bitwise and
-  // logical operations.
+  // the form for O with y a constant (ACCK) or a local (ACCL), P an add,
+  // subtract or multiply (which cannot fault) of O's class (integer or
+  // float). The neighbours that must not fuse are tried too: a division or
+  // a remainder (which fault), the bitwise and logical operations.
   std::vector<std::pair<uint32_t, bool>> starts;
   const int32_t outer[] = {OpAddInt,   OpSubInt,   OpMulInt,   OpAddFloat, OpSubFloat, OpMulFloat,
                            OpDivInt,   OpModInt,   OpDivFloat, OpBitOr,    OpBitAnd,   OpBitXor,
@@ -450,7 +452,8 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
                         std::to_string(local));
         a.Function(names.back().c_str(), kArgs, 0);
         starts.emplace_back(a.Here(),
-                            accumulates(p) && isFloat(op) == isFloat(p) && !local && HasForm(op, "_ACCK"));
+                            accumulates(p) && isFloat(op) == isFloat(p) &&
+                                HasForm(op, local ? "_ACCL" : "_ACCK"));
         Var(a, OpPushVar, kZ);
         Var(a, OpPushVar, kX);
         if (local)
@@ -642,7 +645,7 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
     a.Op(OpAddIndex);
     a.Op(OpLoadThrough);
     finish();
-    // The same with the array on the stack (TopIndexLoadK).
+    // The same with the array on the stack (TopIndexAddrK, TopIndexLoadK).
     names.push_back("TopK_" + std::to_string(k));
     a.Function(names.back().c_str(), kArgs, 0);
     newArray();
@@ -657,8 +660,9 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
     a.Op(OpLoadThrough);
     finish();
   }
-  // w[x] = y; return w[x] with the array on the stack (TopIndexLoad), and
-  // w[x + 1] at an index computed on the stack (AddIndexLoad).
+  // w[x] = y; return w[x] with the array on the stack (TopIndexAddr,
+  // TopIndexLoad), and w[x + 1] at an index computed on the stack
+  // (AddIndexLoad).
   a.Function("TopL", kArgs, 0);
   newArray();
   Var(a, OpPushVar, kW);
@@ -780,7 +784,8 @@ TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
   });
   Load(a);
 
-  for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexLoad, EK_TopIndexLoadK, EK_AddIndexLoad})
+  for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
+                              EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = ElementValues();
   std::vector<ScriptValue> indices = ElementIndices();
@@ -861,7 +866,7 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   };
   std::vector<std::string> names;
   for (int32_t k : {1, 0, 2, -1}) {
-    // w.k[x] = y; z = w.k[x]
+    // w.k[x] = y; z = w.k[x] (FieldIndexStore, FieldIndexLoad)
     names.push_back("Field_" + std::to_string(k));
     a.Function(names.back().c_str(), kArgs, 0);
     newRecord(false);
@@ -871,7 +876,32 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
     loadZ();
     deleteField();
     finish();
+    // w.k[x] = 9; w.k[0] = y; z = w.k[x] (FieldIndexAddr)
+    names.push_back("FieldConst_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newRecord(false);
+    fieldElement(k, kX);
+    a.Int(9);
+    a.Op(OpStoreThrough);
+    wElement(k);
+    a.Op(OpLoadThrough);
+    a.Int(0);
+    a.Op(OpAddIndex);
+    storeY();
+    fieldElement(k, kX);
+    loadZ();
+    deleteField();
+    finish();
   }
+  // The array in the field deleted before it is written.
+  a.Function("DeadFieldStore", kArgs, 0);
+  newRecord(false);
+  deleteField();
+  fieldElement(1, kX);
+  storeY();
+  a.Int(0);
+  Var(a, OpStore, kZ);
+  finish();
   // z = w.1[y] where w[1] holds x, whatever x is.
   a.Function("AnyField", kArgs, 0);
   newRecord(true);
@@ -907,14 +937,17 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   comparedToHeld();
   Load(a);
 
-  for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_IndexLoad}) EXPECT_TRUE(Made(kind)) << kind;
+  for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_FieldIndexStore, EK_IndexLoad})
+    EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = ElementValues();
   std::vector<ScriptValue> indices = ElementIndices();
   for (const std::string& name : names) Compare(name, indices, values, IntValue(0));
   Compare("AnyField", values, indices, IntValue(0));
   Compare("DeadField", indices, {IntValue(0)}, IntValue(0));
+  Compare("DeadFieldStore", indices, values, IntValue(0));
   ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
   EXPECT_NE(Run(*fused_, "DeadField", args).error.find("no longer exists"), std::string::npos);
+  EXPECT_NE(Run(*fused_, "DeadFieldStore", args).error.find("no longer exists"), std::string::npos);
   // (No text index here: the fault names its address, which differs where
   // the lent text made one copy less.)
   indices.pop_back();
@@ -926,7 +959,7 @@ TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
   // w[x + y] = 7; z = w[x + y], the sum of a value on the stack and a local
   // (SumIndexAddr, SumIndexLoad) or of two values on the stack
-  // (AddSumIndexLoad); w a new array of 4, or x itself.
+  // (AddSumIndexAddr, AddSumIndexLoad); w a new array of 4, or x itself.
   auto sum = [&](bool local) {
     Var(a, OpPushVar, kX);
     Barrier(a);
@@ -964,7 +997,7 @@ TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
   }
   Load(a);
 
-  for (ScriptExecKind kind : {EK_SumIndexAddr, EK_SumIndexLoad, EK_AddSumIndexLoad})
+  for (ScriptExecKind kind : {EK_SumIndexAddr, EK_SumIndexLoad, EK_AddSumIndexAddr, EK_AddSumIndexLoad})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> indices = Operands();
   indices.push_back(IntValue(3));
@@ -976,35 +1009,53 @@ TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
 
 TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
-  // a = new [4]; a[x] = y; z = a[x]; delete a; return z
+  // w = new [4]; &w[x]; z = w[x], then delete w and return z.
+  auto newW = [&] {
+    a.Int(4);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+  };
+  auto wAtX = [&] {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    Var(a, OpPushVar, kX);
+    a.Op(OpAddIndex);
+  };
+  auto readXFreeReturn = [&] {
+    wAtX();
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+    FreeWReturnZ(a);
+  };
+  // w[x] = y; return w[x] (IndexStore, IndexLoad)
   a.Function("Index", kArgs, 0);
-  a.Int(4);
-  a.Op(OpNewArrayTop);
-  Var(a, OpStore, kW);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
+  newW();
+  wAtX();
   Var(a, OpPushVar, kY);
   a.Op(OpStoreThrough);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  Var(a, OpStore, kZ);
+  readXFreeReturn();
+  // w[x] = 9; w[0] = y; return w[x] (IndexAddr)
+  a.Function("IndexConst", kArgs, 0);
+  newW();
+  wAtX();
+  a.Int(9);
+  a.Op(OpStoreThrough);
+  StoreElement(a, kW, 0, kY);
+  readXFreeReturn();
+  // An element of a deleted array, written and read.
+  a.Function("DeadStore", kArgs, 0);
+  newW();
   Var(a, OpPushVar, kW);
   a.Op(OpFreeArray);
-  Var(a, OpPushVar, kZ);
+  wAtX();
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  a.Int(0);
   Return(a);
-  // An element of a deleted array.
   a.Function("Dead", kArgs, 0);
-  a.Int(4);
-  a.Op(OpNewArrayTop);
-  Var(a, OpStore, kW);
+  newW();
   Var(a, OpPushVar, kW);
   a.Op(OpFreeArray);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
+  wAtX();
   a.Op(OpLoadThrough);
   Return(a);
   // x = x + "ab" (twice), return x
@@ -1019,11 +1070,13 @@ TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   Return(a);
   Load(a);
 
-  for (ScriptExecKind kind : {EK_IndexAddr, EK_IndexLoad, EK_AppendText})
+  for (ScriptExecKind kind : {EK_IndexAddr, EK_IndexLoad, EK_IndexStore, EK_AppendText})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = Operands();
   values.push_back(TextValue("held"));
   Compare("Index", Operands(), values, IntValue(0));
+  Compare("IndexConst", Operands(), values, IntValue(0));
+  Compare("DeadStore", {IntValue(0), IntValue(2)}, values, IntValue(0));
   Compare("Dead", {IntValue(0), IntValue(2)}, {IntValue(0)}, IntValue(0));
   const std::string nearLimit(2045, 'n');
   Compare("Append",

@@ -178,6 +178,10 @@
     "push a[k][i]: a a, c k, d i")                                                              \
   F(X, FieldIndexStore, 0, 8, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; L v; S",      \
     "a[k][i] = v: a a, b v, c k, d i")                                                          \
+  F(X, FieldIndexLoadZ, 0, 8, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; Z z", \
+    "z = a[k][i]: a a, b z, c k, d i")                                                          \
+  F(X, FieldIndexLoadS, 0, 8, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; S", \
+    "*top = a[k][i], pop: a a, c k, d i")                                                       \
   F(X, AppendText, 0, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")            \
   F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")
 

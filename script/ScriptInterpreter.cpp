@@ -1568,6 +1568,16 @@ L_IndexStore: {
   FIELD_INDEX(FieldIndexAddr, sp->InitVmElement(first, index); ++sp)
   FIELD_INDEX(FieldIndexLoad, LOAD_ELEMENT(sp, first, index, RUN(FieldIndexLoad)); ++sp)
   FIELD_INDEX(FieldIndexStore, STORE_ELEMENT(first, index, bp[OP.b]))
+  // ...; LoadThrough; Store z: the element's copy taken by the local z.
+  FIELD_INDEX(FieldIndexLoadZ, LOAD_ELEMENT(sp, first, index, RUN(FieldIndexLoadZ) - 1);
+              bp[OP.b].TakeFrom(*sp))
+  // ...; LoadThrough; StoreThrough: the element's copy taken by the element
+  // whose address lies below (an address the code check proved, so an
+  // element's while it lives).
+  FIELD_INDEX(FieldIndexLoadS, ScriptValue* target = static_cast<ScriptValue*>(sp[-1].VmObject());
+              if (target == nullptr) goto L_PushArrayLocal;
+              LOAD_ELEMENT(sp, first, index, RUN(FieldIndexLoadS) - 1); target->TakeFrom(*sp);
+              (--sp)->ClearPlain())
 #undef FIELD_INDEX
 L_AddIndexLoad: {
   // AddIndex; LoadThrough on an array and an index computed on the stack.

@@ -866,7 +866,7 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   };
   std::vector<std::string> names;
   for (int32_t k : {1, 0, 2, -1}) {
-    // w.k[x] = y; z = w.k[x] (FieldIndexStore, FieldIndexLoad)
+    // w.k[x] = y; z = w.k[x] (FieldIndexStore, FieldIndexLoadZ)
     names.push_back("Field_" + std::to_string(k));
     a.Function(names.back().c_str(), kArgs, 0);
     newRecord(false);
@@ -893,6 +893,22 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
     deleteField();
     finish();
   }
+  // w[0] = w.1[x], w.1[0] being y; z = w[0] (FieldIndexLoadS)
+  a.Function("FieldCopy", kArgs, 0);
+  newRecord(false);
+  wElement(1);
+  a.Op(OpLoadThrough);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  storeY();
+  wElement(0);
+  fieldElement(1, kX);
+  a.Op(OpLoadThrough);
+  a.Op(OpStoreThrough);
+  wElement(0);
+  loadZ();
+  deleteField();
+  finish();
   // The array in the field deleted before it is written.
   a.Function("DeadFieldStore", kArgs, 0);
   newRecord(false);
@@ -937,7 +953,8 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   comparedToHeld();
   Load(a);
 
-  for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_FieldIndexStore, EK_IndexLoad})
+  for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_FieldIndexStore, EK_FieldIndexLoadZ,
+                              EK_FieldIndexLoadS, EK_IndexLoad})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = ElementValues();
   std::vector<ScriptValue> indices = ElementIndices();
@@ -945,6 +962,7 @@ TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
   Compare("AnyField", values, indices, IntValue(0));
   Compare("DeadField", indices, {IntValue(0)}, IntValue(0));
   Compare("DeadFieldStore", indices, values, IntValue(0));
+  Compare("FieldCopy", indices, values, IntValue(0));
   ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
   EXPECT_NE(Run(*fused_, "DeadField", args).error.find("no longer exists"), std::string::npos);
   EXPECT_NE(Run(*fused_, "DeadFieldStore", args).error.find("no longer exists"), std::string::npos);

@@ -105,6 +105,11 @@
 #define SCRIPT_FUSED_SHAPE_TLJ 3, "L y; C; JumpIfZero t", "top C y, pop: a y, d t"
 #define SCRIPT_FUSED_SHAPE_TKJ 3, "K k; C; JumpIfZero t", "top C k, pop: c k, d t"
 #define SCRIPT_FUSED_SHAPE_TTJ 2, "C; JumpIfZero t", "below C top, pop both: d t"
+// A field of a record in a local, compared with the value on top of the
+// stack (x.f != y.f): tested, or left as the comparison's result.
+#define SCRIPT_FUSED_SHAPE_TFJ 6, "A a; I k; AddIndex; LoadThrough; C; JumpIfZero t", \
+  "top C a[k], pop: a a, c k, d t"
+#define SCRIPT_FUSED_SHAPE_TF 5, "A a; I k; AddIndex; LoadThrough; C", "top = top C a[k]: a a, c k"
 
 // The forms around one arithmetic or comparison instruction on numbers:
 // R(X, shape, operation), the kind named operation_shape.
@@ -146,7 +151,10 @@
   R(X, TKJ, LtInt) R(X, TKJ, GtInt) R(X, TKJ, EqInt) R(X, TKJ, NeInt) R(X, TKJ, LtFloat)        \
   R(X, TKJ, GtFloat) R(X, TKJ, GeFloat) R(X, TKJ, LeFloat)                                      \
   R(X, TTJ, LtInt) R(X, TTJ, NeInt) R(X, TTJ, GtFloat) R(X, TTJ, LeFloat) R(X, TTJ, LtFloat)    \
-  R(X, TTJ, GeFloat)
+  R(X, TTJ, GeFloat)                                                                            \
+  R(X, TFJ, EqInt) R(X, TFJ, NeInt) R(X, TFJ, LtInt) R(X, TFJ, GtInt) R(X, TFJ, LeInt)          \
+  R(X, TFJ, GeInt)                                                                              \
+  R(X, TF, LtInt) R(X, TF, GtInt)
 
 // The comparisons of texts with the jump that tests them.
 #define SCRIPT_FUSED_TEXT_ROWS(R, X)                                                            \
@@ -217,6 +225,8 @@
 #define SCRIPT_FUSED_JUMPS_TLJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TKJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TTJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_TFJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_TF SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_NONE(JX, kind)
 #define SCRIPT_FUSED_JUMPS_LL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LK SCRIPT_FUSED_JUMPS_NONE

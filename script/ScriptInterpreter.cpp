@@ -1371,6 +1371,33 @@ L_Print: {
     BRANCH##back(holds, ip + SKIP(C##_TTJ), OP.d);                               \
     DISPATCH();                                                                  \
   }
+  // A field of the record in local a (its slot k) against the value on top:
+  // numbers are compared in place; anything else (no live record, a slot
+  // outside it, a value of another kind) runs the PushArray alone.
+#define FIELD_OPERAND(C)                                                         \
+    ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());         \
+    ScriptValue* b = sp - 1;                                                     \
+    if (first == nullptr || !arrays.IsLive(first) ||                             \
+        OP.c >= static_cast<uint32_t>(ScriptArrayTable::Count(first)) ||         \
+        !b->IsNumber() || !first[OP.c].IsNumber())                               \
+      goto L_PushArrayLocal;                                                     \
+    const bool holds = CMP_##C(b->Bits(), first[OP.c].Bits())
+#define FUSED_TFJ(C) FUSED_TFJ_AS(C, ) FUSED_TFJ_AS(C, _Back)
+#define FUSED_TFJ_AS(C, back)                                                    \
+  L_##C##_TFJ##back: {                                                           \
+    FIELD_OPERAND(C);                                                            \
+    b->ClearPlain();                                                             \
+    --sp;                                                                        \
+    BRANCH##back(holds, ip + SKIP(C##_TFJ), OP.d);                               \
+    DISPATCH();                                                                  \
+  }
+#define FUSED_TF(C)                                                              \
+  L_##C##_TF: {                                                                  \
+    FIELD_OPERAND(C);                                                            \
+    b->SetFreshInt(holds ? 1 : 0);                                               \
+    ip += SKIP(C##_TF);                                                          \
+    DISPATCH();                                                                  \
+  }
 #define FUSED_NUMBER_ROW(X, shape, op) FUSED_##shape(op)
   SCRIPT_FUSED_NUMBER_ROWS(FUSED_NUMBER_ROW, _)
 #undef FUSED_NUMBER_ROW
@@ -1402,6 +1429,10 @@ L_Print: {
 #undef FUSED_TLJ_AS
 #undef FUSED_TKJ_AS
 #undef FUSED_TTJ_AS
+#undef FUSED_TFJ
+#undef FUSED_TFJ_AS
+#undef FUSED_TF
+#undef FIELD_OPERAND
   // Tests of texts: the plain comparison and its JumpIfZero in one, and its
   // twin.
 #define FUSED_TEXT_ROW(X, shape, C) FUSED_TEXT_AS(shape, C, ) FUSED_TEXT_AS(shape, C, _Back)

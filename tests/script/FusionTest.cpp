@@ -267,7 +267,8 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
 // the address of the pushed array's first element, read back through w. The
 // S rows store through the address of w[0], made before their operands,
 // which come from the globals (a push of a local would fuse with what
-// follows).
+// follows). The rows that compare a field (w[1] holding y, or w[2] past its
+// end) with x are emitted with w an array and w a number too.
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
   const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
@@ -287,9 +288,13 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     std::vector<std::string> tokens;
     std::stringstream in(form.pattern);
     for (std::string t; std::getline(in, t, ';');) tokens.push_back(t.substr(t.find_first_not_of(' ')));
+    // A field compared (A a; I k; AddIndex; LoadThrough; C ...) reads w[1],
+    // which holds y, against x pushed first.
+    const bool field = std::string(form.pattern).rfind("A a; I k; AddIndex; LoadThrough; ", 0) == 0;
     // An accumulator pushed before the array (L z; A a; ...) stays below
     // what the run leaves.
-    const bool pushesArray = form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0;
+    const bool pushesArray =
+        !field && (form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0);
     const bool storesThrough = tokens.back() == "S";
     // An accumulation whose accumulator is not its first push (O; P; Z z,
     // L x; L y; O; P) finds it pushed below x.
@@ -300,7 +305,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // one of no fused family (&&), a comparison's jump by JumpIfNotZero, an
     // accumulation's outer operation by a division, which can fault.
     const int neighbours = compare || accumulates ? 3 : 2;
-    for (int variant = 0; variant < 2 * (pushesArray || storesThrough ? 2 : 1) * neighbours; ++variant) {
+    for (int variant = 0; variant < 2 * (pushesArray || storesThrough || field ? 2 : 1) * neighbours; ++variant) {
       const int constant = variant / neighbours, neighbour = variant % neighbours;
       Case c{kind + "_" + std::to_string(constant) + "_" + std::to_string(neighbour), form.kind, 0,
              neighbour != 0};
@@ -317,6 +322,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         Var(a, OpPushVar, slots[v]);
         a.Ref(OpStore, globals[v], REF_GLOBAL);
       }
+      if (field && constant >= 2) StoreElement(a, kW, 1, kY);
       Barrier(a);
       // The operands the pattern finds on the stack.
       int before = 0;
@@ -325,6 +331,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         ++before;
       }
       if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
+      if (field) before = 1;
       if (accumulatorBelow) {
         Var(a, OpPushVar, kZ);
         Barrier(a);
@@ -346,12 +353,16 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
       for (const std::string& t : tokens) {
         const char v = t.size() > 2 ? t[2] : ' ';
         const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
-        if (t[0] == 'A') {
+        if (t == "AddIndex" || t == "LoadThrough") {
+          a.Op(t == "AddIndex" ? OpAddIndex : OpLoadThrough);
+        } else if (t[0] == 'A') {
           Var(a, OpPushArray, kW);
         } else if (t[0] == 'L') {
           Var(a, OpPushVar, slots[index]);
         } else if (t == "K k") {
           if (constant % 2 == 0) a.Int(3); else a.Float(0.5f);
+        } else if (t == "I k") {
+          a.Int(constant % 2 == 0 ? 1 : 2);  // y's slot, or one past w
         } else if (t == "O" || t == "C") {
           a.Op(neighbour == 1 ? OpLogicalAnd : op);
         } else if (t == "P") {

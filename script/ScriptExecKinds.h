@@ -180,6 +180,10 @@
   F(X, AddSumIndexAddr, 0, 2, "AddInt; AddIndex", "below2 = &below2[below + top], pop both") \
   F(X, AddSumIndexLoad, 0, 3, "AddInt; AddIndex; LoadThrough",                               \
     "below2 = below2[below + top], pop both")                                                   \
+  F(X, RowIndexLoadK, 0, 8, "A a; L x; I k; MulInt; L y; AddInt; AddIndex; LoadThrough",     \
+    "push a[x * k + y]: a a, b x, c k, d y")                                                    \
+  F(X, RowIndexLoad, 0, 8, "A a; L x; L w; MulInt; L y; AddInt; AddIndex; LoadThrough",      \
+    "push a[x * w + y]: a a, b x, c w, d y")                                                    \
   F(X, FieldIndexAddr, 0, 6, "A a; I k; AddIndex; LoadThrough; L i; AddIndex",               \
     "push &a[k][i]: a a, c k, d i")                                                             \
   F(X, FieldIndexLoad, 0, 7, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough",  \

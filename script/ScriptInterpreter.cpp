@@ -1551,6 +1551,25 @@ L_IndexStore: {
   ip += SKIP(IndexStore);
   DISPATCH();
 }
+  // PushArray a; PushVar x; PushConst k|PushVar w; MulInt; PushVar y;
+  // AddInt; AddIndex; LoadThrough: a[x * k + y], the element of a row of k
+  // (or w) laid out one row after another. The index is worked out as the
+  // plain instructions work it out (on the numbers' payloads); anything but
+  // numbers runs the PushArray alone.
+#define INDEX_ROW(kind, width)                                                              \
+  L_##kind: {                                                                              \
+    const ScriptValue& xv = bp[OP.b];                                                      \
+    const ScriptValue& yv = bp[OP.d];                                                      \
+    ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
+    if (first == nullptr || !xv.IsNumber() || !yv.IsNumber()) goto L_PushArrayLocal;       \
+    uint32_t w_;                                                                           \
+    width;                                                                                 \
+    const int32_t index = static_cast<int32_t>(xv.Word() * w_ + yv.Word());                \
+    ELEMENT(sp++, 6, true, RUN(kind), L_PushArrayLocal, (void)0);                          \
+  }
+  INDEX_ROW(RowIndexLoadK, w_ = OP.c)
+  INDEX_ROW(RowIndexLoad, if (!bp[OP.c].IsNumber()) goto L_PushArrayLocal; w_ = bp[OP.c].Word())
+#undef INDEX_ROW
   // The array on top of the stack, indexed by a local or a constant.
 #define INDEX_TOP(kind, load)                                                               \
   L_##kind: {                                                                              \

@@ -88,6 +88,8 @@
 #define SCRIPT_FUSED_SHAPE_TKZ 3, "K k; O; Z z", "z = top O k, pop: c k, d z"
 #define SCRIPT_FUSED_SHAPE_LKZJ 5, "L x; K k; O; Z z; Jump t", "z = x O k, go to t: a x, b t, c k, d z"
 #define SCRIPT_FUSED_SHAPE_ACCK 6, "L z; L x; K k; O; P; Z z", "z = z P (x O k): a z, b P, c x, d k"
+#define SCRIPT_FUSED_SHAPE_ACCL 6, "L z; L x; L y; O; P; Z z", "z = z P (x O y): a z, b P, c x, d y"
+#define SCRIPT_FUSED_SHAPE_LLP 4, "L x; L y; O; P", "top = top P (x O y): a x, b P, c y"
 #define SCRIPT_FUSED_SHAPE_PZ 3, "O; P; Z z", "z = below2 P (below O top), pop all three: a z, b P"
 #define SCRIPT_FUSED_SHAPE_ALL 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y"
 #define SCRIPT_FUSED_SHAPE_ALK 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k"
@@ -103,6 +105,11 @@
 #define SCRIPT_FUSED_SHAPE_TLJ 3, "L y; C; JumpIfZero t", "top C y, pop: a y, d t"
 #define SCRIPT_FUSED_SHAPE_TKJ 3, "K k; C; JumpIfZero t", "top C k, pop: c k, d t"
 #define SCRIPT_FUSED_SHAPE_TTJ 2, "C; JumpIfZero t", "below C top, pop both: d t"
+// A field of a record in a local, compared with the value on top of the
+// stack (x.f != y.f): tested, or left as the comparison's result.
+#define SCRIPT_FUSED_SHAPE_TFJ 6, "A a; I k; AddIndex; LoadThrough; C; JumpIfZero t", \
+  "top C a[k], pop: a a, c k, d t"
+#define SCRIPT_FUSED_SHAPE_TF 5, "A a; I k; AddIndex; LoadThrough; C", "top = top C a[k]: a a, c k"
 
 // The forms around one arithmetic or comparison instruction on numbers:
 // R(X, shape, operation), the kind named operation_shape.
@@ -126,8 +133,9 @@
   R(X, TKZ, MulFloat) R(X, TKZ, DivFloat)                                                       \
   R(X, LKZJ, AddInt) R(X, LKZJ, SubInt) R(X, LKZJ, DivInt)                                      \
   R(X, ACCK, ModInt)                                                                            \
+  R(X, ACCL, MulInt) R(X, ACCL, MulFloat) R(X, LLP, MulInt) R(X, LLP, MulFloat)                 \
   R(X, PZ, MulFloat) R(X, PZ, AddFloat) R(X, PZ, SubFloat) R(X, PZ, DivFloat)                   \
-  R(X, ALL, AddInt)                                                                             \
+  R(X, ALL, AddInt) R(X, ALL, MulInt)                                                           \
   R(X, ALK, AddInt) R(X, ALK, SubInt) R(X, ALK, MulInt) R(X, ALK, ModInt)                       \
   R(X, ALLK, AddInt)                                                                            \
   R(X, LALL, AddInt)                                                                            \
@@ -143,7 +151,10 @@
   R(X, TKJ, LtInt) R(X, TKJ, GtInt) R(X, TKJ, EqInt) R(X, TKJ, NeInt) R(X, TKJ, LtFloat)        \
   R(X, TKJ, GtFloat) R(X, TKJ, GeFloat) R(X, TKJ, LeFloat)                                      \
   R(X, TTJ, LtInt) R(X, TTJ, NeInt) R(X, TTJ, GtFloat) R(X, TTJ, LeFloat) R(X, TTJ, LtFloat)    \
-  R(X, TTJ, GeFloat)
+  R(X, TTJ, GeFloat)                                                                            \
+  R(X, TFJ, EqInt) R(X, TFJ, NeInt) R(X, TFJ, LtInt) R(X, TFJ, GtInt) R(X, TFJ, LeInt)          \
+  R(X, TFJ, GeInt)                                                                              \
+  R(X, TF, LtInt) R(X, TF, GtInt)
 
 // The comparisons of texts with the jump that tests them.
 #define SCRIPT_FUSED_TEXT_ROWS(R, X)                                                            \
@@ -157,18 +168,32 @@
   F(X, IndexLoad, 0, 4, "A a; L i; AddIndex; LoadThrough", "push a[i]: a a, c i")            \
   F(X, IndexAddrK, 0, 3, "A a; I i; AddIndex", "push &a[i]: a a, c i")                       \
   F(X, IndexLoadK, 0, 4, "A a; I i; AddIndex; LoadThrough", "push a[i]: a a, c i")           \
+  F(X, IndexStore, 0, 5, "A a; L i; AddIndex; L v; S", "a[i] = v: a a, c i, d v")            \
+  F(X, TopIndexAddr, 0, 2, "L i; AddIndex", "top = &top[i]: a i")                            \
   F(X, TopIndexLoad, 0, 3, "L i; AddIndex; LoadThrough", "top = top[i]: a i")                \
+  F(X, TopIndexAddrK, 0, 2, "I i; AddIndex", "top = &top[i]: c i")                           \
   F(X, TopIndexLoadK, 0, 3, "I i; AddIndex; LoadThrough", "top = top[i]: c i")               \
   F(X, AddIndexLoad, 0, 2, "AddIndex; LoadThrough", "below = below[top], pop")               \
   F(X, SumIndexAddr, 0, 3, "L y; AddInt; AddIndex", "below = &below[top + y], pop: a y")     \
   F(X, SumIndexLoad, 0, 4, "L y; AddInt; AddIndex; LoadThrough",                             \
     "below = below[top + y], pop: a y")                                                         \
+  F(X, AddSumIndexAddr, 0, 2, "AddInt; AddIndex", "below2 = &below2[below + top], pop both") \
   F(X, AddSumIndexLoad, 0, 3, "AddInt; AddIndex; LoadThrough",                               \
     "below2 = below2[below + top], pop both")                                                   \
+  F(X, RowIndexLoadK, 0, 8, "A a; L x; I k; MulInt; L y; AddInt; AddIndex; LoadThrough",     \
+    "push a[x * k + y]: a a, b x, c k, d y")                                                    \
+  F(X, RowIndexLoad, 0, 8, "A a; L x; L w; MulInt; L y; AddInt; AddIndex; LoadThrough",      \
+    "push a[x * w + y]: a a, b x, c w, d y")                                                    \
   F(X, FieldIndexAddr, 0, 6, "A a; I k; AddIndex; LoadThrough; L i; AddIndex",               \
     "push &a[k][i]: a a, c k, d i")                                                             \
   F(X, FieldIndexLoad, 0, 7, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough",  \
     "push a[k][i]: a a, c k, d i")                                                              \
+  F(X, FieldIndexStore, 0, 8, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; L v; S",      \
+    "a[k][i] = v: a a, b v, c k, d i")                                                          \
+  F(X, FieldIndexLoadZ, 0, 8, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; Z z", \
+    "z = a[k][i]: a a, b z, c k, d i")                                                          \
+  F(X, FieldIndexLoadS, 0, 8, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; S", \
+    "*top = a[k][i], pop: a a, c k, d i")                                                       \
   F(X, AppendText, 0, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")            \
   F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")
 
@@ -204,6 +229,8 @@
 #define SCRIPT_FUSED_JUMPS_TLJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TKJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TTJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_TFJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_TF SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_NONE(JX, kind)
 #define SCRIPT_FUSED_JUMPS_LL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LK SCRIPT_FUSED_JUMPS_NONE
@@ -215,6 +242,8 @@
 #define SCRIPT_FUSED_JUMPS_TLZ SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TKZ SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ACCK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_ACCL SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_LLP SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_PZ SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALK SCRIPT_FUSED_JUMPS_NONE

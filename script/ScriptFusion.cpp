@@ -74,7 +74,7 @@ struct NamedOp {
   int32_t op;
 };
 constexpr NamedOp kNamedOps[] = {
-    {"AddIndex", OpAddIndex}, {"LoadThrough", OpLoadThrough}, {"AddInt", OpAddInt},
+    {"AddIndex", OpAddIndex}, {"LoadThrough", OpLoadThrough}, {"AddInt", OpAddInt}, {"MulInt", OpMulInt},
     {"Concat", OpConcat},     {"NegFloat", OpNegFloat},       {"PushString", OpPushString},
     {"JumpIfZero", OpJumpIfZero}};
 

@@ -1191,6 +1191,35 @@ L_Print: {
     ip += SKIP(O##_ACCK);                                        \
     DISPATCH();                                                  \
   }
+  // The same with a local for k (z = z + x * y).
+#define FUSED_ACCL(O)                                            \
+  L_##O##_ACCL: {                                                \
+    ScriptValue& zv = bp[OP.a];                                  \
+    const ScriptValue& xv = bp[OP.c];                            \
+    const ScriptValue& yv = bp[OP.d];                            \
+    if (!zv.IsNumber() || !xv.IsNumber() || !yv.IsNumber())      \
+      goto L_PushLocal;                                          \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 3);                       \
+    zv.SetNumberWord(ACCUMULATE_##O(OP.b, zv.Word(), r));        \
+    ip += SKIP(O##_ACCL);                                        \
+    DISPATCH();                                                  \
+  }
+  // top = top P (x O y), a step of an expression (0.0 - k * x - c * v):
+  // numbers only, else the push of x alone.
+#define FUSED_LLP(O)                                             \
+  L_##O##_LLP: {                                                 \
+    ScriptValue* w = sp - 1;                                     \
+    const ScriptValue& xv = bp[OP.a];                            \
+    const ScriptValue& yv = bp[OP.c];                            \
+    if (!w->IsNumber() || !xv.IsNumber() || !yv.IsNumber())      \
+      goto L_PushLocal;                                          \
+    uint32_t r;                                                  \
+    ARITH_##O(r, xv.Word(), yv.Word(), 2);                       \
+    w->SetNumberWord(ACCUMULATE_##O(OP.b, w->Word(), r));        \
+    ip += SKIP(O##_LLP);                                         \
+    DISPATCH();                                                  \
+  }
   // An array of a local and the first step of its index; anything but an
   // array the machine made runs PushArray.
 #define FUSED_ALL(O)                                             \
@@ -1342,6 +1371,33 @@ L_Print: {
     BRANCH##back(holds, ip + SKIP(C##_TTJ), OP.d);                               \
     DISPATCH();                                                                  \
   }
+  // A field of the record in local a (its slot k) against the value on top:
+  // numbers are compared in place; anything else (no live record, a slot
+  // outside it, a value of another kind) runs the PushArray alone.
+#define FIELD_OPERAND(C)                                                         \
+    ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());         \
+    ScriptValue* b = sp - 1;                                                     \
+    if (first == nullptr || !arrays.IsLive(first) ||                             \
+        OP.c >= static_cast<uint32_t>(ScriptArrayTable::Count(first)) ||         \
+        !b->IsNumber() || !first[OP.c].IsNumber())                               \
+      goto L_PushArrayLocal;                                                     \
+    const bool holds = CMP_##C(b->Bits(), first[OP.c].Bits())
+#define FUSED_TFJ(C) FUSED_TFJ_AS(C, ) FUSED_TFJ_AS(C, _Back)
+#define FUSED_TFJ_AS(C, back)                                                    \
+  L_##C##_TFJ##back: {                                                           \
+    FIELD_OPERAND(C);                                                            \
+    b->ClearPlain();                                                             \
+    --sp;                                                                        \
+    BRANCH##back(holds, ip + SKIP(C##_TFJ), OP.d);                               \
+    DISPATCH();                                                                  \
+  }
+#define FUSED_TF(C)                                                              \
+  L_##C##_TF: {                                                                  \
+    FIELD_OPERAND(C);                                                            \
+    b->SetFreshInt(holds ? 1 : 0);                                               \
+    ip += SKIP(C##_TF);                                                          \
+    DISPATCH();                                                                  \
+  }
 #define FUSED_NUMBER_ROW(X, shape, op) FUSED_##shape(op)
   SCRIPT_FUSED_NUMBER_ROWS(FUSED_NUMBER_ROW, _)
 #undef FUSED_NUMBER_ROW
@@ -1359,6 +1415,8 @@ L_Print: {
 #undef FUSED_S
 #undef FUSED_PZ
 #undef FUSED_ACCK
+#undef FUSED_ACCL
+#undef FUSED_LLP
 #undef FUSED_ALL
 #undef FUSED_ALK
 #undef FUSED_ALLK
@@ -1371,6 +1429,10 @@ L_Print: {
 #undef FUSED_TLJ_AS
 #undef FUSED_TKJ_AS
 #undef FUSED_TTJ_AS
+#undef FUSED_TFJ
+#undef FUSED_TFJ_AS
+#undef FUSED_TF
+#undef FIELD_OPERAND
   // Tests of texts: the plain comparison and its JumpIfZero in one, and its
   // twin.
 #define FUSED_TEXT_ROW(X, shape, C) FUSED_TEXT_AS(shape, C, ) FUSED_TEXT_AS(shape, C, _Back)
@@ -1430,12 +1492,24 @@ loop_test_fallback:
       (slot)->InitFrom(e_);                                                                \
     }                                                                                      \
   } while (0)
-#define ELEMENT(slot, at, load, run, plain, pop)                                             \
+// The checks of ELEMENT alone: the array live, the index inside it.
+#define ELEMENT_CHECK(at, plain)                                                             \
   do {                                                                                     \
     if (__builtin_expect(!arrays.IsLive(first), 0)) goto plain;                            \
     const int32_t n = ScriptArrayTable::Count(first);                                      \
     if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(n), 0))     \
       FAULT_AT(at, "array index %d out of range (%d elements)", index, n);                 \
+  } while (0)
+// What a push of the local v and a StoreThrough to the element leave: the
+// element holds a copy of v made by the push's copy rule.
+#define STORE_ELEMENT(first, index, v)                                                       \
+  do {                                                                                     \
+    sp->InitFrom(v);                                                                       \
+    (first)[index].TakeFrom(*sp);                                                          \
+  } while (0)
+#define ELEMENT(slot, at, load, run, plain, pop)                                             \
+  do {                                                                                     \
+    ELEMENT_CHECK(at, plain);                                                              \
     pop;                                                                                   \
     ScriptValue* const slot_ = (slot);                                                     \
     if (load)                                                                              \
@@ -1466,25 +1540,66 @@ loop_test_fallback:
   INDEX_LOCAL_K(IndexLoadK, true)
 #undef INDEX_LOCAL
 #undef INDEX_LOCAL_K
-L_TopIndexLoad: {
-  const ScriptValue& iv = bp[OP.a];
-  ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());
-  if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;
+L_IndexStore: {
+  // PushArray a; PushVar i; AddIndex; PushVar v; StoreThrough: a[i] = v.
+  const ScriptValue& iv = bp[OP.c];
+  ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());
+  if (first == nullptr || !iv.IsNumber()) goto L_PushArrayLocal;
   const int32_t index = iv.Int();
-  ELEMENT(sp - 1, 1, true, RUN(TopIndexLoad), L_PushLocal, (void)0);
+  ELEMENT_CHECK(SKIP(IndexAddr), L_PushArrayLocal);
+  STORE_ELEMENT(first, index, bp[OP.d]);
+  ip += SKIP(IndexStore);
+  DISPATCH();
 }
-L_TopIndexLoadK: {
-  ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());
-  if (first == nullptr) goto L_PushOperand;
-  const int32_t index = static_cast<int32_t>(OP.c);
-  ELEMENT(sp - 1, 1, true, RUN(TopIndexLoadK), L_PushOperand, (void)0);
-}
+  // PushArray a; PushVar x; PushConst k|PushVar w; MulInt; PushVar y;
+  // AddInt; AddIndex; LoadThrough: a[x * k + y], the element of a row of k
+  // (or w) laid out one row after another. The index is worked out as the
+  // plain instructions work it out (on the numbers' payloads); anything but
+  // numbers runs the PushArray alone.
+#define INDEX_ROW(kind, width)                                                              \
+  L_##kind: {                                                                              \
+    const ScriptValue& xv = bp[OP.b];                                                      \
+    const ScriptValue& yv = bp[OP.d];                                                      \
+    ScriptValue* first = static_cast<ScriptValue*>(bp[OP.a].VmObject());                   \
+    if (first == nullptr || !xv.IsNumber() || !yv.IsNumber()) goto L_PushArrayLocal;       \
+    uint32_t w_;                                                                           \
+    width;                                                                                 \
+    const int32_t index = static_cast<int32_t>(xv.Word() * w_ + yv.Word());                \
+    ELEMENT(sp++, 6, true, RUN(kind), L_PushArrayLocal, (void)0);                          \
+  }
+  INDEX_ROW(RowIndexLoadK, w_ = OP.c)
+  INDEX_ROW(RowIndexLoad, if (!bp[OP.c].IsNumber()) goto L_PushArrayLocal; w_ = bp[OP.c].Word())
+#undef INDEX_ROW
+  // The array on top of the stack, indexed by a local or a constant.
+#define INDEX_TOP(kind, load)                                                               \
+  L_##kind: {                                                                              \
+    const ScriptValue& iv = bp[OP.a];                                                      \
+    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
+    if (first == nullptr || !iv.IsNumber()) goto L_PushLocal;                              \
+    const int32_t index = iv.Int();                                                        \
+    ELEMENT(sp - 1, 1, load, RUN(kind), L_PushLocal, (void)0);                             \
+  }
+#define INDEX_TOP_K(kind, load)                                                             \
+  L_##kind: {                                                                              \
+    ScriptValue* first = static_cast<ScriptValue*>(sp[-1].VmObject());                     \
+    if (first == nullptr) goto L_PushOperand;                                              \
+    const int32_t index = static_cast<int32_t>(OP.c);                                      \
+    ELEMENT(sp - 1, 1, load, RUN(kind), L_PushOperand, (void)0);                           \
+  }
+  INDEX_TOP(TopIndexAddr, false)
+  INDEX_TOP(TopIndexLoad, true)
+  INDEX_TOP_K(TopIndexAddrK, false)
+  INDEX_TOP_K(TopIndexLoadK, true)
+#undef INDEX_TOP
+#undef INDEX_TOP_K
   // PushArray a; PushConst k; AddIndex; LoadThrough; PushVar i; AddIndex
   // [; LoadThrough]: element i of the array in field k of the record in a.
   // Anything but two live arrays and indices inside them (a null or deleted
   // record or array, a field that holds no array, an index out of range)
   // runs the instructions one by one, which fault as they would alone.
-#define FIELD_INDEX(kind, load)                                                                \
+  // The store form (... PushVar v; StoreThrough) puts a copy of the local
+  // v into the element instead.
+#define FIELD_INDEX(kind, ...)                                                                 \
   L_##kind: {                                                                                 \
     ScriptValue* record = static_cast<ScriptValue*>(bp[OP.a].VmObject());                     \
     const ScriptValue& iv = bp[OP.d];                                                         \
@@ -1496,16 +1611,23 @@ L_TopIndexLoadK: {
     if (first == nullptr || !arrays.IsLive(first) ||                                          \
         static_cast<uint32_t>(index) >= static_cast<uint32_t>(ScriptArrayTable::Count(first))) \
       goto L_PushArrayLocal;                                                                  \
-    if (load)                                                                                 \
-      LOAD_ELEMENT(sp, first, index, RUN(kind));                                              \
-    else                                                                                      \
-      sp->InitVmElement(first, index);                                                        \
-    ++sp;                                                                                     \
+    __VA_ARGS__;                                                                              \
     ip += SKIP(kind);                                                                         \
     DISPATCH();                                                                               \
   }
-  FIELD_INDEX(FieldIndexAddr, false)
-  FIELD_INDEX(FieldIndexLoad, true)
+  FIELD_INDEX(FieldIndexAddr, sp->InitVmElement(first, index); ++sp)
+  FIELD_INDEX(FieldIndexLoad, LOAD_ELEMENT(sp, first, index, RUN(FieldIndexLoad)); ++sp)
+  FIELD_INDEX(FieldIndexStore, STORE_ELEMENT(first, index, bp[OP.b]))
+  // ...; LoadThrough; Store z: the element's copy taken by the local z.
+  FIELD_INDEX(FieldIndexLoadZ, LOAD_ELEMENT(sp, first, index, RUN(FieldIndexLoadZ) - 1);
+              bp[OP.b].TakeFrom(*sp))
+  // ...; LoadThrough; StoreThrough: the element's copy taken by the element
+  // whose address lies below (an address the code check proved, so an
+  // element's while it lives).
+  FIELD_INDEX(FieldIndexLoadS, ScriptValue* target = static_cast<ScriptValue*>(sp[-1].VmObject());
+              if (target == nullptr) goto L_PushArrayLocal;
+              LOAD_ELEMENT(sp, first, index, RUN(FieldIndexLoadS) - 1); target->TakeFrom(*sp);
+              (--sp)->ClearPlain())
 #undef FIELD_INDEX
 L_AddIndexLoad: {
   // AddIndex; LoadThrough on an array and an index computed on the stack.
@@ -1536,9 +1658,12 @@ L_AddIndexLoad: {
   }
   SUM_INDEX(SumIndexAddr, true, false)
   SUM_INDEX(SumIndexLoad, true, true)
+  SUM_INDEX(AddSumIndexAddr, false, false)
   SUM_INDEX(AddSumIndexLoad, false, true)
 #undef SUM_INDEX
 #undef ELEMENT
+#undef ELEMENT_CHECK
+#undef STORE_ELEMENT
 #undef LOAD_ELEMENT
 L_NegFloatLZ: {
   // PushVar x; NegFloat; Store z: a number in a local negated as the plain

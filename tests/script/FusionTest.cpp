@@ -5,6 +5,7 @@
 // left in variables and the fault reports must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -20,172 +21,12 @@
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptVM.h"
-#include "tests/core/LogCapture.h"
-#include "tests/script/DecodedKinds.h"
 #include "tests/script/FusedFormOperation.h"
-#include "tests/script/ScriptAssembler.h"
-#include "tests/script/TestValues.h"
+#include "tests/script/FusionFixture.h"
 
 namespace {
 
-// Parameters of every test function: x, y, w (spare) and z.
-constexpr int32_t kX = 0, kY = 1, kW = 2, kZ = 3, kArgs = 4;
-
-struct Outcome {
-  int status = 0;
-  uint8_t type = 0, mode = 0;
-  uint16_t count = 0;
-  uint32_t word = 0;
-  std::string text;
-  std::string error;
-  std::string Show() const {
-    char line[160];
-    std::snprintf(line, sizeof line, "status %d type %u mode %u count %u word %08x", status, type,
-                  mode, count, word);
-    return line + (" text '" + text + "' error '" + error + "'");
-  }
-  bool operator==(const Outcome& o) const {
-    return status == o.status && type == o.type && mode == o.mode && count == o.count &&
-           word == o.word && text == o.text && error == o.error;
-  }
-};
-
-ScriptValue Handle(uint32_t h) {
-  ScriptValue s;
-  s.SetObjectHandle(h);
-  return s;
-}
-// A value of a type no plain copy carries (a copy of it is the empty value).
-ScriptValue Odd() {
-  ScriptValue s;
-  s.SetUntrusted(7, 0, 0, 99);
-  return s;
-}
-
-// Operands of every kind but texts and arrays (AllOperands adds them).
-std::vector<ScriptValue> Operands() {
-  return {IntValue(7),        IntValue(-3),      IntValue(0),    IntValue(INT_MIN), IntValue(-1), IntValue(2),
-          FloatValue(2.5f),   FloatValue(-0.0f), FloatValue(3.0f), Handle(5),  ScriptValue(), Odd()};
-}
-
-class FusionTest : public ScriptVmFixture {
-protected:
-  // Saves the image once and loads it twice: fused and plain.
-  void Load(ScriptAssembler& a) {
-    a.Program().Builder()->FixUp();
-    void* data = nullptr;
-    size_t size = 0;
-    ASSERT_EQ(a.Program().SaveToMemory(&data, &size, false), 0);
-    fused_ = std::make_unique<ScriptVM>(block_, 1024);
-    plain_ = std::make_unique<ScriptVM>(block_, 1024);
-    ASSERT_EQ(fused_->LoadFromMemory(data, size, "fused.bxe"), 0);
-    ASSERT_EQ(plain_->LoadFromMemory(data, size, "plain.bxe"), 0);
-    std::free(data);
-    plain_->Machine().RunState().SetFusion(false);
-    ASSERT_TRUE(fused_->Machine().Verify()) << fused_->Machine().RunState().Failure();
-    ASSERT_TRUE(plain_->Machine().Verify()) << plain_->Machine().RunState().Failure();
-  }
-  void TearDown() override {
-    fused_.reset();
-    plain_.reset();
-    ScriptVmFixture::TearDown();
-  }
-
-  // Operands() with a text and an array of the fused machine (both
-  // machines see the same address; nothing here reads through it).
-  std::vector<ScriptValue> AllOperands() {
-    std::vector<ScriptValue> all = Operands();
-    all.push_back(TextValue("12"));
-    ScriptValue array;
-    array.SetVmObject(fused_->Machine().NewArray(2));
-    all.push_back(array);
-    return all;
-  }
-
-  // The kind the fused image decoded the instruction at pc into.
-  ScriptExecKind KindAt(uint32_t pc) { return DecodedKind(*fused_, pc); }
-
-  // Whether the fused image holds an entry of kind.
-  bool Made(ScriptExecKind kind) {
-    for (uint32_t pc = 0; pc < fused_->Image().CodeCount(); ++pc)
-      if (KindAt(pc) == kind) return true;
-    return false;
-  }
-
-  Outcome Run(ScriptVM& vm, const std::string& name, const ScriptValue* args) {
-    Outcome o;
-    ScriptValue r;
-    o.status = vm.Call(name.c_str(), kArgs, args, &r);
-    o.type = r.Type();
-    o.mode = r.Mode();
-    o.count = r.Count();
-    if (r.Type() == SVT_STRING)
-      o.text = r.Text();
-    else
-      o.word = r.Word();
-    for (const std::string& e : errors_) o.error += e;
-    errors_.clear();
-    return o;
-  }
-
-  // Calls name with every pair of xs and ys (z as given) in both images.
-  void Compare(const std::string& name, const std::vector<ScriptValue>& xs,
-               const std::vector<ScriptValue>& ys, const ScriptValue& z) {
-    for (size_t i = 0; i < xs.size(); ++i) {
-      for (size_t j = 0; j < ys.size(); ++j) {
-        ScriptValue args[kArgs] = {xs[i], ys[j], IntValue(0), z};
-        Outcome f = Run(*fused_, name, args);
-        Outcome p = Run(*plain_, name, args);
-        EXPECT_EQ(f, p) << name << " x#" << i << " y#" << j << "\n fused: " << f.Show()
-                        << "\n plain: " << p.Show();
-        ++runs_;
-      }
-    }
-  }
-
-  LogCapture quiet_;  // thousands of expected fault lines
-  std::unique_ptr<ScriptVM> fused_, plain_;
-  int runs_ = 0;
-};
-
-// What the element tests store, and the indices they store at: in range,
-// past the end, and of every kind.
-std::vector<ScriptValue> ElementValues() {
-  std::vector<ScriptValue> values = Operands();
-  values.push_back(TextValue("held"));
-  return values;
-}
-std::vector<ScriptValue> ElementIndices() {
-  std::vector<ScriptValue> indices = Operands();
-  indices.push_back(IntValue(3));
-  indices.push_back(IntValue(4));
-  indices.push_back(TextValue("1"));
-  return indices;
-}
-
-// A jump to the next instruction: a jump target there keeps the runs on
-// either side apart.
-void Barrier(ScriptAssembler& a) {
-  ScriptInstruction* j = a.Op(OpJump);
-  a.PatchTarget(j, a.Here());
-}
-void Var(ScriptAssembler& a, int32_t op, int32_t slot) { a.Ref(op, slot, REF_FRAME); }
-void Return(ScriptAssembler& a) { a.Op(OpReturnValue, kArgs); }
-// array[index] = local, through the element's address
-void StoreElement(ScriptAssembler& a, int32_t array, int32_t index, int32_t local) {
-  a.Ref(OpPushArray, array, REF_FRAME);
-  a.Int(index);
-  a.Op(OpAddIndex);
-  Var(a, OpPushVar, local);
-  a.Op(OpStoreThrough);
-}
-// delete w; return z
-void FreeWReturnZ(ScriptAssembler& a) {
-  Var(a, OpPushVar, kW);
-  a.Op(OpFreeArray);
-  Var(a, OpPushVar, kZ);
-  Return(a);
-}
+using namespace fusion_test;
 
 // Whether the table holds the form of a shape (the end of its kind's name,
 // "_ACCK") around the operation op.
@@ -266,7 +107,8 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
 // the address of the pushed array's first element, read back through w. The
 // S rows store through the address of w[0], made before their operands,
 // which come from the globals (a push of a local would fuse with what
-// follows).
+// follows). The rows that compare a field (w[1] holding y, or w[2] past its
+// end) with x are emitted with w an array and w a number too.
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
   const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
@@ -286,18 +128,24 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     std::vector<std::string> tokens;
     std::stringstream in(form.pattern);
     for (std::string t; std::getline(in, t, ';');) tokens.push_back(t.substr(t.find_first_not_of(' ')));
+    // A field compared (A a; I k; AddIndex; LoadThrough; C ...) reads w[1],
+    // which holds y, against x pushed first.
+    const bool field = std::string(form.pattern).rfind("A a; I k; AddIndex; LoadThrough; ", 0) == 0;
     // An accumulator pushed before the array (L z; A a; ...) stays below
     // what the run leaves.
-    const bool pushesArray = form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0;
+    const bool pushesArray =
+        !field && (form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0);
     const bool storesThrough = tokens.back() == "S";
-    // An accumulation's end (O; P; Z z) finds its accumulator pushed below x.
-    const bool accumulatorBelow = kind.size() > 3 && kind.compare(kind.size() - 3, 3, "_PZ") == 0;
+    // An accumulation whose accumulator is not its first push (O; P; Z z,
+    // L x; L y; O; P) finds it pushed below x.
+    const bool accumulatorBelow = std::find(tokens.begin(), tokens.end(), "P") != tokens.end() &&
+                                  tokens.front() != "L z";
     const bool accumulates = kind.find("_ACC") != std::string::npos || accumulatorBelow;
     // Each row as it stands and its neighbours: the operation replaced by
     // one of no fused family (&&), a comparison's jump by JumpIfNotZero, an
     // accumulation's outer operation by a division, which can fault.
     const int neighbours = compare || accumulates ? 3 : 2;
-    for (int variant = 0; variant < 2 * (pushesArray || storesThrough ? 2 : 1) * neighbours; ++variant) {
+    for (int variant = 0; variant < 2 * (pushesArray || storesThrough || field ? 2 : 1) * neighbours; ++variant) {
       const int constant = variant / neighbours, neighbour = variant % neighbours;
       Case c{kind + "_" + std::to_string(constant) + "_" + std::to_string(neighbour), form.kind, 0,
              neighbour != 0};
@@ -314,6 +162,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         Var(a, OpPushVar, slots[v]);
         a.Ref(OpStore, globals[v], REF_GLOBAL);
       }
+      if (field && constant >= 2) StoreElement(a, kW, 1, kY);
       Barrier(a);
       // The operands the pattern finds on the stack.
       int before = 0;
@@ -322,6 +171,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         ++before;
       }
       if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
+      if (field) before = 1;
       if (accumulatorBelow) {
         Var(a, OpPushVar, kZ);
         Barrier(a);
@@ -343,12 +193,16 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
       for (const std::string& t : tokens) {
         const char v = t.size() > 2 ? t[2] : ' ';
         const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
-        if (t[0] == 'A') {
+        if (t == "AddIndex" || t == "LoadThrough") {
+          a.Op(t == "AddIndex" ? OpAddIndex : OpLoadThrough);
+        } else if (t[0] == 'A') {
           Var(a, OpPushArray, kW);
         } else if (t[0] == 'L') {
           Var(a, OpPushVar, slots[index]);
         } else if (t == "K k") {
           if (constant % 2 == 0) a.Int(3); else a.Float(0.5f);
+        } else if (t == "I k") {
+          a.Int(constant % 2 == 0 ? 1 : 2);  // y's slot, or one past w
         } else if (t == "O" || t == "C") {
           a.Op(neighbour == 1 ? OpLogicalAnd : op);
         } else if (t == "P") {
@@ -426,11 +280,10 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
   ScriptAssembler a(block_, 16384);
   std::vector<std::string> names;
   // Where each accumulation starts, and whether it must fuse: the table has
-  // the form for O, P an add, subtract or multiply (which cannot fault) of
-  // O's class (integer or float), y a constant (no script or benchmark
-  // accumulates x O y of two locals). The neighbours that must not fuse are
-  // tried too: a division or a remainder (which fault), the bitwise and
-  // logical operations.
+  // the form for O with y a constant (ACCK) or a local (ACCL), P an add,
+  // subtract or multiply (which cannot fault) of O's class (integer or
+  // float). The neighbours that must not fuse are tried too: a division or
+  // a remainder (which fault), the bitwise and logical operations.
   std::vector<std::pair<uint32_t, bool>> starts;
   const int32_t outer[] = {OpAddInt,   OpSubInt,   OpMulInt,   OpAddFloat, OpSubFloat, OpMulFloat,
                            OpDivInt,   OpModInt,   OpDivFloat, OpBitOr,    OpBitAnd,   OpBitXor,
@@ -450,7 +303,8 @@ TEST_F(FusionTest, AccumulationsMatchThePlainInstructions) {
                         std::to_string(local));
         a.Function(names.back().c_str(), kArgs, 0);
         starts.emplace_back(a.Here(),
-                            accumulates(p) && isFloat(op) == isFloat(p) && !local && HasForm(op, "_ACCK"));
+                            accumulates(p) && isFloat(op) == isFloat(p) &&
+                                HasForm(op, local ? "_ACCL" : "_ACCK"));
         Var(a, OpPushVar, kZ);
         Var(a, OpPushVar, kX);
         if (local)
@@ -616,430 +470,6 @@ TEST_F(FusionTest, TestsOfComputedValuesMatchThePlainInstructions) {
   }
   Load(a);
   for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), IntValue(0));
-}
-
-TEST_F(FusionTest, ElementAndFieldAccessMatchThePlainInstructions) {
-  ScriptAssembler a(block_, 8192);
-  // w = new [4], every element set to y through the fused store forms.
-  auto newArray = [&] {
-    a.Int(4);
-    a.Op(OpNewArrayTop);
-    Var(a, OpStore, kW);
-  };
-  auto finish = [&] {
-    Var(a, OpStore, kZ);
-    FreeWReturnZ(a);
-  };
-  std::vector<std::string> names;
-  for (int32_t k : {0, 3, 4, -1}) {
-    // w[k] = y; return w[k] with w a local (IndexAddrK, IndexLoadK).
-    names.push_back("LocalK_" + std::to_string(k));
-    a.Function(names.back().c_str(), kArgs, 0);
-    newArray();
-    StoreElement(a, kW, k, kY);
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(k);
-    a.Op(OpAddIndex);
-    a.Op(OpLoadThrough);
-    finish();
-    // The same with the array on the stack (TopIndexLoadK).
-    names.push_back("TopK_" + std::to_string(k));
-    a.Function(names.back().c_str(), kArgs, 0);
-    newArray();
-    Var(a, OpPushVar, kW);
-    a.Int(k);
-    a.Op(OpAddIndex);
-    Var(a, OpPushVar, kY);
-    a.Op(OpStoreThrough);
-    Var(a, OpPushVar, kW);
-    a.Int(k);
-    a.Op(OpAddIndex);
-    a.Op(OpLoadThrough);
-    finish();
-  }
-  // w[x] = y; return w[x] with the array on the stack (TopIndexLoad), and
-  // w[x + 1] at an index computed on the stack (AddIndexLoad).
-  a.Function("TopL", kArgs, 0);
-  newArray();
-  Var(a, OpPushVar, kW);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
-  Var(a, OpPushVar, kY);
-  a.Op(OpStoreThrough);
-  Var(a, OpPushVar, kW);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  finish();
-  a.Function("Computed", kArgs, 0);
-  newArray();
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Int(1);
-  a.Op(OpAddInt);
-  a.Op(OpAddIndex);
-  Var(a, OpPushVar, kY);
-  a.Op(OpStoreThrough);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Int(1);
-  a.Op(OpAddInt);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  finish();
-  // An array read, deleted and read again: the second read faults even
-  // though the array was the one met last.
-  a.Function("DeadAfterUse", kArgs, 0);
-  newArray();
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  a.Int(1);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  a.Op(OpPop);
-  Var(a, OpPushVar, kW);
-  a.Op(OpFreeArray);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  Return(a);
-  // x[0] and x[y] where x is anything: the forms hand whatever is no
-  // array of this machine back to the plain instructions.
-  a.Function("AnyK", kArgs, 0);
-  Var(a, OpPushVar, kX);
-  a.Int(0);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  Return(a);
-  a.Function("AnyL", kArgs, 0);
-  Var(a, OpPushVar, kX);
-  Var(a, OpPushVar, kY);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  Return(a);
-  a.Function("AnyComputed", kArgs, 0);
-  Var(a, OpPushVar, kX);
-  Barrier(a);
-  Var(a, OpPushVar, kY);
-  Barrier(a);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  Return(a);
-  // Indexing from an element's address (a structure inside an array,
-  // passed to a function) counts from that element: z = &w[1] with
-  // w[1] = y and w[3] = x, then z[x] = 7, and z[2] read
-  // through IndexLoadK or TopIndexLoadK, or z[x] or z[x + 1] read through
-  // TopIndexLoad or AddIndexLoad, each adding w[2].
-  auto fromElement = [&](const char* name, const std::function<void()>& read) {
-    a.Function(name, kArgs, 0);
-    newArray();
-    StoreElement(a, kW, 1, kY);
-    StoreElement(a, kW, 3, kX);
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(1);
-    a.Op(OpAddIndex);
-    Var(a, OpStore, kZ);
-    Var(a, OpPushVar, kZ);
-    Var(a, OpPushVar, kX);
-    a.Op(OpAddIndex);
-    a.Int(7);
-    a.Op(OpStoreThrough);
-    read();
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(2);
-    a.Op(OpAddIndex);
-    a.Op(OpLoadThrough);
-    a.Op(OpAddInt);
-    finish();
-  };
-  fromElement("ElementLocalK", [&] {
-    a.Ref(OpPushArray, kZ, REF_FRAME);
-    a.Int(2);
-    a.Op(OpAddIndex);
-    a.Op(OpLoadThrough);
-  });
-  fromElement("ElementTopK", [&] {
-    Var(a, OpPushVar, kZ);
-    a.Int(2);
-    a.Op(OpAddIndex);
-    a.Op(OpLoadThrough);
-  });
-  fromElement("ElementTopL", [&] {
-    Var(a, OpPushVar, kZ);
-    Var(a, OpPushVar, kX);
-    a.Op(OpAddIndex);
-    a.Op(OpLoadThrough);
-  });
-  fromElement("ElementComputed", [&] {
-    Var(a, OpPushVar, kZ);
-    Var(a, OpPushVar, kX);
-    a.Int(1);
-    a.Op(OpAddInt);
-    a.Op(OpAddIndex);
-    a.Op(OpLoadThrough);
-  });
-  Load(a);
-
-  for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexLoad, EK_TopIndexLoadK, EK_AddIndexLoad})
-    EXPECT_TRUE(Made(kind)) << kind;
-  std::vector<ScriptValue> values = ElementValues();
-  std::vector<ScriptValue> indices = ElementIndices();
-  for (const std::string& name : names) Compare(name, {IntValue(0)}, values, IntValue(0));
-  Compare("TopL", indices, values, IntValue(0));
-  Compare("DeadAfterUse", {IntValue(0), IntValue(1)}, {IntValue(0)}, IntValue(0));
-  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
-  EXPECT_NE(Run(*fused_, "DeadAfterUse", args).error.find("no longer exists"), std::string::npos);
-  Compare("Computed", indices, values, IntValue(0));
-  Compare("AnyK", values, {IntValue(0)}, IntValue(0));
-  Compare("AnyL", values, indices, IntValue(0));
-  Compare("AnyComputed", values, indices, IntValue(0));
-  // (A text's index would be its address, which differs between the two
-  // machines' copies of it.)
-  std::vector<ScriptValue> offsets = Operands();
-  for (int32_t k : {1, 2, 3, -2}) offsets.push_back(IntValue(k));
-  for (const char* name : {"ElementLocalK", "ElementTopK", "ElementTopL", "ElementComputed"})
-    Compare(name, offsets, values, IntValue(0));
-  args[0] = IntValue(1);
-  args[1] = IntValue(5);
-  EXPECT_EQ(Run(*fused_, "ElementTopK", args).word, 8u);  // z[2] = w[3] = x = 1, w[2] = 7
-}
-
-TEST_F(FusionTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
-  ScriptAssembler a(block_, 8192);
-  // &w[k]
-  auto wElement = [&](int32_t k) {
-    a.Ref(OpPushArray, kW, REF_FRAME);
-    a.Int(k);
-    a.Op(OpAddIndex);
-  };
-  // w.k[i]: element i of the array in field k of the record w (FieldIndexAddr,
-  // FieldIndexLoad).
-  auto fieldElement = [&](int32_t k, int32_t i) {
-    wElement(k);
-    a.Op(OpLoadThrough);
-    Var(a, OpPushVar, i);
-    a.Op(OpAddIndex);
-  };
-  // w = new [2]; w[1] = new [4] (or, with any, w[1] = x).
-  auto newRecord = [&](bool any) {
-    a.Int(2);
-    a.Op(OpNewArrayTop);
-    Var(a, OpStore, kW);
-    wElement(1);
-    if (any) {
-      Var(a, OpPushVar, kX);
-    } else {
-      a.Int(4);
-      a.Op(OpNewArrayTop);
-    }
-    a.Op(OpStoreThrough);
-  };
-  // delete w[1]; (the array it holds)
-  auto deleteField = [&] {
-    wElement(1);
-    a.Op(OpLoadThrough);
-    a.Op(OpFreeArray);
-  };
-  auto finish = [&] { FreeWReturnZ(a); };
-  // *address = y, z = *address, z = (*address == "held") for the address on
-  // top of the stack.
-  auto storeY = [&] {
-    Var(a, OpPushVar, kY);
-    a.Op(OpStoreThrough);
-  };
-  auto loadZ = [&] {
-    a.Op(OpLoadThrough);
-    Var(a, OpStore, kZ);
-  };
-  auto comparedToHeld = [&] {
-    a.Op(OpLoadThrough);
-    a.Text("held");
-    a.Op(OpEqString);
-    Var(a, OpStore, kZ);
-    deleteField();
-    finish();
-  };
-  std::vector<std::string> names;
-  for (int32_t k : {1, 0, 2, -1}) {
-    // w.k[x] = y; z = w.k[x]
-    names.push_back("Field_" + std::to_string(k));
-    a.Function(names.back().c_str(), kArgs, 0);
-    newRecord(false);
-    fieldElement(k, kX);
-    storeY();
-    fieldElement(k, kX);
-    loadZ();
-    deleteField();
-    finish();
-  }
-  // z = w.1[y] where w[1] holds x, whatever x is.
-  a.Function("AnyField", kArgs, 0);
-  newRecord(true);
-  fieldElement(1, kY);
-  loadZ();
-  finish();
-  // The array in the field deleted before it is read.
-  a.Function("DeadField", kArgs, 0);
-  newRecord(false);
-  deleteField();
-  fieldElement(1, kX);
-  loadZ();
-  finish();
-  // w.1[0] = y; z = (w.1[x] == "held"): the element's text compared (the
-  // result keeps what the plain load leaves in its slot).
-  a.Function("FieldCompared", kArgs, 0);
-  newRecord(false);
-  wElement(1);
-  a.Op(OpLoadThrough);
-  a.Int(0);
-  a.Op(OpAddIndex);
-  storeY();
-  fieldElement(1, kX);
-  comparedToHeld();
-  // w[0] = y; z = (w[x] == "held"), through IndexLoad.
-  a.Function("ElementCompared", kArgs, 0);
-  newRecord(false);
-  wElement(0);
-  storeY();
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
-  comparedToHeld();
-  Load(a);
-
-  for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_IndexLoad}) EXPECT_TRUE(Made(kind)) << kind;
-  std::vector<ScriptValue> values = ElementValues();
-  std::vector<ScriptValue> indices = ElementIndices();
-  for (const std::string& name : names) Compare(name, indices, values, IntValue(0));
-  Compare("AnyField", values, indices, IntValue(0));
-  Compare("DeadField", indices, {IntValue(0)}, IntValue(0));
-  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
-  EXPECT_NE(Run(*fused_, "DeadField", args).error.find("no longer exists"), std::string::npos);
-  // (No text index here: the fault names its address, which differs where
-  // the lent text made one copy less.)
-  indices.pop_back();
-  Compare("FieldCompared", indices, values, IntValue(0));
-  Compare("ElementCompared", indices, values, IntValue(0));
-}
-
-TEST_F(FusionTest, ElementsAtASumMatchThePlainInstructions) {
-  ScriptAssembler a(block_, 4096);
-  // w[x + y] = 7; z = w[x + y], the sum of a value on the stack and a local
-  // (SumIndexAddr, SumIndexLoad) or of two values on the stack
-  // (AddSumIndexLoad); w a new array of 4, or x itself.
-  auto sum = [&](bool local) {
-    Var(a, OpPushVar, kX);
-    Barrier(a);
-    Var(a, OpPushVar, kY);
-    if (!local) Barrier(a);
-    a.Op(OpAddInt);
-    a.Op(OpAddIndex);
-  };
-  for (bool local : {true, false}) {
-    for (bool array : {true, false}) {
-      const std::string name = std::string(local ? "Local" : "Stack") + (array ? "Array" : "Any");
-      a.Function(name.c_str(), kArgs, 0);
-      if (array) {
-        a.Int(4);
-        a.Op(OpNewArrayTop);
-      } else {
-        Var(a, OpPushVar, kX);
-      }
-      Var(a, OpStore, kW);
-      a.Ref(OpPushArray, kW, REF_FRAME);
-      sum(local);
-      a.Int(7);
-      a.Op(OpStoreThrough);
-      a.Ref(OpPushArray, kW, REF_FRAME);
-      sum(local);
-      a.Op(OpLoadThrough);
-      Var(a, OpStore, kZ);
-      if (array) {
-        Var(a, OpPushVar, kW);
-        a.Op(OpFreeArray);
-      }
-      Var(a, OpPushVar, kZ);
-      Return(a);
-    }
-  }
-  Load(a);
-
-  for (ScriptExecKind kind : {EK_SumIndexAddr, EK_SumIndexLoad, EK_AddSumIndexLoad})
-    EXPECT_TRUE(Made(kind)) << kind;
-  std::vector<ScriptValue> indices = Operands();
-  indices.push_back(IntValue(3));
-  indices.push_back(IntValue(1));
-  indices.push_back(TextValue("1"));
-  for (const char* name : {"LocalArray", "StackArray", "LocalAny", "StackAny"})
-    Compare(name, indices, indices, IntValue(0));
-}
-
-TEST_F(FusionTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
-  ScriptAssembler a(block_, 4096);
-  // a = new [4]; a[x] = y; z = a[x]; delete a; return z
-  a.Function("Index", kArgs, 0);
-  a.Int(4);
-  a.Op(OpNewArrayTop);
-  Var(a, OpStore, kW);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
-  Var(a, OpPushVar, kY);
-  a.Op(OpStoreThrough);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  Var(a, OpStore, kZ);
-  Var(a, OpPushVar, kW);
-  a.Op(OpFreeArray);
-  Var(a, OpPushVar, kZ);
-  Return(a);
-  // An element of a deleted array.
-  a.Function("Dead", kArgs, 0);
-  a.Int(4);
-  a.Op(OpNewArrayTop);
-  Var(a, OpStore, kW);
-  Var(a, OpPushVar, kW);
-  a.Op(OpFreeArray);
-  a.Ref(OpPushArray, kW, REF_FRAME);
-  Var(a, OpPushVar, kX);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
-  Return(a);
-  // x = x + "ab" (twice), return x
-  a.Function("Append", kArgs, 0);
-  for (int k = 0; k < 2; ++k) {
-    Var(a, OpPushVar, kX);
-    a.Text("ab");
-    a.Op(OpConcat);
-    Var(a, OpStore, kX);
-  }
-  Var(a, OpPushVar, kX);
-  Return(a);
-  Load(a);
-
-  for (ScriptExecKind kind : {EK_IndexAddr, EK_IndexLoad, EK_AppendText})
-    EXPECT_TRUE(Made(kind)) << kind;
-  std::vector<ScriptValue> values = Operands();
-  values.push_back(TextValue("held"));
-  Compare("Index", Operands(), values, IntValue(0));
-  Compare("Dead", {IntValue(0), IntValue(2)}, {IntValue(0)}, IntValue(0));
-  const std::string nearLimit(2045, 'n');
-  Compare("Append",
-          {TextValue(""), TextValue("12"), TextValue(nearLimit.c_str()), IntValue(7), ScriptValue(), Handle(2)},
-          {IntValue(0)}, IntValue(0));
-
-  // A cut text is logged naming the Concat instruction, fused or not.
-  std::string logged[2];
-  for (int k = 0; k < 2; ++k) {
-    quiet_.Clear();
-    ScriptValue args[kArgs] = {TextValue(nearLimit.c_str()), IntValue(0), IntValue(0), IntValue(0)};
-    Run(k == 0 ? *fused_ : *plain_, "Append", args);
-    logged[k] = quiet_.text;
-  }
-  EXPECT_NE(logged[0].find("was cut to 2047"), std::string::npos) << logged[0];
-  EXPECT_EQ(logged[0], logged[1]);
 }
 
 TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {

@@ -199,12 +199,26 @@ protected:
         Push(a, y);
         Local(a, OpStore, kY);
       }
+      // A field compared (A a; I k; ...): z = new [2], z[1] = y; x comes
+      // from the stack.
+      const bool field = tokens.front() == "A a";
+      if (field) {
+        a.Int(2);
+        a.Op(OpNewArrayTop);
+        Local(a, OpStore, kZ);
+        Local(a, OpPushArray, kZ);
+        a.Int(1);
+        a.Op(OpAddIndex);
+        Local(a, OpPushVar, kY);
+        a.Op(OpStoreThrough);
+      }
       const uint32_t top = a.Here();
       int onStack = 2;
       for (const std::string& t : tokens) {
         if (t == "C" || t == "O") break;
         --onStack;
       }
+      if (field) onStack = 1;
       if (!compare || onStack == 0) {
         a.Op(OpCallNative, static_cast<uint32_t>(n.tick), 0);
         a.Op(OpPop);
@@ -227,6 +241,12 @@ protected:
           Local(a, OpPushVar, kY);
         } else if (t == "K k" || t == "C k") {
           Push(a, y);
+        } else if (t == "A a") {
+          Local(a, OpPushArray, kZ);
+        } else if (t == "I k") {
+          a.Int(1);
+        } else if (t == "AddIndex" || t == "LoadThrough") {
+          a.Op(t == "AddIndex" ? OpAddIndex : OpLoadThrough);
         } else if (t == "C" || t == "O") {
           a.Op(op);
         } else if (t == "Z z") {

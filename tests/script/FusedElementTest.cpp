@@ -1,0 +1,552 @@
+// The fused forms that reach array elements and record fields change how
+// fast a program runs, never what it does: each runs next to the same code
+// with fusion off, over arrays that live, died or never were, indices in
+// and out of range and of every kind, and values of every kind.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/script/FusionFixture.h"
+
+namespace {
+
+using namespace fusion_test;
+using FusedElementTest = FusionTest;
+
+}  // namespace
+
+TEST_F(FusedElementTest, ElementAndFieldAccessMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  // w = new [4], every element set to y through the fused store forms.
+  auto newArray = [&] {
+    a.Int(4);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+  };
+  auto finish = [&] {
+    Var(a, OpStore, kZ);
+    FreeWReturnZ(a);
+  };
+  std::vector<std::string> names;
+  for (int32_t k : {0, 3, 4, -1}) {
+    // w[k] = y; return w[k] with w a local (IndexAddrK, IndexLoadK).
+    names.push_back("LocalK_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newArray();
+    StoreElement(a, kW, k, kY);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    finish();
+    // The same with the array on the stack (TopIndexAddrK, TopIndexLoadK).
+    names.push_back("TopK_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newArray();
+    Var(a, OpPushVar, kW);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+    Var(a, OpPushVar, kW);
+    a.Int(k);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    finish();
+  }
+  // w[x] = y; return w[x] with the array on the stack (TopIndexAddr,
+  // TopIndexLoad), and w[x + 1] at an index computed on the stack
+  // (AddIndexLoad).
+  a.Function("TopL", kArgs, 0);
+  newArray();
+  Var(a, OpPushVar, kW);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  Var(a, OpPushVar, kW);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  finish();
+  a.Function("Computed", kArgs, 0);
+  newArray();
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Int(1);
+  a.Op(OpAddInt);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Int(1);
+  a.Op(OpAddInt);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  finish();
+  // An array read, deleted and read again: the second read faults even
+  // though the array was the one met last.
+  a.Function("DeadAfterUse", kArgs, 0);
+  newArray();
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  a.Int(1);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Op(OpPop);
+  Var(a, OpPushVar, kW);
+  a.Op(OpFreeArray);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  // x[0] and x[y] where x is anything: the forms hand whatever is no
+  // array of this machine back to the plain instructions.
+  a.Function("AnyK", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  a.Function("AnyL", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Var(a, OpPushVar, kY);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  a.Function("AnyComputed", kArgs, 0);
+  Var(a, OpPushVar, kX);
+  Barrier(a);
+  Var(a, OpPushVar, kY);
+  Barrier(a);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Return(a);
+  // Indexing from an element's address (a structure inside an array,
+  // passed to a function) counts from that element: z = &w[1] with
+  // w[1] = y and w[3] = x, then z[x] = 7, and z[2] read
+  // through IndexLoadK or TopIndexLoadK, or z[x] or z[x + 1] read through
+  // TopIndexLoad or AddIndexLoad, each adding w[2].
+  auto fromElement = [&](const char* name, const std::function<void()>& read) {
+    a.Function(name, kArgs, 0);
+    newArray();
+    StoreElement(a, kW, 1, kY);
+    StoreElement(a, kW, 3, kX);
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    Var(a, OpStore, kZ);
+    Var(a, OpPushVar, kZ);
+    Var(a, OpPushVar, kX);
+    a.Op(OpAddIndex);
+    a.Int(7);
+    a.Op(OpStoreThrough);
+    read();
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(2);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Op(OpAddInt);
+    finish();
+  };
+  fromElement("ElementLocalK", [&] {
+    a.Ref(OpPushArray, kZ, REF_FRAME);
+    a.Int(2);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  fromElement("ElementTopK", [&] {
+    Var(a, OpPushVar, kZ);
+    a.Int(2);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  fromElement("ElementTopL", [&] {
+    Var(a, OpPushVar, kZ);
+    Var(a, OpPushVar, kX);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  fromElement("ElementComputed", [&] {
+    Var(a, OpPushVar, kZ);
+    Var(a, OpPushVar, kX);
+    a.Int(1);
+    a.Op(OpAddInt);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  });
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
+                              EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad})
+    EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> values = ElementValues();
+  std::vector<ScriptValue> indices = ElementIndices();
+  for (const std::string& name : names) Compare(name, {IntValue(0)}, values, IntValue(0));
+  Compare("TopL", indices, values, IntValue(0));
+  Compare("DeadAfterUse", {IntValue(0), IntValue(1)}, {IntValue(0)}, IntValue(0));
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
+  EXPECT_NE(Run(*fused_, "DeadAfterUse", args).error.find("no longer exists"), std::string::npos);
+  Compare("Computed", indices, values, IntValue(0));
+  Compare("AnyK", values, {IntValue(0)}, IntValue(0));
+  Compare("AnyL", values, indices, IntValue(0));
+  Compare("AnyComputed", values, indices, IntValue(0));
+  // (A text's index would be its address, which differs between the two
+  // machines' copies of it.)
+  std::vector<ScriptValue> offsets = Operands();
+  for (int32_t k : {1, 2, 3, -2}) offsets.push_back(IntValue(k));
+  for (const char* name : {"ElementLocalK", "ElementTopK", "ElementTopL", "ElementComputed"})
+    Compare(name, offsets, values, IntValue(0));
+  args[0] = IntValue(1);
+  args[1] = IntValue(5);
+  EXPECT_EQ(Run(*fused_, "ElementTopK", args).word, 8u);  // z[2] = w[3] = x = 1, w[2] = 7
+}
+
+TEST_F(FusedElementTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  // &w[k]
+  auto wElement = [&](int32_t k) {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+  };
+  // w.k[i]: element i of the array in field k of the record w (FieldIndexAddr,
+  // FieldIndexLoad).
+  auto fieldElement = [&](int32_t k, int32_t i) {
+    wElement(k);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, i);
+    a.Op(OpAddIndex);
+  };
+  // w = new [2]; w[1] = new [4] (or, with any, w[1] = x).
+  auto newRecord = [&](bool any) {
+    a.Int(2);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+    wElement(1);
+    if (any) {
+      Var(a, OpPushVar, kX);
+    } else {
+      a.Int(4);
+      a.Op(OpNewArrayTop);
+    }
+    a.Op(OpStoreThrough);
+  };
+  // delete w[1]; (the array it holds)
+  auto deleteField = [&] {
+    wElement(1);
+    a.Op(OpLoadThrough);
+    a.Op(OpFreeArray);
+  };
+  auto finish = [&] { FreeWReturnZ(a); };
+  // *address = y, z = *address, z = (*address == "held") for the address on
+  // top of the stack.
+  auto storeY = [&] {
+    Var(a, OpPushVar, kY);
+    a.Op(OpStoreThrough);
+  };
+  auto loadZ = [&] {
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+  };
+  auto comparedToHeld = [&] {
+    a.Op(OpLoadThrough);
+    a.Text("held");
+    a.Op(OpEqString);
+    Var(a, OpStore, kZ);
+    deleteField();
+    finish();
+  };
+  std::vector<std::string> names;
+  for (int32_t k : {1, 0, 2, -1}) {
+    // w.k[x] = y; z = w.k[x] (FieldIndexStore, FieldIndexLoadZ)
+    names.push_back("Field_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newRecord(false);
+    fieldElement(k, kX);
+    storeY();
+    fieldElement(k, kX);
+    loadZ();
+    deleteField();
+    finish();
+    // w.k[x] = 9; w.k[0] = y; z = w.k[x] (FieldIndexAddr)
+    names.push_back("FieldConst_" + std::to_string(k));
+    a.Function(names.back().c_str(), kArgs, 0);
+    newRecord(false);
+    fieldElement(k, kX);
+    a.Int(9);
+    a.Op(OpStoreThrough);
+    wElement(k);
+    a.Op(OpLoadThrough);
+    a.Int(0);
+    a.Op(OpAddIndex);
+    storeY();
+    fieldElement(k, kX);
+    loadZ();
+    deleteField();
+    finish();
+  }
+  // w[0] = w.1[x], w.1[0] being y; z = w[0] (FieldIndexLoadS)
+  a.Function("FieldCopy", kArgs, 0);
+  newRecord(false);
+  wElement(1);
+  a.Op(OpLoadThrough);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  storeY();
+  wElement(0);
+  fieldElement(1, kX);
+  a.Op(OpLoadThrough);
+  a.Op(OpStoreThrough);
+  wElement(0);
+  loadZ();
+  deleteField();
+  finish();
+  // The array in the field deleted before it is written.
+  a.Function("DeadFieldStore", kArgs, 0);
+  newRecord(false);
+  deleteField();
+  fieldElement(1, kX);
+  storeY();
+  a.Int(0);
+  Var(a, OpStore, kZ);
+  finish();
+  // z = w.1[y] where w[1] holds x, whatever x is.
+  a.Function("AnyField", kArgs, 0);
+  newRecord(true);
+  fieldElement(1, kY);
+  loadZ();
+  finish();
+  // The array in the field deleted before it is read.
+  a.Function("DeadField", kArgs, 0);
+  newRecord(false);
+  deleteField();
+  fieldElement(1, kX);
+  loadZ();
+  finish();
+  // w.1[0] = y; z = (w.1[x] == "held"): the element's text compared (the
+  // result keeps what the plain load leaves in its slot).
+  a.Function("FieldCompared", kArgs, 0);
+  newRecord(false);
+  wElement(1);
+  a.Op(OpLoadThrough);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  storeY();
+  fieldElement(1, kX);
+  comparedToHeld();
+  // w[0] = y; z = (w[x] == "held"), through IndexLoad.
+  a.Function("ElementCompared", kArgs, 0);
+  newRecord(false);
+  wElement(0);
+  storeY();
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  comparedToHeld();
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_FieldIndexStore, EK_FieldIndexLoadZ,
+                              EK_FieldIndexLoadS, EK_IndexLoad})
+    EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> values = ElementValues();
+  std::vector<ScriptValue> indices = ElementIndices();
+  for (const std::string& name : names) Compare(name, indices, values, IntValue(0));
+  Compare("AnyField", values, indices, IntValue(0));
+  Compare("DeadField", indices, {IntValue(0)}, IntValue(0));
+  Compare("DeadFieldStore", indices, values, IntValue(0));
+  Compare("FieldCopy", indices, values, IntValue(0));
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
+  EXPECT_NE(Run(*fused_, "DeadField", args).error.find("no longer exists"), std::string::npos);
+  EXPECT_NE(Run(*fused_, "DeadFieldStore", args).error.find("no longer exists"), std::string::npos);
+  // (No text index here: the fault names its address, which differs where
+  // the lent text made one copy less.)
+  indices.pop_back();
+  Compare("FieldCompared", indices, values, IntValue(0));
+  Compare("ElementCompared", indices, values, IntValue(0));
+}
+
+TEST_F(FusedElementTest, ElementsAtASumMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  // w[x + y] = 7; z = w[x + y], the sum of a value on the stack and a local
+  // (SumIndexAddr, SumIndexLoad) or of two values on the stack
+  // (AddSumIndexAddr, AddSumIndexLoad); w a new array of 4, or x itself.
+  auto sum = [&](bool local) {
+    Var(a, OpPushVar, kX);
+    Barrier(a);
+    Var(a, OpPushVar, kY);
+    if (!local) Barrier(a);
+    a.Op(OpAddInt);
+    a.Op(OpAddIndex);
+  };
+  for (bool local : {true, false}) {
+    for (bool array : {true, false}) {
+      const std::string name = std::string(local ? "Local" : "Stack") + (array ? "Array" : "Any");
+      a.Function(name.c_str(), kArgs, 0);
+      if (array) {
+        a.Int(4);
+        a.Op(OpNewArrayTop);
+      } else {
+        Var(a, OpPushVar, kX);
+      }
+      Var(a, OpStore, kW);
+      a.Ref(OpPushArray, kW, REF_FRAME);
+      sum(local);
+      a.Int(7);
+      a.Op(OpStoreThrough);
+      a.Ref(OpPushArray, kW, REF_FRAME);
+      sum(local);
+      a.Op(OpLoadThrough);
+      Var(a, OpStore, kZ);
+      if (array) {
+        Var(a, OpPushVar, kW);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  }
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_SumIndexAddr, EK_SumIndexLoad, EK_AddSumIndexAddr, EK_AddSumIndexLoad})
+    EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> indices = Operands();
+  indices.push_back(IntValue(3));
+  indices.push_back(IntValue(1));
+  indices.push_back(TextValue("1"));
+  for (const char* name : {"LocalArray", "StackArray", "LocalAny", "StackAny"})
+    Compare(name, indices, indices, IntValue(0));
+}
+
+TEST_F(FusedElementTest, ElementsOfARowMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  // w = new [12] (or w = x), w[4] = x; return w[x * 3 + y] (RowIndexLoadK)
+  // or w[x * z + y] (RowIndexLoad).
+  for (bool array : {true, false}) {
+    for (bool local : {false, true}) {
+      const std::string name = std::string(local ? "Width" : "Three") + (array ? "Array" : "Any");
+      a.Function(name.c_str(), kArgs, 0);
+      if (array) {
+        a.Int(12);
+        a.Op(OpNewArrayTop);
+      } else {
+        Var(a, OpPushVar, kX);
+      }
+      Var(a, OpStore, kW);
+      if (array) StoreElement(a, kW, 4, kX);
+      a.Ref(OpPushArray, kW, REF_FRAME);
+      Var(a, OpPushVar, kX);
+      if (local) Var(a, OpPushVar, kZ); else a.Int(3);
+      a.Op(OpMulInt);
+      Var(a, OpPushVar, kY);
+      a.Op(OpAddInt);
+      a.Op(OpAddIndex);
+      a.Op(OpLoadThrough);
+      if (array) {
+        Var(a, OpStore, kZ);
+        FreeWReturnZ(a);
+      } else {
+        Return(a);
+      }
+    }
+  }
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_RowIndexLoadK, EK_RowIndexLoad}) EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> indices = Operands();
+  for (int32_t k : {1, 3, 4, 12}) indices.push_back(IntValue(k));
+  for (const char* name : {"ThreeArray", "ThreeAny"}) Compare(name, indices, indices, IntValue(0));
+  for (const ScriptValue& z : {IntValue(3), IntValue(-2), FloatValue(1.5f), ScriptValue(), TextValue("3"), Handle(3)})
+    for (const char* name : {"WidthArray", "WidthAny"}) Compare(name, indices, indices, z);
+}
+
+TEST_F(FusedElementTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  // w = new [4]; &w[x]; z = w[x], then delete w and return z.
+  auto newW = [&] {
+    a.Int(4);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+  };
+  auto wAtX = [&] {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    Var(a, OpPushVar, kX);
+    a.Op(OpAddIndex);
+  };
+  auto readXFreeReturn = [&] {
+    wAtX();
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+    FreeWReturnZ(a);
+  };
+  // w[x] = y; return w[x] (IndexStore, IndexLoad)
+  a.Function("Index", kArgs, 0);
+  newW();
+  wAtX();
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  readXFreeReturn();
+  // w[x] = 9; w[0] = y; return w[x] (IndexAddr)
+  a.Function("IndexConst", kArgs, 0);
+  newW();
+  wAtX();
+  a.Int(9);
+  a.Op(OpStoreThrough);
+  StoreElement(a, kW, 0, kY);
+  readXFreeReturn();
+  // An element of a deleted array, written and read.
+  a.Function("DeadStore", kArgs, 0);
+  newW();
+  Var(a, OpPushVar, kW);
+  a.Op(OpFreeArray);
+  wAtX();
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  a.Int(0);
+  Return(a);
+  a.Function("Dead", kArgs, 0);
+  newW();
+  Var(a, OpPushVar, kW);
+  a.Op(OpFreeArray);
+  wAtX();
+  a.Op(OpLoadThrough);
+  Return(a);
+  // x = x + "ab" (twice), return x
+  a.Function("Append", kArgs, 0);
+  for (int k = 0; k < 2; ++k) {
+    Var(a, OpPushVar, kX);
+    a.Text("ab");
+    a.Op(OpConcat);
+    Var(a, OpStore, kX);
+  }
+  Var(a, OpPushVar, kX);
+  Return(a);
+  Load(a);
+
+  for (ScriptExecKind kind : {EK_IndexAddr, EK_IndexLoad, EK_IndexStore, EK_AppendText})
+    EXPECT_TRUE(Made(kind)) << kind;
+  std::vector<ScriptValue> values = Operands();
+  values.push_back(TextValue("held"));
+  Compare("Index", Operands(), values, IntValue(0));
+  Compare("IndexConst", Operands(), values, IntValue(0));
+  Compare("DeadStore", {IntValue(0), IntValue(2)}, values, IntValue(0));
+  Compare("Dead", {IntValue(0), IntValue(2)}, {IntValue(0)}, IntValue(0));
+  const std::string nearLimit(2045, 'n');
+  Compare("Append",
+          {TextValue(""), TextValue("12"), TextValue(nearLimit.c_str()), IntValue(7), ScriptValue(), Handle(2)},
+          {IntValue(0)}, IntValue(0));
+
+  // A cut text is logged naming the Concat instruction, fused or not.
+  std::string logged[2];
+  for (int k = 0; k < 2; ++k) {
+    quiet_.Clear();
+    ScriptValue args[kArgs] = {TextValue(nearLimit.c_str()), IntValue(0), IntValue(0), IntValue(0)};
+    Run(k == 0 ? *fused_ : *plain_, "Append", args);
+    logged[k] = quiet_.text;
+  }
+  EXPECT_NE(logged[0].find("was cut to 2047"), std::string::npos) << logged[0];
+  EXPECT_EQ(logged[0], logged[1]);
+}

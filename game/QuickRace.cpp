@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 #include "game/Generators.h"
 #include "game/SimRandom.h"
@@ -91,9 +94,19 @@ void QuickRaceResult(ZDServer& server) {
   // Places left from an earlier result must not stand beside the new ones.
   for (int32_t i = 0; i < runners; ++i) place.SetInt(i, ROW_INDEX, 0);
 
+  // The runners draw their places one after the other, and a place an
+  // earlier runner took is drawn again for a later one: whoever draws first
+  // has the pick. The order is drawn for each race, so that this edge goes
+  // to chance, not to the start number nor to the order in which the
+  // stables entered.
+  std::vector<int32_t> order(static_cast<size_t>(std::max(runners, 0)));
+  std::iota(order.begin(), order.end(), 0);
+  for (int32_t k = runners - 1; k > 0; --k)
+    std::swap(order[static_cast<size_t>(k)], order[static_cast<size_t>(sim::RandomInt(0, k))]);
+
   bool taken[kQuickPlaces + 1] = {};
   int32_t placed = 0;
-  for (int32_t i = 0; i < runners; ++i) {
+  for (const int32_t i : order) {
     const int32_t horse = horses.GetInt(i, ROW_INDEX);
     const int32_t jockey = jockeys.GetInt(i, ROW_INDEX);
     const float h = PlaceChance(s, HorseLevel(s, horse) - raceLevel);

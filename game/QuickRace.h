@@ -5,7 +5,8 @@
 // A quick result does not run the race simulation: each runner's place is
 // drawn from its class against the race's level (through the table of
 // chances "ChancesDePlace"), its preferences, the ground and its jockey;
-// only the first seven places are drawn.
+// only the first seven places are drawn, the runners one after the other in
+// an order drawn for the race.
 #include <cstdint>
 
 class ZDServer;

@@ -246,6 +246,80 @@ TEST_F(RulesTest7, EntriesFollowTheRaceConditionsAndThePlayerChoosesHorseAndJock
   EntriesFollowTheRaceConditions();
 }
 
+// The text after a key's label on the first meeting screen after from: the
+// "[H] Horse: " or "[J] Jockey: " it offers; "" when there is none.
+std::string MeetingKey(const std::string& log, size_t from, const std::string& key) {
+  const size_t screen = log.find("== [meeting]", from);
+  if (screen == std::string::npos) return "";
+  const size_t end = log.find("\n== [", screen + 1);
+  const size_t at = log.find("\n  " + key, screen);
+  if (at == std::string::npos || at > end) return "";
+  const size_t start = at + 3 + key.size();
+  return log.substr(start, log.find('\n', start) - start);
+}
+
+// Two horses that can run in race 1. The player chooses the second and the
+// next jockey at the meeting, leaves for the menu and continues the save
+// again: the meeting offers the first horse and the first jockey, as when
+// the save was first continued. He chooses them again and starts a new
+// game: its first meeting offers the first free jockey of the new world (a real
+// jockey, not locked, not riding in race 1), not the jockey of the other
+// game's key.
+TEST_F(RulesTest, AGameStartedOrContinuedForgetsTheHorseAndJockeyChosenInAnother) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  Database& db = Saved();
+  const Race one = MeetingRace(db, 1);
+  const auto fit = [&](int32_t x) {
+    const int32_t age = Int(db, "Chevaux.Age", ROW_KEY, x);
+    return Int(db, "Chevaux.fkIDRace", ROW_KEY, x) == one.breed && age >= one.ageMin && age <= one.ageMax;
+  };
+  const std::vector<int32_t> h = PickHorses(db, {fit, fit});
+  ASSERT_EQ(h.size(), 2u);
+  for (int32_t horse : h) Give(horse);
+
+  const ProgramRun r = Continue("meeting_choices.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string continued = "Zandrel: game continued from ";
+  const size_t first = r.output.find(continued);
+  ASSERT_NE(first, std::string::npos) << r.output;
+  const size_t second = r.output.find(continued, first + 1);
+  ASSERT_NE(second, std::string::npos) << r.output;
+  const size_t made = r.output.find("Zandrel: new game, stable ", second);
+  ASSERT_NE(made, std::string::npos) << r.output;
+
+  const std::string jockey = MeetingKey(r.output, first, "[J] Jockey: ");
+  ASSERT_FALSE(jockey.empty()) << r.output;
+  EXPECT_EQ(MeetingKey(r.output, first, "[H] Horse: "), NameOf(h[0])) << r.output;
+  // The choices made, each time.
+  EXPECT_EQ(Times(r.output, "Zandrel: the horse to enter is " + NameOf(h[1]) + "\n"), 2u) << r.output;
+  const size_t chosen = r.output.find("Zandrel: the horse to enter is ", first);
+  ASSERT_NE(chosen, std::string::npos) << r.output;
+  const std::string next = MeetingKey(r.output, r.output.find("== [meeting]", chosen + 1) + 1, "[J] Jockey: ");
+  ASSERT_FALSE(next.empty()) << r.output;
+  ASSERT_NE(next, jockey) << r.output;
+  // Continued again: the save's meeting as it was first offered.
+  EXPECT_EQ(MeetingKey(r.output, second, "[H] Horse: "), NameOf(h[0])) << r.output;
+  EXPECT_EQ(MeetingKey(r.output, second, "[J] Jockey: "), jockey) << r.output;
+
+  // The new game, saved at its first meeting: the first free jockey of
+  // race 1.
+  Database& game = Saved();
+  ASSERT_EQ(game.GetIntData("GameInfo.CurrentWeek", ROW_INDEX, 0), 0);
+  const int32_t race = Int(game, "CurrentRace_Desc.fkIDCourse", ROW_KEY, 1);
+  ASSERT_NE(race, 0);
+  std::set<int32_t> riding;
+  for (int32_t i = 0; i < Rows(game, "CurrentRace_Inscriptions"); ++i)
+    if (Int(game, "CurrentRace_Inscriptions.fkIDCourse", ROW_INDEX, i) == race)
+      riding.insert(Int(game, "CurrentRace_Inscriptions.fkIDJockey", ROW_INDEX, i));
+  std::string firstFree;
+  for (int32_t i = 0; i < Rows(game, "Jockeys") && firstFree.empty(); ++i)
+    if (Int(game, "Jockeys.bBidon", ROW_INDEX, i) == 0 && Int(game, "Jockeys.bLocked", ROW_INDEX, i) == 0 &&
+        riding.count(Int(game, "Jockeys.Jockeys_ID", ROW_INDEX, i)) == 0)
+      firstFree = game.GetStringData("Jockeys.Nom", ROW_INDEX, i);
+  ASSERT_FALSE(firstFree.empty());
+  EXPECT_EQ(MeetingKey(r.output, made, "[J] Jockey: "), firstFree) << r.output;
+}
+
 // ------------------------------------------------------------ market
 
 // Five adverts: a horse entered in this week's meeting, a horse offered

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/NewGameCalendar.h"
@@ -175,6 +176,35 @@ TEST_F(NewGameCalendarTest, RacesTakeTheirTemplate) {
     EXPECT_EQ(Int("Planning_Annee", r.key, "eEvenementType"), 2);
   }
   EXPECT_EQ(seen, 14);
+}
+
+// Every race of the new game's year runs on a track of its own surface,
+// gallop and trot, and every track is listed with the surface of the course
+// it is drawn with (the sample course files: grass, sand, cinder).
+TEST_F(NewGameCalendarTest, EveryRaceRunsOnATrackOfItsSurface) {
+  const std::map<std::string, int32_t> courseSurface = {
+      {"piste_gazon.msh", 1}, {"piste_sable.msh", 2}, {"piste_cendree.msh", 3}};
+  Table& tracks = table("Pistes");
+  ASSERT_GT(tracks.GetNumRows(), 0);
+  for (int32_t r = 0; r < tracks.GetNumRows(); ++r) {
+    const int32_t key = tracks.RowToKey(r);
+    const auto course = courseSurface.find(Text("Pistes", key, "MshName"));
+    ASSERT_NE(course, courseSurface.end()) << "track " << key << ": " << Text("Pistes", key, "MshName");
+    EXPECT_EQ(Int("Pistes", key, "eSurface"), course->second) << "track " << key;
+  }
+  Country(100, 100, 0);
+  BuildYearCalendar(server(), 1);
+  std::set<std::pair<int32_t, int32_t>> seen;  // (breed, surface)
+  for (const Race& r : Races()) {
+    const int32_t track = Int("Planning_Annee", r.key, "fkIDPiste");
+    const int32_t surface = Int("Planning_Annee", r.key, "eSurface");
+    ASSERT_TRUE(tracks.IsKey(track)) << "race " << r.key << " week " << r.week;
+    EXPECT_EQ(Int("Pistes", track, "eSurface"), surface)
+        << "race " << r.key << " week " << r.week << " category " << r.category << " on track " << track;
+    seen.insert({Int("Categorie", r.category, "Race"), surface});
+  }
+  // Gallop races on grass, sand and cinder; trot races on sand and cinder.
+  EXPECT_EQ(seen, (std::set<std::pair<int32_t, int32_t>>{{1, 1}, {1, 2}, {1, 3}, {2, 2}, {2, 3}}));
 }
 
 TEST_F(NewGameCalendarTest, FirstRaceDrawsItsPrizeThenItsRange) {

@@ -1,6 +1,7 @@
 // Quick race results, jockey comments and track records. The current race is
 // row 1 of "CurrentRace_Desc", naming calendar race 30: group 1 with a prize
 // at the bottom of the group's range (race level 0) at hippodrome 1.
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -54,7 +55,7 @@ TEST_F(QuickRaceTest, NoRunnersPlacesNobody) {
 }
 
 TEST_F(QuickRaceTest, SevenPlacesAtMostAndEachOnce) {
-  // Ten runners that each draw a place for certain: the first seven share
+  // Ten runners that each draw a place for certain: seven of them share
   // places 1 to 7, the other three go without (and do not loop for ever).
   std::vector<int32_t> entries;
   for (int32_t h = 100; h < 110; ++h) entries.push_back(AddRunner(h, true));
@@ -62,19 +63,69 @@ TEST_F(QuickRaceTest, SevenPlacesAtMostAndEachOnce) {
     platform::CrtSrand(seed);
     QuickRaceResult(server());
     std::set<int32_t> places;
+    int32_t without = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
       const int32_t p = Place(entries[i]);
-      if (i < 7) {
-        EXPECT_TRUE(p >= 1 && p <= 7) << "runner " << i << " place " << p;
-        EXPECT_TRUE(places.insert(p).second) << "place " << p << " given twice";
-      } else {
-        EXPECT_EQ(p, 0) << "runner " << i;
+      if (p == 0) {
+        ++without;
+        continue;
       }
+      EXPECT_TRUE(p >= 1 && p <= 7) << "runner " << i << " place " << p;
+      EXPECT_TRUE(places.insert(p).second) << "place " << p << " given twice";
     }
+    EXPECT_EQ(places.size(), 7u) << "seed " << seed;
+    EXPECT_EQ(without, 3) << "seed " << seed;
   }
-  // The first runner always finds its first draw free: it wins when it is
-  // certain of a place.
-  EXPECT_EQ(Place(entries[0]), 1);
+}
+
+// Runners of the same chances win as often whatever their start number and
+// whatever the order in which they were entered: in a field of eight of the
+// same class, every runner wins about an eighth of the races that have a
+// winner, the last entered and the last start number included. (Placed in
+// the order they were entered, the first would win nearly every race and
+// the last none.) The fields: start numbers the other way round from the
+// entries; and start numbers in entry order with the player's entry last,
+// as the meeting enters it (its start number one past the others').
+TEST_F(QuickRaceTest, NeitherTheStartNumberNorTheEntryOrderGivesAnEdge) {
+  constexpr int32_t kRunners = 8;
+  constexpr int32_t kRaces = 2000;
+  struct Field {
+    const char* name;
+    bool reversed;     // start numbers from kRunners down to 1
+    bool playerLast;   // the last entry is the player's
+  };
+  const Field fields[] = {{"start numbers against the entry order", true, false},
+                          {"the player's entry last, with the last start number", false, true}};
+  int32_t horse = 100;
+  for (const Field& field : fields) {
+    SCOPED_TRACE(field.name);
+    Empty("CurrentRace_Inscriptions");
+    Set("CurrentRace_Desc", 1, {{"NbInsc", 0}});
+    std::vector<int32_t> entries;
+    for (int32_t h = 0; h < kRunners; ++h) {
+      entries.push_back(AddRunner(horse++, true));
+      Set("CurrentRace_Inscriptions", entries.back(), {{"ClassementGrille", field.reversed ? kRunners - h : h + 1}});
+    }
+    if (field.playerLast) Set("CurrentRace_Inscriptions", entries.back(), {{"fkIDJoueur", 1}});
+    std::vector<int32_t> wins(kRunners, 0);
+    int32_t won = 0;
+    for (int32_t race = 0; race < kRaces; ++race) {
+      platform::CrtSrand(static_cast<uint32_t>(race + 1));
+      QuickRaceResult(server());
+      for (int32_t i = 0; i < kRunners; ++i)
+        if (Place(entries[static_cast<size_t>(i)]) == 1) {
+          ++wins[static_cast<size_t>(i)];
+          ++won;
+        }
+    }
+    ASSERT_GT(won, kRaces / 2);
+    ASSERT_LE(won, kRaces);
+    // Four spreads of an eighth of the races won.
+    const double share = static_cast<double>(won) / kRunners;
+    const double spread = std::sqrt(share * (1.0 - 1.0 / kRunners));
+    for (int32_t i = 0; i < kRunners; ++i)
+      EXPECT_NEAR(wins[static_cast<size_t>(i)], share, 4.0 * spread) << "entry " << i;
+  }
 }
 
 TEST_F(QuickRaceTest, OnlyTheFirstNbInscRunnersAreDrawnAndOldPlacesGo) {

@@ -34,30 +34,42 @@ rows = mg.rows
 # ---------------------------------------------------------------- calendar
 # Templates: one per week 0 to 12, each repeated every 13 weeks. Type 0 is a
 # flat race (gallop) or a race in harness (trot), any other type jumps or
-# ridden trot. Gallop tracks 1 to 9, trot tracks 11 and 12.
+# ridden trot. A race runs on a track whose course is of its surface (the
+# template's surface as "Surface_PreProcess" gives it for the breed): gallop
+# tracks 1, 3 and 5 are grass, 7 and 9 sand, 2, 4, 6 and 8 cinder; trot
+# track 11 is sand, 12 cinder (see course_of).
 TEMPLATES = [
     # week, type, surface, distance code, gain rate, variation, gallop track, trot track
     (0, 0, 1, 2, 60, 0.10, 1, 11),
-    (1, 0, 2, 1, 40, 0.20, 2, 12),
+    (1, 0, 2, 1, 40, 0.20, 7, 12),
     (2, 1, 1, 3, 85, 0.15, 3, 11),
     (3, 0, 3, 0, 10, 0.25, 4, 12),
     (4, 0, 1, 2, 55, 0.10, 5, 11),
-    (5, 1, 2, 4, 30, 0.30, 6, 12),
-    (6, 0, 1, 1, 95, 0.05, 7, 11),
-    (7, 0, 2, 2, 50, 0.20, 8, 12),
-    (8, 1, 1, 3, 20, 0.10, 9, 11),
-    (9, 0, 3, 2, 70, 0.15, 1, 12),
-    (10, 0, 1, 0, 45, 0.20, 2, 11),
-    (11, 1, 2, 4, 80, 0.10, 3, 12),
-    (12, 0, 1, 1, 5, 0.30, 4, 11),
+    (5, 1, 2, 4, 30, 0.30, 9, 12),
+    (6, 0, 1, 1, 95, 0.05, 1, 11),
+    (7, 0, 2, 2, 50, 0.20, 7, 12),
+    (8, 1, 1, 3, 20, 0.10, 3, 11),
+    (9, 0, 3, 2, 70, 0.15, 8, 12),
+    (10, 0, 1, 0, 45, 0.20, 5, 11),
+    (11, 1, 2, 4, 80, 0.10, 9, 12),
+    (12, 0, 1, 1, 5, 0.30, 1, 11),
 ]
 SALE_WEEKS = [6, 17, 29, 38, 47]
 FIRST_SALE_KEY = len(TEMPLATES) + 1
 
 
+def race_surface(surface, breed):
+    """A template surface as the races of a breed (1 gallop, 2 trot) run on it."""
+    kind = dict(mg.DATA['Surface_PreProcess'])[surface]
+    return kind['eSurface_Galop' if breed == 1 else 'eSurface_Trot']
+
+
 def calendar():
     out = []
     for k, (week, typ, surface, dist, rate, var, gtrack, ttrack) in enumerate(TEMPLATES, start=1):
+        for breed, track in ((1, gtrack), (2, ttrack)):
+            if course_of(track - 1)[1] != race_surface(surface, breed):
+                raise SystemExit(f'template {k}: track {track} is not of the surface of its breed {breed} races')
         out.append((k, dict(eEvenementType=2, NomEvt=k, Semaine=week, SemaineReportee=week,
                             eTypeCrs=typ, eSurface=surface, Distance_Crs=dist, Crs_GainRate=rate,
                             Crs_Variation=var, fkIDTrotGallopPoss1=gtrack, fkIDTrotPistePoss1=ttrack,
@@ -205,23 +217,25 @@ READY_NAMES = [('Orage', 1, 1, 2), ('Tornade', 2, 1, 2), ('Mistral', 1, 1, 3), (
                ('Tonnerre', 1, 2, 4), ('Aurore', 2, 1, 5)]
 
 
-# The sample worlds and courses (world, spline, minimap box) by rail side
-# and surface.
+# The sample worlds and courses (world, surface, spline, minimap box) by
+# rail side and surface (1 grass, 2 sand, 3 cinder).
 SAMPLE_COURSES = {
-    'turf': ('hippo1', 'piste_gazon.msh', dict(MinX=-350.0, MinZ=-140.0, MaxX=350.0, MaxZ=140.0,
-                                               RatioLargeurPisteMinimap_Original=0.05)),
-    'sand': ('hippo1', 'piste_sable.msh', dict(MinX=-245.0, MinZ=-95.0, MaxX=245.0, MaxZ=95.0,
-                                               RatioLargeurPisteMinimap_Original=0.05)),
-    'cinder': ('hippo2', 'piste_cendree.msh', dict(MinX=-370.0, MinZ=-145.0, MaxX=370.0, MaxZ=145.0,
-                                                   RatioLargeurPisteMinimap_Original=0.04)),
+    'turf': ('hippo1', 1, 'piste_gazon.msh', dict(MinX=-350.0, MinZ=-140.0, MaxX=350.0, MaxZ=140.0,
+                                                  RatioLargeurPisteMinimap_Original=0.05)),
+    'sand': ('hippo1', 2, 'piste_sable.msh', dict(MinX=-245.0, MinZ=-95.0, MaxX=245.0, MaxZ=95.0,
+                                                  RatioLargeurPisteMinimap_Original=0.05)),
+    'cinder': ('hippo2', 3, 'piste_cendree.msh', dict(MinX=-370.0, MinZ=-145.0, MaxX=370.0, MaxZ=145.0,
+                                                      RatioLargeurPisteMinimap_Original=0.04)),
 }
 
 
 def course_of(i):
-    """Racecourse row i's world, course file and minimap box."""
+    """Racecourse row i's world, surface, course file and minimap box: the
+    rows of the second rail side (odd) run on cinder, the others on grass
+    (gallop rows 0 to 4) or sand (gallop rows 6 and 8, trot row 10)."""
     if i % 2 == 1:
         return SAMPLE_COURSES['cinder']
-    return SAMPLE_COURSES['sand' if i >= 10 else 'turf']
+    return SAMPLE_COURSES['sand' if i >= 6 else 'turf']
 
 
 def new_game_data():
@@ -285,8 +299,8 @@ def new_game_data():
                          fkIDPiste1=i + 1, MshName=course_of(i)[0], Record=70.0 + i))
             for i in range(12)]),
         'Pistes': rows(*[
-            (i + 1, dict(fkIDHippodrome=i + 1, eSurface=(3 if i >= 10 else 1 + i % 2),
-                         MshName=course_of(i)[1], Distance_Camera=30.0 + i, **course_of(i)[2]))
+            (i + 1, dict(fkIDHippodrome=i + 1, eSurface=course_of(i)[1], MshName=course_of(i)[2],
+                         Distance_Camera=30.0 + i, **course_of(i)[3]))
             for i in range(12)]),
         'Gain_Course': rows(
             (1, dict(GainMin=4000, GainMax=15000)), (2, dict(GainMin=10000, GainMax=40000)),

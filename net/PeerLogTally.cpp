@@ -29,7 +29,7 @@ bool PeerLogTally::Admit(const char* format, const char* text) {
       break;
     }
   }
-  if (kind->written < kLinesPerKind) {
+  if (kind->written < linesPerKind_) {
     ++kind->written;
     return true;
   }

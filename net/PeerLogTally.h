@@ -1,7 +1,7 @@
 #pragma once
 // What one peer makes the program log, counted by kind of line. Within a
-// window of kWindowMs, the first kLinesPerKind lines of each kind are
-// written; the others are only counted, and once the window is over one line
+// window of kWindowMs, the first kLinesPerKind lines of each kind (or the
+// count set with SetLinesPerKind) are written; the others are only counted, and once the window is over one line
 // says how many of each kind were left out and shows the first of them. A
 // peer that sends the same faulty message thousands of times a second thus
 // costs a few lines, not a line a message.
@@ -19,6 +19,7 @@ public:
   // How the peer is named in the counts ("a.b.c.d:port").
   void SetPeer(const char* name);
   const char* Peer() const { return peer_; }
+  void SetLinesPerKind(uint32_t lines) { linesPerKind_ = lines; }
 
   bool Admit(const char* format, const char* text) override;
   // Writes the counts of a window that is over (of the current one too
@@ -39,5 +40,6 @@ private:
   bool windowOpen_ = false;
   uint32_t windowStart_ = 0;
   uint64_t droppedTotal_ = 0;
+  uint32_t linesPerKind_ = kLinesPerKind;
   char peer_[48] = "a peer";
 };

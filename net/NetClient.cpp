@@ -50,10 +50,20 @@ NetClient::~NetClient() {
            stats_.bytesSent, stats_.messagesSent, stats_.bytesReceived, stats_.messagesReceived);
 }
 
+// The first line of each kind that a connection writes in its window is its
+// address's to judge (a few a window for all the address's connections); a
+// kind the address let through is then the connection's own to count, and
+// one it turned down stays the address's for the rest of the window.
 bool NetClient::AddressGate::Admit(const char* format, const char* text) {
-  if (!client_->tally_.Admit(format, text)) return false;
-  if (!client_->manager_) return true;
-  return client_->manager_->ConnectionTallies().For(client_->peerAddress_, client_->peerText_).Admit(format, text);
+  PeerLogTally& own = client_->tally_;
+  if (!client_->manager_) return own.Admit(format, text);
+  PeerLogTally& address = client_->manager_->ConnectionTallies().For(client_->peerAddress_, client_->peerText_);
+  if (own.Delegated(format)) return address.Admit(format, text);
+  if (!own.Has(format) && !address.Admit(format, text)) {
+    own.Delegate(format);
+    return false;
+  }
+  return own.Admit(format, text);
 }
 
 bool NetClient::IsOpen() const { return socket_ >= 0; }

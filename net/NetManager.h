@@ -128,9 +128,10 @@ public:
   bool EvictUnproven();
   // What the accepted stream connections make the program log (taking them,
   // their messages, their closes), counted by kind for each address besides
-  // each connection's own count: an address that opens connections by the
-  // thousand, each of which writes a line or two, costs a few lines a
-  // window, not a few lines a connection.
+  // each connection's own count: the first line of a kind that a connection
+  // writes is its address's to judge (NetClient), so that an address that
+  // opens connections by the thousand, each of which writes a line or two,
+  // costs a few lines a window, not a few lines a connection.
   static constexpr uint32_t kConnectionLinesPerKind = 4;
   AddressLogTallies& ConnectionTallies() { return connectionTallies_; }
 

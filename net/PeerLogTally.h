@@ -22,6 +22,12 @@ public:
   void SetLinesPerKind(uint32_t lines) { linesPerKind_ = lines; }
 
   bool Admit(const char* format, const char* text) override;
+  // True when a line of the kind came in the current window.
+  bool Has(const char* format) const;
+  // The lines of the kind are judged elsewhere for the rest of the window
+  // (Delegated says so): this count neither writes nor counts them.
+  void Delegate(const char* format);
+  bool Delegated(const char* format) const;
   // Writes the counts of a window that is over (of the current one too
   // when force), and starts a new window.
   void Flush(bool force);
@@ -33,10 +39,15 @@ private:
     const char* format = nullptr;
     uint32_t written = 0;
     uint32_t dropped = 0;
+    bool delegated = false;
     char first[kShownLength + 1] = {};
   };
   // The last kind takes every line whose kind found no place of its own.
   Kind kinds_[kKinds + 1];
+  // The kind of the format, opening a window when none is; a new kind takes
+  // a free place, or the last one when none is free.
+  Kind* KindOf(const char* format);
+  const Kind* Find(const char* format) const;
   bool windowOpen_ = false;
   uint32_t windowStart_ = 0;
   uint64_t droppedTotal_ = 0;

@@ -12,6 +12,8 @@ own password as the game's joiner does (a connection closed unanswered is
 opened again a second later). It prints one line per finding ("name: what
 happened") and "done" at the end:
 
+- "five from one address": which of five connections of one address that
+  send nothing the host keeps open (four at most).
 - "alice alone": her login with nobody else at the logins, in ms.
 - One line per attack of the table below, "ATTACK: accepted after N ms"
   (or how she was turned away), the time from her first try to her game.
@@ -190,6 +192,13 @@ def main():
         p.close()
     for source in block(11, 3):
         answer, p = login(port, 'Mallory', 'mallory-pw', game, source)
+        p.close()
+    # One address holds at most four connections that have not logged in;
+    # a fifth is closed as it comes.
+    held = [Peer(port, '127.0.0.5') for _ in range(5)]
+    time.sleep(0.5)
+    report('five from one address', ', '.join('closed' if p.closed_within(0.5) else 'open' for p in held))
+    for p in held:
         p.close()
     time.sleep(0.5)
     answer, alone, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)

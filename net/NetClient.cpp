@@ -45,8 +45,25 @@ NetClient::~NetClient() {
   // to tell: a peer that opens connections by the thousand does not write
   // lines by the thousand.
   if (stats_.bytesSent == 0 && stats_.bytesReceived == 0) return;
-  LogLevel(2, "Client stats:\n\t%d bytes sent in %d messages.\n", stats_.bytesSent, stats_.messagesSent);
-  LogLevel(2, "\t%d bytes received in %d messages.\n", stats_.bytesReceived, stats_.messagesReceived);
+  ScopedLogGate gate(Gate());
+  LogLevel(2, "Client stats:\n\t%d bytes sent in %d messages.\n\t%d bytes received in %d messages.\n",
+           stats_.bytesSent, stats_.messagesSent, stats_.bytesReceived, stats_.messagesReceived);
+}
+
+// The first line of each kind that a connection writes in its window is its
+// address's to judge (a few a window for all the address's connections); a
+// kind the address let through is then the connection's own to count, and
+// one it turned down stays the address's for the rest of the window.
+bool NetClient::AddressGate::Admit(const char* format, const char* text) {
+  PeerLogTally& own = client_->tally_;
+  if (!client_->manager_) return own.Admit(format, text);
+  PeerLogTally& address = client_->manager_->ConnectionTallies().For(client_->peerAddress_, client_->peerText_);
+  if (own.Delegated(format)) return address.Admit(format, text);
+  if (!own.Has(format) && !address.Admit(format, text)) {
+    own.Delegate(format);
+    return false;
+  }
+  return own.Admit(format, text);
 }
 
 bool NetClient::IsOpen() const { return socket_ >= 0; }
@@ -102,6 +119,7 @@ void NetClient::Close(int error) {
   }
   ++stats_.closes;
   connected_ = 0;
+  ScopedLogGate gate(Gate());
   Log("Client closed.\n");
   OnDisconnectEvent(error);
   // The counts of what the peer made the program log end with it.
@@ -159,6 +177,9 @@ bool NetClient::Attach(NetServer* server, int socket) {
   GetDistantIP(ip, sizeof ip);
   std::snprintf(peer, sizeof peer, "%s:%u", ip, GetDistantPort());
   tally_.SetPeer(peer);
+  fromServer_ = true;
+  std::snprintf(peerText_, sizeof peerText_, "%s", ip);
+  if (!platform::ParseIPv4(ip, &peerAddress_)) peerAddress_ = 0;
   OnConnectEvent();
   return true;
 }

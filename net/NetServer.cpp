@@ -84,7 +84,7 @@ NetClient* NetServer::Accept(int) {
   uint32_t address = 0;
   char text[32] = "";
   if (s >= 0 && platform::PeerAddress(s, &address, nullptr)) platform::FormatIPv4(address, text, sizeof text);
-  ScopedLogGate gate(s >= 0 ? &tallies_.For(address, text) : GetLogGate());
+  ScopedLogGate gate(s >= 0 ? &Tallies().For(address, text) : GetLogGate());
   if (s < 0) {
     // Nothing more is waiting (the connection may also have gone again
     // before it was taken).
@@ -112,3 +112,5 @@ NetClient* NetServer::Accept(int) {
 }
 
 void NetServer::RemoveClient(NetClient* client) { clients_->RemoveLinked(client); }
+
+AddressLogTallies& NetServer::Tallies() { return manager_ ? manager_->ConnectionTallies() : tallies_; }

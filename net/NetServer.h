@@ -49,6 +49,9 @@ protected:
   bool backlogEmpty_ = false;
   // What taking a connection makes the program log (its "Connect" handler
   // included), counted by kind for each address: an address that reopens
-  // connections as fast as they are closed costs a few lines.
+  // connections as fast as they are closed costs a few lines. These are the
+  // manager's connection counts (NetManager::ConnectionTallies); a server
+  // without a manager keeps its own.
   AddressLogTallies tallies_;
+  AddressLogTallies& Tallies();
 };

@@ -1061,4 +1061,43 @@ TEST_F(GameZDProgramTest, CrowdsAtTheLoginsKeepNoPlayerOut) {
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
 }
 
+// Groups of machines, each at a loopback address of its own, hold the logins
+// of a hosted game in every way the siege script knows (hostile_siege.py),
+// one attack at a time, while Alice, a player of the game, logs in with her
+// own password as the game's joiner does. Whatever the attack, she is in
+// within 10 s, or on a loaded machine within four times what her login
+// takes alone; one address keeps at most four connections that have not
+// logged in; a connection that never logged in makes no "player left"
+// line; and the churn of 40 addresses costs the host's log a few lines a
+// window: at most 16 KB a 10 s window (64 KB in 40 s) however many
+// connections come and go.
+TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
+  CopySampleData();
+  RunHostBesidePeer(folder_.path, program_, "hostile_siege.py");
+  const std::string host = apptest::ReadFile(folder_ / "host.log");
+  const std::string peer = apptest::ReadFile(folder_ / "peer.log");
+  for (const char* line : {"alice first: accepted", "mallory first: accepted",
+                           "five from one address: open, open, open, open, closed", "alice alone: accepted after ",
+                           "done"})
+    EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer;
+  const int32_t aloneMs = NumberAfter(peer, "alice alone: accepted after ");
+  ASSERT_GT(aloneMs, 0) << peer;
+  const int32_t boundMs = std::max<int32_t>(10000, aloneMs * 4);
+  for (const char* attack :
+       {"own player from 4 addresses", "own player from 40 addresses", "one new name from 4 addresses",
+        "wrong passwords held from 4 addresses", "wrong passwords from 40 addresses",
+        "idle connections from 40 addresses", "bare churn from 40 addresses", "many new names from 4 addresses"}) {
+    const std::string marker = std::string(attack) + ": accepted after ";
+    const int32_t tookMs = NumberAfter(peer, marker);
+    EXPECT_GE(tookMs, 0) << attack << "\n" << peer;
+    EXPECT_LT(tookMs, boundMs) << attack << "\n" << peer;
+  }
+  EXPECT_EQ(host.find("(player 0)"), std::string::npos) << host;
+  const int32_t churnBytes = NumberAfter(peer, "log during the churn: ");
+  EXPECT_GE(churnBytes, 0) << peer;
+  EXPECT_LE(churnBytes, 16 * 1024) << peer;
+  for (const char* secret : {"sesame", "alice-pw", "mallory-pw", "guess-", "newt-pw"})
+    EXPECT_EQ(host.find(secret), std::string::npos) << secret;
+}
+
 }  // namespace

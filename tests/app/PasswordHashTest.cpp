@@ -36,4 +36,11 @@ TEST(PasswordHashTest, AnythingButAStoredHashMatchesNothing) {
     EXPECT_FALSE(passwordhash::Check("x", bad)) << bad;
 }
 
+// A hash asks for at most ten million rounds: more (from a damaged or
+// hostile game file) would hold the password worker for seconds a check.
+TEST(PasswordHashTest, NoHashOfMoreThanTenMillionRounds) {
+  for (int rounds : {10000001, 20000000, 999999999}) EXPECT_EQ(passwordhash::Make("x", rounds), "") << rounds;
+  EXPECT_EQ(passwordhash::Make("x", 0), "");
+}
+
 }  // namespace

@@ -173,13 +173,18 @@ bool NetClient::Attach(NetServer* server, int socket) {
     Close(0);
     return false;
   }
-  char peer[48], ip[32];
-  GetDistantIP(ip, sizeof ip);
-  std::snprintf(peer, sizeof peer, "%s:%u", ip, GetDistantPort());
+  // The peer of an accepted connection never changes: its address is read
+  // once here, and the scripts that ask for it while the connection is open
+  // (for every connection, at every new one) get this copy.
+  char peer[48], ip[32] = "";
+  uint32_t address = 0;
+  uint16_t port = 0;
+  if (platform::PeerAddress(socket_, &address, &port)) platform::FormatIPv4(address, ip, sizeof ip);
+  std::snprintf(peer, sizeof peer, "%s:%u", ip, port);
   tally_.SetPeer(peer);
   fromServer_ = true;
   std::snprintf(peerText_, sizeof peerText_, "%s", ip);
-  if (!platform::ParseIPv4(ip, &peerAddress_)) peerAddress_ = 0;
+  peerAddress_ = ip[0] != 0 ? address : 0;
   OnConnectEvent();
   return true;
 }
@@ -344,8 +349,13 @@ void NetClient::GetDistantIP(char* out, size_t size) const {
     std::snprintf(out, size, "127.0.0.1");
     return;
   }
+  if (socket_ < 0) return;
+  if (fromServer_) {
+    std::snprintf(out, size, "%s", peerText_);
+    return;
+  }
   uint32_t ip;
-  if (socket_ >= 0 && platform::PeerAddress(socket_, &ip, nullptr)) platform::FormatIPv4(ip, out, size);
+  if (platform::PeerAddress(socket_, &ip, nullptr)) platform::FormatIPv4(ip, out, size);
 }
 
 uint16_t NetClient::GetDistantPort() const {

@@ -15,10 +15,15 @@ happened") and "done" at the end:
 - "five from one address": which of five connections of one address that
   send nothing the host keeps open (four at most).
 - "alice alone": her login with nobody else at the logins, in ms.
-- One line per attack of the table below, "ATTACK: accepted after N ms"
-  (or how she was turned away), the time from her first try to her game.
-- "log during the churn": what the host's log grew by while 40 addresses
-  opened and closed connections as fast as they could ("N bytes in M ms").
+- For each attack of the table below, "ATTACK unattacked: accepted after N
+  ms", her login just before the attack with nobody else at the logins (what
+  it takes on the machine as loaded as it is then), and "ATTACK: accepted
+  after N ms" (or how she was turned away), the time from her first try to
+  her game during the attack.
+- "log during the churn": what the host's log grew by in the first seconds
+  of the churn of 40 addresses that open and close connections as fast as
+  they can, and "log during 40 s of churn": over the whole attack, which
+  goes on for CHURN seconds ("N bytes in M ms").
 """
 import os
 import selectors
@@ -37,6 +42,10 @@ WARM_UP = 1.5
 PATIENCE = 40.0
 # How long Alice plays once she is in.
 STAY = 3.5
+# How long the bare churn goes on, and how long its first measure of the
+# host's log takes.
+CHURN = 40.0
+CHURN_FIRST = 4.0
 
 
 class Siege:
@@ -68,6 +77,10 @@ class Siege:
         address = slot[0]
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         try:
+            # The closed connections wait out their time on a port of their
+            # address's; reusable, they keep no listener of another test off
+            # that port number.
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             s.bind((address, 0))
             s.setblocking(False)
             s.connect_ex(('127.0.0.1', self.port))
@@ -232,6 +245,11 @@ def main():
         ('many new names from 4 addresses', block(190, 4), 4, 'login', many_new_names),
     )
     for label, addresses, each, kind, logins in attacks:
+        # Her login unattacked, on the machine as loaded as it is now.
+        answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)
+        report('%s unattacked' % label, '%s after %d ms' % (answer, took))
+        time.sleep(STAY)
+        leave(alice)
         siege = Siege(port, game, addresses, each, kind, logins)
         log_before = os.path.getsize('host.log') if os.path.exists('host.log') else 0
         began = time.time()
@@ -240,17 +258,21 @@ def main():
         answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)
         report(label, '%s after %d ms' % (answer, took))
         if kind == 'churn':
-            # The churn goes on a while longer: what the host's log takes of
-            # it is measured over a few seconds.
-            time.sleep(max(0.0, 4.0 - (time.time() - began)))
-            grown = os.path.getsize('host.log') - log_before
-            report('log during the churn', '%d bytes in %d ms' % (grown, int((time.time() - began) * 1000)))
+            # The churn goes on while she plays: what the host's log takes of
+            # it is measured over its first seconds and over all of it.
+            for seconds, what in ((CHURN_FIRST, 'the churn'), (CHURN, '%d s of churn' % CHURN)):
+                time.sleep(max(0.0, seconds - (time.time() - began)))
+                grown = os.path.getsize('host.log') - log_before
+                report('log during %s' % what, '%d bytes in %d ms' % (grown, int((time.time() - began) * 1000)))
+        # Alice plays a while with the attack going on (a login that leaves
+        # at once spends its address's try as a refused one does): the host
+        # never drops her for a newcomer.
+        if alice is not None:
+            report('%s: she played' % label, 'dropped' if alice.closed_within(STAY) else 'stayed')
         siege.stop()
         report('%s connections' % label, '%d' % siege.opened)
-        # Alice plays a while (a login that leaves at once spends its
-        # address's try as a refused one does), and the host hears of the
-        # attackers' closed connections.
-        time.sleep(STAY)
+        # The host hears of the attackers' closed connections.
+        time.sleep(1.0)
         leave(alice)
     session.out.write('done\n')
     return 0

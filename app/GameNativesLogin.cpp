@@ -54,7 +54,9 @@ int PasswordCheckLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValu
     result->SetInt(0);
     return 0;
   }
-  result->SetInt(NativesOf(holder).Passwords().StartCheck(Text(vm, 0), Text(vm, 1), vm.Arg(2)->Handle()));
+  result->SetInt(NativesOf(holder).Passwords().StartCheck(Text(vm, 0), Text(vm, 1), vm.Arg(2)->Handle(),
+                                                          argc >= 4 ? Text(vm, 3) : std::string(),
+                                                          argc >= 5 && NativeInt(vm, 4) != 0));
   return 0;
 }
 
@@ -63,7 +65,9 @@ int PasswordMakeLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue
     result->SetInt(0);
     return 0;
   }
-  result->SetInt(NativesOf(holder).Passwords().StartMake(Text(vm, 0), vm.Arg(1)->Handle()));
+  result->SetInt(NativesOf(holder).Passwords().StartMake(Text(vm, 0), vm.Arg(1)->Handle(),
+                                                         argc >= 3 ? Text(vm, 2) : std::string(),
+                                                         argc >= 4 && NativeInt(vm, 3) != 0));
   return 0;
 }
 

@@ -8,11 +8,15 @@
 //                                   1 with one of the address's login tries
 //                                   spent, 0 when it has none (LoginTries.h)
 //   "LoginTries_GiveBack" (address) an accepted login's try comes back
-//   "Password_CheckLater" (password, stored hash, component) -> int
-//   "Password_MakeLater" (password, component) -> int
+//   "Password_CheckLater" (password, stored hash, component[, share, ahead]) -> int
+//   "Password_MakeLater" (password, component[, share, ahead]) -> int
 //                                   the job of the password worker
 //                                   (PasswordWorker.h), 0 when it is busy;
-//                                   its answer comes as "PasswordChecked"
+//                                   its answer comes as "PasswordChecked";
+//                                   share (the player of the login) takes
+//                                   its turn with the others', and a job
+//                                   that goes ahead (ahead not 0) runs
+//                                   before the others
 //   "Password_Drop" (job)           the job is dropped, never answered
 //                                   (its connection closed)
 //   "NewPlayers_Left" (address) -> int

@@ -27,20 +27,54 @@ PasswordWorker::~PasswordWorker() {
   if (thread_.joinable()) thread_.join();
 }
 
-int32_t PasswordWorker::StartCheck(const std::string& password, const std::string& stored, uint32_t component) {
+int32_t PasswordWorker::StartCheck(const std::string& password, const std::string& stored, uint32_t component,
+                                   const std::string& share, bool ahead) {
   Job job;
   job.password = password;
   job.stored = stored;
   job.component = component;
+  job.share = share;
+  job.ahead = ahead;
   return Queue(std::move(job));
 }
 
-int32_t PasswordWorker::StartMake(const std::string& password, uint32_t component) {
+int32_t PasswordWorker::StartMake(const std::string& password, uint32_t component, const std::string& share,
+                                  bool ahead) {
   Job job;
   job.make = true;
   job.password = password;
   job.component = component;
+  job.share = share;
+  job.ahead = ahead;
   return Queue(std::move(job));
+}
+
+PasswordWorker::Served& PasswordWorker::ShareOf(const std::string& share) {
+  for (Served& s : served_)
+    if (s.share == share) return s;
+  if (served_.size() < kMostShares) {
+    served_.push_back({share, turn_});
+    return served_.back();
+  }
+  // The share served longest ago makes room.
+  Served* oldest = &served_.front();
+  for (Served& s : served_)
+    if (s.turn < oldest->turn) oldest = &s;
+  *oldest = {share, turn_};
+  return *oldest;
+}
+
+std::deque<PasswordWorker::Job>::iterator PasswordWorker::NextJob() {
+  auto next = waiting_.end();
+  uint64_t nextTurn = 0;
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    const uint64_t turn = ShareOf(it->share).turn;
+    if (next == waiting_.end() || (it->ahead && !next->ahead) || (it->ahead == next->ahead && turn < nextTurn)) {
+      next = it;
+      nextTurn = turn;
+    }
+  }
+  return next;
 }
 
 int32_t PasswordWorker::Queue(Job job) {
@@ -53,6 +87,7 @@ int32_t PasswordWorker::Queue(Job job) {
     }
     lastId_ = lastId_ == INT32_MAX ? 1 : lastId_ + 1;
     id = job.id = lastId_;
+    ShareOf(job.share);
     waiting_.push_back(std::move(job));
     if (!thread_.joinable()) thread_ = std::thread(&PasswordWorker::Run, this);
   }
@@ -65,8 +100,10 @@ void PasswordWorker::Run() {
   for (;;) {
     wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
     if (stop_) return;
-    Job job = std::move(waiting_.front());
-    waiting_.pop_front();
+    const auto next = NextJob();
+    Job job = std::move(*next);
+    waiting_.erase(next);
+    ShareOf(job.share).turn = ++turn_;
     ++running_;
     runningId_ = job.id;
     runningDropped_ = false;

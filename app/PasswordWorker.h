@@ -13,6 +13,15 @@
 // queues no unbounded work. A job whose asker is gone (its connection
 // closed) is dropped: one that waits never runs, and the answer of one that
 // runs is never posted, so a closed connection holds no place in the queue.
+//
+// Each job names its share (the player its login names) and whether it goes
+// ahead (a player's login from an address he got in from before). The next
+// job to run is one that goes ahead, if any, and among those the first of
+// the share served longest ago (a share is first counted as served when
+// its first job comes), not the oldest job: logins that keep the worker
+// busy for one player, or for many new ones, take turns with everyone
+// else's, and a returning player's check waits for one job at most ahead of
+// it. The last kMostShares shares served are remembered.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,6 +34,7 @@ class PasswordWorker {
 public:
   static constexpr size_t kMostWaiting = 32;
   static constexpr const char* kMessageName = "PasswordChecked";
+  static constexpr size_t kMostShares = 256;
 
   PasswordWorker() = default;
   ~PasswordWorker();
@@ -33,9 +43,11 @@ public:
 
   // Queues the check of password against a stored hash: the job's number
   // (1 and up), 0 when too many jobs wait.
-  int32_t StartCheck(const std::string& password, const std::string& stored, uint32_t component);
+  int32_t StartCheck(const std::string& password, const std::string& stored, uint32_t component,
+                     const std::string& share = "", bool ahead = false);
   // Queues the making of a new stored hash of password.
-  int32_t StartMake(const std::string& password, uint32_t component);
+  int32_t StartMake(const std::string& password, uint32_t component, const std::string& share = "",
+                    bool ahead = false);
   // The job is dropped: it does not run if it has not started, and its
   // answer is not posted. Unknown and finished jobs are ignored.
   void Drop(int32_t job);
@@ -51,11 +63,21 @@ private:
     std::string password;
     std::string stored;
     uint32_t component = 0;
+    std::string share;
+    bool ahead = false;
     bool ok = false;
     std::string hash;
   };
+  struct Served {
+    std::string share;
+    uint64_t turn = 0;
+  };
   int32_t Queue(Job job);
   void Run();
+  // The waiting job to run next (waiting_ is not empty); the mutex is held.
+  std::deque<Job>::iterator NextJob();
+  // The entry of the share, made as served by now when it has none.
+  Served& ShareOf(const std::string& share);
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -66,5 +88,7 @@ private:
   bool runningDropped_ = false;
   bool stop_ = false;
   int32_t lastId_ = 0;
+  uint64_t turn_ = 0;
+  std::vector<Served> served_;
   std::thread thread_;  // started with the first job
 };

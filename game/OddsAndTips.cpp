@@ -33,18 +33,6 @@ float OddsFromShare(float d) {
   return 16.0f + x * x;
 }
 
-// Mean places within the field give odds from about 0.06 (the favourite of
-// twenty) to 55.0625 (d = 100); the bounds hold the odds finite and positive
-// whatever places a simulation gave, so that bets and the screens never see
-// a negative, infinite or undefined price.
-constexpr float kLeastOdds = 0.05f;
-constexpr float kMostOdds = 55.0625f;
-
-float BoundOdds(float odds) {
-  if (!(odds >= kLeastOdds)) return kLeastOdds;  // NaN too
-  return odds <= kMostOdds ? odds : kMostOdds;
-}
-
 void AddTip(ZDServer& s, int32_t raceRow, int32_t entry, int32_t rank, int32_t tipster) {
   Join& type = s.Col(GameColumn::Pronostiques_Type);
   TableBase* tips = type.GetFirstTable();
@@ -103,6 +91,11 @@ void EnsureListSize(Join& list, int32_t row, int32_t mode, int32_t n) {
 }
 
 }  // namespace
+
+float BoundOdds(float odds) {
+  if (!(odds >= kLeastOdds)) return kLeastOdds;  // NaN too
+  return odds <= kMostOdds ? odds : kMostOdds;
+}
 
 void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulation) {
   ZDServer& s = server;

@@ -26,6 +26,15 @@ public:
 // were before them.
 void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulation);
 
+// Mean places within the field give odds from about 0.06 (the favourite of
+// twenty) to 55.0625 (d = 100); the bounds hold the final odds finite and
+// positive whatever places a simulation gave, so that bets and the screens
+// never see a negative, infinite or undefined price: odds below the least
+// (and odds that are no number) are the least, odds above the most the most.
+constexpr float kLeastOdds = 0.05f;
+constexpr float kMostOdds = 55.0625f;
+float BoundOdds(float odds);
+
 // Each entry's positions among the race's runners by power, current
 // endurance, acceleration, annual gains and its jockey's annual gains (1 for
 // the highest) into "Classements_Caracs_ilist".

@@ -2,6 +2,11 @@
 
 #include "platform/Clock.h"
 
+AddressLogTallies::AddressLogTallies(uint32_t linesPerKind) {
+  for (Place& place : places_) place.tally.SetLinesPerKind(linesPerKind);
+  shared_.SetLinesPerKind(linesPerKind);
+}
+
 PeerLogTally& AddressLogTallies::For(uint32_t address, const char* text) {
   const uint32_t now = platform::Milliseconds();
   Place* free = nullptr;

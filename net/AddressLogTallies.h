@@ -12,6 +12,9 @@ class AddressLogTallies {
 public:
   static constexpr int kAddresses = 16;
 
+  // Each count writes the first linesPerKind lines of a kind in its window.
+  explicit AddressLogTallies(uint32_t linesPerKind = PeerLogTally::kLinesPerKind);
+
   // The count of the address (its IPv4 number, as a.b.c.d in text).
   PeerLogTally& For(uint32_t address, const char* text);
   // Writes every count whose window is over (all when force).

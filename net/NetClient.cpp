@@ -45,8 +45,25 @@ NetClient::~NetClient() {
   // to tell: a peer that opens connections by the thousand does not write
   // lines by the thousand.
   if (stats_.bytesSent == 0 && stats_.bytesReceived == 0) return;
-  LogLevel(2, "Client stats:\n\t%d bytes sent in %d messages.\n", stats_.bytesSent, stats_.messagesSent);
-  LogLevel(2, "\t%d bytes received in %d messages.\n", stats_.bytesReceived, stats_.messagesReceived);
+  ScopedLogGate gate(Gate());
+  LogLevel(2, "Client stats:\n\t%d bytes sent in %d messages.\n\t%d bytes received in %d messages.\n",
+           stats_.bytesSent, stats_.messagesSent, stats_.bytesReceived, stats_.messagesReceived);
+}
+
+// The first line of each kind that a connection writes in its window is its
+// address's to judge (a few a window for all the address's connections); a
+// kind the address let through is then the connection's own to count, and
+// one it turned down stays the address's for the rest of the window.
+bool NetClient::AddressGate::Admit(const char* format, const char* text) {
+  PeerLogTally& own = client_->tally_;
+  if (!client_->manager_) return own.Admit(format, text);
+  PeerLogTally& address = client_->manager_->ConnectionTallies().For(client_->peerAddress_, client_->peerText_);
+  if (own.Delegated(format)) return address.Admit(format, text);
+  if (!own.Has(format) && !address.Admit(format, text)) {
+    own.Delegate(format);
+    return false;
+  }
+  return own.Admit(format, text);
 }
 
 bool NetClient::IsOpen() const { return socket_ >= 0; }
@@ -102,6 +119,7 @@ void NetClient::Close(int error) {
   }
   ++stats_.closes;
   connected_ = 0;
+  ScopedLogGate gate(Gate());
   Log("Client closed.\n");
   OnDisconnectEvent(error);
   // The counts of what the peer made the program log end with it.
@@ -155,10 +173,18 @@ bool NetClient::Attach(NetServer* server, int socket) {
     Close(0);
     return false;
   }
-  char peer[48], ip[32];
-  GetDistantIP(ip, sizeof ip);
-  std::snprintf(peer, sizeof peer, "%s:%u", ip, GetDistantPort());
+  // The peer of an accepted connection never changes: its address is read
+  // once here, and the scripts that ask for it while the connection is open
+  // (for every connection, at every new one) get this copy.
+  char peer[48], ip[32] = "";
+  uint32_t address = 0;
+  uint16_t port = 0;
+  if (platform::PeerAddress(socket_, &address, &port)) platform::FormatIPv4(address, ip, sizeof ip);
+  std::snprintf(peer, sizeof peer, "%s:%u", ip, port);
   tally_.SetPeer(peer);
+  fromServer_ = true;
+  std::snprintf(peerText_, sizeof peerText_, "%s", ip);
+  peerAddress_ = ip[0] != 0 ? address : 0;
   OnConnectEvent();
   return true;
 }
@@ -323,8 +349,13 @@ void NetClient::GetDistantIP(char* out, size_t size) const {
     std::snprintf(out, size, "127.0.0.1");
     return;
   }
+  if (socket_ < 0) return;
+  if (fromServer_) {
+    std::snprintf(out, size, "%s", peerText_);
+    return;
+  }
   uint32_t ip;
-  if (socket_ >= 0 && platform::PeerAddress(socket_, &ip, nullptr)) platform::FormatIPv4(ip, out, size);
+  if (platform::PeerAddress(socket_, &ip, nullptr)) platform::FormatIPv4(ip, out, size);
 }
 
 uint16_t NetClient::GetDistantPort() const {

@@ -194,4 +194,23 @@ protected:
   bool outgoing_ = false;
   bool admitted_ = false;
   PeerLogTally tally_;
+  // The gate of what an accepted connection makes the program log: its own
+  // count, then its address's among the manager's (NetManager::
+  // ConnectionTallies), so that many short connections of one address
+  // cost what one noisy connection does.
+  class AddressGate : public LogGate {
+  public:
+    explicit AddressGate(NetClient* client) : client_(client) {}
+    bool Admit(const char* format, const char* text) override;
+
+  private:
+    NetClient* client_;
+  };
+  AddressGate gate_{this};
+  // Set once a server took the connection; its peer's address, kept for the
+  // lines written after its socket is gone.
+  bool fromServer_ = false;
+  uint32_t peerAddress_ = 0;
+  char peerText_[32] = "";
+  LogGate* Gate() { return fromServer_ ? &gate_ : GetLogGate(); }
 };

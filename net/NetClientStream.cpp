@@ -148,7 +148,7 @@ void NetClient::ParseBuffered() {
   if (parsing_ || !IsOpen() || recvEnd_ - recvStart_ < 2) return;
   // What the peer makes the program log while its records are handled is
   // counted by kind, not written line by line.
-  ScopedLogGate gate(accepted_ ? &tally_ : GetLogGate());
+  ScopedLogGate gate(accepted_ ? Gate() : GetLogGate());
   const uint32_t completedBefore = stats_.messagesReceived;
   parsing_ = true;
   while (recvEnd_ - recvStart_ >= 2 && RecordFitsBudget())

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/AddressLogTallies.h"
 #include "platform/SocketNotifier.h"
 #include "script/ScriptArgList.h"
 
@@ -125,6 +126,14 @@ public:
   // At the connection cap: closes the oldest accepted connection that has
   // never completed a message. False when there is none.
   bool EvictUnproven();
+  // What the accepted stream connections make the program log (taking them,
+  // their messages, their closes), counted by kind for each address besides
+  // each connection's own count: the first line of a kind that a connection
+  // writes is its address's to judge (NetClient), so that an address that
+  // opens connections by the thousand, each of which writes a line or two,
+  // costs a few lines a window, not a few lines a connection.
+  static constexpr uint32_t kConnectionLinesPerKind = 4;
+  AddressLogTallies& ConnectionTallies() { return connectionTallies_; }
 
   // Compressed blocks: 0xFFFF, u32 total (header included), u32 content
   // length, then one zlib stream of the content.
@@ -175,6 +184,7 @@ private:
   platform::SocketNotifier notifier_;
   SocketDrain* drain_;
   NetLimits limits_;
+  AddressLogTallies connectionTallies_{kConnectionLinesPerKind};
   uint32_t acceptedOpen_ = 0;
   uint64_t bufferedBytes_ = 0;
   uint32_t connectionNumber_ = 0;

@@ -45,9 +45,19 @@ void NetServer::OnSocketEvent(int, uint32_t eventWord) {
   // a burst of clients none waits a frame per client ahead of it, and a
   // flood of them waits for the next frames. A "Connect" handler that
   // destroys the server closes its socket, which ends the loop.
+  // Connections that ended unheard cost a few system calls each and count
+  // against a bound of their own.
   const int error = platform::SocketErrorOf(eventWord);
   backlogEmpty_ = false;
-  for (int taken = 0; socket_ >= 0 && !backlogEmpty_ && taken < kAcceptsPerEvent; ++taken) Accept(error);
+  int taken = 0, ended = 0;
+  while (socket_ >= 0 && !backlogEmpty_ && taken < kAcceptsPerEvent && ended < kEndedPerEvent) {
+    endedUnheard_ = false;
+    Accept(error);
+    if (endedUnheard_)
+      ++ended;
+    else
+      ++taken;
+  }
   tallies_.Flush(false);
 }
 
@@ -84,12 +94,23 @@ NetClient* NetServer::Accept(int) {
   uint32_t address = 0;
   char text[32] = "";
   if (s >= 0 && platform::PeerAddress(s, &address, nullptr)) platform::FormatIPv4(address, text, sizeof text);
-  ScopedLogGate gate(s >= 0 ? &tallies_.For(address, text) : GetLogGate());
+  ScopedLogGate gate(s >= 0 ? &Tallies().For(address, text) : GetLogGate());
   if (s < 0) {
     // Nothing more is waiting (the connection may also have gone again
     // before it was taken).
     backlogEmpty_ = true;
     if (!platform::IsWouldBlock(platform::SocketLastError())) LogSocketError("Accept failed");
+    return nullptr;
+  }
+  // A peer that is gone again without a word (it opened the connection and
+  // closed it at once) has nothing for anyone: its socket is closed here,
+  // before an object, a script or a log line is made for it, so that
+  // machines opening and closing connections by the thousand are taken off
+  // the backlog as fast as they come and a player's connection behind them
+  // waits for no script.
+  if (platform::EndedUnheard(s)) {
+    endedUnheard_ = true;
+    if (!platform::CloseSocket(s)) LogSocketError("Close socket failed");
     return nullptr;
   }
   // At the cap, a connection that never completed a message makes room, so
@@ -112,3 +133,5 @@ NetClient* NetServer::Accept(int) {
 }
 
 void NetServer::RemoveClient(NetClient* client) { clients_->RemoveLinked(client); }
+
+AddressLogTallies& NetServer::Tallies() { return manager_ ? manager_->ConnectionTallies() : tallies_; }

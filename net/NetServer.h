@@ -17,6 +17,10 @@ public:
   // backlog for the next frame, so that a peer opening connections as fast
   // as they are closed cannot hold the main loop.
   static constexpr int kAcceptsPerEvent = 128;
+  // Connections whose peer had already closed them unheard when they were
+  // taken (closed at once, nothing made for them), for one accept event at
+  // most.
+  static constexpr int kEndedPerEvent = 1024;
 
   NetServer(NetManager* manager, NetNatives* holder, uint32_t component);
   // Every accepted client is closed at the next update.
@@ -25,7 +29,7 @@ public:
   // Closes the listening socket; accepted clients stay open.
   void Close(int error) override;
   // An accept event takes the connections waiting in the backlog, up to
-  // kAcceptsPerEvent.
+  // kAcceptsPerEvent (and kEndedPerEvent that had ended unheard).
   void OnSocketEvent(int socket, uint32_t eventWord) override;
   // Takes one waiting connection; null when none was waiting or it could
   // not be set up.
@@ -47,8 +51,13 @@ protected:
   ComponentList* clients_;
   // Set by Accept when no connection was waiting.
   bool backlogEmpty_ = false;
+  // Set by Accept when the connection it took had ended unheard.
+  bool endedUnheard_ = false;
   // What taking a connection makes the program log (its "Connect" handler
   // included), counted by kind for each address: an address that reopens
-  // connections as fast as they are closed costs a few lines.
+  // connections as fast as they are closed costs a few lines. These are the
+  // manager's connection counts (NetManager::ConnectionTallies); a server
+  // without a manager keeps its own.
   AddressLogTallies tallies_;
+  AddressLogTallies& Tallies();
 };

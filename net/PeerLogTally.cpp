@@ -10,26 +10,42 @@ void PeerLogTally::SetPeer(const char* name) {
   std::snprintf(peer_, sizeof peer_, "%s", name != nullptr && name[0] != 0 ? name : "a peer");
 }
 
-bool PeerLogTally::Admit(const char* format, const char* text) {
+PeerLogTally::Kind* PeerLogTally::KindOf(const char* format) {
   const uint32_t now = platform::Milliseconds();
   if (windowOpen_ && now - windowStart_ >= kWindowMs) Flush(true);
   if (!windowOpen_) {
     windowOpen_ = true;
     windowStart_ = now;
   }
-  Kind* kind = &kinds_[kKinds];
   for (int i = 0; i < kKinds; ++i) {
-    if (kinds_[i].format == format) {
-      kind = &kinds_[i];
-      break;
-    }
+    if (kinds_[i].format == format) return &kinds_[i];
     if (kinds_[i].format == nullptr) {
       kinds_[i].format = format;
-      kind = &kinds_[i];
-      break;
+      return &kinds_[i];
     }
   }
-  if (kind->written < kLinesPerKind) {
+  return &kinds_[kKinds];
+}
+
+const PeerLogTally::Kind* PeerLogTally::Find(const char* format) const {
+  if (!windowOpen_ || platform::Milliseconds() - windowStart_ >= kWindowMs) return nullptr;
+  for (int i = 0; i < kKinds; ++i)
+    if (kinds_[i].format == format) return &kinds_[i];
+  return nullptr;
+}
+
+bool PeerLogTally::Has(const char* format) const { return Find(format) != nullptr; }
+
+void PeerLogTally::Delegate(const char* format) { KindOf(format)->delegated = true; }
+
+bool PeerLogTally::Delegated(const char* format) const {
+  const Kind* kind = Find(format);
+  return kind != nullptr && kind->delegated;
+}
+
+bool PeerLogTally::Admit(const char* format, const char* text) {
+  Kind* kind = KindOf(format);
+  if (kind->written < linesPerKind_) {
     ++kind->written;
     return true;
   }

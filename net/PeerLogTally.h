@@ -1,7 +1,7 @@
 #pragma once
 // What one peer makes the program log, counted by kind of line. Within a
-// window of kWindowMs, the first kLinesPerKind lines of each kind are
-// written; the others are only counted, and once the window is over one line
+// window of kWindowMs, the first kLinesPerKind lines of each kind (or the
+// count set with SetLinesPerKind) are written; the others are only counted, and once the window is over one line
 // says how many of each kind were left out and shows the first of them. A
 // peer that sends the same faulty message thousands of times a second thus
 // costs a few lines, not a line a message.
@@ -19,8 +19,15 @@ public:
   // How the peer is named in the counts ("a.b.c.d:port").
   void SetPeer(const char* name);
   const char* Peer() const { return peer_; }
+  void SetLinesPerKind(uint32_t lines) { linesPerKind_ = lines; }
 
   bool Admit(const char* format, const char* text) override;
+  // True when a line of the kind came in the current window.
+  bool Has(const char* format) const;
+  // The lines of the kind are judged elsewhere for the rest of the window
+  // (Delegated says so): this count neither writes nor counts them.
+  void Delegate(const char* format);
+  bool Delegated(const char* format) const;
   // Writes the counts of a window that is over (of the current one too
   // when force), and starts a new window.
   void Flush(bool force);
@@ -32,12 +39,18 @@ private:
     const char* format = nullptr;
     uint32_t written = 0;
     uint32_t dropped = 0;
+    bool delegated = false;
     char first[kShownLength + 1] = {};
   };
   // The last kind takes every line whose kind found no place of its own.
   Kind kinds_[kKinds + 1];
+  // The kind of the format, opening a window when none is; a new kind takes
+  // a free place, or the last one when none is free.
+  Kind* KindOf(const char* format);
+  const Kind* Find(const char* format) const;
   bool windowOpen_ = false;
   uint32_t windowStart_ = 0;
   uint64_t droppedTotal_ = 0;
+  uint32_t linesPerKind_ = kLinesPerKind;
   char peer_[48] = "a peer";
 };

@@ -149,6 +149,14 @@ long PendingBytes(int s) {
   return n;
 }
 
+bool EndedUnheard(int s) {
+  char first;
+  const ssize_t n = recv(s, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) return false;
+  if (n == 0) return true;
+  return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
 uint16_t LocalPort(int s) {
   sockaddr_in a;
   socklen_t len = sizeof a;

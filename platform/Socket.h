@@ -47,6 +47,9 @@ long SendDatagram(int socket, const void* data, size_t length, uint32_t address,
 long ReceiveDatagram(int socket, void* data, size_t length, uint32_t* address, uint16_t* port);
 // Bytes waiting to be read (the next datagram's size for UDP), or -1.
 long PendingBytes(int socket);
+// True when the peer of a stream connection has ended it (closed or reset)
+// without a byte left to read: nothing was sent on it, or all was read.
+bool EndedUnheard(int socket);
 
 uint16_t LocalPort(int socket);
 bool PeerAddress(int socket, uint32_t* address, uint16_t* port);

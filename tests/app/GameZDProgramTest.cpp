@@ -1018,6 +1018,8 @@ TEST_F(GameZDProgramTest, AHostKnowsItsPlayersByTheirOwnPasswords) {
   EXPECT_EQ(host.find("names no row"), std::string::npos) << host;
   // No forged line, no escape, no password in the log.
   EXPECT_EQ(host.find("\nZandrel: player \"Mallory\""), std::string::npos) << host;
+  // A new player's login reads no row that is not there.
+  EXPECT_EQ(host.find("names no row of table"), std::string::npos) << host;
   EXPECT_EQ(host.find('\x1b'), std::string::npos);
   for (const char* secret : {"sesame", "alice-pw", "alice-PW", "guess0", "wrong0", "wrong5", "dave-pw", "ivan-pw", "erin-pw",
                              "carol-pw"})
@@ -1060,6 +1062,63 @@ TEST_F(GameZDProgramTest, CrowdsAtTheLoginsKeepNoPlayerOut) {
   // Yan is made once, by his first login.
   EXPECT_EQ(Count(host, "Zandrel: \"Yan\" takes the stable "), 1u) << host;
   for (const char* secret : {"sesame", "alice-pw", "guess0", "closed0", "yan-pw", "not-yan"})
+    EXPECT_EQ(host.find(secret), std::string::npos) << secret;
+}
+
+// Groups of machines, each at a loopback address of its own, hold the logins
+// of a hosted game in every way the siege script knows (hostile_siege.py),
+// one attack at a time, while Alice, a player of the game, logs in with her
+// own password as the game's joiner does. Whatever the attack, she is in
+// within 10 s, or on a loaded machine within four times what her login
+// takes unattacked (measured before each attack, the slowest of the run
+// counts), and plays on until the attack ends; one address keeps at most
+// four connections that have not logged in; a connection that never logged
+// in makes no "player left" line; and the churn of 40 addresses costs the
+// host's log a few lines a window: at most 16 KB in its first seconds and
+// 64 KB in 40 s however many connections come and go.
+TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
+  CopySampleData();
+  RunHostBesidePeer(folder_.path, program_, "hostile_siege.py");
+  const std::string host = apptest::ReadFile(folder_ / "host.log");
+  const std::string peer = apptest::ReadFile(folder_ / "peer.log");
+  for (const char* line : {"alice first: accepted", "mallory first: accepted",
+                           "five from one address: open, open, open, open, closed", "alice alone: accepted after ",
+                           "done"})
+    EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer;
+  const char* attacks[] = {"own player from 4 addresses",
+                           "own player from 40 addresses",
+                           "one new name from 4 addresses",
+                           "wrong passwords held from 4 addresses",
+                           "wrong passwords from 40 addresses",
+                           "idle connections from 40 addresses",
+                           "bare churn from 40 addresses",
+                           "many new names from 4 addresses"};
+  int32_t unattackedMs = NumberAfter(peer, "alice alone: accepted after ");
+  ASSERT_GT(unattackedMs, 0) << peer;
+  for (const char* attack : attacks) {
+    const int32_t aloneMs = NumberAfter(peer, std::string(attack) + " unattacked: accepted after ");
+    EXPECT_GT(aloneMs, 0) << attack << "\n" << peer;
+    unattackedMs = std::max(unattackedMs, aloneMs);
+  }
+  const int32_t boundMs = std::max<int32_t>(10000, unattackedMs * 4);
+  for (const char* attack : attacks) {
+    const int32_t tookMs = NumberAfter(peer, std::string(attack) + ": accepted after ");
+    EXPECT_GE(tookMs, 0) << attack << "\n" << peer;
+    EXPECT_LT(tookMs, boundMs) << attack << "\n" << peer;
+    EXPECT_NE(peer.find(std::string(attack) + ": she played: stayed"), std::string::npos) << attack << "\n" << peer;
+  }
+  EXPECT_EQ(host.find("(player 0)"), std::string::npos) << host;
+  // The new players' logins read no row that is not there.
+  EXPECT_EQ(host.find("names no row of table"), std::string::npos) << host;
+  const int32_t churnBytes = NumberAfter(peer, "log during the churn: ");
+  EXPECT_GE(churnBytes, 0) << peer;
+  EXPECT_LE(churnBytes, 16 * 1024) << peer;
+  const int32_t churnAllBytes = NumberAfter(peer, "log during 40 s of churn: ");
+  EXPECT_GE(churnAllBytes, 0) << peer;
+  EXPECT_LE(churnAllBytes, 64 * 1024) << peer;
+  EXPECT_GE(NumberAfter(peer, "log during 40 s of churn: " + std::to_string(churnAllBytes) + " bytes in "), 40000)
+      << peer;
+  for (const char* secret : {"sesame", "alice-pw", "mallory-pw", "guess-", "newt-pw"})
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
 }
 

@@ -36,4 +36,13 @@ TEST(PasswordHashTest, AnythingButAStoredHashMatchesNothing) {
     EXPECT_FALSE(passwordhash::Check("x", bad)) << bad;
 }
 
+// A hash asks for at most ten million rounds: more (from a damaged or
+// hostile game file) would hold the password worker for seconds a check.
+TEST(PasswordHashTest, NoHashOfMoreThanTenMillionRounds) {
+  // The first count that is made ends the test: a higher limit would make
+  // the next ones run for minutes.
+  for (int rounds : {10000001, 20000000, 999999999}) ASSERT_EQ(passwordhash::Make("x", rounds), "") << rounds;
+  EXPECT_EQ(passwordhash::Make("x", 0), "");
+}
+
 }  // namespace

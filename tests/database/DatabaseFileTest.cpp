@@ -259,12 +259,12 @@ struct ColumnImage {
 // An id that makes TableImage leave out the id chunk.
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
 
-// One table "T" (id 1 of highest 1) with row count rows.
+// One table "T" (id 1 of highest 1 unless told) with row count rows.
 std::string TableImage(uint32_t rows, const std::vector<ColumnImage>& columns, uint32_t tableId = 1,
-                       uint32_t maxColumnId = 20) {
+                       uint32_t maxColumnId = 20, uint32_t maxTableId = 1) {
   return BuildImage([&](ChunkWriter& w) {
     w.BeginChunk(0, "brimlox database");
-    WriteU32Chunk(w, 2, 1);
+    WriteU32Chunk(w, 2, maxTableId);
     w.BeginChunk(1);
     w.WriteInt(1);
     w.BeginChunk(16, "T");
@@ -309,6 +309,22 @@ TEST_F(DatabaseFileTest, HandBuiltImageLoads) {
   EXPECT_EQ(loaded.GetListSizeData("T.L", ROW_KEY, 2), 0);
 }
 
+// A table's id may be any up to the image's highest, and the highest any up
+// to the engine's limit.
+TEST_F(DatabaseFileTest, TableIdsUpToTheHighestLoad) {
+  const uint32_t most = static_cast<uint32_t>(kMaxTableId);
+  const struct {
+    uint32_t id, highest;
+  } cases[] = {{1, 1}, {0, 5}, {5, 5}, {most, most}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE("table id " + std::to_string(k.id) + " of highest " + std::to_string(k.highest));
+    Database loaded;
+    ASSERT_TRUE(LoadImage(loaded, TableImage(1, {Keys({3}), {"V", 1, COLUMN_INT, {7}, ""}}, k.id, 20, k.highest)));
+    EXPECT_EQ(loaded.GetTable(0)->GetId(), static_cast<int32_t>(k.id));
+    EXPECT_EQ(loaded.GetIntData("T.V", ROW_KEY, 3), 7);
+  }
+}
+
 TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
   const std::string text3("abc", 3);
   struct Case {
@@ -327,6 +343,9 @@ TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
       {"row count beyond the values", TableImage(1000, {Keys({1, 2})})},
       {"absurd row count", TableImage(0x7FFFFFFFu, {Keys({1})})},
       {"table id above the highest", TableImage(1, {Keys({1})}, 9)},
+      {"table id one above the highest", TableImage(1, {Keys({1})}, 6, 20, 5)},
+      {"highest table id one above the limit",
+       TableImage(1, {Keys({1})}, 1, 20, static_cast<uint32_t>(kMaxTableId) + 1)},
       {"column id above the highest", TableImage(1, {Keys({1}), {"V", 30, COLUMN_INT, {5}, ""}})},
       {"column without an id", TableImage(1, {Keys({1}), {"V", kNoId, COLUMN_INT, {5}, ""}})},
       {"table without an id", TableImage(1, {Keys({1})}, kNoId)},

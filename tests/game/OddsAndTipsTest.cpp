@@ -3,6 +3,7 @@
 // characteristics, the intermediate targets and change times, and the drift
 // before the start.
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -156,6 +157,17 @@ TEST_F(OddsAndTipsTest, OddsPricedAgainStayTheOddsOfTheirRuns) {
       EXPECT_TRUE(std::isfinite(odds) && odds > 0.0f && odds <= 55.0625f) << odds << " for places " << runs[0][0];
     }
   }
+}
+
+// The bounds of the final odds: a price below the least, or one that is no
+// number at all, is the least; one above the most (infinite too) is the
+// most; anything between stays as it is.
+TEST_F(OddsAndTipsTest, FinalOddsAreBoundedAndNeverUndefined) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, float> cases[] = {
+      {nan, kLeastOdds}, {-nan, kLeastOdds}, {-inf, kLeastOdds}, {-3.0f, kLeastOdds}, {0.0f, kLeastOdds},
+      {kLeastOdds, kLeastOdds}, {2.5f, 2.5f}, {kMostOdds, kMostOdds}, {60.0f, kMostOdds}, {inf, kMostOdds}};
+  for (const auto& [odds, bounded] : cases) EXPECT_EQ(BoundOdds(odds), bounded) << odds;
 }
 
 // Each run writes what a race writes into its entries: a finisher's time,

@@ -324,6 +324,43 @@ TEST_F(Tcp, BurstOfConnectionsIsServedWhole) {
   ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 0; }));
 }
 
+// Connections whose peer is gone before the server takes them: closed with
+// nothing sent (an orderly close or a reset), they reach no script and write
+// no line, however many there are; one that sent a message before its close,
+// and one that stays, are served as ever.
+TEST_F(Tcp, ConnectionsEndedUnheardReachNoScript) {
+  LogCapture log;
+  const std::vector<uint8_t> hello = Message("Hello", {5});
+  const int sent = RawConnect(port), staying = RawConnect(port);
+  ASSERT_GE(sent, 0);
+  ASSERT_GE(staying, 0);
+  ASSERT_TRUE(SendAll(sent, hello.data(), hello.size()));
+  close(sent);
+  constexpr int kGone = 200;
+  for (int i = 0; i < kGone; ++i) {
+    const int s = RawConnect(port);
+    ASSERT_GE(s, 0);
+    if (i % 2 == 1) {
+      // A close that resets the connection.
+      const linger reset{1, 0};
+      ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    }
+    close(s);
+  }
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Messages(kServerComp, "s:Hello") == 1; }));
+  PumpFor(manager, 100);
+  EXPECT_EQ(Messages(kServerComp, "s:Connect"), 2);
+  EXPECT_EQ(Messages(kServerComp, "s:Disconnect"), 1);
+  EXPECT_EQ(server->Clients().GetCount(), 1);
+  EXPECT_EQ(manager.AcceptedConnections(), 1u);
+  size_t closes = 0;
+  for (size_t at = log.text.find("Client closed."); at != std::string::npos; at = log.text.find("Client closed.", at + 1))
+    ++closes;
+  EXPECT_EQ(closes, 1u) << log.text;
+  close(staying);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Messages(kServerComp, "s:Disconnect") == 2; }));
+}
+
 TEST(TcpDescriptorZero, ServerOnDescriptorZeroWorks) {
   Recorder recorder;
   NetManager manager;

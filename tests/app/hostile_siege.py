@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""Sieges of a hosted game's logins by groups of machines, written from the
+wire format alone (see hostile_peer.py):
+
+    hostile_siege.py PORT GAME_PASSWORD
+
+Against a host with that game password and no joiner yet, run in the host's
+folder (its log is host.log there). Every attacking machine speaks from a
+loopback address of its own (127.0.0.N), as many of them as an attack
+needs, and keeps at it while Alice, a player of the game, logs in with her
+own password as the game's joiner does (a connection closed unanswered is
+opened again a second later). It prints one line per finding ("name: what
+happened") and "done" at the end:
+
+- "five from one address": which of five connections of one address that
+  send nothing the host keeps open (four at most).
+- "alice alone": her login with nobody else at the logins, in ms.
+- For each attack of the table below, "ATTACK unattacked: accepted after N
+  ms", her login just before the attack with nobody else at the logins (what
+  it takes on the machine as loaded as it is then), and "ATTACK: accepted
+  after N ms" (or how she was turned away), the time from her first try to
+  her game during the attack.
+- "log during the churn": what the host's log grew by in the first seconds
+  of the churn of 40 addresses that open and close connections as fast as
+  they can, and "log during 40 s of churn": over the whole attack, which
+  goes on for CHURN seconds ("N bytes in M ms").
+"""
+import os
+import selectors
+import socket
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True
+import login_session  # noqa: E402
+from hostile_peer import Peer, login, message  # noqa: E402
+
+# How long each attack runs before Alice comes, and how long she may take.
+WARM_UP = 1.5
+PATIENCE = 40.0
+# How long Alice plays once she is in.
+STAY = 3.5
+# How long the bare churn goes on, and how long its first measure of the
+# host's log takes.
+CHURN = 40.0
+CHURN_FIRST = 4.0
+
+
+class Siege:
+    """Attacking connections, all driven by one thread: each machine
+    (address) keeps `each` connections going in one of these ways:
+      login  sends a login (name, password) and opens a new connection as
+             soon as the host answers it or closes it;
+      churn  connects and closes at once, again and again;
+      idle   connects and sends nothing, and connects again when closed.
+    `logins(n)` gives the n-th login of an address: (name, password)."""
+
+    def __init__(self, port, game, addresses, each, kind, logins=None):
+        self.port, self.game, self.kind, self.logins = port, game, kind, logins
+        self.selector = selectors.DefaultSelector()
+        self.stopping = False
+        self.opened = 0
+        self.counts = {}
+        self.slots = [(a, i) for a in addresses for i in range(each)]
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join()
+
+    def open(self, slot):
+        address = slot[0]
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            # The closed connections wait out their time on a port of their
+            # address's; reusable, they keep no listener of another test off
+            # that port number.
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            s.bind((address, 0))
+            s.setblocking(False)
+            s.connect_ex(('127.0.0.1', self.port))
+        except OSError:
+            s.close()
+            return False
+        self.opened += 1
+        self.selector.register(s, selectors.EVENT_WRITE, (slot, 'connecting'))
+        return True
+
+    def drop(self, s):
+        try:
+            self.selector.unregister(s)
+        except (KeyError, ValueError):
+            pass
+        s.close()
+
+    def run(self):
+        waiting = list(self.slots)
+        while not self.stopping:
+            again = []
+            for slot in waiting:
+                if not self.open(slot):
+                    again.append(slot)
+            waiting = again
+            for key, events in self.selector.select(timeout=0.02):
+                s, (slot, state) = key.fileobj, key.data
+                if state == 'connecting':
+                    if s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) != 0:
+                        self.drop(s)
+                        waiting.append(slot)
+                    elif self.kind == 'churn':
+                        self.drop(s)
+                        waiting.append(slot)
+                    else:
+                        if self.kind == 'login':
+                            n = self.counts.get(slot[0], 0)
+                            self.counts[slot[0]] = n + 1
+                            name, password = self.logins(slot[0], n)
+                            try:
+                                s.sendall(message('PlayerLogin', name, password, self.game))
+                            except OSError:
+                                self.drop(s)
+                                waiting.append(slot)
+                                continue
+                        self.selector.modify(s, selectors.EVENT_READ, (slot, 'open'))
+                    continue
+                # Any answer (or the host's close) ends this connection; the
+                # machine opens another at once.
+                try:
+                    data = s.recv(65536)
+                except OSError:
+                    data = b''
+                if self.kind == 'idle' and data:
+                    continue
+                self.drop(s)
+                waiting.append(slot)
+        for key in list(self.selector.get_map().values()):
+            key.fileobj.close()
+        self.selector.close()
+
+
+def leave(peer):
+    """The player leaves; the host hears of it before she comes again."""
+    if peer is not None:
+        peer.close()
+    time.sleep(0.5)
+
+
+def joiner_login(port, game, name, password, source, patience):
+    """Logs in as the game's joiner does: a connection that is closed (or
+    cannot be opened) with no answer is tried again a second later. The
+    answer, the ms from the first try and the connection once she is in
+    (None otherwise)."""
+    start = time.time()
+    while time.time() - start < patience:
+        try:
+            p = Peer(port, source)
+            p.send(message('PlayerLogin', name, password, game))
+        except OSError:
+            time.sleep(1)
+            continue
+        answer = 'no answer'
+        until = time.time() + max(1.0, patience - (time.time() - start))
+        while time.time() < until:
+            m = p.next(until - time.time())
+            if m is None:
+                break
+            if m[0] == 'LoginRefused':
+                answer = 'refused %d' % m[1]
+                break
+            if m[0] == 'Database_Data':
+                answer = 'accepted'
+                break
+        took = int((time.time() - start) * 1000)
+        if answer == 'accepted':
+            return answer, took, p
+        p.close()
+        if answer != 'no answer':
+            return answer, took, None
+        time.sleep(1)
+    return 'no answer', int((time.time() - start) * 1000), None
+
+
+def block(first, count):
+    return ['127.0.0.%d' % (first + i) for i in range(count)]
+
+
+def main():
+    session = login_session.start(sys.argv)
+    if session is None:
+        return 1
+    port, game, report = session.port, session.game, session.report
+
+    # The players of the game: Alice (from her own machine) and Mallory, the
+    # attackers' own, who logged in from each machine of his group before.
+    answer, p = login(port, '', 'x', '127.0.0.2')
+    p.close()
+    for name, password, source in (('Alice', 'alice-pw', '127.0.0.2'), ('Mallory', 'mallory-pw', '127.0.0.10')):
+        answer, p = login(port, name, password, game, source)
+        report('%s first' % name.lower(), answer)
+        p.close()
+    for source in block(11, 3):
+        answer, p = login(port, 'Mallory', 'mallory-pw', game, source)
+        p.close()
+    # One address holds at most four connections that have not logged in;
+    # a fifth is closed as it comes.
+    held = [Peer(port, '127.0.0.5') for _ in range(5)]
+    time.sleep(0.5)
+    report('five from one address', ', '.join('closed' if p.closed_within(0.5) else 'open' for p in held))
+    for p in held:
+        p.close()
+    time.sleep(0.5)
+    answer, alone, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)
+    report('alice alone', '%s after %d ms' % (answer, alone))
+    time.sleep(STAY)
+    leave(alice)
+
+    def right(_a, _n):
+        return 'Mallory', 'mallory-pw'
+
+    def one_new_name(_a, _n):
+        return 'Newt', 'newt-pw'
+
+    def many_new_names(a, n):
+        return 'N%s-%d' % (a.split('.')[-1], n), 'pw'
+
+    def wrong_for_alice(a, n):
+        return 'Alice', 'guess-%s-%d' % (a.split('.')[-1], n)
+
+    # Each attack: its name, its machines, the connections of each, and what
+    # they do. Every attack has machines of its own, so that no attack
+    # spends another's tries.
+    attacks = (
+        ('own player from 4 addresses', block(10, 4), 4, 'login', right),
+        ('own player from 40 addresses', block(20, 40), 1, 'login', right),
+        ('one new name from 4 addresses', block(60, 4), 4, 'login', one_new_name),
+        ('wrong passwords held from 4 addresses', block(64, 4), 4, 'login', wrong_for_alice),
+        ('wrong passwords from 40 addresses', block(70, 40), 1, 'login', wrong_for_alice),
+        ('idle connections from 40 addresses', block(110, 40), 4, 'idle', None),
+        ('bare churn from 40 addresses', block(150, 40), 1, 'churn', None),
+        ('many new names from 4 addresses', block(190, 4), 4, 'login', many_new_names),
+    )
+    for label, addresses, each, kind, logins in attacks:
+        # Her login unattacked, on the machine as loaded as it is now.
+        answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)
+        report('%s unattacked' % label, '%s after %d ms' % (answer, took))
+        time.sleep(STAY)
+        leave(alice)
+        siege = Siege(port, game, addresses, each, kind, logins)
+        log_before = os.path.getsize('host.log') if os.path.exists('host.log') else 0
+        began = time.time()
+        siege.start()
+        time.sleep(WARM_UP)
+        answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)
+        report(label, '%s after %d ms' % (answer, took))
+        if kind == 'churn':
+            # The churn goes on while she plays: what the host's log takes of
+            # it is measured over its first seconds and over all of it.
+            for seconds, what in ((CHURN_FIRST, 'the churn'), (CHURN, '%d s of churn' % CHURN)):
+                time.sleep(max(0.0, seconds - (time.time() - began)))
+                grown = os.path.getsize('host.log') - log_before
+                report('log during %s' % what, '%d bytes in %d ms' % (grown, int((time.time() - began) * 1000)))
+        # Alice plays a while with the attack going on (a login that leaves
+        # at once spends its address's try as a refused one does): the host
+        # never drops her for a newcomer.
+        if alice is not None:
+            report('%s: she played' % label, 'dropped' if alice.closed_within(STAY) else 'stayed')
+        siege.stop()
+        report('%s connections' % label, '%d' % siege.opened)
+        # The host hears of the attackers' closed connections.
+        time.sleep(1.0)
+        leave(alice)
+    session.out.write('done\n')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -38,6 +38,4 @@ void PrefaultForWrite(void* p, size_t n) {
 
 void GiveBackPages(void* p, size_t n) { AdviseInside(p, n, PageSize(), MADV_DONTNEED); }
 
-void AdviseLargePages(void* p, size_t n) { AdviseInside(p, n, uintptr_t{2} << 20, MADV_HUGEPAGE); }
-
 }  // namespace platform

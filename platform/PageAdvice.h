@@ -9,12 +9,6 @@ namespace platform {
 // page. Harmless where the system cannot.
 void PrefaultForWrite(void* p, size_t n);
 
-// Asks for large pages (2 MiB) for the whole large-page blocks inside
-// [p, p + n): a long array filled from its start then takes one fault
-// for each block instead of one for each small page. Harmless where the
-// system cannot.
-void AdviseLargePages(void* p, size_t n);
-
 // Hands the whole pages inside [p, p + n) of memory this process wrote back
 // to the system: they read as zeros afterwards. For a large buffer whose
 // front has been copied out and is not read again. Harmless where the

@@ -102,15 +102,6 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
       // The array's pages are taken a run at a time, in one call, rather
       // than faulted in one by one as the instructions reach them.
       const size_t from = sizeof(ScriptInstruction) * static_cast<size_t>(pc_);
-      if (!codeLargePages_ && from >= kLargeCode) {
-        // A program this long is a large one: the rest of the array comes
-        // in large pages, which cost far less to bring in and to reach
-        // than as many small ones. A small program never asks, and keeps
-        // its memory to what it fills.
-        platform::AdviseLargePages(reinterpret_cast<char*>(code_) + from, codeBytes_ - from);
-        codeLargePages_ = true;
-        codeRun_ = size_t{2} << 20;
-      }
       const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
       platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);
       codeFaulted_ = static_cast<uint32_t>(to / sizeof(ScriptInstruction));

@@ -99,11 +99,6 @@ private:
   size_t codeRun_ = 0;        // bytes populated in one go
   uint32_t codeFaulted_ = 0;  // the array is populated below this
   uint32_t codeLive_ = 0;     // slots below this may hold more than zero bytes
-  // Past this many bytes of code the rest of the array is asked for in
-  // large pages: the last one is resident whole however little of it the
-  // code fills, at most 1/16 more than the code below it.
-  static constexpr size_t kLargeCode = size_t{32} << 20;
-  bool codeLargePages_ = false;
 
   // The symbols that instructions wait for (an instruction's fixup is its
   // symbol's position here, plus one).

@@ -76,6 +76,9 @@ bool Parser::Compile() {
   saveFailed_ = false;
   codeNeeded_ = 0;
   std::unique_ptr<ScriptVM> image(new ScriptVM(block_, codeCapacity_, globalCount_, program_->Machine().StackCount()));
+  // A program that is only checked and written is held packed as it is
+  // compiled: the whole program never takes the 24-byte form.
+  if (fileOnly_) image->Builder()->KeepCodePacked();
   {
     std::unique_ptr<ScriptCompiler> compiler(new ScriptCompiler(block_, image.get()));
     compiler->SetProgressBar(progress_);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
@@ -63,13 +65,75 @@ ScriptBuilder::ScriptBuilder(ScriptImage& image, uint32_t codeCapacity, uint32_t
 ScriptBuilder::~ScriptBuilder() {
   // The image lets go of the array first; what the builder wrote is its to
   // destroy.
-  if (image_.Code() == code_) image_.LendCode(nullptr, 0);
+  if ((code_ != nullptr && image_.Code() == code_) ||
+      (packedCode_ != nullptr && image_.PackedCode() == packedCode_))
+    image_.LendCode(nullptr, 0);
   for (uint32_t i = std::min(codeLive_, codeCount_); i-- > 0;) code_[i].~ScriptInstruction();
   std::free(code_);
+  std::free(packedRoom_);
+  std::free(waiting_);
   if (fixupStorage_ == FixupStorage::kHeap)
     std::free(fixups_);
   else
     FreeFrom(image_.Block(), fixups_);
+}
+
+bool ScriptBuilder::KeepCodePacked() {
+  if (packedRoom_ != nullptr) return true;
+  if (code_ == nullptr || pc_ != 1 || codeLive_ > 1 || fixupCount_ != 0) return false;
+  // Room for the code and, ahead of it, a gap for the bytes the compiled
+  // file holds before the code (the globals and the strings), so that the
+  // file can be written around the code where it lies. Only what is
+  // written is ever populated.
+  const size_t code = kScriptInstructionFileSize * static_cast<size_t>(codeCount_);
+  const size_t gap = code / 2 + (size_t{64} << 10);
+  void* room = std::calloc(gap + code, 1);
+  void* waiting = std::calloc(codeCount_, sizeof(uint32_t));
+  if (room == nullptr || waiting == nullptr) {
+    std::free(room);
+    std::free(waiting);
+    return false;
+  }
+  packedRoom_ = static_cast<uint8_t*>(room);
+  packedGap_ = gap;
+  packedBytes_ = gap + code;
+  packedCode_ = packedRoom_ + gap;
+  waiting_ = static_cast<uint32_t*>(waiting);
+  return true;
+}
+
+void ScriptBuilder::Seal() {
+  const uint32_t end = std::min(pc_, codeCount_);
+  if (packedCode_ == nullptr || end <= windowBase_) return;
+  const size_t to = kScriptInstructionFileSize * static_cast<size_t>(end);
+  if (to > packedFaulted_) {
+    // Populated a run at a time, as the array is.
+    const size_t run = std::max(to, std::min(packedBytes_ - packedGap_, (to / codeRun_ + 1) * codeRun_));
+    platform::PrefaultForWrite(packedCode_ + packedFaulted_, run - packedFaulted_);
+    packedFaulted_ = run;
+  }
+  for (uint32_t i = windowBase_; i < end; ++i) {
+    ScriptInstruction& ins = code_[i - windowBase_];
+    if (ins.fixup != 0) {
+      // What FixUp would do: an instruction that still waits keeps its
+      // fix-up in the payload word, which the fix-up replaces (SetWord
+      // leaves the operand as the fix-up's own SetWord would).
+      if (ins.fixup <= fixupCount_ && WaitsForFixUp(ins.op)) {
+        ins.operand.SetWord(ins.fixup);
+        if (waitingCount_ >= waitingFaulted_) {
+          constexpr uint32_t kRun = (64 << 10) / sizeof(uint32_t);
+          const uint32_t stop = codeCount_ - waitingCount_ > kRun ? waitingCount_ + kRun : codeCount_;
+          platform::PrefaultForWrite(&waiting_[waitingCount_], sizeof(uint32_t) * (stop - waitingCount_));
+          waitingFaulted_ = stop;
+        }
+        waiting_[waitingCount_++] = i;
+      }
+      ins.fixup = 0;
+    }
+    ScriptImageCodec::EncodeInstruction(ins, packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i));
+  }
+  windowBase_ = end;
+  image_.LendCodeWindow(code_, windowBase_, codeCount_);
 }
 
 int32_t ScriptBuilder::AllocGlobals(uint32_t n) {
@@ -88,7 +152,7 @@ int32_t ScriptBuilder::AllocGlobals(uint32_t n) {
 ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
   if (!emitting_) return nullptr;
   ScriptInstruction* ins;
-  if (code_ == nullptr || pc_ >= codeCount_) {
+  if (code_ == nullptr || pc_ >= codeCount_ || pc_ < windowBase_) {
     if (!emitOverflow_)
       Log("ScriptVM: the program does not fit its %u instructions\n", codeCount_);
     emitOverflow_ = true;
@@ -98,16 +162,23 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
     scratch_.fixup = 0;
     ins = &scratch_;
   } else {
-    if (pc_ >= codeFaulted_) {
+    const uint32_t slot = pc_ - windowBase_;
+    if (slot >= codeFaulted_) {
       // The array's pages are taken a run at a time, in one call, rather
       // than faulted in one by one as the instructions reach them.
-      const size_t from = sizeof(ScriptInstruction) * static_cast<size_t>(pc_);
+      const size_t from = sizeof(ScriptInstruction) * static_cast<size_t>(slot);
       const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
       platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);
       codeFaulted_ = static_cast<uint32_t>(to / sizeof(ScriptInstruction));
     }
-    ins = &code_[pc_++];
-    if (pc_ > codeLive_) codeLive_ = pc_;
+    ins = &code_[slot];
+    if (slot < codeLive_ && packedCode_ != nullptr) {
+      // A window slot an earlier function used: fresh again.
+      ins->~ScriptInstruction();
+      new (ins) ScriptInstruction();
+    }
+    ++pc_;
+    if (slot + 1 > codeLive_) codeLive_ = slot + 1;
   }
   ins->op = op;
   last_ = ins;
@@ -178,6 +249,8 @@ uint32_t ScriptBuilder::AddFixup(ScriptSymbol* symbol) {
 }
 
 ScriptInstruction* ScriptBuilder::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+  // A function's OpEnter: the compiler is done with everything before it.
+  if (op == OpEnter && emitting_ && packedCode_ != nullptr) Seal();
   ScriptInstruction* ins = NextInstruction(op);
   if (ins == nullptr || symbol == nullptr) return ins;
   if (TakesSymbolSlot(op) || op == OpCallIndirect) {
@@ -197,7 +270,16 @@ ScriptInstruction* ScriptBuilder::EmitValue(int32_t op, const ScriptValue& value
   return ins;
 }
 
-void ScriptBuilder::LendEmittedCode() { image_.LendCode(code_, pc_ < codeCount_ ? pc_ : codeCount_); }
+void ScriptBuilder::LendEmittedCode() {
+  const uint32_t used = pc_ < codeCount_ ? pc_ : codeCount_;
+  if (packedCode_ == nullptr) {
+    image_.LendCode(code_, used);
+    return;
+  }
+  Seal();
+  image_.LendPackedCode(packedCode_, used);
+  emitting_ = false;
+}
 
 int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
   if (emitOverflow_) {
@@ -205,6 +287,17 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
     return ChunkWriter::kWriteFailed;
   }
   const uint32_t used = pc_ < codeCount_ ? pc_ : codeCount_;
+  if (packedCode_ != nullptr) {
+    // The code is in the file's form already: the file is written around
+    // it.
+    Seal();
+    image_.LendPackedCode(packedCode_, used);
+    const int result = ScriptImageCodec::SavePackedOver(image_, {globalsUsed_, used}, writer, packedRoom_,
+                                                        packedGap_, packedBytes_);
+    image_.LendCode(nullptr, 0);
+    emitting_ = false;
+    return result;
+  }
   // The compiler's operands are numbers, indices and addresses; should one
   // hold storage, the array is left whole to be taken apart and the file
   // is written into fresh room.
@@ -223,7 +316,51 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
   return result;
 }
 
+void ScriptBuilder::FixUpPacked() {
+  Seal();
+  for (uint32_t k = 0; k < waitingCount_; ++k) {
+    uint8_t* const p = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(waiting_[k]);
+    int32_t op;
+    uint32_t fixup;
+    std::memcpy(&op, p, 4);
+    std::memcpy(&fixup, p + 4, 4);
+    const ScriptSymbol* symbol = fixups_[fixup - 1];
+    uint32_t word = 0;
+    int32_t count = 0;
+    bool counts = false;  // whether the count changes too
+    switch (op) {
+      case OpCall:
+        word = static_cast<uint32_t>(symbol->address);
+        count = symbol->count;
+        counts = true;
+        break;
+      case OpEnter: word = static_cast<uint32_t>(symbol->frameSize - symbol->count); break;
+      case OpReturn:
+      case OpReturnValue: word = static_cast<uint32_t>(symbol->frameSize); break;
+      case OpPushFunction:
+        word = static_cast<uint32_t>(symbol->address);
+        count = symbol->frameSize;
+        counts = true;
+        break;
+      default: break;
+    }
+    std::memcpy(p + 4, &word, 4);
+    if (counts) {
+      const uint16_t c = static_cast<uint16_t>(count);
+      std::memcpy(p + 10, &c, 2);
+    }
+  }
+  waitingCount_ = 0;
+}
+
 void ScriptBuilder::FixUp() {
+  if (packedCode_ != nullptr) {
+    FixUpPacked();
+    fixupCount_ = 0;
+    for (uint32_t m = 0; m < image_.ModuleCount(); ++m)
+      if (ScriptModule* module = image_.GetModule(m)) module->ResolveAddresses();
+    return;
+  }
   uint32_t end = pc_ < codeCount_ ? pc_ : codeCount_;
   for (uint32_t i = 0; i < end; ++i) {
     ScriptInstruction& ins = code_[i];

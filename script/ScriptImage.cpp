@@ -54,6 +54,23 @@ void ScriptImage::LendCode(ScriptInstruction* code, uint32_t count) {
   codeStorage_ = code != nullptr ? CodeStorage::kLent : CodeStorage::kNone;
 }
 
+void ScriptImage::LendCodeWindow(ScriptInstruction* window, uint32_t first, uint32_t count) {
+  DestroyCode();
+  if (window == nullptr || first > count) return;
+  code_ = window;
+  codeBase_ = first;
+  codeCount_ = count;
+  codeStorage_ = CodeStorage::kLent;
+}
+
+void ScriptImage::LendPackedCode(const uint8_t* bytes, uint32_t count) {
+  DestroyCode();
+  if (bytes == nullptr) return;
+  packed_ = bytes;
+  codeCount_ = count;
+  codeStorage_ = CodeStorage::kLent;
+}
+
 void ScriptImage::DestroyCode() {
   if (codeStorage_ == CodeStorage::kOwned) {
     for (uint32_t i = codeCount_; i-- > 0;) code_[i].~ScriptInstruction();
@@ -61,7 +78,9 @@ void ScriptImage::DestroyCode() {
   }
   codeStorage_ = CodeStorage::kNone;
   code_ = nullptr;
+  codeBase_ = 0;
   codeCount_ = 0;
+  packed_ = nullptr;
 }
 
 void ScriptImage::DestroyModules() {

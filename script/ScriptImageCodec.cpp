@@ -59,9 +59,11 @@ uint32_t GetU32(const uint8_t* p) {
   return v;
 }
 
+}  // namespace
+
 // An instruction's 12 bytes in the file (ScriptInstruction.h). Every field
 // is read before the first byte is written: p may overlap the instruction.
-void EncodeInstruction(const ScriptInstruction& ins, uint8_t* p) {
+void ScriptImageCodec::EncodeInstruction(const ScriptInstruction& ins, uint8_t* p) {
   const uint32_t op = static_cast<uint32_t>(ins.op);
   const uint32_t word = ins.operand.ExportWord();
   const uint8_t type = ins.operand.Type();
@@ -74,6 +76,18 @@ void EncodeInstruction(const ScriptInstruction& ins, uint8_t* p) {
   std::memcpy(p + 10, &count, 2);
 }
 
+void ScriptImageCodec::DecodeInstruction(const uint8_t* p, ScriptInstruction& ins) {
+  ins.op = static_cast<int32_t>(GetU32(p));
+  ins.fixup = 0;
+  uint16_t count;
+  std::memcpy(&count, p + 10, 2);
+  // Operands hold numbers, indices and addresses only; anything claiming
+  // storage or a VM pointer is neutralised.
+  ins.operand.SetUntrusted(p[8], p[9], count, GetU32(p + 4));
+}
+
+namespace {
+
 // Encodes the n instructions of code into the file's form at the byte
 // offset prefix of the same array, which must have room for prefix + 12 n
 // bytes: instruction i's bytes go to prefix + 12 i. From the instruction
@@ -85,9 +99,9 @@ void EncodeInPlace(ScriptInstruction* code, uint32_t n, size_t prefix) {
   uint8_t* const bytes = reinterpret_cast<uint8_t*>(code) + prefix;
   const uint32_t head = static_cast<uint32_t>(std::min<size_t>(n, prefix / kScriptInstructionFileSize));
   for (uint32_t i = head; i < n; ++i)
-    EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
+    ScriptImageCodec::EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
   for (uint32_t i = head; i-- > 0;)
-    EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
+    ScriptImageCodec::EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
 }
 
 bool JumpsTo(int32_t op) {
@@ -147,12 +161,83 @@ int ScriptImageCodec::SaveOverCode(const ScriptImage& image, ScriptImageExtent e
                                    ScriptInstruction* code, size_t codeBytes) {
   int rc = writer.Open("memory.bxe", 0, 1);
   if (rc != 0) return rc;
-  rc = SaveTo(image, extent, writer, code, codeBytes);
+  OverRoom over;
+  over.code = code;
+  over.bytes = codeBytes;
+  rc = SaveTo(image, extent, writer, &over);
   return rc != 0 || writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
 }
 
+int ScriptImageCodec::SavePackedOver(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
+                                     uint8_t* room, size_t gap, size_t roomBytes) {
+  int rc = writer.Open("memory.bxe", 0, 1);
+  if (rc != 0) return rc;
+  OverRoom over;
+  over.packedRoom = room;
+  over.packedGap = gap;
+  over.bytes = roomBytes;
+  rc = SaveTo(image, extent, writer, &over);
+  return rc != 0 || writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
+}
+
+// The code chunk's count and instructions: of an image being built, up to
+// the emit index, instruction 0 included.
+int ScriptImageCodec::SaveCode(const ScriptImage& image, uint32_t instructions, ChunkWriter& writer,
+                               const OverRoom* over) {
+  writer.WriteInt(static_cast<int32_t>(instructions));
+  const size_t codeBytes = static_cast<size_t>(instructions) * kScriptInstructionFileSize;
+  const size_t prefix = writer.Written();
+  if (image.packed_ != nullptr) {
+    uint8_t* const room = over != nullptr ? over->packedRoom : nullptr;
+    const bool fits = room != nullptr && image.packed_ == room + over->packedGap && !writer.Failed() &&
+                      over->packedGap <= over->bytes && codeBytes <= over->bytes - over->packedGap;
+    if (fits && prefix <= over->packedGap) {
+      // The file's bytes so far go just ahead of the code, which the writer
+      // then takes where it lies.
+      uint8_t* const start = room + (over->packedGap - prefix);
+      if (!writer.LendRoom(start, over->bytes - (over->packedGap - prefix))) return ChunkWriter::kWriteFailed;
+      writer.WriteBytes(start + prefix, codeBytes);
+    } else if (fits && prefix <= over->bytes - codeBytes) {
+      // Too many bytes ahead of the code for its gap: it moves up past them.
+      std::memmove(room + prefix, image.packed_, codeBytes);
+      if (!writer.LendRoom(room, over->bytes)) return ChunkWriter::kWriteFailed;
+      writer.WriteBytes(room + prefix, codeBytes);
+    } else {
+      writer.WriteBytes(image.packed_, codeBytes);
+    }
+    return 0;
+  }
+  ScriptInstruction* const overCode = over != nullptr ? over->code : nullptr;
+  const size_t overCodeBytes = over != nullptr ? over->bytes : 0;
+  if (overCode != nullptr && overCode == image.code_ && !writer.Failed() &&
+      prefix <= overCodeBytes && codeBytes <= overCodeBytes - prefix) {
+    // Over the code array: the instructions are encoded where the file
+    // wants them, behind the bytes written so far, which then move to the
+    // array's start; the writer takes the code's bytes as they lie.
+    EncodeInPlace(image.code_, instructions, prefix);
+    uint8_t* const room = reinterpret_cast<uint8_t*>(overCode);
+    // (The checks above leave the writer no reason to refuse; should it,
+    // the code is gone and the file cannot be made.)
+    if (!writer.LendRoom(room, overCodeBytes)) return ChunkWriter::kWriteFailed;
+    writer.WriteBytes(room + prefix, codeBytes);
+  } else {
+    // Encoded a run at a time through a small buffer into the container,
+    // grown once for all of them.
+    writer.Reserve(codeBytes + 64);
+    constexpr uint32_t kRun = 1024;
+    uint8_t run[kRun * kScriptInstructionFileSize];
+    for (uint32_t first = 0; first < instructions; first += kRun) {
+      const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
+      for (uint32_t i = 0; i < n; ++i)
+        EncodeInstruction(image.code_[first + i], &run[static_cast<size_t>(i) * kScriptInstructionFileSize]);
+      writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
+    }
+  }
+  return 0;
+}
+
 int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
-                             ScriptInstruction* overCode, size_t overCodeBytes) {
+                             const OverRoom* over) {
   writer.BeginChunk(kChunkRoot);
 
   // Globals: of an image being built, the slots reserved, not the table's
@@ -195,34 +280,8 @@ int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent,
   // Code: of an image being built, up to the emit index, instruction 0
   // included.
   writer.BeginChunk(kChunkCode);
-  const uint32_t instructions = std::min(extent.instructions, image.codeCount_);
-  writer.WriteInt(static_cast<int32_t>(instructions));
-  const size_t codeBytes = static_cast<size_t>(instructions) * kScriptInstructionFileSize;
-  const size_t prefix = writer.Written();
-  if (overCode != nullptr && overCode == image.code_ && !writer.Failed() &&
-      prefix <= overCodeBytes && codeBytes <= overCodeBytes - prefix) {
-    // Over the code array: the instructions are encoded where the file
-    // wants them, behind the bytes written so far, which then move to the
-    // array's start; the writer takes the code's bytes as they lie.
-    EncodeInPlace(image.code_, instructions, prefix);
-    uint8_t* const room = reinterpret_cast<uint8_t*>(overCode);
-    // (The checks above leave the writer no reason to refuse; should it,
-    // the code is gone and the file cannot be made.)
-    if (!writer.LendRoom(room, overCodeBytes)) return ChunkWriter::kWriteFailed;
-    writer.WriteBytes(room + prefix, codeBytes);
-  } else {
-    // Encoded a run at a time through a small buffer into the container,
-    // grown once for all of them.
-    writer.Reserve(codeBytes + 64);
-    constexpr uint32_t kRun = 1024;
-    uint8_t run[kRun * kScriptInstructionFileSize];
-    for (uint32_t first = 0; first < instructions; first += kRun) {
-      const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
-      for (uint32_t i = 0; i < n; ++i)
-        EncodeInstruction(image.code_[first + i], &run[static_cast<size_t>(i) * kScriptInstructionFileSize]);
-      writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
-    }
-  }
+  const int rc = SaveCode(image, std::min(extent.instructions, image.codeCount_), writer, over);
+  if (rc != 0) return rc;
   writer.WriteEnd();
   writer.EndChunk();
 
@@ -454,13 +513,7 @@ bool ScriptImageCodec::ReadCode(ScriptImage& staged, const ScriptLoadLimits& lim
     if (bytes >= (size_t{64} << 10)) platform::PrefaultForWrite(p, bytes);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* q = data + static_cast<size_t>(i) * kScriptInstructionFileSize;
-      ScriptInstruction* ins = new (&staged.code_[i]) ScriptInstruction();
-      ins->op = static_cast<int32_t>(GetU32(q));
-      uint16_t count;
-      std::memcpy(&count, q + 10, 2);
-      // Operands hold numbers, indices and addresses only; anything claiming
-      // storage or a VM pointer is neutralised.
-      ins->operand.SetUntrusted(q[8], q[9], count, GetU32(q + 4));
+      DecodeInstruction(q, *new (&staged.code_[i]) ScriptInstruction());
     }
   }
   staged.codeCount_ = n;
@@ -685,6 +738,8 @@ bool ScriptImageCodec::Apply(ScriptImage& live, ScriptImage& staged, const Found
     std::swap(live.code_, staged.code_);
     std::swap(live.codeCount_, staged.codeCount_);
     std::swap(live.codeStorage_, staged.codeStorage_);
+    std::swap(live.codeBase_, staged.codeBase_);
+    std::swap(live.packed_, staged.packed_);
     // The names noted for the old code name nothing in the new.
     live.functionNames_.Clear();
   }

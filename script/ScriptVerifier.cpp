@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Log.h"
 #include "script/ScriptDebugger.h"
 #include "script/ScriptExecKinds.h"
+#include "script/ScriptImageCodec.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptMachine.h"
 #include "script/ScriptOpcodes.h"
@@ -88,7 +90,24 @@ private:
     d.c = 0;
     d.d = 0;
   }
-  const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
+  // Instruction pc of the function being checked (of any function, unless
+  // the code is packed).
+  const ScriptInstruction& At(uint32_t pc) const { return code_[pc - codeBase_]; }
+  // What the function table and the frames are found from, for any pc.
+  int32_t OpAt(uint32_t pc) const {
+    if (packed_ == nullptr) return code_[pc].op;
+    int32_t op;
+    std::memcpy(&op, packed_ + kScriptInstructionFileSize * static_cast<size_t>(pc), 4);
+    return op;
+  }
+  // Instruction pc: in the code array, or decoded into scratch.
+  const ScriptInstruction& InstructionAt(uint32_t pc, ScriptInstruction& scratch) const {
+    if (packed_ == nullptr) return code_[pc];
+    ScriptImageCodec::DecodeInstruction(packed_ + kScriptInstructionFileSize * static_cast<size_t>(pc), scratch);
+    return scratch;
+  }
+  // Packed code: decodes function f's instructions for At.
+  void DecodeWindow(const ScriptFunctionInfo& f);
   // The decoded entry of instruction pc: in the run state's decoded code, or
   // in the window of the function being checked.
   ScriptDecodedOp& Op(uint32_t pc) { return ops_[pc - opsBase_]; }
@@ -97,6 +116,9 @@ private:
   ScriptMachine& vm_;
   ScriptRunState& rs_;
   const ScriptInstruction* code_ = nullptr;
+  uint32_t codeBase_ = 0;                   // instruction of code_[0]
+  const uint8_t* packed_ = nullptr;         // the code as its file holds it, or null
+  std::vector<ScriptInstruction> decoded_;  // packed code: the function being checked
   uint32_t count_ = 0;
   bool decodeAll_ = true;            // false: checking only, a window per function
   ScriptDecodedOp* ops_ = nullptr;
@@ -163,10 +185,10 @@ bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const S
 void ScriptVerifier::FindFunctions() {
   rs_.functions_.clear();
   for (uint32_t pc = 1; pc < count_; ++pc) {
-    if (At(pc).op != OpEnter) continue;
+    if (OpAt(pc) != OpEnter) continue;
     uint32_t floor = rs_.functions_.empty() ? 1 : rs_.functions_.back().start + 1;
     uint32_t entry = pc;
-    while (entry > floor && IsTraceOp(At(entry - 1).op)) --entry;
+    while (entry > floor && IsTraceOp(OpAt(entry - 1))) --entry;
     if (!rs_.functions_.empty()) rs_.functions_.back().end = entry;
     ScriptFunctionInfo f{};
     f.entry = entry;
@@ -182,18 +204,20 @@ void ScriptVerifier::FindFunctions() {
 // The frame of a function: its locals from the OpEnter, its frame size from
 // its returns (all alike), its parameters the difference.
 bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
-  if (!OperandKindOk(At(f.start).operand))
+  ScriptInstruction scratch;
+  const ScriptInstruction& enter = InstructionAt(f.start, scratch);
+  if (!OperandKindOk(enter.operand))
     return Fail(f.start, "operand of type %u, mode %u is not a number, index or reference",
-                At(f.start).operand.Type(), At(f.start).operand.Mode());
-  int32_t locals = SignedWord(At(f.start).operand);
+                enter.operand.Type(), enter.operand.Mode());
+  int32_t locals = SignedWord(enter.operand);
   if (locals < 0 || static_cast<uint32_t>(locals) > vm_.StackCount())
     return Fail(f.start, "a function reserving %d locals", locals);
   f.locals = static_cast<uint32_t>(locals);
   bool haveFrame = false;
   for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
-    int32_t op = At(pc).op;
+    int32_t op = OpAt(pc);
     if (op != OpReturn && op != OpReturnValue) continue;
-    uint32_t frame = At(pc).operand.Word();
+    uint32_t frame = InstructionAt(pc, scratch).operand.Word();
     if (haveFrame && frame != f.frameSize)
       return Fail(pc, "returns drop %u slots where another return drops %u", frame, f.frameSize);
     f.frameSize = frame;
@@ -223,12 +247,35 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
 
 void ScriptVerifier::Begin() {
   code_ = vm_.Image().Code();
-  count_ = code_ != nullptr ? vm_.Image().CodeCount() : 0;
+  codeBase_ = 0;
+  packed_ = vm_.Image().PackedCode();
+  count_ = code_ != nullptr || packed_ != nullptr ? vm_.Image().CodeCount() : 0;
   rs_.reasons_.clear();
+}
+
+void ScriptVerifier::DecodeWindow(const ScriptFunctionInfo& f) {
+  decoded_.resize(f.end - f.entry);
+  const uint8_t* p = packed_ + kScriptInstructionFileSize * static_cast<size_t>(f.entry);
+  for (ScriptInstruction& ins : decoded_) {
+    ScriptImageCodec::DecodeInstruction(p, ins);
+    p += kScriptInstructionFileSize;
+  }
+  code_ = decoded_.data();
+  codeBase_ = f.entry;
 }
 
 void ScriptVerifier::Run() {
   Begin();
+  if (packed_ != nullptr) {
+    // Packed code is only checked (RunCheckOnly), never run: nothing in it
+    // may run.
+    rs_.ops_.assign(count_, BadOp());
+    rs_.functions_.clear();
+    rs_.callEntries_.assign(count_, 0);
+    std::snprintf(rs_.failure_, sizeof rs_.failure_, "the code is held packed and cannot run");
+    ScriptInterpreterLink(rs_.ops_.data(), count_);
+    return;
+  }
   // Every instruction starts as one that may not run, in one pass.
   rs_.ops_.assign(count_, BadOp());
   ops_ = rs_.ops_.data();
@@ -270,6 +317,7 @@ void ScriptVerifier::RunCheckOnly() {
     window_.assign(f.end - f.entry, BadOp());
     ops_ = window_.data();
     opsBase_ = f.entry;
+    if (packed_ != nullptr) DecodeWindow(f);
     if (!CheckFunction(f)) MarkBroken(f);
   }
   ops_ = nullptr;

@@ -88,7 +88,7 @@ bool ScriptBuilder::KeepCodePacked() {
   const size_t code = kScriptInstructionFileSize * static_cast<size_t>(codeCount_);
   const size_t gap = code / 2 + (size_t{64} << 10);
   void* room = std::calloc(gap + code, 1);
-  void* waiting = std::calloc(codeCount_, sizeof(uint32_t));
+  void* waiting = std::calloc(codeCount_, 2 * sizeof(uint32_t));
   if (room == nullptr || waiting == nullptr) {
     std::free(room);
     std::free(waiting);
@@ -115,18 +115,18 @@ void ScriptBuilder::Seal() {
   for (uint32_t i = windowBase_; i < end; ++i) {
     ScriptInstruction& ins = code_[i - windowBase_];
     if (ins.fixup != 0) {
-      // What FixUp would do: an instruction that still waits keeps its
-      // fix-up in the payload word, which the fix-up replaces (SetWord
-      // leaves the operand as the fix-up's own SetWord would).
+      // An instruction that still waits is noted with its fix-up, which
+      // FixUp applies to its packed bytes.
       if (ins.fixup <= fixupCount_ && WaitsForFixUp(ins.op)) {
-        ins.operand.SetWord(ins.fixup);
         if (waitingCount_ >= waitingFaulted_) {
-          constexpr uint32_t kRun = (64 << 10) / sizeof(uint32_t);
+          constexpr uint32_t kRun = (64 << 10) / (2 * sizeof(uint32_t));
           const uint32_t stop = codeCount_ - waitingCount_ > kRun ? waitingCount_ + kRun : codeCount_;
-          platform::PrefaultForWrite(&waiting_[waitingCount_], sizeof(uint32_t) * (stop - waitingCount_));
+          platform::PrefaultForWrite(&waiting_[2 * waitingCount_], 2 * sizeof(uint32_t) * (stop - waitingCount_));
           waitingFaulted_ = stop;
         }
-        waiting_[waitingCount_++] = i;
+        waiting_[2 * waitingCount_] = i;
+        waiting_[2 * waitingCount_ + 1] = ins.fixup;
+        ++waitingCount_;
       }
       ins.fixup = 0;
     }
@@ -319,12 +319,10 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
 void ScriptBuilder::FixUpPacked() {
   Seal();
   for (uint32_t k = 0; k < waitingCount_; ++k) {
-    uint8_t* const p = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(waiting_[k]);
+    uint8_t* const p = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(waiting_[2 * k]);
     int32_t op;
-    uint32_t fixup;
     std::memcpy(&op, p, 4);
-    std::memcpy(&fixup, p + 4, 4);
-    const ScriptSymbol* symbol = fixups_[fixup - 1];
+    const ScriptSymbol* symbol = fixups_[waiting_[2 * k + 1] - 1];
     uint32_t word = 0;
     int32_t count = 0;
     bool counts = false;  // whether the count changes too
@@ -343,6 +341,12 @@ void ScriptBuilder::FixUpPacked() {
         counts = true;
         break;
       default: break;
+    }
+    // As the operand's SetWord does: a value that owned storage becomes an
+    // int with no count (a VM object's mark is gone from the file already).
+    if (ScriptValue::IsOwningType(p[8])) {
+      p[8] = SVT_INT;
+      p[10] = p[11] = 0;
     }
     std::memcpy(p + 4, &word, 4);
     if (counts) {

@@ -131,9 +131,8 @@ private:
   size_t packedGap_ = 0;
   size_t packedBytes_ = 0;
   size_t packedFaulted_ = 0;  // bytes of the code populated
-  // The packed instructions that wait for their fix-up, in order; each
-  // keeps its fix-up (the symbol's position plus one) in its payload word
-  // until then.
+  // The packed instructions that wait for their fix-up, in order: each as
+  // its index and its fix-up (the symbol's position plus one).
   uint32_t* waiting_ = nullptr;
   uint32_t waitingCount_ = 0;
   uint32_t waitingFaulted_ = 0;

@@ -1,6 +1,9 @@
 #include "script/Parser.h"
 
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <utility>
 
@@ -97,6 +100,11 @@ bool Parser::Compile() {
   if (fileOnly_) {
     // Nothing runs the program here: it is checked where the compiler made
     // it, and its file's bytes then take the code's own memory.
+    // The compiler's tables are gone: their pages go back to the system
+    // before the code takes the file's form, which is the larger.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     ScriptBuilder& builder = *image->Builder();
     builder.LendEmittedCode();
     if (!image->Machine().CheckCode())

@@ -88,7 +88,7 @@ bool ScriptBuilder::KeepCodePacked() {
   const size_t code = kScriptInstructionFileSize * static_cast<size_t>(codeCount_);
   const size_t gap = code / 2 + (size_t{64} << 10);
   void* room = std::calloc(gap + code, 1);
-  void* waiting = std::calloc(codeCount_, 2 * sizeof(uint32_t));
+  void* waiting = std::calloc(codeCount_, 3 * sizeof(uint32_t));
   if (room == nullptr || waiting == nullptr) {
     std::free(room);
     std::free(waiting);
@@ -99,41 +99,127 @@ bool ScriptBuilder::KeepCodePacked() {
   packedBytes_ = gap + code;
   packedCode_ = packedRoom_ + gap;
   waiting_ = static_cast<uint32_t*>(waiting);
+  compact_ = true;
   return true;
 }
+
+void ScriptBuilder::Prefault(size_t to) {
+  if (to <= packedFaulted_) return;
+  // Populated a run at a time, as the array is.
+  const size_t run = std::max(to, std::min(packedBytes_ - packedGap_, (to / codeRun_ + 1) * codeRun_));
+  platform::PrefaultForWrite(packedCode_ + packedFaulted_, run - packedFaulted_);
+  packedFaulted_ = run;
+}
+
+// A compact record: the opcode byte, then the fields of the file's form that
+// are not zero (payload word 4 bytes, type 1, mode 1, count 2), then a byte
+// that says which are there, so that the records can be read from the last
+// back. An instruction that waits for its fix-up has every field, at fixed
+// places for FixUp. A record is at most 10 bytes: unpacked from the last
+// back, instruction i's 12 bytes never reach a record before it.
+namespace {
+
+enum : uint8_t { kHasWord = 1, kHasType = 2, kHasMode = 4, kHasCount = 8, kHasAll = 15 };
+constexpr uint32_t kMostCompactOp = 0xFF;
+constexpr size_t kMostCompactRecord = 10;
+static_assert(kMostCompactRecord <= kScriptInstructionFileSize, "a record never outgrows its instruction");
+
+size_t CompactLength(uint8_t has) {
+  return 2 + ((has & kHasWord) ? 4 : 0) + ((has & kHasType) ? 1 : 0) + ((has & kHasMode) ? 1 : 0) +
+         ((has & kHasCount) ? 2 : 0);
+}
+
+}  // namespace
 
 void ScriptBuilder::Seal() {
   const uint32_t end = std::min(pc_, codeCount_);
   if (packedCode_ == nullptr || end <= windowBase_) return;
-  const size_t to = kScriptInstructionFileSize * static_cast<size_t>(end);
-  if (to > packedFaulted_) {
-    // Populated a run at a time, as the array is.
-    const size_t run = std::max(to, std::min(packedBytes_ - packedGap_, (to / codeRun_ + 1) * codeRun_));
-    platform::PrefaultForWrite(packedCode_ + packedFaulted_, run - packedFaulted_);
-    packedFaulted_ = run;
-  }
   for (uint32_t i = windowBase_; i < end; ++i) {
     ScriptInstruction& ins = code_[i - windowBase_];
+    bool waits = false;
     if (ins.fixup != 0) {
       // An instruction that still waits is noted with its fix-up, which
       // FixUp applies to its packed bytes.
-      if (ins.fixup <= fixupCount_ && WaitsForFixUp(ins.op)) {
+      waits = ins.fixup <= fixupCount_ && WaitsForFixUp(ins.op);
+      if (waits) {
         if (waitingCount_ >= waitingFaulted_) {
-          constexpr uint32_t kRun = (64 << 10) / (2 * sizeof(uint32_t));
+          constexpr uint32_t kRun = (64 << 10) / (3 * sizeof(uint32_t));
           const uint32_t stop = codeCount_ - waitingCount_ > kRun ? waitingCount_ + kRun : codeCount_;
-          platform::PrefaultForWrite(&waiting_[2 * waitingCount_], 2 * sizeof(uint32_t) * (stop - waitingCount_));
+          platform::PrefaultForWrite(&waiting_[3 * waitingCount_], 3 * sizeof(uint32_t) * (stop - waitingCount_));
           waitingFaulted_ = stop;
         }
-        waiting_[2 * waitingCount_] = i;
-        waiting_[2 * waitingCount_ + 1] = ins.fixup;
+        waiting_[3 * waitingCount_] = i;
+        waiting_[3 * waitingCount_ + 1] = static_cast<uint32_t>(compactEnd_);
+        waiting_[3 * waitingCount_ + 2] = ins.fixup;
         ++waitingCount_;
       }
       ins.fixup = 0;
     }
-    ScriptImageCodec::EncodeInstruction(ins, packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i));
+    uint8_t file[kScriptInstructionFileSize];
+    ScriptImageCodec::EncodeInstruction(ins, file);
+    uint32_t op;
+    std::memcpy(&op, file, 4);
+    // An opcode past a byte has no compact record: the code goes to the
+    // file's form from here on.
+    if (compact_ && op >= kMostCompactOp) Unpack(i);
+    if (!compact_) {
+      const size_t at = kScriptInstructionFileSize * static_cast<size_t>(i);
+      Prefault(at + kScriptInstructionFileSize);
+      std::memcpy(packedCode_ + at, file, kScriptInstructionFileSize);
+      continue;
+    }
+    Prefault(compactEnd_ + kMostCompactRecord);
+    uint8_t* p = packedCode_ + compactEnd_;
+    uint8_t has = kHasAll;
+    if (!waits) {
+      has = 0;
+      if (file[4] | file[5] | file[6] | file[7]) has |= kHasWord;
+      if (file[8]) has |= kHasType;
+      if (file[9]) has |= kHasMode;
+      if (file[10] | file[11]) has |= kHasCount;
+    }
+    *p++ = static_cast<uint8_t>(op);
+    if (has & kHasWord) {
+      std::memcpy(p, file + 4, 4);
+      p += 4;
+    }
+    if (has & kHasType) *p++ = file[8];
+    if (has & kHasMode) *p++ = file[9];
+    if (has & kHasCount) {
+      std::memcpy(p, file + 10, 2);
+      p += 2;
+    }
+    *p++ = has;
+    compactEnd_ = static_cast<size_t>(p - packedCode_);
   }
   windowBase_ = end;
   image_.LendCodeWindow(code_, windowBase_, codeCount_);
+}
+
+void ScriptBuilder::Unpack(uint32_t count) {
+  if (!compact_) return;
+  compact_ = false;
+  Prefault(kScriptInstructionFileSize * static_cast<size_t>(count));
+  // From the last record back: each is read whole before its instruction's
+  // 12 bytes are written, which lie at or past where the record starts.
+  size_t end = compactEnd_;
+  for (uint32_t i = count; i-- > 0;) {
+    const uint8_t has = packedCode_[end - 1];
+    const size_t start = end - CompactLength(has);
+    const uint8_t* p = packedCode_ + start;
+    uint8_t file[kScriptInstructionFileSize] = {};
+    file[0] = *p++;
+    if (has & kHasWord) {
+      std::memcpy(file + 4, p, 4);
+      p += 4;
+    }
+    if (has & kHasType) file[8] = *p++;
+    if (has & kHasMode) file[9] = *p++;
+    if (has & kHasCount) std::memcpy(file + 10, p, 2);
+    std::memcpy(packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i), file, kScriptInstructionFileSize);
+    end = start;
+  }
+  compactEnd_ = 0;
 }
 
 int32_t ScriptBuilder::AllocGlobals(uint32_t n) {
@@ -277,6 +363,7 @@ void ScriptBuilder::LendEmittedCode() {
     return;
   }
   Seal();
+  Unpack(windowBase_);
   image_.LendPackedCode(packedCode_, used);
   emitting_ = false;
 }
@@ -291,6 +378,7 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
     // The code is in the file's form already: the file is written around
     // it.
     Seal();
+    Unpack(windowBase_);
     image_.LendPackedCode(packedCode_, used);
     const int result = ScriptImageCodec::SavePackedOver(image_, {globalsUsed_, used}, writer, packedRoom_,
                                                         packedGap_, packedBytes_);
@@ -319,10 +407,26 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
 void ScriptBuilder::FixUpPacked() {
   Seal();
   for (uint32_t k = 0; k < waitingCount_; ++k) {
-    uint8_t* const p = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(waiting_[2 * k]);
+    // Where the operand's fields lie: in the instruction's compact record
+    // (which has all of them), or in its 12 bytes.
+    uint8_t* field[4];  // word, type, mode, count
     int32_t op;
-    std::memcpy(&op, p, 4);
-    const ScriptSymbol* symbol = fixups_[waiting_[2 * k + 1] - 1];
+    if (compact_) {
+      uint8_t* const p = packedCode_ + waiting_[3 * k + 1];
+      op = p[0];
+      field[0] = p + 1;
+      field[1] = p + 5;
+      field[2] = p + 6;
+      field[3] = p + 7;
+    } else {
+      uint8_t* const p = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(waiting_[3 * k]);
+      std::memcpy(&op, p, 4);
+      field[0] = p + 4;
+      field[1] = p + 8;
+      field[2] = p + 9;
+      field[3] = p + 10;
+    }
+    const ScriptSymbol* symbol = fixups_[waiting_[3 * k + 2] - 1];
     uint32_t word = 0;
     int32_t count = 0;
     bool counts = false;  // whether the count changes too
@@ -344,14 +448,14 @@ void ScriptBuilder::FixUpPacked() {
     }
     // As the operand's SetWord does: a value that owned storage becomes an
     // int with no count (a VM object's mark is gone from the file already).
-    if (ScriptValue::IsOwningType(p[8])) {
-      p[8] = SVT_INT;
-      p[10] = p[11] = 0;
+    if (ScriptValue::IsOwningType(*field[1])) {
+      *field[1] = SVT_INT;
+      field[3][0] = field[3][1] = 0;
     }
-    std::memcpy(p + 4, &word, 4);
+    std::memcpy(field[0], &word, 4);
     if (counts) {
       const uint16_t c = static_cast<uint16_t>(count);
-      std::memcpy(p + 10, &c, 2);
+      std::memcpy(field[3], &c, 2);
     }
   }
   waitingCount_ = 0;

@@ -102,6 +102,11 @@ private:
   // Packs the instructions of the window below the emit index and starts
   // the window there.
   void Seal();
+  // Turns the first count packed instructions, compact records, into the
+  // file's form, in place; the code is kept in that form from then on.
+  void Unpack(uint32_t count);
+  // Populates the packed code's pages below byte to.
+  void Prefault(size_t to);
   void FixUpPacked();
 
   ScriptImage& image_;
@@ -124,15 +129,20 @@ private:
   uint32_t windowBase_ = 0;
 
   // The packed code: packedGap_ bytes into packedRoom_ (packedBytes_ long,
-  // zeroed pages populated as the code reaches them), instruction i at
-  // packedCode_ + 12 i, for the instructions below windowBase_.
+  // zeroed pages populated as the code reaches them), for the instructions
+  // below windowBase_. While the program is compiled they are compact
+  // records one after another (compact_, compactEnd_ bytes; see Seal), and
+  // then instruction i's 12 bytes at packedCode_ + 12 i.
   uint8_t* packedRoom_ = nullptr;
   uint8_t* packedCode_ = nullptr;
   size_t packedGap_ = 0;
   size_t packedBytes_ = 0;
   size_t packedFaulted_ = 0;  // bytes of the code populated
+  bool compact_ = false;
+  size_t compactEnd_ = 0;
   // The packed instructions that wait for their fix-up, in order: each as
-  // its index and its fix-up (the symbol's position plus one).
+  // its index, where its compact record starts and its fix-up (the
+  // symbol's position plus one).
   uint32_t* waiting_ = nullptr;
   uint32_t waitingCount_ = 0;
   uint32_t waitingFaulted_ = 0;

@@ -659,29 +659,33 @@ TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {
 // head longer than the whole array, and with an operand that holds storage
 // (the array is then left alone). A builder that keeps its code packed
 // writes the same bytes around its packed code: with the head in the gap
-// ahead of the code, with a head past the gap (the code moves up), and with
-// no room for both (the code is copied).
+// ahead of the code, with a head past the gap (the code moves up), with no
+// room for both (the code is copied), and with an opcode that has no
+// compact record (the code takes the file's form from there on).
 TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
   struct Case {
     const char* name;
     uint32_t capacity, texts, textLength, instructions;
     bool ownedOperand;
     int modules;
+    bool wideOpcode;  // an opcode past a byte first, which has no compact record
   };
   const Case cases[] = {
-      {"long pool, many runs", 8192, 600, 24, 5000, false, 0},
-      {"container outgrows the array", 400, 150, 32, 399, false, 0},
-      {"the modules outgrow the array", 2048, 300, 24, 2000, false, 1500},
-      {"head longer than the array", 64, 40, 200, 60, false, 0},
-      {"an operand holds storage", 4096, 300, 24, 3000, true, 0},
-      {"head past the packed code's gap", 8192, 5000, 24, 5200, false, 0},
-      {"no room for the head and the packed code", 6000, 4000, 24, 5990, false, 0},
+      {"long pool, many runs", 8192, 600, 24, 5000, false, 0, false},
+      {"container outgrows the array", 400, 150, 32, 399, false, 0, false},
+      {"the modules outgrow the array", 2048, 300, 24, 2000, false, 1500, false},
+      {"head longer than the array", 64, 40, 200, 60, false, 0, false},
+      {"an operand holds storage", 4096, 300, 24, 3000, true, 0, false},
+      {"head past the packed code's gap", 8192, 5000, 24, 5200, false, 0, false},
+      {"no room for the head and the packed code", 6000, 4000, 24, 5990, false, 0, false},
+      {"an opcode past a byte", 4096, 300, 24, 3000, false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto build = [&c, this](ScriptVM& vm) {
-      BuildProgram(vm, 0, c.modules);
       ScriptBuilder& b = *vm.Builder();
+      if (c.wideOpcode) b.EmitOp(0x1234, 0);
+      BuildProgram(vm, 0, c.modules);
       for (uint32_t i = 0; i < c.texts; ++i) {
         std::string text = std::to_string(i) + ":";
         text.resize(c.textLength, static_cast<char>('a' + i % 26));

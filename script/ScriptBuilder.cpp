@@ -111,89 +111,127 @@ void ScriptBuilder::Prefault(size_t to) {
   packedFaulted_ = run;
 }
 
-// A compact record: the opcode byte, then the fields of the file's form that
-// are not zero (payload word 4 bytes, type 1, mode 1, count 2), then a byte
-// that says which are there, so that the records can be read from the last
-// back. An instruction that waits for its fix-up has every field, at fixed
-// places for FixUp. A record is at most 10 bytes: unpacked from the last
-// back, instruction i's 12 bytes never reach a record before it.
+// A compact record: the opcode byte, then the payload word (4 bytes) unless
+// it is zero, then the tag word (type, mode and count, 4 bytes, as the file
+// orders them) unless it is zero, then a byte that says which are there, so
+// that the records can be read from the last back. An instruction that
+// waits for its fix-up has both, at fixed places for FixUp. A record is at
+// most 10 bytes: unpacked from the last back, instruction i's 12 bytes
+// never reach a record before it.
 namespace {
 
-enum : uint8_t { kHasWord = 1, kHasType = 2, kHasMode = 4, kHasCount = 8, kHasAll = 15 };
+enum : uint8_t { kHasWord = 1, kHasTags = 2, kHasAll = 3 };
 constexpr uint32_t kMostCompactOp = 0xFF;
 constexpr size_t kMostCompactRecord = 10;
 static_assert(kMostCompactRecord <= kScriptInstructionFileSize, "a record never outgrows its instruction");
 
-size_t CompactLength(uint8_t has) {
-  return 2 + ((has & kHasWord) ? 4 : 0) + ((has & kHasType) ? 1 : 0) + ((has & kHasMode) ? 1 : 0) +
-         ((has & kHasCount) ? 2 : 0);
-}
+size_t CompactLength(uint8_t has) { return 2 + 4 * static_cast<size_t>((has & 1) + ((has >> 1) & 1)); }
 
 }  // namespace
 
 void ScriptBuilder::Seal() {
   const uint32_t end = std::min(pc_, codeCount_);
   if (packedCode_ == nullptr || end <= windowBase_) return;
-  for (uint32_t i = windowBase_; i < end; ++i) {
-    ScriptInstruction& ins = code_[i - windowBase_];
-    bool waits = false;
-    if (ins.fixup != 0) {
-      // An instruction that still waits is noted with its fix-up, which
-      // FixUp applies to its packed bytes.
-      waits = ins.fixup <= fixupCount_ && WaitsForFixUp(ins.op);
-      if (waits) {
-        if (waitingCount_ >= waitingFaulted_) {
-          constexpr uint32_t kRun = (64 << 10) / (3 * sizeof(uint32_t));
-          const uint32_t stop = codeCount_ - waitingCount_ > kRun ? waitingCount_ + kRun : codeCount_;
-          platform::PrefaultForWrite(&waiting_[3 * waitingCount_], 3 * sizeof(uint32_t) * (stop - waitingCount_));
-          waitingFaulted_ = stop;
-        }
-        waiting_[3 * waitingCount_] = i;
-        waiting_[3 * waitingCount_ + 1] = static_cast<uint32_t>(compactEnd_);
-        waiting_[3 * waitingCount_ + 2] = ins.fixup;
-        ++waitingCount_;
-      }
-      ins.fixup = 0;
-    }
-    uint8_t file[kScriptInstructionFileSize];
-    ScriptImageCodec::EncodeInstruction(ins, file);
-    uint32_t op;
-    std::memcpy(&op, file, 4);
-    // An opcode past a byte has no compact record: the code goes to the
-    // file's form from here on.
-    if (compact_ && op >= kMostCompactOp) Unpack(i);
-    if (!compact_) {
-      const size_t at = kScriptInstructionFileSize * static_cast<size_t>(i);
-      Prefault(at + kScriptInstructionFileSize);
-      std::memcpy(packedCode_ + at, file, kScriptInstructionFileSize);
+  // The common instruction (no fix-up, a compact opcode, a plain operand)
+  // is packed here with the builder's fields in locals: the bytes written
+  // could alias any of them.
+  const uint32_t base = windowBase_;
+  ScriptInstruction* const window = code_;
+  uint8_t* const packed = packedCode_;
+  size_t at = compactEnd_;
+  size_t faulted = packedFaulted_;
+  bool compact = compact_;
+  for (uint32_t i = base; i < end; ++i) {
+    ScriptInstruction& ins = window[i - base];
+    const uint32_t op = static_cast<uint32_t>(ins.op);
+    const ScriptValue& v = ins.operand;
+    if (!compact || ins.fixup != 0 || op >= kMostCompactOp || !(v.IsNumberOrEmpty() || v.Type() == SVT_REFERENCE)) {
+      compactEnd_ = at;
+      SealOne(i, ins);
+      at = compactEnd_;
+      faulted = packedFaulted_;
+      compact = compact_;
       continue;
     }
-    Prefault(compactEnd_ + kMostCompactRecord);
-    uint8_t* p = packedCode_ + compactEnd_;
-    uint8_t has = kHasAll;
-    if (!waits) {
-      has = 0;
-      if (file[4] | file[5] | file[6] | file[7]) has |= kHasWord;
-      if (file[8]) has |= kHasType;
-      if (file[9]) has |= kHasMode;
-      if (file[10] | file[11]) has |= kHasCount;
+    const uint32_t word = v.Word(), tags = v.TagWord();
+    std::memset(static_cast<void*>(&ins), 0, sizeof ins);
+    if (at + kMostCompactRecord > faulted) {
+      Prefault(at + kMostCompactRecord);
+      faulted = packedFaulted_;
     }
+    // Each field is written where it would go and kept by moving past it
+    // (the record's room is populated for the longest).
+    uint8_t* p = packed + at;
     *p++ = static_cast<uint8_t>(op);
-    if (has & kHasWord) {
-      std::memcpy(p, file + 4, 4);
-      p += 4;
-    }
-    if (has & kHasType) *p++ = file[8];
-    if (has & kHasMode) *p++ = file[9];
-    if (has & kHasCount) {
-      std::memcpy(p, file + 10, 2);
-      p += 2;
-    }
-    *p++ = has;
-    compactEnd_ = static_cast<size_t>(p - packedCode_);
+    std::memcpy(p, &word, 4);
+    p += word != 0 ? 4 : 0;
+    std::memcpy(p, &tags, 4);
+    p += tags != 0 ? 4 : 0;
+    *p++ = static_cast<uint8_t>((word != 0 ? kHasWord : 0) | (tags != 0 ? kHasTags : 0));
+    at = static_cast<size_t>(p - packed);
   }
+  compactEnd_ = at;
+  // The window's slots are all zero again for the next function: those
+  // packed were cleared as they went; any past them (one that held storage
+  // gives it back first).
+  const uint32_t live = std::min(codeLive_, codeCount_);
+  for (uint32_t k = end - base; k < live; ++k) {
+    if (ScriptValue::IsOwningType(window[k].operand.Type())) window[k].operand.Clear();
+    std::memset(static_cast<void*>(&window[k]), 0, sizeof window[k]);
+  }
+  codeLive_ = 0;
   windowBase_ = end;
   image_.LendCodeWindow(code_, windowBase_, codeCount_);
+}
+
+void ScriptBuilder::SealOne(uint32_t i, ScriptInstruction& ins) {
+  bool waits = false;
+  if (ins.fixup != 0) {
+    // An instruction that still waits is noted with its fix-up, which
+    // FixUp applies to its packed bytes.
+    waits = ins.fixup <= fixupCount_ && WaitsForFixUp(ins.op);
+    if (waits) {
+      if (waitingCount_ >= waitingFaulted_) {
+        constexpr uint32_t kRun = (64 << 10) / (3 * sizeof(uint32_t));
+        const uint32_t stop = codeCount_ - waitingCount_ > kRun ? waitingCount_ + kRun : codeCount_;
+        platform::PrefaultForWrite(&waiting_[3 * waitingCount_], 3 * sizeof(uint32_t) * (stop - waitingCount_));
+        waitingFaulted_ = stop;
+      }
+      waiting_[3 * waitingCount_] = i;
+      waiting_[3 * waitingCount_ + 1] = static_cast<uint32_t>(compactEnd_);
+      waiting_[3 * waitingCount_ + 2] = ins.fixup;
+      ++waitingCount_;
+    }
+    ins.fixup = 0;
+  }
+  // The file's form: the opcode, the payload word and the tag word (type,
+  // mode and count as the file orders them).
+  uint8_t file[kScriptInstructionFileSize];
+  ScriptImageCodec::EncodeInstruction(ins, file);
+  uint32_t op, word, tags;
+  std::memcpy(&op, file, 4);
+  std::memcpy(&word, file + 4, 4);
+  std::memcpy(&tags, file + 8, 4);
+  if (ScriptValue::IsOwningType(ins.operand.Type())) ins.operand.Clear();
+  std::memset(static_cast<void*>(&ins), 0, sizeof ins);
+  // An opcode past a byte has no compact record: the code goes to the
+  // file's form from here on.
+  if (compact_ && op >= kMostCompactOp) Unpack(i);
+  if (!compact_) {
+    Prefault(kScriptInstructionFileSize * (static_cast<size_t>(i) + 1));
+    std::memcpy(packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i), file, kScriptInstructionFileSize);
+    return;
+  }
+  Prefault(compactEnd_ + kMostCompactRecord);
+  uint8_t* p = packedCode_ + compactEnd_;
+  const bool hasWord = waits || word != 0, hasTags = waits || tags != 0;
+  *p++ = static_cast<uint8_t>(op);
+  std::memcpy(p, &word, 4);
+  p += hasWord ? 4 : 0;
+  std::memcpy(p, &tags, 4);
+  p += hasTags ? 4 : 0;
+  *p++ = static_cast<uint8_t>((hasWord ? kHasWord : 0) | (hasTags ? kHasTags : 0));
+  compactEnd_ = static_cast<size_t>(p - packedCode_);
 }
 
 void ScriptBuilder::Unpack(uint32_t count) {
@@ -202,22 +240,22 @@ void ScriptBuilder::Unpack(uint32_t count) {
   Prefault(kScriptInstructionFileSize * static_cast<size_t>(count));
   // From the last record back: each is read whole before its instruction's
   // 12 bytes are written, which lie at or past where the record starts.
-  size_t end = compactEnd_;
+  const uint8_t* end = packedCode_ + compactEnd_;
   for (uint32_t i = count; i-- > 0;) {
-    const uint8_t has = packedCode_[end - 1];
-    const size_t start = end - CompactLength(has);
-    const uint8_t* p = packedCode_ + start;
-    uint8_t file[kScriptInstructionFileSize] = {};
-    file[0] = *p++;
+    const uint8_t has = end[-1];
+    const uint8_t* p = end - CompactLength(has);
+    end = p;
+    const uint32_t op = *p++;
+    uint32_t word = 0, tags = 0;
     if (has & kHasWord) {
-      std::memcpy(file + 4, p, 4);
+      std::memcpy(&word, p, 4);
       p += 4;
     }
-    if (has & kHasType) file[8] = *p++;
-    if (has & kHasMode) file[9] = *p++;
-    if (has & kHasCount) std::memcpy(file + 10, p, 2);
-    std::memcpy(packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i), file, kScriptInstructionFileSize);
-    end = start;
+    if (has & kHasTags) std::memcpy(&tags, p, 4);
+    uint8_t* const at = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i);
+    std::memcpy(at, &op, 4);
+    std::memcpy(at + 4, &word, 4);
+    std::memcpy(at + 8, &tags, 4);
   }
   compactEnd_ = 0;
 }
@@ -258,11 +296,6 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
       codeFaulted_ = static_cast<uint32_t>(to / sizeof(ScriptInstruction));
     }
     ins = &code_[slot];
-    if (slot < codeLive_ && packedCode_ != nullptr) {
-      // A window slot an earlier function used: fresh again.
-      ins->~ScriptInstruction();
-      new (ins) ScriptInstruction();
-    }
     ++pc_;
     if (slot + 1 > codeLive_) codeLive_ = slot + 1;
   }

@@ -102,6 +102,9 @@ private:
   // Packs the instructions of the window below the emit index and starts
   // the window there.
   void Seal();
+  // Seal's general case: instruction i, held in ins, with a fix-up, an
+  // opcode past a byte or an operand that is not a number or a reference.
+  void SealOne(uint32_t i, ScriptInstruction& ins);
   // Turns the first count packed instructions, compact records, into the
   // file's form, in place; the code is kept in that form from then on.
   void Unpack(uint32_t count);

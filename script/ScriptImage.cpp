@@ -68,6 +68,8 @@ void ScriptImage::LendPackedCode(const uint8_t* bytes, uint32_t count) {
   if (bytes == nullptr) return;
   packed_ = bytes;
   codeCount_ = count;
+  // No instruction is reachable through Instruction().
+  codeBase_ = count;
   codeStorage_ = CodeStorage::kLent;
 }
 

@@ -59,13 +59,14 @@ public:
   // loaded.
   uint32_t CodeCount() const { return codeCount_; }
   // The array, from instruction CodeBase() on (0 but for a builder's
-  // window); null when the image holds its code packed only.
+  // window); null when the image holds its code packed only (CodeBase() is
+  // then the count: no instruction is in the array).
   ScriptInstruction* Code() const { return code_; }
   uint32_t CodeBase() const { return codeBase_; }
   // Instruction i; null for an index outside the code, or outside the
   // window a builder lends.
   ScriptInstruction* Instruction(uint32_t i) const {
-    return i - codeBase_ < codeCount_ - codeBase_ && code_ != nullptr ? &code_[i - codeBase_] : nullptr;
+    return i - codeBase_ < codeCount_ - codeBase_ ? &code_[i - codeBase_] : nullptr;
   }
   // Drops the code held now and takes a builder's array of count
   // instructions, which the builder keeps and frees.

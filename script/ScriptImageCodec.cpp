@@ -53,11 +53,6 @@ enum : uint32_t {
 constexpr size_t kMinGlobalBytes = 8;
 
 void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-uint32_t GetU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 }  // namespace
 
@@ -74,16 +69,6 @@ void ScriptImageCodec::EncodeInstruction(const ScriptInstruction& ins, uint8_t* 
   p[8] = type;
   p[9] = mode;
   std::memcpy(p + 10, &count, 2);
-}
-
-void ScriptImageCodec::DecodeInstruction(const uint8_t* p, ScriptInstruction& ins) {
-  ins.op = static_cast<int32_t>(GetU32(p));
-  ins.fixup = 0;
-  uint16_t count;
-  std::memcpy(&count, p + 10, 2);
-  // Operands hold numbers, indices and addresses only; anything claiming
-  // storage or a VM pointer is neutralised.
-  ins.operand.SetUntrusted(p[8], p[9], count, GetU32(p + 4));
 }
 
 namespace {

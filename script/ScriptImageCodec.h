@@ -3,13 +3,15 @@
 // writes one out. See ScriptImageCodec.cpp for the layout.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "script/ScriptInstruction.h"
 
 class ChunkReader;
 class ChunkWriter;
 class MemoryBlock;
 class ScriptImage;
 struct ScriptFileKey;
-struct ScriptInstruction;
 
 // Upper bounds for what a compiled file may ask for, beyond the check that
 // every count fits the bytes present.
@@ -86,7 +88,25 @@ public:
   // storage or a VM pointer is neutralised). Encode reads every field before
   // it writes: p may overlap ins.
   static void EncodeInstruction(const ScriptInstruction& ins, uint8_t* p);
-  static void DecodeInstruction(const uint8_t* p, ScriptInstruction& ins);
+  static void DecodeInstruction(const uint8_t* p, ScriptInstruction& ins) {
+    uint32_t op, word, tags;
+    std::memcpy(&op, p, 4);
+    std::memcpy(&word, p + 4, 4);
+    std::memcpy(&tags, p + 8, 4);
+    ins.op = static_cast<int32_t>(op);
+    ins.fixup = 0;
+    if (ins.operand.OwnsStorage()) ins.operand.Clear();
+    // As SetUntrusted does it: the type, mode and count bytes are the
+    // value's tag word as they lie.
+    const uint8_t type = static_cast<uint8_t>(tags);
+    if (ScriptValue::IsOwningType(type)) {
+      word = 0;
+      tags &= 0xFFFFu;
+    } else if (type == SVT_OBJECT && p[9] == SCRIPT_MODE_VM_OBJECT) {
+      tags &= 0xFFFF00FFu;
+    }
+    ins.operand.InitTagged(word, tags);
+  }
 
 private:
   // Where SaveTo may lay the code chunk: over the image's own code array

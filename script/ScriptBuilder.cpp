@@ -45,6 +45,7 @@ ScriptBuilder::ScriptBuilder(ScriptImage& image, uint32_t codeCapacity, uint32_t
     if (code_ != nullptr) {
       codeBytes_ = bytes;
       codeCount_ = codeCapacity;
+      windowRoom_ = codeCapacity;
       // Pages are populated a run at a time as the code reaches them.
       codeRun_ = size_t{64} << 10;
     } else {
@@ -78,7 +79,7 @@ ScriptBuilder::~ScriptBuilder() {
     FreeFrom(image_.Block(), fixups_);
 }
 
-bool ScriptBuilder::KeepCodePacked() {
+bool ScriptBuilder::KeepCodePacked(uint32_t from) {
   if (packedRoom_ != nullptr) return true;
   if (code_ == nullptr || pc_ != 1 || codeLive_ > 1 || fixupCount_ != 0) return false;
   // Room for the code and, ahead of it, a gap for the bytes the compiled
@@ -100,6 +101,7 @@ bool ScriptBuilder::KeepCodePacked() {
   packedCode_ = packedRoom_ + gap;
   waiting_ = static_cast<uint32_t*>(waiting);
   compact_ = true;
+  packFrom_ = from;
   return true;
 }
 
@@ -122,6 +124,8 @@ namespace {
 
 enum : uint8_t { kHasWord = 1, kHasTags = 2, kHasAll = 3 };
 constexpr uint32_t kMostCompactOp = 0xFF;
+// The window's slots kept populated once the packing began.
+constexpr uint32_t kKeptSlots = (64 << 10) / sizeof(ScriptInstruction);
 constexpr size_t kMostCompactRecord = 10;
 static_assert(kMostCompactRecord <= kScriptInstructionFileSize, "a record never outgrows its instruction");
 
@@ -180,7 +184,15 @@ void ScriptBuilder::Seal() {
     std::memset(static_cast<void*>(&window[k]), 0, sizeof window[k]);
   }
   codeLive_ = 0;
+  if (base == 0 && codeFaulted_ > kKeptSlots) {
+    // The program's first stretch filled the array before the packing
+    // began; from here on it holds one function at a time. Its slots are
+    // all zero, and those past a run go back to the system.
+    platform::GiveBackPages(&window[kKeptSlots], sizeof(ScriptInstruction) * (codeFaulted_ - kKeptSlots));
+    codeFaulted_ = kKeptSlots;
+  }
   windowBase_ = end;
+  windowRoom_ = codeCount_ - end;
   image_.LendCodeWindow(code_, windowBase_, codeCount_);
 }
 
@@ -276,7 +288,9 @@ int32_t ScriptBuilder::AllocGlobals(uint32_t n) {
 ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
   if (!emitting_) return nullptr;
   ScriptInstruction* ins;
-  if (code_ == nullptr || pc_ >= codeCount_ || pc_ < windowBase_) {
+  // One test: past the window's room, or (wrapped) below the window.
+  const uint32_t slot = pc_ - windowBase_;
+  if (slot >= windowRoom_) {
     if (!emitOverflow_)
       Log("ScriptVM: the program does not fit its %u instructions\n", codeCount_);
     emitOverflow_ = true;
@@ -286,7 +300,6 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
     scratch_.fixup = 0;
     ins = &scratch_;
   } else {
-    const uint32_t slot = pc_ - windowBase_;
     if (slot >= codeFaulted_) {
       // The array's pages are taken a run at a time, in one call, rather
       // than faulted in one by one as the instructions reach them.
@@ -369,7 +382,7 @@ uint32_t ScriptBuilder::AddFixup(ScriptSymbol* symbol) {
 
 ScriptInstruction* ScriptBuilder::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
   // A function's OpEnter: the compiler is done with everything before it.
-  if (op == OpEnter && emitting_ && packedCode_ != nullptr) Seal();
+  if (op == OpEnter && emitting_ && packedCode_ != nullptr && (windowBase_ != 0 || pc_ >= packFrom_)) Seal();
   ScriptInstruction* ins = NextInstruction(op);
   if (ins == nullptr || symbol == nullptr) return ins;
   if (TakesSymbolSlot(op) || op == OpCallIndirect) {
@@ -391,7 +404,7 @@ ScriptInstruction* ScriptBuilder::EmitValue(int32_t op, const ScriptValue& value
 
 void ScriptBuilder::LendEmittedCode() {
   const uint32_t used = pc_ < codeCount_ ? pc_ : codeCount_;
-  if (packedCode_ == nullptr) {
+  if (!CodePacked()) {
     image_.LendCode(code_, used);
     return;
   }
@@ -407,7 +420,7 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
     return ChunkWriter::kWriteFailed;
   }
   const uint32_t used = pc_ < codeCount_ ? pc_ : codeCount_;
-  if (packedCode_ != nullptr) {
+  if (CodePacked()) {
     // The code is in the file's form already: the file is written around
     // it.
     Seal();
@@ -495,7 +508,7 @@ void ScriptBuilder::FixUpPacked() {
 }
 
 void ScriptBuilder::FixUp() {
-  if (packedCode_ != nullptr) {
+  if (CodePacked()) {
     FixUpPacked();
     fixupCount_ = 0;
     for (uint32_t m = 0; m < image_.ModuleCount(); ++m)

@@ -13,10 +13,11 @@
 //
 // A builder asked to keep its code packed (KeepCodePacked, for a program
 // that is only checked and written, never run from the builder) holds as
-// instructions only the function being written: at each function's OpEnter
-// the instructions before it, which the compiler no longer touches, are
-// packed into the compiled file's 12-byte form, and the array's start
-// serves the new function. The image then shows the compiler that window
+// instructions only the function being written, once the program is long
+// enough: from the first function's OpEnter at or past the length asked,
+// at each OpEnter the instructions before it, which the compiler no longer
+// touches, are packed (see Seal), and the array's start serves the new
+// function. The image then shows the compiler that window
 // (ScriptImage::LendCodeWindow), the code check reads the packed code, and
 // the file is written around it: the whole program never exists in the
 // 24-byte form.
@@ -41,11 +42,13 @@ public:
   ScriptBuilder(const ScriptBuilder&) = delete;
   ScriptBuilder& operator=(const ScriptBuilder&) = delete;
 
-  // Keeps the code packed as it is emitted (see above); asked before the
+  // Keeps the code packed as it is emitted (see above) from the first
+  // function that starts at or past instruction from; asked before the
   // first instruction is emitted. False (and nothing changes) when it is
   // asked later or the memory cannot be had.
-  bool KeepCodePacked();
-  bool CodePacked() const { return packedRoom_ != nullptr; }
+  bool KeepCodePacked(uint32_t from = 0);
+  // Whether the code is packed (from the first function on that was).
+  bool CodePacked() const { return windowBase_ != 0; }
 
   // Where the next instruction goes; the instructions written are those
   // below it.
@@ -130,6 +133,7 @@ private:
   uint32_t codeFaulted_ = 0;  // the array is populated below this slot
   uint32_t codeLive_ = 0;     // slots below this may hold more than zero bytes
   uint32_t windowBase_ = 0;
+  uint32_t windowRoom_ = 0;   // slots from windowBase_ to the capacity
 
   // The packed code: packedGap_ bytes into packedRoom_ (packedBytes_ long,
   // zeroed pages populated as the code reaches them), for the instructions
@@ -142,6 +146,7 @@ private:
   size_t packedBytes_ = 0;
   size_t packedFaulted_ = 0;  // bytes of the code populated
   bool compact_ = false;
+  uint32_t packFrom_ = 0;
   size_t compactEnd_ = 0;
   // The packed instructions that wait for their fix-up, in order: each as
   // its index, where its compact record starts and its fix-up (the

@@ -66,7 +66,9 @@ public:
   // Instruction i; null for an index outside the code, or outside the
   // window a builder lends.
   ScriptInstruction* Instruction(uint32_t i) const {
-    return i - codeBase_ < codeCount_ - codeBase_ ? &code_[i - codeBase_] : nullptr;
+    return i - codeBase_ < codeRoom_
+               ? reinterpret_cast<ScriptInstruction*>(codeAt0_ + sizeof(ScriptInstruction) * static_cast<uintptr_t>(i))
+               : nullptr;
   }
   // Drops the code held now and takes a builder's array of count
   // instructions, which the builder keeps and frees.
@@ -142,11 +144,18 @@ private:
   void DestroyCode();
   void DestroyModules();
   void DestroyNatives();
+  // Sets codeRoom_ and codeAt0_ from the code fields.
+  void NoteCodeWindow();
 
   MemoryBlock* block_ = nullptr;
   ScriptInstruction* code_ = nullptr;
   uint32_t codeBase_ = 0;
   uint32_t codeCount_ = 0;
+  // For Instruction(): the instructions from codeBase_ on in code_, and
+  // where instruction 0 would lie (an address computed, never
+  // dereferenced).
+  uint32_t codeRoom_ = 0;
+  uintptr_t codeAt0_ = 0;
   const uint8_t* packed_ = nullptr;
   CodeStorage codeStorage_ = CodeStorage::kNone;
   ScriptValue* globals_ = nullptr;

@@ -502,6 +502,7 @@ bool ScriptImageCodec::ReadCode(ScriptImage& staged, const ScriptLoadLimits& lim
     }
   }
   staged.codeCount_ = n;
+  staged.NoteCodeWindow();
   reader.ReadEnd();
   return !reader.Failed();
 }
@@ -725,6 +726,8 @@ bool ScriptImageCodec::Apply(ScriptImage& live, ScriptImage& staged, const Found
     std::swap(live.codeStorage_, staged.codeStorage_);
     std::swap(live.codeBase_, staged.codeBase_);
     std::swap(live.packed_, staged.packed_);
+    live.NoteCodeWindow();
+    staged.NoteCodeWindow();
     // The names noted for the old code name nothing in the new.
     live.functionNames_.Clear();
   }

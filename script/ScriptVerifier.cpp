@@ -2,6 +2,7 @@
 // interpreter (see ScriptRunState.h for what it proves).
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -71,6 +72,8 @@ private:
   bool Fail(uint32_t pc, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void FindFunctions();
   bool Measure(ScriptFunctionInfo& f);
+  template <bool kPacked>
+  bool MeasureIn(ScriptFunctionInfo& f);
   void Begin();
   // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
@@ -92,12 +95,14 @@ private:
   }
   // Instruction pc of the function being checked (of any function, unless
   // the code is packed).
-  const ScriptInstruction& At(uint32_t pc) const { return code_[pc - codeBase_]; }
+  const ScriptInstruction& At(uint32_t pc) const {
+    return *reinterpret_cast<const ScriptInstruction*>(codeAt0_ + sizeof(ScriptInstruction) * pc);
+  }
   // What the function table and the frames are found from, for any pc.
+  // (The opcode leads an instruction in either form: one stride apart.)
   int32_t OpAt(uint32_t pc) const {
-    if (packed_ == nullptr) return code_[pc].op;
     int32_t op;
-    std::memcpy(&op, packed_ + kScriptInstructionFileSize * static_cast<size_t>(pc), 4);
+    std::memcpy(&op, opBytes_ + opStride_ * static_cast<size_t>(pc), 4);
     return op;
   }
   // Instruction pc: in the code array, or decoded into scratch.
@@ -116,8 +121,13 @@ private:
   ScriptMachine& vm_;
   ScriptRunState& rs_;
   const ScriptInstruction* code_ = nullptr;
-  uint32_t codeBase_ = 0;                   // instruction of code_[0]
+  // Where instruction 0 would lie in code_, which holds instruction
+  // codeBase_ first (an address computed, never dereferenced).
+  uintptr_t codeAt0_ = 0;
+  uint32_t codeBase_ = 0;
   const uint8_t* packed_ = nullptr;         // the code as its file holds it, or null
+  const uint8_t* opBytes_ = nullptr;        // instruction 0's opcode, in either form
+  size_t opStride_ = 0;
   std::vector<ScriptInstruction> decoded_;  // packed code: the function being checked
   uint32_t count_ = 0;
   bool decodeAll_ = true;            // false: checking only, a window per function
@@ -204,8 +214,13 @@ void ScriptVerifier::FindFunctions() {
 // The frame of a function: its locals from the OpEnter, its frame size from
 // its returns (all alike), its parameters the difference.
 bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
+  return packed_ != nullptr ? MeasureIn<true>(f) : MeasureIn<false>(f);
+}
+
+template <bool kPacked>
+bool ScriptVerifier::MeasureIn(ScriptFunctionInfo& f) {
   ScriptInstruction scratch;
-  const ScriptInstruction& enter = InstructionAt(f.start, scratch);
+  const ScriptInstruction& enter = kPacked ? InstructionAt(f.start, scratch) : code_[f.start];
   if (!OperandKindOk(enter.operand))
     return Fail(f.start, "operand of type %u, mode %u is not a number, index or reference",
                 enter.operand.Type(), enter.operand.Mode());
@@ -215,9 +230,9 @@ bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
   f.locals = static_cast<uint32_t>(locals);
   bool haveFrame = false;
   for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
-    int32_t op = OpAt(pc);
+    int32_t op = kPacked ? OpAt(pc) : code_[pc].op;
     if (op != OpReturn && op != OpReturnValue) continue;
-    uint32_t frame = InstructionAt(pc, scratch).operand.Word();
+    uint32_t frame = kPacked ? InstructionAt(pc, scratch).operand.Word() : code_[pc].operand.Word();
     if (haveFrame && frame != f.frameSize)
       return Fail(pc, "returns drop %u slots where another return drops %u", frame, f.frameSize);
     f.frameSize = frame;
@@ -248,8 +263,12 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
 void ScriptVerifier::Begin() {
   code_ = vm_.Image().Code();
   codeBase_ = 0;
+  codeAt0_ = reinterpret_cast<uintptr_t>(code_);
   packed_ = vm_.Image().PackedCode();
   count_ = code_ != nullptr || packed_ != nullptr ? vm_.Image().CodeCount() : 0;
+  static_assert(offsetof(ScriptInstruction, op) == 0, "an instruction starts with its opcode");
+  opBytes_ = packed_ != nullptr ? packed_ : reinterpret_cast<const uint8_t*>(code_);
+  opStride_ = packed_ != nullptr ? kScriptInstructionFileSize : sizeof(ScriptInstruction);
   rs_.reasons_.clear();
 }
 
@@ -262,6 +281,7 @@ void ScriptVerifier::DecodeWindow(const ScriptFunctionInfo& f) {
   }
   code_ = decoded_.data();
   codeBase_ = f.entry;
+  codeAt0_ = reinterpret_cast<uintptr_t>(code_) - sizeof(ScriptInstruction) * static_cast<uintptr_t>(f.entry);
 }
 
 void ScriptVerifier::Run() {

@@ -231,17 +231,34 @@ int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent,
   const uint32_t globals = std::min(extent.globals, image.globalCount_);
   image.BuildGlobals(globals);
   writer.WriteInt(static_cast<int32_t>(globals));
-  for (uint32_t i = 0; i < globals; ++i) {
-    const ScriptValue& v = image.globals_[i];
-    writer.WriteU32(v.Type());
-    if (v.Type() == SVT_STRING) {
-      const char* text = v.Text();
-      uint32_t length = static_cast<uint32_t>(std::strlen(text) + 1);
-      writer.WriteU32(length);
-      writer.WriteBytes(text, length);
-    } else {
-      writer.WriteU32(v.ExportWord());
+  {
+    // The raw words go through a run buffer, a texts' bytes straight on:
+    // the bytes are those of one write each.
+    uint8_t run[4096];
+    size_t used = 0;
+    auto put = [&](uint32_t word) {
+      if (used + 4 > sizeof run) {
+        writer.WriteBytes(run, used);
+        used = 0;
+      }
+      PutU32(run + used, word);
+      used += 4;
+    };
+    for (uint32_t i = 0; i < globals; ++i) {
+      const ScriptValue& v = image.globals_[i];
+      put(v.Type());
+      if (v.Type() == SVT_STRING) {
+        const char* text = v.Text();
+        uint32_t length = static_cast<uint32_t>(std::strlen(text) + 1);
+        put(length);
+        writer.WriteBytes(run, used);
+        used = 0;
+        writer.WriteBytes(text, length);
+      } else {
+        put(v.ExportWord());
+      }
     }
+    if (used != 0) writer.WriteBytes(run, used);
   }
   writer.WriteEnd();
   writer.EndChunk();

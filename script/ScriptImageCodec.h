@@ -89,13 +89,17 @@ public:
   // it writes: p may overlap ins.
   static void EncodeInstruction(const ScriptInstruction& ins, uint8_t* p);
   static void DecodeInstruction(const uint8_t* p, ScriptInstruction& ins) {
+    if (ins.operand.OwnsStorage()) ins.operand.Clear();
+    DecodePlain(p, ins);
+  }
+  // DecodeInstruction into an instruction whose operand holds no storage.
+  static void DecodePlain(const uint8_t* p, ScriptInstruction& ins) {
     uint32_t op, word, tags;
     std::memcpy(&op, p, 4);
     std::memcpy(&word, p + 4, 4);
     std::memcpy(&tags, p + 8, 4);
     ins.op = static_cast<int32_t>(op);
     ins.fixup = 0;
-    if (ins.operand.OwnsStorage()) ins.operand.Clear();
     // As SetUntrusted does it: the type, mode and count bytes are the
     // value's tag word as they lie.
     const uint8_t type = static_cast<uint8_t>(tags);

@@ -113,9 +113,10 @@ private:
   }
   // Packed code: decodes function f's instructions for At.
   void DecodeWindow(const ScriptFunctionInfo& f);
-  // The decoded entry of instruction pc: in the run state's decoded code, or
-  // in the window of the function being checked.
-  ScriptDecodedOp& Op(uint32_t pc) { return ops_[pc - opsBase_]; }
+  // The decoded entry of instruction pc in the run state's decoded code;
+  // when checking only, nothing reads the entries back and they all go to
+  // one that is thrown away.
+  ScriptDecodedOp& Op(uint32_t pc) { return decodeAll_ ? ops_[pc - opsBase_] : discarded_; }
   int32_t& Depth(uint32_t pc) { return depth_[pc - base_]; }
 
   ScriptMachine& vm_;
@@ -133,7 +134,7 @@ private:
   bool decodeAll_ = true;            // false: checking only, a window per function
   ScriptDecodedOp* ops_ = nullptr;
   uint32_t opsBase_ = 0;             // instruction of ops_[0]
-  std::vector<ScriptDecodedOp> window_;  // a function's decoded entries when checking only
+  ScriptDecodedOp discarded_{};      // every entry when checking only
   // Over the function being checked, from its first instruction base_:
   uint32_t base_ = 0;
   std::vector<int32_t> depth_;       // stack depth before each instruction, or kUnvisited
@@ -273,12 +274,12 @@ void ScriptVerifier::Begin() {
 }
 
 void ScriptVerifier::DecodeWindow(const ScriptFunctionInfo& f) {
-  decoded_.resize(f.end - f.entry);
+  // (Decoded operands never hold storage: each is decoded over the last.)
+  const uint32_t n = f.end - f.entry;
+  if (decoded_.size() < n) decoded_.resize(n);
   const uint8_t* p = packed_ + kScriptInstructionFileSize * static_cast<size_t>(f.entry);
-  for (ScriptInstruction& ins : decoded_) {
-    ScriptImageCodec::DecodeInstruction(p, ins);
-    p += kScriptInstructionFileSize;
-  }
+  ScriptInstruction* ins = decoded_.data();
+  for (uint32_t i = 0; i < n; ++i, p += kScriptInstructionFileSize) ScriptImageCodec::DecodePlain(p, ins[i]);
   code_ = decoded_.data();
   codeBase_ = f.entry;
   codeAt0_ = reinterpret_cast<uintptr_t>(code_) - sizeof(ScriptInstruction) * static_cast<uintptr_t>(f.entry);
@@ -334,9 +335,6 @@ void ScriptVerifier::RunCheckOnly() {
   FindFunctions();
   for (ScriptFunctionInfo& f : rs_.functions_) {
     if (f.broken) continue;
-    window_.assign(f.end - f.entry, BadOp());
-    ops_ = window_.data();
-    opsBase_ = f.entry;
     if (packed_ != nullptr) DecodeWindow(f);
     if (!CheckFunction(f)) MarkBroken(f);
   }

@@ -123,7 +123,11 @@ void ScriptBuilder::Prefault(size_t to) {
 namespace {
 
 enum : uint8_t { kHasWord = 1, kHasTags = 2, kHasAll = 3 };
-constexpr uint32_t kMostCompactOp = 0xFF;
+// The operand types a record takes as they are (a number, the empty value,
+// a reference), as bits.
+constexpr uint32_t kPlainTypes = 1u << SVT_NONE | 1u << SVT_INT | 1u << SVT_FLOAT | 1u << SVT_REFERENCE;
+// Whether an opcode fits a record's byte.
+bool CompactOp(uint32_t op) { return op >> 8 == 0; }
 // The window's slots kept populated once the packing began.
 constexpr uint32_t kKeptSlots = (64 << 10) / sizeof(ScriptInstruction);
 constexpr size_t kMostCompactRecord = 10;
@@ -149,7 +153,8 @@ void ScriptBuilder::Seal() {
     ScriptInstruction& ins = window[i - base];
     const uint32_t op = static_cast<uint32_t>(ins.op);
     const ScriptValue& v = ins.operand;
-    if (!compact || ins.fixup != 0 || op >= kMostCompactOp || !(v.IsNumberOrEmpty() || v.Type() == SVT_REFERENCE)) {
+    const uint32_t type = v.Type();
+    if (!compact || (ins.fixup | (op >> 8)) != 0 || type >= 32 || ((kPlainTypes >> type) & 1) == 0) {
       compactEnd_ = at;
       SealOne(i, ins);
       at = compactEnd_;
@@ -228,7 +233,7 @@ void ScriptBuilder::SealOne(uint32_t i, ScriptInstruction& ins) {
   std::memset(static_cast<void*>(&ins), 0, sizeof ins);
   // An opcode past a byte has no compact record: the code goes to the
   // file's form from here on.
-  if (compact_ && op >= kMostCompactOp) Unpack(i);
+  if (compact_ && !CompactOp(op)) Unpack(i);
   if (!compact_) {
     Prefault(kScriptInstructionFileSize * (static_cast<size_t>(i) + 1));
     std::memcpy(packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i), file, kScriptInstructionFileSize);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
@@ -460,22 +459,20 @@ void ScriptBuilder::FixUpPacked() {
   for (uint32_t k = 0; k < waitingCount_; ++k) {
     // Where the operand's fields lie: in the instruction's compact record
     // (which has all of them), or in its 12 bytes.
-    uint8_t* field[4];  // word, type, mode, count
+    uint8_t* field[3];  // word, type, count (the mode stays)
     int32_t op;
     if (compact_) {
       uint8_t* const p = packedCode_ + waiting_[3 * k + 1];
       op = p[0];
       field[0] = p + 1;
       field[1] = p + 5;
-      field[2] = p + 6;
-      field[3] = p + 7;
+      field[2] = p + 7;
     } else {
       uint8_t* const p = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(waiting_[3 * k]);
       std::memcpy(&op, p, 4);
       field[0] = p + 4;
       field[1] = p + 8;
-      field[2] = p + 9;
-      field[3] = p + 10;
+      field[2] = p + 10;
     }
     const ScriptSymbol* symbol = fixups_[waiting_[3 * k + 2] - 1];
     uint32_t word = 0;
@@ -501,12 +498,12 @@ void ScriptBuilder::FixUpPacked() {
     // int with no count (a VM object's mark is gone from the file already).
     if (ScriptValue::IsOwningType(*field[1])) {
       *field[1] = SVT_INT;
-      field[3][0] = field[3][1] = 0;
+      field[2][0] = field[2][1] = 0;
     }
     std::memcpy(field[0], &word, 4);
     if (counts) {
       const uint16_t c = static_cast<uint16_t>(count);
-      std::memcpy(field[3], &c, 2);
+      std::memcpy(field[2], &c, 2);
     }
   }
   waitingCount_ = 0;

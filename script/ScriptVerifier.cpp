@@ -105,9 +105,8 @@ private:
     std::memcpy(&op, opBytes_ + opStride_ * static_cast<size_t>(pc), 4);
     return op;
   }
-  // Instruction pc: in the code array, or decoded into scratch.
-  const ScriptInstruction& InstructionAt(uint32_t pc, ScriptInstruction& scratch) const {
-    if (packed_ == nullptr) return code_[pc];
+  // Packed code: instruction pc, decoded into scratch.
+  const ScriptInstruction& DecodedAt(uint32_t pc, ScriptInstruction& scratch) const {
     ScriptImageCodec::DecodeInstruction(packed_ + kScriptInstructionFileSize * static_cast<size_t>(pc), scratch);
     return scratch;
   }
@@ -131,7 +130,7 @@ private:
   size_t opStride_ = 0;
   std::vector<ScriptInstruction> decoded_;  // packed code: the function being checked
   uint32_t count_ = 0;
-  bool decodeAll_ = true;            // false: checking only, a window per function
+  bool decodeAll_ = true;            // false: checking only, no decoded code kept
   ScriptDecodedOp* ops_ = nullptr;
   uint32_t opsBase_ = 0;             // instruction of ops_[0]
   ScriptDecodedOp discarded_{};      // every entry when checking only
@@ -221,7 +220,7 @@ bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
 template <bool kPacked>
 bool ScriptVerifier::MeasureIn(ScriptFunctionInfo& f) {
   ScriptInstruction scratch;
-  const ScriptInstruction& enter = kPacked ? InstructionAt(f.start, scratch) : code_[f.start];
+  const ScriptInstruction& enter = kPacked ? DecodedAt(f.start, scratch) : code_[f.start];
   if (!OperandKindOk(enter.operand))
     return Fail(f.start, "operand of type %u, mode %u is not a number, index or reference",
                 enter.operand.Type(), enter.operand.Mode());
@@ -233,7 +232,7 @@ bool ScriptVerifier::MeasureIn(ScriptFunctionInfo& f) {
   for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
     int32_t op = kPacked ? OpAt(pc) : code_[pc].op;
     if (op != OpReturn && op != OpReturnValue) continue;
-    uint32_t frame = kPacked ? InstructionAt(pc, scratch).operand.Word() : code_[pc].operand.Word();
+    uint32_t frame = kPacked ? DecodedAt(pc, scratch).operand.Word() : code_[pc].operand.Word();
     if (haveFrame && frame != f.frameSize)
       return Fail(pc, "returns drop %u slots where another return drops %u", frame, f.frameSize);
     f.frameSize = frame;

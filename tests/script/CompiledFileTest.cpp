@@ -821,6 +821,14 @@ TEST_F(CompiledFileTest, APackedBuilderShowsOnlyTheFunctionBeingWritten) {
   EXPECT_EQ(fresh->operand.Type(), SVT_NONE);
   EXPECT_EQ(fresh->operand.Word(), 0u);
   EXPECT_EQ(fresh->fixup, 0u);
+  // Packed code is for the check and the file only: a machine does not run
+  // it.
+  b.EmitSymbol(OpReturn, &g);
+  b.FixUp();
+  b.LendEmittedCode();
+  EXPECT_NE(vm.Image().PackedCode(), nullptr);
+  EXPECT_FALSE(vm.Machine().Verify());
+  EXPECT_NE(std::string(vm.Machine().RunState().Failure()).find("packed"), std::string::npos);
   // Asked once instructions are written, a builder stays as it is.
   ScriptVM late(block_, 64, 16);
   late.Builder()->EmitOp(OpPop, 0);

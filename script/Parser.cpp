@@ -1,6 +1,9 @@
 #include "script/Parser.h"
 
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <utility>
 
@@ -18,6 +21,11 @@ namespace {
 
 // Everything the facade creates comes from this block.
 constexpr int32_t kParserBlockSize = 0x4000000;
+
+// The length (instructions) from which a program compiled for its file only
+// is kept packed: below it the code array is small, and packing costs more
+// than the memory it saves.
+constexpr uint32_t kPackCodeFrom = 1u << 16;
 
 }  // namespace
 
@@ -76,6 +84,10 @@ bool Parser::Compile() {
   saveFailed_ = false;
   codeNeeded_ = 0;
   std::unique_ptr<ScriptVM> image(new ScriptVM(block_, codeCapacity_, globalCount_, program_->Machine().StackCount()));
+  // A program that is only checked and written is held packed as it is
+  // compiled, once it is long enough for its code to weigh: the whole
+  // program never takes the 24-byte form.
+  if (fileOnly_) image->Builder()->KeepCodePacked(kPackCodeFrom);
   {
     std::unique_ptr<ScriptCompiler> compiler(new ScriptCompiler(block_, image.get()));
     compiler->SetProgressBar(progress_);
@@ -95,6 +107,11 @@ bool Parser::Compile() {
     // Nothing runs the program here: it is checked where the compiler made
     // it, and its file's bytes then take the code's own memory.
     ScriptBuilder& builder = *image->Builder();
+#if defined(__GLIBC__)
+    // The compiler's tables are gone: their pages go back to the system
+    // before the packed code takes the file's form, which is the larger.
+    if (builder.CodePacked()) malloc_trim(0);
+#endif
     builder.LendEmittedCode();
     if (!image->Machine().CheckCode())
       return Refuse(sourcePath_ + ": the compiled program failed its code check: " + image->Machine().RunState().Failure());

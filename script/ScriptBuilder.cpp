@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
@@ -43,6 +44,7 @@ ScriptBuilder::ScriptBuilder(ScriptImage& image, uint32_t codeCapacity, uint32_t
     if (code_ != nullptr) {
       codeBytes_ = bytes;
       codeCount_ = codeCapacity;
+      windowRoom_ = codeCapacity;
       // Pages are populated a run at a time as the code reaches them.
       codeRun_ = size_t{64} << 10;
     } else {
@@ -63,13 +65,215 @@ ScriptBuilder::ScriptBuilder(ScriptImage& image, uint32_t codeCapacity, uint32_t
 ScriptBuilder::~ScriptBuilder() {
   // The image lets go of the array first; what the builder wrote is its to
   // destroy.
-  if (image_.Code() == code_) image_.LendCode(nullptr, 0);
+  if ((code_ != nullptr && image_.Code() == code_) ||
+      (packedCode_ != nullptr && image_.PackedCode() == packedCode_))
+    image_.LendCode(nullptr, 0);
   for (uint32_t i = std::min(codeLive_, codeCount_); i-- > 0;) code_[i].~ScriptInstruction();
   std::free(code_);
+  std::free(packedRoom_);
+  std::free(waiting_);
   if (fixupStorage_ == FixupStorage::kHeap)
     std::free(fixups_);
   else
     FreeFrom(image_.Block(), fixups_);
+}
+
+bool ScriptBuilder::KeepCodePacked(uint32_t from) {
+  if (packedRoom_ != nullptr) return true;
+  if (code_ == nullptr || pc_ != 1 || codeLive_ > 1 || fixupCount_ != 0) return false;
+  // Room for the code and, ahead of it, a gap for the bytes the compiled
+  // file holds before the code (the globals and the strings), so that the
+  // file can be written around the code where it lies. Only what is
+  // written is ever populated.
+  const size_t code = kScriptInstructionFileSize * static_cast<size_t>(codeCount_);
+  const size_t gap = code / 2 + (size_t{64} << 10);
+  void* room = std::calloc(gap + code, 1);
+  void* waiting = std::calloc(codeCount_, 3 * sizeof(uint32_t));
+  if (room == nullptr || waiting == nullptr) {
+    std::free(room);
+    std::free(waiting);
+    return false;
+  }
+  packedRoom_ = static_cast<uint8_t*>(room);
+  packedGap_ = gap;
+  packedBytes_ = gap + code;
+  packedCode_ = packedRoom_ + gap;
+  waiting_ = static_cast<uint32_t*>(waiting);
+  compact_ = true;
+  packFrom_ = from;
+  return true;
+}
+
+void ScriptBuilder::Prefault(size_t to) {
+  if (to <= packedFaulted_) return;
+  // Populated a run at a time, as the array is.
+  const size_t run = std::max(to, std::min(packedBytes_ - packedGap_, (to / codeRun_ + 1) * codeRun_));
+  platform::PrefaultForWrite(packedCode_ + packedFaulted_, run - packedFaulted_);
+  packedFaulted_ = run;
+}
+
+// A compact record: the opcode byte, then the payload word (4 bytes) unless
+// it is zero, then the tag word (type, mode and count, 4 bytes, as the file
+// orders them) unless it is zero, then a byte that says which are there, so
+// that the records can be read from the last back. An instruction that
+// waits for its fix-up has both, at fixed places for FixUp. A record is at
+// most 10 bytes: unpacked from the last back, instruction i's 12 bytes
+// never reach a record before it.
+namespace {
+
+enum : uint8_t { kHasWord = 1, kHasTags = 2, kHasAll = 3 };
+// The operand types a record takes as they are (a number, the empty value,
+// a reference), as bits.
+constexpr uint32_t kPlainTypes = 1u << SVT_NONE | 1u << SVT_INT | 1u << SVT_FLOAT | 1u << SVT_REFERENCE;
+// Whether an opcode fits a record's byte.
+bool CompactOp(uint32_t op) { return op >> 8 == 0; }
+// The window's slots kept populated once the packing began.
+constexpr uint32_t kKeptSlots = (64 << 10) / sizeof(ScriptInstruction);
+constexpr size_t kMostCompactRecord = 10;
+static_assert(kMostCompactRecord <= kScriptInstructionFileSize, "a record never outgrows its instruction");
+
+size_t CompactLength(uint8_t has) { return 2 + 4 * static_cast<size_t>((has & 1) + ((has >> 1) & 1)); }
+
+}  // namespace
+
+void ScriptBuilder::Seal() {
+  const uint32_t end = std::min(pc_, codeCount_);
+  if (packedCode_ == nullptr || end <= windowBase_) return;
+  // The common instruction (no fix-up, a compact opcode, a plain operand)
+  // is packed here with the builder's fields in locals: the bytes written
+  // could alias any of them.
+  const uint32_t base = windowBase_;
+  ScriptInstruction* const window = code_;
+  uint8_t* const packed = packedCode_;
+  size_t at = compactEnd_;
+  size_t faulted = packedFaulted_;
+  bool compact = compact_;
+  for (uint32_t i = base; i < end; ++i) {
+    ScriptInstruction& ins = window[i - base];
+    const uint32_t op = static_cast<uint32_t>(ins.op);
+    const ScriptValue& v = ins.operand;
+    const uint32_t type = v.Type();
+    if (!compact || (ins.fixup | (op >> 8)) != 0 || type >= 32 || ((kPlainTypes >> type) & 1) == 0) {
+      compactEnd_ = at;
+      SealOne(i, ins);
+      at = compactEnd_;
+      faulted = packedFaulted_;
+      compact = compact_;
+      continue;
+    }
+    const uint32_t word = v.Word(), tags = v.TagWord();
+    std::memset(static_cast<void*>(&ins), 0, sizeof ins);
+    if (at + kMostCompactRecord > faulted) {
+      Prefault(at + kMostCompactRecord);
+      faulted = packedFaulted_;
+    }
+    // Each field is written where it would go and kept by moving past it
+    // (the record's room is populated for the longest).
+    uint8_t* p = packed + at;
+    *p++ = static_cast<uint8_t>(op);
+    std::memcpy(p, &word, 4);
+    p += word != 0 ? 4 : 0;
+    std::memcpy(p, &tags, 4);
+    p += tags != 0 ? 4 : 0;
+    *p++ = static_cast<uint8_t>((word != 0 ? kHasWord : 0) | (tags != 0 ? kHasTags : 0));
+    at = static_cast<size_t>(p - packed);
+  }
+  compactEnd_ = at;
+  // The window's slots are all zero again for the next function: those
+  // packed were cleared as they went; any past them (one that held storage
+  // gives it back first).
+  const uint32_t live = std::min(codeLive_, codeCount_);
+  for (uint32_t k = end - base; k < live; ++k) {
+    if (ScriptValue::IsOwningType(window[k].operand.Type())) window[k].operand.Clear();
+    std::memset(static_cast<void*>(&window[k]), 0, sizeof window[k]);
+  }
+  codeLive_ = 0;
+  if (base == 0 && codeFaulted_ > kKeptSlots) {
+    // The program's first stretch filled the array before the packing
+    // began; from here on it holds one function at a time. Its slots are
+    // all zero, and those past a run go back to the system.
+    platform::GiveBackPages(&window[kKeptSlots], sizeof(ScriptInstruction) * (codeFaulted_ - kKeptSlots));
+    codeFaulted_ = kKeptSlots;
+  }
+  windowBase_ = end;
+  windowRoom_ = codeCount_ - end;
+  image_.LendCodeWindow(code_, windowBase_, codeCount_);
+}
+
+void ScriptBuilder::SealOne(uint32_t i, ScriptInstruction& ins) {
+  bool waits = false;
+  if (ins.fixup != 0) {
+    // An instruction that still waits is noted with its fix-up, which
+    // FixUp applies to its packed bytes.
+    waits = ins.fixup <= fixupCount_ && WaitsForFixUp(ins.op);
+    if (waits) {
+      if (waitingCount_ >= waitingFaulted_) {
+        constexpr uint32_t kRun = (64 << 10) / (3 * sizeof(uint32_t));
+        const uint32_t stop = codeCount_ - waitingCount_ > kRun ? waitingCount_ + kRun : codeCount_;
+        platform::PrefaultForWrite(&waiting_[3 * waitingCount_], 3 * sizeof(uint32_t) * (stop - waitingCount_));
+        waitingFaulted_ = stop;
+      }
+      waiting_[3 * waitingCount_] = i;
+      waiting_[3 * waitingCount_ + 1] = static_cast<uint32_t>(compactEnd_);
+      waiting_[3 * waitingCount_ + 2] = ins.fixup;
+      ++waitingCount_;
+    }
+    ins.fixup = 0;
+  }
+  // The file's form: the opcode, the payload word and the tag word (type,
+  // mode and count as the file orders them).
+  uint8_t file[kScriptInstructionFileSize];
+  ScriptImageCodec::EncodeInstruction(ins, file);
+  uint32_t op, word, tags;
+  std::memcpy(&op, file, 4);
+  std::memcpy(&word, file + 4, 4);
+  std::memcpy(&tags, file + 8, 4);
+  if (ScriptValue::IsOwningType(ins.operand.Type())) ins.operand.Clear();
+  std::memset(static_cast<void*>(&ins), 0, sizeof ins);
+  // An opcode past a byte has no compact record: the code goes to the
+  // file's form from here on.
+  if (compact_ && !CompactOp(op)) Unpack(i);
+  if (!compact_) {
+    Prefault(kScriptInstructionFileSize * (static_cast<size_t>(i) + 1));
+    std::memcpy(packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i), file, kScriptInstructionFileSize);
+    return;
+  }
+  Prefault(compactEnd_ + kMostCompactRecord);
+  uint8_t* p = packedCode_ + compactEnd_;
+  const bool hasWord = waits || word != 0, hasTags = waits || tags != 0;
+  *p++ = static_cast<uint8_t>(op);
+  std::memcpy(p, &word, 4);
+  p += hasWord ? 4 : 0;
+  std::memcpy(p, &tags, 4);
+  p += hasTags ? 4 : 0;
+  *p++ = static_cast<uint8_t>((hasWord ? kHasWord : 0) | (hasTags ? kHasTags : 0));
+  compactEnd_ = static_cast<size_t>(p - packedCode_);
+}
+
+void ScriptBuilder::Unpack(uint32_t count) {
+  if (!compact_) return;
+  compact_ = false;
+  Prefault(kScriptInstructionFileSize * static_cast<size_t>(count));
+  // From the last record back: each is read whole before its instruction's
+  // 12 bytes are written, which lie at or past where the record starts.
+  const uint8_t* end = packedCode_ + compactEnd_;
+  for (uint32_t i = count; i-- > 0;) {
+    const uint8_t has = end[-1];
+    const uint8_t* p = end - CompactLength(has);
+    end = p;
+    const uint32_t op = *p++;
+    uint32_t word = 0, tags = 0;
+    if (has & kHasWord) {
+      std::memcpy(&word, p, 4);
+      p += 4;
+    }
+    if (has & kHasTags) std::memcpy(&tags, p, 4);
+    uint8_t* const at = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i);
+    std::memcpy(at, &op, 4);
+    std::memcpy(at + 4, &word, 4);
+    std::memcpy(at + 8, &tags, 4);
+  }
+  compactEnd_ = 0;
 }
 
 int32_t ScriptBuilder::AllocGlobals(uint32_t n) {
@@ -88,7 +292,9 @@ int32_t ScriptBuilder::AllocGlobals(uint32_t n) {
 ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
   if (!emitting_) return nullptr;
   ScriptInstruction* ins;
-  if (code_ == nullptr || pc_ >= codeCount_) {
+  // One test: past the window's room, or (wrapped) below the window.
+  const uint32_t slot = pc_ - windowBase_;
+  if (slot >= windowRoom_) {
     if (!emitOverflow_)
       Log("ScriptVM: the program does not fit its %u instructions\n", codeCount_);
     emitOverflow_ = true;
@@ -98,16 +304,17 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
     scratch_.fixup = 0;
     ins = &scratch_;
   } else {
-    if (pc_ >= codeFaulted_) {
+    if (slot >= codeFaulted_) {
       // The array's pages are taken a run at a time, in one call, rather
       // than faulted in one by one as the instructions reach them.
-      const size_t from = sizeof(ScriptInstruction) * static_cast<size_t>(pc_);
+      const size_t from = sizeof(ScriptInstruction) * static_cast<size_t>(slot);
       const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
       platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);
       codeFaulted_ = static_cast<uint32_t>(to / sizeof(ScriptInstruction));
     }
-    ins = &code_[pc_++];
-    if (pc_ > codeLive_) codeLive_ = pc_;
+    ins = &code_[slot];
+    ++pc_;
+    if (slot + 1 > codeLive_) codeLive_ = slot + 1;
   }
   ins->op = op;
   last_ = ins;
@@ -178,6 +385,8 @@ uint32_t ScriptBuilder::AddFixup(ScriptSymbol* symbol) {
 }
 
 ScriptInstruction* ScriptBuilder::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+  // A function's OpEnter: the compiler is done with everything before it.
+  if (op == OpEnter && emitting_ && packedCode_ != nullptr && (windowBase_ != 0 || pc_ >= packFrom_)) Seal();
   ScriptInstruction* ins = NextInstruction(op);
   if (ins == nullptr || symbol == nullptr) return ins;
   if (TakesSymbolSlot(op) || op == OpCallIndirect) {
@@ -197,7 +406,17 @@ ScriptInstruction* ScriptBuilder::EmitValue(int32_t op, const ScriptValue& value
   return ins;
 }
 
-void ScriptBuilder::LendEmittedCode() { image_.LendCode(code_, pc_ < codeCount_ ? pc_ : codeCount_); }
+void ScriptBuilder::LendEmittedCode() {
+  const uint32_t used = pc_ < codeCount_ ? pc_ : codeCount_;
+  if (!CodePacked()) {
+    image_.LendCode(code_, used);
+    return;
+  }
+  Seal();
+  Unpack(windowBase_);
+  image_.LendPackedCode(packedCode_, used);
+  emitting_ = false;
+}
 
 int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
   if (emitOverflow_) {
@@ -205,6 +424,18 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
     return ChunkWriter::kWriteFailed;
   }
   const uint32_t used = pc_ < codeCount_ ? pc_ : codeCount_;
+  if (CodePacked()) {
+    // The code is in the file's form already: the file is written around
+    // it.
+    Seal();
+    Unpack(windowBase_);
+    image_.LendPackedCode(packedCode_, used);
+    const int result = ScriptImageCodec::SavePackedOver(image_, {globalsUsed_, used}, writer, packedRoom_,
+                                                        packedGap_, packedBytes_);
+    image_.LendCode(nullptr, 0);
+    emitting_ = false;
+    return result;
+  }
   // The compiler's operands are numbers, indices and addresses; should one
   // hold storage, the array is left whole to be taken apart and the file
   // is written into fresh room.
@@ -223,7 +454,69 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
   return result;
 }
 
+void ScriptBuilder::FixUpPacked() {
+  Seal();
+  for (uint32_t k = 0; k < waitingCount_; ++k) {
+    // Where the operand's fields lie: in the instruction's compact record
+    // (which has all of them), or in its 12 bytes.
+    uint8_t* field[3];  // word, type, count (the mode stays)
+    int32_t op;
+    if (compact_) {
+      uint8_t* const p = packedCode_ + waiting_[3 * k + 1];
+      op = p[0];
+      field[0] = p + 1;
+      field[1] = p + 5;
+      field[2] = p + 7;
+    } else {
+      uint8_t* const p = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(waiting_[3 * k]);
+      std::memcpy(&op, p, 4);
+      field[0] = p + 4;
+      field[1] = p + 8;
+      field[2] = p + 10;
+    }
+    const ScriptSymbol* symbol = fixups_[waiting_[3 * k + 2] - 1];
+    uint32_t word = 0;
+    int32_t count = 0;
+    bool counts = false;  // whether the count changes too
+    switch (op) {
+      case OpCall:
+        word = static_cast<uint32_t>(symbol->address);
+        count = symbol->count;
+        counts = true;
+        break;
+      case OpEnter: word = static_cast<uint32_t>(symbol->frameSize - symbol->count); break;
+      case OpReturn:
+      case OpReturnValue: word = static_cast<uint32_t>(symbol->frameSize); break;
+      case OpPushFunction:
+        word = static_cast<uint32_t>(symbol->address);
+        count = symbol->frameSize;
+        counts = true;
+        break;
+      default: break;
+    }
+    // As the operand's SetWord does: a value that owned storage becomes an
+    // int with no count (a VM object's mark is gone from the file already).
+    if (ScriptValue::IsOwningType(*field[1])) {
+      *field[1] = SVT_INT;
+      field[2][0] = field[2][1] = 0;
+    }
+    std::memcpy(field[0], &word, 4);
+    if (counts) {
+      const uint16_t c = static_cast<uint16_t>(count);
+      std::memcpy(field[2], &c, 2);
+    }
+  }
+  waitingCount_ = 0;
+}
+
 void ScriptBuilder::FixUp() {
+  if (CodePacked()) {
+    FixUpPacked();
+    fixupCount_ = 0;
+    for (uint32_t m = 0; m < image_.ModuleCount(); ++m)
+      if (ScriptModule* module = image_.GetModule(m)) module->ResolveAddresses();
+    return;
+  }
   uint32_t end = pc_ < codeCount_ ? pc_ : codeCount_;
   for (uint32_t i = 0; i < end; ++i) {
     ScriptInstruction& ins = code_[i];

@@ -10,6 +10,17 @@
 // a run of pages at a time. A program that outgrows it is not written past
 // it: the instruction goes to a scratch slot, a log line is written and the
 // image is refused when saved (EmitOverflowed).
+//
+// A builder asked to keep its code packed (KeepCodePacked, for a program
+// that is only checked and written, never run from the builder) holds as
+// instructions only the function being written, once the program is long
+// enough: from the first function's OpEnter at or past the length asked,
+// at each OpEnter the instructions before it, which the compiler no longer
+// touches, are packed (see Seal), and the array's start serves the new
+// function. The image then shows the compiler that window
+// (ScriptImage::LendCodeWindow), the code check reads the packed code, and
+// the file is written around it: the whole program never exists in the
+// 24-byte form.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +41,14 @@ public:
   ~ScriptBuilder();
   ScriptBuilder(const ScriptBuilder&) = delete;
   ScriptBuilder& operator=(const ScriptBuilder&) = delete;
+
+  // Keeps the code packed as it is emitted (see above) from the first
+  // function that starts at or past instruction from; asked before the
+  // first instruction is emitted. False (and nothing changes) when it is
+  // asked later or the memory cannot be had.
+  bool KeepCodePacked(uint32_t from = 0);
+  // Whether the code is packed (from the first function on that was).
+  bool CodePacked() const { return windowBase_ != 0; }
 
   // Where the next instruction goes; the instructions written are those
   // below it.
@@ -64,7 +83,8 @@ public:
   void FixUp();
   // Shows the image only the instructions emitted so far, as its compiled
   // file holds them, so that the code check reads the program where it was
-  // built. Nothing is emitted after.
+  // built (packed, for a builder that keeps it so). Nothing is emitted
+  // after.
   void LendEmittedCode();
   // Writes the compiled file's plain bytes into writer (opened here, in
   // memory) over the code array itself once nothing reads the program any
@@ -82,6 +102,18 @@ private:
 
   ScriptInstruction* NextInstruction(int32_t op);
   uint32_t AddFixup(ScriptSymbol* symbol);
+  // Packs the instructions of the window below the emit index and starts
+  // the window there.
+  void Seal();
+  // Seal's general case: instruction i, held in ins, with a fix-up, an
+  // opcode past a byte or an operand that is not a number or a reference.
+  void SealOne(uint32_t i, ScriptInstruction& ins);
+  // Turns the first count packed instructions, compact records, into the
+  // file's form, in place; the code is kept in that form from then on.
+  void Unpack(uint32_t count);
+  // Populates the packed code's pages below byte to.
+  void Prefault(size_t to);
+  void FixUpPacked();
 
   ScriptImage& image_;
   uint32_t pc_ = 1;
@@ -92,13 +124,36 @@ private:
   ScriptInstruction scratch_;  // takes emission past the code capacity
   ScriptInstruction* last_ = nullptr;
 
-  // The code array, zeroed by the system and populated as it is reached.
+  // The code array, zeroed by the system and populated as it is reached;
+  // with the code packed, the window: slot 0 holds instruction windowBase_.
   ScriptInstruction* code_ = nullptr;
   uint32_t codeCount_ = 0;
   size_t codeBytes_ = 0;
   size_t codeRun_ = 0;        // bytes populated in one go
-  uint32_t codeFaulted_ = 0;  // the array is populated below this
+  uint32_t codeFaulted_ = 0;  // the array is populated below this slot
   uint32_t codeLive_ = 0;     // slots below this may hold more than zero bytes
+  uint32_t windowBase_ = 0;
+  uint32_t windowRoom_ = 0;   // slots from windowBase_ to the capacity
+
+  // The packed code: packedGap_ bytes into packedRoom_ (packedBytes_ long,
+  // zeroed pages populated as the code reaches them), for the instructions
+  // below windowBase_. While the program is compiled they are compact
+  // records one after another (compact_, compactEnd_ bytes; see Seal), and
+  // then instruction i's 12 bytes at packedCode_ + 12 i.
+  uint8_t* packedRoom_ = nullptr;
+  uint8_t* packedCode_ = nullptr;
+  size_t packedGap_ = 0;
+  size_t packedBytes_ = 0;
+  size_t packedFaulted_ = 0;  // bytes of the code populated
+  bool compact_ = false;
+  uint32_t packFrom_ = 0;
+  size_t compactEnd_ = 0;
+  // The packed instructions that wait for their fix-up, in order: each as
+  // its index, where its compact record starts and its fix-up (the
+  // symbol's position plus one).
+  uint32_t* waiting_ = nullptr;
+  uint32_t waitingCount_ = 0;
+  uint32_t waitingFaulted_ = 0;
 
   // The symbols that instructions wait for (an instruction's fixup is its
   // symbol's position here, plus one).

@@ -52,6 +52,33 @@ void ScriptImage::LendCode(ScriptInstruction* code, uint32_t count) {
   code_ = code;
   codeCount_ = code != nullptr ? count : 0;
   codeStorage_ = code != nullptr ? CodeStorage::kLent : CodeStorage::kNone;
+  NoteCodeWindow();
+}
+
+void ScriptImage::NoteCodeWindow() {
+  codeRoom_ = code_ != nullptr ? codeCount_ - codeBase_ : 0;
+  codeAt0_ = reinterpret_cast<uintptr_t>(code_) - sizeof(ScriptInstruction) * static_cast<uintptr_t>(codeBase_);
+}
+
+void ScriptImage::LendCodeWindow(ScriptInstruction* window, uint32_t first, uint32_t count) {
+  DestroyCode();
+  if (window == nullptr || first > count) return;
+  code_ = window;
+  codeBase_ = first;
+  codeCount_ = count;
+  codeStorage_ = CodeStorage::kLent;
+  NoteCodeWindow();
+}
+
+void ScriptImage::LendPackedCode(const uint8_t* bytes, uint32_t count) {
+  DestroyCode();
+  if (bytes == nullptr) return;
+  packed_ = bytes;
+  codeCount_ = count;
+  // No instruction is reachable through Instruction().
+  codeBase_ = count;
+  NoteCodeWindow();
+  codeStorage_ = CodeStorage::kLent;
 }
 
 void ScriptImage::DestroyCode() {
@@ -61,7 +88,10 @@ void ScriptImage::DestroyCode() {
   }
   codeStorage_ = CodeStorage::kNone;
   code_ = nullptr;
+  codeBase_ = 0;
   codeCount_ = 0;
+  packed_ = nullptr;
+  NoteCodeWindow();
 }
 
 void ScriptImage::DestroyModules() {

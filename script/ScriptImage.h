@@ -58,14 +58,30 @@ public:
   // Instructions the array holds: a builder's capacity, or the instructions
   // loaded.
   uint32_t CodeCount() const { return codeCount_; }
+  // The array, from instruction CodeBase() on (0 but for a builder's
+  // window); null when the image holds its code packed only (CodeBase() is
+  // then the count: no instruction is in the array).
   ScriptInstruction* Code() const { return code_; }
-  // Instruction i; null for an index outside the code.
+  uint32_t CodeBase() const { return codeBase_; }
+  // Instruction i; null for an index outside the code, or outside the
+  // window a builder lends.
   ScriptInstruction* Instruction(uint32_t i) const {
-    return i < codeCount_ ? &code_[i] : nullptr;
+    return i - codeBase_ < codeRoom_
+               ? reinterpret_cast<ScriptInstruction*>(codeAt0_ + sizeof(ScriptInstruction) * static_cast<uintptr_t>(i))
+               : nullptr;
   }
   // Drops the code held now and takes a builder's array of count
   // instructions, which the builder keeps and frees.
   void LendCode(ScriptInstruction* code, uint32_t count);
+  // The same for a builder that keeps only the instructions from first on
+  // as instructions (the function it is writing): window holds instruction
+  // first, and count is the code's length.
+  void LendCodeWindow(ScriptInstruction* window, uint32_t first, uint32_t count);
+  // The code as the compiled file holds it, count instructions of
+  // kScriptInstructionFileSize bytes (a builder's, which it keeps and
+  // frees): Code() is then null and only the code check reads it.
+  void LendPackedCode(const uint8_t* bytes, uint32_t count);
+  const uint8_t* PackedCode() const { return packed_; }
 
   // --- strings and files ---
   StringPool* Strings() const { return pool_; }
@@ -128,10 +144,19 @@ private:
   void DestroyCode();
   void DestroyModules();
   void DestroyNatives();
+  // Sets codeRoom_ and codeAt0_ from the code fields.
+  void NoteCodeWindow();
 
   MemoryBlock* block_ = nullptr;
   ScriptInstruction* code_ = nullptr;
+  uint32_t codeBase_ = 0;
   uint32_t codeCount_ = 0;
+  // For Instruction(): the instructions from codeBase_ on in code_, and
+  // where instruction 0 would lie (an address computed, never
+  // dereferenced).
+  uint32_t codeRoom_ = 0;
+  uintptr_t codeAt0_ = 0;
+  const uint8_t* packed_ = nullptr;
   CodeStorage codeStorage_ = CodeStorage::kNone;
   ScriptValue* globals_ = nullptr;
   uint32_t globalCount_ = 0;

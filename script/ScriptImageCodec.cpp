@@ -53,15 +53,12 @@ enum : uint32_t {
 constexpr size_t kMinGlobalBytes = 8;
 
 void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-uint32_t GetU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+
+}  // namespace
 
 // An instruction's 12 bytes in the file (ScriptInstruction.h). Every field
 // is read before the first byte is written: p may overlap the instruction.
-void EncodeInstruction(const ScriptInstruction& ins, uint8_t* p) {
+void ScriptImageCodec::EncodeInstruction(const ScriptInstruction& ins, uint8_t* p) {
   const uint32_t op = static_cast<uint32_t>(ins.op);
   const uint32_t word = ins.operand.ExportWord();
   const uint8_t type = ins.operand.Type();
@@ -74,6 +71,8 @@ void EncodeInstruction(const ScriptInstruction& ins, uint8_t* p) {
   std::memcpy(p + 10, &count, 2);
 }
 
+namespace {
+
 // Encodes the n instructions of code into the file's form at the byte
 // offset prefix of the same array, which must have room for prefix + 12 n
 // bytes: instruction i's bytes go to prefix + 12 i. From the instruction
@@ -85,9 +84,9 @@ void EncodeInPlace(ScriptInstruction* code, uint32_t n, size_t prefix) {
   uint8_t* const bytes = reinterpret_cast<uint8_t*>(code) + prefix;
   const uint32_t head = static_cast<uint32_t>(std::min<size_t>(n, prefix / kScriptInstructionFileSize));
   for (uint32_t i = head; i < n; ++i)
-    EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
+    ScriptImageCodec::EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
   for (uint32_t i = head; i-- > 0;)
-    EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
+    ScriptImageCodec::EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
 }
 
 bool JumpsTo(int32_t op) {
@@ -147,58 +146,54 @@ int ScriptImageCodec::SaveOverCode(const ScriptImage& image, ScriptImageExtent e
                                    ScriptInstruction* code, size_t codeBytes) {
   int rc = writer.Open("memory.bxe", 0, 1);
   if (rc != 0) return rc;
-  rc = SaveTo(image, extent, writer, code, codeBytes);
+  OverRoom over;
+  over.code = code;
+  over.bytes = codeBytes;
+  rc = SaveTo(image, extent, writer, &over);
   return rc != 0 || writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
 }
 
-int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
-                             ScriptInstruction* overCode, size_t overCodeBytes) {
-  writer.BeginChunk(kChunkRoot);
+int ScriptImageCodec::SavePackedOver(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
+                                     uint8_t* room, size_t gap, size_t roomBytes) {
+  int rc = writer.Open("memory.bxe", 0, 1);
+  if (rc != 0) return rc;
+  OverRoom over;
+  over.packedRoom = room;
+  over.packedGap = gap;
+  over.bytes = roomBytes;
+  rc = SaveTo(image, extent, writer, &over);
+  return rc != 0 || writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
+}
 
-  // Globals: of an image being built, the slots reserved, not the table's
-  // capacity.
-  writer.BeginChunk(kChunkGlobals);
-  const uint32_t globals = std::min(extent.globals, image.globalCount_);
-  image.BuildGlobals(globals);
-  writer.WriteInt(static_cast<int32_t>(globals));
-  for (uint32_t i = 0; i < globals; ++i) {
-    const ScriptValue& v = image.globals_[i];
-    writer.WriteU32(v.Type());
-    if (v.Type() == SVT_STRING) {
-      const char* text = v.Text();
-      uint32_t length = static_cast<uint32_t>(std::strlen(text) + 1);
-      writer.WriteU32(length);
-      writer.WriteBytes(text, length);
-    } else {
-      writer.WriteU32(v.ExportWord());
-    }
-  }
-  writer.WriteEnd();
-  writer.EndChunk();
-
-  writer.BeginChunk(kChunkStrings);
-  writer.BeginChunk(kChunkStringText);
-  const StringPool* pool = image.pool_;
-  uint32_t bytes = pool ? pool->BytesUsed() : 0;
-  writer.WriteInt(static_cast<int32_t>(bytes));
-  if (bytes) writer.WriteBytes(pool->Buffer(), bytes);
-  writer.WriteEnd();
-  writer.EndChunk();
-  writer.BeginChunk(kChunkStringOffsets);
-  uint32_t strings = pool ? pool->Count() : 0;
-  writer.WriteInt(static_cast<int32_t>(strings));
-  if (strings) writer.WriteBytes(pool->Offsets(), sizeof(uint32_t) * strings);
-  writer.WriteEnd();
-  writer.EndChunk();
-  writer.EndChunk();
-
-  // Code: of an image being built, up to the emit index, instruction 0
-  // included.
-  writer.BeginChunk(kChunkCode);
-  const uint32_t instructions = std::min(extent.instructions, image.codeCount_);
+// The code chunk's count and instructions: of an image being built, up to
+// the emit index, instruction 0 included.
+int ScriptImageCodec::SaveCode(const ScriptImage& image, uint32_t instructions, ChunkWriter& writer,
+                               const OverRoom* over) {
   writer.WriteInt(static_cast<int32_t>(instructions));
   const size_t codeBytes = static_cast<size_t>(instructions) * kScriptInstructionFileSize;
   const size_t prefix = writer.Written();
+  if (image.packed_ != nullptr) {
+    uint8_t* const room = over != nullptr ? over->packedRoom : nullptr;
+    const bool fits = room != nullptr && image.packed_ == room + over->packedGap && !writer.Failed() &&
+                      over->packedGap <= over->bytes && codeBytes <= over->bytes - over->packedGap;
+    if (fits && prefix <= over->packedGap) {
+      // The file's bytes so far go just ahead of the code, which the writer
+      // then takes where it lies.
+      uint8_t* const start = room + (over->packedGap - prefix);
+      if (!writer.LendRoom(start, over->bytes - (over->packedGap - prefix))) return ChunkWriter::kWriteFailed;
+      writer.WriteBytes(start + prefix, codeBytes);
+    } else if (fits && prefix <= over->bytes - codeBytes) {
+      // Too many bytes ahead of the code for its gap: it moves up past them.
+      std::memmove(room + prefix, image.packed_, codeBytes);
+      if (!writer.LendRoom(room, over->bytes)) return ChunkWriter::kWriteFailed;
+      writer.WriteBytes(room + prefix, codeBytes);
+    } else {
+      writer.WriteBytes(image.packed_, codeBytes);
+    }
+    return 0;
+  }
+  ScriptInstruction* const overCode = over != nullptr ? over->code : nullptr;
+  const size_t overCodeBytes = over != nullptr ? over->bytes : 0;
   if (overCode != nullptr && overCode == image.code_ && !writer.Failed() &&
       prefix <= overCodeBytes && codeBytes <= overCodeBytes - prefix) {
     // Over the code array: the instructions are encoded where the file
@@ -223,6 +218,72 @@ int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent,
       writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
     }
   }
+  return 0;
+}
+
+int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
+                             const OverRoom* over) {
+  writer.BeginChunk(kChunkRoot);
+
+  // Globals: of an image being built, the slots reserved, not the table's
+  // capacity.
+  writer.BeginChunk(kChunkGlobals);
+  const uint32_t globals = std::min(extent.globals, image.globalCount_);
+  image.BuildGlobals(globals);
+  writer.WriteInt(static_cast<int32_t>(globals));
+  {
+    // The raw words go through a run buffer, a texts' bytes straight on:
+    // the bytes are those of one write each.
+    uint8_t run[4096];
+    size_t used = 0;
+    auto put = [&](uint32_t word) {
+      if (used + 4 > sizeof run) {
+        writer.WriteBytes(run, used);
+        used = 0;
+      }
+      PutU32(run + used, word);
+      used += 4;
+    };
+    for (uint32_t i = 0; i < globals; ++i) {
+      const ScriptValue& v = image.globals_[i];
+      put(v.Type());
+      if (v.Type() == SVT_STRING) {
+        const char* text = v.Text();
+        uint32_t length = static_cast<uint32_t>(std::strlen(text) + 1);
+        put(length);
+        writer.WriteBytes(run, used);
+        used = 0;
+        writer.WriteBytes(text, length);
+      } else {
+        put(v.ExportWord());
+      }
+    }
+    if (used != 0) writer.WriteBytes(run, used);
+  }
+  writer.WriteEnd();
+  writer.EndChunk();
+
+  writer.BeginChunk(kChunkStrings);
+  writer.BeginChunk(kChunkStringText);
+  const StringPool* pool = image.pool_;
+  uint32_t bytes = pool ? pool->BytesUsed() : 0;
+  writer.WriteInt(static_cast<int32_t>(bytes));
+  if (bytes) writer.WriteBytes(pool->Buffer(), bytes);
+  writer.WriteEnd();
+  writer.EndChunk();
+  writer.BeginChunk(kChunkStringOffsets);
+  uint32_t strings = pool ? pool->Count() : 0;
+  writer.WriteInt(static_cast<int32_t>(strings));
+  if (strings) writer.WriteBytes(pool->Offsets(), sizeof(uint32_t) * strings);
+  writer.WriteEnd();
+  writer.EndChunk();
+  writer.EndChunk();
+
+  // Code: of an image being built, up to the emit index, instruction 0
+  // included.
+  writer.BeginChunk(kChunkCode);
+  const int rc = SaveCode(image, std::min(extent.instructions, image.codeCount_), writer, over);
+  if (rc != 0) return rc;
   writer.WriteEnd();
   writer.EndChunk();
 
@@ -454,16 +515,11 @@ bool ScriptImageCodec::ReadCode(ScriptImage& staged, const ScriptLoadLimits& lim
     if (bytes >= (size_t{64} << 10)) platform::PrefaultForWrite(p, bytes);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* q = data + static_cast<size_t>(i) * kScriptInstructionFileSize;
-      ScriptInstruction* ins = new (&staged.code_[i]) ScriptInstruction();
-      ins->op = static_cast<int32_t>(GetU32(q));
-      uint16_t count;
-      std::memcpy(&count, q + 10, 2);
-      // Operands hold numbers, indices and addresses only; anything claiming
-      // storage or a VM pointer is neutralised.
-      ins->operand.SetUntrusted(q[8], q[9], count, GetU32(q + 4));
+      DecodeInstruction(q, *new (&staged.code_[i]) ScriptInstruction());
     }
   }
   staged.codeCount_ = n;
+  staged.NoteCodeWindow();
   reader.ReadEnd();
   return !reader.Failed();
 }
@@ -685,6 +741,10 @@ bool ScriptImageCodec::Apply(ScriptImage& live, ScriptImage& staged, const Found
     std::swap(live.code_, staged.code_);
     std::swap(live.codeCount_, staged.codeCount_);
     std::swap(live.codeStorage_, staged.codeStorage_);
+    std::swap(live.codeBase_, staged.codeBase_);
+    std::swap(live.packed_, staged.packed_);
+    live.NoteCodeWindow();
+    staged.NoteCodeWindow();
     // The names noted for the old code name nothing in the new.
     live.functionNames_.Clear();
   }

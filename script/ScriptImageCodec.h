@@ -3,13 +3,15 @@
 // writes one out. See ScriptImageCodec.cpp for the layout.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "script/ScriptInstruction.h"
 
 class ChunkReader;
 class ChunkWriter;
 class MemoryBlock;
 class ScriptImage;
 struct ScriptFileKey;
-struct ScriptInstruction;
 
 // Upper bounds for what a compiled file may ask for, beyond the check that
 // every count fits the bytes present.
@@ -71,7 +73,54 @@ public:
   static int SaveOverCode(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
                           ScriptInstruction* code, size_t codeBytes);
 
+  // SaveOverCode for an image that holds its code packed (a builder's,
+  // ScriptImage::LendPackedCode), which lies at gap bytes into room
+  // (roomBytes long, lent writable by whoever owns it): the bytes before the
+  // code are written just ahead of it, into the gap, so that the code stays
+  // where it is; when they do not fit there, the code moves up to make way
+  // for them, or (no room for that either) is copied into the writer's own
+  // room. 0, or nonzero when the file cannot be made.
+  static int SavePackedOver(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
+                            uint8_t* room, size_t gap, size_t roomBytes);
+
+  // One instruction's kScriptInstructionFileSize bytes in a compiled file,
+  // and back: decoding gives what a load gives (an operand that claims
+  // storage or a VM pointer is neutralised). Encode reads every field before
+  // it writes: p may overlap ins.
+  static void EncodeInstruction(const ScriptInstruction& ins, uint8_t* p);
+  static void DecodeInstruction(const uint8_t* p, ScriptInstruction& ins) {
+    if (ins.operand.OwnsStorage()) ins.operand.Clear();
+    DecodePlain(p, ins);
+  }
+  // DecodeInstruction into an instruction whose operand holds no storage.
+  static void DecodePlain(const uint8_t* p, ScriptInstruction& ins) {
+    uint32_t op, word, tags;
+    std::memcpy(&op, p, 4);
+    std::memcpy(&word, p + 4, 4);
+    std::memcpy(&tags, p + 8, 4);
+    ins.op = static_cast<int32_t>(op);
+    ins.fixup = 0;
+    // As SetUntrusted does it: the type, mode and count bytes are the
+    // value's tag word as they lie.
+    const uint8_t type = static_cast<uint8_t>(tags);
+    if (ScriptValue::IsOwningType(type)) {
+      word = 0;
+      tags &= 0xFFFFu;
+    } else if (type == SVT_OBJECT && p[9] == SCRIPT_MODE_VM_OBJECT) {
+      tags &= 0xFFFF00FFu;
+    }
+    ins.operand.InitTagged(word, tags);
+  }
+
 private:
+  // Where SaveTo may lay the code chunk: over the image's own code array
+  // (code), or around its packed code (packedRoom, packedGap).
+  struct OverRoom {
+    ScriptInstruction* code = nullptr;
+    uint8_t* packedRoom = nullptr;
+    size_t packedGap = 0;
+    size_t bytes = 0;
+  };
   // Which chunks a staged load found.
   struct Found {
     bool globals = false, strings = false, code = false, modules = false, natives = false;
@@ -87,8 +136,10 @@ private:
   static bool CheckAgainst(const ScriptImage& staged, const Found& found, const ScriptImage& live,
                            ChunkReader& reader);
   static bool Apply(ScriptImage& live, ScriptImage& staged, const Found& found);
-  // overCode: the code array the container may take (SaveOverCode), or
-  // null.
+  // over: the memory the container may take (SaveOverCode,
+  // SavePackedOver), or null.
   static int SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
-                    ScriptInstruction* overCode = nullptr, size_t overCodeBytes = 0);
+                    const OverRoom* over = nullptr);
+  static int SaveCode(const ScriptImage& image, uint32_t instructions, ChunkWriter& writer,
+                      const OverRoom* over);
 };

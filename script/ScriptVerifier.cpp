@@ -2,11 +2,14 @@
 // interpreter (see ScriptRunState.h for what it proves).
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Log.h"
 #include "script/ScriptDebugger.h"
 #include "script/ScriptExecKinds.h"
+#include "script/ScriptImageCodec.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptMachine.h"
 #include "script/ScriptOpcodes.h"
@@ -69,6 +72,8 @@ private:
   bool Fail(uint32_t pc, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void FindFunctions();
   bool Measure(ScriptFunctionInfo& f);
+  template <bool kPacked>
+  bool MeasureIn(ScriptFunctionInfo& f);
   void Begin();
   // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
@@ -88,20 +93,47 @@ private:
     d.c = 0;
     d.d = 0;
   }
-  const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
-  // The decoded entry of instruction pc: in the run state's decoded code, or
-  // in the window of the function being checked.
-  ScriptDecodedOp& Op(uint32_t pc) { return ops_[pc - opsBase_]; }
+  // Instruction pc of the function being checked (of any function, unless
+  // the code is packed).
+  const ScriptInstruction& At(uint32_t pc) const {
+    return *reinterpret_cast<const ScriptInstruction*>(codeAt0_ + sizeof(ScriptInstruction) * pc);
+  }
+  // What the function table and the frames are found from, for any pc.
+  // (The opcode leads an instruction in either form: one stride apart.)
+  int32_t OpAt(uint32_t pc) const {
+    int32_t op;
+    std::memcpy(&op, opBytes_ + opStride_ * static_cast<size_t>(pc), 4);
+    return op;
+  }
+  // Packed code: instruction pc, decoded into scratch.
+  const ScriptInstruction& DecodedAt(uint32_t pc, ScriptInstruction& scratch) const {
+    ScriptImageCodec::DecodeInstruction(packed_ + kScriptInstructionFileSize * static_cast<size_t>(pc), scratch);
+    return scratch;
+  }
+  // Packed code: decodes function f's instructions for At.
+  void DecodeWindow(const ScriptFunctionInfo& f);
+  // The decoded entry of instruction pc in the run state's decoded code;
+  // when checking only, nothing reads the entries back and they all go to
+  // one that is thrown away.
+  ScriptDecodedOp& Op(uint32_t pc) { return decodeAll_ ? ops_[pc - opsBase_] : discarded_; }
   int32_t& Depth(uint32_t pc) { return depth_[pc - base_]; }
 
   ScriptMachine& vm_;
   ScriptRunState& rs_;
   const ScriptInstruction* code_ = nullptr;
+  // Where instruction 0 would lie in code_, which holds instruction
+  // codeBase_ first (an address computed, never dereferenced).
+  uintptr_t codeAt0_ = 0;
+  uint32_t codeBase_ = 0;
+  const uint8_t* packed_ = nullptr;         // the code as its file holds it, or null
+  const uint8_t* opBytes_ = nullptr;        // instruction 0's opcode, in either form
+  size_t opStride_ = 0;
+  std::vector<ScriptInstruction> decoded_;  // packed code: the function being checked
   uint32_t count_ = 0;
-  bool decodeAll_ = true;            // false: checking only, a window per function
+  bool decodeAll_ = true;            // false: checking only, no decoded code kept
   ScriptDecodedOp* ops_ = nullptr;
   uint32_t opsBase_ = 0;             // instruction of ops_[0]
-  std::vector<ScriptDecodedOp> window_;  // a function's decoded entries when checking only
+  ScriptDecodedOp discarded_{};      // every entry when checking only
   // Over the function being checked, from its first instruction base_:
   uint32_t base_ = 0;
   std::vector<int32_t> depth_;       // stack depth before each instruction, or kUnvisited
@@ -163,10 +195,10 @@ bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const S
 void ScriptVerifier::FindFunctions() {
   rs_.functions_.clear();
   for (uint32_t pc = 1; pc < count_; ++pc) {
-    if (At(pc).op != OpEnter) continue;
+    if (OpAt(pc) != OpEnter) continue;
     uint32_t floor = rs_.functions_.empty() ? 1 : rs_.functions_.back().start + 1;
     uint32_t entry = pc;
-    while (entry > floor && IsTraceOp(At(entry - 1).op)) --entry;
+    while (entry > floor && IsTraceOp(OpAt(entry - 1))) --entry;
     if (!rs_.functions_.empty()) rs_.functions_.back().end = entry;
     ScriptFunctionInfo f{};
     f.entry = entry;
@@ -182,18 +214,25 @@ void ScriptVerifier::FindFunctions() {
 // The frame of a function: its locals from the OpEnter, its frame size from
 // its returns (all alike), its parameters the difference.
 bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
-  if (!OperandKindOk(At(f.start).operand))
+  return packed_ != nullptr ? MeasureIn<true>(f) : MeasureIn<false>(f);
+}
+
+template <bool kPacked>
+bool ScriptVerifier::MeasureIn(ScriptFunctionInfo& f) {
+  ScriptInstruction scratch;
+  const ScriptInstruction& enter = kPacked ? DecodedAt(f.start, scratch) : code_[f.start];
+  if (!OperandKindOk(enter.operand))
     return Fail(f.start, "operand of type %u, mode %u is not a number, index or reference",
-                At(f.start).operand.Type(), At(f.start).operand.Mode());
-  int32_t locals = SignedWord(At(f.start).operand);
+                enter.operand.Type(), enter.operand.Mode());
+  int32_t locals = SignedWord(enter.operand);
   if (locals < 0 || static_cast<uint32_t>(locals) > vm_.StackCount())
     return Fail(f.start, "a function reserving %d locals", locals);
   f.locals = static_cast<uint32_t>(locals);
   bool haveFrame = false;
   for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
-    int32_t op = At(pc).op;
+    int32_t op = kPacked ? OpAt(pc) : code_[pc].op;
     if (op != OpReturn && op != OpReturnValue) continue;
-    uint32_t frame = At(pc).operand.Word();
+    uint32_t frame = kPacked ? DecodedAt(pc, scratch).operand.Word() : code_[pc].operand.Word();
     if (haveFrame && frame != f.frameSize)
       return Fail(pc, "returns drop %u slots where another return drops %u", frame, f.frameSize);
     f.frameSize = frame;
@@ -223,12 +262,40 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
 
 void ScriptVerifier::Begin() {
   code_ = vm_.Image().Code();
-  count_ = code_ != nullptr ? vm_.Image().CodeCount() : 0;
+  codeBase_ = 0;
+  codeAt0_ = reinterpret_cast<uintptr_t>(code_);
+  packed_ = vm_.Image().PackedCode();
+  count_ = code_ != nullptr || packed_ != nullptr ? vm_.Image().CodeCount() : 0;
+  static_assert(offsetof(ScriptInstruction, op) == 0, "an instruction starts with its opcode");
+  opBytes_ = packed_ != nullptr ? packed_ : reinterpret_cast<const uint8_t*>(code_);
+  opStride_ = packed_ != nullptr ? kScriptInstructionFileSize : sizeof(ScriptInstruction);
   rs_.reasons_.clear();
+}
+
+void ScriptVerifier::DecodeWindow(const ScriptFunctionInfo& f) {
+  // (Decoded operands never hold storage: each is decoded over the last.)
+  const uint32_t n = f.end - f.entry;
+  if (decoded_.size() < n) decoded_.resize(n);
+  const uint8_t* p = packed_ + kScriptInstructionFileSize * static_cast<size_t>(f.entry);
+  ScriptInstruction* ins = decoded_.data();
+  for (uint32_t i = 0; i < n; ++i, p += kScriptInstructionFileSize) ScriptImageCodec::DecodePlain(p, ins[i]);
+  code_ = decoded_.data();
+  codeBase_ = f.entry;
+  codeAt0_ = reinterpret_cast<uintptr_t>(code_) - sizeof(ScriptInstruction) * static_cast<uintptr_t>(f.entry);
 }
 
 void ScriptVerifier::Run() {
   Begin();
+  if (packed_ != nullptr) {
+    // Packed code is only checked (RunCheckOnly), never run: nothing in it
+    // may run.
+    rs_.ops_.assign(count_, BadOp());
+    rs_.functions_.clear();
+    rs_.callEntries_.assign(count_, 0);
+    std::snprintf(rs_.failure_, sizeof rs_.failure_, "the code is held packed and cannot run");
+    ScriptInterpreterLink(rs_.ops_.data(), count_);
+    return;
+  }
   // Every instruction starts as one that may not run, in one pass.
   rs_.ops_.assign(count_, BadOp());
   ops_ = rs_.ops_.data();
@@ -267,9 +334,7 @@ void ScriptVerifier::RunCheckOnly() {
   FindFunctions();
   for (ScriptFunctionInfo& f : rs_.functions_) {
     if (f.broken) continue;
-    window_.assign(f.end - f.entry, BadOp());
-    ops_ = window_.data();
-    opsBase_ = f.entry;
+    if (packed_ != nullptr) DecodeWindow(f);
     if (!CheckFunction(f)) MarkBroken(f);
   }
   ops_ = nullptr;

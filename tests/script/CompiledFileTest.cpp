@@ -657,26 +657,35 @@ TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {
 // than one encoding run, with a container whose code does not fit the
 // array, with one whose code fits but whose modules after it do not, with a
 // head longer than the whole array, and with an operand that holds storage
-// (the array is then left alone).
+// (the array is then left alone). A builder that keeps its code packed
+// writes the same bytes around its packed code: with the head in the gap
+// ahead of the code, with a head past the gap (the code moves up), with no
+// room for both (the code is copied), and with an opcode that has no
+// compact record (the code takes the file's form from there on).
 TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
   struct Case {
     const char* name;
     uint32_t capacity, texts, textLength, instructions;
     bool ownedOperand;
     int modules;
+    bool wideOpcode;  // an opcode past a byte first, which has no compact record
   };
   const Case cases[] = {
-      {"long pool, many runs", 8192, 600, 24, 5000, false, 0},
-      {"container outgrows the array", 400, 150, 32, 399, false, 0},
-      {"the modules outgrow the array", 2048, 300, 24, 2000, false, 1500},
-      {"head longer than the array", 64, 40, 200, 60, false, 0},
-      {"an operand holds storage", 4096, 300, 24, 3000, true, 0},
+      {"long pool, many runs", 8192, 600, 24, 5000, false, 0, false},
+      {"container outgrows the array", 400, 150, 32, 399, false, 0, false},
+      {"the modules outgrow the array", 2048, 300, 24, 2000, false, 1500, false},
+      {"head longer than the array", 64, 40, 200, 60, false, 0, false},
+      {"an operand holds storage", 4096, 300, 24, 3000, true, 0, false},
+      {"head past the packed code's gap", 8192, 5000, 24, 5200, false, 0, false},
+      {"no room for the head and the packed code", 6000, 4000, 24, 5990, false, 0, false},
+      {"an opcode past a byte", 4096, 300, 24, 3000, false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto build = [&c, this](ScriptVM& vm) {
-      BuildProgram(vm, 0, c.modules);
       ScriptBuilder& b = *vm.Builder();
+      if (c.wideOpcode) b.EmitOp(0x1234, 0);
+      BuildProgram(vm, 0, c.modules);
       for (uint32_t i = 0; i < c.texts; ++i) {
         std::string text = std::to_string(i) + ":";
         text.resize(c.textLength, static_cast<char>('a' + i % 26));
@@ -696,7 +705,16 @@ TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
       }
       ASSERT_FALSE(b.EmitOverflowed());
     };
-    Bytes apart, over;
+    Bytes apart, over, packed;
+    {
+      ScriptVM vm(block_, c.capacity, 16);
+      ASSERT_TRUE(vm.Builder()->KeepCodePacked());
+      build(vm);
+      ChunkWriter writer;
+      ASSERT_EQ(vm.Builder()->SaveOverCode(writer), 0);
+      packed.assign(writer.GetBuffer(), writer.GetBuffer() + writer.GetSize());
+      writer.Close();
+    }
     {
       ScriptVM vm(block_, c.capacity, 16);
       build(vm);
@@ -715,7 +733,107 @@ TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
       EXPECT_GT(apart.size(), static_cast<size_t>(c.capacity) * sizeof(ScriptInstruction));
     }
     EXPECT_EQ(over, apart);
+    EXPECT_EQ(packed, apart);
   }
+}
+
+// The code check of a program kept packed (one function decoded at a time)
+// finds what the check of the same program as a whole array finds: a sound
+// program, a jump out of its function, an operand holding storage, a
+// function without a return, a return whose frame differs from another's.
+// Instructions emitted after the fix-up and the packed fix-ups themselves
+// are read as well.
+TEST_F(CompiledFileTest, TheCheckOfPackedCodeFindsWhatTheCheckOfTheArrayFinds) {
+  enum Fault { kNone, kJumpOut, kOwnedOperand, kNoReturn, kFramesDiffer };
+  const struct {
+    const char* name;
+    Fault fault;
+  } cases[] = {{"sound", kNone},
+               {"jump out of the function", kJumpOut},
+               {"operand holds storage", kOwnedOperand},
+               {"no return", kNoReturn},
+               {"returns drop different frames", kFramesDiffer}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string found[2];
+    bool passed[2] = {};
+    for (int packed = 0; packed < 2; ++packed) {
+      ScriptVM vm(block_, 256, 16, 64);
+      if (packed) {
+        ASSERT_TRUE(vm.Builder()->KeepCodePacked());
+      }
+      ScriptBuilder& b = *vm.Builder();
+      // F calls Third, which is written after it: their enters, returns and
+      // the call wait for the fix-up at the end.
+      ScriptSymbol f = Function("F", 1, 0), third = Function("Third", 0, 0);
+      b.EmitSymbol(OpEnter, &f);
+      b.EmitSymbol(OpCall, &third);
+      b.EmitOp(OpPop, 0);
+      b.EmitSymbol(OpReturn, &f);
+      third.address = static_cast<int32_t>(b.Pc());
+      b.EmitSymbol(OpEnter, &third);
+      ScriptValue v;
+      v.SetInt(3);
+      b.EmitValue(OpPushConst, v);
+      b.EmitOp(OpPop, 0);
+      if (c.fault == kJumpOut) b.EmitOp(OpJump, 1);
+      if (c.fault == kOwnedOperand) {
+        v.SetString("owned");
+        b.EmitValue(OpPushConst, v);
+        b.EmitOp(OpPop, 0);
+      }
+      if (c.fault == kFramesDiffer) b.EmitOp(OpReturn, 0)->operand.SetWord(5);
+      if (c.fault != kNoReturn) b.EmitSymbol(OpReturn, &third);
+      b.FixUp();
+      b.LendEmittedCode();
+      EXPECT_EQ(vm.Image().CodeCount(), b.Pc());
+      passed[packed] = vm.Machine().CheckCode();
+      found[packed] = vm.Machine().RunState().Failure();
+    }
+    EXPECT_EQ(passed[0], c.fault == kNone) << found[0];
+    EXPECT_EQ(passed[1], passed[0]);
+    EXPECT_EQ(found[1], found[0]);
+  }
+}
+
+// While it writes a function, a packed builder shows the compiler that
+// function's instructions only: those before it are packed and out of
+// reach, and a fresh slot of the window is all zero again.
+TEST_F(CompiledFileTest, APackedBuilderShowsOnlyTheFunctionBeingWritten) {
+  ScriptVM vm(block_, 64, 16);
+  ScriptBuilder& b = *vm.Builder();
+  ASSERT_TRUE(b.KeepCodePacked());
+  ScriptSymbol f = Function("F", 0, 0), g = Function("G", 0, 0);
+  f.address = static_cast<int32_t>(b.Pc());
+  b.EmitSymbol(OpEnter, &f);
+  ScriptValue v;
+  v.SetFloat(2.5f);
+  b.EmitValue(OpPushConst, v);
+  b.EmitOp(OpPop, 0);
+  b.EmitSymbol(OpReturn, &f);
+  EXPECT_NE(vm.Image().Instruction(2), nullptr);
+  g.address = static_cast<int32_t>(b.Pc());
+  b.EmitSymbol(OpEnter, &g);
+  EXPECT_EQ(vm.Image().Instruction(2), nullptr);
+  EXPECT_EQ(vm.Image().Instruction(static_cast<uint32_t>(g.address)), b.LastInstruction());
+  ScriptInstruction* fresh = b.EmitOp(OpPop, 0);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->operand.Type(), SVT_NONE);
+  EXPECT_EQ(fresh->operand.Word(), 0u);
+  EXPECT_EQ(fresh->fixup, 0u);
+  // Packed code is for the check and the file only: a machine does not run
+  // it.
+  b.EmitSymbol(OpReturn, &g);
+  b.FixUp();
+  b.LendEmittedCode();
+  EXPECT_NE(vm.Image().PackedCode(), nullptr);
+  EXPECT_FALSE(vm.Machine().Verify());
+  EXPECT_NE(std::string(vm.Machine().RunState().Failure()).find("packed"), std::string::npos);
+  // Asked once instructions are written, a builder stays as it is.
+  ScriptVM late(block_, 64, 16);
+  late.Builder()->EmitOp(OpPop, 0);
+  EXPECT_FALSE(late.Builder()->KeepCodePacked());
+  EXPECT_FALSE(late.Builder()->CodePacked());
 }
 
 // The command-line compiler writes the very file the engine's own facade

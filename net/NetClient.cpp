@@ -54,9 +54,14 @@ NetClient::~NetClient() {
 // address's to judge (a few a window for all the address's connections); a
 // kind the address let through is then the connection's own to count, and
 // one it turned down stays the address's for the rest of the window.
+//
+// A logged-in player's lines are his own to count: his login names him, and
+// the connections of his address (or of the addresses sharing a count with
+// it) that never logged in must not use up what his lines may write. His
+// own count still bounds him, and the logged-in connections are few.
 bool NetClient::AddressGate::Admit(const char* format, const char* text) {
   PeerLogTally& own = client_->tally_;
-  if (!client_->manager_) return own.Admit(format, text);
+  if (!client_->manager_ || client_->admitted_) return own.Admit(format, text);
   PeerLogTally& address = client_->manager_->ConnectionTallies().For(client_->peerAddress_, client_->peerText_);
   if (own.Delegated(format)) return address.Admit(format, text);
   if (!own.Has(format) && !address.Admit(format, text)) {

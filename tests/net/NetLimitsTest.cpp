@@ -20,6 +20,7 @@
 #include "net/ComponentList.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
+#include "net/AddressLogTallies.h"
 #include "platform/Clock.h"
 
 using namespace nettest;
@@ -442,6 +443,86 @@ TEST_F(NetLimitsTest, RepeatedLogLinesOfAPeerAreCountedNotWritten) {
   EXPECT_NE(log.text.find("not written: (NET) message refused: its first value does not name a handler"),
             std::string::npos)
       << log.text;
+}
+
+
+// A peer connected from 127.0.0.N (any address of the loopback network).
+int ConnectFrom(uint16_t port, int n) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(0x7F000000u | static_cast<uint32_t>(n));
+  sockaddr_in to = Loopback(port);
+  if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Connections that never log in, at the player's address or at many
+// others, each write a line of the kind the player then writes: the
+// player's line is still written, since his login gives him his own count.
+TEST_F(NetLimitsTest, ConnectionsThatNeverLogInCannotSilenceALoggedInPlayer) {
+  struct Case {
+    const char* name;
+    int playerAddress;
+    int firstAttacker;
+    int attackerAddresses;
+    int attackersEach;
+  };
+  const Case cases[] = {
+      {"at the player's address", 1, 1, 1, 6},
+      {"at many addresses", 200, 2,
+       AddressLogTallies::kAddresses + static_cast<int>(NetManager::kConnectionLinesPerKind) + 2, 1},
+  };
+  const std::string refusal = "first value does not name a handler";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetManager hostManager;
+    NetServer* host = new NetServer(&hostManager, nullptr, kServerComp);
+    ASSERT_TRUE(host->Listen(0));
+    std::vector<int> sockets;
+    const auto joinFrom = [&](int address) -> NetClient* {
+      const int before = host->Clients().GetCount();
+      const int s = ConnectFrom(static_cast<uint16_t>(host->GetPort()), address);
+      EXPECT_GE(s, 0);
+      if (s < 0) return nullptr;
+      sockets.push_back(s);
+      EXPECT_TRUE(PumpUntil(hostManager, [&] { return host->Clients().GetCount() == before + 1; }));
+      return static_cast<NetClient*>(host->Clients().GetAt(0));
+    };
+    const auto feed = [&](int s) {
+      const std::vector<uint8_t> bytes = Nameless(1);
+      EXPECT_TRUE(SendAll(s, bytes.data(), bytes.size()));
+    };
+    LogCapture log;
+    int attackers = 0;
+    for (int a = 0; a < c.attackerAddresses; ++a) {
+      for (int k = 0; k < c.attackersEach; ++k) {
+        ASSERT_NE(joinFrom(c.firstAttacker + a), nullptr);
+        feed(sockets.back());
+        ++attackers;
+        ASSERT_TRUE(PumpUntil(hostManager, [&] {
+          NetClient* newest = static_cast<NetClient*>(host->Clients().GetAt(0));
+          return newest->GetStats().messagesReceived >= 1;
+        }));
+      }
+    }
+    // The attackers' counts are spent: some of their lines went unwritten.
+    const int attackerLines = CountOf(log.text, refusal);
+    ASSERT_LT(attackerLines, attackers) << log.text;
+    // The player comes last, when the counts his address falls under are
+    // spent, and logs in.
+    NetClient* player = joinFrom(c.playerAddress);
+    ASSERT_NE(player, nullptr);
+    player->Admit();
+    feed(sockets.back());
+    ASSERT_TRUE(PumpUntil(hostManager, [&] { return player->GetStats().messagesReceived >= 1; }));
+    EXPECT_EQ(CountOf(log.text, refusal), attackerLines + 1) << log.text;
+    for (int s : sockets) close(s);
+  }
 }
 
 }  // namespace

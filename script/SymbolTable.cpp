@@ -24,7 +24,10 @@ void SymbolTable::Destroy(SymbolTable* table) {
   arena->Free(table, sizeof(SymbolTable));
 }
 
-ScriptSymbol* SymbolTable::FindHere(const char* name, size_t length, uint32_t hash) const {
+// Inlined into the walks over the scopes: a scope that does not hold the
+// name costs a few instructions (see ScriptNameIndex's filter).
+[[gnu::always_inline]] inline ScriptSymbol* SymbolTable::FindHere(const char* name, size_t length,
+                                                                   uint32_t hash) const {
   uint32_t at = index_.Start(hash);
   for (int32_t i; (i = index_.Next(hash, at)) >= 0;) {
     auto* symbol = static_cast<ScriptSymbol*>(index_.Item(i));

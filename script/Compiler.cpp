@@ -272,7 +272,6 @@ void ScriptCompiler::Patch(ScriptInstruction* jump, uint32_t target) {
 
 // --- symbols, scopes and types ---
 
-ScriptType* ScriptCompiler::TypeById(int32_t id) const { return types_->FindById(id); }
 
 // An alias shares the id of the type it names, and the first type with an
 // id is the original: the one that carries the members and the size.
@@ -297,11 +296,6 @@ const SymbolTable* ScriptCompiler::ParamsOf(const ScriptType* type) {
   const SymbolTable* members = type->Members();
   if (members == nullptr && type->ParamCounter() > 0) Error(kTypeError, "Out of memory while compiling.");
   return members;
-}
-
-bool ScriptCompiler::IsFunctionType(int32_t typeId) const {
-  const ScriptType* type = typeId >= 0 ? TypeById(typeId) : nullptr;
-  return type != nullptr && type->Kind() == TYPE_FUNCTION;
 }
 
 ScriptCompiler::ScopePtr ScriptCompiler::NewScope(SymbolTable* parent) {

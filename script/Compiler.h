@@ -27,6 +27,7 @@
 
 #include "script/ScriptArena.h"
 #include "script/ScriptToken.h"
+#include "script/TypeTable.h"
 
 class MemoryBlock;
 class ProgressBar;
@@ -206,14 +207,17 @@ private:
   // Writes the target into a jump emitted earlier (nothing while emission
   // was off).
   static void Patch(ScriptInstruction* jump, uint32_t target);
-  ScriptType* TypeById(int32_t id) const;
+  ScriptType* TypeById(int32_t id) const { return types_->FindById(id); }
   // The type a name stands for: an alias resolves to the type it names.
   ScriptType* TypeByName(const char* name) const;
   int32_t SizeOf(int32_t typeId) const;
   // The member table of a type (a function type's parameters); null when it
   // has none. A table that cannot be made is a compile error.
   const SymbolTable* ParamsOf(const ScriptType* type);
-  bool IsFunctionType(int32_t typeId) const;
+  bool IsFunctionType(int32_t typeId) const {
+    const ScriptType* type = typeId >= 0 ? TypeById(typeId) : nullptr;
+    return type != nullptr && type->Kind() == TYPE_FUNCTION;
+  }
   ScopePtr NewScope(SymbolTable* parent);
   SymbolPtr NewSymbol(const char* name);
   TypePtr NewType(const char* name);

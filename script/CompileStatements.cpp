@@ -464,12 +464,17 @@ void ScriptCompiler::ThreadJumps(uint32_t first) {
   constexpr int kMostHops = 8;
   if (!rewrites_ || !builder_.Emitting() || builder_.EmitOverflowed()) return;
   const uint32_t end = Pc();
+  // The function's code is read straight from the array: the walk looks at
+  // every instruction, and few are jumps.
+  static_assert(OpJumpIfZero == OpJump + 1 && OpJumpIfNotZero == OpJump + 2);
+  if (first >= end || image_.Instruction(end - 1) == nullptr) return;
+  ScriptInstruction* const code = image_.Instruction(0);
   for (uint32_t i = first; i < end; ++i) {
-    ScriptInstruction* ins = image_.Instruction(i);
-    if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
+    ScriptInstruction* ins = &code[i];
+    if (static_cast<uint32_t>(ins->op) - static_cast<uint32_t>(OpJump) > 2u) continue;
     uint32_t target = ins->operand.Word();
     for (int hops = 0; hops < kMostHops && target >= first && target < end; ++hops) {
-      const ScriptInstruction* to = image_.Instruction(target);
+      const ScriptInstruction* to = &code[target];
       if (to->op != OpJump || to->operand.Word() == target) break;
       target = to->operand.Word();
     }

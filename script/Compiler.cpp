@@ -107,10 +107,13 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
 
 // --- tokens and reports ---
 
-void ScriptCompiler::NextToken() {
+void ScriptCompiler::LexerFailed() {
+  ErrorAt(lexer_->FileIndex(), lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
+}
+
+void ScriptCompiler::SkipTokens() {
   do {
-    if (!lexer_->NextToken(token_))
-      ErrorAt(lexer_->FileIndex(), lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
+    if (!lexer_->NextToken(token_)) LexerFailed();
   } while (IsSkippedToken(token_.Kind()));
 }
 

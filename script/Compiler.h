@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "script/ScriptArena.h"
+#include "script/ScriptLexer.h"
 #include "script/ScriptToken.h"
 #include "script/TypeTable.h"
 
@@ -178,7 +179,17 @@ private:
   bool Run(const char* name, const char* text, size_t length);
   void Reset();
   // The token step: the next token that is not a comment or directive.
-  void NextToken();
+  // Inline: every token of the source passes here once.
+  void NextToken() {
+    if (!lexer_->NextToken(token_)) [[unlikely]]
+      LexerFailed();
+    if (IsSkippedToken(token_.Kind())) [[unlikely]]
+      SkipTokens();
+  }
+  // Reports the lexer's fatal error; does not return.
+  [[noreturn]] void LexerFailed();
+  // Steps over comments and directives to the next other token.
+  void SkipTokens();
   bool Is(int32_t kind) const { return token_.Kind() == kind; }
   const char* Text() const { return token_.Text(); }
   // The token as a name to look up, hashed by the lexer.

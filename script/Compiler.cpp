@@ -267,7 +267,6 @@ void ScriptCompiler::CheckLoadLimits() {
     refuse("bytes of strings", strings->BytesUsed(), limits.maxStringBytes);
 }
 
-uint32_t ScriptCompiler::Pc() const { return builder_.Pc(); }
 
 void ScriptCompiler::Patch(ScriptInstruction* jump, uint32_t target) {
   if (jump != nullptr) jump->operand.SetWord(target);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "script/ScriptArena.h"
+#include "script/ScriptBuilder.h"
 #include "script/ScriptLexer.h"
 #include "script/ScriptToken.h"
 #include "script/TypeTable.h"
@@ -214,7 +215,7 @@ private:
   // much.
   void ReportCodeOverflow();
   void CheckLoadLimits();
-  uint32_t Pc() const;
+  uint32_t Pc() const { return builder_.Pc(); }
   // Writes the target into a jump emitted earlier (nothing while emission
   // was off).
   static void Patch(ScriptInstruction* jump, uint32_t target);

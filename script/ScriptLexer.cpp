@@ -346,8 +346,9 @@ void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
 // A letter, '_' or '$' and then every letter, digit and '_', hashed on the
 // way. An identifier that runs to the very end of the file is an ordinary
 // token. A name that starts with '$' is never a keyword.
-// Inlined into NextToken: names are most of the tokens.
-[[gnu::always_inline]] inline bool ScriptLexer::ScanIdentifier(ScriptToken& token, size_t start) {
+// Out of line, reached by a jump from the token step, which then stays a
+// small function that saves few registers.
+[[gnu::noinline]] bool ScriptLexer::ScanIdentifier(ScriptToken& token, size_t start) {
   const char* const b = buffer_;
   ScriptNameHasher hasher;
   hasher.Add(static_cast<unsigned char>(b[start]));
@@ -357,28 +358,63 @@ void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
   for (; ClassOf(b[end]) & kIdentChar; ++end) {
     if (end < hashed) hasher.Add(static_cast<unsigned char>(b[end]));
   }
-  SetText(token, start, end);
   const size_t n = end - start;
   token.SetHash(hasher.Finish(static_cast<uint32_t>(n < ScriptName::kSignificantLength ? n : ScriptName::kSignificantLength)));
-  token.SetKind(b[start] == '$' ? TOK_IDENTIFIER : KeywordKind(b + start, end - start));
+  token.SetKind(b[start] == '$' ? TOK_IDENTIFIER : KeywordKind(b + start, n));
   Arrive(end);
-  return true;
+  if (n < ScriptToken::kInlineSize) {
+    token.SetShortText(b + start, n);  // the padding keeps the copy inside the buffer
+    return true;
+  }
+  // Only a long name can outgrow the token's room.
+  token.SetText(b + start, n);
+  return Finish(token, true);
 }
 
-bool ScriptLexer::NextToken(ScriptToken& token) {
-  token.Clear();
-  if (failed_ || !buffer_) {
-    token.SetStart(line_, Column());
+// The end of a token that may have run out of memory or failed: a text cut
+// short is fatal, and a fatal error leaves the end-of-file token.
+bool ScriptLexer::Finish(ScriptToken& token, bool ok) {
+  if (ok && token.OutOfMemory()) [[unlikely]]
+    ok = Fail(kOutOfMemory, "the script");
+  if (!ok) [[unlikely]] {
+    token.Clear();
     token.SetKind(TOK_EOF);
     token.SetText("EOF", 3);
-    return !failed_;
   }
-  const char* const b = buffer_;
-  size_t pos = pos_;
-  // One blank alone between two tokens, the common case, is stepped over
-  // without a branch.
-  pos += (b[pos] == ' ') & !(ClassOf(b[pos + 1]) & kBlank);
+  return ok;
+}
+
+// The token asked for after a fatal error or with no source: the end of the
+// file, at the reading position.
+[[gnu::noinline]] bool ScriptLexer::NoSource(ScriptToken& token) {
+  token.Clear();
+  token.SetStart(line_, Column());
+  token.SetKind(TOK_EOF);
+  token.SetText("EOF", 3);
+  return !failed_;
+}
+
+// The token that starts at pos (the NUL behind the source at the end).
+// Names and one-character tokens, most of a source, take the short way; a
+// name and every other token leave by a jump to their scanner.
+[[gnu::always_inline]] inline bool ScriptLexer::TokenAt(ScriptToken& token, size_t pos) {
   pos_ = pos;
+  token.SetStart(line_, static_cast<uint32_t>(pos - lineStart_ + 1));
+  const char c = buffer_[pos];
+  if (ClassOf(c) & kIdentStart) return ScanIdentifier(token, pos);
+  if (const int32_t kind = kSingles.kind[static_cast<unsigned char>(c)]) {
+    token.SetSingle(kind, c);
+    Arrive(pos + 1);
+    return true;
+  }
+  // The end of the file goes there too.
+  return ScanOther(token, pos);
+}
+
+// The token step when blanks other than one space come first (a line's end
+// and indent), or when the source's pages behind are due to go back.
+[[gnu::noinline]] bool ScriptLexer::TokenAfterBlanks(ScriptToken& token, size_t pos) {
+  const char* const b = buffer_;
   if (ClassOf(b[pos]) & kBlank) {
     // Locals, so the loop keeps them in registers.
     uint32_t line = line_;
@@ -400,42 +436,35 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
     }
     line_ = line;
     lineStart_ = lineStart;
-    pos_ = pos;
   }
-  if (pos >= giveBackAt_) [[unlikely]]
-    GiveBackBehind(pos);
-  token.SetStart(line_, static_cast<uint32_t>(pos - lineStart_ + 1));
-  if (pos >= length_) {
-    token.SetKind(TOK_EOF);
-    token.SetText("EOF", 3);
-    return true;
-  }
+  if (pos >= giveBackAt_) GiveBackBehind(pos);
+  return TokenAt(token, pos);
+}
 
-  bool ok = true;
-  const char c = b[pos];
-  if (ClassOf(c) & kIdentStart) {
-    ok = ScanIdentifier(token, pos);
-  } else if (const int32_t kind = kSingles.kind[static_cast<unsigned char>(c)]) {
-    token.SetKind(kind);
-    SetText(token, pos, pos + 1);
-    Arrive(pos + 1);
-  } else {
-    ok = ScanOther(token, pos);
-  }
-
-  if (ok && token.OutOfMemory()) ok = Fail(kOutOfMemory, "the script");
-  if (!ok) {
-    token.Clear();
-    token.SetKind(TOK_EOF);
-    token.SetText("EOF", 3);
-  }
-  return ok;
+// The token step. Every way out is a jump to the function that finishes the
+// token, so this one saves no registers.
+bool ScriptLexer::NextToken(ScriptToken& token) {
+  if (failed_ || !buffer_) [[unlikely]]
+    return NoSource(token);
+  const char* const b = buffer_;
+  size_t pos = pos_;
+  // One blank alone between two tokens, the common case, is stepped over
+  // without a branch.
+  pos += (b[pos] == ' ') & !(ClassOf(b[pos + 1]) & kBlank);
+  if ((ClassOf(b[pos]) & kBlank) || pos >= giveBackAt_) return TokenAfterBlanks(token, pos);
+  return TokenAt(token, pos);
 }
 
 // Every token but a name and a one-character one: operators that may take a
 // second character, numbers, texts, comments and directives. Kept out of the
 // token step so that the common tokens' path stays short.
 [[gnu::noinline]] bool ScriptLexer::ScanOther(ScriptToken& token, size_t pos) {
+  token.Clear();
+  if (pos >= length_) {
+    token.SetKind(TOK_EOF);
+    token.SetText("EOF", 3);
+    return true;
+  }
   const char* const b = buffer_;
   const char c = b[pos];
   bool ok = true;
@@ -513,7 +542,7 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
       }
       break;
   }
-  return ok;
+  return Finish(token, ok);
 }
 
 // Integer digits; then a '.' or a lowercase 'e' leads into the fraction,

@@ -167,6 +167,15 @@ public:
     length_ = static_cast<uint32_t>(n);
   }
 
+  // A token of one character: its kind and text, no hash.
+  void SetSingle(int32_t kind, char c) {
+    text_[0] = c;
+    text_[1] = 0;
+    length_ = 1;
+    kind_ = kind;
+    hashed_ = false;
+  }
+
   bool Is(int32_t kind) const { return kind_ == kind; }
   // Set when the block could not give the room a text needed; the text is
   // then cut short. Clear() keeps it: the lexer turns it into a fatal error.

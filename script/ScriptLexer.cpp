@@ -362,12 +362,14 @@ void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
   token.SetHash(hasher.Finish(static_cast<uint32_t>(n < ScriptName::kSignificantLength ? n : ScriptName::kSignificantLength)));
   token.SetKind(b[start] == '$' ? TOK_IDENTIFIER : KeywordKind(b + start, n));
   Arrive(end);
-  if (n < ScriptToken::kInlineSize) {
-    token.SetShortText(b + start, n);  // the padding keeps the copy inside the buffer
-    return true;
-  }
-  // Only a long name can outgrow the token's room.
-  token.SetText(b + start, n);
+  if (n >= ScriptToken::kInlineSize) return LongText(token, start, n);
+  token.SetShortText(b + start, n);  // the padding keeps the copy inside the buffer
+  return true;
+}
+
+// The text of a long name, which alone may outgrow the token's room.
+[[gnu::noinline]] bool ScriptLexer::LongText(ScriptToken& token, size_t start, size_t n) {
+  token.SetText(buffer_ + start, n);
   return Finish(token, true);
 }
 

@@ -127,6 +127,7 @@ private:
   bool TokenAt(ScriptToken& token, size_t pos);
   bool TokenAfterBlanks(ScriptToken& token, size_t pos);
   bool ScanIdentifier(ScriptToken& token, size_t start);
+  bool LongText(ScriptToken& token, size_t start, size_t n);
   bool ScanOther(ScriptToken& token, size_t pos);
   bool ScanNumber(ScriptToken& token, size_t start, bool leadingPoint);
   bool ScanString(ScriptToken& token);

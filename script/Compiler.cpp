@@ -156,48 +156,7 @@ void ScriptCompiler::Warning(int32_t fileIndex, uint32_t line, const char* forma
 
 // --- emission ---
 
-ScriptInstruction* ScriptCompiler::Emit(int32_t op, int32_t value) {
-  ScriptInstruction* ins = builder_.EmitOp(op, value);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitText(int32_t op, const char* text) {
-  ScriptInstruction* ins = builder_.EmitText(op, text);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitPair(int32_t op, int32_t value, int32_t count) {
-  ScriptInstruction* ins = builder_.EmitPair(op, value, count);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
-  ScriptInstruction* ins = builder_.EmitSymbol(op, symbol);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitInt(int32_t op, int32_t value) {
-  ScriptValue v;
-  v.SetInt(value);
-  ScriptInstruction* ins = builder_.EmitValue(op, v);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitFloat(int32_t op, float value) {
-  ScriptValue v;
-  v.SetFloat(value);
-  ScriptInstruction* ins = builder_.EmitValue(op, v);
-  CheckCapacity();
-  return ins;
-}
-
-void ScriptCompiler::CheckCapacity() {
-  if (!builder_.EmitOverflowed()) return;
+void ScriptCompiler::NoteOverflow() {
   // A full code array: the compilation goes on to the end, counting the
   // instructions that no longer fit, so that the report can say how many
   // the program needs. Strings or fix-ups that did not fit end it here.

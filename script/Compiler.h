@@ -203,14 +203,48 @@ private:
   const char* FileNameOf(int32_t fileIndex) const;
   int32_t CurrentFileIndex() const;
   // Emission with the capacity checked: a program past the image's code
-  // capacity is a compile error.
-  ScriptInstruction* Emit(int32_t op, int32_t value = 0);
-  ScriptInstruction* EmitText(int32_t op, const char* text);
-  ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count);
-  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol);
-  ScriptInstruction* EmitInt(int32_t op, int32_t value);
-  ScriptInstruction* EmitFloat(int32_t op, float value);
-  void CheckCapacity();
+  // capacity is a compile error. Inline: the expression code emits an
+  // instruction for nearly every token.
+  ScriptInstruction* Emit(int32_t op, int32_t value = 0) {
+    ScriptInstruction* ins = builder_.EmitOp(op, value);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitText(int32_t op, const char* text) {
+    ScriptInstruction* ins = builder_.EmitText(op, text);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count) {
+    ScriptInstruction* ins = builder_.EmitPair(op, value, count);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+    ScriptInstruction* ins = builder_.EmitSymbol(op, symbol);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitInt(int32_t op, int32_t value) {
+    ScriptValue v;
+    v.SetInt(value);
+    ScriptInstruction* ins = builder_.EmitValue(op, v);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitFloat(int32_t op, float value) {
+    ScriptValue v;
+    v.SetFloat(value);
+    ScriptInstruction* ins = builder_.EmitValue(op, v);
+    CheckCapacity();
+    return ins;
+  }
+  void CheckCapacity() {
+    if (builder_.EmitOverflowed()) [[unlikely]]
+      NoteOverflow();
+  }
+  // The rest of CheckCapacity once the code array is full.
+  void NoteOverflow();
   // Fails the compilation whose code ran past its capacity, saying by how
   // much.
   void ReportCodeOverflow();

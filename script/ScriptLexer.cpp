@@ -150,9 +150,56 @@ struct SingleKinds {
     kind['%'] = TOK_PERCENT;
     kind['~'] = TOK_TILDE;
     kind['^'] = TOK_CARET;
+    // These are one-character tokens unless the next character makes them
+    // something else (see kLonger).
+    kind['.'] = TOK_DOT;
+    kind['='] = TOK_ASSIGN;
+    kind['!'] = TOK_NOT;
+    kind['&'] = TOK_BIT_AND;
+    kind['|'] = TOK_BIT_OR;
+    kind['<'] = TOK_LESS;
+    kind['>'] = TOK_GREATER;
+    kind['-'] = TOK_MINUS;
+    kind['/'] = TOK_SLASH;
   }
 };
 constexpr SingleKinds kSingles;
+
+// For a character of kSingles, the next characters that make it more than
+// that one-character token: a second character ("==", "<=", "&&", ".."), a
+// number (".5"), a comment ("//", "/*"), or the end of the file, which is
+// noted behind some operators. Those go to ScanOther. One bit per kind of
+// next character: next[n] & after[c] is nonzero when n ends the shortcut.
+struct LongerTokens {
+  enum : uint16_t {
+    kDot = 1, kDigitNext = 2, kEqual = 4, kNul = 8, kAmp = 16, kBar = 32,
+    kLess = 64, kGreater = 128, kStar = 256, kSlash = 512,
+  };
+  uint16_t next[256] = {};
+  uint16_t after[256] = {};
+  constexpr LongerTokens() {
+    next['.'] = kDot;
+    for (int c = '0'; c <= '9'; ++c) next[c] = kDigitNext;
+    next['='] = kEqual;
+    next[0] = kNul;
+    next['&'] = kAmp;
+    next['|'] = kBar;
+    next['<'] = kLess;
+    next['>'] = kGreater;
+    next['*'] = kStar;
+    next['/'] = kSlash;
+    after['.'] = kDot | kDigitNext;
+    after['='] = kEqual | kNul;
+    after['!'] = kEqual | kNul;
+    after['&'] = kAmp | kNul;
+    after['|'] = kBar | kNul;
+    after['<'] = kEqual | kLess;
+    after['>'] = kEqual | kGreater;
+    after['-'] = kNul;
+    after['/'] = kStar | kSlash | kNul;
+  }
+};
+constexpr LongerTokens kLonger;
 
 struct Directive {
   const char* prefix;
@@ -404,7 +451,9 @@ bool ScriptLexer::Finish(ScriptToken& token, bool ok) {
   token.SetStart(line_, static_cast<uint32_t>(pos - lineStart_ + 1));
   const char c = buffer_[pos];
   if (ClassOf(c) & kIdentStart) return ScanIdentifier(token, pos);
-  if (const int32_t kind = kSingles.kind[static_cast<unsigned char>(c)]) {
+  if (const int32_t kind = kSingles.kind[static_cast<unsigned char>(c)];
+      kind != 0 && !(kLonger.after[static_cast<unsigned char>(c)] &
+                     kLonger.next[static_cast<unsigned char>(buffer_[pos + 1])])) {
     token.SetSingle(kind, c);
     Arrive(pos + 1);
     return true;

@@ -286,6 +286,49 @@ TEST(ScriptLexerTest, UnknownErrorNoteWhenAnOperatorEndsTheFile) {
   }
 }
 
+// A character that is a token alone unless the next one extends it: every
+// such character before each next character that matters, and before one
+// that does not. (Each ending the file is in the note's test below.)
+TEST(ScriptLexerTest, OperatorsTakeTheirSecondCharacterOnlyWhenItFits) {
+  const struct {
+    const char* source;
+    std::vector<Tok> tokens;
+  } cases[] = {
+      {"..", {{TOK_DOT_DOT, ".."}}},          {".5", {{TOK_REAL, ".5"}}},
+      {".x", {{TOK_DOT, "."}, {TOK_IDENTIFIER, "x"}}},
+      {".=", {{TOK_DOT, "."}, {TOK_ASSIGN, "="}}},
+      {"==", {{TOK_EQUAL, "=="}}},            {"=<", {{TOK_ASSIGN, "="}, {TOK_LESS, "<"}}},
+      {"=.", {{TOK_ASSIGN, "="}, {TOK_DOT, "."}}},
+      {"!=", {{TOK_NOT_EQUAL, "!="}}},        {"!!", {{TOK_NOT, "!"}, {TOK_NOT, "!"}}},
+      {"&&", {{TOK_LOGICAL_AND, "&&"}}},      {"&|", {{TOK_BIT_AND, "&"}, {TOK_BIT_OR, "|"}}},
+      {"||", {{TOK_LOGICAL_OR, "||"}}},       {"|&", {{TOK_BIT_OR, "|"}, {TOK_BIT_AND, "&"}}},
+      {"<=", {{TOK_LESS_EQUAL, "<="}}},       {"<<", {{TOK_SHIFT_LEFT, "<<"}}},
+      {"<>", {{TOK_LESS, "<"}, {TOK_GREATER, ">"}}},
+      {">=", {{TOK_GREATER_EQUAL, ">="}}},    {">>", {{TOK_SHIFT_RIGHT, ">>"}}},
+      {"><", {{TOK_GREATER, ">"}, {TOK_LESS, "<"}}},
+      {"-5", {{TOK_MINUS, "-"}, {TOK_INTEGER, "5"}}},
+      {"--", {{TOK_MINUS, "-"}, {TOK_MINUS, "-"}}},
+      {"-=", {{TOK_MINUS, "-"}, {TOK_ASSIGN, "="}}},
+      {"//c\nx", {{TOK_LINE_COMMENT, "//c"}, {TOK_IDENTIFIER, "x"}}},
+      {"/*c*/x", {{TOK_BLOCK_COMMENT, "/*c*/"}, {TOK_IDENTIFIER, "x"}}},
+      {"/x", {{TOK_SLASH, "/"}, {TOK_IDENTIFIER, "x"}}},
+      {"/=", {{TOK_SLASH, "/"}, {TOK_ASSIGN, "="}}},
+      {"a.b", {{TOK_IDENTIFIER, "a"}, {TOK_DOT, "."}, {TOK_IDENTIFIER, "b"}}},
+      {"a.5", {{TOK_IDENTIFIER, "a"}, {TOK_REAL, ".5"}}},
+  };
+  // A name behind each keeps the file's end (and its note) away.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    LogCollector log;
+    LexResult r = Lex(std::string(c.source) + " z");
+    EXPECT_TRUE(r.ok) << r.error;
+    std::vector<Tok> expected = c.tokens;
+    expected.push_back({TOK_IDENTIFIER, "z"});
+    EXPECT_EQ(r.tokens, expected);
+    EXPECT_EQ(log.text, "");
+  }
+}
+
 TEST(ScriptLexerTest, UnknownDirectiveIsNotedAndReadAsLineComment) {
   LogCollector log;
   LexResult r = Lex("#pragma once\nx\n#trace_on\n");

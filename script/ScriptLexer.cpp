@@ -112,6 +112,17 @@ constexpr KeywordTable kKeywordTable;
 // The bytes of a name are read as little-endian words.
 static_assert(std::endian::native == std::endian::little);
 
+// The bytes of w that are '"', '\\' or NUL, as the top bit of each such byte
+// (the lowest one marked is exact; bytes above it may be marked falsely).
+inline uint64_t StringStops(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t quote = w ^ (kOnes * '"');
+  const uint64_t backslash = w ^ (kOnes * '\\');
+  return ((quote - kOnes) & ~quote & kHighs) | ((backslash - kOnes) & ~backslash & kHighs) |
+         ((w - kOnes) & ~w & kHighs);
+}
+
 // The keyword kind of a name that does not start with '$', else
 // TOK_IDENTIFIER. t is read 16 bytes far (the source's padding allows it).
 inline int32_t KeywordKind(const char* t, size_t length) {
@@ -659,6 +670,18 @@ bool ScriptLexer::ScanNumber(ScriptToken& token, size_t start, bool leadingPoint
   return true;
 }
 
+// The index of the first '"', backslash or NUL from i on, eight bytes at a
+// time: the NUL behind the source ends the search, and the padding keeps
+// every word read inside the buffer.
+size_t ScriptLexer::NextQuoteEscapeOrNul(size_t i) const {
+  for (;;) {
+    uint64_t w;
+    std::memcpy(&w, buffer_ + i, 8);
+    if (const uint64_t stops = StringStops(w)) return i + static_cast<size_t>(std::countr_zero(stops)) / 8;
+    i += 8;
+  }
+}
+
 // The characters between the double quotes. A backslash escapes the next
 // character: "\n" is a line feed, "\t" a tab, any other character stands for
 // itself. Line feeds inside are kept.
@@ -667,6 +690,7 @@ bool ScriptLexer::ScanString(ScriptToken& token) {
   size_t run = pos_ + 1;  // start of the plain characters not yet appended
   size_t i = run;
   for (;;) {
+    i = NextQuoteEscapeOrNul(i);
     const char c = buffer_[i];
     if (c == '"') {
       token.Append(buffer_ + run, i - run);
@@ -698,7 +722,6 @@ bool ScriptLexer::ScanString(ScriptToken& token) {
       MoveTo(i);
       return FailCharacter(kSyntaxError, 0);
     }
-    ++i;
   }
 }
 

@@ -130,6 +130,7 @@ private:
   bool LongText(ScriptToken& token, size_t start, size_t n);
   bool ScanOther(ScriptToken& token, size_t pos);
   bool ScanNumber(ScriptToken& token, size_t start, bool leadingPoint);
+  size_t NextQuoteEscapeOrNul(size_t i) const;
   bool ScanString(ScriptToken& token);
   bool ScanChar(ScriptToken& token);
   bool ScanBlockComment(ScriptToken& token);

@@ -329,6 +329,28 @@ TEST(ScriptLexerTest, OperatorsTakeTheirSecondCharacterOnlyWhenItFits) {
   }
 }
 
+// A string is scanned a word at a time: an escape, the closing quote and a
+// NUL are found at every place in a word, and bytes from 128 up are plain.
+TEST(ScriptLexerTest, StringsEndAndEscapeAtEveryPlaceInAWord) {
+  for (size_t before = 0; before < 18; ++before) {
+    SCOPED_TRACE(before);
+    const std::string lead(before, 'a');
+    const std::string high = "\x80\xFF\x7F";
+    LexResult r = Lex("x = \"" + lead + "\\n" + high + "\\\"b\\\\\" y");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.tokens.size(), 4u);
+    EXPECT_EQ(r.tokens[2], (Tok{TOK_STRING, lead + "\n" + high + "\"b\\"}));
+    EXPECT_EQ(r.tokens[3], (Tok{TOK_IDENTIFIER, "y"}));
+
+    LexResult nul = Lex("x = \"" + lead + std::string(1, '\0') + "b\"");
+    EXPECT_FALSE(nul.ok);
+    EXPECT_EQ(nul.error, "Syntax Error : '\\x00'");
+    LexResult open = Lex("x = \"" + lead);
+    EXPECT_FALSE(open.ok);
+    EXPECT_EQ(open.error, "Unexpected end of file found while looking for a string constant.");
+  }
+}
+
 TEST(ScriptLexerTest, UnknownDirectiveIsNotedAndReadAsLineComment) {
   LogCollector log;
   LexResult r = Lex("#pragma once\nx\n#trace_on\n");

@@ -301,6 +301,19 @@ private:
   int32_t ParseMultiplicative(SymbolTable* scope);
   int32_t ParseUnary(SymbolTable* scope);
   int32_t ParsePrimary(SymbolTable* scope);
+  // The levels' heads and loops (see CompileExpressions.cpp).
+  int32_t LogicalHead(SymbolTable* scope);
+  int32_t BitwiseHead(SymbolTable* scope);
+  int32_t ComparisonHead(SymbolTable* scope);
+  int32_t AdditiveHead(SymbolTable* scope);
+  int32_t MultiplicativeHead(SymbolTable* scope);
+  int32_t UnaryHead(SymbolTable* scope);
+  int32_t LogicalRest(SymbolTable* scope, int32_t left);
+  int32_t BitwiseRest(SymbolTable* scope, int32_t left);
+  int32_t ComparisonRest(SymbolTable* scope, int32_t left, uint32_t start);
+  int32_t AdditiveRest(SymbolTable* scope, int32_t left, uint32_t start);
+  int32_t MultiplicativeRest(SymbolTable* scope, int32_t left, uint32_t start);
+  int32_t UnaryRest(SymbolTable* scope, int32_t kind);
   int32_t ParseCall(SymbolTable* scope, ScriptSymbol* callee, ScriptInstruction** call = nullptr);
   // Parses an index expression (the token is `[`) and leaves it, multiplied
   // by the element size, on the stack.

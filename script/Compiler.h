@@ -28,6 +28,7 @@
 #include "script/ScriptArena.h"
 #include "script/ScriptBuilder.h"
 #include "script/ScriptLexer.h"
+#include "script/ScriptSymbol.h"
 #include "script/ScriptToken.h"
 #include "script/TypeTable.h"
 
@@ -341,7 +342,15 @@ private:
   // Parses the steps after a variable's name (the token is the one behind
   // it) and leaves what the load or store needs on the stack.
   void ParseAccessPath(Access& access, SymbolTable* scope);
-  void BeginAccess(Access& access, ScriptSymbol* symbol);
+  // Inline: every use of a variable starts a path.
+  void BeginAccess(Access& access, ScriptSymbol* symbol) {
+    access = Access();
+    access.symbol = symbol;
+    access.typeId = symbol->typeId;
+    const bool variable = symbol->kind == SYMBOL_GLOBAL || symbol->kind == SYMBOL_LOCAL;
+    access.arrayCount = variable && !IsFunctionType(symbol->typeId) ? symbol->count : 0;
+    if (access.arrayCount < 0) access.arrayCount = 0;
+  }
   void FinishAccess(Access& access);
   // Loads the value at the current location and makes it the object that
   // further steps index into.

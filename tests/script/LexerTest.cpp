@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -265,6 +267,18 @@ TEST(ScriptLexerTest, OnlyCommentsGiveEndOfFileThroughTheTokenStep) {
     ASSERT_TRUE(lexer.NextToken(token));
   } while (IsSkippedToken(token.Kind()));
   EXPECT_EQ(token.Kind(), TOK_EOF);
+}
+
+// The token step passes over the comments and the recognised directives,
+// and over no other kind (nor a number far outside the kinds).
+TEST(ScriptLexerTest, OnlyCommentsAndDirectivesAreSkipped) {
+  const std::vector<int32_t> skipped = {TOK_TRACE_ON, TOK_TRACE_OFF, TOK_CHECKPOINT, TOK_BREAKPOINT,
+                                        TOK_STEP_ON,  TOK_STEP_OFF,  TOK_BLOCK_COMMENT, TOK_LINE_COMMENT};
+  for (int32_t kind = -100; kind < 200; ++kind) {
+    const bool expected = std::find(skipped.begin(), skipped.end(), kind) != skipped.end();
+    EXPECT_EQ(IsSkippedToken(kind), expected) << kind;
+  }
+  for (int32_t kind : {INT32_MIN, INT32_MIN + TOK_TRACE_ON, INT32_MAX}) EXPECT_FALSE(IsSkippedToken(kind)) << kind;
 }
 
 TEST(ScriptLexerTest, UnknownErrorNoteWhenAnOperatorEndsTheFile) {

@@ -8,9 +8,9 @@
 // added in, so the first item of a name is the first one a walk meets.
 //
 // A name is looked up in every scope from the innermost out, and most of
-// those scopes do not hold it: a small table also keeps one bit for each of
-// its names' hashes (a 64-bit filter), and a walk for a hash whose bit is
-// clear ends before it reads an entry.
+// those scopes do not hold it: a table also keeps one bit for each of its
+// names' hashes (a 64-bit filter), and a lookup passes a table whose bit for
+// the hash is clear without a walk (MayHold).
 #include <cstdint>
 
 class ScriptArena;
@@ -36,10 +36,9 @@ public:
   // A walk of the items whose hash is hash, oldest first:
   //   uint32_t at = Start(hash);
   //   for (int32_t i; (i = Next(hash, at)) >= 0;) ...
-  uint32_t Start(uint32_t hash) const {
-    if (slots_) return hash & mask_;
-    return ((filter_ >> FilterBit(hash)) & 1) != 0 ? 0 : static_cast<uint32_t>(count_);
-  }
+  uint32_t Start(uint32_t hash) const { return slots_ ? hash & mask_ : 0; }
+  // False when no item has that hash; true when one may have it.
+  bool MayHold(uint32_t hash) const { return ((filter_ >> FilterBit(hash)) & 1) != 0; }
   int32_t Next(uint32_t hash, uint32_t& at) const {
     if (!slots_) {
       while (at < static_cast<uint32_t>(count_)) {

@@ -45,7 +45,9 @@ ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
 ScriptSymbol* SymbolTable::Find(const ScriptName& name, bool searchParents) const {
   const size_t length = name.Significant();
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (ScriptSymbol* symbol = scope->FindHere(name.text, length, name.hash)) return symbol;
+    if (scope->index_.MayHold(name.hash)) {
+      if (ScriptSymbol* symbol = scope->FindHere(name.text, length, name.hash)) return symbol;
+    }
     if (!searchParents) break;
   }
   return nullptr;
@@ -55,7 +57,8 @@ bool SymbolTable::Add(ScriptSymbol* symbol) {
   if (!symbol) return false;
   const ScriptName name = ScriptName::Of(symbol->name);
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (scope->FindHere(symbol->name, name.Significant(), name.hash)) return false;
+    if (scope->index_.MayHold(name.hash) && scope->FindHere(symbol->name, name.Significant(), name.hash))
+      return false;
   }
   if (!index_.Add(symbol, name.hash)) return false;
   while (capacity_ < index_.Count()) capacity_ = capacity_ ? capacity_ * 2 : kFirstCapacity;

@@ -191,8 +191,9 @@ void ScriptCompiler::ParseAccessPath(Access& access, SymbolTable* scope) {
 
     // `.`: a member of a structure (an offset inside the same location) or
     // of a class (inside the record the class value points to).
-    const bool isStruct = IsStruct(access.typeId);
-    const bool isClass = IsClass(access.typeId);
+    const ScriptType* selected = access.typeId >= 0 ? TypeById(access.typeId) : nullptr;
+    const bool isStruct = selected != nullptr && selected->Kind() == TYPE_STRUCT;
+    const bool isClass = selected != nullptr && selected->Kind() == TYPE_CLASS;
     if (!isStruct && !isClass) Error(kSyntaxError, "The variable '%s' is not a structure or a class.", s->name);
     // A member of an array without an index is the first element's.
     access.arrayCount = 0;

@@ -244,8 +244,8 @@ ScriptType* ScriptCompiler::TypeByName(const char* name) const {
   return original != nullptr ? original : type;
 }
 
-void ScriptCompiler::Enter() {
-  if (++depth_ > kMaxNesting) Error(kSyntaxError, "The source is nested too deeply (more than %d levels).", kMaxNesting);
+void ScriptCompiler::TooDeep() {
+  Error(kSyntaxError, "The source is nested too deeply (more than %d levels).", kMaxNesting);
 }
 
 int32_t ScriptCompiler::SizeOf(int32_t typeId) const {

@@ -275,7 +275,12 @@ private:
   // Most slots a function's frame (parameters and locals) may take.
   int64_t FrameLimit() const;
   // Guards the native stack against sources nested without end.
-  void Enter();
+  void Enter() {
+    if (++depth_ > kMaxNesting) [[unlikely]]
+      TooDeep();
+  }
+  // Reports a source nested past kMaxNesting; does not return.
+  [[noreturn]] void TooDeep();
   void Leave() { --depth_; }
 
   // --- CompileDeclarations.cpp ---

@@ -464,11 +464,12 @@ void ScriptCompiler::ThreadJumps(uint32_t first) {
   constexpr int kMostHops = 8;
   if (!rewrites_ || !builder_.Emitting() || builder_.EmitOverflowed()) return;
   const uint32_t end = Pc();
-  // The function's code is read straight from the array: the walk looks at
-  // every instruction, and few are jumps.
+  // The walk looks at every instruction, and few are jumps: it reads the
+  // code array (Code(), CodeCount() instructions in a row) directly, and one
+  // compare tells the three jump ops from the others.
   static_assert(OpJumpIfZero == OpJump + 1 && OpJumpIfNotZero == OpJump + 2);
-  if (first >= end || image_.Instruction(end - 1) == nullptr) return;
-  ScriptInstruction* const code = image_.Instruction(0);
+  ScriptInstruction* const code = image_.Code();
+  if (code == nullptr || end > image_.CodeCount()) return;
   for (uint32_t i = first; i < end; ++i) {
     ScriptInstruction* ins = &code[i];
     if (static_cast<uint32_t>(ins->op) - static_cast<uint32_t>(OpJump) > 2u) continue;

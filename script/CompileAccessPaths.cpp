@@ -117,15 +117,6 @@ int32_t ScriptCompiler::HiddenLocal() {
 
 // --- paths ---
 
-void ScriptCompiler::BeginAccess(Access& access, ScriptSymbol* symbol) {
-  access = Access();
-  access.symbol = symbol;
-  access.typeId = symbol->typeId;
-  const bool variable = symbol->kind == SYMBOL_GLOBAL || symbol->kind == SYMBOL_LOCAL;
-  access.arrayCount = variable && !IsFunctionType(symbol->typeId) ? symbol->count : 0;
-  if (access.arrayCount < 0) access.arrayCount = 0;
-}
-
 // Loads the value at the current location (an object: a dynamic array or
 // a class record) and makes it the base of the following steps.
 void ScriptCompiler::EnterObject(Access& access) {
@@ -148,6 +139,26 @@ void ScriptCompiler::EnterObject(Access& access) {
   access.constant = 0;
   access.rangeOffset = 0;
   access.rangeSlots = 0;
+}
+
+// Leaves the path's result: a slot, a variable plus an offset on the stack,
+// or a pointer to an element.
+// Inlined into ParseAccessPath, where nearly every path ends.
+[[gnu::always_inline]] inline void ScriptCompiler::FinishAccess(Access& access) {
+  ScriptSymbol* s = access.symbol;
+  if (access.inObject) {
+    if (access.constant != 0 || !access.dynamic) EmitInt(OpPushConst, access.constant);
+    if (access.dynamic && access.constant != 0) Emit(OpAddInt);
+    EmitAddIndex(access);
+    access.mode = ACCESS_POINTER;
+  } else if (access.dynamic) {
+    EmitIndexOffset(access, 0);
+    access.mode = ACCESS_INDEXED;
+  } else {
+    access.mode = ACCESS_VARIABLE;
+    access.slotAddress = s->address + access.constant;
+    access.slotKind = s->kind;
+  }
 }
 
 void ScriptCompiler::ParseAccessPath(Access& access, SymbolTable* scope) {
@@ -180,8 +191,9 @@ void ScriptCompiler::ParseAccessPath(Access& access, SymbolTable* scope) {
 
     // `.`: a member of a structure (an offset inside the same location) or
     // of a class (inside the record the class value points to).
-    const bool isStruct = IsStruct(access.typeId);
-    const bool isClass = IsClass(access.typeId);
+    const ScriptType* selected = access.typeId >= 0 ? TypeById(access.typeId) : nullptr;
+    const bool isStruct = selected != nullptr && selected->Kind() == TYPE_STRUCT;
+    const bool isClass = selected != nullptr && selected->Kind() == TYPE_CLASS;
     if (!isStruct && !isClass) Error(kSyntaxError, "The variable '%s' is not a structure or a class.", s->name);
     // A member of an array without an index is the first element's.
     access.arrayCount = 0;
@@ -198,25 +210,6 @@ void ScriptCompiler::ParseAccessPath(Access& access, SymbolTable* scope) {
     NextToken();
   }
   FinishAccess(access);
-}
-
-// Leaves the path's result: a slot, a variable plus an offset on the stack,
-// or a pointer to an element.
-void ScriptCompiler::FinishAccess(Access& access) {
-  ScriptSymbol* s = access.symbol;
-  if (access.inObject) {
-    if (access.constant != 0 || !access.dynamic) EmitInt(OpPushConst, access.constant);
-    if (access.dynamic && access.constant != 0) Emit(OpAddInt);
-    EmitAddIndex(access);
-    access.mode = ACCESS_POINTER;
-  } else if (access.dynamic) {
-    EmitIndexOffset(access, 0);
-    access.mode = ACCESS_INDEXED;
-  } else {
-    access.mode = ACCESS_VARIABLE;
-    access.slotAddress = s->address + access.constant;
-    access.slotKind = s->kind;
-  }
 }
 
 void ScriptCompiler::LoadAccess(const Access& access) {

@@ -17,6 +17,7 @@
 #include "script/ScriptSymbol.h"
 #include "script/ScriptType.h"
 #include "script/ScriptVM.h"
+#include "script/ShortDecimal.h"
 #include "script/SymbolTable.h"
 #include "script/TypeTable.h"
 
@@ -57,12 +58,15 @@ int32_t ScriptCompiler::IntegerLiteral(bool negated) {
   return static_cast<int32_t>(negated ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value));
 }
 
-// The lexer's reals are plain decimal texts: from_chars reads them several
-// times as fast as strtof and rounds them the same (correctly); a text it
-// does not take whole (out of float's range) goes to strtof.
+// The lexer's reals are plain decimal texts: a short one is read at once
+// (see ShortDecimal.h); from_chars reads the others several times as fast
+// as strtof and rounds them the same (correctly); a text it does not take
+// whole (out of float's range) goes to strtof.
 float ScriptCompiler::RealValue(const char* text) {
-  const char* end = text + std::strlen(text);
+  const size_t n = std::strlen(text);
   float value = 0;
+  if (ReadShortDecimal(text, n, &value)) return value;
+  const char* end = text + n;
   const auto [stop, error] = std::from_chars(text, end, value);
   if (error == std::errc() && stop == end) return value;
   return std::strtof(text, nullptr);

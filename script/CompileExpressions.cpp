@@ -267,11 +267,68 @@ bool ScriptCompiler::IsCompatibleWith(int32_t typeId, int32_t builtinId) const {
 
 // --- binary levels ---
 
-int32_t ScriptCompiler::ParseExpression(SymbolTable* scope) { return ParseLogical(scope); }
+// Each level is a head and a loop. The head parses the left operand
+// through the heads of the levels below, all inlined into one function, and
+// returns it when the level's operator does not follow; the loop, out of
+// line, takes the operators of its level with their right operands. A
+// primary without operators, most of them, so costs one call instead of
+// one per level. The order of everything parsed, emitted and reported is
+// the plain descent's.
+
+[[gnu::always_inline]] inline int32_t ScriptCompiler::UnaryHead(SymbolTable* scope) {
+  const int32_t kind = token_.Kind();
+  if (kind != TOK_PLUS && kind != TOK_MINUS && kind != TOK_TILDE && kind != TOK_NOT)
+    return ParsePrimary(scope);
+  return UnaryRest(scope, kind);
+}
+
+[[gnu::always_inline]] inline int32_t ScriptCompiler::MultiplicativeHead(SymbolTable* scope) {
+  const uint32_t start = Pc();
+  const int32_t left = UnaryHead(scope);
+  const int32_t kind = token_.Kind();
+  if (kind != TOK_STAR && kind != TOK_SLASH && kind != TOK_PERCENT) return left;
+  return MultiplicativeRest(scope, left, start);
+}
+
+[[gnu::always_inline]] inline int32_t ScriptCompiler::AdditiveHead(SymbolTable* scope) {
+  const uint32_t start = Pc();
+  const int32_t left = MultiplicativeHead(scope);
+  const int32_t kind = token_.Kind();
+  if (kind != TOK_PLUS && kind != TOK_MINUS) return left;
+  return AdditiveRest(scope, left, start);
+}
+
+[[gnu::always_inline]] inline int32_t ScriptCompiler::ComparisonHead(SymbolTable* scope) {
+  const uint32_t start = Pc();
+  const int32_t left = AdditiveHead(scope);
+  const int32_t kind = token_.Kind();
+  if (kind < TOK_NOT_EQUAL || kind > TOK_LESS_EQUAL) return left;
+  return ComparisonRest(scope, left, start);
+}
+
+[[gnu::always_inline]] inline int32_t ScriptCompiler::BitwiseHead(SymbolTable* scope) {
+  const int32_t left = ComparisonHead(scope);
+  const int32_t kind = token_.Kind();
+  if (kind != TOK_BIT_OR && kind != TOK_CARET && kind != TOK_BIT_AND) return left;
+  return BitwiseRest(scope, left);
+}
+
+[[gnu::always_inline]] inline int32_t ScriptCompiler::LogicalHead(SymbolTable* scope) {
+  const int32_t left = BitwiseHead(scope);
+  if (!Is(TOK_LOGICAL_OR) && !Is(TOK_LOGICAL_AND)) return left;
+  return LogicalRest(scope, left);
+}
+
+int32_t ScriptCompiler::ParseExpression(SymbolTable* scope) { return LogicalHead(scope); }
+int32_t ScriptCompiler::ParseLogical(SymbolTable* scope) { return LogicalHead(scope); }
+int32_t ScriptCompiler::ParseBitwise(SymbolTable* scope) { return BitwiseHead(scope); }
+int32_t ScriptCompiler::ParseComparison(SymbolTable* scope) { return ComparisonHead(scope); }
+int32_t ScriptCompiler::ParseAdditive(SymbolTable* scope) { return AdditiveHead(scope); }
+int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) { return MultiplicativeHead(scope); }
+int32_t ScriptCompiler::ParseUnary(SymbolTable* scope) { return UnaryHead(scope); }
 
 // Level 1: || and &&.
-int32_t ScriptCompiler::ParseLogical(SymbolTable* scope) {
-  int32_t left = ParseBitwise(scope);
+int32_t ScriptCompiler::LogicalRest(SymbolTable* scope, int32_t left) {
   for (;;) {
     if (Is(TOK_LOGICAL_OR)) {
       NextToken();
@@ -293,8 +350,7 @@ int32_t ScriptCompiler::ParseLogical(SymbolTable* scope) {
 }
 
 // Level 2: |, ^ and &; the result is an integer.
-int32_t ScriptCompiler::ParseBitwise(SymbolTable* scope) {
-  int32_t left = ParseComparison(scope);
+int32_t ScriptCompiler::BitwiseRest(SymbolTable* scope, int32_t left) {
   for (;;) {
     const int32_t kind = token_.Kind();
     if (kind != TOK_BIT_OR && kind != TOK_CARET && kind != TOK_BIT_AND) return left;
@@ -314,9 +370,7 @@ int32_t ScriptCompiler::ParseBitwise(SymbolTable* scope) {
 
 // Level 3: == != > >= < <=; the result is an integer. The variant follows
 // the left operand's type, tested in the order each operator gives.
-int32_t ScriptCompiler::ParseComparison(SymbolTable* scope) {
-  const uint32_t start = Pc();
-  int32_t left = ParseAdditive(scope);
+int32_t ScriptCompiler::ComparisonRest(SymbolTable* scope, int32_t left, uint32_t start) {
   for (;;) {
     const int32_t kind = token_.Kind();
     if (kind < TOK_NOT_EQUAL || kind > TOK_LESS_EQUAL) return left;
@@ -358,9 +412,7 @@ int32_t ScriptCompiler::ParseComparison(SymbolTable* scope) {
 }
 
 // Level 4: + (numbers and string concatenation) and -.
-int32_t ScriptCompiler::ParseAdditive(SymbolTable* scope) {
-  const uint32_t start = Pc();
-  int32_t left = ParseMultiplicative(scope);
+int32_t ScriptCompiler::AdditiveRest(SymbolTable* scope, int32_t left, uint32_t start) {
   for (;;) {
     const int32_t kind = token_.Kind();
     if (kind != TOK_PLUS && kind != TOK_MINUS) return left;
@@ -383,9 +435,7 @@ int32_t ScriptCompiler::ParseAdditive(SymbolTable* scope) {
 }
 
 // Level 5: *, / and %.
-int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
-  const uint32_t start = Pc();
-  int32_t left = ParseUnary(scope);
+int32_t ScriptCompiler::MultiplicativeRest(SymbolTable* scope, int32_t left, uint32_t start) {
   for (;;) {
     const int32_t kind = token_.Kind();
     if (kind != TOK_STAR && kind != TOK_SLASH && kind != TOK_PERCENT) return left;
@@ -409,11 +459,8 @@ int32_t ScriptCompiler::ParseMultiplicative(SymbolTable* scope) {
   }
 }
 
-// Level 6: a prefix operator applies to a primary expression only.
-int32_t ScriptCompiler::ParseUnary(SymbolTable* scope) {
-  const int32_t kind = token_.Kind();
-  if (kind != TOK_PLUS && kind != TOK_MINUS && kind != TOK_TILDE && kind != TOK_NOT)
-    return ParsePrimary(scope);
+// Level 6: a prefix operator (kind) applies to a primary expression only.
+int32_t ScriptCompiler::UnaryRest(SymbolTable* scope, int32_t kind) {
   NextToken();
   if (kind == TOK_MINUS && Is(TOK_INTEGER) && Text()[0] != '.') {
     // A negated literal is one constant: -2147483648 is written so, though

@@ -464,12 +464,18 @@ void ScriptCompiler::ThreadJumps(uint32_t first) {
   constexpr int kMostHops = 8;
   if (!rewrites_ || !builder_.Emitting() || builder_.EmitOverflowed()) return;
   const uint32_t end = Pc();
+  // The walk looks at every instruction, and few are jumps: it reads the
+  // code array (Code(), CodeCount() instructions in a row) directly, and one
+  // compare tells the three jump ops from the others.
+  static_assert(OpJumpIfZero == OpJump + 1 && OpJumpIfNotZero == OpJump + 2);
+  ScriptInstruction* const code = image_.Code();
+  if (code == nullptr || end > image_.CodeCount()) return;
   for (uint32_t i = first; i < end; ++i) {
-    ScriptInstruction* ins = image_.Instruction(i);
-    if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
+    ScriptInstruction* ins = &code[i];
+    if (static_cast<uint32_t>(ins->op) - static_cast<uint32_t>(OpJump) > 2u) continue;
     uint32_t target = ins->operand.Word();
     for (int hops = 0; hops < kMostHops && target >= first && target < end; ++hops) {
-      const ScriptInstruction* to = image_.Instruction(target);
+      const ScriptInstruction* to = &code[target];
       if (to->op != OpJump || to->operand.Word() == target) break;
       target = to->operand.Word();
     }

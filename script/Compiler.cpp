@@ -107,10 +107,13 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
 
 // --- tokens and reports ---
 
-void ScriptCompiler::NextToken() {
+void ScriptCompiler::LexerFailed() {
+  ErrorAt(lexer_->FileIndex(), lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
+}
+
+void ScriptCompiler::SkipTokens() {
   do {
-    if (!lexer_->NextToken(token_))
-      ErrorAt(lexer_->FileIndex(), lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
+    if (!lexer_->NextToken(token_)) LexerFailed();
   } while (IsSkippedToken(token_.Kind()));
 }
 
@@ -153,48 +156,7 @@ void ScriptCompiler::Warning(int32_t fileIndex, uint32_t line, const char* forma
 
 // --- emission ---
 
-ScriptInstruction* ScriptCompiler::Emit(int32_t op, int32_t value) {
-  ScriptInstruction* ins = builder_.EmitOp(op, value);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitText(int32_t op, const char* text) {
-  ScriptInstruction* ins = builder_.EmitText(op, text);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitPair(int32_t op, int32_t value, int32_t count) {
-  ScriptInstruction* ins = builder_.EmitPair(op, value, count);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
-  ScriptInstruction* ins = builder_.EmitSymbol(op, symbol);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitInt(int32_t op, int32_t value) {
-  ScriptValue v;
-  v.SetInt(value);
-  ScriptInstruction* ins = builder_.EmitValue(op, v);
-  CheckCapacity();
-  return ins;
-}
-
-ScriptInstruction* ScriptCompiler::EmitFloat(int32_t op, float value) {
-  ScriptValue v;
-  v.SetFloat(value);
-  ScriptInstruction* ins = builder_.EmitValue(op, v);
-  CheckCapacity();
-  return ins;
-}
-
-void ScriptCompiler::CheckCapacity() {
-  if (!builder_.EmitOverflowed()) return;
+void ScriptCompiler::NoteOverflow() {
   // A full code array: the compilation goes on to the end, counting the
   // instructions that no longer fit, so that the report can say how many
   // the program needs. Strings or fix-ups that did not fit end it here.
@@ -264,7 +226,6 @@ void ScriptCompiler::CheckLoadLimits() {
     refuse("bytes of strings", strings->BytesUsed(), limits.maxStringBytes);
 }
 
-uint32_t ScriptCompiler::Pc() const { return builder_.Pc(); }
 
 void ScriptCompiler::Patch(ScriptInstruction* jump, uint32_t target) {
   if (jump != nullptr) jump->operand.SetWord(target);
@@ -272,7 +233,6 @@ void ScriptCompiler::Patch(ScriptInstruction* jump, uint32_t target) {
 
 // --- symbols, scopes and types ---
 
-ScriptType* ScriptCompiler::TypeById(int32_t id) const { return types_->FindById(id); }
 
 // An alias shares the id of the type it names, and the first type with an
 // id is the original: the one that carries the members and the size.
@@ -284,8 +244,8 @@ ScriptType* ScriptCompiler::TypeByName(const char* name) const {
   return original != nullptr ? original : type;
 }
 
-void ScriptCompiler::Enter() {
-  if (++depth_ > kMaxNesting) Error(kSyntaxError, "The source is nested too deeply (more than %d levels).", kMaxNesting);
+void ScriptCompiler::TooDeep() {
+  Error(kSyntaxError, "The source is nested too deeply (more than %d levels).", kMaxNesting);
 }
 
 int32_t ScriptCompiler::SizeOf(int32_t typeId) const {
@@ -297,11 +257,6 @@ const SymbolTable* ScriptCompiler::ParamsOf(const ScriptType* type) {
   const SymbolTable* members = type->Members();
   if (members == nullptr && type->ParamCounter() > 0) Error(kTypeError, "Out of memory while compiling.");
   return members;
-}
-
-bool ScriptCompiler::IsFunctionType(int32_t typeId) const {
-  const ScriptType* type = typeId >= 0 ? TypeById(typeId) : nullptr;
-  return type != nullptr && type->Kind() == TYPE_FUNCTION;
 }
 
 ScriptCompiler::ScopePtr ScriptCompiler::NewScope(SymbolTable* parent) {

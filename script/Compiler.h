@@ -26,7 +26,11 @@
 #include <vector>
 
 #include "script/ScriptArena.h"
+#include "script/ScriptBuilder.h"
+#include "script/ScriptLexer.h"
+#include "script/ScriptSymbol.h"
 #include "script/ScriptToken.h"
+#include "script/TypeTable.h"
 
 class MemoryBlock;
 class ProgressBar;
@@ -177,7 +181,17 @@ private:
   bool Run(const char* name, const char* text, size_t length);
   void Reset();
   // The token step: the next token that is not a comment or directive.
-  void NextToken();
+  // Inline: every token of the source passes here once.
+  void NextToken() {
+    if (!lexer_->NextToken(token_)) [[unlikely]]
+      LexerFailed();
+    if (IsSkippedToken(token_.Kind())) [[unlikely]]
+      SkipTokens();
+  }
+  // Reports the lexer's fatal error; does not return.
+  [[noreturn]] void LexerFailed();
+  // Steps over comments and directives to the next other token.
+  void SkipTokens();
   bool Is(int32_t kind) const { return token_.Kind() == kind; }
   const char* Text() const { return token_.Text(); }
   // The token as a name to look up, hashed by the lexer.
@@ -190,30 +204,67 @@ private:
   const char* FileNameOf(int32_t fileIndex) const;
   int32_t CurrentFileIndex() const;
   // Emission with the capacity checked: a program past the image's code
-  // capacity is a compile error.
-  ScriptInstruction* Emit(int32_t op, int32_t value = 0);
-  ScriptInstruction* EmitText(int32_t op, const char* text);
-  ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count);
-  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol);
-  ScriptInstruction* EmitInt(int32_t op, int32_t value);
-  ScriptInstruction* EmitFloat(int32_t op, float value);
-  void CheckCapacity();
+  // capacity is a compile error. Inline: the expression code emits an
+  // instruction for nearly every token.
+  ScriptInstruction* Emit(int32_t op, int32_t value = 0) {
+    ScriptInstruction* ins = builder_.EmitOp(op, value);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitText(int32_t op, const char* text) {
+    ScriptInstruction* ins = builder_.EmitText(op, text);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count) {
+    ScriptInstruction* ins = builder_.EmitPair(op, value, count);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+    ScriptInstruction* ins = builder_.EmitSymbol(op, symbol);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitInt(int32_t op, int32_t value) {
+    ScriptValue v;
+    v.SetInt(value);
+    ScriptInstruction* ins = builder_.EmitValue(op, v);
+    CheckCapacity();
+    return ins;
+  }
+  ScriptInstruction* EmitFloat(int32_t op, float value) {
+    ScriptValue v;
+    v.SetFloat(value);
+    ScriptInstruction* ins = builder_.EmitValue(op, v);
+    CheckCapacity();
+    return ins;
+  }
+  void CheckCapacity() {
+    if (builder_.EmitOverflowed()) [[unlikely]]
+      NoteOverflow();
+  }
+  // The rest of CheckCapacity once the code array is full.
+  void NoteOverflow();
   // Fails the compilation whose code ran past its capacity, saying by how
   // much.
   void ReportCodeOverflow();
   void CheckLoadLimits();
-  uint32_t Pc() const;
+  uint32_t Pc() const { return builder_.Pc(); }
   // Writes the target into a jump emitted earlier (nothing while emission
   // was off).
   static void Patch(ScriptInstruction* jump, uint32_t target);
-  ScriptType* TypeById(int32_t id) const;
+  ScriptType* TypeById(int32_t id) const { return types_->FindById(id); }
   // The type a name stands for: an alias resolves to the type it names.
   ScriptType* TypeByName(const char* name) const;
   int32_t SizeOf(int32_t typeId) const;
   // The member table of a type (a function type's parameters); null when it
   // has none. A table that cannot be made is a compile error.
   const SymbolTable* ParamsOf(const ScriptType* type);
-  bool IsFunctionType(int32_t typeId) const;
+  bool IsFunctionType(int32_t typeId) const {
+    const ScriptType* type = typeId >= 0 ? TypeById(typeId) : nullptr;
+    return type != nullptr && type->Kind() == TYPE_FUNCTION;
+  }
   ScopePtr NewScope(SymbolTable* parent);
   SymbolPtr NewSymbol(const char* name);
   TypePtr NewType(const char* name);
@@ -224,7 +275,12 @@ private:
   // Most slots a function's frame (parameters and locals) may take.
   int64_t FrameLimit() const;
   // Guards the native stack against sources nested without end.
-  void Enter();
+  void Enter() {
+    if (++depth_ > kMaxNesting) [[unlikely]]
+      TooDeep();
+  }
+  // Reports a source nested past kMaxNesting; does not return.
+  [[noreturn]] void TooDeep();
   void Leave() { --depth_; }
 
   // --- CompileDeclarations.cpp ---
@@ -251,6 +307,19 @@ private:
   int32_t ParseMultiplicative(SymbolTable* scope);
   int32_t ParseUnary(SymbolTable* scope);
   int32_t ParsePrimary(SymbolTable* scope);
+  // The levels' heads and loops (see CompileExpressions.cpp).
+  int32_t LogicalHead(SymbolTable* scope);
+  int32_t BitwiseHead(SymbolTable* scope);
+  int32_t ComparisonHead(SymbolTable* scope);
+  int32_t AdditiveHead(SymbolTable* scope);
+  int32_t MultiplicativeHead(SymbolTable* scope);
+  int32_t UnaryHead(SymbolTable* scope);
+  int32_t LogicalRest(SymbolTable* scope, int32_t left);
+  int32_t BitwiseRest(SymbolTable* scope, int32_t left);
+  int32_t ComparisonRest(SymbolTable* scope, int32_t left, uint32_t start);
+  int32_t AdditiveRest(SymbolTable* scope, int32_t left, uint32_t start);
+  int32_t MultiplicativeRest(SymbolTable* scope, int32_t left, uint32_t start);
+  int32_t UnaryRest(SymbolTable* scope, int32_t kind);
   int32_t ParseCall(SymbolTable* scope, ScriptSymbol* callee, ScriptInstruction** call = nullptr);
   // Parses an index expression (the token is `[`) and leaves it, multiplied
   // by the element size, on the stack.
@@ -278,7 +347,15 @@ private:
   // Parses the steps after a variable's name (the token is the one behind
   // it) and leaves what the load or store needs on the stack.
   void ParseAccessPath(Access& access, SymbolTable* scope);
-  void BeginAccess(Access& access, ScriptSymbol* symbol);
+  // Inline: every use of a variable starts a path.
+  void BeginAccess(Access& access, ScriptSymbol* symbol) {
+    access = Access();
+    access.symbol = symbol;
+    access.typeId = symbol->typeId;
+    const bool variable = symbol->kind == SYMBOL_GLOBAL || symbol->kind == SYMBOL_LOCAL;
+    access.arrayCount = variable && !IsFunctionType(symbol->typeId) ? symbol->count : 0;
+    if (access.arrayCount < 0) access.arrayCount = 0;
+  }
   void FinishAccess(Access& access);
   // Loads the value at the current location and makes it the object that
   // further steps index into.

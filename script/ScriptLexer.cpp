@@ -112,6 +112,17 @@ constexpr KeywordTable kKeywordTable;
 // The bytes of a name are read as little-endian words.
 static_assert(std::endian::native == std::endian::little);
 
+// The bytes of w that are '"', '\\' or NUL, as the top bit of each such byte
+// (the lowest one marked is exact; bytes above it may be marked falsely).
+inline uint64_t StringStops(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t quote = w ^ (kOnes * '"');
+  const uint64_t backslash = w ^ (kOnes * '\\');
+  return ((quote - kOnes) & ~quote & kHighs) | ((backslash - kOnes) & ~backslash & kHighs) |
+         ((w - kOnes) & ~w & kHighs);
+}
+
 // The keyword kind of a name that does not start with '$', else
 // TOK_IDENTIFIER. t is read 16 bytes far (the source's padding allows it).
 inline int32_t KeywordKind(const char* t, size_t length) {
@@ -150,9 +161,56 @@ struct SingleKinds {
     kind['%'] = TOK_PERCENT;
     kind['~'] = TOK_TILDE;
     kind['^'] = TOK_CARET;
+    // These are one-character tokens unless the next character makes them
+    // something else (see kLonger).
+    kind['.'] = TOK_DOT;
+    kind['='] = TOK_ASSIGN;
+    kind['!'] = TOK_NOT;
+    kind['&'] = TOK_BIT_AND;
+    kind['|'] = TOK_BIT_OR;
+    kind['<'] = TOK_LESS;
+    kind['>'] = TOK_GREATER;
+    kind['-'] = TOK_MINUS;
+    kind['/'] = TOK_SLASH;
   }
 };
 constexpr SingleKinds kSingles;
+
+// For a character of kSingles, the next characters that make it more than
+// that one-character token: a second character ("==", "<=", "&&", ".."), a
+// number (".5"), a comment ("//", "/*"), or the end of the file, which is
+// noted behind some operators. Those go to ScanOther. One bit per kind of
+// next character: next[n] & after[c] is nonzero when n ends the shortcut.
+struct LongerTokens {
+  enum : uint16_t {
+    kDot = 1, kDigitNext = 2, kEqual = 4, kNul = 8, kAmp = 16, kBar = 32,
+    kLess = 64, kGreater = 128, kStar = 256, kSlash = 512,
+  };
+  uint16_t next[256] = {};
+  uint16_t after[256] = {};
+  constexpr LongerTokens() {
+    next['.'] = kDot;
+    for (int c = '0'; c <= '9'; ++c) next[c] = kDigitNext;
+    next['='] = kEqual;
+    next[0] = kNul;
+    next['&'] = kAmp;
+    next['|'] = kBar;
+    next['<'] = kLess;
+    next['>'] = kGreater;
+    next['*'] = kStar;
+    next['/'] = kSlash;
+    after['.'] = kDot | kDigitNext;
+    after['='] = kEqual | kNul;
+    after['!'] = kEqual | kNul;
+    after['&'] = kAmp | kNul;
+    after['|'] = kBar | kNul;
+    after['<'] = kEqual | kLess;
+    after['>'] = kEqual | kGreater;
+    after['-'] = kNul;
+    after['/'] = kStar | kSlash | kNul;
+  }
+};
+constexpr LongerTokens kLonger;
 
 struct Directive {
   const char* prefix;
@@ -346,8 +404,9 @@ void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
 // A letter, '_' or '$' and then every letter, digit and '_', hashed on the
 // way. An identifier that runs to the very end of the file is an ordinary
 // token. A name that starts with '$' is never a keyword.
-// Inlined into NextToken: names are most of the tokens.
-[[gnu::always_inline]] inline bool ScriptLexer::ScanIdentifier(ScriptToken& token, size_t start) {
+// Out of line, reached by a jump from the token step, which then stays a
+// small function that saves few registers.
+[[gnu::noinline]] bool ScriptLexer::ScanIdentifier(ScriptToken& token, size_t start) {
   const char* const b = buffer_;
   ScriptNameHasher hasher;
   hasher.Add(static_cast<unsigned char>(b[start]));
@@ -357,28 +416,67 @@ void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
   for (; ClassOf(b[end]) & kIdentChar; ++end) {
     if (end < hashed) hasher.Add(static_cast<unsigned char>(b[end]));
   }
-  SetText(token, start, end);
   const size_t n = end - start;
   token.SetHash(hasher.Finish(static_cast<uint32_t>(n < ScriptName::kSignificantLength ? n : ScriptName::kSignificantLength)));
-  token.SetKind(b[start] == '$' ? TOK_IDENTIFIER : KeywordKind(b + start, end - start));
+  token.SetKind(b[start] == '$' ? TOK_IDENTIFIER : KeywordKind(b + start, n));
   Arrive(end);
+  if (n >= ScriptToken::kInlineSize) return LongText(token, start, n);
+  token.SetShortText(b + start, n);  // the padding keeps the copy inside the buffer
   return true;
 }
 
-bool ScriptLexer::NextToken(ScriptToken& token) {
-  token.Clear();
-  if (failed_ || !buffer_) {
-    token.SetStart(line_, Column());
+// The text of a long name, which alone may outgrow the token's room.
+[[gnu::noinline]] bool ScriptLexer::LongText(ScriptToken& token, size_t start, size_t n) {
+  token.SetText(buffer_ + start, n);
+  return Finish(token, true);
+}
+
+// The end of a token that may have run out of memory or failed: a text cut
+// short is fatal, and a fatal error leaves the end-of-file token.
+bool ScriptLexer::Finish(ScriptToken& token, bool ok) {
+  if (ok && token.OutOfMemory()) [[unlikely]]
+    ok = Fail(kOutOfMemory, "the script");
+  if (!ok) [[unlikely]] {
+    token.Clear();
     token.SetKind(TOK_EOF);
     token.SetText("EOF", 3);
-    return !failed_;
   }
-  const char* const b = buffer_;
-  size_t pos = pos_;
-  // One blank alone between two tokens, the common case, is stepped over
-  // without a branch.
-  pos += (b[pos] == ' ') & !(ClassOf(b[pos + 1]) & kBlank);
+  return ok;
+}
+
+// The token asked for after a fatal error or with no source: the end of the
+// file, at the reading position.
+[[gnu::noinline]] bool ScriptLexer::NoSource(ScriptToken& token) {
+  token.Clear();
+  token.SetStart(line_, Column());
+  token.SetKind(TOK_EOF);
+  token.SetText("EOF", 3);
+  return !failed_;
+}
+
+// The token that starts at pos (the NUL behind the source at the end).
+// Names and one-character tokens, most of a source, take the short way; a
+// name and every other token leave by a jump to their scanner.
+[[gnu::always_inline]] inline bool ScriptLexer::TokenAt(ScriptToken& token, size_t pos) {
   pos_ = pos;
+  token.SetStart(line_, static_cast<uint32_t>(pos - lineStart_ + 1));
+  const char c = buffer_[pos];
+  if (ClassOf(c) & kIdentStart) return ScanIdentifier(token, pos);
+  if (const int32_t kind = kSingles.kind[static_cast<unsigned char>(c)];
+      kind != 0 && !(kLonger.after[static_cast<unsigned char>(c)] &
+                     kLonger.next[static_cast<unsigned char>(buffer_[pos + 1])])) {
+    token.SetSingle(kind, c);
+    Arrive(pos + 1);
+    return true;
+  }
+  // The end of the file goes there too.
+  return ScanOther(token, pos);
+}
+
+// The token step when blanks other than one space come first (a line's end
+// and indent), or when the source's pages behind are due to go back.
+[[gnu::noinline]] bool ScriptLexer::TokenAfterBlanks(ScriptToken& token, size_t pos) {
+  const char* const b = buffer_;
   if (ClassOf(b[pos]) & kBlank) {
     // Locals, so the loop keeps them in registers.
     uint32_t line = line_;
@@ -400,42 +498,35 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
     }
     line_ = line;
     lineStart_ = lineStart;
-    pos_ = pos;
   }
-  if (pos >= giveBackAt_) [[unlikely]]
-    GiveBackBehind(pos);
-  token.SetStart(line_, static_cast<uint32_t>(pos - lineStart_ + 1));
-  if (pos >= length_) {
-    token.SetKind(TOK_EOF);
-    token.SetText("EOF", 3);
-    return true;
-  }
+  if (pos >= giveBackAt_) GiveBackBehind(pos);
+  return TokenAt(token, pos);
+}
 
-  bool ok = true;
-  const char c = b[pos];
-  if (ClassOf(c) & kIdentStart) {
-    ok = ScanIdentifier(token, pos);
-  } else if (const int32_t kind = kSingles.kind[static_cast<unsigned char>(c)]) {
-    token.SetKind(kind);
-    SetText(token, pos, pos + 1);
-    Arrive(pos + 1);
-  } else {
-    ok = ScanOther(token, pos);
-  }
-
-  if (ok && token.OutOfMemory()) ok = Fail(kOutOfMemory, "the script");
-  if (!ok) {
-    token.Clear();
-    token.SetKind(TOK_EOF);
-    token.SetText("EOF", 3);
-  }
-  return ok;
+// The token step. Every way out is a jump to the function that finishes the
+// token, so this one saves no registers.
+bool ScriptLexer::NextToken(ScriptToken& token) {
+  if (failed_ || !buffer_) [[unlikely]]
+    return NoSource(token);
+  const char* const b = buffer_;
+  size_t pos = pos_;
+  // One blank alone between two tokens, the common case, is stepped over
+  // without a branch.
+  pos += (b[pos] == ' ') & !(ClassOf(b[pos + 1]) & kBlank);
+  if ((ClassOf(b[pos]) & kBlank) || pos >= giveBackAt_) return TokenAfterBlanks(token, pos);
+  return TokenAt(token, pos);
 }
 
 // Every token but a name and a one-character one: operators that may take a
 // second character, numbers, texts, comments and directives. Kept out of the
 // token step so that the common tokens' path stays short.
 [[gnu::noinline]] bool ScriptLexer::ScanOther(ScriptToken& token, size_t pos) {
+  token.Clear();
+  if (pos >= length_) {
+    token.SetKind(TOK_EOF);
+    token.SetText("EOF", 3);
+    return true;
+  }
   const char* const b = buffer_;
   const char c = b[pos];
   bool ok = true;
@@ -513,7 +604,7 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
       }
       break;
   }
-  return ok;
+  return Finish(token, ok);
 }
 
 // Integer digits; then a '.' or a lowercase 'e' leads into the fraction,
@@ -579,6 +670,18 @@ bool ScriptLexer::ScanNumber(ScriptToken& token, size_t start, bool leadingPoint
   return true;
 }
 
+// The index of the first '"', backslash or NUL from i on, eight bytes at a
+// time: the NUL behind the source ends the search, and the padding keeps
+// every word read inside the buffer.
+size_t ScriptLexer::NextQuoteEscapeOrNul(size_t i) const {
+  for (;;) {
+    uint64_t w;
+    std::memcpy(&w, buffer_ + i, 8);
+    if (const uint64_t stops = StringStops(w)) return i + static_cast<size_t>(std::countr_zero(stops)) / 8;
+    i += 8;
+  }
+}
+
 // The characters between the double quotes. A backslash escapes the next
 // character: "\n" is a line feed, "\t" a tab, any other character stands for
 // itself. Line feeds inside are kept.
@@ -587,6 +690,7 @@ bool ScriptLexer::ScanString(ScriptToken& token) {
   size_t run = pos_ + 1;  // start of the plain characters not yet appended
   size_t i = run;
   for (;;) {
+    i = NextQuoteEscapeOrNul(i);
     const char c = buffer_[i];
     if (c == '"') {
       token.Append(buffer_ + run, i - run);
@@ -618,7 +722,6 @@ bool ScriptLexer::ScanString(ScriptToken& token) {
       MoveTo(i);
       return FailCharacter(kSyntaxError, 0);
     }
-    ++i;
   }
 }
 

@@ -121,9 +121,16 @@ private:
   void GiveBackBehind(size_t pos);
   void SetText(ScriptToken& token, size_t start, size_t end) const;
 
+  // Ends a token that may have run out of memory or failed (see there).
+  bool Finish(ScriptToken& token, bool ok);
+  bool NoSource(ScriptToken& token);
+  bool TokenAt(ScriptToken& token, size_t pos);
+  bool TokenAfterBlanks(ScriptToken& token, size_t pos);
   bool ScanIdentifier(ScriptToken& token, size_t start);
+  bool LongText(ScriptToken& token, size_t start, size_t n);
   bool ScanOther(ScriptToken& token, size_t pos);
   bool ScanNumber(ScriptToken& token, size_t start, bool leadingPoint);
+  size_t NextQuoteEscapeOrNul(size_t i) const;
   bool ScanString(ScriptToken& token);
   bool ScanChar(ScriptToken& token);
   bool ScanBlockComment(ScriptToken& token);

@@ -45,13 +45,14 @@ bool ScriptNameIndex::Add(void* item, uint32_t hash) {
   // they would be more than half full.
   const bool slotted = slots_ != nullptr;
   if (count_ + 1 > kLinearMost && (!slotted || 2 * static_cast<uint32_t>(count_ + 1) > mask_ + 1)) {
-    uint32_t slots = slotted ? (mask_ + 1) * 2 : 128;
+    uint32_t slots = slotted ? (mask_ + 1) * 2 : 32;
     while (slots < 2 * static_cast<uint32_t>(count_ + 1)) slots *= 2;
     // Without new slots the full table would have no empty slot to end a
     // walk: the item is refused.
     if (!Reslot(slots)) return false;
   }
   entries_[count_] = {item, hash};
+  filter_ |= uint64_t{1} << FilterBit(hash);
   if (slots_) Place(count_);
   ++count_;
   return true;

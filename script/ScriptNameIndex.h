@@ -6,13 +6,18 @@
 // fills), so that a lookup in a table of tens of thousands of names reads
 // about one cache line. Items of one hash are met in the order they were
 // added in, so the first item of a name is the first one a walk meets.
+//
+// A name is looked up in every scope from the innermost out, and most of
+// those scopes do not hold it: a table also keeps one bit for each of its
+// names' hashes (a 64-bit filter), and a lookup passes a table whose bit for
+// the hash is clear without a walk (MayHold).
 #include <cstdint>
 
 class ScriptArena;
 
 class ScriptNameIndex {
 public:
-  static constexpr int32_t kLinearMost = 32;
+  static constexpr int32_t kLinearMost = 8;
 
   // Entries and slots come from the arena.
   explicit ScriptNameIndex(ScriptArena* arena) : arena_(arena) {}
@@ -32,6 +37,8 @@ public:
   //   uint32_t at = Start(hash);
   //   for (int32_t i; (i = Next(hash, at)) >= 0;) ...
   uint32_t Start(uint32_t hash) const { return slots_ ? hash & mask_ : 0; }
+  // False when no item has that hash; true when one may have it.
+  bool MayHold(uint32_t hash) const { return ((filter_ >> FilterBit(hash)) & 1) != 0; }
   int32_t Next(uint32_t hash, uint32_t& at) const {
     if (!slots_) {
       while (at < static_cast<uint32_t>(count_)) {
@@ -58,6 +65,9 @@ private:
     uint32_t hash;
   };
 
+  // The filter bit of a hash: its top six bits (the slots take the low ones).
+  static uint32_t FilterBit(uint32_t hash) { return hash >> 26; }
+
   void Place(int32_t i);
   bool Reslot(uint32_t slots);
 
@@ -67,4 +77,5 @@ private:
   int32_t count_ = 0;
   int32_t room_ = 0;
   uint32_t mask_ = 0;
+  uint64_t filter_ = 0;  // bit FilterBit(h) set for the hash h of every entry
 };

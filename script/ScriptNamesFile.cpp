@@ -1,6 +1,6 @@
 #include "script/ScriptNamesFile.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -44,8 +44,9 @@ bool Ignore(const std::string& path, const char* why, ScriptFunctionNames* names
 ScriptFileKey ScriptFileKey::Of(const void* container, size_t size) {
   ScriptFileKey key;
   key.size = static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
-  key.crc = static_cast<uint32_t>(
-      crc32_z(crc32_z(0L, Z_NULL, 0), static_cast<const Bytef*>(container), size));
+  // The standard CRC-32 (zlib's crc32), taken by libdeflate's folding
+  // routine: several times faster over the megabytes of a large program.
+  key.crc = static_cast<uint32_t>(libdeflate_crc32(0, container, size));
   return key;
 }
 

@@ -97,9 +97,13 @@ enum TokenKind : int32_t {
 
 // True for the kinds the compiler's token step passes over: comments and the
 // recognised directives, none of which changes the compiled program.
+// One bit test: the kinds counted from TOK_TRACE_ON all fall in one word.
 inline bool IsSkippedToken(int32_t kind) {
-  return kind == TOK_BLOCK_COMMENT || kind == TOK_LINE_COMMENT ||
-         (kind >= TOK_TRACE_ON && kind <= TOK_STEP_OFF);
+  constexpr uint32_t kSkipped = ((1u << (TOK_STEP_OFF - TOK_TRACE_ON + 1)) - 1) |
+                                (1u << (TOK_BLOCK_COMMENT - TOK_TRACE_ON)) | (1u << (TOK_LINE_COMMENT - TOK_TRACE_ON));
+  static_assert(TOK_LINE_COMMENT - TOK_TRACE_ON < 32 && TOK_BLOCK_COMMENT - TOK_TRACE_ON < 32);
+  const uint32_t bit = static_cast<uint32_t>(kind) - static_cast<uint32_t>(TOK_TRACE_ON);
+  return bit < 32 && ((kSkipped >> bit) & 1) != 0;
 }
 
 class ScriptToken {
@@ -165,6 +169,15 @@ public:
     std::memcpy(text_, s, kInlineSize);
     text_[n] = 0;
     length_ = static_cast<uint32_t>(n);
+  }
+
+  // A token of one character: its kind and text, no hash.
+  void SetSingle(int32_t kind, char c) {
+    text_[0] = c;
+    text_[1] = 0;
+    length_ = 1;
+    kind_ = kind;
+    hashed_ = false;
   }
 
   bool Is(int32_t kind) const { return kind_ == kind; }

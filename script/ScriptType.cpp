@@ -108,7 +108,7 @@ bool ScriptType::AddParamSymbol(int32_t n, int32_t typeId) const {
   return true;
 }
 
-SymbolTable* ScriptType::Members() const {
+SymbolTable* ScriptType::MakeMembers() const {
   if (pending_) {
     PendingParams* pending = pending_;
     pending_ = nullptr;

@@ -59,7 +59,7 @@ public:
   // The member table; a function or message type's parameter table is made
   // here on first use. Null when there is none or it cannot be made (the
   // block is full: ParamCounter() then says parameters were added).
-  SymbolTable* Members() const;
+  SymbolTable* Members() const { return pending_ == nullptr ? members_ : MakeMembers(); }
   bool IsInterface() const { return interface_; }
   bool IsVariadic() const { return variadic_; }
   int32_t ParamCounter() const { return paramCounter_; }
@@ -102,6 +102,8 @@ private:
   ~ScriptType();
   struct PendingParams;
   bool AddParamSymbol(int32_t n, int32_t typeId) const;
+  // Members() for a type whose parameter symbols are still to be made.
+  SymbolTable* MakeMembers() const;
   void DropPending();
   int64_t SizeAt(const TypeTable& types, int depth) const;
 

@@ -24,7 +24,10 @@ void SymbolTable::Destroy(SymbolTable* table) {
   arena->Free(table, sizeof(SymbolTable));
 }
 
-ScriptSymbol* SymbolTable::FindHere(const char* name, size_t length, uint32_t hash) const {
+// Inlined into the walks over the scopes: a scope that does not hold the
+// name costs a few instructions (see ScriptNameIndex's filter).
+[[gnu::always_inline]] inline ScriptSymbol* SymbolTable::FindHere(const char* name, size_t length,
+                                                                   uint32_t hash) const {
   uint32_t at = index_.Start(hash);
   for (int32_t i; (i = index_.Next(hash, at)) >= 0;) {
     auto* symbol = static_cast<ScriptSymbol*>(index_.Item(i));
@@ -42,7 +45,9 @@ ScriptSymbol* SymbolTable::Find(const char* name, bool searchParents) const {
 ScriptSymbol* SymbolTable::Find(const ScriptName& name, bool searchParents) const {
   const size_t length = name.Significant();
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (ScriptSymbol* symbol = scope->FindHere(name.text, length, name.hash)) return symbol;
+    if (scope->index_.MayHold(name.hash)) {
+      if (ScriptSymbol* symbol = scope->FindHere(name.text, length, name.hash)) return symbol;
+    }
     if (!searchParents) break;
   }
   return nullptr;
@@ -52,7 +57,8 @@ bool SymbolTable::Add(ScriptSymbol* symbol) {
   if (!symbol) return false;
   const ScriptName name = ScriptName::Of(symbol->name);
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
-    if (scope->FindHere(symbol->name, name.Significant(), name.hash)) return false;
+    if (scope->index_.MayHold(name.hash) && scope->FindHere(symbol->name, name.Significant(), name.hash))
+      return false;
   }
   if (!index_.Add(symbol, name.hash)) return false;
   while (capacity_ < index_.Count()) capacity_ = capacity_ ? capacity_ * 2 : kFirstCapacity;

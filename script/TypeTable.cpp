@@ -68,7 +68,7 @@ ScriptType* TypeTable::FindByName(const ScriptName& name) const {
   return nullptr;
 }
 
-ScriptType* TypeTable::FindById(int32_t id) const {
+ScriptType* TypeTable::FindByIdSlowly(int32_t id) const {
   if (id == INT32_MIN) return nullptr;
   const int32_t wanted = id < 0 ? -id : id;
   if (wanted >= kIndexedIds) return ScanForId(wanted);

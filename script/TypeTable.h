@@ -12,9 +12,9 @@
 
 #include "script/ScriptHash.h"
 #include "script/ScriptNameIndex.h"
+#include "script/ScriptType.h"
 
 class ScriptArena;
-class ScriptType;
 
 class TypeTable {
 public:
@@ -36,7 +36,16 @@ public:
   ScriptType* FindByName(const ScriptName& name) const;
   // The first type whose id is the absolute value of id (a dynamic array's
   // negative type id finds its element type); null when none.
-  ScriptType* FindById(int32_t id) const;
+  // Inline: the compiler asks for the type of nearly every operand.
+  ScriptType* FindById(int32_t id) const {
+    const uint32_t wanted = id < 0 ? 0u - static_cast<uint32_t>(id) : static_cast<uint32_t>(id);
+    if (wanted < static_cast<uint32_t>(idCapacity_)) [[likely]] {
+      ScriptType* type = firstById_[wanted];
+      // Ids are set before a type is added; one changed later is walked for.
+      if (type == nullptr || type->Id() == static_cast<int32_t>(wanted)) return type;
+    }
+    return FindByIdSlowly(id);
+  }
   // Appends the type, which the table then owns; with newId it first gets
   // the next user id. Names are not checked for duplicates (aliases and
   // redeclared classes share them on purpose). False, the type staying the
@@ -58,6 +67,8 @@ private:
   bool AddBuiltin(const char* name, int32_t id, int32_t kind, int32_t base, bool newId);
   // Room in the id index for id (ids past kIndexedIds are walked for).
   bool ReserveId(int32_t id);
+  // FindById for an id outside the index or whose first type changed its id.
+  ScriptType* FindByIdSlowly(int32_t id) const;
   // The walk of every item, for an id the index does not cover.
   ScriptType* ScanForId(int32_t id) const;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -267,6 +269,18 @@ TEST(ScriptLexerTest, OnlyCommentsGiveEndOfFileThroughTheTokenStep) {
   EXPECT_EQ(token.Kind(), TOK_EOF);
 }
 
+// The token step passes over the comments and the recognised directives,
+// and over no other kind (nor a number far outside the kinds).
+TEST(ScriptLexerTest, OnlyCommentsAndDirectivesAreSkipped) {
+  const std::vector<int32_t> skipped = {TOK_TRACE_ON, TOK_TRACE_OFF, TOK_CHECKPOINT, TOK_BREAKPOINT,
+                                        TOK_STEP_ON,  TOK_STEP_OFF,  TOK_BLOCK_COMMENT, TOK_LINE_COMMENT};
+  for (int32_t kind = -100; kind < 200; ++kind) {
+    const bool expected = std::find(skipped.begin(), skipped.end(), kind) != skipped.end();
+    EXPECT_EQ(IsSkippedToken(kind), expected) << kind;
+  }
+  for (int32_t kind : {INT32_MIN, INT32_MIN + TOK_TRACE_ON, INT32_MAX}) EXPECT_FALSE(IsSkippedToken(kind)) << kind;
+}
+
 TEST(ScriptLexerTest, UnknownErrorNoteWhenAnOperatorEndsTheFile) {
   for (const char* source : {"a -", "a !", "a =", "a &", "a |", "a /", "a .."}) {
     SCOPED_TRACE(source);
@@ -283,6 +297,71 @@ TEST(ScriptLexerTest, UnknownErrorNoteWhenAnOperatorEndsTheFile) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.tokens.size(), 2u);
     EXPECT_EQ(log.text, "");
+  }
+}
+
+// A character that is a token alone unless the next one extends it: every
+// such character before each next character that matters, and before one
+// that does not. (Each ending the file is in the note's test below.)
+TEST(ScriptLexerTest, OperatorsTakeTheirSecondCharacterOnlyWhenItFits) {
+  const struct {
+    const char* source;
+    std::vector<Tok> tokens;
+  } cases[] = {
+      {"..", {{TOK_DOT_DOT, ".."}}},          {".5", {{TOK_REAL, ".5"}}},
+      {".x", {{TOK_DOT, "."}, {TOK_IDENTIFIER, "x"}}},
+      {".=", {{TOK_DOT, "."}, {TOK_ASSIGN, "="}}},
+      {"==", {{TOK_EQUAL, "=="}}},            {"=<", {{TOK_ASSIGN, "="}, {TOK_LESS, "<"}}},
+      {"=.", {{TOK_ASSIGN, "="}, {TOK_DOT, "."}}},
+      {"!=", {{TOK_NOT_EQUAL, "!="}}},        {"!!", {{TOK_NOT, "!"}, {TOK_NOT, "!"}}},
+      {"&&", {{TOK_LOGICAL_AND, "&&"}}},      {"&|", {{TOK_BIT_AND, "&"}, {TOK_BIT_OR, "|"}}},
+      {"||", {{TOK_LOGICAL_OR, "||"}}},       {"|&", {{TOK_BIT_OR, "|"}, {TOK_BIT_AND, "&"}}},
+      {"<=", {{TOK_LESS_EQUAL, "<="}}},       {"<<", {{TOK_SHIFT_LEFT, "<<"}}},
+      {"<>", {{TOK_LESS, "<"}, {TOK_GREATER, ">"}}},
+      {">=", {{TOK_GREATER_EQUAL, ">="}}},    {">>", {{TOK_SHIFT_RIGHT, ">>"}}},
+      {"><", {{TOK_GREATER, ">"}, {TOK_LESS, "<"}}},
+      {"-5", {{TOK_MINUS, "-"}, {TOK_INTEGER, "5"}}},
+      {"--", {{TOK_MINUS, "-"}, {TOK_MINUS, "-"}}},
+      {"-=", {{TOK_MINUS, "-"}, {TOK_ASSIGN, "="}}},
+      {"//c\nx", {{TOK_LINE_COMMENT, "//c"}, {TOK_IDENTIFIER, "x"}}},
+      {"/*c*/x", {{TOK_BLOCK_COMMENT, "/*c*/"}, {TOK_IDENTIFIER, "x"}}},
+      {"/x", {{TOK_SLASH, "/"}, {TOK_IDENTIFIER, "x"}}},
+      {"/=", {{TOK_SLASH, "/"}, {TOK_ASSIGN, "="}}},
+      {"a.b", {{TOK_IDENTIFIER, "a"}, {TOK_DOT, "."}, {TOK_IDENTIFIER, "b"}}},
+      {"a.5", {{TOK_IDENTIFIER, "a"}, {TOK_REAL, ".5"}}},
+  };
+  // A name behind each keeps the file's end (and its note) away.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    LogCollector log;
+    LexResult r = Lex(std::string(c.source) + " z");
+    EXPECT_TRUE(r.ok) << r.error;
+    std::vector<Tok> expected = c.tokens;
+    expected.push_back({TOK_IDENTIFIER, "z"});
+    EXPECT_EQ(r.tokens, expected);
+    EXPECT_EQ(log.text, "");
+  }
+}
+
+// A string is scanned a word at a time: an escape, the closing quote and a
+// NUL are found at every place in a word, and bytes from 128 up are plain.
+TEST(ScriptLexerTest, StringsEndAndEscapeAtEveryPlaceInAWord) {
+  for (size_t before = 0; before < 18; ++before) {
+    SCOPED_TRACE(before);
+    const std::string lead(before, 'a');
+    const std::string high = "\x80\xFF\x7F";
+    LexResult r = Lex("x = \"" + lead + "\\n" + high + "\\\"b\\\\\" y");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.tokens.size(), 4u);
+    EXPECT_EQ(r.tokens[2], (Tok{TOK_STRING, lead + "\n" + high + "\"b\\"}));
+    EXPECT_EQ(r.tokens[3], (Tok{TOK_IDENTIFIER, "y"}));
+
+    LexResult nul = Lex("x = \"" + lead + std::string(1, '\0') + "b\"");
+    EXPECT_FALSE(nul.ok);
+    EXPECT_EQ(nul.error, "Syntax Error : '\\x00'");
+    LexResult open = Lex("x = \"" + lead);
+    EXPECT_FALSE(open.ok);
+    EXPECT_EQ(open.error, "Unexpected end of file found while looking for a string constant.");
   }
 }
 

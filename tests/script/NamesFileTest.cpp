@@ -4,6 +4,7 @@
 // damaged or crafted is ignored with one log line, and the functions are
 // named by their address.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -285,6 +286,30 @@ TEST_F(NamesFileRead, ALargeFileIsRefusedBeforeItIsRead) {
 }
 
 // The inputs kept from fuzzing the reader go through the fuzz target's body.
+// The key's checksum is the standard CRC-32 a names file written by any
+// earlier build holds: zlib's crc32 of the same bytes, whatever the length
+// and the alignment of the container (the folding routine takes the bytes in
+// wide blocks and the ends apart).
+TEST(NamesFile, TheKeyIsTheStandardCrcOfTheContainer) {
+  const char check[] = "123456789";
+  EXPECT_EQ(ScriptFileKey::Of(check, 9).crc, 0xCBF43926u);
+  EXPECT_EQ(ScriptFileKey::Of(check, 0).crc, 0u);
+  std::vector<uint8_t> bytes(1 << 20);
+  uint32_t x = 12345;
+  for (uint8_t& b : bytes) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 23);
+  }
+  for (size_t offset : {size_t{0}, size_t{1}, size_t{7}, size_t{13}}) {
+    for (size_t size : {size_t{1}, size_t{15}, size_t{64}, size_t{255}, size_t{4097}, bytes.size() - offset}) {
+      const ScriptFileKey key = ScriptFileKey::Of(bytes.data() + offset, size);
+      const uLong expected = crc32_z(crc32_z(0L, Z_NULL, 0), bytes.data() + offset, size);
+      EXPECT_EQ(key.crc, static_cast<uint32_t>(expected)) << "offset " << offset << ", size " << size;
+      EXPECT_EQ(key.size, static_cast<uint32_t>(size));
+    }
+  }
+}
+
 TEST(NamesFile, KeptFuzzInputsReadSafely) { ReplayKeptFuzzInputs("names_file", namesfuzz::Run); }
 
 }  // namespace

@@ -465,17 +465,19 @@ void ScriptCompiler::ThreadJumps(uint32_t first) {
   if (!rewrites_ || !builder_.Emitting() || builder_.EmitOverflowed()) return;
   const uint32_t end = Pc();
   // The walk looks at every instruction, and few are jumps: it reads the
-  // code array (Code(), CodeCount() instructions in a row) directly, and one
-  // compare tells the three jump ops from the others.
+  // function's instructions in a row from the code array directly (the
+  // array holds them from CodeBase() on, the whole code or the window of
+  // the function being written), and one compare tells the three jump ops
+  // from the others.
   static_assert(OpJumpIfZero == OpJump + 1 && OpJumpIfNotZero == OpJump + 2);
-  ScriptInstruction* const code = image_.Code();
-  if (code == nullptr || end > image_.CodeCount()) return;
+  if (end <= first || image_.Instruction(first) == nullptr || image_.Instruction(end - 1) == nullptr) return;
+  ScriptInstruction* const code = image_.Instruction(first);
   for (uint32_t i = first; i < end; ++i) {
-    ScriptInstruction* ins = &code[i];
+    ScriptInstruction* ins = &code[i - first];
     if (static_cast<uint32_t>(ins->op) - static_cast<uint32_t>(OpJump) > 2u) continue;
     uint32_t target = ins->operand.Word();
     for (int hops = 0; hops < kMostHops && target >= first && target < end; ++hops) {
-      const ScriptInstruction* to = &code[target];
+      const ScriptInstruction* to = &code[target - first];
       if (to->op != OpJump || to->operand.Word() == target) break;
       target = to->operand.Word();
     }

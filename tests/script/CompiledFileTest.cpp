@@ -841,10 +841,21 @@ TEST_F(CompiledFileTest, APackedBuilderShowsOnlyTheFunctionBeingWritten) {
 // and the game's globals and stack): the game's scripts whole, a program
 // with includes, and a source with an error, for which neither writes a file.
 // Includes and the file names kept in the file are taken from the working
-// folder, so both compile from the same one.
+// folder, so both compile from the same one. A program long enough that
+// bndc keeps its code packed (its later functions written in a window of
+// their own) has jumps to jumps in every function, which the compiler
+// threads within the function it is writing.
 TEST_F(CompiledFileTest, BndcWritesTheFileTheFacadeWrites) {
   const std::string source = zdtest::SourceDir();
   const std::string bndc = zdtest::ProgramPath("bndc");
+  const std::string dir = ScratchDir();
+  {
+    std::ofstream longProgram(dir + "/long.bnd");
+    for (int i = 0; i < 2500; ++i)
+      longProgram << "func i32x F" << i << "(i32x a) {\n  var i32x r;\n  r = " << i << ";\n"
+                  << "  while (a > 0) {\n    a = a - 1;\n    if (a % 3 == 0) r = r + 1;\n"
+                  << "    else if (a % 3 == 1) r = r * 2;\n    else r = r - 3;\n  }\n  return r;\n}\n";
+  }
   struct Case {
     std::string runFrom, file;
     bool compiles;
@@ -852,8 +863,8 @@ TEST_F(CompiledFileTest, BndcWritesTheFileTheFacadeWrites) {
   const Case cases[] = {{source + "/data", "scripts/game.bnd", true},
                         {source + "/data", "scripts/season.bnd", true},
                         {source + "/tests/script/scripts", "include.bnd", true},
-                        {source + "/tests/script/scripts", "error_type.bnd", false}};
-  const std::string dir = ScratchDir();
+                        {source + "/tests/script/scripts", "error_type.bnd", false},
+                        {dir, "long.bnd", true}};
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   for (const Case& c : cases) {
@@ -884,7 +895,7 @@ TEST_F(CompiledFileTest, BndcWritesTheFileTheFacadeWrites) {
       EXPECT_GT(bndcBytes.size(), 100u);
     }
   }
-  std::remove((dir + "/facade.bxe").c_str());
-  std::remove((dir + "/bndc.bxe").c_str());
+  for (const char* file : {"/facade.bxe", "/facade.bxe.names", "/bndc.bxe", "/bndc.bxe.names", "/long.bnd"})
+    std::remove((dir + file).c_str());
   rmdir(dir.c_str());
 }

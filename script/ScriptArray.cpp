@@ -58,6 +58,11 @@ bool ScriptArrayFree(MemoryBlock* block, ScriptValue* first) {
   return false;
 }
 
+const ScriptValue* ScriptArrayTable::NoArray() {
+  static const ScriptValue none;
+  return &none;
+}
+
 void ScriptArrayTable::ForgetSeen() {
   std::fill(std::begin(seen_), std::end(seen_), NoArray());
   std::fill(std::begin(seenSecond_), std::end(seenSecond_), NoArray());

@@ -69,19 +69,21 @@ public:
     return n;
   }
 
+  // The place an array's address picks among those remembered: the top
+  // bits of the address's low word times an odd constant, so that arrays a
+  // page apart, and records a few bytes apart, take different places.
+  // Public for the tests, which make arrays share one.
+  static constexpr unsigned kSeenBits = 8;
+  static size_t SeenIndex(const ScriptValue* p) {
+    return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B1u) >> (32 - kSeenBits);
+  }
+
 private:
   // IsLive for an array not in its first place: the second place, where
   // it moves back to the first (two arrays a loop uses in turn can share a
   // place), else the table. Out of line: the interpreter's handlers keep
   // only the one comparison.
   [[gnu::noinline]] bool IsLiveUnseen(const ScriptValue* first) const;
-  // The place of an array among the remembered: the top bits of the
-  // address's low word times an odd constant, so that arrays a page apart,
-  // and records a few bytes apart, take different places.
-  static constexpr unsigned kSeenBits = 8;
-  static size_t SeenIndex(const ScriptValue* p) {
-    return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B1u) >> (32 - kSeenBits);
-  }
   size_t Home(const ScriptValue* p) const {
     uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4;
     h *= 0x9E3779B97F4A7C15ull;
@@ -96,12 +98,12 @@ private:
   size_t live_ = 0;
   size_t elements_ = 0;  // element slots held by the live arrays
   // Live arrays met lately, each at its SeenIndex in one of the two. A
-  // place that holds none holds NoArray(), an odd address: every array
-  // starts 16-byte aligned, so it equals no address an array or element
-  // can have, nor null, and a match needs no other test.
+  // place that holds none holds NoArray(), the address of a value of this
+  // file's own that no array starts at and no caller can hold, never null,
+  // so a match needs no other test.
   mutable const ScriptValue* seen_[size_t{1} << kSeenBits];
   mutable const ScriptValue* seenSecond_[size_t{1} << kSeenBits];
-  static const ScriptValue* NoArray() { return reinterpret_cast<const ScriptValue*>(uintptr_t{1}); }
+  static const ScriptValue* NoArray();
   void ForgetSeen();
 };
 

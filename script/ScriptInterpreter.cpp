@@ -655,16 +655,21 @@ do_return: {
   // reference could reach them; check them before trusting them. A return
   // into the code must land right after a call, with the stack exactly as
   // that call left it.
-  if (ret->Type() != SVT_REFERENCE || ret->Mode() != REF_CODE ||
-      saved->Type() != SVT_REFERENCE || saved->Mode() != REF_FRAME ||
+  if (!ret->IsReferenceOf(REF_CODE) || !saved->IsReferenceOf(REF_FRAME) ||
       savedBp > static_cast<uint32_t>(bp - S))
     FAULT("the frame's return links were overwritten");
   if (retPc != mark) {
-    const void* call = retPc != 0 && retPc < codeCount ? base[retPc - 1].handler : nullptr;
-    if ((call != &&L_Call && call != &&L_CallIndirectGlobal && call != &&L_CallIndirectLocal &&
-         call != &&L_CallIndirectStack) ||
-        static_cast<uint32_t>(bp - S) - savedBp != base[retPc - 1].c)
-      FAULT("return to %u, which follows no call of this function", retPc);
+    // The usual case tested first, with one comparison of the handler: a
+    // plain call that made this frame.
+    const ScriptDecodedOp* site = retPc != 0 && retPc < codeCount ? &base[retPc - 1] : nullptr;
+    const uint32_t frameAt = static_cast<uint32_t>(bp - S) - savedBp;
+    if (__builtin_expect(site == nullptr || site->handler != &&L_Call || frameAt != site->c, 0)) {
+      const void* call = site != nullptr ? site->handler : nullptr;
+      if ((call != &&L_Call && call != &&L_CallIndirectGlobal && call != &&L_CallIndirectLocal &&
+           call != &&L_CallIndirectStack) ||
+          frameAt != site->c)
+        FAULT("return to %u, which follows no call of this function", retPc);
+    }
   }
   ret->ClearPlain();
   saved->ClearPlain();

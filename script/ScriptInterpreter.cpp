@@ -655,7 +655,8 @@ do_return: {
   // reference could reach them; check them before trusting them. A return
   // into the code must land right after a call, with the stack exactly as
   // that call left it.
-  if (!ret->IsReferenceOf(REF_CODE) || !saved->IsReferenceOf(REF_FRAME) ||
+  if (ret->Type() != SVT_REFERENCE || ret->Mode() != REF_CODE ||
+      saved->Type() != SVT_REFERENCE || saved->Mode() != REF_FRAME ||
       savedBp > static_cast<uint32_t>(bp - S))
     FAULT("the frame's return links were overwritten");
   if (retPc != mark) {

@@ -237,9 +237,6 @@ public:
     SetTags(SVT_OBJECT);
   }
   bool IsVmObject() const { return type_ == SVT_OBJECT && mode_ == SCRIPT_MODE_VM_OBJECT; }
-  // Whether this is a reference of that mode (ScriptRefMode): the type and
-  // mode bytes compared as one.
-  bool IsReferenceOf(uint8_t mode) const { return type_ == SVT_REFERENCE && mode_ == mode; }
   // The VM pointer of a marked object value; null for anything else.
   void* VmObject() const {
     return IsVmObject() ? reinterpret_cast<void*>(static_cast<uintptr_t>(bits_)) : nullptr;

@@ -546,14 +546,14 @@ L_Call: {
     // above the callee's locals (free slots, already empty) at once.
     sp += entry->a;
     sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-    sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
+    sp[1].InitReference(OP.d, REF_CODE);
     sp += 2;
     bp = newBp;
     ip = entry + 1;
     DISPATCH();
   }
   sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  sp[1].InitReference(OP.d, REF_CODE);
   sp += 2;
   bp = newBp;
   ip = entry;
@@ -633,7 +633,7 @@ call_indirect: {
   }
   ScriptValue* newBp = sp - OP.b;
   sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  sp[1].InitReference(OP.d, REF_CODE);
   sp += 2;
   bp = newBp;
   ip = base + callee->Word();
@@ -1038,6 +1038,11 @@ void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count) {
   Execute(nullptr, nullptr, 0, 0, &table);
   for (uint32_t i = 0; i < count; ++i) {
     uintptr_t kind = reinterpret_cast<uintptr_t>(ops[i].handler);
+    // A call keeps where its callee returns to, the address after it, in
+    // d (which the decode leaves 0): the call stores it as it stands.
+    if (kind == EK_Call || kind == EK_CallIndirectGlobal || kind == EK_CallIndirectLocal ||
+        kind == EK_CallIndirectStack)
+      ops[i].d = i + 1;
     ops[i].handler = table[kind < EK_Count ? kind : static_cast<uintptr_t>(EK_Bad)];
   }
 }

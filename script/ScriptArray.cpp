@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -33,6 +34,7 @@ std::vector<ScriptArrayTable*>& Tables() {
 }  // namespace
 
 ScriptArrayTable::ScriptArrayTable(MemoryBlock* block) : block_(block) {
+  ForgetSeen();
   Tables().push_back(this);
 }
 
@@ -54,6 +56,35 @@ bool ScriptArrayFree(MemoryBlock* block, ScriptValue* first) {
   for (ScriptArrayTable* table : Tables())
     if (table->Free(first)) return true;
   return false;
+}
+
+const ScriptValue* ScriptArrayTable::NoArray() {
+  static const ScriptValue none;
+  return &none;
+}
+
+void ScriptArrayTable::ForgetSeen() {
+  std::fill(std::begin(seen_), std::end(seen_), NoArray());
+  std::fill(std::begin(seenSecond_), std::end(seenSecond_), NoArray());
+}
+
+bool ScriptArrayTable::IsLiveUnseen(const ScriptValue* first) const {
+  if (first == nullptr) return false;
+  const size_t at = SeenIndex(first);
+  if (first == seenSecond_[at]) {
+    seenSecond_[at] = seen_[at];
+    seen_[at] = first;
+    return true;
+  }
+  if (capacity_ == 0) return false;
+  for (size_t i = Home(first);; i = (i + 1) & (capacity_ - 1)) {
+    if (slots_[i] == first) {
+      seenSecond_[at] = seen_[at];
+      seen_[at] = first;
+      return true;
+    }
+    if (slots_[i] == nullptr) return false;
+  }
 }
 
 ScriptValue* ScriptArrayTable::ArrayHolding(const ScriptValue* p, uint32_t index) const {
@@ -135,8 +166,9 @@ bool ScriptArrayTable::Free(ScriptValue* first) {
   }
   slots_[hole] = nullptr;
   --live_;
-  if (recent_[0] == first) recent_[0] = nullptr;
-  if (recent_[1] == first) recent_[1] = nullptr;
+  const size_t at = SeenIndex(first);
+  if (seen_[at] == first) seen_[at] = NoArray();
+  if (seenSecond_[at] == first) seenSecond_[at] = NoArray();
   // Released last: clearing an element cannot reach this table.
   Release(first);
   return true;
@@ -151,7 +183,7 @@ void ScriptArrayTable::Release(ScriptValue* first) {
 }
 
 void ScriptArrayTable::FreeAll() {
-  recent_[0] = recent_[1] = nullptr;
+  ForgetSeen();
   for (size_t i = 0; i < capacity_; ++i) {
     if (slots_[i] == nullptr) continue;
     ScriptValue* first = slots_[i];

@@ -42,19 +42,12 @@ public:
   bool Free(ScriptValue* first);
   // Whether first is the start of a live array of this table.
   bool IsLive(const ScriptValue* first) const {
-    if (first == nullptr) return false;
-    // The two arrays found live last are remembered (Free forgets them): a
-    // loop over one or two arrays skips the table.
-    if (first == recent_[0] || first == recent_[1]) return true;
-    if (capacity_ == 0) return false;
-    for (size_t i = Home(first);; i = (i + 1) & (capacity_ - 1)) {
-      if (slots_[i] == first) {
-        recent_[1] = recent_[0];
-        recent_[0] = first;
-        return true;
-      }
-      if (slots_[i] == nullptr) return false;
-    }
+    // The arrays found live lately are remembered, in the place an
+    // address picks and a second place beside it (Free forgets them): the
+    // arrays and records a loop works on are found with one comparison,
+    // not a look at the table, whose slots lie far apart in memory.
+    if (__builtin_expect(first == seen_[SeenIndex(first)], 1)) return true;
+    return IsLiveUnseen(first);
   }
   // Whether p, an address handed out as element index of an array (index
   // 0xFFFF: that or any later element), names an element of a live array of
@@ -76,7 +69,21 @@ public:
     return n;
   }
 
+  // The place an array's address picks among those remembered: the top
+  // bits of the address's low word times an odd constant, so that arrays a
+  // page apart, and records a few bytes apart, take different places.
+  // Public for the tests, which make arrays share one.
+  static constexpr unsigned kSeenBits = 8;
+  static size_t SeenIndex(const ScriptValue* p) {
+    return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B1u) >> (32 - kSeenBits);
+  }
+
 private:
+  // IsLive for an array not in its first place: the second place, where
+  // it moves back to the first (two arrays a loop uses in turn can share a
+  // place), else the table. Out of line: the interpreter's handlers keep
+  // only the one comparison.
+  [[gnu::noinline]] bool IsLiveUnseen(const ScriptValue* first) const;
   size_t Home(const ScriptValue* p) const {
     uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4;
     h *= 0x9E3779B97F4A7C15ull;
@@ -90,7 +97,14 @@ private:
   size_t capacity_ = 0;            // a power of two, or 0
   size_t live_ = 0;
   size_t elements_ = 0;  // element slots held by the live arrays
-  mutable const ScriptValue* recent_[2] = {nullptr, nullptr};  // live arrays met last
+  // Live arrays met lately, each at its SeenIndex in one of the two. A
+  // place that holds none holds NoArray(), the address of a value of this
+  // file's own that no array starts at and no caller can hold, never null,
+  // so a match needs no other test.
+  mutable const ScriptValue* seen_[size_t{1} << kSeenBits];
+  mutable const ScriptValue* seenSecond_[size_t{1} << kSeenBits];
+  static const ScriptValue* NoArray();
+  void ForgetSeen();
 };
 
 // For holders of a script array outside the machine (the GUI keeps the data

@@ -546,14 +546,14 @@ L_Call: {
     // above the callee's locals (free slots, already empty) at once.
     sp += entry->a;
     sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-    sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
+    sp[1].InitReference(OP.d, REF_CODE);
     sp += 2;
     bp = newBp;
     ip = entry + 1;
     DISPATCH();
   }
   sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  sp[1].InitReference(OP.d, REF_CODE);
   sp += 2;
   bp = newBp;
   ip = entry;
@@ -633,7 +633,7 @@ call_indirect: {
   }
   ScriptValue* newBp = sp - OP.b;
   sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].InitReference(static_cast<uint32_t>(ip - base), REF_CODE);
+  sp[1].InitReference(OP.d, REF_CODE);
   sp += 2;
   bp = newBp;
   ip = base + callee->Word();
@@ -660,11 +660,17 @@ do_return: {
       savedBp > static_cast<uint32_t>(bp - S))
     FAULT("the frame's return links were overwritten");
   if (retPc != mark) {
-    const void* call = retPc != 0 && retPc < codeCount ? base[retPc - 1].handler : nullptr;
-    if ((call != &&L_Call && call != &&L_CallIndirectGlobal && call != &&L_CallIndirectLocal &&
-         call != &&L_CallIndirectStack) ||
-        static_cast<uint32_t>(bp - S) - savedBp != base[retPc - 1].c)
-      FAULT("return to %u, which follows no call of this function", retPc);
+    // The usual case tested first, with one comparison of the handler: a
+    // plain call that made this frame.
+    const ScriptDecodedOp* site = retPc != 0 && retPc < codeCount ? &base[retPc - 1] : nullptr;
+    const uint32_t frameAt = static_cast<uint32_t>(bp - S) - savedBp;
+    if (__builtin_expect(site == nullptr || site->handler != &&L_Call || frameAt != site->c, 0)) {
+      const void* call = site != nullptr ? site->handler : nullptr;
+      if ((call != &&L_Call && call != &&L_CallIndirectGlobal && call != &&L_CallIndirectLocal &&
+           call != &&L_CallIndirectStack) ||
+          frameAt != site->c)
+        FAULT("return to %u, which follows no call of this function", retPc);
+    }
   }
   ret->ClearPlain();
   saved->ClearPlain();
@@ -1032,6 +1038,11 @@ void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count) {
   Execute(nullptr, nullptr, 0, 0, &table);
   for (uint32_t i = 0; i < count; ++i) {
     uintptr_t kind = reinterpret_cast<uintptr_t>(ops[i].handler);
+    // A call keeps where its callee returns to, the address after it, in
+    // d (which the decode leaves 0): the call stores it as it stands.
+    if (kind == EK_Call || kind == EK_CallIndirectGlobal || kind == EK_CallIndirectLocal ||
+        kind == EK_CallIndirectStack)
+      ops[i].d = i + 1;
     ops[i].handler = table[kind < EK_Count ? kind : static_cast<uintptr_t>(EK_Bad)];
   }
 }

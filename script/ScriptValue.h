@@ -52,6 +52,19 @@ constexpr uint8_t SCRIPT_MODE_VM_OBJECT = 0xA6;
 // Longest buffer a value can hold: its length lives in the 16-bit count.
 constexpr size_t SCRIPT_BUFFER_MAX = 0xFFFF;
 
+// The types a copy takes as they stand (payload, type, mode and count): 0,
+// 2, 3, 5, 6 and 10, one flag for each of the 256 type bytes.
+struct ScriptPlainCopyTypes {
+  bool is[256];
+};
+constexpr ScriptPlainCopyTypes MakeScriptPlainCopyTypes() {
+  ScriptPlainCopyTypes t{};
+  const int types[] = {SVT_NONE, SVT_INT, SVT_FLOAT, SVT_REFERENCE, SVT_OBJECT, 10};
+  for (int type : types) t.is[type] = true;
+  return t;
+}
+inline constexpr ScriptPlainCopyTypes kScriptPlainCopyTypes = MakeScriptPlainCopyTypes();
+
 // Tag for the all-zero value (mode 0) that argument lists start with.
 struct ScriptValueZero {};
 
@@ -304,9 +317,9 @@ public:
       AssignOwned(other);
     }
   }
-  static bool IsPlainCopyType(uint8_t type) {
-    return type < 32 && ((kPlainCopyMask >> type) & 1u) != 0;
-  }
+  // One load from a table of every type: the copy of a value is on the
+  // interpreter's hottest paths.
+  static bool IsPlainCopyType(uint8_t type) { return kScriptPlainCopyTypes.is[type]; }
   // Assign, for a value that owns no storage (a free stack slot): what it
   // held needs no look.
   [[gnu::always_inline]] void InitFrom(const ScriptValue& other) {
@@ -379,9 +392,6 @@ public:
   }
 
 private:
-  static constexpr uint32_t kPlainCopyMask =
-      (1u << SVT_NONE) | (1u << SVT_INT) | (1u << SVT_FLOAT) | (1u << SVT_REFERENCE) |
-      (1u << SVT_OBJECT) | (1u << 10);
 
   // The type, mode and count as one word, read and written in one move (the
   // bytes as they lie in memory: type first).

@@ -515,3 +515,70 @@ TEST_F(VmFaultTest, ArraysPastTheirBudgetAreRefused) {
   EXPECT_NE(r.VmObject(), nullptr);
   EXPECT_TRUE(errors_.empty());
 }
+
+// A write through a reference can reach the links above a frame's locals:
+// the return checks them and returns only right after a call that made a
+// frame like this one.
+TEST_F(VmFaultTest, ReturnLinksOverwrittenThroughAReference) {
+  ScriptAssembler a(block_);
+  const uint32_t good = a.Here();
+  Good(a);
+  // A call site in a function with a frame of another size, never run.
+  a.Function("Decoy", 0, 5);
+  a.Op(OpCall, good, 0);
+  const uint32_t afterDecoyCall = a.Here();
+  a.Op(OpReturnValue, 5);
+  struct Case {
+    const char* name;
+    int kind;  // 0: an int, 1: a function's start, 2: after the decoy's call
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"IntOverLink", 0, "the frame's return links were overwritten"},
+      {"FunctionStartOverLink", 1, "which follows no call of this function"},
+      {"OtherCallSiteOverLink", 2, "which follows no call of this function"},
+  };
+  for (const Case& c : cases) {
+    // Inner (one local): the return link lies two slots above the local.
+    const uint32_t inner = a.Function(nullptr, 0, 1);
+    ScriptValue ref;
+    ref.SetReference(2, REF_STACK);
+    a.Program().Builder()->EmitValue(OpPushConst, ref);
+    a.Op(OpAddFrameBase);
+    if (c.kind == 0) a.Int(1234);
+    if (c.kind == 1) a.Op(OpPushFunction, good);
+    if (c.kind == 2) {
+      // A code address as a constant: the code check lets it through.
+      ScriptValue site;
+      site.SetReference(afterDecoyCall, REF_CODE);
+      a.Program().Builder()->EmitValue(OpPushConst, site);
+    }
+    a.Op(OpStoreThrough);
+    a.Int(0);
+    a.Op(OpReturnValue, 1);
+    a.Function(c.name, 0, 0);
+    a.Op(OpCall, inner, 0);
+    a.Op(OpReturnValue, 0);
+  }
+  // The same write of the link the call left there returns as usual.
+  const uint32_t inner = a.Function(nullptr, 0, 1);
+  ScriptValue ref;
+  ref.SetReference(2, REF_STACK);
+  a.Program().Builder()->EmitValue(OpPushConst, ref);
+  a.Op(OpAddFrameBase);
+  a.Program().Builder()->EmitValue(OpPushConst, ref);
+  a.Op(OpAddFrameBase);
+  a.Op(OpLoadThrough);
+  a.Op(OpStoreThrough);
+  a.Int(5);
+  a.Op(OpReturnValue, 1);
+  a.Function("SameLink", 0, 0);
+  a.Op(OpCall, inner, 0);
+  a.Op(OpReturnValue, 0);
+  auto vm = a.Load(block_);
+  for (const Case& c : cases) ExpectFault(*vm, c.name, 0, nullptr, c.cause);
+  ScriptValue r;
+  ASSERT_EQ(vm->Call("SameLink", 0, nullptr, &r), 0);
+  EXPECT_EQ(r.Int(), 5);
+  EXPECT_TRUE(errors_.empty());
+}

@@ -448,11 +448,12 @@ void ScriptCompiler::DefineFunction(int mode) {
     symbol->frameSize = counter;
     EmitSymbol(OpEnter, symbol);
     frameCounter_ = &counter;
+    const uint32_t plainJumpsBefore = plainJumps_;
     ParseBlock(parameters.get(), counter, returnType->Id());
     frameCounter_ = nullptr;
     EmitSymbol(OpReturn, symbol);
     symbol->frameSize = counter;
-    ThreadJumps(static_cast<uint32_t>(symbol->address));
+    ThreadJumps(static_cast<uint32_t>(symbol->address), plainJumpsBefore);
   } else if (Is(TOK_SEMICOLON)) {
     NextToken();
   } else {

@@ -264,7 +264,7 @@ void ScriptCompiler::ParseIf(SymbolTable* scope, int32_t& counter, int32_t retur
       for (uint32_t j : falseJumps) Patch(image_.Instruction(j), Pc());
       break;
     }
-    ScriptInstruction* exit = Emit(OpJump);
+    ScriptInstruction* exit = EmitPlainJump(0);
     if (jumps < kInlineArms)
       exits[jumps] = exit;
     else
@@ -299,7 +299,7 @@ void ScriptCompiler::ParseWhile(SymbolTable* scope, int32_t& counter, int32_t re
   bool more = true;
   if (EndsBlock(token_.Kind())) Error(kSyntaxError, "Unexpected %s.", Text());
   ParseStatement(inner.get(), counter, returnType, more);
-  Emit(OpJump, static_cast<int32_t>(start));
+  EmitPlainJump(static_cast<int32_t>(start));
   Patch(exit, Pc());
   for (uint32_t j : falseJumps) Patch(image_.Instruction(j), Pc());
 }
@@ -459,9 +459,18 @@ void ScriptCompiler::ParseAssert(SymbolTable* scope) {
 // A jump that lands on an unconditional jump goes straight to where that
 // one goes: an arm of an if/else that ends inside another arm, or at the
 // bottom of a loop that jumps back up, would otherwise take two jumps.
-// Only targets inside the function [first, Pc()) are followed.
-void ScriptCompiler::ThreadJumps(uint32_t first) {
+// Only targets inside the function [first, Pc()) are followed; every
+// unconditional jump is emitted through EmitPlainJump, which counts it.
+ScriptInstruction* ScriptCompiler::EmitPlainJump(int32_t target) {
+  ++plainJumps_;
+  return Emit(OpJump, target);
+}
+
+void ScriptCompiler::ThreadJumps(uint32_t first, uint32_t plainJumpsBefore) {
   constexpr int kMostHops = 8;
+  // Only an unconditional jump is passed through: a function that emitted
+  // none (most straight-line code) has nothing to thread.
+  if (plainJumps_ == plainJumpsBefore) return;
   if (!rewrites_ || !builder_.Emitting() || builder_.EmitOverflowed()) return;
   const uint32_t end = Pc();
   // The walk looks at every instruction, and few are jumps: it reads the

@@ -266,7 +266,9 @@ ScriptCompiler::ScopePtr ScriptCompiler::NewScope(SymbolTable* parent) {
 }
 
 ScriptCompiler::SymbolPtr ScriptCompiler::NewSymbol(const char* name) {
-  SymbolPtr symbol(ScriptSymbol::Create(&arena_, name), SymbolDeleter{&arena_});
+  // The current token's name was hashed by the lexer.
+  SymbolPtr symbol(name == token_.Text() ? ScriptSymbol::Create(&arena_, token_.Name()) : ScriptSymbol::Create(&arena_, name),
+                   SymbolDeleter{&arena_});
   if (!symbol) Error(kTypeError, "Out of memory while compiling.");
   return symbol;
 }

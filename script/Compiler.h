@@ -397,7 +397,13 @@ private:
   void ShortCircuit(uint32_t start, std::vector<uint32_t>* falseJumps);
   // Points every jump of the function starting at first that lands on an
   // unconditional jump at that jump's target.
-  void ThreadJumps(uint32_t first);
+  // Threads the jumps of the function that starts at first, when an
+  // unconditional jump was emitted since plainJumps_ read plainJumpsBefore.
+  void ThreadJumps(uint32_t first, uint32_t plainJumpsBefore);
+  // An unconditional jump (OpJump), counted in plainJumps_. Every OpJump the
+  // compiler writes goes through here: ThreadJumps passes over a function
+  // that has none.
+  ScriptInstruction* EmitPlainJump(int32_t target);
   void ParseReturn(SymbolTable* scope, int32_t returnType);
   void ParseAssert(SymbolTable* scope);
 
@@ -419,6 +425,8 @@ private:
   ProgressBar* progress_ = nullptr;
   bool assertions_ = false;
   bool rewrites_ = true;
+  // Unconditional jumps emitted so far (see EmitPlainJump).
+  uint32_t plainJumps_ = 0;
   ScriptToken token_;
   // The lexer of the main source and one more per open include; the last
   // one is current.

@@ -125,10 +125,11 @@ bool ScriptArena::GrowNames() {
   return true;
 }
 
-const char* ScriptArena::Name(const char* text) {
-  if (!text) text = "";
+const char* ScriptArena::Name(const char* text) { return Name(ScriptName::Of(text ? text : "")); }
+
+const char* ScriptArena::Name(const ScriptName& name) {
+  const char* const text = name.text;
   // Names that differ only past kMaxName characters are one name.
-  const ScriptName name = ScriptName::Of(text);
   const size_t length = name.Significant();
   const uint32_t hash = name.hash;
   if (2 * (nameCount_ + 1) > nameMask_ + 1 && !GrowNames()) return nullptr;

@@ -34,6 +34,8 @@ public:
   // The interned copy of text (null reads as ""), at most kMaxName
   // characters; null when the block is full.
   const char* Name(const char* text);
+  // The same for a name already measured and hashed (a token's).
+  const char* Name(const ScriptName& name);
 
   // Whether a stored name (at most kMaxName characters) is the name whose
   // significant characters are text[0, length).

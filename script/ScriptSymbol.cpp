@@ -6,6 +6,10 @@
 #include "script/SymbolTable.h"
 
 ScriptSymbol* ScriptSymbol::Create(ScriptArena* arena, const char* name) {
+  return Create(arena, ScriptName::Of(name ? name : ""));
+}
+
+ScriptSymbol* ScriptSymbol::Create(ScriptArena* arena, const ScriptName& name) {
   if (!arena) return nullptr;
   const char* interned = arena->Name(name);
   if (!interned) return nullptr;
@@ -13,6 +17,8 @@ ScriptSymbol* ScriptSymbol::Create(ScriptArena* arena, const char* name) {
   if (!p) return nullptr;
   ScriptSymbol* symbol = new (p) ScriptSymbol();
   symbol->name = interned;
+  symbol->nameLength = static_cast<uint8_t>(name.Significant());
+  symbol->nameHash = name.hash;
   return symbol;
 }
 

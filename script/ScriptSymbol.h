@@ -11,6 +11,8 @@
 // symbol share them, and the arena reclaims them with the compilation.
 #include <cstdint>
 
+#include "script/ScriptHash.h"
+
 class ScriptArena;
 class SymbolTable;
 
@@ -46,6 +48,13 @@ struct ScriptSymbol {
   // Set on a function whose use the compiler remembers until the end, to
   // check that it got a body.
   bool awaitingBody = false;
+  // The significant length and hash of the name as Create interned it, so
+  // that the scope taking the symbol does not hash the name again;
+  // kNameUnhashed for a name set by hand (the scope then hashes it). Both
+  // fit in the padding in front of the name.
+  static constexpr uint8_t kNameUnhashed = 0xFF;
+  uint8_t nameLength = kNameUnhashed;
+  uint32_t nameHash = 0;
   // At most 79 characters; not owned (an interned name for the compiler's
   // symbols).
   const char* name = "";
@@ -55,6 +64,8 @@ struct ScriptSymbol {
   // A new symbol from the arena with every field zero and the name interned
   // (at most 79 characters); null when the arena's block is full.
   static ScriptSymbol* Create(ScriptArena* arena, const char* name);
+  // The same for a name already measured and hashed (a token's).
+  static ScriptSymbol* Create(ScriptArena* arena, const ScriptName& name);
   // Gives a symbol made by Create back to its arena. Null is ignored.
   static void Destroy(ScriptArena* arena, ScriptSymbol* symbol);
 

@@ -55,7 +55,11 @@ ScriptSymbol* SymbolTable::Find(const ScriptName& name, bool searchParents) cons
 
 bool SymbolTable::Add(ScriptSymbol* symbol) {
   if (!symbol) return false;
-  const ScriptName name = ScriptName::Of(symbol->name);
+  // A symbol from Create carries its name's hash; one named by hand is
+  // hashed here.
+  const ScriptName name = symbol->nameLength != ScriptSymbol::kNameUnhashed
+                              ? ScriptName{symbol->name, symbol->nameLength, symbol->nameHash}
+                              : ScriptName::Of(symbol->name);
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
     if (scope->index_.MayHold(name.hash) && scope->FindHere(symbol->name, name.Significant(), name.hash))
       return false;

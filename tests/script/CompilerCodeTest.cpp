@@ -122,6 +122,39 @@ TEST_F(CompilerCodeTest, JumpsDoNotLandOnJumps) {
   EXPECT_EQ(result.Int(), 338);
 }
 
+// Each kind of unconditional jump alone in its function still has the
+// jumps that land on it threaded: an else arm's exit (the inner arm's exit
+// lands on the outer one's) and a loop's jump back (the skip of an if that
+// ends the body lands on it).
+TEST_F(CompilerCodeTest, JumpsAreThreadedWhateverJumpTheFunctionHas) {
+  struct Row {
+    const char* source;
+    int32_t a, b, expected;
+  };
+  const Row rows[] = {
+      {"export func i32x Main(i32x a, i32x b) {\n  var i32x s;\n"
+       "  if (a > 0) { if (b > 0) s = 1; else s = 2; } else s = 3;\n  return s;\n}\n",
+       1, 0, 2},
+      {"export func i32x Main(i32x a, i32x b) {\n  var i32x i, s;\n  i = 0; s = 0;\n"
+       "  while (i < a) { i = i + 1; if (i > b) s = s + 1; }\n  return s;\n}\n",
+       10, 3, 7},
+  };
+  for (const Row& row : rows) {
+    ASSERT_TRUE(Compile(row.source)) << report_;
+    int jumps = 0;
+    for (uint32_t i = 1; i < image_->Builder()->Pc(); ++i) {
+      const ScriptInstruction* ins = image_->Image().Instruction(i);
+      if (ins->op != OpJump && ins->op != OpJumpIfZero && ins->op != OpJumpIfNotZero) continue;
+      ++jumps;
+      EXPECT_NE(image_->Image().Instruction(ins->operand.Word())->op, OpJump) << row.source << "jump at " << i;
+    }
+    EXPECT_GE(jumps, 2) << row.source;
+    ScriptValue result;
+    Run("Main", {IntValue(row.a), IntValue(row.b)}, &result);
+    EXPECT_EQ(result.Int(), row.expected) << row.source;
+  }
+}
+
 // A test of an if or a while that is a chain of && or || stops at the
 // operand that decides it when the operands it skips are pure: the results
 // are those of evaluating every operand. An operand that calls, loads an

@@ -210,6 +210,51 @@ TEST(ScriptSymbolTest, NamesAreCutTo79Characters) {
   EXPECT_EQ(types.FindByName(longName.c_str()), t);
 }
 
+// A symbol keeps the hash its name was interned with and the scope taking
+// it reuses that; a symbol whose name is set by hand carries none and is
+// hashed by the scope. Either kind finds and refuses the other's names.
+TEST(ScriptSymbolTest, ScopesTakeHashedAndHandNamedSymbolsAlike) {
+  ScriptArena arena(nullptr);
+  SymbolTable table(&arena, nullptr);
+  const std::string longName(100, 'q');
+  struct Row {
+    const char* name;
+    bool byHand;
+  };
+  const Row rows[] = {{"a", false}, {"out", true}, {"", false}, {longName.c_str(), false}, {"m33", true}};
+  std::vector<ScriptSymbol*> added;
+  for (const Row& row : rows) {
+    ScriptSymbol* s = nullptr;
+    if (row.byHand) {
+      s = ScriptSymbol::Create(&arena, "placeholder");
+      s->name = arena.Name(row.name);
+      s->nameLength = ScriptSymbol::kNameUnhashed;
+    } else {
+      // As the compiler does for a token: measured and hashed beforehand.
+      s = ScriptSymbol::Create(&arena, ScriptName::Of(row.name));
+      EXPECT_EQ(s->nameHash, ScriptName::Of(s->name).hash) << row.name;
+      EXPECT_EQ(s->nameLength, ScriptName::Of(s->name).length) << row.name;
+    }
+    ASSERT_TRUE(table.Add(s)) << row.name;
+    added.push_back(s);
+  }
+  for (size_t i = 0; i < added.size(); ++i) {
+    EXPECT_EQ(table.Find(rows[i].name, false), added[i]) << rows[i].name;
+    EXPECT_EQ(table.Find(ScriptName::Of(rows[i].name), false), added[i]) << rows[i].name;
+    // A second symbol of the name, made either way, is refused.
+    for (bool byHand : {false, true}) {
+      ScriptSymbol* twin = ScriptSymbol::Create(&arena, byHand ? "placeholder" : rows[i].name);
+      if (byHand) {
+        twin->name = arena.Name(rows[i].name);
+        twin->nameLength = ScriptSymbol::kNameUnhashed;
+      }
+      EXPECT_FALSE(table.Add(twin)) << rows[i].name << (byHand ? " by hand" : "");
+      ScriptSymbol::Destroy(&arena, twin);
+    }
+  }
+  EXPECT_EQ(table.Find("placeholder", false), nullptr);
+}
+
 TEST(ScriptSymbolTest, DynamicArrayMark) {
   ScriptSymbol s;
   s.typeId = 13;

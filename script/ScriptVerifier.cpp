@@ -85,7 +85,9 @@ private:
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
   bool DecodeTrace(uint32_t pc);
+  // (A check alone keeps no entries: nothing is written.)
   void Set(uint32_t pc, ScriptExecKind kind, uint32_t a = 0, uint32_t b = 0) {
+    if (!decodeAll_) return;
     ScriptDecodedOp& d = Op(pc);
     d.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(kind));
     d.a = a;
@@ -372,8 +374,13 @@ bool ScriptVerifier::DecodeTrace(uint32_t pc) {
 bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   base_ = f.entry;
   depth_.assign(f.end - f.entry, kUnvisited);
-  target_.assign(f.end - f.entry, 0);
-  pops_.assign(f.end - f.entry, 0);
+  // The jump targets and the values each instruction takes serve only the
+  // choices made for the decoded code (fusion, dereferences, lent and moved
+  // texts): a check alone keeps neither.
+  if (decodeAll_) {
+    target_.assign(f.end - f.entry, 0);
+    pops_.assign(f.end - f.entry, 0);
+  }
   for (uint32_t pc = f.entry; pc < f.start; ++pc)
     if (!DecodeTrace(pc)) return false;
   // Jump targets first: they bound the runs that may be fused and must stay
@@ -384,7 +391,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     uint32_t to = At(pc).operand.Word();
     if (to <= f.start || to >= f.end)
       return Fail(pc, "jump to %u leaves the function %u..%u", to, f.start, f.end - 1);
-    target_[to - base_] = 1;
+    if (decodeAll_) target_[to - base_] = 1;
   }
   Set(f.start, EK_Enter, f.locals, 0);
   uint32_t maxDepth = 0;
@@ -616,7 +623,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     }
     if (depth < pops)
       return Fail(pc, "stack underflow: %d values needed, %d on the stack", pops, depth);
-    pops_[pc - base_] = pops;
+    if (decodeAll_) pops_[pc - base_] = pops;
     // Where the callee's return must leave the stack: this many slots above
     // the caller's BP (the interpreter checks it, so frame links a program
     // overwrote cannot land a return anywhere else).

@@ -258,16 +258,19 @@ void ScriptBuilder::Unpack(uint32_t count) {
   // 12 bytes are written, which lie at or past where the record starts.
   const uint8_t* end = packedCode_ + compactEnd_;
   for (uint32_t i = count; i-- > 0;) {
+    // Without branches on which fields are there: both are read where
+    // they would lie (inside the populated code, which reaches 12 bytes
+    // past every record's start) and an absent one is masked to zero.
     const uint8_t has = end[-1];
+    const uint32_t hasWord = has & kHasWord, hasTags = (has >> 1) & 1;
     const uint8_t* p = end - CompactLength(has);
     end = p;
-    const uint32_t op = *p++;
-    uint32_t word = 0, tags = 0;
-    if (has & kHasWord) {
-      std::memcpy(&word, p, 4);
-      p += 4;
-    }
-    if (has & kHasTags) std::memcpy(&tags, p, 4);
+    const uint32_t op = p[0];
+    uint32_t word, tags;
+    std::memcpy(&word, p + 1, 4);
+    std::memcpy(&tags, p + 1 + 4 * hasWord, 4);
+    word &= 0u - hasWord;
+    tags &= 0u - hasTags;
     uint8_t* const at = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i);
     std::memcpy(at, &op, 4);
     std::memcpy(at + 4, &word, 4);

@@ -399,10 +399,22 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   work.clear();
   Depth(f.start + 1 < f.end ? f.start + 1 : f.start) = 0;
   if (f.start + 1 >= f.end) return Fail(f.start, "function without a body");
-  work.push_back(f.start + 1);
-  while (!work.empty()) {
-    uint32_t pc = work.back();
-    work.pop_back();
+  // The instructions still to follow, last in first out; the one found
+  // last waits in next rather than in the list (on a straight run of code
+  // it is the one followed at once).
+  constexpr uint32_t kNoNext = UINT32_MAX;
+  uint32_t next = f.start + 1;
+  for (;;) {
+    uint32_t pc;
+    if (next != kNoNext) {
+      pc = next;
+      next = kNoNext;
+    } else if (!work.empty()) {
+      pc = work.back();
+      work.pop_back();
+    } else {
+      break;
+    }
     int32_t depth = Depth(pc);
     const ScriptInstruction& in = At(pc);
     const ScriptValue& v = in.operand;
@@ -634,14 +646,15 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     maxDepth = std::max(maxDepth, peak);
     if (maxDepth > vm_.StackCount())
       return Fail(pc, "stack overflow: %u values in one frame", maxDepth);
-    auto follow = [&](uint32_t next) -> bool {
-      if (next >= f.end) return Fail(pc, "runs past the end of its function");
-      int32_t& seen = Depth(next);
+    auto follow = [&](uint32_t to) -> bool {
+      if (to >= f.end) return Fail(pc, "runs past the end of its function");
+      int32_t& seen = Depth(to);
       if (seen == kUnvisited) {
         seen = after;
-        work.push_back(next);
+        if (next != kNoNext) work.push_back(next);
+        next = to;
       } else if (seen != after) {
-        return Fail(next, "stack depth %d on one path and %d on another", seen, after);
+        return Fail(to, "stack depth %d on one path and %d on another", seen, after);
       }
       return true;
     };

@@ -395,6 +395,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   }
   Set(f.start, EK_Enter, f.locals, 0);
   uint32_t maxDepth = 0;
+  const uint32_t stackCount = vm_.StackCount();
   std::vector<uint32_t>& work = work_;
   work.clear();
   Depth(f.start + 1 < f.end ? f.start + 1 : f.start) = 0;
@@ -639,12 +640,12 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     // Where the callee's return must leave the stack: this many slots above
     // the caller's BP (the interpreter checks it, so frame links a program
     // overwrote cannot land a return anywhere else).
-    if (in.op == OpCall || in.op == OpCallIndirect)
+    if (decodeAll_ && (in.op == OpCall || in.op == OpCallIndirect))
       Op(pc).c = f.frameSize + 2 + static_cast<uint32_t>(depth - pops);
     int32_t after = depth - pops + pushes;
     uint32_t peak = static_cast<uint32_t>(std::max(depth + peakExtra, after));
     maxDepth = std::max(maxDepth, peak);
-    if (maxDepth > vm_.StackCount())
+    if (maxDepth > stackCount)
       return Fail(pc, "stack overflow: %u values in one frame", maxDepth);
     auto follow = [&](uint32_t to) -> bool {
       if (to >= f.end) return Fail(pc, "runs past the end of its function");

@@ -70,10 +70,23 @@ public:
 
 private:
   bool Fail(uint32_t pc, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // What the returns of a function drop, noted as the functions are found:
+  // the first return's frame and the first return that drops another.
+  struct ReturnsSeen {
+    uint32_t frame = 0;
+    uint32_t otherPc = 0;
+    uint32_t otherFrame = 0;
+    bool any = false;
+    bool differ = false;
+  };
   void FindFunctions();
-  bool Measure(ScriptFunctionInfo& f);
-  template <bool kPacked>
-  bool MeasureIn(ScriptFunctionInfo& f);
+  // The frame a return at pc drops (its operand's word).
+  uint32_t ReturnFrame(uint32_t pc) const {
+    if (packed_ == nullptr) return code_[pc].operand.Word();
+    ScriptInstruction scratch;
+    return DecodedAt(pc, scratch).operand.Word();
+  }
+  bool Measure(ScriptFunctionInfo& f, const ReturnsSeen& returns);
   void Begin();
   // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
@@ -141,6 +154,7 @@ private:
   std::vector<int32_t> depth_;       // stack depth before each instruction, or kUnvisited
   std::vector<uint8_t> target_;      // 1 where a jump lands
   std::vector<uint32_t> work_;       // instructions whose successors are still to follow
+  std::vector<ReturnsSeen> returns_;  // per function found, in order
   std::vector<int32_t> pops_;        // values each instruction takes off the stack
   std::vector<uint8_t> fresh_;       // per temporary: 1 for an element address proven live
   std::vector<uint32_t> lender_;     // per temporary: 1 + the push that may lend its text, or 0
@@ -196,8 +210,26 @@ bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const S
 // begins.
 void ScriptVerifier::FindFunctions() {
   rs_.functions_.clear();
+  returns_.clear();
   for (uint32_t pc = 1; pc < count_; ++pc) {
-    if (OpAt(pc) != OpEnter) continue;
+    const int32_t op = OpAt(pc);
+    if (op == OpReturn || op == OpReturnValue) {
+      // Between a function's OpEnter and the next function's (whose trace
+      // prologue holds no return), a return is the function's.
+      if (returns_.empty()) continue;
+      ReturnsSeen& seen = returns_.back();
+      const uint32_t frame = ReturnFrame(pc);
+      if (!seen.any) {
+        seen.any = true;
+        seen.frame = frame;
+      } else if (!seen.differ && frame != seen.frame) {
+        seen.differ = true;
+        seen.otherPc = pc;
+        seen.otherFrame = frame;
+      }
+      continue;
+    }
+    if (op != OpEnter) continue;
     uint32_t floor = rs_.functions_.empty() ? 1 : rs_.functions_.back().start + 1;
     uint32_t entry = pc;
     while (entry > floor && IsTraceOp(OpAt(entry - 1))) --entry;
@@ -208,21 +240,17 @@ void ScriptVerifier::FindFunctions() {
     f.end = count_;
     f.reason = -1;
     rs_.functions_.push_back(f);
+    returns_.emplace_back();
   }
-  for (ScriptFunctionInfo& f : rs_.functions_)
-    if (!Measure(f)) MarkBroken(f);
+  for (size_t k = 0; k < rs_.functions_.size(); ++k)
+    if (!Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
 }
 
 // The frame of a function: its locals from the OpEnter, its frame size from
 // its returns (all alike), its parameters the difference.
-bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
-  return packed_ != nullptr ? MeasureIn<true>(f) : MeasureIn<false>(f);
-}
-
-template <bool kPacked>
-bool ScriptVerifier::MeasureIn(ScriptFunctionInfo& f) {
+bool ScriptVerifier::Measure(ScriptFunctionInfo& f, const ReturnsSeen& returns) {
   ScriptInstruction scratch;
-  const ScriptInstruction& enter = kPacked ? DecodedAt(f.start, scratch) : code_[f.start];
+  const ScriptInstruction& enter = packed_ != nullptr ? DecodedAt(f.start, scratch) : code_[f.start];
   if (!OperandKindOk(enter.operand))
     return Fail(f.start, "operand of type %u, mode %u is not a number, index or reference",
                 enter.operand.Type(), enter.operand.Mode());
@@ -230,17 +258,11 @@ bool ScriptVerifier::MeasureIn(ScriptFunctionInfo& f) {
   if (locals < 0 || static_cast<uint32_t>(locals) > vm_.StackCount())
     return Fail(f.start, "a function reserving %d locals", locals);
   f.locals = static_cast<uint32_t>(locals);
-  bool haveFrame = false;
-  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
-    int32_t op = kPacked ? OpAt(pc) : code_[pc].op;
-    if (op != OpReturn && op != OpReturnValue) continue;
-    uint32_t frame = kPacked ? DecodedAt(pc, scratch).operand.Word() : code_[pc].operand.Word();
-    if (haveFrame && frame != f.frameSize)
-      return Fail(pc, "returns drop %u slots where another return drops %u", frame, f.frameSize);
-    f.frameSize = frame;
-    haveFrame = true;
-  }
-  if (!haveFrame) return Fail(f.start, "function without a return");
+  if (!returns.any) return Fail(f.start, "function without a return");
+  f.frameSize = returns.frame;
+  if (returns.differ)
+    return Fail(returns.otherPc, "returns drop %u slots where another return drops %u", returns.otherFrame,
+                returns.frame);
   if (f.frameSize < f.locals || f.frameSize > vm_.StackCount())
     return Fail(f.start, "frame of %u slots with %u locals", f.frameSize, f.locals);
   f.argc = f.frameSize - f.locals;

@@ -802,7 +802,7 @@ TEST_F(CompiledFileTest, TheCheckOfPackedCodeFindsWhatTheCheckOfTheArrayFinds) {
 // the two ways out of a branch, both name the one on the jump's side: the
 // jump's target is followed first.
 TEST_F(CompiledFileTest, TheCheckAloneFindsWhatTheLoadTimeCheckFinds) {
-  enum Fault { kNone, kUnderflow, kJumpOut, kBothBranches };
+  enum Fault { kNone, kUnderflow, kJumpOut, kBothBranches, kFramesDiffer };
   const struct {
     const char* name;
     Fault fault;
@@ -810,7 +810,9 @@ TEST_F(CompiledFileTest, TheCheckAloneFindsWhatTheLoadTimeCheckFinds) {
   } cases[] = {{"sound", kNone, nullptr},
                {"stack underflow", kUnderflow, "stack underflow"},
                {"jump out of the function", kJumpOut, "leaves the function"},
-               {"a fault on each side of a branch", kBothBranches, "global 999 does not exist"}};
+               {"a fault on each side of a branch", kBothBranches, "global 999 does not exist"},
+               {"returns drop different frames", kFramesDiffer,
+                "returns drop 5 slots where another return drops 0"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string found[2];
@@ -836,6 +838,10 @@ TEST_F(CompiledFileTest, TheCheckAloneFindsWhatTheLoadTimeCheckFinds) {
         b.EmitValue(OpPushConst, zero);
       }
       b.EmitOp(OpPop, 0);
+      if (c.fault == kFramesDiffer) {
+        b.EmitOp(OpReturn, 0)->operand.SetWord(5);
+        b.EmitOp(OpReturn, 0)->operand.SetWord(7);
+      }
       b.EmitSymbol(OpReturn, &f);
       b.FixUp();
       b.LendEmittedCode();

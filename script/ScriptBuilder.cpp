@@ -17,6 +17,7 @@
 
 namespace {
 
+// (As EmitOp's inline case tests it.)
 bool TakesValue(int32_t op) { return op == OpNewArray || op == OpJump || op == OpStepLine; }
 bool TakesText(int32_t op) {
   return op == OpPushString || op == OpPushFrame || op == OpWatchParam || op == OpWatchLocal ||
@@ -324,7 +325,7 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
   return ins;
 }
 
-ScriptInstruction* ScriptBuilder::EmitOp(int32_t op, int32_t value) {
+ScriptInstruction* ScriptBuilder::EmitOpSlow(int32_t op, int32_t value) {
   ScriptInstruction* ins = NextInstruction(op);
   if (ins != nullptr && TakesValue(op)) ins->operand.SetWord(static_cast<uint32_t>(value));
   return ins;

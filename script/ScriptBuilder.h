@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "script/ScriptInstruction.h"
+#include "script/ScriptOpcodes.h"
 #include "script/ScriptValue.h"
 
 class ChunkWriter;
@@ -63,7 +64,19 @@ public:
 
   // Each appends the instruction at Pc and returns it; null while emission
   // is off.
-  ScriptInstruction* EmitOp(int32_t op, int32_t value);
+  ScriptInstruction* EmitOp(int32_t op, int32_t value) {
+    // The common case inline: emission on, the slot inside the window and
+    // its pages populated.
+    const uint32_t slot = pc_ - windowBase_;
+    if (!emitting_ || slot >= windowRoom_ || slot >= codeFaulted_) return EmitOpSlow(op, value);
+    ScriptInstruction* ins = &code_[slot];
+    ++pc_;
+    if (slot + 1 > codeLive_) codeLive_ = slot + 1;
+    ins->op = op;
+    last_ = ins;
+    if (op == OpNewArray || op == OpJump || op == OpStepLine) ins->operand.SetWord(static_cast<uint32_t>(value));
+    return ins;
+  }
   ScriptInstruction* EmitText(int32_t op, const char* text);
   ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count);
   ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol);
@@ -101,6 +114,7 @@ private:
   enum class FixupStorage : uint8_t { kBlock, kHeap };
 
   ScriptInstruction* NextInstruction(int32_t op);
+  ScriptInstruction* EmitOpSlow(int32_t op, int32_t value);
   uint32_t AddFixup(ScriptSymbol* symbol);
   // Packs the instructions of the window below the emit index and starts
   // the window there.

@@ -404,7 +404,7 @@ ScriptInstruction* ScriptBuilder::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
   return ins;
 }
 
-ScriptInstruction* ScriptBuilder::EmitValue(int32_t op, const ScriptValue& value) {
+ScriptInstruction* ScriptBuilder::EmitValueSlow(int32_t op, const ScriptValue& value) {
   ScriptInstruction* ins = NextInstruction(op);
   if (ins != nullptr && op == OpPushConst) ins->operand.Assign(value);
   return ins;

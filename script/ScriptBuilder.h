@@ -65,22 +65,20 @@ public:
   // Each appends the instruction at Pc and returns it; null while emission
   // is off.
   ScriptInstruction* EmitOp(int32_t op, int32_t value) {
-    // The common case inline: emission on, the slot inside the window and
-    // its pages populated.
-    const uint32_t slot = pc_ - windowBase_;
-    if (!emitting_ || slot >= windowRoom_ || slot >= codeFaulted_) return EmitOpSlow(op, value);
-    ScriptInstruction* ins = &code_[slot];
-    ++pc_;
-    if (slot + 1 > codeLive_) codeLive_ = slot + 1;
-    ins->op = op;
-    last_ = ins;
+    ScriptInstruction* ins = NextInWindow(op);
+    if (ins == nullptr) return EmitOpSlow(op, value);
     if (op == OpNewArray || op == OpJump || op == OpStepLine) ins->operand.SetWord(static_cast<uint32_t>(value));
     return ins;
   }
   ScriptInstruction* EmitText(int32_t op, const char* text);
   ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count);
   ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol);
-  ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value);
+  ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value) {
+    ScriptInstruction* ins = NextInWindow(op);
+    if (ins == nullptr) return EmitValueSlow(op, value);
+    if (op == OpPushConst) ins->operand.Assign(value);
+    return ins;
+  }
   // The last instruction emitted (for patching jump targets); null before the
   // first.
   ScriptInstruction* LastInstruction() const { return last_; }
@@ -114,7 +112,22 @@ private:
   enum class FixupStorage : uint8_t { kBlock, kHeap };
 
   ScriptInstruction* NextInstruction(int32_t op);
+  // NextInstruction's common case, inline for EmitOp and EmitValue: with
+  // emission on, the slot inside the window and its pages populated, the
+  // instruction at Pc; otherwise null and nothing changes (the caller then
+  // takes the general path).
+  ScriptInstruction* NextInWindow(int32_t op) {
+    const uint32_t slot = pc_ - windowBase_;
+    if (!emitting_ || slot >= windowRoom_ || slot >= codeFaulted_) return nullptr;
+    ScriptInstruction* ins = &code_[slot];
+    ++pc_;
+    if (slot + 1 > codeLive_) codeLive_ = slot + 1;
+    ins->op = op;
+    last_ = ins;
+    return ins;
+  }
   ScriptInstruction* EmitOpSlow(int32_t op, int32_t value);
+  ScriptInstruction* EmitValueSlow(int32_t op, const ScriptValue& value);
   uint32_t AddFixup(ScriptSymbol* symbol);
   // Packs the instructions of the window below the emit index and starts
   // the window there.

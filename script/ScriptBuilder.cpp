@@ -26,6 +26,7 @@ bool TakesText(int32_t op) {
 bool TakesPair(int32_t op) {
   return op == OpCallNative || op == OpAssert || op == OpEnterLine || op == OpAddIndex;
 }
+// (EmitSymbol's inline case tests these and OpCallIndirect.)
 bool TakesSymbolSlot(int32_t op) {
   return op == OpPushVar || op == OpPushIndexed || op == OpPushArray || op == OpStore ||
          op == OpStoreIndexed;
@@ -388,7 +389,7 @@ uint32_t ScriptBuilder::AddFixup(ScriptSymbol* symbol) {
   return fixupCount_;
 }
 
-ScriptInstruction* ScriptBuilder::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+ScriptInstruction* ScriptBuilder::EmitSymbolSlow(int32_t op, ScriptSymbol* symbol) {
   // A function's OpEnter: the compiler is done with everything before it.
   if (op == OpEnter && emitting_ && packedCode_ != nullptr && (windowBase_ != 0 || pc_ >= packFrom_)) Seal();
   ScriptInstruction* ins = NextInstruction(op);

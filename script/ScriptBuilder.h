@@ -26,11 +26,11 @@
 
 #include "script/ScriptInstruction.h"
 #include "script/ScriptOpcodes.h"
+#include "script/ScriptSymbol.h"
 #include "script/ScriptValue.h"
 
 class ChunkWriter;
 class ScriptImage;
-struct ScriptSymbol;
 
 class ScriptBuilder {
 public:
@@ -72,7 +72,21 @@ public:
   }
   ScriptInstruction* EmitText(int32_t op, const char* text);
   ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count);
-  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol);
+  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+    // The common case inline: a variable's slot (an OpEnter, a fix-up or
+    // a slot the window cannot give take the general path).
+    if (symbol != nullptr && (op == OpPushVar || op == OpPushIndexed || op == OpPushArray ||
+                              op == OpStore || op == OpStoreIndexed || op == OpCallIndirect)) {
+      ScriptInstruction* ins = NextInWindow(op);
+      if (ins != nullptr) {
+        ins->operand.SetReference(static_cast<uint32_t>(symbol->address), static_cast<uint8_t>(symbol->kind));
+        const int32_t count = op == OpCallIndirect ? symbol->count : symbol->frameSize;
+        ins->operand.SetCount(static_cast<uint16_t>(count));
+        return ins;
+      }
+    }
+    return EmitSymbolSlow(op, symbol);
+  }
   ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value) {
     ScriptInstruction* ins = NextInWindow(op);
     if (ins == nullptr) return EmitValueSlow(op, value);
@@ -128,6 +142,7 @@ private:
   }
   ScriptInstruction* EmitOpSlow(int32_t op, int32_t value);
   ScriptInstruction* EmitValueSlow(int32_t op, const ScriptValue& value);
+  ScriptInstruction* EmitSymbolSlow(int32_t op, ScriptSymbol* symbol);
   uint32_t AddFixup(ScriptSymbol* symbol);
   // Packs the instructions of the window below the emit index and starts
   // the window there.

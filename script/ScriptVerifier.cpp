@@ -36,6 +36,11 @@ ScriptExecKind Jumping(ScriptExecKind kind, uint32_t pc, uint32_t target) {
 }
 int32_t SignedWord(const ScriptValue& v) { return static_cast<int32_t>(v.Word()); }
 
+bool IsJump(int32_t op) {
+  static_assert(OpJumpIfZero == OpJump + 1 && OpJumpIfNotZero == OpJump + 2, "the jumps are in a row");
+  return static_cast<uint32_t>(op) - OpJump <= OpJumpIfNotZero - OpJump;
+}
+
 // The trace and step instructions, which leave the stack alone.
 bool IsTraceOp(int32_t op) { return op >= OpStepLine && op <= OpStepOff; }
 
@@ -155,6 +160,8 @@ private:
   std::vector<uint8_t> target_;      // 1 where a jump lands
   std::vector<uint32_t> work_;       // instructions whose successors are still to follow
   std::vector<ReturnsSeen> returns_;  // per function found, in order
+  std::vector<uint32_t> jumps_;      // the jumps of the window decoded last, in order
+  bool windowJumps_ = false;         // jumps_ lists those of the function checked next
   std::vector<int32_t> pops_;        // values each instruction takes off the stack
   std::vector<uint8_t> fresh_;       // per temporary: 1 for an element address proven live
   std::vector<uint32_t> lender_;     // per temporary: 1 + the push that may lend its text, or 0
@@ -302,7 +309,15 @@ void ScriptVerifier::DecodeWindow(const ScriptFunctionInfo& f) {
   if (decoded_.size() < n) decoded_.resize(n);
   const uint8_t* p = packed_ + kScriptInstructionFileSize * static_cast<size_t>(f.entry);
   ScriptInstruction* ins = decoded_.data();
-  for (uint32_t i = 0; i < n; ++i, p += kScriptInstructionFileSize) ScriptImageCodec::DecodePlain(p, ins[i]);
+  // The jumps are listed as they go by: the check looks at those alone
+  // first (the window holds no other before the OpEnter, only trace
+  // instructions).
+  jumps_.clear();
+  for (uint32_t i = 0; i < n; ++i, p += kScriptInstructionFileSize) {
+    ScriptImageCodec::DecodePlain(p, ins[i]);
+    if (IsJump(ins[i].op)) jumps_.push_back(f.entry + i);
+  }
+  windowJumps_ = true;
   code_ = decoded_.data();
   codeBase_ = f.entry;
   codeAt0_ = reinterpret_cast<uintptr_t>(code_) - sizeof(ScriptInstruction) * static_cast<uintptr_t>(f.entry);
@@ -407,13 +422,21 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     if (!DecodeTrace(pc)) return false;
   // Jump targets first: they bound the runs that may be fused and must stay
   // inside the function (never on its OpEnter).
-  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
-    int32_t op = At(pc).op;
-    if (op != OpJump && op != OpJumpIfZero && op != OpJumpIfNotZero) continue;
+  // (A window of packed code was decoded with its jumps listed, in order.)
+  auto jumpOk = [&](uint32_t pc) {
     uint32_t to = At(pc).operand.Word();
     if (to <= f.start || to >= f.end)
       return Fail(pc, "jump to %u leaves the function %u..%u", to, f.start, f.end - 1);
     if (decodeAll_) target_[to - base_] = 1;
+    return true;
+  };
+  if (windowJumps_) {
+    windowJumps_ = false;
+    for (uint32_t pc : jumps_)
+      if (!jumpOk(pc)) return false;
+  } else {
+    for (uint32_t pc = f.start + 1; pc < f.end; ++pc)
+      if (IsJump(At(pc).op) && !jumpOk(pc)) return false;
   }
   Set(f.start, EK_Enter, f.locals, 0);
   uint32_t maxDepth = 0;

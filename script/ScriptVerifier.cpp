@@ -95,6 +95,10 @@ private:
   void Begin();
   // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
+  // CheckFunction's one body, made twice: kDecode as decodeAll_, so that a
+  // check alone drops the decoded entries' stores and their computation.
+  template <bool kDecode>
+  bool CheckFunctionAs(ScriptFunctionInfo& f);
   void MarkBroken(ScriptFunctionInfo& f);
   void ChooseDereferences(const ScriptFunctionInfo& f);
   void ChooseTextViews(const ScriptFunctionInfo& f);
@@ -103,6 +107,11 @@ private:
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
   bool DecodeTrace(uint32_t pc);
+  // Set, only when kDecode.
+  template <bool kDecode>
+  void Put(uint32_t pc, ScriptExecKind kind, uint32_t a = 0, uint32_t b = 0) {
+    if constexpr (kDecode) Set(pc, kind, a, b);
+  }
   // (A check alone keeps no entries: nothing is written.)
   void Set(uint32_t pc, ScriptExecKind kind, uint32_t a = 0, uint32_t b = 0) {
     if (!decodeAll_) return;
@@ -408,13 +417,14 @@ bool ScriptVerifier::DecodeTrace(uint32_t pc) {
   return true;
 }
 
-bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
+template <bool kDecode>
+bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
   base_ = f.entry;
   depth_.assign(f.end - f.entry, kUnvisited);
   // The jump targets and the values each instruction takes serve only the
   // choices made for the decoded code (fusion, dereferences, lent and moved
   // texts): a check alone keeps neither.
-  if (decodeAll_) {
+  if (kDecode) {
     target_.assign(f.end - f.entry, 0);
     pops_.assign(f.end - f.entry, 0);
   }
@@ -427,7 +437,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     uint32_t to = At(pc).operand.Word();
     if (to <= f.start || to >= f.end)
       return Fail(pc, "jump to %u leaves the function %u..%u", to, f.start, f.end - 1);
-    if (decodeAll_) target_[to - base_] = 1;
+    if (kDecode) target_[to - base_] = 1;
     return true;
   };
   if (windowJumps_) {
@@ -438,7 +448,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     for (uint32_t pc = f.start + 1; pc < f.end; ++pc)
       if (IsJump(At(pc).op) && !jumpOk(pc)) return false;
   }
-  Set(f.start, EK_Enter, f.locals, 0);
+  Put<kDecode>(f.start, EK_Enter, f.locals, 0);
   uint32_t maxDepth = 0;
   const uint32_t stackCount = vm_.StackCount();
   std::vector<uint32_t>& work = work_;
@@ -472,15 +482,15 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     uint32_t jumpTo = 0;
     bool jumps = false;
     switch (in.op) {
-      case OpPop: pops = 1; Set(pc, EK_Pop); break;
+      case OpPop: pops = 1; Put<kDecode>(pc, EK_Pop); break;
       case OpPushVar:
         pushes = 1;
         if (IsRef(v) && v.Mode() <= REF_STACK) {
           if (!VarSlotOk(f, pc, v, depth)) return false;
-          Set(pc, v.Mode() == REF_GLOBAL ? EK_PushGlobal
+          Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_PushGlobal
                   : v.Mode() == REF_FRAME ? EK_PushLocal : EK_PushStack, v.Word());
         } else {
-          Set(pc, EK_PushOperand);
+          Put<kDecode>(pc, EK_PushOperand);
         }
         break;
       case OpPushConst:
@@ -488,17 +498,17 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         // An int or a float: the entry keeps its payload and tags, so the
         // push need not find the instruction.
         if ((v.Type() == SVT_INT || v.Type() == SVT_FLOAT) && v.Bits() == v.Word())
-          Set(pc, EK_PushNumber, v.Word(), v.TagWord());
+          Put<kDecode>(pc, EK_PushNumber, v.Word(), v.TagWord());
         else
-          Set(pc, EK_PushOperand);
+          Put<kDecode>(pc, EK_PushOperand);
         break;
       case OpPushString:
         pushes = 1;
         if (!StringOk(pc, v.Word())) return false;
-        Set(pc, EK_PushString, v.Word());
+        Put<kDecode>(pc, EK_PushString, v.Word());
         break;
-      case OpNewArray: pushes = 1; Set(pc, EK_NewArray, v.Word()); break;
-      case OpNewArrayTop: pops = 1; pushes = 1; Set(pc, EK_NewArrayTop); break;
+      case OpNewArray: pushes = 1; Put<kDecode>(pc, EK_NewArray, v.Word()); break;
+      case OpNewArrayTop: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NewArrayTop); break;
       case OpPushIndexed:
       case OpStoreIndexed: {
         bool store = in.op == OpStoreIndexed;
@@ -510,19 +520,19 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         // slot a + index must lie in [c, b), that array, never past the
         // area. Without one, the whole area bounds it.
         if (v.Mode() == REF_STACK) {
-          Set(pc, store ? EK_StoreIndexedStack : EK_PushIndexedStack, v.Word(),
+          Put<kDecode>(pc, store ? EK_StoreIndexedStack : EK_PushIndexedStack, v.Word(),
               f.frameSize + 2);
-          Op(pc).c = v.Count();
+          if constexpr (kDecode) Op(pc).c = v.Count();
           break;
         }
         const bool global = v.Mode() == REF_GLOBAL;
         const uint32_t area = global ? vm_.Image().GlobalCount() : static_cast<uint32_t>(f.frameSize);
         const uint64_t end = static_cast<uint64_t>(v.Word()) + v.Count();
         const bool ranged = v.Count() != 0 && v.Word() < area;
-        Set(pc, global ? (store ? EK_StoreIndexedGlobal : EK_PushIndexedGlobal)
+        Put<kDecode>(pc, global ? (store ? EK_StoreIndexedGlobal : EK_PushIndexedGlobal)
                        : (store ? EK_StoreIndexedLocal : EK_PushIndexedLocal),
             v.Word(), ranged && end < area ? static_cast<uint32_t>(end) : area);
-        Op(pc).c = ranged ? v.Word() : 0;
+        if constexpr (kDecode) Op(pc).c = ranged ? v.Word() : 0;
         break;
       }
       case OpPushArray:
@@ -530,10 +540,10 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         if (!IsRef(v) || v.Mode() > REF_STACK)
           return Fail(pc, "array access without a variable reference");
         if (!VarSlotOk(f, pc, v, depth)) return false;
-        Set(pc, v.Mode() == REF_GLOBAL ? EK_PushArrayGlobal
+        Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_PushArrayGlobal
                 : v.Mode() == REF_FRAME ? EK_PushArrayLocal : EK_PushArrayStack, v.Word());
         break;
-      case OpAddFrameBase: pops = 1; pushes = 1; Set(pc, EK_AddFrameBase); break;
+      case OpAddFrameBase: pops = 1; pushes = 1; Put<kDecode>(pc, EK_AddFrameBase); break;
       case OpCall: {
         const ScriptFunctionInfo* callee = rs_.FunctionStartingAt(v.Word());
         if (callee == nullptr) return Fail(pc, "call of %u, where no function starts", v.Word());
@@ -544,7 +554,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         pops = v.Count();
         pushes = 1;
         peakExtra = 2;
-        Set(pc, EK_Call, v.Word(), v.Count());
+        Put<kDecode>(pc, EK_Call, v.Word(), v.Count());
         break;
       }
       case OpEnter: return Fail(pc, "function entry inside a function");
@@ -553,7 +563,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
           return Fail(pc, "native %u is not declared (%u natives)", v.Word(), vm_.Image().NativeCount());
         pops = v.Count();
         pushes = 1;
-        Set(pc, EK_CallNative, v.Word(), v.Count());
+        Put<kDecode>(pc, EK_CallNative, v.Word(), v.Count());
         break;
       case OpCallIndirect:
         if (!IsRef(v) || v.Mode() > REF_STACK)
@@ -562,7 +572,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         pops = v.Count();
         pushes = 1;
         peakExtra = 2;
-        Set(pc, v.Mode() == REF_GLOBAL ? EK_CallIndirectGlobal
+        Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_CallIndirectGlobal
                 : v.Mode() == REF_FRAME ? EK_CallIndirectLocal : EK_CallIndirectStack,
             v.Word(), v.Count());
         break;
@@ -572,95 +582,95 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         if (depth != want)
           return Fail(pc, "return with %d values on the stack, %d expected", depth, want);
         fallsThrough = false;
-        Set(pc, in.op == OpReturn ? EK_Return : EK_ReturnValue, f.frameSize);
+        Put<kDecode>(pc, in.op == OpReturn ? EK_Return : EK_ReturnValue, f.frameSize);
         break;
       }
       case OpPushFunction: {
         if (rs_.FunctionStartingAt(v.Word()) == nullptr)
           return Fail(pc, "pointer to %u, where no function starts", v.Word());
         pushes = 1;
-        Set(pc, EK_PushFunction, v.Word());
+        Put<kDecode>(pc, EK_PushFunction, v.Word());
         break;
       }
       case OpJump:
         fallsThrough = false;
         jumps = true;
         jumpTo = v.Word();
-        Set(pc, Jumping(EK_Jump, pc, jumpTo), jumpTo);
+        Put<kDecode>(pc, Jumping(EK_Jump, pc, jumpTo), jumpTo);
         break;
       case OpJumpIfZero:
       case OpJumpIfNotZero:
         pops = 1;
         jumps = true;
         jumpTo = v.Word();
-        Set(pc, Jumping(in.op == OpJumpIfZero ? EK_JumpIfZero : EK_JumpIfNotZero, pc, jumpTo), jumpTo);
+        Put<kDecode>(pc, Jumping(in.op == OpJumpIfZero ? EK_JumpIfZero : EK_JumpIfNotZero, pc, jumpTo), jumpTo);
         break;
       case OpStore:
         pops = 1;
         if (IsRef(v) && v.Mode() <= REF_STACK) {
           // The value is popped before a stack-relative slot is resolved.
           if (!VarSlotOk(f, pc, v, depth - 1)) return false;
-          Set(pc, v.Mode() == REF_GLOBAL ? EK_StoreGlobal
+          Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_StoreGlobal
                   : v.Mode() == REF_FRAME ? EK_StoreLocal : EK_StoreStack, v.Word());
         } else {
-          Set(pc, EK_StoreNowhere);
+          Put<kDecode>(pc, EK_StoreNowhere);
         }
         break;
-      case OpStoreThrough: pops = 2; Set(pc, EK_StoreThrough); break;
-      case OpFreeArray: pops = 1; Set(pc, EK_FreeArray); break;
-      case OpLoadThrough: pops = 1; pushes = 1; Set(pc, EK_LoadThrough); break;
-      case OpConcat: pops = 2; pushes = 1; Set(pc, EK_Concat); break;
-      case OpAddInt: pops = 2; pushes = 1; Set(pc, EK_AddInt); break;
-      case OpAddFloat: pops = 2; pushes = 1; Set(pc, EK_AddFloat); break;
-      case OpSubInt: pops = 2; pushes = 1; Set(pc, EK_SubInt); break;
-      case OpSubFloat: pops = 2; pushes = 1; Set(pc, EK_SubFloat); break;
-      case OpMulInt: pops = 2; pushes = 1; Set(pc, EK_MulInt); break;
-      case OpMulFloat: pops = 2; pushes = 1; Set(pc, EK_MulFloat); break;
-      case OpDivInt: pops = 2; pushes = 1; Set(pc, EK_DivInt); break;
-      case OpDivFloat: pops = 2; pushes = 1; Set(pc, EK_DivFloat); break;
-      case OpModInt: pops = 2; pushes = 1; Set(pc, EK_ModInt); break;
+      case OpStoreThrough: pops = 2; Put<kDecode>(pc, EK_StoreThrough); break;
+      case OpFreeArray: pops = 1; Put<kDecode>(pc, EK_FreeArray); break;
+      case OpLoadThrough: pops = 1; pushes = 1; Put<kDecode>(pc, EK_LoadThrough); break;
+      case OpConcat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_Concat); break;
+      case OpAddInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_AddInt); break;
+      case OpAddFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_AddFloat); break;
+      case OpSubInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_SubInt); break;
+      case OpSubFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_SubFloat); break;
+      case OpMulInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_MulInt); break;
+      case OpMulFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_MulFloat); break;
+      case OpDivInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_DivInt); break;
+      case OpDivFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_DivFloat); break;
+      case OpModInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_ModInt); break;
       case OpAddIndex:
         // With a count, the index must lie in the count's slots from the
         // payload's: a fixed array inside the object.
         pops = 2;
         pushes = 1;
-        Set(pc, EK_AddIndex, v.Count() != 0 ? v.Word() : 0, v.Count());
+        Put<kDecode>(pc, EK_AddIndex, v.Count() != 0 ? v.Word() : 0, v.Count());
         break;
-      case OpToInt: pops = 1; pushes = 1; Set(pc, EK_ToInt); break;
-      case OpToFloat: pops = 1; pushes = 1; Set(pc, EK_ToFloat); break;
-      case OpEqInt: pops = 2; pushes = 1; Set(pc, EK_EqInt); break;
-      case OpEqString: pops = 2; pushes = 1; Set(pc, EK_EqString); break;
-      case OpEqFloat: pops = 2; pushes = 1; Set(pc, EK_EqFloat); break;
-      case OpNeInt: pops = 2; pushes = 1; Set(pc, EK_NeInt); break;
-      case OpNeString: pops = 2; pushes = 1; Set(pc, EK_NeString); break;
-      case OpNeFloat: pops = 2; pushes = 1; Set(pc, EK_NeFloat); break;
-      case OpGtInt: pops = 2; pushes = 1; Set(pc, EK_GtInt); break;
-      case OpGtFloat: pops = 2; pushes = 1; Set(pc, EK_GtFloat); break;
-      case OpGtString: pops = 2; pushes = 1; Set(pc, EK_GtString); break;
-      case OpLtInt: pops = 2; pushes = 1; Set(pc, EK_LtInt); break;
-      case OpLtFloat: pops = 2; pushes = 1; Set(pc, EK_LtFloat); break;
-      case OpLtString: pops = 2; pushes = 1; Set(pc, EK_LtString); break;
-      case OpGeInt: pops = 2; pushes = 1; Set(pc, EK_GeInt); break;
-      case OpGeFloat: pops = 2; pushes = 1; Set(pc, EK_GeFloat); break;
-      case OpGeString: pops = 2; pushes = 1; Set(pc, EK_GeString); break;
-      case OpLeInt: pops = 2; pushes = 1; Set(pc, EK_LeInt); break;
-      case OpLeFloat: pops = 2; pushes = 1; Set(pc, EK_LeFloat); break;
-      case OpLeString: pops = 2; pushes = 1; Set(pc, EK_LeString); break;
-      case OpNotInt: pops = 1; pushes = 1; Set(pc, EK_NotInt); break;
-      case OpNotFloat: pops = 1; pushes = 1; Set(pc, EK_NotFloat); break;
-      case OpBitNot: pops = 1; pushes = 1; Set(pc, EK_BitNot); break;
-      case OpNegInt: pops = 1; pushes = 1; Set(pc, EK_NegInt); break;
-      case OpNegFloat: pops = 1; pushes = 1; Set(pc, EK_NegFloat); break;
-      case OpBitOr: pops = 2; pushes = 1; Set(pc, EK_BitOr); break;
-      case OpBitAnd: pops = 2; pushes = 1; Set(pc, EK_BitAnd); break;
+      case OpToInt: pops = 1; pushes = 1; Put<kDecode>(pc, EK_ToInt); break;
+      case OpToFloat: pops = 1; pushes = 1; Put<kDecode>(pc, EK_ToFloat); break;
+      case OpEqInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_EqInt); break;
+      case OpEqString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_EqString); break;
+      case OpEqFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_EqFloat); break;
+      case OpNeInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_NeInt); break;
+      case OpNeString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_NeString); break;
+      case OpNeFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_NeFloat); break;
+      case OpGtInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GtInt); break;
+      case OpGtFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GtFloat); break;
+      case OpGtString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GtString); break;
+      case OpLtInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LtInt); break;
+      case OpLtFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LtFloat); break;
+      case OpLtString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LtString); break;
+      case OpGeInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GeInt); break;
+      case OpGeFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GeFloat); break;
+      case OpGeString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GeString); break;
+      case OpLeInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LeInt); break;
+      case OpLeFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LeFloat); break;
+      case OpLeString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LeString); break;
+      case OpNotInt: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NotInt); break;
+      case OpNotFloat: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NotFloat); break;
+      case OpBitNot: pops = 1; pushes = 1; Put<kDecode>(pc, EK_BitNot); break;
+      case OpNegInt: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NegInt); break;
+      case OpNegFloat: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NegFloat); break;
+      case OpBitOr: pops = 2; pushes = 1; Put<kDecode>(pc, EK_BitOr); break;
+      case OpBitAnd: pops = 2; pushes = 1; Put<kDecode>(pc, EK_BitAnd); break;
       case OpBitXor:
-      case OpBitXorAlt: pops = 2; pushes = 1; Set(pc, EK_BitXor); break;
-      case OpLogicalOr: pops = 2; pushes = 1; Set(pc, EK_LogicalOr); break;
-      case OpLogicalAnd: pops = 2; pushes = 1; Set(pc, EK_LogicalAnd); break;
+      case OpBitXorAlt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_BitXor); break;
+      case OpLogicalOr: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LogicalOr); break;
+      case OpLogicalAnd: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LogicalAnd); break;
       case OpAssert:
         pops = 1;
         if (!StringOk(pc, v.Count())) return false;
-        Set(pc, EK_Assert, v.Word(), v.Count());
+        Put<kDecode>(pc, EK_Assert, v.Word(), v.Count());
         break;
       case OpStepLine:
       case OpEnterLine:
@@ -676,16 +686,16 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
       case OpStepOff:
         if (!DecodeTrace(pc)) return false;
         break;
-      case OpPrint: pops = 1; Set(pc, EK_Print); break;
-      default: Set(pc, EK_Nop); break;  // 0, 80 and unknown opcodes do nothing
+      case OpPrint: pops = 1; Put<kDecode>(pc, EK_Print); break;
+      default: Put<kDecode>(pc, EK_Nop); break;  // 0, 80 and unknown opcodes do nothing
     }
     if (depth < pops)
       return Fail(pc, "stack underflow: %d values needed, %d on the stack", pops, depth);
-    if (decodeAll_) pops_[pc - base_] = pops;
+    if (kDecode) pops_[pc - base_] = pops;
     // Where the callee's return must leave the stack: this many slots above
     // the caller's BP (the interpreter checks it, so frame links a program
     // overwrote cannot land a return anywhere else).
-    if (decodeAll_ && (in.op == OpCall || in.op == OpCallIndirect))
+    if (kDecode && (in.op == OpCall || in.op == OpCallIndirect))
       Op(pc).c = f.frameSize + 2 + static_cast<uint32_t>(depth - pops);
     int32_t after = depth - pops + pushes;
     uint32_t peak = static_cast<uint32_t>(std::max(depth + peakExtra, after));
@@ -708,11 +718,15 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     if (jumps && !follow(jumpTo)) return false;
   }
   f.maxDepth = maxDepth;
-  Op(f.start).b = f.locals + maxDepth;
+  if constexpr (kDecode) Op(f.start).b = f.locals + maxDepth;
   // Which form each dereference runs in refuses nothing: a check alone,
   // whose decoded entries are thrown away, need not choose.
-  if (decodeAll_) ChooseDereferences(f);
+  if (kDecode) ChooseDereferences(f);
   return true;
+}
+
+bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
+  return decodeAll_ ? CheckFunctionAs<true>(f) : CheckFunctionAs<false>(f);
 }
 
 // An element address (what OpAddIndex leaves) is followed by the plain

@@ -227,8 +227,13 @@ bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const S
 void ScriptVerifier::FindFunctions() {
   rs_.functions_.clear();
   returns_.clear();
-  for (uint32_t pc = 1; pc < count_; ++pc) {
-    const int32_t op = OpAt(pc);
+  // The opcodes are read a stride apart from where they lie (OpAt's read,
+  // stepped).
+  const size_t stride = opStride_;
+  const uint8_t* at = count_ > 1 ? opBytes_ + stride : nullptr;
+  for (uint32_t pc = 1; pc < count_; ++pc, at += stride) {
+    int32_t op;
+    std::memcpy(&op, at, 4);
     if (op == OpReturn || op == OpReturnValue) {
       // Between a function's OpEnter and the next function's (whose trace
       // prologue holds no return), a return is the function's.

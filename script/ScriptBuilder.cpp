@@ -17,6 +17,7 @@
 
 namespace {
 
+// (As EmitOp's inline case tests it.)
 bool TakesValue(int32_t op) { return op == OpNewArray || op == OpJump || op == OpStepLine; }
 bool TakesText(int32_t op) {
   return op == OpPushString || op == OpPushFrame || op == OpWatchParam || op == OpWatchLocal ||
@@ -25,6 +26,7 @@ bool TakesText(int32_t op) {
 bool TakesPair(int32_t op) {
   return op == OpCallNative || op == OpAssert || op == OpEnterLine || op == OpAddIndex;
 }
+// (EmitSymbol's inline case tests these and OpCallIndirect.)
 bool TakesSymbolSlot(int32_t op) {
   return op == OpPushVar || op == OpPushIndexed || op == OpPushArray || op == OpStore ||
          op == OpStoreIndexed;
@@ -258,16 +260,19 @@ void ScriptBuilder::Unpack(uint32_t count) {
   // 12 bytes are written, which lie at or past where the record starts.
   const uint8_t* end = packedCode_ + compactEnd_;
   for (uint32_t i = count; i-- > 0;) {
+    // Without branches on which fields are there: both are read where
+    // they would lie (inside the populated code, which reaches 12 bytes
+    // past every record's start) and an absent one is masked to zero.
     const uint8_t has = end[-1];
+    const uint32_t hasWord = has & kHasWord, hasTags = (has >> 1) & 1;
     const uint8_t* p = end - CompactLength(has);
     end = p;
-    const uint32_t op = *p++;
-    uint32_t word = 0, tags = 0;
-    if (has & kHasWord) {
-      std::memcpy(&word, p, 4);
-      p += 4;
-    }
-    if (has & kHasTags) std::memcpy(&tags, p, 4);
+    const uint32_t op = p[0];
+    uint32_t word, tags;
+    std::memcpy(&word, p + 1, 4);
+    std::memcpy(&tags, p + 1 + 4 * hasWord, 4);
+    word &= 0u - hasWord;
+    tags &= 0u - hasTags;
     uint8_t* const at = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i);
     std::memcpy(at, &op, 4);
     std::memcpy(at + 4, &word, 4);
@@ -321,7 +326,7 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
   return ins;
 }
 
-ScriptInstruction* ScriptBuilder::EmitOp(int32_t op, int32_t value) {
+ScriptInstruction* ScriptBuilder::EmitOpSlow(int32_t op, int32_t value) {
   ScriptInstruction* ins = NextInstruction(op);
   if (ins != nullptr && TakesValue(op)) ins->operand.SetWord(static_cast<uint32_t>(value));
   return ins;
@@ -384,7 +389,7 @@ uint32_t ScriptBuilder::AddFixup(ScriptSymbol* symbol) {
   return fixupCount_;
 }
 
-ScriptInstruction* ScriptBuilder::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+ScriptInstruction* ScriptBuilder::EmitSymbolSlow(int32_t op, ScriptSymbol* symbol) {
   // A function's OpEnter: the compiler is done with everything before it.
   if (op == OpEnter && emitting_ && packedCode_ != nullptr && (windowBase_ != 0 || pc_ >= packFrom_)) Seal();
   ScriptInstruction* ins = NextInstruction(op);
@@ -400,7 +405,7 @@ ScriptInstruction* ScriptBuilder::EmitSymbol(int32_t op, ScriptSymbol* symbol) {
   return ins;
 }
 
-ScriptInstruction* ScriptBuilder::EmitValue(int32_t op, const ScriptValue& value) {
+ScriptInstruction* ScriptBuilder::EmitValueSlow(int32_t op, const ScriptValue& value) {
   ScriptInstruction* ins = NextInstruction(op);
   if (ins != nullptr && op == OpPushConst) ins->operand.Assign(value);
   return ins;

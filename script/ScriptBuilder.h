@@ -25,11 +25,12 @@
 #include <cstdint>
 
 #include "script/ScriptInstruction.h"
+#include "script/ScriptOpcodes.h"
+#include "script/ScriptSymbol.h"
 #include "script/ScriptValue.h"
 
 class ChunkWriter;
 class ScriptImage;
-struct ScriptSymbol;
 
 class ScriptBuilder {
 public:
@@ -63,11 +64,35 @@ public:
 
   // Each appends the instruction at Pc and returns it; null while emission
   // is off.
-  ScriptInstruction* EmitOp(int32_t op, int32_t value);
+  ScriptInstruction* EmitOp(int32_t op, int32_t value) {
+    ScriptInstruction* ins = NextInWindow(op);
+    if (ins == nullptr) return EmitOpSlow(op, value);
+    if (op == OpNewArray || op == OpJump || op == OpStepLine) ins->operand.SetWord(static_cast<uint32_t>(value));
+    return ins;
+  }
   ScriptInstruction* EmitText(int32_t op, const char* text);
   ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count);
-  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol);
-  ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value);
+  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol) {
+    // The common case inline: a variable's slot (an OpEnter, a fix-up or
+    // a slot the window cannot give take the general path).
+    if (symbol != nullptr && (op == OpPushVar || op == OpPushIndexed || op == OpPushArray ||
+                              op == OpStore || op == OpStoreIndexed || op == OpCallIndirect)) {
+      ScriptInstruction* ins = NextInWindow(op);
+      if (ins != nullptr) {
+        ins->operand.SetReference(static_cast<uint32_t>(symbol->address), static_cast<uint8_t>(symbol->kind));
+        const int32_t count = op == OpCallIndirect ? symbol->count : symbol->frameSize;
+        ins->operand.SetCount(static_cast<uint16_t>(count));
+        return ins;
+      }
+    }
+    return EmitSymbolSlow(op, symbol);
+  }
+  ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value) {
+    ScriptInstruction* ins = NextInWindow(op);
+    if (ins == nullptr) return EmitValueSlow(op, value);
+    if (op == OpPushConst) ins->operand.Assign(value);
+    return ins;
+  }
   // The last instruction emitted (for patching jump targets); null before the
   // first.
   ScriptInstruction* LastInstruction() const { return last_; }
@@ -101,6 +126,23 @@ private:
   enum class FixupStorage : uint8_t { kBlock, kHeap };
 
   ScriptInstruction* NextInstruction(int32_t op);
+  // NextInstruction's common case, inline for EmitOp and EmitValue: with
+  // emission on, the slot inside the window and its pages populated, the
+  // instruction at Pc; otherwise null and nothing changes (the caller then
+  // takes the general path).
+  ScriptInstruction* NextInWindow(int32_t op) {
+    const uint32_t slot = pc_ - windowBase_;
+    if (!emitting_ || slot >= windowRoom_ || slot >= codeFaulted_) return nullptr;
+    ScriptInstruction* ins = &code_[slot];
+    ++pc_;
+    if (slot + 1 > codeLive_) codeLive_ = slot + 1;
+    ins->op = op;
+    last_ = ins;
+    return ins;
+  }
+  ScriptInstruction* EmitOpSlow(int32_t op, int32_t value);
+  ScriptInstruction* EmitValueSlow(int32_t op, const ScriptValue& value);
+  ScriptInstruction* EmitSymbolSlow(int32_t op, ScriptSymbol* symbol);
   uint32_t AddFixup(ScriptSymbol* symbol);
   // Packs the instructions of the window below the emit index and starts
   // the window there.

@@ -36,6 +36,11 @@ ScriptExecKind Jumping(ScriptExecKind kind, uint32_t pc, uint32_t target) {
 }
 int32_t SignedWord(const ScriptValue& v) { return static_cast<int32_t>(v.Word()); }
 
+bool IsJump(int32_t op) {
+  static_assert(OpJumpIfZero == OpJump + 1 && OpJumpIfNotZero == OpJump + 2, "the jumps are in a row");
+  return static_cast<uint32_t>(op) - OpJump <= OpJumpIfNotZero - OpJump;
+}
+
 // The trace and step instructions, which leave the stack alone.
 bool IsTraceOp(int32_t op) { return op >= OpStepLine && op <= OpStepOff; }
 
@@ -70,13 +75,30 @@ public:
 
 private:
   bool Fail(uint32_t pc, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // What the returns of a function drop, noted as the functions are found:
+  // the first return's frame and the first return that drops another.
+  struct ReturnsSeen {
+    uint32_t frame = 0;
+    uint32_t otherPc = 0;
+    uint32_t otherFrame = 0;
+    bool any = false;
+    bool differ = false;
+  };
   void FindFunctions();
-  bool Measure(ScriptFunctionInfo& f);
-  template <bool kPacked>
-  bool MeasureIn(ScriptFunctionInfo& f);
+  // The frame a return at pc drops (its operand's word).
+  uint32_t ReturnFrame(uint32_t pc) const {
+    if (packed_ == nullptr) return code_[pc].operand.Word();
+    ScriptInstruction scratch;
+    return DecodedAt(pc, scratch).operand.Word();
+  }
+  bool Measure(ScriptFunctionInfo& f, const ReturnsSeen& returns);
   void Begin();
   // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
+  // CheckFunction's one body, made twice: kDecode as decodeAll_, so that a
+  // check alone drops the decoded entries' stores and their computation.
+  template <bool kDecode>
+  bool CheckFunctionAs(ScriptFunctionInfo& f);
   void MarkBroken(ScriptFunctionInfo& f);
   void ChooseDereferences(const ScriptFunctionInfo& f);
   void ChooseTextViews(const ScriptFunctionInfo& f);
@@ -85,7 +107,14 @@ private:
   bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
   bool DecodeTrace(uint32_t pc);
+  // Set, only when kDecode.
+  template <bool kDecode>
+  void Put(uint32_t pc, ScriptExecKind kind, uint32_t a = 0, uint32_t b = 0) {
+    if constexpr (kDecode) Set(pc, kind, a, b);
+  }
+  // (A check alone keeps no entries: nothing is written.)
   void Set(uint32_t pc, ScriptExecKind kind, uint32_t a = 0, uint32_t b = 0) {
+    if (!decodeAll_) return;
     ScriptDecodedOp& d = Op(pc);
     d.handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(kind));
     d.a = a;
@@ -139,6 +168,9 @@ private:
   std::vector<int32_t> depth_;       // stack depth before each instruction, or kUnvisited
   std::vector<uint8_t> target_;      // 1 where a jump lands
   std::vector<uint32_t> work_;       // instructions whose successors are still to follow
+  std::vector<ReturnsSeen> returns_;  // per function found, in order
+  std::vector<uint32_t> jumps_;      // the jumps of the window decoded last, in order
+  bool windowJumps_ = false;         // jumps_ lists those of the function checked next
   std::vector<int32_t> pops_;        // values each instruction takes off the stack
   std::vector<uint8_t> fresh_;       // per temporary: 1 for an element address proven live
   std::vector<uint32_t> lender_;     // per temporary: 1 + the push that may lend its text, or 0
@@ -194,8 +226,31 @@ bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const S
 // begins.
 void ScriptVerifier::FindFunctions() {
   rs_.functions_.clear();
-  for (uint32_t pc = 1; pc < count_; ++pc) {
-    if (OpAt(pc) != OpEnter) continue;
+  returns_.clear();
+  // The opcodes are read a stride apart from where they lie (OpAt's read,
+  // stepped).
+  const size_t stride = opStride_;
+  const uint8_t* at = count_ > 1 ? opBytes_ + stride : nullptr;
+  for (uint32_t pc = 1; pc < count_; ++pc, at += stride) {
+    int32_t op;
+    std::memcpy(&op, at, 4);
+    if (op == OpReturn || op == OpReturnValue) {
+      // Between a function's OpEnter and the next function's (whose trace
+      // prologue holds no return), a return is the function's.
+      if (returns_.empty()) continue;
+      ReturnsSeen& seen = returns_.back();
+      const uint32_t frame = ReturnFrame(pc);
+      if (!seen.any) {
+        seen.any = true;
+        seen.frame = frame;
+      } else if (!seen.differ && frame != seen.frame) {
+        seen.differ = true;
+        seen.otherPc = pc;
+        seen.otherFrame = frame;
+      }
+      continue;
+    }
+    if (op != OpEnter) continue;
     uint32_t floor = rs_.functions_.empty() ? 1 : rs_.functions_.back().start + 1;
     uint32_t entry = pc;
     while (entry > floor && IsTraceOp(OpAt(entry - 1))) --entry;
@@ -206,21 +261,17 @@ void ScriptVerifier::FindFunctions() {
     f.end = count_;
     f.reason = -1;
     rs_.functions_.push_back(f);
+    returns_.emplace_back();
   }
-  for (ScriptFunctionInfo& f : rs_.functions_)
-    if (!Measure(f)) MarkBroken(f);
+  for (size_t k = 0; k < rs_.functions_.size(); ++k)
+    if (!Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
 }
 
 // The frame of a function: its locals from the OpEnter, its frame size from
 // its returns (all alike), its parameters the difference.
-bool ScriptVerifier::Measure(ScriptFunctionInfo& f) {
-  return packed_ != nullptr ? MeasureIn<true>(f) : MeasureIn<false>(f);
-}
-
-template <bool kPacked>
-bool ScriptVerifier::MeasureIn(ScriptFunctionInfo& f) {
+bool ScriptVerifier::Measure(ScriptFunctionInfo& f, const ReturnsSeen& returns) {
   ScriptInstruction scratch;
-  const ScriptInstruction& enter = kPacked ? DecodedAt(f.start, scratch) : code_[f.start];
+  const ScriptInstruction& enter = packed_ != nullptr ? DecodedAt(f.start, scratch) : code_[f.start];
   if (!OperandKindOk(enter.operand))
     return Fail(f.start, "operand of type %u, mode %u is not a number, index or reference",
                 enter.operand.Type(), enter.operand.Mode());
@@ -228,17 +279,11 @@ bool ScriptVerifier::MeasureIn(ScriptFunctionInfo& f) {
   if (locals < 0 || static_cast<uint32_t>(locals) > vm_.StackCount())
     return Fail(f.start, "a function reserving %d locals", locals);
   f.locals = static_cast<uint32_t>(locals);
-  bool haveFrame = false;
-  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
-    int32_t op = kPacked ? OpAt(pc) : code_[pc].op;
-    if (op != OpReturn && op != OpReturnValue) continue;
-    uint32_t frame = kPacked ? DecodedAt(pc, scratch).operand.Word() : code_[pc].operand.Word();
-    if (haveFrame && frame != f.frameSize)
-      return Fail(pc, "returns drop %u slots where another return drops %u", frame, f.frameSize);
-    f.frameSize = frame;
-    haveFrame = true;
-  }
-  if (!haveFrame) return Fail(f.start, "function without a return");
+  if (!returns.any) return Fail(f.start, "function without a return");
+  f.frameSize = returns.frame;
+  if (returns.differ)
+    return Fail(returns.otherPc, "returns drop %u slots where another return drops %u", returns.otherFrame,
+                returns.frame);
   if (f.frameSize < f.locals || f.frameSize > vm_.StackCount())
     return Fail(f.start, "frame of %u slots with %u locals", f.frameSize, f.locals);
   f.argc = f.frameSize - f.locals;
@@ -278,7 +323,15 @@ void ScriptVerifier::DecodeWindow(const ScriptFunctionInfo& f) {
   if (decoded_.size() < n) decoded_.resize(n);
   const uint8_t* p = packed_ + kScriptInstructionFileSize * static_cast<size_t>(f.entry);
   ScriptInstruction* ins = decoded_.data();
-  for (uint32_t i = 0; i < n; ++i, p += kScriptInstructionFileSize) ScriptImageCodec::DecodePlain(p, ins[i]);
+  // The jumps are listed as they go by: the check looks at those alone
+  // first (the window holds no other before the OpEnter, only trace
+  // instructions).
+  jumps_.clear();
+  for (uint32_t i = 0; i < n; ++i, p += kScriptInstructionFileSize) {
+    ScriptImageCodec::DecodePlain(p, ins[i]);
+    if (IsJump(ins[i].op)) jumps_.push_back(f.entry + i);
+  }
+  windowJumps_ = true;
   code_ = decoded_.data();
   codeBase_ = f.entry;
   codeAt0_ = reinterpret_cast<uintptr_t>(code_) - sizeof(ScriptInstruction) * static_cast<uintptr_t>(f.entry);
@@ -369,33 +422,60 @@ bool ScriptVerifier::DecodeTrace(uint32_t pc) {
   return true;
 }
 
-bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
+template <bool kDecode>
+bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
   base_ = f.entry;
   depth_.assign(f.end - f.entry, kUnvisited);
-  target_.assign(f.end - f.entry, 0);
-  pops_.assign(f.end - f.entry, 0);
+  // The jump targets and the values each instruction takes serve only the
+  // choices made for the decoded code (fusion, dereferences, lent and moved
+  // texts): a check alone keeps neither.
+  if (kDecode) {
+    target_.assign(f.end - f.entry, 0);
+    pops_.assign(f.end - f.entry, 0);
+  }
   for (uint32_t pc = f.entry; pc < f.start; ++pc)
     if (!DecodeTrace(pc)) return false;
   // Jump targets first: they bound the runs that may be fused and must stay
   // inside the function (never on its OpEnter).
-  for (uint32_t pc = f.start + 1; pc < f.end; ++pc) {
-    int32_t op = At(pc).op;
-    if (op != OpJump && op != OpJumpIfZero && op != OpJumpIfNotZero) continue;
+  // (A window of packed code was decoded with its jumps listed, in order.)
+  auto jumpOk = [&](uint32_t pc) {
     uint32_t to = At(pc).operand.Word();
     if (to <= f.start || to >= f.end)
       return Fail(pc, "jump to %u leaves the function %u..%u", to, f.start, f.end - 1);
-    target_[to - base_] = 1;
+    if (kDecode) target_[to - base_] = 1;
+    return true;
+  };
+  if (windowJumps_) {
+    windowJumps_ = false;
+    for (uint32_t pc : jumps_)
+      if (!jumpOk(pc)) return false;
+  } else {
+    for (uint32_t pc = f.start + 1; pc < f.end; ++pc)
+      if (IsJump(At(pc).op) && !jumpOk(pc)) return false;
   }
-  Set(f.start, EK_Enter, f.locals, 0);
+  Put<kDecode>(f.start, EK_Enter, f.locals, 0);
   uint32_t maxDepth = 0;
+  const uint32_t stackCount = vm_.StackCount();
   std::vector<uint32_t>& work = work_;
   work.clear();
   Depth(f.start + 1 < f.end ? f.start + 1 : f.start) = 0;
   if (f.start + 1 >= f.end) return Fail(f.start, "function without a body");
-  work.push_back(f.start + 1);
-  while (!work.empty()) {
-    uint32_t pc = work.back();
-    work.pop_back();
+  // The instructions still to follow, last in first out; the one found
+  // last waits in next rather than in the list (on a straight run of code
+  // it is the one followed at once).
+  constexpr uint32_t kNoNext = UINT32_MAX;
+  uint32_t next = f.start + 1;
+  for (;;) {
+    uint32_t pc;
+    if (next != kNoNext) {
+      pc = next;
+      next = kNoNext;
+    } else if (!work.empty()) {
+      pc = work.back();
+      work.pop_back();
+    } else {
+      break;
+    }
     int32_t depth = Depth(pc);
     const ScriptInstruction& in = At(pc);
     const ScriptValue& v = in.operand;
@@ -407,15 +487,15 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     uint32_t jumpTo = 0;
     bool jumps = false;
     switch (in.op) {
-      case OpPop: pops = 1; Set(pc, EK_Pop); break;
+      case OpPop: pops = 1; Put<kDecode>(pc, EK_Pop); break;
       case OpPushVar:
         pushes = 1;
         if (IsRef(v) && v.Mode() <= REF_STACK) {
           if (!VarSlotOk(f, pc, v, depth)) return false;
-          Set(pc, v.Mode() == REF_GLOBAL ? EK_PushGlobal
+          Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_PushGlobal
                   : v.Mode() == REF_FRAME ? EK_PushLocal : EK_PushStack, v.Word());
         } else {
-          Set(pc, EK_PushOperand);
+          Put<kDecode>(pc, EK_PushOperand);
         }
         break;
       case OpPushConst:
@@ -423,17 +503,17 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         // An int or a float: the entry keeps its payload and tags, so the
         // push need not find the instruction.
         if ((v.Type() == SVT_INT || v.Type() == SVT_FLOAT) && v.Bits() == v.Word())
-          Set(pc, EK_PushNumber, v.Word(), v.TagWord());
+          Put<kDecode>(pc, EK_PushNumber, v.Word(), v.TagWord());
         else
-          Set(pc, EK_PushOperand);
+          Put<kDecode>(pc, EK_PushOperand);
         break;
       case OpPushString:
         pushes = 1;
         if (!StringOk(pc, v.Word())) return false;
-        Set(pc, EK_PushString, v.Word());
+        Put<kDecode>(pc, EK_PushString, v.Word());
         break;
-      case OpNewArray: pushes = 1; Set(pc, EK_NewArray, v.Word()); break;
-      case OpNewArrayTop: pops = 1; pushes = 1; Set(pc, EK_NewArrayTop); break;
+      case OpNewArray: pushes = 1; Put<kDecode>(pc, EK_NewArray, v.Word()); break;
+      case OpNewArrayTop: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NewArrayTop); break;
       case OpPushIndexed:
       case OpStoreIndexed: {
         bool store = in.op == OpStoreIndexed;
@@ -445,19 +525,19 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         // slot a + index must lie in [c, b), that array, never past the
         // area. Without one, the whole area bounds it.
         if (v.Mode() == REF_STACK) {
-          Set(pc, store ? EK_StoreIndexedStack : EK_PushIndexedStack, v.Word(),
+          Put<kDecode>(pc, store ? EK_StoreIndexedStack : EK_PushIndexedStack, v.Word(),
               f.frameSize + 2);
-          Op(pc).c = v.Count();
+          if constexpr (kDecode) Op(pc).c = v.Count();
           break;
         }
         const bool global = v.Mode() == REF_GLOBAL;
         const uint32_t area = global ? vm_.Image().GlobalCount() : static_cast<uint32_t>(f.frameSize);
         const uint64_t end = static_cast<uint64_t>(v.Word()) + v.Count();
         const bool ranged = v.Count() != 0 && v.Word() < area;
-        Set(pc, global ? (store ? EK_StoreIndexedGlobal : EK_PushIndexedGlobal)
+        Put<kDecode>(pc, global ? (store ? EK_StoreIndexedGlobal : EK_PushIndexedGlobal)
                        : (store ? EK_StoreIndexedLocal : EK_PushIndexedLocal),
             v.Word(), ranged && end < area ? static_cast<uint32_t>(end) : area);
-        Op(pc).c = ranged ? v.Word() : 0;
+        if constexpr (kDecode) Op(pc).c = ranged ? v.Word() : 0;
         break;
       }
       case OpPushArray:
@@ -465,10 +545,10 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         if (!IsRef(v) || v.Mode() > REF_STACK)
           return Fail(pc, "array access without a variable reference");
         if (!VarSlotOk(f, pc, v, depth)) return false;
-        Set(pc, v.Mode() == REF_GLOBAL ? EK_PushArrayGlobal
+        Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_PushArrayGlobal
                 : v.Mode() == REF_FRAME ? EK_PushArrayLocal : EK_PushArrayStack, v.Word());
         break;
-      case OpAddFrameBase: pops = 1; pushes = 1; Set(pc, EK_AddFrameBase); break;
+      case OpAddFrameBase: pops = 1; pushes = 1; Put<kDecode>(pc, EK_AddFrameBase); break;
       case OpCall: {
         const ScriptFunctionInfo* callee = rs_.FunctionStartingAt(v.Word());
         if (callee == nullptr) return Fail(pc, "call of %u, where no function starts", v.Word());
@@ -479,7 +559,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         pops = v.Count();
         pushes = 1;
         peakExtra = 2;
-        Set(pc, EK_Call, v.Word(), v.Count());
+        Put<kDecode>(pc, EK_Call, v.Word(), v.Count());
         break;
       }
       case OpEnter: return Fail(pc, "function entry inside a function");
@@ -488,7 +568,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
           return Fail(pc, "native %u is not declared (%u natives)", v.Word(), vm_.Image().NativeCount());
         pops = v.Count();
         pushes = 1;
-        Set(pc, EK_CallNative, v.Word(), v.Count());
+        Put<kDecode>(pc, EK_CallNative, v.Word(), v.Count());
         break;
       case OpCallIndirect:
         if (!IsRef(v) || v.Mode() > REF_STACK)
@@ -497,7 +577,7 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         pops = v.Count();
         pushes = 1;
         peakExtra = 2;
-        Set(pc, v.Mode() == REF_GLOBAL ? EK_CallIndirectGlobal
+        Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_CallIndirectGlobal
                 : v.Mode() == REF_FRAME ? EK_CallIndirectLocal : EK_CallIndirectStack,
             v.Word(), v.Count());
         break;
@@ -507,95 +587,95 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
         if (depth != want)
           return Fail(pc, "return with %d values on the stack, %d expected", depth, want);
         fallsThrough = false;
-        Set(pc, in.op == OpReturn ? EK_Return : EK_ReturnValue, f.frameSize);
+        Put<kDecode>(pc, in.op == OpReturn ? EK_Return : EK_ReturnValue, f.frameSize);
         break;
       }
       case OpPushFunction: {
         if (rs_.FunctionStartingAt(v.Word()) == nullptr)
           return Fail(pc, "pointer to %u, where no function starts", v.Word());
         pushes = 1;
-        Set(pc, EK_PushFunction, v.Word());
+        Put<kDecode>(pc, EK_PushFunction, v.Word());
         break;
       }
       case OpJump:
         fallsThrough = false;
         jumps = true;
         jumpTo = v.Word();
-        Set(pc, Jumping(EK_Jump, pc, jumpTo), jumpTo);
+        Put<kDecode>(pc, Jumping(EK_Jump, pc, jumpTo), jumpTo);
         break;
       case OpJumpIfZero:
       case OpJumpIfNotZero:
         pops = 1;
         jumps = true;
         jumpTo = v.Word();
-        Set(pc, Jumping(in.op == OpJumpIfZero ? EK_JumpIfZero : EK_JumpIfNotZero, pc, jumpTo), jumpTo);
+        Put<kDecode>(pc, Jumping(in.op == OpJumpIfZero ? EK_JumpIfZero : EK_JumpIfNotZero, pc, jumpTo), jumpTo);
         break;
       case OpStore:
         pops = 1;
         if (IsRef(v) && v.Mode() <= REF_STACK) {
           // The value is popped before a stack-relative slot is resolved.
           if (!VarSlotOk(f, pc, v, depth - 1)) return false;
-          Set(pc, v.Mode() == REF_GLOBAL ? EK_StoreGlobal
+          Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_StoreGlobal
                   : v.Mode() == REF_FRAME ? EK_StoreLocal : EK_StoreStack, v.Word());
         } else {
-          Set(pc, EK_StoreNowhere);
+          Put<kDecode>(pc, EK_StoreNowhere);
         }
         break;
-      case OpStoreThrough: pops = 2; Set(pc, EK_StoreThrough); break;
-      case OpFreeArray: pops = 1; Set(pc, EK_FreeArray); break;
-      case OpLoadThrough: pops = 1; pushes = 1; Set(pc, EK_LoadThrough); break;
-      case OpConcat: pops = 2; pushes = 1; Set(pc, EK_Concat); break;
-      case OpAddInt: pops = 2; pushes = 1; Set(pc, EK_AddInt); break;
-      case OpAddFloat: pops = 2; pushes = 1; Set(pc, EK_AddFloat); break;
-      case OpSubInt: pops = 2; pushes = 1; Set(pc, EK_SubInt); break;
-      case OpSubFloat: pops = 2; pushes = 1; Set(pc, EK_SubFloat); break;
-      case OpMulInt: pops = 2; pushes = 1; Set(pc, EK_MulInt); break;
-      case OpMulFloat: pops = 2; pushes = 1; Set(pc, EK_MulFloat); break;
-      case OpDivInt: pops = 2; pushes = 1; Set(pc, EK_DivInt); break;
-      case OpDivFloat: pops = 2; pushes = 1; Set(pc, EK_DivFloat); break;
-      case OpModInt: pops = 2; pushes = 1; Set(pc, EK_ModInt); break;
+      case OpStoreThrough: pops = 2; Put<kDecode>(pc, EK_StoreThrough); break;
+      case OpFreeArray: pops = 1; Put<kDecode>(pc, EK_FreeArray); break;
+      case OpLoadThrough: pops = 1; pushes = 1; Put<kDecode>(pc, EK_LoadThrough); break;
+      case OpConcat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_Concat); break;
+      case OpAddInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_AddInt); break;
+      case OpAddFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_AddFloat); break;
+      case OpSubInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_SubInt); break;
+      case OpSubFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_SubFloat); break;
+      case OpMulInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_MulInt); break;
+      case OpMulFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_MulFloat); break;
+      case OpDivInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_DivInt); break;
+      case OpDivFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_DivFloat); break;
+      case OpModInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_ModInt); break;
       case OpAddIndex:
         // With a count, the index must lie in the count's slots from the
         // payload's: a fixed array inside the object.
         pops = 2;
         pushes = 1;
-        Set(pc, EK_AddIndex, v.Count() != 0 ? v.Word() : 0, v.Count());
+        Put<kDecode>(pc, EK_AddIndex, v.Count() != 0 ? v.Word() : 0, v.Count());
         break;
-      case OpToInt: pops = 1; pushes = 1; Set(pc, EK_ToInt); break;
-      case OpToFloat: pops = 1; pushes = 1; Set(pc, EK_ToFloat); break;
-      case OpEqInt: pops = 2; pushes = 1; Set(pc, EK_EqInt); break;
-      case OpEqString: pops = 2; pushes = 1; Set(pc, EK_EqString); break;
-      case OpEqFloat: pops = 2; pushes = 1; Set(pc, EK_EqFloat); break;
-      case OpNeInt: pops = 2; pushes = 1; Set(pc, EK_NeInt); break;
-      case OpNeString: pops = 2; pushes = 1; Set(pc, EK_NeString); break;
-      case OpNeFloat: pops = 2; pushes = 1; Set(pc, EK_NeFloat); break;
-      case OpGtInt: pops = 2; pushes = 1; Set(pc, EK_GtInt); break;
-      case OpGtFloat: pops = 2; pushes = 1; Set(pc, EK_GtFloat); break;
-      case OpGtString: pops = 2; pushes = 1; Set(pc, EK_GtString); break;
-      case OpLtInt: pops = 2; pushes = 1; Set(pc, EK_LtInt); break;
-      case OpLtFloat: pops = 2; pushes = 1; Set(pc, EK_LtFloat); break;
-      case OpLtString: pops = 2; pushes = 1; Set(pc, EK_LtString); break;
-      case OpGeInt: pops = 2; pushes = 1; Set(pc, EK_GeInt); break;
-      case OpGeFloat: pops = 2; pushes = 1; Set(pc, EK_GeFloat); break;
-      case OpGeString: pops = 2; pushes = 1; Set(pc, EK_GeString); break;
-      case OpLeInt: pops = 2; pushes = 1; Set(pc, EK_LeInt); break;
-      case OpLeFloat: pops = 2; pushes = 1; Set(pc, EK_LeFloat); break;
-      case OpLeString: pops = 2; pushes = 1; Set(pc, EK_LeString); break;
-      case OpNotInt: pops = 1; pushes = 1; Set(pc, EK_NotInt); break;
-      case OpNotFloat: pops = 1; pushes = 1; Set(pc, EK_NotFloat); break;
-      case OpBitNot: pops = 1; pushes = 1; Set(pc, EK_BitNot); break;
-      case OpNegInt: pops = 1; pushes = 1; Set(pc, EK_NegInt); break;
-      case OpNegFloat: pops = 1; pushes = 1; Set(pc, EK_NegFloat); break;
-      case OpBitOr: pops = 2; pushes = 1; Set(pc, EK_BitOr); break;
-      case OpBitAnd: pops = 2; pushes = 1; Set(pc, EK_BitAnd); break;
+      case OpToInt: pops = 1; pushes = 1; Put<kDecode>(pc, EK_ToInt); break;
+      case OpToFloat: pops = 1; pushes = 1; Put<kDecode>(pc, EK_ToFloat); break;
+      case OpEqInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_EqInt); break;
+      case OpEqString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_EqString); break;
+      case OpEqFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_EqFloat); break;
+      case OpNeInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_NeInt); break;
+      case OpNeString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_NeString); break;
+      case OpNeFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_NeFloat); break;
+      case OpGtInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GtInt); break;
+      case OpGtFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GtFloat); break;
+      case OpGtString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GtString); break;
+      case OpLtInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LtInt); break;
+      case OpLtFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LtFloat); break;
+      case OpLtString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LtString); break;
+      case OpGeInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GeInt); break;
+      case OpGeFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GeFloat); break;
+      case OpGeString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_GeString); break;
+      case OpLeInt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LeInt); break;
+      case OpLeFloat: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LeFloat); break;
+      case OpLeString: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LeString); break;
+      case OpNotInt: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NotInt); break;
+      case OpNotFloat: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NotFloat); break;
+      case OpBitNot: pops = 1; pushes = 1; Put<kDecode>(pc, EK_BitNot); break;
+      case OpNegInt: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NegInt); break;
+      case OpNegFloat: pops = 1; pushes = 1; Put<kDecode>(pc, EK_NegFloat); break;
+      case OpBitOr: pops = 2; pushes = 1; Put<kDecode>(pc, EK_BitOr); break;
+      case OpBitAnd: pops = 2; pushes = 1; Put<kDecode>(pc, EK_BitAnd); break;
       case OpBitXor:
-      case OpBitXorAlt: pops = 2; pushes = 1; Set(pc, EK_BitXor); break;
-      case OpLogicalOr: pops = 2; pushes = 1; Set(pc, EK_LogicalOr); break;
-      case OpLogicalAnd: pops = 2; pushes = 1; Set(pc, EK_LogicalAnd); break;
+      case OpBitXorAlt: pops = 2; pushes = 1; Put<kDecode>(pc, EK_BitXor); break;
+      case OpLogicalOr: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LogicalOr); break;
+      case OpLogicalAnd: pops = 2; pushes = 1; Put<kDecode>(pc, EK_LogicalAnd); break;
       case OpAssert:
         pops = 1;
         if (!StringOk(pc, v.Count())) return false;
-        Set(pc, EK_Assert, v.Word(), v.Count());
+        Put<kDecode>(pc, EK_Assert, v.Word(), v.Count());
         break;
       case OpStepLine:
       case OpEnterLine:
@@ -611,30 +691,31 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
       case OpStepOff:
         if (!DecodeTrace(pc)) return false;
         break;
-      case OpPrint: pops = 1; Set(pc, EK_Print); break;
-      default: Set(pc, EK_Nop); break;  // 0, 80 and unknown opcodes do nothing
+      case OpPrint: pops = 1; Put<kDecode>(pc, EK_Print); break;
+      default: Put<kDecode>(pc, EK_Nop); break;  // 0, 80 and unknown opcodes do nothing
     }
     if (depth < pops)
       return Fail(pc, "stack underflow: %d values needed, %d on the stack", pops, depth);
-    pops_[pc - base_] = pops;
+    if (kDecode) pops_[pc - base_] = pops;
     // Where the callee's return must leave the stack: this many slots above
     // the caller's BP (the interpreter checks it, so frame links a program
     // overwrote cannot land a return anywhere else).
-    if (in.op == OpCall || in.op == OpCallIndirect)
+    if (kDecode && (in.op == OpCall || in.op == OpCallIndirect))
       Op(pc).c = f.frameSize + 2 + static_cast<uint32_t>(depth - pops);
     int32_t after = depth - pops + pushes;
     uint32_t peak = static_cast<uint32_t>(std::max(depth + peakExtra, after));
     maxDepth = std::max(maxDepth, peak);
-    if (maxDepth > vm_.StackCount())
+    if (maxDepth > stackCount)
       return Fail(pc, "stack overflow: %u values in one frame", maxDepth);
-    auto follow = [&](uint32_t next) -> bool {
-      if (next >= f.end) return Fail(pc, "runs past the end of its function");
-      int32_t& seen = Depth(next);
+    auto follow = [&](uint32_t to) -> bool {
+      if (to >= f.end) return Fail(pc, "runs past the end of its function");
+      int32_t& seen = Depth(to);
       if (seen == kUnvisited) {
         seen = after;
-        work.push_back(next);
+        if (next != kNoNext) work.push_back(next);
+        next = to;
       } else if (seen != after) {
-        return Fail(next, "stack depth %d on one path and %d on another", seen, after);
+        return Fail(to, "stack depth %d on one path and %d on another", seen, after);
       }
       return true;
     };
@@ -642,11 +723,15 @@ bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
     if (jumps && !follow(jumpTo)) return false;
   }
   f.maxDepth = maxDepth;
-  Op(f.start).b = f.locals + maxDepth;
+  if constexpr (kDecode) Op(f.start).b = f.locals + maxDepth;
   // Which form each dereference runs in refuses nothing: a check alone,
   // whose decoded entries are thrown away, need not choose.
-  if (decodeAll_) ChooseDereferences(f);
+  if (kDecode) ChooseDereferences(f);
   return true;
+}
+
+bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
+  return decodeAll_ ? CheckFunctionAs<true>(f) : CheckFunctionAs<false>(f);
 }
 
 // An element address (what OpAddIndex leaves) is followed by the plain

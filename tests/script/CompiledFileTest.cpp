@@ -796,6 +796,67 @@ TEST_F(CompiledFileTest, TheCheckOfPackedCodeFindsWhatTheCheckOfTheArrayFinds) {
   }
 }
 
+// The check run alone (bndc's, before it writes) keeps no decoded code and
+// makes none of the interpreter's choices; it must still pass and fail what
+// the load-time check does, with the same failure text. Of two faults on
+// the two ways out of a branch, both name the one on the jump's side: the
+// jump's target is followed first.
+TEST_F(CompiledFileTest, TheCheckAloneFindsWhatTheLoadTimeCheckFinds) {
+  enum Fault { kNone, kUnderflow, kJumpOut, kBothBranches, kFramesDiffer };
+  const struct {
+    const char* name;
+    Fault fault;
+    const char* finds;  // part of the failure text, or null when it passes
+  } cases[] = {{"sound", kNone, nullptr},
+               {"stack underflow", kUnderflow, "stack underflow"},
+               {"jump out of the function", kJumpOut, "leaves the function"},
+               {"a fault on each side of a branch", kBothBranches, "global 999 does not exist"},
+               {"returns drop different frames", kFramesDiffer,
+                "returns drop 5 slots where another return drops 0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string found[2];
+    bool passed[2] = {};
+    for (int alone = 0; alone < 2; ++alone) {
+      ScriptVM vm(block_, 256, 16, 64);
+      ScriptBuilder& b = *vm.Builder();
+      ScriptSymbol f = Function("F", 1, 0);
+      b.EmitSymbol(OpEnter, &f);
+      ScriptValue zero;
+      zero.SetInt(0);
+      b.EmitValue(OpPushConst, zero);
+      ScriptInstruction* branch = b.EmitOp(OpJumpIfZero, 0);
+      if (c.fault != kBothBranches) b.EmitValue(OpPushConst, zero);
+      if (c.fault == kUnderflow) b.EmitOp(OpPop, 0);
+      b.EmitOp(OpPop, 0);
+      if (c.fault == kJumpOut) b.EmitOp(OpJump, 200);
+      b.EmitSymbol(OpReturn, &f);
+      branch->operand.SetWord(b.Pc());
+      if (c.fault == kBothBranches) {
+        b.EmitOp(OpPushVar, 0)->operand.SetReference(999, REF_GLOBAL);
+      } else {
+        b.EmitValue(OpPushConst, zero);
+      }
+      b.EmitOp(OpPop, 0);
+      if (c.fault == kFramesDiffer) {
+        b.EmitOp(OpReturn, 0)->operand.SetWord(5);
+        b.EmitOp(OpReturn, 0)->operand.SetWord(7);
+      }
+      b.EmitSymbol(OpReturn, &f);
+      b.FixUp();
+      b.LendEmittedCode();
+      passed[alone] = alone ? vm.Machine().CheckCode() : vm.Machine().Verify();
+      found[alone] = vm.Machine().RunState().Failure();
+    }
+    EXPECT_EQ(passed[0], c.finds == nullptr) << found[0];
+    if (c.finds != nullptr) {
+      EXPECT_NE(found[0].find(c.finds), std::string::npos) << found[0];
+    }
+    EXPECT_EQ(passed[1], passed[0]);
+    EXPECT_EQ(found[1], found[0]);
+  }
+}
+
 // While it writes a function, a packed builder shows the compiler that
 // function's instructions only: those before it are packed and out of
 // reach, and a fresh slot of the window is all zero again.

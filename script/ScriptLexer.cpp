@@ -147,31 +147,31 @@ inline int32_t KeywordKind(const char* t, size_t length) {
 struct SingleKinds {
   int32_t kind[256] = {};
   constexpr SingleKinds() {
-    kind['('] = TOK_LPAREN;
-    kind[')'] = TOK_RPAREN;
-    kind['['] = TOK_LBRACKET;
-    kind[']'] = TOK_RBRACKET;
-    kind['{'] = TOK_LBRACE;
-    kind['}'] = TOK_RBRACE;
-    kind['*'] = TOK_STAR;
-    kind['+'] = TOK_PLUS;
-    kind[','] = TOK_COMMA;
-    kind[':'] = TOK_COLON;
-    kind[';'] = TOK_SEMICOLON;
-    kind['%'] = TOK_PERCENT;
-    kind['~'] = TOK_TILDE;
-    kind['^'] = TOK_CARET;
+    kind[static_cast<unsigned char>('(')] = TOK_LPAREN;
+    kind[static_cast<unsigned char>(')')] = TOK_RPAREN;
+    kind[static_cast<unsigned char>('[')] = TOK_LBRACKET;
+    kind[static_cast<unsigned char>(']')] = TOK_RBRACKET;
+    kind[static_cast<unsigned char>('{')] = TOK_LBRACE;
+    kind[static_cast<unsigned char>('}')] = TOK_RBRACE;
+    kind[static_cast<unsigned char>('*')] = TOK_STAR;
+    kind[static_cast<unsigned char>('+')] = TOK_PLUS;
+    kind[static_cast<unsigned char>(',')] = TOK_COMMA;
+    kind[static_cast<unsigned char>(':')] = TOK_COLON;
+    kind[static_cast<unsigned char>(';')] = TOK_SEMICOLON;
+    kind[static_cast<unsigned char>('%')] = TOK_PERCENT;
+    kind[static_cast<unsigned char>('~')] = TOK_TILDE;
+    kind[static_cast<unsigned char>('^')] = TOK_CARET;
     // These are one-character tokens unless the next character makes them
     // something else (see kLonger).
-    kind['.'] = TOK_DOT;
-    kind['='] = TOK_ASSIGN;
-    kind['!'] = TOK_NOT;
-    kind['&'] = TOK_BIT_AND;
-    kind['|'] = TOK_BIT_OR;
-    kind['<'] = TOK_LESS;
-    kind['>'] = TOK_GREATER;
-    kind['-'] = TOK_MINUS;
-    kind['/'] = TOK_SLASH;
+    kind[static_cast<unsigned char>('.')] = TOK_DOT;
+    kind[static_cast<unsigned char>('=')] = TOK_ASSIGN;
+    kind[static_cast<unsigned char>('!')] = TOK_NOT;
+    kind[static_cast<unsigned char>('&')] = TOK_BIT_AND;
+    kind[static_cast<unsigned char>('|')] = TOK_BIT_OR;
+    kind[static_cast<unsigned char>('<')] = TOK_LESS;
+    kind[static_cast<unsigned char>('>')] = TOK_GREATER;
+    kind[static_cast<unsigned char>('-')] = TOK_MINUS;
+    kind[static_cast<unsigned char>('/')] = TOK_SLASH;
   }
 };
 constexpr SingleKinds kSingles;
@@ -189,25 +189,25 @@ struct LongerTokens {
   uint16_t next[256] = {};
   uint16_t after[256] = {};
   constexpr LongerTokens() {
-    next['.'] = kDot;
+    next[static_cast<unsigned char>('.')] = kDot;
     for (int c = '0'; c <= '9'; ++c) next[c] = kDigitNext;
-    next['='] = kEqual;
+    next[static_cast<unsigned char>('=')] = kEqual;
     next[0] = kNul;
-    next['&'] = kAmp;
-    next['|'] = kBar;
-    next['<'] = kLess;
-    next['>'] = kGreater;
-    next['*'] = kStar;
-    next['/'] = kSlash;
-    after['.'] = kDot | kDigitNext;
-    after['='] = kEqual | kNul;
-    after['!'] = kEqual | kNul;
-    after['&'] = kAmp | kNul;
-    after['|'] = kBar | kNul;
-    after['<'] = kEqual | kLess;
-    after['>'] = kEqual | kGreater;
-    after['-'] = kNul;
-    after['/'] = kStar | kSlash | kNul;
+    next[static_cast<unsigned char>('&')] = kAmp;
+    next[static_cast<unsigned char>('|')] = kBar;
+    next[static_cast<unsigned char>('<')] = kLess;
+    next[static_cast<unsigned char>('>')] = kGreater;
+    next[static_cast<unsigned char>('*')] = kStar;
+    next[static_cast<unsigned char>('/')] = kSlash;
+    after[static_cast<unsigned char>('.')] = kDot | kDigitNext;
+    after[static_cast<unsigned char>('=')] = kEqual | kNul;
+    after[static_cast<unsigned char>('!')] = kEqual | kNul;
+    after[static_cast<unsigned char>('&')] = kAmp | kNul;
+    after[static_cast<unsigned char>('|')] = kBar | kNul;
+    after[static_cast<unsigned char>('<')] = kEqual | kLess;
+    after[static_cast<unsigned char>('>')] = kEqual | kGreater;
+    after[static_cast<unsigned char>('-')] = kNul;
+    after[static_cast<unsigned char>('/')] = kStar | kSlash | kNul;
   }
 };
 constexpr LongerTokens kLonger;

@@ -337,8 +337,7 @@ int32_t ScriptCompiler::ParseReferenceArgument(SymbolTable* scope) {
   ScriptValue ref;
   const bool local = symbol->kind == SYMBOL_LOCAL;
   ref.SetReference(static_cast<uint32_t>(symbol->address + access.constant), local ? REF_STACK : REF_GLOBAL);
-  builder_.EmitValue(OpPushConst, ref);
-  CheckCapacity();
+  EmitValue(OpPushConst, ref);
   if (local) Emit(OpAddFrameBase);
   if (offsetSlot >= 0) {
     EmitSlot(OpPushVar, offsetSlot, SYMBOL_LOCAL);

@@ -226,19 +226,20 @@ private:
     CheckCapacity();
     return ins;
   }
+  ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value) {
+    ScriptInstruction* ins = builder_.EmitValue(op, value);
+    CheckCapacity();
+    return ins;
+  }
   ScriptInstruction* EmitInt(int32_t op, int32_t value) {
     ScriptValue v;
     v.SetInt(value);
-    ScriptInstruction* ins = builder_.EmitValue(op, v);
-    CheckCapacity();
-    return ins;
+    return EmitValue(op, v);
   }
   ScriptInstruction* EmitFloat(int32_t op, float value) {
     ScriptValue v;
     v.SetFloat(value);
-    ScriptInstruction* ins = builder_.EmitValue(op, v);
-    CheckCapacity();
-    return ins;
+    return EmitValue(op, v);
   }
   void CheckCapacity() {
     if (builder_.EmitOverflowed()) [[unlikely]]

@@ -432,9 +432,7 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
   if (CodePacked()) {
     // The code is in the file's form already: the file is written around
     // it.
-    Seal();
-    Unpack(windowBase_);
-    image_.LendPackedCode(packedCode_, used);
+    LendEmittedCode();
     const int result = ScriptImageCodec::SavePackedOver(image_, {globalsUsed_, used}, writer, packedRoom_,
                                                         packedGap_, packedBytes_);
     image_.LendCode(nullptr, 0);
@@ -497,7 +495,7 @@ void ScriptBuilder::FixUpPacked() {
         count = symbol->frameSize;
         counts = true;
         break;
-      default: break;
+      default: continue;  // as FixUp does, an operand no fix-up names stays
     }
     // As the operand's SetWord does: a value that owned storage becomes an
     // int with no count (a VM object's mark is gone from the file already).

@@ -150,10 +150,9 @@ private:
   ScriptMachine& vm_;
   ScriptRunState& rs_;
   const ScriptInstruction* code_ = nullptr;
-  // Where instruction 0 would lie in code_, which holds instruction
-  // codeBase_ first (an address computed, never dereferenced).
+  // Where instruction 0 would lie in code_, which may hold a later
+  // instruction first (an address computed, never dereferenced).
   uintptr_t codeAt0_ = 0;
-  uint32_t codeBase_ = 0;
   const uint8_t* packed_ = nullptr;         // the code as its file holds it, or null
   const uint8_t* opBytes_ = nullptr;        // instruction 0's opcode, in either form
   size_t opStride_ = 0;
@@ -307,7 +306,6 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
 
 void ScriptVerifier::Begin() {
   code_ = vm_.Image().Code();
-  codeBase_ = 0;
   codeAt0_ = reinterpret_cast<uintptr_t>(code_);
   packed_ = vm_.Image().PackedCode();
   count_ = code_ != nullptr || packed_ != nullptr ? vm_.Image().CodeCount() : 0;
@@ -333,7 +331,6 @@ void ScriptVerifier::DecodeWindow(const ScriptFunctionInfo& f) {
   }
   windowJumps_ = true;
   code_ = decoded_.data();
-  codeBase_ = f.entry;
   codeAt0_ = reinterpret_cast<uintptr_t>(code_) - sizeof(ScriptInstruction) * static_cast<uintptr_t>(f.entry);
 }
 

@@ -320,7 +320,6 @@ bool ScriptCompiler::IsCompatibleWith(int32_t typeId, int32_t builtinId) const {
 }
 
 int32_t ScriptCompiler::ParseExpression(SymbolTable* scope) { return LogicalHead(scope); }
-int32_t ScriptCompiler::ParseLogical(SymbolTable* scope) { return LogicalHead(scope); }
 int32_t ScriptCompiler::ParseBitwise(SymbolTable* scope) { return BitwiseHead(scope); }
 int32_t ScriptCompiler::ParseComparison(SymbolTable* scope) { return ComparisonHead(scope); }
 int32_t ScriptCompiler::ParseAdditive(SymbolTable* scope) { return AdditiveHead(scope); }

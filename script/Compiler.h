@@ -206,31 +206,13 @@ private:
   // Emission with the capacity checked: a program past the image's code
   // capacity is a compile error. Inline: the expression code emits an
   // instruction for nearly every token.
-  ScriptInstruction* Emit(int32_t op, int32_t value = 0) {
-    ScriptInstruction* ins = builder_.EmitOp(op, value);
-    CheckCapacity();
-    return ins;
-  }
-  ScriptInstruction* EmitText(int32_t op, const char* text) {
-    ScriptInstruction* ins = builder_.EmitText(op, text);
-    CheckCapacity();
-    return ins;
-  }
+  ScriptInstruction* Emit(int32_t op, int32_t value = 0) { return Checked(builder_.EmitOp(op, value)); }
+  ScriptInstruction* EmitText(int32_t op, const char* text) { return Checked(builder_.EmitText(op, text)); }
   ScriptInstruction* EmitPair(int32_t op, int32_t value, int32_t count) {
-    ScriptInstruction* ins = builder_.EmitPair(op, value, count);
-    CheckCapacity();
-    return ins;
+    return Checked(builder_.EmitPair(op, value, count));
   }
-  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol) {
-    ScriptInstruction* ins = builder_.EmitSymbol(op, symbol);
-    CheckCapacity();
-    return ins;
-  }
-  ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value) {
-    ScriptInstruction* ins = builder_.EmitValue(op, value);
-    CheckCapacity();
-    return ins;
-  }
+  ScriptInstruction* EmitSymbol(int32_t op, ScriptSymbol* symbol) { return Checked(builder_.EmitSymbol(op, symbol)); }
+  ScriptInstruction* EmitValue(int32_t op, const ScriptValue& value) { return Checked(builder_.EmitValue(op, value)); }
   ScriptInstruction* EmitInt(int32_t op, int32_t value) {
     ScriptValue v;
     v.SetInt(value);
@@ -240,6 +222,11 @@ private:
     ScriptValue v;
     v.SetFloat(value);
     return EmitValue(op, v);
+  }
+  // The instruction just emitted, once the code array's room is checked.
+  ScriptInstruction* Checked(ScriptInstruction* ins) {
+    CheckCapacity();
+    return ins;
   }
   void CheckCapacity() {
     if (builder_.EmitOverflowed()) [[unlikely]]
@@ -301,7 +288,6 @@ private:
   // --- CompileExpressions.cpp ---
   int Convert(int32_t target, int32_t source, bool fatal);
   int32_t ParseExpression(SymbolTable* scope);
-  int32_t ParseLogical(SymbolTable* scope);
   int32_t ParseBitwise(SymbolTable* scope);
   int32_t ParseComparison(SymbolTable* scope);
   int32_t ParseAdditive(SymbolTable* scope);

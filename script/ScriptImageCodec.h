@@ -100,15 +100,8 @@ public:
     std::memcpy(&tags, p + 8, 4);
     ins.op = static_cast<int32_t>(op);
     ins.fixup = 0;
-    // As SetUntrusted does it: the type, mode and count bytes are the
-    // value's tag word as they lie.
-    const uint8_t type = static_cast<uint8_t>(tags);
-    if (ScriptValue::IsOwningType(type)) {
-      word = 0;
-      tags &= 0xFFFFu;
-    } else if (type == SVT_OBJECT && p[9] == SCRIPT_MODE_VM_OBJECT) {
-      tags &= 0xFFFF00FFu;
-    }
+    // The type, mode and count bytes are the value's tag word as they lie.
+    ScriptValue::Untrusted(word, tags);
     ins.operand.InitTagged(word, tags);
   }
 

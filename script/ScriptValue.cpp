@@ -167,14 +167,7 @@ void ScriptValue::AssignOwned(const ScriptValue& other) {
 
 void ScriptValue::SetUntrusted(uint8_t type, uint8_t mode, uint16_t count, uint32_t word) {
   if (IsOwningType(type_)) DropStorage();
-  type_ = type;
-  if (IsOwningType(type)) {
-    bits_ = 0;
-    count_ = 0;
-    mode_ = mode;
-    return;
-  }
-  bits_ = word;
-  count_ = count;
-  mode_ = (type == SVT_OBJECT && mode == SCRIPT_MODE_VM_OBJECT) ? 0 : mode;
+  uint32_t tags = type | static_cast<uint32_t>(mode) << 8 | static_cast<uint32_t>(count) << 16;
+  Untrusted(word, tags);
+  InitTagged(word, tags);
 }

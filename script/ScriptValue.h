@@ -345,6 +345,18 @@ public:
   // storage (the empty text or buffer, a null payload being read as empty),
   // and an object value is at most a handle (its VM-owned mark is dropped).
   void SetUntrusted(uint8_t type, uint8_t mode, uint16_t count, uint32_t word);
+  // SetUntrusted's rule on a payload word and a tag word as they lie in a
+  // file (type, mode, count from the low byte up): what a value read from
+  // outside may hold. Readers that build values from their fields use it.
+  static void Untrusted(uint32_t& word, uint32_t& tags) {
+    const uint8_t type = static_cast<uint8_t>(tags);
+    if (IsOwningType(type)) {
+      word = 0;
+      tags &= 0xFFFFu;
+    } else if (type == SVT_OBJECT && static_cast<uint8_t>(tags >> 8) == SCRIPT_MODE_VM_OBJECT) {
+      tags &= 0xFFFF00FFu;
+    }
+  }
 
   // The payload word as a 32-bit file or wire field: ints, floats, indices
   // and handles as they are; 0 for owned storage and VM pointers, whose

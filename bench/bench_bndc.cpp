@@ -1,13 +1,18 @@
 // The script compiler as a whole process against luac: bndc compiling a
 // generated script of 1,000 to 1,000,000 lines into its compiled file,
 // and `luac -o` compiling a Lua program of the same size and shape
-// (bench/programs/make_compile_input.py and make_compile_shapes.py),
-// started in turn, several rounds. Four shapes: "mixed" (structures,
+// (bench/programs/make_compile_input.py, make_compile_shapes.py and
+// make_compile_heldout.py), started in turn, several rounds. Four shapes: "mixed" (structures,
 // classes, loops over if/else chains, texts, floats, calls between
 // functions, comments, in a varying order), "uniform" (one function after
 // one large record, again and again), "texts" (screens' text lookups,
 // messages and layouts: mostly literals and calls) and "kernels" (integer
-// mixing, long float expressions, unrolled matrix products).
+// mixing, long float expressions, unrolled matrix products); and four
+// written apart from the tuning: "screens" (screen state, key handlers,
+// drawing, interfaces), "content" (record classes of many fields filled
+// with rows of constants, tables of numbers), "exprs" (long conditions,
+// mixed int and float expressions with nested calls) and "accessors" (a
+// great many one-line functions).
 // Counters: each side's median wall time, "vs_luac" the median of the
 // ratios of the pairs (below 1 bndc is faster), each side's median
 // processor time (user and system) and "cpu_vs_luac" the median of its
@@ -89,7 +94,11 @@ struct Shape {
 const Shape kShapes[] = {{"mixed", "make_compile_input.py"},
                          {"uniform", "make_compile_input.py"},
                          {"texts", "make_compile_shapes.py"},
-                         {"kernels", "make_compile_shapes.py"}};
+                         {"kernels", "make_compile_shapes.py"},
+                         {"screens", "make_compile_heldout.py"},
+                         {"content", "make_compile_heldout.py"},
+                         {"exprs", "make_compile_heldout.py"},
+                         {"accessors", "make_compile_heldout.py"}};
 
 void BM_BndcVsLuac(benchmark::State& state) {
   const char* luac = FindLuac();
@@ -158,6 +167,11 @@ BENCHMARK(BM_BndcVsLuac)
 BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{30000}, {0, 1, 2, 3}})->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{100000}, {0, 1, 2, 3}})->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{300000}, {2, 3}})->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The held-out shapes at the sizes the game's content and screens reach
+// (luac takes at most 131071 functions in one chunk: the accessors stop
+// below that).
+BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{10000, 100000}, {4, 5, 6, 7}})->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{200000}, {4, 5}})->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)
     ->ArgsProduct({{600000, 1000000}, {0, 1}})
     ->Iterations(7)

@@ -414,6 +414,18 @@ void StrikeMeetingEntry(ZDServer& s, int32_t meeting) {
   }
 }
 
+// Deletes the tips ("Pronostiques") whose entry is gone: a tip names its
+// entry by key, and a key freed may be given to another race's entry.
+void DeleteTipsOfGoneEntries(ZDServer& s, const Table* entries) {
+  Table* tips = stable::SourceTable(s, GameColumn::Pronostiques_Type);
+  if (tips == nullptr) return;
+  Join& entry = s.Col(GameColumn::Pronostiques_fkIDCurrentRace_Inscription);
+  for (int32_t i = 0; i < tips->GetNumRows(); ++i) {
+    if (tips->IsRowDeleted(i)) continue;
+    if (entries == nullptr || !entries->IsKey(entry.GetInt(i, ROW_INDEX))) tips->DeleteRow(i, ROW_INDEX);
+  }
+}
+
 }  // namespace
 
 void Ecurie_CreeListeInscriptions(ZDServer& server, int32_t meeting, int32_t group, int32_t breed,
@@ -499,6 +511,8 @@ void Ecurie_PurgeListeInscriptions(ZDServer& server) {
     }
     if (entries != nullptr && e.key > 0) entries->DeleteRow(e.key, ROW_KEY);
   }
+  // The tips go with their entries: a save between weeks keeps none.
+  DeleteTipsOfGoneEntries(s, entries);
   if (DatabaseObject* game = stable::GameDatabaseObject(s)) game->Update();
   s.SetCurrentRaceRow(1);
 }

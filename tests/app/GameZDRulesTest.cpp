@@ -110,6 +110,38 @@ Race MeetingRace(Database& db, int32_t row) {
   return r;
 }
 
+// Whether a horse meets a race's breed and ages.
+bool RunsIn(Database& db, const Race& race, int32_t horse) {
+  const int32_t age = Int(db, "Chevaux.Age", ROW_KEY, horse);
+  return Int(db, "Chevaux.fkIDRace", ROW_KEY, horse) == race.breed && age >= race.ageMin && age <= race.ageMax;
+}
+
+// An entry of the player's as the log tells it: "Zandrel: player 1 enters
+// NAME as number P of N in race R, jockey J".
+struct LoggedEntry {
+  std::string horse;
+  int32_t number = 0, runners = 0, race = 0, jockey = 0;
+};
+
+std::vector<LoggedEntry> LoggedEntries(const std::string& log) {
+  std::vector<LoggedEntry> entries;
+  const std::string enters = "Zandrel: player 1 enters ";
+  for (size_t at = log.find(enters); at != std::string::npos; at = log.find(enters, at + 1)) {
+    const std::string line = log.substr(at + enters.size(), log.find('\n', at) - at - enters.size());
+    LoggedEntry e;
+    const size_t number = line.find(" as number ");
+    if (number == std::string::npos) continue;
+    e.horse = line.substr(0, number);
+    const std::string rest = line.substr(number);
+    e.number = After(rest, " as number ");
+    e.runners = After(rest, " of ");
+    e.race = After(rest, " in race ");
+    e.jockey = After(rest, ", jockey ");
+    entries.push_back(e);
+  }
+  return entries;
+}
+
 class RulesTest : public ::testing::Test {
 protected:
   explicit RulesTest(const char* program = "GameZD") : name_(program) {}
@@ -246,6 +278,76 @@ TEST_F(RulesTest7, EntriesFollowTheRaceConditionsAndThePlayerChoosesHorseAndJock
   EntriesFollowTheRaceConditions();
 }
 
+// The start numbers of the entries of a race in the save, by entry key.
+std::map<int32_t, int32_t> StartNumbers(Database& db, int32_t race) {
+  std::map<int32_t, int32_t> numbers;
+  for (int32_t i = 0; i < Rows(db, "CurrentRace_Inscriptions"); ++i)
+    if (Int(db, "CurrentRace_Inscriptions.fkIDCourse", ROW_INDEX, i) == race)
+      numbers[Int(db, "CurrentRace_Inscriptions.CurrentRace_Inscriptions_ID", ROW_INDEX, i)] =
+          Int(db, "CurrentRace_Inscriptions.ClassementGrille", ROW_INDEX, i);
+  return numbers;
+}
+
+// Whether the numbers are 1 to their count, each once.
+bool IsWholeGrid(const std::map<int32_t, int32_t>& numbers) {
+  std::set<int32_t> seen;
+  for (const auto& [entry, number] : numbers) seen.insert(number);
+  return seen.size() == numbers.size() && (seen.empty() || (*seen.begin() == 1 && *seen.rbegin() == static_cast<int32_t>(seen.size())));
+}
+
+// The player's entry draws its start number by lot among the race's
+// entries, as the meeting's own entries draw theirs. Entered in every race
+// of the meeting, the save continued afresh six times, his numbers spread
+// over the whole grid: each quarter of it gets its share, and the last
+// place no more than its own. The saved grids hold every number once.
+TEST_F(RulesTest, ThePlayersEntryDrawsItsStartNumberOverTheWholeGrid) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  Database& db = Saved();
+  int32_t races = 0;
+  for (int32_t row = 1; row <= 12; ++row) {
+    const Race race = MeetingRace(db, row);
+    if (race.key == 0) continue;
+    ++races;
+    const auto fit = [&](int32_t x) { return RunsIn(db, race, x); };
+    for (int32_t horse : PickHorses(db, {fit, fit})) Give(horse);
+  }
+  ASSERT_GE(races, 3);
+
+  const ProgramRun r = Continue("start_draw.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<LoggedEntry> entries = LoggedEntries(r.output);
+  ASSERT_GE(entries.size(), 30u) << r.output;
+  int32_t quarters[4] = {0, 0, 0, 0};
+  int32_t last = 0;
+  for (const LoggedEntry& e : entries) {
+    ASSERT_GE(e.runners, 2) << e.horse;
+    ASSERT_TRUE(e.number >= 1 && e.number <= e.runners) << e.horse << " " << e.number << " of " << e.runners;
+    const double at = static_cast<double>(e.number - 1) / (e.runners - 1);
+    ++quarters[std::min(3, static_cast<int32_t>(at * 4.0))];
+    if (e.number == e.runners) ++last;
+  }
+  const int32_t n = static_cast<int32_t>(entries.size());
+  for (int32_t q = 0; q < 4; ++q) EXPECT_GE(quarters[q] * 10, n) << "quarter " << q + 1 << " of the grid";
+  EXPECT_LE(last * 4, n) << "the last start number";
+
+  // The last round's entries as saved: whole grids, his entry at the
+  // number it drew.
+  Database& after = Saved();
+  for (int32_t row = 1; row <= 12; ++row) {
+    const int32_t race = MeetingRace(after, row).key;
+    if (race == 0) continue;
+    EXPECT_TRUE(IsWholeGrid(StartNumbers(after, race))) << "race " << row;
+  }
+  for (int32_t i = 0; i < Rows(after, "CurrentRace_Inscriptions"); ++i) {
+    if (Int(after, "CurrentRace_Inscriptions.fkIDJoueur", ROW_INDEX, i) != kPlayer) continue;
+    const std::string horse = Name(after, Int(after, "CurrentRace_Inscriptions.fkIDCheval", ROW_INDEX, i));
+    const auto logged = std::find_if(entries.rbegin(), entries.rend(),
+                                     [&](const LoggedEntry& e) { return e.horse == horse; });
+    ASSERT_NE(logged, entries.rend()) << horse;
+    EXPECT_EQ(Int(after, "CurrentRace_Inscriptions.ClassementGrille", ROW_INDEX, i), logged->number) << horse;
+  }
+}
+
 // The text after a key's label on the first meeting screen after from: the
 // "[H] Horse: " or "[J] Jockey: " it offers; "" when there is none.
 std::string MeetingKey(const std::string& log, size_t from, const std::string& key) {
@@ -318,6 +420,40 @@ TEST_F(RulesTest, AGameStartedOrContinuedForgetsTheHorseAndJockeyChosenInAnother
       firstFree = game.GetStringData("Jockeys.Nom", ROW_INDEX, i);
   ASSERT_FALSE(firstFree.empty());
   EXPECT_EQ(MeetingKey(r.output, made, "[J] Jockey: "), firstFree) << r.output;
+}
+
+// Three horses that can run in races 1 and 2. The player chooses the next
+// horse and the second next jockey at the meeting and saves; played on, he
+// enters the horse and the jockey chosen in race 1, then the next horse
+// with the next jockey in race 2. Continued from that save first, the game
+// keeps the save's own choices and makes the same entries.
+TEST_F(RulesTest, AContinuedGameKeepsTheHorseAndJockeyChosenBeforeItsSave) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  Database& db = Saved();
+  const Race one = MeetingRace(db, 1), two = MeetingRace(db, 2);
+  ASSERT_NE(two.key, 0);
+  const auto fit = [&](int32_t x) { return RunsIn(db, one, x) && RunsIn(db, two, x); };
+  const std::vector<int32_t> h = PickHorses(db, {fit, fit, fit});
+  ASSERT_EQ(h.size(), 3u);
+  for (int32_t horse : h) Give(horse);
+
+  const ProgramRun played = Continue("choices_play_on.txt");
+  ASSERT_EQ(played.status, 0) << played.output;
+  ASSERT_TRUE(Edited().Save(SaveFile().c_str(), 1));
+  const ProgramRun continued = Run("choices_continued.txt");
+  ASSERT_EQ(continued.status, 0) << continued.output;
+  ASSERT_EQ(Times(continued.output, "Zandrel: game continued from "), 2u) << continued.output;
+
+  const std::vector<LoggedEntry> on = LoggedEntries(played.output), again = LoggedEntries(continued.output);
+  ASSERT_EQ(on.size(), 2u) << played.output;
+  ASSERT_EQ(again.size(), 2u) << continued.output;
+  for (size_t i = 0; i < on.size(); ++i) {
+    EXPECT_EQ(again[i].race, on[i].race) << "entry " << i;
+    EXPECT_EQ(again[i].horse, on[i].horse) << "entry " << i << "\n" << continued.output;
+    EXPECT_EQ(again[i].jockey, on[i].jockey) << "entry " << i << "\n" << continued.output;
+  }
+  // The horse chosen is not the first that can run.
+  EXPECT_EQ(on[0].horse, NameOf(h[1])) << played.output;
 }
 
 // ------------------------------------------------------------ market
@@ -566,6 +702,78 @@ TEST_F(RulesTest, QuickBetsLookAtThisWeeksRaceAndABetsRunnersAreDistinct) {
       EXPECT_EQ(numbers, (std::set<int32_t>{1, 2}));
     }
   }
+}
+
+// A quick bet (B on the meeting) on the last runner, then the player's horse
+// entered: his start number is drawn among the runners', and the bet keeps
+// its horse whatever number that horse has then. The bets screen (T) counts
+// the quick bet, and then the win bet placed on it as well.
+TEST_F(RulesTest, TheBetsScreenCountsEveryBetOnTheRaceAndABetKeepsItsHorse) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  Database& db = Saved();
+  const Race one = MeetingRace(db, 1);
+  const std::vector<int32_t> h = PickHorses(db, {[&](int32_t x) { return RunsIn(db, one, x); }});
+  ASSERT_EQ(h.size(), 1u);
+  Give(h[0]);
+  const int32_t bets = Rows(db, "Paris");
+
+  const ProgramRun r = Continue("bets_counted.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string quick = "Zandrel: bet 1000 on number ";
+  const size_t placed = r.output.find(quick);
+  ASSERT_NE(placed, std::string::npos) << r.output;
+  const int32_t number = After(r.output, quick);
+  const int32_t horse = After(r.output.substr(placed), ", horse ");
+  const std::vector<LoggedEntry> entries = LoggedEntries(r.output);
+  ASSERT_EQ(entries.size(), 1u) << r.output;
+  ASSERT_EQ(entries[0].runners, number + 1) << "the quick bet is not on the last runner";
+  // The drawn number lies before the bet's runner, which moves one back.
+  ASSERT_LE(entries[0].number, number) << r.output;
+
+  size_t screens = 0;
+  std::vector<std::string> counts;
+  for (size_t at = r.output.find("== [bets]"); at != std::string::npos; at = r.output.find("== [bets]", at + 1)) {
+    ++screens;
+    const std::string screen = r.output.substr(at, r.output.find("\n== [", at + 1) - at);
+    const size_t count = screen.find("  bets placed: ");
+    ASSERT_NE(count, std::string::npos) << screen;
+    counts.push_back(screen.substr(count + 15, screen.find('\n', count) - count - 15));
+  }
+  ASSERT_GE(screens, 3u) << r.output;  // T, Enter, B
+  EXPECT_EQ(counts.front(), "1") << r.output;
+  EXPECT_EQ(counts.back(), "2") << r.output;
+
+  Database& after = Saved();
+  ASSERT_EQ(Rows(after, "Paris"), bets + 2);
+  const std::map<int32_t, int32_t> grid = StartNumbers(after, one.key);
+  EXPECT_TRUE(IsWholeGrid(grid));
+  const int32_t named = after.GetListIntData("Paris.Numeros_ilist", ROW_INDEX, bets, 0);
+  EXPECT_EQ(named, number + 1);
+  int32_t namedHorse = 0;
+  for (const auto& [entry, n] : grid)
+    if (n == named) namedHorse = Int(after, "CurrentRace_Inscriptions.fkIDCheval", ROW_KEY, entry);
+  EXPECT_EQ(namedHorse, horse) << "the quick bet names start number " << named;
+}
+
+// ------------------------------------------------------------ saves
+
+// A save made between weeks holds no tip whose entry the week's end
+// deleted: the meeting filled and priced, the week ended, the game saved.
+TEST_F(RulesTest, ASaveBetweenWeeksHoldsNoTipWhoseEntryIsGone) {
+  apptest::CopySampleGame(folder_.path);
+  const ProgramRun r = Run("tips_week_end.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: priced race 1\n")) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: week 1, treasury ")) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: Game saved (game/Save.bdb)")) << r.output;
+  Database saved;
+  ASSERT_TRUE(saved.Load(SaveFile().c_str()));
+  TableBase* entries = saved.GetTableByName("CurrentRace_Inscriptions");
+  ASSERT_NE(entries, nullptr);
+  int32_t gone = 0;
+  for (int32_t i = 0; i < Rows(saved, "Pronostiques"); ++i)
+    if (!entries->IsKey(Int(saved, "Pronostiques.fkIDCurrentRace_Inscription", ROW_INDEX, i))) ++gone;
+  EXPECT_EQ(gone, 0) << "of " << Rows(saved, "Pronostiques") << " tips";
 }
 
 // ------------------------------------------------------------ plans, lads, loans
@@ -983,3 +1191,4 @@ TEST_F(RulesTest, TheMoneyWordsSayWhatWasBookedAndALoanCountsItsWeeks) {
 }
 
 }  // namespace
+

@@ -85,7 +85,7 @@ TEST_F(QuickRaceTest, SevenPlacesAtMostAndEachOnce) {
 // the order they were entered, the first would win nearly every race and
 // the last none.) The fields: start numbers the other way round from the
 // entries; and start numbers in entry order with the player's entry last,
-// as the meeting enters it (its start number one past the others').
+// entered after the others and given the last start number.
 TEST_F(QuickRaceTest, NeitherTheStartNumberNorTheEntryOrderGivesAnEdge) {
   constexpr int32_t kRunners = 8;
   constexpr int32_t kRaces = 2000;

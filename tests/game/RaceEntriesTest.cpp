@@ -332,6 +332,22 @@ TEST_F(RaceEntriesTest, PurgeDeletesEntriesAndStandIns) {
   EXPECT_TRUE(table("CurrentRace_Desc").IsKey(1));
 }
 
+// The tips go with the entries they name, and so does a tip whose entry
+// was gone already: none is left to name the entry that takes its key next.
+TEST_F(RaceEntriesTest, PurgeDeletesTheTipsWithTheirEntries) {
+  Empty("Pronostiques");
+  const int32_t first = AddEntry(server(), kRace, 101, 11, 0);
+  const int32_t second = AddEntry(server(), kRace, 102, 12, 0);
+  ASSERT_NE(first, 0);
+  ASSERT_NE(second, 0);
+  Add("Pronostiques", 1, {{"fkIDCurrentRace_Desc", 1}, {"fkIDCurrentRace_Inscription", first}, {"Rang", 1}});
+  Add("Pronostiques", 2, {{"fkIDCurrentRace_Desc", 1}, {"fkIDCurrentRace_Inscription", second}, {"Rang", 2}});
+  Add("Pronostiques", 3, {{"fkIDCurrentRace_Desc", 2}, {"fkIDCurrentRace_Inscription", 999}, {"Rang", 1}});
+  Ecurie_PurgeListeInscriptions(server());
+  EXPECT_EQ(Rows("CurrentRace_Inscriptions"), 0);
+  EXPECT_EQ(Rows("Pronostiques"), 0);
+}
+
 TEST_F(RaceEntriesTest, CupPurgeKeepsTheRaceRows) {
   Set("GameInfo", 1, {{"GameType", 2}});
   Ecurie_PurgeListeInscriptions(server());

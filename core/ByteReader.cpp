@@ -21,7 +21,7 @@ void ByteReader::Fail(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof(message), format, args);
     va_end(args);
-    Log("(%s) offset %zu: %s\n", label_, pos_, message);
+    if (!quiet_) Log("(%s) offset %zu: %s\n", label_, pos_, message);
     failed_ = true;
   }
   // Nothing is left to read from now on; the hot reads fail on their one
@@ -31,7 +31,12 @@ void ByteReader::Fail(const char* format, ...) {
 
 void ByteReader::FailRead(size_t wanted) {
   if (failed_) return;
-  Fail("needs %zu bytes, %zu left", wanted, limit_ - pos_);
+  char what[256] = "";
+  if (context_) context_->Describe(what, sizeof what);
+  if (what[0] != '\0')
+    Fail("needs %zu bytes, %zu left, reading %s", wanted, limit_ - pos_, what);
+  else
+    Fail("needs %zu bytes, %zu left", wanted, limit_ - pos_);
 }
 
 bool ByteReader::CheckCount(uint32_t count, size_t elemSize, uint32_t max, const char* what) {

@@ -16,13 +16,31 @@
 static_assert(std::endian::native == std::endian::little,
               "the file and network formats are read as little-endian");
 
+// What a format reader is reading, for the log line of a read that runs
+// short ("needs 8 bytes for <what>, 4 left"). Asked only on failure.
+class ByteReaderContext {
+public:
+  // Writes a NUL-terminated description into out; "" names nothing.
+  virtual void Describe(char* out, size_t size) const = 0;
+
+protected:
+  ~ByteReaderContext() = default;
+};
+
 class ByteReader {
 public:
   ByteReader() = default;
   ByteReader(const void* data, size_t size, const char* label) { Reset(data, size, label); }
 
-  // Starts over on new data with the failure flag cleared.
+  // Starts over on new data with the failure flag cleared (the context
+  // stays).
   void Reset(const void* data, size_t size, const char* label);
+  // Names what is read in the log line of a read that runs short; null for
+  // none. Borrowed: it must outlive the reader or be cleared.
+  void SetContext(const ByteReaderContext* context) { context_ = context; }
+  // A quiet reader fails as any other but writes no log line: a probe
+  // that only asks whether the data holds.
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
 
   uint32_t ReadU32() {
     uint32_t v = 0;
@@ -137,5 +155,7 @@ private:
   size_t limit_ = 0;
   size_t pos_ = 0;
   const char* label_ = "";
+  const ByteReaderContext* context_ = nullptr;
+  bool quiet_ = false;
   bool failed_ = false;
 };

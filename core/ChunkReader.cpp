@@ -24,9 +24,33 @@ constexpr size_t kPrefaultFrom = size_t{64} << 10;
 // room for the empty blocks an encoder may end with.
 uint64_t MostPackedBytes(uint32_t rawSize) { return uint64_t{rawSize} + rawSize / 8 + 5 * (rawSize / 65535) + 1024; }
 
+// The bytes the top-level chunk's header takes, as far as the n bytes of
+// head tell: five words and the data marker, and with a name its length
+// word, the name and the padding to a multiple of 4, but never more than
+// the chunk's stated size (a sound header lies within its chunk).
+uint64_t TopHeaderBytes(const uint8_t* head, size_t n) {
+  uint32_t size = 0, nameFlag = 0, length = 0;
+  if (n < 24) return 24;
+  std::memcpy(&size, head + 4, 4);
+  std::memcpy(&nameFlag, head + 16, 4);
+  if (nameFlag != 1) return 24;
+  std::memcpy(&length, head + 20, 4);
+  const uint64_t named = 24 + uint64_t{length};
+  return std::min<uint64_t>(named + (4 - named % 4) % 4 + 4, std::max<uint32_t>(size, 24));
+}
+
+// A chunk name as the log shows it: printable ASCII, anything else and the
+// quote as "?", so that a name read from a file cannot forge log text.
+void AppendName(std::string& out, const char* name) {
+  out += '"';
+  for (const char* c = name; *c != '\0' && out.size() < 200; ++c)
+    out += (*c >= 0x20 && *c < 0x7F && *c != '"' && *c != '\\') ? *c : '?';
+  out += '"';
+}
+
 }  // namespace
 
-ChunkReader::ChunkReader(MemoryBlock* block) : block_(block) {}
+ChunkReader::ChunkReader(MemoryBlock* block) : block_(block) { reader_.SetContext(this); }
 
 ChunkReader::~ChunkReader() { Close(); }
 
@@ -67,16 +91,25 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
     return true;
   }
   sourceSize_ = static_cast<size_t>(length);
-  // The header first: only what it promises is read on, so a file that is
-  // no container, or states a size it cannot hold, costs a few bytes.
-  uint8_t header[kCompressedHeaderSize] = {};
-  const size_t head = std::min(sourceSize_, sizeof header);
-  if (head > 0 && file.Read(header, 1, head) != head) {
-    Log("(%s) offset 0: read error in the first %zu bytes\n", label_.c_str(), head);
-    failed_ = true;
-    return true;
+  // The head first: only what it promises is read on, so a file that is
+  // no container, states a size it cannot hold or has a broken top-level
+  // chunk header costs a few KiB, whatever its length.
+  std::vector<uint8_t> head;
+  if (!ReadHead(file, head, kPlainHeadBytes)) return true;
+  const size_t whole = std::min(sourceSize_, BytesToRead(head.data(), head.size()));
+  uint32_t first = 0;
+  if (head.size() >= 4) std::memcpy(&first, head.data(), 4);
+  containerSize_ = whole;
+  size_t size = whole;
+  if (first == kChunkStartMarker) {
+    // A long name makes the header longer than the head: read on as far
+    // as the header goes and the container holds.
+    const uint64_t header = std::min<uint64_t>(whole, TopHeaderBytes(head.data(), head.size()));
+    if (header > head.size() && !ReadHead(file, head, static_cast<size_t>(header))) return true;
+    // A broken header keeps only the head, where the first EnterChunk
+    // names what is wrong as it would in the whole.
+    if (!HeadHolds(head.data(), std::min(head.size(), whole), whole)) size = std::min(head.size(), whole);
   }
-  const size_t size = std::min(sourceSize_, BytesToRead(header, head));
   fileData_ = static_cast<uint8_t*>(AllocFrom(block_, size > 0 ? size : 1));
   if (!fileData_) {
     Log("(%s) offset 0: no memory for %zu bytes\n", label_.c_str(), size);
@@ -86,18 +119,66 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
   // A large buffer's pages are brought in by one call rather than a fault
   // each as the read fills them.
   if (size >= kPrefaultFrom) platform::PrefaultForWrite(fileData_, size);
-  const size_t fromHeader = std::min(size, head);
-  std::memcpy(fileData_, header, fromHeader);
-  const size_t rest = size - fromHeader;
-  const size_t got = rest ? file.Read(fileData_ + fromHeader, 1, rest) : 0;
+  const size_t fromHead = std::min(size, head.size());
+  if (fromHead > 0) std::memcpy(fileData_, head.data(), fromHead);
+  const size_t rest = size - fromHead;
+  const size_t got = rest ? file.Read(fileData_ + fromHead, 1, rest) : 0;
   if (got != rest) {
-    Log("(%s) offset %zu: read error, %zu of %zu bytes read\n", label_.c_str(), fromHeader + got,
-        fromHeader + got, size);
+    Log("(%s) offset %zu: read error, %zu of %zu bytes read\n", label_.c_str(), fromHead + got, fromHead + got,
+        size);
     failed_ = true;
     return true;
   }
   reader_.Reset(fileData_, size, label_.c_str());
   return true;
+}
+
+bool ChunkReader::ReadHead(FileStream& file, std::vector<uint8_t>& head, size_t n) {
+  const size_t had = head.size();
+  const size_t want = std::min(sourceSize_, n);
+  if (want <= had) return true;
+  head.resize(want);
+  const size_t got = file.Read(head.data() + had, 1, want - had);
+  if (got != want - had) {
+    Log("(%s) offset %zu: read error in the first %zu bytes\n", label_.c_str(), had + got, want);
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool ChunkReader::HeadHolds(const uint8_t* head, size_t n, size_t whole) {
+  ChunkReader probe;
+  probe.reader_.Reset(head, n, "");
+  probe.reader_.SetQuiet(true);
+  probe.containerSize_ = whole;
+  probe.open_ = true;
+  return probe.CheckFirstWord() && probe.EnterChunk();
+}
+
+bool ChunkReader::InflatedHeadHolds(const uint8_t* packed, uint32_t packedSize, uint32_t rawSize,
+                                    std::vector<uint8_t>& head) {
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  ZlibUseBlock(zs, block_);
+  if (inflateInit(&zs) != Z_OK) return true;
+  zs.next_in = const_cast<Bytef*>(packed);
+  zs.avail_in = packedSize;
+  // The first part, then (a long name) on to the header's end.
+  size_t want = std::min<size_t>(rawSize, kPlainHeadBytes);
+  bool inflated = true;
+  for (int step = 0; step < 2 && inflated && head.size() < want; ++step) {
+    const size_t had = head.size();
+    head.resize(want);
+    zs.next_out = head.data() + had;
+    zs.avail_out = static_cast<uInt>(want - had);
+    int result = Z_OK;
+    while (result == Z_OK && zs.avail_out > 0) result = inflate(&zs, Z_NO_FLUSH);
+    inflated = zs.avail_out == 0;
+    want = static_cast<size_t>(std::min<uint64_t>(rawSize, TopHeaderBytes(head.data(), head.size())));
+  }
+  inflateEnd(&zs);
+  return !inflated || HeadHolds(head.data(), head.size(), rawSize);
 }
 
 size_t ChunkReader::BytesToRead(const uint8_t* header, size_t head) const {
@@ -147,6 +228,7 @@ int ChunkReader::Open(const char* name, const char* subdirectory, const void* bu
   if (buffer) {
     label_ = name ? name : "memory";
     sourceSize_ = size;
+    containerSize_ = size;
     reader_.Reset(buffer, size, label_.c_str());
   } else {
     label_ = name ? name : "";
@@ -163,42 +245,59 @@ int ChunkReader::Open(const char* name, const char* subdirectory, const void* bu
   if (reader_.PeekU32(&first) && first == kChunkCompressedMark) {
     if (!Inflate()) return kDamaged;
   }
+  return CheckFirstWord() ? 0 : kDamaged;
+}
+
+bool ChunkReader::CheckFirstWord() {
+  uint32_t first = 0;
   if (!reader_.PeekU32(&first)) {
     reader_.Fail("not a chunk container: %zu bytes", reader_.Size());
-    return kDamaged;
+    return false;
   }
   if (first != kChunkStartMarker) {
     reader_.Fail("not a chunk container: first word 0x%08X", first);
-    return kDamaged;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 bool ChunkReader::Inflate() {
+  reading_ = "the packed container's header";
   reader_.ReadU32();
   uint32_t rawSize = reader_.ReadU32();
   uint32_t packedSize = reader_.ReadU32();
+  reading_ = nullptr;
   if (reader_.Failed()) return false;
   const std::string problem = PackedHeaderProblem(rawSize, packedSize);
   if (!problem.empty()) {
     reader_.Fail("%s", problem.c_str());
     return false;
   }
-  inflated_ = static_cast<uint8_t*>(AllocFrom(block_, rawSize));
+  const size_t packedStart = reader_.Offset();
+  // A container whose top-level header is broken is not inflated past it:
+  // its first part is kept, where the first word's check or the first
+  // EnterChunk names what is wrong as they would in the whole.
+  std::vector<uint8_t> head;
+  const bool sound = InflatedHeadHolds(reader_.Data() + packedStart, packedSize, rawSize, head);
+  const size_t size = sound ? rawSize : head.size();
+  inflated_ = static_cast<uint8_t*>(AllocFrom(block_, size > 0 ? size : 1));
   if (!inflated_) {
-    reader_.Fail("no memory for %u inflated bytes", rawSize);
+    reader_.Fail("no memory for %zu inflated bytes", size);
     return false;
   }
-  const size_t packedStart = reader_.Offset();
-  if (!ZlibInflate(reader_.Data() + packedStart, packedSize, inflated_, rawSize) &&
-      !InflateWithZlib(reader_.Data(), packedStart, packedSize, rawSize))
+  if (!sound) {
+    std::memcpy(inflated_, head.data(), size);
+  } else if (!ZlibInflate(reader_.Data() + packedStart, packedSize, inflated_, rawSize) &&
+             !InflateWithZlib(reader_.Data(), packedStart, packedSize, rawSize)) {
     return false;
+  }
   // The packed bytes are not read again.
   FreeFrom(block_, fileData_);
   fileData_ = nullptr;
   compressed_ = true;
   inflatedLabel_ = label_ + ", inflated";
-  reader_.Reset(inflated_, rawSize, inflatedLabel_.c_str());
+  reader_.Reset(inflated_, size, inflatedLabel_.c_str());
+  containerSize_ = rawSize;
   return true;
 }
 
@@ -251,6 +350,7 @@ bool ChunkReader::EnterChunk() {
     return false;
   }
   const size_t start = reader_.Offset();
+  reading_ = "the header of a chunk";
   uint32_t marker = reader_.ReadU32();
   if (!reader_.Failed() && marker != kChunkStartMarker) {
     reader_.Seek(start);
@@ -281,6 +381,7 @@ bool ChunkReader::EnterChunk() {
     reader_.Seek(dataMarkerAt);
     reader_.Fail("no chunk data marker: 0x%08X", dataMarker);
   }
+  reading_ = nullptr;
   if (reader_.Failed()) {
     stack_.push_back(frame);
     return false;
@@ -294,7 +395,7 @@ bool ChunkReader::EnterChunk() {
     problem = "is not a valid chunk size";
   else if (!topLevel && end > frame.parentLimit)
     problem = "runs past the end of the enclosing chunk";
-  else if (topLevel && end > static_cast<uint64_t>(reader_.Size()) + 7)
+  else if (topLevel && end > static_cast<uint64_t>(containerSize_) + 7)
     // Only the end padding (0 to 3 bytes) and the end marker may be missing.
     problem = "runs past the end of the data";
   if (problem) {
@@ -405,4 +506,18 @@ uint32_t ChunkReader::GetChunkId() const {
 
 const char* ChunkReader::GetChunkName() const {
   return stack_.empty() || Failed() ? nullptr : stack_.back().name;
+}
+
+void ChunkReader::Describe(char* out, size_t size) const {
+  // What was read, then the chunks it was in, innermost first.
+  std::string what = reading_ ? reading_ : (stack_.empty() ? "the container" : "the data");
+  for (auto frame = stack_.rbegin(); frame != stack_.rend() && what.size() < 200; ++frame) {
+    what += frame == stack_.rbegin() && reading_ == nullptr ? " of chunk " : " in chunk ";
+    what += std::to_string(frame->id);
+    if (frame->name != nullptr) {
+      what += ' ';
+      AppendName(what, frame->name);
+    }
+  }
+  std::snprintf(out, size, "%s", what.c_str());
 }

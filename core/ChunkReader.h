@@ -8,14 +8,19 @@
 //   if (reader.Failed()) ...                          // damaged file
 //
 // The whole container is held in memory: a file is read at Open, and a
-// compressed container inflated there in one go. Its header is read first:
+// compressed container inflated there in one go. Its head is read first:
 // a file whose first word is no container's is refused from its first
-// bytes, a plain one is read as far as its top-level chunk goes, and a
-// packed one only when the sizes it states hold (a raw size a stream of its
+// bytes, a plain one is read on only when the top-level chunk's header in
+// its head holds, and then only as far as that chunk goes; a packed one is
+// read on only when the sizes it states hold (a raw size a stream of its
 // packed size can give, a packed size a stream of its raw size can need),
-// then inflated into exactly the raw size it states. Every read is checked
-// against the current chunk and the data present; the markers are verified. Anything that does not fit fails the
-// reader: one log line "(file) offset N: what was wrong", and from then on
+// then its first part is inflated and the top-level chunk's header checked
+// there, and only a sound one is inflated whole, into exactly the raw size
+// stated. With a broken header only the head is kept: the first EnterChunk
+// fails there as it would in the whole. Every read is checked against the current chunk and the data
+// present; the markers are verified. Anything that does not fit fails the
+// reader: one log line "(file) offset N: what was wrong" (a read that runs
+// short names the chunks it was in), and from then on
 // every read gives 0 or nothing, AtEnd gives 1 and GetChunkId 0, so a loader's
 // loops end by themselves. Callers check Failed() before using what they read.
 //
@@ -29,9 +34,10 @@
 #include "core/ByteReader.h"
 #include "core/ChunkFormat.h"
 
+class FileStream;
 class MemoryBlock;
 
-class ChunkReader {
+class ChunkReader : private ByteReaderContext {
 public:
   // Open results beside FileStream::Open's 1 (cannot open the file).
   static constexpr int kDamaged = 4;
@@ -116,6 +122,20 @@ private:
   static constexpr size_t kPlainHeadBytes = 4096;
 
   bool LoadFile(const char* name, const char* subdirectory);
+  // Reads the file's first n bytes, or as many as it holds, into head; false
+  // (logged) on a read error.
+  bool ReadHead(FileStream& file, std::vector<uint8_t>& head, size_t n);
+  // Whether a container whose first n bytes are head, of whole bytes in
+  // all, starts with a sound top-level chunk header (a quiet probe reader
+  // over the head).
+  static bool HeadHolds(const uint8_t* head, size_t n, size_t whole);
+  // HeadHolds for a packed container, its stream inflated into head only as
+  // far as the top-level chunk's header goes. A stream that fails there
+  // counts as sound: the whole inflate names the damage.
+  bool InflatedHeadHolds(const uint8_t* packed, uint32_t packedSize, uint32_t rawSize, std::vector<uint8_t>& head);
+  // Fails the reader unless the data starts with a chunk start marker.
+  bool CheckFirstWord();
+  void Describe(char* out, size_t size) const override;
   // How many bytes of the source to read, from its first head bytes.
   size_t BytesToRead(const uint8_t* header, size_t head) const;
   // What is wrong with a packed container's sizes, "" when nothing.
@@ -135,6 +155,8 @@ private:
   uint8_t* fileData_ = nullptr;  // a file's bytes as read
   uint8_t* inflated_ = nullptr;  // a compressed container, inflated
   size_t sourceSize_ = 0;        // the file's length or the buffer's size
+  size_t containerSize_ = 0;     // the container's bytes in all (a probe holds fewer)
+  const char* reading_ = nullptr;  // what a read in progress is for beside its chunk
   size_t sizeLimit_ = kMaxContainerSize;
   bool compressed_ = false;
   bool open_ = false;

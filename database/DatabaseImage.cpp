@@ -180,7 +180,7 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
     reader.Fail("table %s: column %d has a bad name", table.GetName(), col);
     return false;
   }
-  bool sawId = false, sawType = false, sawValues = false, sawData = false, skipped = false;
+  bool sawId = false, sawType = false, sawValues = false, sawData = false;
   uint64_t total = 0;  // sum of the text lengths + 1 or element counts
   while (!reader.Failed() && !reader.AtEnd()) {
     reader.EnterChunk();
@@ -205,9 +205,9 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
         if (sawType) {
           reader.Fail("column %s.%s: type given twice", table.GetName(), name);
         } else if (!IsValidColumnType(type)) {
-          Log("(%s) column %s.%s has the unknown type %d and is skipped\n", reader.Label(), table.GetName(), name,
-              type);
-          skipped = true;
+          // A column dropped here would be written back empty by the next
+          // save: the file is refused whole instead.
+          reader.Fail("column %s.%s: unknown type %d", table.GetName(), name, type);
         } else {
           column->SetType(type);
         }
@@ -219,7 +219,7 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
           reader.Fail("column %s.%s: values given twice", table.GetName(), name);
         } else if (!sawType) {
           reader.Fail("column %s.%s: values come before the type", table.GetName(), name);
-        } else if (!skipped && column->GetType() != COLUMN_NONE) {
+        } else if (column->GetType() != COLUMN_NONE) {
           size_t bytes = static_cast<size_t>(rows) * 4;
           if (reader.Remaining() < bytes) {
             reader.Fail("column %s.%s: %d values expected, the chunk holds %zu bytes", table.GetName(), name, rows,
@@ -239,7 +239,7 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
         break;
       }
       case kDataChunk: {
-        if (skipped || column->GetType() == COLUMN_NONE) break;
+        if (column->GetType() == COLUMN_NONE) break;
         if (!IsSlotType(column->GetType()) || !sawValues || sawData) {
           reader.Fail("column %s.%s: unexpected data chunk", table.GetName(), name);
           break;
@@ -276,10 +276,6 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
   if (!sawId) {
     reader.Fail("column %s.%s: no column id", table.GetName(), name);
     return false;
-  }
-  if (skipped) {
-    column->SetType(COLUMN_NONE);
-    return true;
   }
   if (column->GetType() != COLUMN_NONE && rows > 0 && !sawValues) {
     reader.Fail("column %s.%s: no values", table.GetName(), name);

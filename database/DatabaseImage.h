@@ -16,7 +16,8 @@
 //
 // Every count, id, size and type is checked against the limits and against
 // the data present, every text must end in its terminator, and every key must
-// be valid and unique. A column of an unknown type is skipped (logged).
+// be valid and unique. A column of an unknown type fails the whole image:
+// dropping it would lose its values at the next save.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -4,10 +4,12 @@
 // the game in progress left as it was and the file as it is.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/ChunkReader.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/GameProgramRun.h"
 
@@ -31,6 +33,37 @@ std::vector<std::string> StableScreens(const std::string& log) {
 std::string LastWeek(const std::string& stable) {
   const size_t at = stable.find("Last week: ");
   return at == std::string::npos ? "" : stable.substr(at, stable.find('\n', at) - at);
+}
+
+// Walks a database container's chunk tree (tables 16 in list 1, columns 32
+// in list 18) and notes the payload offset of the type chunk 33 of column
+// table.column.
+void FindTypeWord(ChunkReader& r, std::vector<std::string>& names, const char* table, const char* column,
+                  size_t& at) {
+  r.EnterChunk();
+  const uint32_t id = r.GetChunkId();
+  names.push_back(r.GetChunkName() ? r.GetChunkName() : "");
+  if (id == 33 && names.size() == 6 && names[2] == table && names[4] == column) at = r.Offset();
+  if (id == 1 || id == 18) r.ReadInt();
+  if (id == 0 || id == 1 || id == 16 || id == 18 || id == 32)
+    while (!r.AtEnd()) FindTypeWord(r, names, table, column, at);
+  if (id == 1 || id == 18) r.ReadEnd();
+  names.pop_back();
+  r.LeaveChunk();
+}
+
+// A save's container (inflated) with the type word of table.column set to
+// type, "" when the column is not found.
+std::string WithColumnType(const std::string& save, const char* table, const char* column, uint32_t type) {
+  ChunkReader r;
+  if (r.Open("save", nullptr, save.data(), save.size()) != 0) return "";
+  std::string container(reinterpret_cast<const char*>(r.ContainerData()), r.ContainerSize());
+  std::vector<std::string> names;
+  size_t at = 0;
+  FindTypeWord(r, names, table, column, at);
+  if (r.Failed() || at == 0) return "";
+  std::memcpy(&container[at], &type, 4);
+  return container;
 }
 
 class ContinueTest : public apptest::GameProgramTest {
@@ -101,6 +134,29 @@ TEST_F(ContinueTest, AFileThatIsNoSavedGameIsRefusedDuringAGame) {
         << r.output;
     EXPECT_TRUE(apptest::ReadFile(save) == c.bytes) << "the save changed";
   }
+}
+
+// A save whose column type is damaged (the player's treasury) cannot be
+// read whole: Continue during a game refuses it as it refuses any save it
+// cannot read, the log names the file and the column, and neither the file
+// nor the game in progress changes (no treasury of 0 written over the save).
+TEST_F(ContinueTest, ASaveWithADamagedColumnTypeIsRefusedWhole) {
+  const std::string save = folder_ / "game/Save.bdb";
+  const ProgramRun saved = Play("new_save.txt");
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const std::string damaged = WithColumnType(apptest::ReadFile(save), "Joueurs", "Tresorerie", 0x10000);
+  ASSERT_NE(damaged, "") << "no Joueurs.Tresorerie in the save";
+  apptest::WriteFile(save, damaged);
+
+  const ProgramRun r = Play("continue_during_game.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(r.Has("game continued")) << r.output;
+  EXPECT_TRUE(r.Has("column Joueurs.Tresorerie: unknown type 65536")) << r.output;
+  const size_t refused = r.output.find("\n  The saved game cannot be read; the file is kept\n");
+  EXPECT_NE(refused, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("== [confirm] The game in progress is not saved", refused), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(apptest::ReadFile(save) == damaged) << "the save changed";
 }
 
 }  // namespace

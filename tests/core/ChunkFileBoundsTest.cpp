@@ -1,9 +1,10 @@
 // A container file is read only as far as its header promises: a file that
 // is no container, a packed header that states sizes no zlib stream can
-// have, or a small container with much after it, costs the reader a few
-// bytes of memory, not the file's size. The reader runs in a block of 1 MiB
+// have, a top-level chunk header that is broken, or a small container with
+// much after it, costs the reader a few KiB of memory, not the file's size. The reader runs in a block of 1 MiB
 // and the files are far larger (sparse: they take no disk).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -33,16 +34,49 @@ std::string Words(std::initializer_list<uint32_t> words) {
   return bytes;
 }
 
-// A small plain container of one chunk holding one int.
-std::string SmallContainer() {
+// A small plain container of one chunk (named name) holding one int.
+std::string SmallContainer(const std::string& name = "root") {
   ChunkWriter w;
   w.Open("small", 0, 1);
-  w.BeginChunk(7, "root");
+  w.BeginChunk(7, name.c_str());
   w.WriteInt(42);
   w.EndChunk();
   const std::string bytes(reinterpret_cast<const char*>(w.GetBuffer()), w.GetSize());
   w.Close();
   return bytes;
+}
+
+// A zlib stream of raw as one deflate block of the fixed codes, no
+// matches: 8 bits for bytes below 144, 9 bits for the others. (zlib itself
+// falls back to stored blocks when they are shorter.)
+std::string FixedCodeStream(const std::string& raw) {
+  std::string out("\x78\x01", 2);
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t code, int length) {  // a Huffman code, first bit first
+    for (int i = length - 1; i >= 0; --i) {
+      bits |= ((code >> i) & 1u) << count;
+      if (++count == 8) {
+        out += static_cast<char>(bits);
+        bits = 0;
+        count = 0;
+      }
+    }
+  };
+  put(1, 1);  // the last block
+  put(2, 2);  // of the fixed codes (type 1, its low bit first)
+  for (unsigned char c : raw) {
+    if (c < 144)
+      put(0x30u + c, 8);
+    else
+      put(0x190u + (c - 144u), 9);
+  }
+  put(0, 7);  // end of block
+  if (count > 0) out += static_cast<char>(bits);
+  const uLong sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(raw.data()),
+                            static_cast<uInt>(raw.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((sum >> shift) & 0xFFu);
+  return out;
 }
 
 TEST(ChunkFileBounds, AFileIsReadOnlyAsFarAsItsHeaderPromises) {
@@ -60,6 +94,16 @@ TEST(ChunkFileBounds, AFileIsReadOnlyAsFarAsItsHeaderPromises) {
        Words({kChunkCompressedMark, 64, static_cast<uint32_t>(kFileSize - kCompressedHeaderSize)}),
        ChunkReader::kDamaged, "is more than any zlib stream of 64 raw bytes needs"},
       {"a small container with much after it", small, 0, ""},
+      {"a top-level chunk named past the first 4 KiB", SmallContainer(std::string(6000, 'n')), 0, ""},
+      {"a top-level header broken at byte 20",
+       Words({kChunkStartMarker, static_cast<uint32_t>(kFileSize), 7, 0, 0, 0x12345678}), 0,
+       "offset 20: no chunk data marker: 0x12345678"},
+      {"a named top-level header broken after its name",
+       Words({kChunkStartMarker, static_cast<uint32_t>(kFileSize), 7, 0, 1, 8}) + std::string("bigroot\0", 8), 0,
+       "offset 32: no chunk data marker: 0x00000000"},
+      {"a top-level name longer than its chunk",
+       Words({kChunkStartMarker, 64, 7, 0, 1, static_cast<uint32_t>(kFileSize / 2)}), 0,
+       "offset 24: needs 134217728 bytes, 4072 left, reading the header of a chunk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,11 +118,13 @@ TEST(ChunkFileBounds, AFileIsReadOnlyAsFarAsItsHeaderPromises) {
       ChunkReader r(&block);
       ASSERT_EQ(r.Open(file.c_str()), c.opened) << log.text;
       if (c.opened == 0) {
-        ASSERT_TRUE(r.EnterChunk());
-        EXPECT_EQ(r.GetChunkId(), 7u);
-        EXPECT_EQ(r.ReadInt(), 42);
+        // A broken top-level header fails the first chunk entered.
+        if (r.EnterChunk()) {
+          EXPECT_EQ(r.GetChunkId(), 7u);
+          EXPECT_EQ(r.ReadInt(), 42);
+        }
         r.LeaveChunk();
-        EXPECT_FALSE(r.Failed()) << log.text;
+        EXPECT_EQ(r.Failed(), *c.said != '\0') << log.text;
       }
     }
     if (*c.said != '\0') {
@@ -87,6 +133,129 @@ TEST(ChunkFileBounds, AFileIsReadOnlyAsFarAsItsHeaderPromises) {
     } else {
       EXPECT_EQ(log.lines, 0) << log.text;
     }
+  }
+}
+
+// A packed container inflates only its first part before its top-level
+// header is checked: one of zeros, or with a header broken at byte 20,
+// is refused (by Open or its first chunk) without the raw size it states
+// ever being allocated.
+TEST(ChunkFileBounds, APackedContainerIsInflatedOnlyPastASoundHeader) {
+  constexpr size_t kRaw = size_t{64} << 20;
+  struct Case {
+    const char* name;
+    std::string head;  // the raw container's first bytes; zeros follow
+    const char* said;
+  };
+  const Case cases[] = {
+      {"zeros", "", "(big.bdb, inflated) offset 0: not a chunk container: first word 0x00000000"},
+      {"a header broken at byte 20", Words({kChunkStartMarker, static_cast<uint32_t>(kRaw), 7, 0, 0, 0x12345678}),
+       "(big.bdb, inflated) offset 20: no chunk data marker: 0x12345678"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string raw(kRaw, '\0');
+    raw.replace(0, c.head.size(), c.head);
+    uLongf packedSize = compressBound(kRaw);
+    std::string file(kCompressedHeaderSize + packedSize, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&file[kCompressedHeaderSize]), &packedSize,
+                        reinterpret_cast<const Bytef*>(raw.data()), kRaw, Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    raw.clear();
+    raw.shrink_to_fit();
+    file.resize(kCompressedHeaderSize + packedSize);
+    file.replace(0, kCompressedHeaderSize,
+                 Words({kChunkCompressedMark, static_cast<uint32_t>(kRaw), static_cast<uint32_t>(packedSize)}));
+    ManagedBlocks managed;
+    MemoryBlock block(MEMBLOCK_MANAGED, 1 << 20, "bounded reader");
+    LogCapture log;
+    {
+      ChunkReader r(&block);
+      if (r.Open("big.bdb", nullptr, file.data(), file.size()) == 0) {
+        EXPECT_FALSE(r.EnterChunk());
+      }
+      r.LeaveChunk();
+      EXPECT_TRUE(r.Failed());
+    }
+    EXPECT_EQ(log.text, std::string(c.said) + "\n");
+  }
+}
+
+// The packed-size bound allows for the fixed codes' 9 bits a byte: a sound
+// stream of bytes that all take 9 bits is more than the raw size plus the
+// stored blocks' headers, and it is read.
+TEST(ChunkFileBounds, AStreamOfNineBitCodesIsRead) {
+  std::string payload(size_t{64} << 10, '\0');
+  uint32_t x = 12345;
+  for (char& byte : payload) {
+    x = x * 1103515245u + 12345u;
+    byte = static_cast<char>(144 + (x >> 16) % 112);
+  }
+  ChunkWriter w;
+  w.Open("nine", 0, 1);
+  w.BeginChunk(7, "root");
+  w.WriteBytes(payload.data(), payload.size());
+  w.EndChunk();
+  const std::string raw(reinterpret_cast<const char*>(w.GetBuffer()), w.GetSize());
+  w.Close();
+
+  const std::string packed = FixedCodeStream(raw);
+  // More than a stream of stored blocks would take: only the fixed codes'
+  // eighth lets it through.
+  ASSERT_GT(packed.size(), raw.size() + 5 * (raw.size() / 65535) + 1024);
+
+  const std::string file =
+      Words({kChunkCompressedMark, static_cast<uint32_t>(raw.size()), static_cast<uint32_t>(packed.size())}) +
+      packed;
+  LogCapture log;
+  ChunkReader r;
+  ASSERT_EQ(r.Open("nine.bdb", nullptr, file.data(), file.size()), 0) << log.text;
+  ASSERT_TRUE(r.EnterChunk());
+  std::string back(payload.size(), '\0');
+  EXPECT_TRUE(r.ReadBytes(back.data(), back.size()));
+  EXPECT_TRUE(back == payload);
+  r.LeaveChunk();
+  EXPECT_FALSE(r.Failed()) << log.text;
+}
+
+// A damaged plain container read from a file is named as the same bytes in
+// memory name it, whatever its top-level chunk states as its size: the
+// file is read as far as that size, but never less than its first 4 KiB.
+TEST(ChunkFileBounds, AFileNamesDamageAsTheSameBytesInMemory) {
+  struct Case {
+    size_t offset;
+    uint32_t value;
+  };
+  const Case cases[] = {{4, 8}, {4, 20}, {4, 24}, {4, 30}, {4, 1 << 20}, {16, 2}, {20, 0x10000}, {32, 0}};
+  const std::string good = SmallContainer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("word " + std::to_string(c.value) + " at " + std::to_string(c.offset));
+    std::string bad = good;
+    std::memcpy(&bad[c.offset], &c.value, 4);
+    LogCapture inMemory;
+    {
+      ChunkReader r;
+      if (r.Open("same", nullptr, bad.data(), bad.size()) == 0) {
+        r.EnterChunk();
+        r.LeaveChunk();
+      }
+      EXPECT_TRUE(r.Failed());
+    }
+    const std::string memoryText = inMemory.text;
+    ScratchDir dir;
+    const std::string file = dir / "same";
+    WriteWholeFile(file, bad);
+    LogCapture onDisk;
+    {
+      ChunkReader r;
+      if (r.Open(file.c_str()) == 0) {
+        r.EnterChunk();
+        r.LeaveChunk();
+      }
+      EXPECT_TRUE(r.Failed());
+    }
+    ASSERT_EQ(memoryText.rfind("(same) ", 0), 0u) << memoryText;
+    EXPECT_EQ(onDisk.text, "(" + file + ") " + memoryText.substr(7));
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/ChunkFormat.h"
 #include "core/ChunkWriter.h"
+#include "core/MemoryBlock.h"
 #include "core/ZlibStreams.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
@@ -368,14 +369,92 @@ TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
   }
 }
 
-TEST_F(DatabaseFileTest, UnknownColumnTypeIsSkipped) {
-  std::string image = TableImage(1, {Keys({3}), {"Odd", 1, 5, {9}, ""}, {"V", 2, COLUMN_INT, {7}, ""}});
-  Database loaded;
+// A column whose type word is damaged cannot be read: the whole image is
+// refused, named by file, offset and column, and neither a fresh nor a
+// loaded database takes any of it (a skipped column would be saved back
+// empty). The same through a file on disk, as a save is continued.
+TEST_F(DatabaseFileTest, AColumnOfAnUnknownTypeRefusesTheWholeImage) {
+  const uint32_t types[] = {5, 0x10000, 0xFFFFFFFFu};
+  const std::string before = DescribeDatabase(db);
+  for (uint32_t type : types) {
+    SCOPED_TRACE(type);
+    const std::string image = TableImage(1, {Keys({3}), {"Odd", 1, type, {9}, ""}, {"V", 2, COLUMN_INT, {7}, ""}});
+    LogCapture log;
+    Database fresh;
+    EXPECT_FALSE(LoadImage(fresh, image));
+    EXPECT_EQ(fresh.GetNumTables(), 0);
+    EXPECT_NE(log.text.find("(image.bdb) offset "), std::string::npos) << log.text;
+    EXPECT_NE(log.text.find(": column T.Odd: unknown type " + std::to_string(static_cast<int32_t>(type))),
+              std::string::npos)
+        << log.text;
+    EXPECT_FALSE(LoadImage(db, image));  // merge mode
+    EXPECT_EQ(DescribeDatabase(db), before);
+
+    ScratchDir dir;
+    const std::string file = dir / "Save.bdb";
+    WriteWholeFile(file, image);
+    Database loaded;
+    EXPECT_FALSE(loaded.Load(file.c_str()));
+    EXPECT_EQ(loaded.GetNumTables(), 0);
+    EXPECT_EQ(ReadWholeFile(file), image);
+  }
+}
+
+// A read that runs short in a damaged image names the chunks it was in,
+// down to the table and the column.
+TEST_F(DatabaseFileTest, AShortReadNamesTheTableAndColumn) {
+  std::string image = TableImage(1, {Keys({3}), {"Worth", 1, COLUMN_INT, {9}, ""}});
+  // The type chunk of Worth made empty: its size word says 28 bytes, and
+  // its type word becomes its end marker.
+  const size_t worth = image.find(std::string("Worth\0", 6));
+  ASSERT_NE(worth, std::string::npos);
+  const size_t type = image.find(std::string("\x21\0\0\0", 4), worth);  // chunk 33's id
+  ASSERT_NE(type, std::string::npos);
+  const uint32_t size = 28;
+  std::memcpy(&image[type - 4], &size, 4);
+  const uint32_t end = kChunkEndMarker;
+  std::memcpy(&image[type + 16], &end, 4);
   LogCapture log;
-  ASSERT_TRUE(LoadImage(loaded, image));
-  EXPECT_NE(log.text.find("Odd"), std::string::npos);
-  EXPECT_EQ(loaded.GetIntData("T.V", ROW_KEY, 3), 7);
-  EXPECT_EQ(loaded.GetTable(0)->GetColumnType(1), COLUMN_NONE);
+  Database fresh;
+  EXPECT_FALSE(LoadImage(fresh, image));
+  EXPECT_NE(log.text.find("needs 4 bytes, 0 left, reading the data of chunk 33 in chunk 32 \"Worth\" in chunk 18 in chunk 16 \"T\""),
+            std::string::npos)
+      << log.text;
+
+  // A name length past everything: the chunk header that holds it is named.
+  std::string named = TableImage(1, {Keys({3}), {"Worth", 1, COLUMN_INT, {9}, ""}});
+  const uint32_t huge = 536870940;
+  std::memcpy(&named[worth - 4], &huge, 4);
+  log.Clear();
+  EXPECT_FALSE(LoadImage(fresh, named));
+  EXPECT_NE(log.text.find("reading the header of a chunk in chunk 18 in chunk 16 \"T\""),
+            std::string::npos)
+      << log.text;
+}
+
+// A large database file whose top-level chunk header is broken is refused
+// from its first bytes: the database runs in a block of 1 MiB and the file
+// (sparse) is far larger, so reading it whole would run out of memory.
+TEST_F(DatabaseFileTest, AHugeFileBrokenInItsHeaderIsRefusedFromItsHead) {
+  constexpr uint32_t kFileSize = uint32_t{256} << 20;
+  ScratchDir dir;
+  const std::string file = dir / "Huge.bdb";
+  const uint32_t head[] = {kChunkStartMarker, kFileSize, 0, 0, 0, 0x12345678};
+  WriteWholeFile(file, std::string(reinterpret_cast<const char*>(head), sizeof head));
+  ASSERT_EQ(::truncate(file.c_str(), kFileSize), 0);
+  const uint32_t savedMode = MemoryBlockGlobalMode;
+  MemoryBlockGlobalMode = MEMBLOCK_MANAGED;
+  {
+    MemoryBlock block(MEMBLOCK_MANAGED, 1 << 20, "bounded database");
+    LogCapture log;
+    Database huge(&block);
+    EXPECT_FALSE(huge.Load(file.c_str()));
+    EXPECT_EQ(huge.GetNumTables(), 0);
+    EXPECT_NE(log.text.find("(" + file + ") offset 20: no chunk data marker: 0x12345678"), std::string::npos)
+        << log.text;
+    EXPECT_EQ(log.text.find("no memory"), std::string::npos) << log.text;
+  }
+  MemoryBlockGlobalMode = savedMode;
 }
 
 // Every truncation and every flipped byte of a real image: the load either

@@ -16,6 +16,7 @@
 #include "database/DatabaseNatives.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/database/DatabaseFixture.h"
+#include "tests/database/ImageBytes.h"
 #include "tests/script/NativeHarness.h"
 #include "tests/script/ValuePoolFixture.h"
 
@@ -448,6 +449,50 @@ TEST_F(DatabaseNativesTest, SaveAndLoadBack) {
   EXPECT_EQ(Int("Database_Load", {I(0x7FFFFFFF), T(file.c_str())}), -1);
   EXPECT_EQ(Int("Database_GetNumTables", {I(part)}), 1);
   std::remove(file.c_str());
+}
+
+// A file with a column of an unknown type (VideoMode.Value's type word
+// damaged) is refused whole by Database_Load: -1, and neither a loaded
+// database nor a fresh one takes any of it.
+TEST_F(DatabaseNativesTest, ALoadOfAColumnOfAnUnknownTypeChangesNothing) {
+  const std::string image = BuildImage([](ChunkWriter& w) {
+    w.BeginChunk(0, "brimlox database");
+    WriteU32Chunk(w, 2, 7);
+    w.BeginChunk(1);
+    w.WriteInt(1);
+    w.BeginChunk(16, "VideoMode");
+    WriteU32Chunk(w, 21, 7);
+    WriteU32Chunk(w, 17, 1);
+    WriteU32Chunk(w, 22, 2);
+    w.BeginChunk(18);
+    w.WriteInt(2);
+    const struct {
+      const char* name;
+      uint32_t id, type, value;
+    } columns[] = {{"ID", 0, COLUMN_INT, 5}, {"Value", 1, 0x10000, 0}};
+    for (const auto& c : columns) {
+      w.BeginChunk(32, c.name);
+      WriteU32Chunk(w, 36, c.id);
+      WriteU32Chunk(w, 33, c.type);
+      WriteU32Chunk(w, 34, c.value);
+      w.EndChunk();
+    }
+    w.WriteEnd();
+    w.EndChunk();
+    w.EndChunk();
+    w.WriteEnd();
+    w.EndChunk();
+    w.EndChunk();
+  });
+  ScratchDir dir;
+  const std::string file = dir / "Damaged.bdb";
+  WriteWholeFile(file, image);
+  EXPECT_EQ(Int("Database_Load", {I(db_), T(file.c_str())}), -1);
+  EXPECT_EQ(Int("Database_GetIntData", {I(db_), T("VideoMode.Value"), I(1), I(5)}), 640);
+  const int32_t fresh = Int("Database_Constructor", {T("Fresh")});
+  EXPECT_EQ(Int("Database_Load", {I(fresh), T(file.c_str())}), -1);
+  EXPECT_EQ(Int("Database_GetNumTables", {I(fresh)}), 0);
+  EXPECT_EQ(ReadWholeFile(file), image);
 }
 
 // A save that cannot be written says so with -1 (a folder that is not there,

@@ -286,6 +286,30 @@ TEST_F(CompiledFileTest, SaveAndLoadThroughAFile) {
   rmdir(dir.c_str());
 }
 
+// A large compiled file whose top-level chunk header is broken is refused
+// from its first bytes: the program's block holds 16 MiB and the file
+// (sparse) is far larger, so reading it whole would run out of memory.
+TEST_F(CompiledFileTest, AHugeFileBrokenInItsHeaderIsRefusedFromItsHead) {
+  constexpr uint32_t kFileSize = uint32_t{256} << 20;
+  std::string dir = ScratchDir();
+  std::string path = dir + "/Huge.bxe";
+  const uint32_t head[] = {0xAAAAAAAAu, kFileSize, 0, 0, 0, 0x12345678};
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+  }
+  ASSERT_EQ(::truncate(path.c_str(), kFileSize), 0);
+  LogCapture log;
+  {
+    ScriptVM loaded(block_, 16);
+    EXPECT_NE(loaded.Load(path.c_str()), 0);
+  }
+  EXPECT_NE(log.text.find("offset 20: no chunk data marker: 0x12345678"), std::string::npos) << log.text;
+  EXPECT_EQ(log.text.find("no memory"), std::string::npos) << log.text;
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+}
+
 // An independent reading of the format: Python's zlib inflates the file and
 // a few lines of Python walk the root chunk's children.
 TEST_F(CompiledFileTest, PythonInflatesItAndFindsTheChunksInOrder) {

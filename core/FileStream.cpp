@@ -5,6 +5,7 @@
 
 #include "core/BlockMemory.h"
 #include "core/Directory.h"
+#include "core/Log.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -56,8 +57,14 @@ int FileStream::Open(const char* name, int mode, int kind, const char* subdirect
     return 0;
   }
   if (mode < 1 || mode > 6) return 1;
-  file_ = platform::OpenFile(path_, kModeStrings[mode]);
-  if (!file_) return 1;
+  // A pipe, a device or a folder is refused before a byte is read or
+  // anything waits on it, and the log says what it was.
+  const char* refused = nullptr;
+  file_ = platform::OpenFile(path_, kModeStrings[mode], &refused);
+  if (!file_) {
+    if (refused != nullptr) Log("%s: %s; not opened\n", path_, refused);
+    return 1;
+  }
   mode_ = static_cast<uint8_t>(mode);
   return 0;
 }

@@ -26,6 +26,8 @@ public:
   FileStream& operator=(const FileStream&) = delete;
 
   // 0 on success, 1 when nothing could be opened (the stream stays closed).
+  // A name that leads to a pipe, a device, a socket or a folder is refused
+  // without waiting on it, with a log line saying what it is.
   int Open(const char* name, int mode, int kind, const char* subdirectory = nullptr);
   // 0, or 2 when closing the file fails. Frees an owned memory buffer.
   int Close();

@@ -20,22 +20,19 @@ bool CheckInputFile(const char* program, const char* path) {
   const std::string resolved = platform::ResolvePath(path);
   struct stat st;
   const char* problem = nullptr;
+  std::string reason;
   if (::stat(resolved.c_str(), &st) != 0)
     problem = errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
   else if (S_ISDIR(st.st_mode))
     problem = "is a folder, not a file";
-  else if (::access(resolved.c_str(), R_OK) != 0)
+  else if (const char* what = platform::NotARegularFile(st)) {
+    // A pipe or a device is refused by the readers before they wait on it;
+    // the command line says so at once.
+    reason = std::string("is ") + what;
+    problem = reason.c_str();
+  } else if (::access(resolved.c_str(), R_OK) != 0)
     problem = std::strerror(errno);
   if (problem == nullptr) return true;
   std::fprintf(stderr, "%s: %s: %s\n", program, path, problem);
   return false;
-}
-
-bool OutputIsInput(const char* program, const char* input, const char* output) {
-  struct stat in {}, out {};
-  if (::stat(platform::ResolvePath(input).c_str(), &in) != 0) return false;
-  if (::stat(platform::ResolvePath(output).c_str(), &out) != 0) return false;
-  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
-  std::fprintf(stderr, "%s: %s is the input file %s; nothing is written\n", program, output, input);
-  return true;
 }

@@ -1,8 +1,11 @@
 #include "platform/PathResolver.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -91,10 +94,64 @@ std::string ResolvePath(const char* name) {
   return resolved;
 }
 
-FILE* OpenFile(const char* name, const char* mode) {
-  if (!name || !mode) return nullptr;
-  std::string path = ResolvePath(name);
-  return std::fopen(path.c_str(), mode);
+const char* NotARegularFile(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "a folder, not a regular file";
+  if (S_ISFIFO(st.st_mode)) return "a pipe, not a regular file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a regular file";
+  if (S_ISSOCK(st.st_mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+FILE* OpenFile(const char* name, const char* mode, const char** refused) {
+  if (refused != nullptr) *refused = nullptr;
+  if (!name || !mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // The open flags fopen would take for mode ("b", "t" and the rest change
+  // nothing here).
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  const bool reads = mode[0] == 'r' || std::strchr(mode, '+') != nullptr;
+  if (std::strchr(mode, '+') != nullptr) flags = (flags & ~O_WRONLY) | O_RDWR;
+  if (std::strchr(mode, 'x') != nullptr) flags |= O_EXCL;
+  const std::string path = ResolvePath(name);
+  // O_NONBLOCK: opening a FIFO waits for its other end otherwise, and
+  // nothing (neither a time limit nor a signal that only asks to stop)
+  // ends that wait.
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // A folder opened for writing is refused by the system itself.
+    if (errno == EISDIR && refused != nullptr) *refused = "a folder, not a regular file";
+    return nullptr;
+  }
+  struct stat st{};
+  const char* problem = ::fstat(fd, &st) != 0 ? "cannot be looked at" : NotARegularFile(st);
+  if (problem != nullptr && !reads && !S_ISDIR(st.st_mode)) problem = nullptr;
+  if (problem != nullptr) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    if (refused != nullptr) *refused = problem;
+    errno = error;
+    return nullptr;
+  }
+  // Reads and writes wait as usual from here on (a regular file never
+  // makes them wait).
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
 }
 
 bool FileExists(const char* name) { return name && Exists(ResolvePath(name)); }

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include "platform/PathResolver.h"
 
 namespace platform {
 namespace {
@@ -39,6 +42,42 @@ uint64_t NameBits() {
 
 constexpr char kTempMark[] = ".zdtmp-";
 constexpr size_t kTempDigits = 12;
+// The extended attribute a temporary carries from its creation, holding its
+// own name: what tells a temporary a dead save left from a user's file that
+// merely has such a name (or a copy of a temporary under another name).
+constexpr char kTempAttribute[] = "user.zd.replacing";
+
+std::atomic<ReplacingFile::FolderSync> folderSync{nullptr};
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Whether the open file fd carries the mark of the temporary named name.
+bool MarkedAs(int fd, const std::string& name) {
+  char value[256];
+  const ssize_t n = ::fgetxattr(fd, kTempAttribute, value, sizeof value);
+  return n >= 0 && static_cast<size_t>(n) == name.size() && name.compare(0, name.size(), value, name.size()) == 0;
+}
+
+// Syncs the folder that holds path, so that a rename into it lasts a crash
+// of the machine. A file system that has nothing to sync for a folder says
+// EINVAL: that is no failure. 0, or the error.
+int SyncFolderOf(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const ReplacingFile::FolderSync sync = folderSync.load();
+  const int result = sync != nullptr ? sync(fd) : ::fsync(fd);
+  const int error = result != 0 ? errno : 0;
+  ::close(fd);
+  return error == EINVAL ? 0 : error;
+}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -53,13 +92,14 @@ bool StillNamed(int fd, const std::string& path) {
 // Removes the temporary files of earlier saves of target that no running
 // process holds: a save holds a lock on its temporary from its creation to
 // its rename, so a file nobody can lock was left by a save that died. Only
-// names of target's own temporaries are looked at, and a file is removed
-// only while locked and still under its temporary name, so a save in
-// progress and the saved file are never touched.
+// names of target's own temporaries are looked at, only files that carry a
+// temporary's mark under their own name are taken (a user's file named like
+// one stays), and a file is removed only while locked and still under its
+// temporary name, so a save in progress and the saved file are never
+// touched.
 void RemoveStaleTemporaries(const std::string& target, const std::string& own) {
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
+  const std::string folder = FolderOf(target);
+  const std::string prefix = BaseName(target) + kTempMark;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -73,8 +113,8 @@ void RemoveStaleTemporaries(const std::string& target, const std::string& own) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        StillNamed(fd, path))
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && MarkedAs(fd, name) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
       ::unlink(path.c_str());
     ::close(fd);
   }
@@ -107,7 +147,7 @@ bool FindReplaced(const std::string& target, std::string* path, struct stat* old
       return true;
     }
     if (!S_ISLNK(old->st_mode)) {
-      *why = S_ISDIR(old->st_mode) ? "a folder, not a regular file" : "not a regular file";
+      *why = NotARegularFile(*old);
       errno = S_ISDIR(old->st_mode) ? EISDIR : EINVAL;
       return false;
     }
@@ -152,6 +192,7 @@ bool ReplacingFile::Create(const std::string& target) {
   Discard();
   target_ = target;
   failed_ = false;
+  exists_ = false;
   error_.clear();
   struct stat old{};
   bool exists = false;
@@ -183,6 +224,11 @@ bool ReplacingFile::Create(const std::string& target) {
         ::close(fd);
         continue;
       }
+      // The mark that lets a later save remove this file should this one
+      // die before its rename. A file system without extended attributes
+      // takes none: such a leftover is then never removed, which is safe.
+      const std::string base = BaseName(temp_);
+      (void)::fsetxattr(fd, kTempAttribute, base.data(), base.size(), 0);
       if (exists) {
         // Owner and group first (changing them may clear the set-id bits);
         // only a privileged process may give the file to another user, so
@@ -193,6 +239,7 @@ bool ReplacingFile::Create(const std::string& target) {
       }
       file_ = ::fdopen(fd, "w+b");
       if (file_ != nullptr) {
+        exists_ = exists;
         RemoveStaleTemporaries(replaced_, temp_);
         return true;
       }
@@ -229,8 +276,32 @@ bool ReplacingFile::Commit() {
   if (std::fclose(file_) != 0 && ok) ok = Failure("", errno);
   file_ = nullptr;
   temp_.clear();
+  // The rename is an entry of the folder: until the folder reaches the
+  // disk, a crash of the machine may bring the old file back.
+  if (ok && durable_) {
+    const int error = SyncFolderOf(replaced_);
+    if (error != 0) ok = Failure("its folder cannot be synced", error);
+  }
   return ok;
 }
+
+bool ReplacingFile::TargetIdentity(const std::string& target, FileIdentity* identity) {
+  std::string path;
+  struct stat st{};
+  bool exists = false;
+  const char* why = nullptr;
+  if (!FindReplaced(target, &path, &st, &exists, &why)) return false;
+  if (exists) {
+    *identity = IdentityOf(st);
+    return true;
+  }
+  if (::stat(FolderOf(path).c_str(), &st) != 0) return false;
+  *identity = IdentityOf(st);
+  identity->name = BaseName(path);
+  return true;
+}
+
+void ReplacingFile::SetFolderSync(FolderSync sync) { folderSync.store(sync); }
 
 void ReplacingFile::Discard() {
   if (file_ == nullptr) return;

@@ -10,9 +10,20 @@
 // before anything is written. A replaced file keeps its permission bits (and
 // its owner and group where the system lets this process give them); a new
 // file gets what a plain create gives.
+//
+// Commit syncs the bytes, renames the temporary over the target and then
+// syncs the folder, so the new name itself reaches the disk: a save that
+// reported success is still there after a crash of the machine.
+//
+// A temporary carries a mark of its own (an extended attribute naming it),
+// so that the temporaries a dead save left behind are told from a user's
+// file that only looks like one: only marked files are ever removed.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "platform/FileIdentity.h"
 
 namespace platform {
 
@@ -32,14 +43,17 @@ public:
   // The temporary file as a stream opened for reading and writing, for a
   // writer that goes back to fill in sizes; null when none is open.
   std::FILE* Stream() const { return file_; }
-  // Flushes the bytes to the disk and renames the temporary over the target.
-  // False on failure (Error() says why), with the temporary removed and the
-  // target untouched.
+  // Flushes the bytes to the disk, renames the temporary over the target
+  // and syncs the folder that holds it. False on failure (Error() says why),
+  // with the temporary removed and the target untouched; the one exception
+  // is a folder that cannot be synced after the rename ("its folder cannot
+  // be synced"): the target then holds the new bytes, which a crash of the
+  // machine may yet undo.
   bool Commit();
-  // Whether Commit waits for the bytes to reach the disk before the rename
-  // (the default). Without it the rename still replaces the target whole for
-  // every reader; only a crash of the machine right after may leave a
-  // damaged file.
+  // Whether Commit waits for the bytes and then the folder to reach the
+  // disk (the default). Without it the rename still replaces the target
+  // whole for every reader; only a crash of the machine right after may
+  // leave a damaged file or the old one.
   void SetDurable(bool durable) { durable_ = durable; }
   // Drops the temporary file; the target is untouched.
   void Discard();
@@ -50,6 +64,9 @@ public:
   // with its symbolic links followed).
   const std::string& Target() const { return target_; }
   const std::string& Replaced() const { return replaced_; }
+  // Whether there was a file to replace when Create ran (false: the save
+  // makes a new one, and a failed save leaves no file there).
+  bool ReplacesAFile() const { return exists_; }
   // Why the last Create, Write or Commit failed ("" while none did), e.g.
   // "not a regular file" or "File too large".
   const std::string& Error() const { return error_; }
@@ -59,12 +76,24 @@ public:
   // untouched), with the reason in *why when given.
   static bool Save(const std::string& target, const void* data, size_t size, std::string* why = nullptr);
 
+  // The identity of the file a save of target would replace (its links
+  // followed as Create follows them); false, with errno set, when the name
+  // cannot be followed or its folder is not there.
+  static bool TargetIdentity(const std::string& target, FileIdentity* identity);
+
+  // The call that syncs a folder after the rename, fsync by default; tests
+  // put their own in to see which folder is synced and when. Null puts
+  // fsync back.
+  using FolderSync = int (*)(int folder);
+  static void SetFolderSync(FolderSync sync);
+
 private:
   bool Failure(const char* step, int error);
 
   std::FILE* file_ = nullptr;
   bool failed_ = false;
   bool durable_ = true;
+  bool exists_ = false;
   std::string target_;
   std::string replaced_;
   std::string temp_;

@@ -12,8 +12,10 @@
 // Beside OUT.bxe it writes OUT.bxe.names, the names of the functions no
 // module exports, which the loaders read with it.
 // The log (the compile report of the first error, warnings, the included
-// files) goes to stderr. Exits 0 when OUT.bxe was written, 1 on a missing
-// source, a compile error (nothing is written) or when the file cannot be
+// files) goes to stderr. Neither file is written over the source, a file it
+// includes or each other (by whatever name: links are followed). Exits 0
+// when OUT.bxe was written, 1 on a missing source, a compile error (nothing
+// is written), an output that is an input, or when the file cannot be
 // written, 2 on a bad command line.
 #include <malloc.h>
 
@@ -26,7 +28,6 @@
 #include "platform/ProgramSignals.h"
 #include "script/Parser.h"
 #include "script/ScriptLimits.h"
-#include "script/ScriptNamesFile.h"
 #include "script/ScriptVM.h"
 
 namespace {
@@ -72,11 +73,6 @@ int main(int argc, char** argv) {
   if (argc - i != 2) return Usage();
 
   if (!CheckInputFile("bndc", argv[i])) return 1;
-  // The compiled bytes, and the names file written beside them, never go
-  // over the source they are made from.
-  if (OutputIsInput("bndc", argv[i], argv[i + 1]) ||
-      OutputIsInput("bndc", argv[i], ScriptNamesFile::PathFor(argv[i + 1]).c_str()))
-    return 1;
   // The compiler's large arrays (the code, the compiled file's bytes, the
   // packed file) are made and freed one after another: kept in the one
   // heap, and its top not handed back to the system, each reuses the pages
@@ -92,7 +88,13 @@ int main(int argc, char** argv) {
   // first only costs time. The standard streams are flushed here.
   Parser* parser = new Parser(Parser::FileOnly{}, argv[i], argv[i + 1], code, globals, kGameScriptSizes.stackSlots);
   int status = 0;
-  if (!parser->Ok()) {
+  // The compiled bytes, and the names file written beside them, never go
+  // over the source or a file it includes, nor over each other: the
+  // compilation refuses them before it writes a byte.
+  if (!parser->SaveRefusal().empty()) {
+    std::fprintf(stderr, "bndc: %s; nothing is written\n", parser->SaveRefusal().c_str());
+    status = 1;
+  } else if (!parser->Ok()) {
     status = 1;
     const uint64_t needed = parser->CodeNeeded();
     if (needed > code && needed <= limits.maxCode)

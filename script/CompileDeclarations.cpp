@@ -476,6 +476,7 @@ void ScriptCompiler::Include(int32_t globalCounter) {
   lexer->SetMaxSourceSize(maxSource_);
   if (!lexer->Open(fileIndex, image_.FileName(static_cast<uint32_t>(fileIndex))))
     Error(kSyntaxError, "%s", lexer->ErrorText());
+  sourcesRead_.push_back({image_.FileName(static_cast<uint32_t>(fileIndex)), lexer->Identity()});
   if (progress_ != nullptr) progress_->Step(1);
 
   ScriptLexer* including = lexer_;

@@ -65,6 +65,7 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
   errorLine_ = 0;
   codeFull_ = false;
   codeNeeded_ = 0;
+  sourcesRead_.clear();
   builder_.SetEmitting(true);
 
   bool ok = false;
@@ -81,6 +82,7 @@ bool ScriptCompiler::Run(const char* name, const char* text, size_t length) {
                             ? lexer_->OpenText(fileIndex, registered, text, length)
                             : lexer_->Open(fileIndex, registered);
     if (!opened) ErrorAt(fileIndex, lexer_->Line(), lexer_->Column(), kSyntaxError, lexer_->ErrorText());
+    if (text == nullptr) sourcesRead_.push_back({registered, lexer_->Identity()});
 
     globals_ = SymbolTable::Create(&arena_, nullptr);
     types_ = TypeTable::Create(&arena_);

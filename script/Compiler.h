@@ -28,6 +28,7 @@
 #include "script/ScriptArena.h"
 #include "script/ScriptBuilder.h"
 #include "script/ScriptLexer.h"
+#include "script/ScriptSourceFile.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptToken.h"
 #include "script/TypeTable.h"
@@ -90,6 +91,10 @@ public:
   // The same over a source held in memory; name stands in for the path in
   // the file table and in reports. Includes are still read from files.
   bool CompileText(const char* name, const char* text, size_t length);
+
+  // The source files the last compilation read: the main one (unless it
+  // was given as text) and every include.
+  const std::vector<ScriptSourceFile>& SourcesRead() const { return sourcesRead_; }
 
   // The report line of the error that ended the compilation ("" when none),
   // without its line end; its code, file, line and column.
@@ -436,6 +441,7 @@ private:
   std::string report_;
   std::string errorText_;
   std::string errorFile_;
+  std::vector<ScriptSourceFile> sourcesRead_;
   // Where the code first ran past its capacity (compiling goes on, counting
   // what no longer fits, until the end reports it).
   bool codeFull_ = false;

@@ -1,5 +1,7 @@
 #include "script/Parser.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -10,6 +12,8 @@
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
+#include "platform/PathResolver.h"
+#include "platform/ReplacingFile.h"
 #include "script/Compiler.h"
 #include "script/ScriptBuilder.h"
 #include "script/ScriptNamesFile.h"
@@ -82,7 +86,18 @@ Parser::~Parser() {
 bool Parser::Compile() {
   report_.clear();
   saveFailed_ = false;
+  saveRefusal_.clear();
   codeNeeded_ = 0;
+  // A compilation made only to write its file compiles nothing when the
+  // file would go over its source: what it includes is checked once it is
+  // known, before anything is written.
+  struct stat source{};
+  if (fileOnly_ && !compiledPath_.empty() && ::stat(platform::ResolvePath(sourcePath_.c_str()).c_str(), &source) == 0 &&
+      RefuseOutputs({ScriptSourceFile{sourcePath_, platform::IdentityOf(source)}})) {
+    report_ = saveRefusal_;
+    return false;
+  }
+  std::vector<ScriptSourceFile> sources;
   std::unique_ptr<ScriptVM> image(new ScriptVM(block_, codeCapacity_, globalCount_, program_->Machine().StackCount()));
   // A program that is only checked and written is held packed as it is
   // compiled, once it is long enough for its code to weigh: the whole
@@ -98,6 +113,7 @@ bool Parser::Compile() {
       codeNeeded_ = compiler->CodeNeeded();
       return false;
     }
+    sources = compiler->SourcesRead();
   }
   // The program must pass the code check before it replaces the running
   // one or reaches the disk: a program this compiler should never produce
@@ -119,7 +135,7 @@ bool Parser::Compile() {
     ChunkWriter container(nullptr);
     if (builder.SaveOverCode(container) != 0) return Refuse(cannotStore);
     if (!compiledPath_.empty())
-      WriteCompiled(container.GetBuffer(), container.GetSize(), codeCount, image->Image().FunctionNames());
+      WriteCompiled(container.GetBuffer(), container.GetSize(), codeCount, image->Image().FunctionNames(), sources);
     container.Close();
     origin_ = ORIGIN_COMPILED;
     return true;
@@ -142,7 +158,7 @@ bool Parser::Compile() {
   // folder costs a compilation at the next start, not the program. Without
   // a compiled-file path it stays in memory only.
   if (failure.empty() && !compiledPath_.empty())
-    WriteCompiled(bytes, size, program_->Image().CodeCount(), program_->Image().FunctionNames());
+    WriteCompiled(bytes, size, program_->Image().CodeCount(), program_->Image().FunctionNames(), sources);
   std::free(bytes);
   if (!failure.empty()) return Refuse(failure);
   origin_ = ORIGIN_COMPILED;
@@ -186,7 +202,38 @@ std::string Parser::LoadAndCheck(const void* bytes, size_t size) {
   return std::string();
 }
 
-void Parser::WriteCompiled(const void* container, size_t size, uint32_t codeCount, const ScriptFunctionNames& names) {
+bool Parser::RefuseOutputs(const std::vector<ScriptSourceFile>& sources) {
+  // The files are named as the writer names them (letter case resolved)
+  // and known by where their links lead, as the writer follows them.
+  const std::string namesPath = ScriptNamesFile::PathFor(compiledPath_);
+  const std::string outputs[2] = {compiledPath_, namesPath};
+  platform::FileIdentity written[2];
+  bool known[2] = {};
+  for (int i = 0; i < 2; ++i)
+    known[i] = platform::ReplacingFile::TargetIdentity(platform::ResolvePath(outputs[i].c_str()), &written[i]);
+  std::string problem;
+  for (int i = 0; i < 2 && problem.empty(); ++i) {
+    if (!known[i]) continue;
+    for (const ScriptSourceFile& source : sources) {
+      if (source.identity == platform::FileIdentity() || !(source.identity == written[i])) continue;
+      problem = outputs[i] + " is the input file " + source.path;
+      break;
+    }
+  }
+  if (problem.empty() && known[0] && known[1] && written[0] == written[1])
+    problem = compiledPath_ + " and " + namesPath + " are one file";
+  if (problem.empty()) return false;
+  saveFailed_ = true;
+  saveRefusal_ = problem;
+  Log("%s; nothing is written\n", problem.c_str());
+  return true;
+}
+
+void Parser::WriteCompiled(const void* container, size_t size, uint32_t codeCount, const ScriptFunctionNames& names,
+                           const std::vector<ScriptSourceFile>& sources) {
+  // Neither file is written over a source the program was compiled from,
+  // nor the two over each other; the program still runs from memory.
+  if (RefuseOutputs(sources)) return;
   ChunkWriter file(block_);
   // A compiled file is made again from its source whenever it does not load.
   file.SetDurable(false);

@@ -18,7 +18,10 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "script/NativeFunction.h"
+#include "script/ScriptSourceFile.h"
 
 class MemoryBlock;
 class ProgressBar;
@@ -76,6 +79,13 @@ public:
   // Set when the last compilation could not write the compiled file (the
   // program still runs from memory).
   bool SaveFailed() const { return saveFailed_; }
+  // Why the last compilation wrote nothing because its files were taken:
+  // the compiled file or its names file is a file the compilation read (the
+  // source or an include, by whatever name), or the two are one file; ""
+  // otherwise. Every compilation checks this before it writes a byte; one
+  // that only writes its file (FileOnly) checks the source before it
+  // compiles, and then compiles nothing.
+  const std::string& SaveRefusal() const { return saveRefusal_; }
 
   // Asks the owner to compile again (the native "CompileScript" calls it);
   // nothing here acts on it.
@@ -106,7 +116,11 @@ private:
   // Compresses the plain container straight into the compiled file (sets
   // saveFailed_ when that fails) and writes the names of the program's
   // functions, codeCount instructions long, beside it (ScriptNamesFile).
-  void WriteCompiled(const void* container, size_t size, uint32_t codeCount, const ScriptFunctionNames& names);
+  void WriteCompiled(const void* container, size_t size, uint32_t codeCount, const ScriptFunctionNames& names,
+                     const std::vector<ScriptSourceFile>& sources);
+  // Why the compiled file and its names file may not be written over the
+  // sources read (sets saveRefusal_ and logs it); false when they may.
+  bool RefuseOutputs(const std::vector<ScriptSourceFile>& sources);
 
   int32_t compileRequested_ = 0;
   int32_t assertions_ = 0;
@@ -120,6 +134,7 @@ private:
   bool fileOnly_ = false;
   Origin origin_ = ORIGIN_NONE;
   bool saveFailed_ = false;
+  std::string saveRefusal_;
   uint64_t codeNeeded_ = 0;
   std::string report_;
 };

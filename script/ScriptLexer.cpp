@@ -294,6 +294,7 @@ bool ScriptLexer::Start(int32_t fileIndex, const char* name) {
 bool ScriptLexer::OpenText(int32_t fileIndex, const char* name, const char* text, size_t length) {
   Close();
   failed_ = false;
+  identity_ = platform::FileIdentity();
   if (length > maxSource_) return FailTooLarge(name, length);
   buffer_ = AllocSource(length);
   if (!buffer_) return Fail(kOutOfMemory, name);
@@ -305,10 +306,13 @@ bool ScriptLexer::OpenText(int32_t fileIndex, const char* name, const char* text
 bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   Close();
   failed_ = false;
-  FILE* file = platform::OpenFile(path, "rb");
-  if (!file) return Fail(kCannotOpen, path);
-  // A device or a pipe has no size to check and may never end; a plain file
-  // past the setting is refused before it is read.
+  identity_ = platform::FileIdentity();
+  // A device or a pipe has no size to check and may never end: the file
+  // layer refuses one before anything waits on it. A plain file past the
+  // setting is refused before it is read.
+  const char* refused = nullptr;
+  FILE* file = platform::OpenFile(path, "rb", &refused);
+  if (!file) return Fail(refused != nullptr ? kNotAFile : kCannotOpen, path);
   struct stat st;
   const char* error = nullptr;
   if (::fstat(::fileno(file), &st) != 0)
@@ -323,6 +327,7 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
     std::fclose(file);
     return Fail(error, path);
   }
+  identity_ = platform::IdentityOf(st);
   // Read in one go into room for the size taken beforehand and a byte more,
   // growing only when the file grew meanwhile (the read then does not stop
   // short).

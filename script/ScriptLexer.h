@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/FileIdentity.h"
 #include "script/ScriptToken.h"
 
 class MemoryBlock;
@@ -58,6 +59,9 @@ public:
   bool OpenText(int32_t fileIndex, const char* name, const char* text, size_t length);
   // Releases the source. Safe to call more than once.
   void Close();
+  // The file the last successful Open read (its device and inode); empty
+  // after OpenText.
+  const platform::FileIdentity& Identity() const { return identity_; }
 
   // Clears the token and fills it with the next one: kind, text and start.
   // Afterwards the lookahead is the first character behind the token.
@@ -143,6 +147,7 @@ private:
   size_t maxSource_ = kDefaultMaxSourceSize;
   size_t pos_ = 0;          // index of the lookahead; length_ at the end
   size_t lineStart_ = 0;    // index of the first character of the line
+  platform::FileIdentity identity_;
   size_t givenBack_ = 0;    // bytes at the front handed back to the system
   size_t giveBackAt_ = SIZE_MAX;  // the position at which to hand back more
   bool failed_ = false;

@@ -9,6 +9,7 @@
 #include "core/ChunkReader.h"
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
+#include "platform/PathResolver.h"
 #include "script/ScriptFunctionNames.h"
 #include "script/ScriptImage.h"
 #include "script/ScriptOpcodes.h"
@@ -97,7 +98,10 @@ bool ScriptNamesFile::Read(const std::string& path, const ScriptFileKey& key, co
   ChunkReader reader(nullptr);
   reader.SetSizeLimit(kMaxFileBytes);
   const int opened = reader.Open(path.c_str());
-  if (opened == 1) return Ignore(path, "no names file", names);
+  // Something that is there but cannot be opened (a pipe or a folder, which
+  // the file layer refuses and names in the log) is not a missing file.
+  if (opened == 1)
+    return Ignore(path, platform::FileExists(path.c_str()) ? "the names file cannot be read" : "no names file", names);
   if (opened != 0) return Ignore(path, "the names file is damaged", names);
   return ReadFrom(reader, path, key, image, names);
 }

@@ -82,8 +82,16 @@ bool IsScriptIdentifier(const char* name) {
 
 int ExportScriptConstants(DatabaseObject& database, const char* constFile, const char* varFile) {
   ExportFiles files;
-  if (constFile) files.constants.Open(constFile);
-  if (varFile) files.variables.Open(varFile);
+  // The two files go together: when one cannot be written (its open says
+  // why), neither is, so the script never declares one set of codes beside
+  // another set's stale file.
+  const bool constOpen = constFile == nullptr || files.constants.Open(constFile) == 0;
+  const bool varOpen = varFile == nullptr || files.variables.Open(varFile) == 0;
+  if (!constOpen || !varOpen) {
+    files.constants.Discard();
+    files.variables.Discard();
+    return 1;
+  }
   for (int32_t t = 0; t < database.GetNumTables(); ++t)
     if (TableBase* table = database.GetTable(t)) ExportConstantRows(*table, files);
   for (int32_t t = 0; t < database.GetNumTables(); ++t)

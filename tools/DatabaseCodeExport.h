@@ -16,8 +16,9 @@ class DatabaseObject;
 // identifiers (letters, digits and '_', not starting with a digit) are left
 // out with a log line, so no table name or cell text can put anything but a
 // declaration into a script. Each file is replaced whole or left as it was
-// (a log line then says why), the other written all the same. Returns 0, or
-// 1 when a file could not be written.
+// (a log line then says why); when one cannot be opened for writing (a
+// folder, a missing folder) neither is written. Returns 0, or 1 when a file
+// could not be written.
 int ExportScriptConstants(DatabaseObject& database, const char* constFile, const char* varFile);
 
 // True when name can stand as a script identifier.

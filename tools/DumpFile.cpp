@@ -49,11 +49,18 @@ void DumpFile::Write(const std::string& text) {
   if (file_.IsOpen()) text_ += text;
 }
 
+void DumpFile::Discard() {
+  file_.Discard();
+  text_.clear();
+}
+
 int DumpFile::Close() {
   if (!file_.IsOpen()) return 1;
   const bool saved = file_.Write(text_.data(), text_.size()) && file_.Commit();
   if (!saved) {
-    Log("cannot write %s: %s; the old file is unchanged\n", name_.c_str(), file_.Error().c_str());
+    // Only a file that was there is kept as it was; a new one is not made.
+    Log("cannot write %s: %s; %s\n", name_.c_str(), file_.Error().c_str(),
+        file_.ReplacesAFile() ? "the old file is unchanged" : "no file is made");
     file_.Discard();
   }
   text_.clear();

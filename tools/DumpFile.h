@@ -21,6 +21,9 @@ public:
   // Writes the file: 0, or 2 when it could not be written whole (the old
   // file is then as it was, and a log line says why); 1 when not open.
   int Close();
+  // Drops what was written: the file stays as it was.
+  void Discard();
+  bool IsOpen() const { return file_.IsOpen(); }
 
   // Writes text as the whole new content of fileName; false (with a log
   // line saying why) when it could not be written.

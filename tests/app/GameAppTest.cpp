@@ -283,6 +283,35 @@ TEST_F(GameAppTest, TheCompiledScriptIsLoadedWhenPresent) {
   EXPECT_FALSE(log.Has("Zandrel.bxe.names:")) << log.text;
 }
 
+// The game never compiles over its own script: with no compiled file, and
+// the compiled file or its names file a link to the script, the start-up
+// compiles the script and runs it from memory, writes nothing through the
+// link and says so.
+TEST_F(GameAppTest, TheStartUpNeverCompilesOverItsScript) {
+  ASSERT_TRUE(folder_.CopySampleSettings());
+  folder_.WriteScript(apptest::EntryScript());
+  const std::string script = apptest::ReadFile(folder_ / "scripts/game.bnd");
+  for (const char* link : {"Zandrel.bxe", "Zandrel.bxe.names"}) {
+    SCOPED_TRACE(link);
+    std::filesystem::remove(folder_ / "Zandrel.bxe");
+    std::filesystem::remove(folder_ / "Zandrel.bxe.names");
+    std::filesystem::create_symlink("scripts/game.bnd", folder_ / link);
+    LogLines log;
+    {
+      GameApp app;
+      ASSERT_EQ(app.Init(nullptr, nullptr, nullptr, 1), 0) << log.text;
+      EXPECT_TRUE(log.Has("ctor 0|1||||"));
+    }
+    EXPECT_TRUE(log.Has(std::string(link) + " is the input file ")) << log.text;
+    EXPECT_TRUE(log.Has("scripts/game.bnd; nothing is written")) << log.text;
+    EXPECT_EQ(apptest::ReadFile(folder_ / "scripts/game.bnd"), script);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / link));
+    // Neither file is written: the other one is not made either.
+    const std::string other = std::string(link) == "Zandrel.bxe" ? "Zandrel.bxe.names" : "Zandrel.bxe";
+    EXPECT_FALSE(std::filesystem::exists(folder_ / other));
+  }
+}
+
 TEST_F(GameAppTest, TheWindowProcedureHandlesActivationAndClose) {
   ASSERT_TRUE(folder_.CopySampleSettings());
   folder_.WriteScript(apptest::EntryScript());

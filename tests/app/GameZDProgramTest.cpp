@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -925,6 +926,27 @@ TEST_F(GameZDProgramTest, ADamagedScriptStopsTheStartWithTheCompileError) {
   EXPECT_TRUE(r.Has("scripts/screens.bnd(3): error [")) << r.output;
   EXPECT_TRUE(r.Has("GameZD: no game script")) << r.output;
   EXPECT_FALSE(r.Has("ZDConstructor:"));
+}
+
+// A pipe where the game reads a file never holds it: with a FIFO as the
+// compiled script's names file the game starts, shows its menu and quits at
+// its frame limit, the log naming the pipe. The runs are killed past a
+// deadline, so a game that waits fails here.
+TEST_F(GameZDProgramTest, APipeWhereTheGameReadsAFileNeverHoldsIt) {
+  CopySampleData();
+  const std::string deadline = "timeout -s KILL 300";
+  // A first run writes the compiled script and its names file.
+  const ProgramRun first = Run("--frames 5", "offscreen", deadline);
+  ASSERT_EQ(first.status, 0) << first.output;
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "Zandrel.bxe.names"));
+  std::filesystem::remove(folder_ / "Zandrel.bxe.names");
+  ASSERT_EQ(::mkfifo((folder_ / "Zandrel.bxe.names").c_str(), 0600), 0);
+  const ProgramRun r = Run("--frames 5", "offscreen", deadline);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("== [menu] Welcome to Zandrel")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel.bxe.names: a pipe, not a regular file; not opened")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel.bxe.names: the names file cannot be read")) << r.output;
+  EXPECT_TRUE(r.Has("ZandrelDestructor: Goodbye")) << r.output;
 }
 
 TEST_F(GameZDProgramTest, BadRunOptionsAreRefused) {

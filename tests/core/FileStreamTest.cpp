@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "LogCapture.h"
 #include "ScratchDir.h"
 #include "core/Directory.h"
 #include "core/FileList.h"
 #include "core/FileStream.h"
+#include "platform/PathResolver.h"
 
 namespace {
 
@@ -243,4 +249,95 @@ TEST(FileList, MatchesWindowsWildcardsIgnoringCase) {
   EXPECT_STREQ(many.Name(16), "f116.dat");
   EXPECT_EQ(many.Name(17), nullptr);
   EXPECT_EQ(many.Name(-1), nullptr);
+}
+
+namespace {
+
+// What a call made in a child process gave back, or that it never came back:
+// the child is stopped by an alarm, so a call that waits for good fails its
+// test instead of hanging it.
+struct ChildCall {
+  std::string said;
+  bool stuck = false;
+};
+
+ChildCall CallInChild(std::string (*call)(const std::string&), const std::string& argument) {
+  int out[2];
+  ChildCall r;
+  if (::pipe(out) != 0) return r;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    ::alarm(10);
+    const std::string said = call(argument);
+    (void)!::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) r.said.append(buffer, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  r.stuck = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+  return r;
+}
+
+}  // namespace
+
+// A pipe, a device or a folder where a file is read is refused at once, in
+// every mode, with a log line that says what it is: opening a FIFO that
+// nobody writes to would otherwise wait for good, and a folder would pass
+// for a file of LONG_MAX bytes. A mode that only writes takes a pipe only
+// once it has a reader; a regular file opens as ever.
+TEST(FileStream, APipeADeviceOrAFolderIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.bdb").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "Folder.bxe.names");
+  WriteWholeFile(dir / "plain.txt", "plain");
+  struct Case {
+    std::string path;
+    int mode;  // a stream mode, 0 for the file layer's write-only "wt"
+    const char* says;  // "" when it opens
+  };
+  std::vector<Case> cases;
+  for (int mode = 1; mode <= 6; ++mode) {
+    cases.push_back({dir / "pipe.bdb", mode, "pipe.bdb: a pipe, not a regular file; not opened"});
+    cases.push_back({dir / "PIPE.BDB", mode, "PIPE.BDB: a pipe, not a regular file; not opened"});
+    cases.push_back({dir / "Folder.bxe.names", mode, "Folder.bxe.names: a folder, not a regular file; not opened"});
+    cases.push_back({"/dev/null", mode, "/dev/null: a device, not a regular file; not opened"});
+  }
+  cases.push_back({dir / "plain.txt", 6, ""});
+  cases.push_back({dir / "pipe.bdb", 0, ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " in mode " + std::to_string(c.mode));
+    static int mode = 0;
+    mode = c.mode;
+    const ChildCall r = CallInChild(
+        [](const std::string& path) -> std::string {
+          if (mode == 0) {
+            // No reader: refused, not waited on.
+            FILE* f = platform::OpenFile(path.c_str(), "wt");
+            return f == nullptr ? "refused" : "opened";
+          }
+          LogCapture log;
+          FileStream f;
+          const int opened = f.Open(path.c_str(), mode, FileStream::kPlainPath);
+          return std::to_string(opened) + "|" + log.text;
+        },
+        c.path);
+    ASSERT_FALSE(r.stuck) << "the open waited";
+    if (c.mode == 0) {
+      EXPECT_EQ(r.said, "refused");
+    } else if (*c.says == '\0') {
+      EXPECT_EQ(r.said, "0|");
+    } else {
+      EXPECT_EQ(r.said.substr(0, 2), "1|") << r.said;
+      EXPECT_NE(r.said.find(c.says), std::string::npos) << r.said;
+    }
+  }
+  // Nothing was made or changed on the way.
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.bdb"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "Folder.bxe.names"));
+  EXPECT_EQ(ReadWholeFile(dir / "plain.txt"), "plain");
 }

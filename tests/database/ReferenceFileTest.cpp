@@ -114,7 +114,7 @@ TEST_F(ReferenceFileTest, ToolSaysWhyAFileIsRefused) {
   } cases[] = {
       {dir / "cut.bdb", {"offset ", "runs past the end", "cut.bdb is not a readable database file"}},
       {dir / "text.bdb", {"offset 0: not a chunk container: first word 0x", "text.bdb is not a readable"}},
-      {"/dev/zero", {"offset 0: not a chunk container: 0 bytes"}},
+      {"/dev/zero", {"/dev/zero: a device, not a regular file; not opened"}},
       {dir / "missing.bdb", {"missing.bdb: No such file or directory"}},
       {dir / "folder.bdb", {"folder.bdb is a folder, not a database file"}},
   };

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include <filesystem>
@@ -256,4 +258,124 @@ TEST(ReplacingFile, AFailedSaveSaysWhy) {
   std::string why;
   EXPECT_FALSE(platform::ReplacingFile::Save(dir / "no/such/folder/x.bdb", "x", 1, &why));
   EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+}
+
+namespace {
+
+// What the folder syncs of a save saw: which folder, and what the target
+// held then.
+struct FolderSyncs {
+  struct Seen {
+    ino_t folder;
+    std::string target;
+  };
+  static inline std::vector<Seen> seen;
+  static inline std::string target;
+  static inline int result = 0;
+  static inline int error = 0;
+  static int Sync(int fd) {
+    struct stat st{};
+    ::fstat(fd, &st);
+    seen.push_back({S_ISDIR(st.st_mode) ? st.st_ino : 0, ReadWholeFile(target)});
+    errno = error;
+    return result;
+  }
+  FolderSyncs(const std::string& file) {
+    seen.clear();
+    target = file;
+    result = 0;
+    error = 0;
+    platform::ReplacingFile::SetFolderSync(&Sync);
+  }
+  ~FolderSyncs() { platform::ReplacingFile::SetFolderSync(nullptr); }
+};
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+// The rename that makes a save the file is an entry of its folder: the
+// folder is synced after it, once a save, so the save outlasts a crash of
+// the machine. Through a link the folder of the file replaced is synced; a
+// save that is not durable syncs none; a folder that cannot be synced fails
+// the save and says so.
+TEST(ReplacingFile, ACommitSyncsTheFolderAfterTheRename) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  const std::string target = dir / "sub/Save.bdb";
+  ASSERT_TRUE(platform::ReplacingFile::Save(target, "old", 3));
+  {
+    FolderSyncs syncs(target);
+    ASSERT_TRUE(platform::ReplacingFile::Save(target, "new", 3));
+    ASSERT_EQ(FolderSyncs::seen.size(), 1u);
+    EXPECT_EQ(FolderSyncs::seen[0].folder, InodeOf(dir / "sub"));
+    EXPECT_EQ(FolderSyncs::seen[0].target, "new") << "the folder was synced before the rename";
+  }
+  {
+    std::filesystem::create_symlink("sub/Save.bdb", dir / "Link.bdb");
+    FolderSyncs syncs(target);
+    ASSERT_TRUE(platform::ReplacingFile::Save(dir / "Link.bdb", "linked", 6));
+    ASSERT_EQ(FolderSyncs::seen.size(), 1u);
+    EXPECT_EQ(FolderSyncs::seen[0].folder, InodeOf(dir / "sub"));
+    EXPECT_EQ(FolderSyncs::seen[0].target, "linked");
+  }
+  {
+    FolderSyncs syncs(target);
+    platform::ReplacingFile file;
+    file.SetDurable(false);
+    ASSERT_TRUE(file.Create(target));
+    ASSERT_TRUE(file.Write("quick", 5));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_TRUE(FolderSyncs::seen.empty());
+  }
+  {
+    FolderSyncs syncs(target);
+    FolderSyncs::result = -1;
+    FolderSyncs::error = EIO;
+    std::string why;
+    EXPECT_FALSE(platform::ReplacingFile::Save(target, "unsure", 6, &why));
+    EXPECT_NE(why.find("its folder cannot be synced: Input/output error"), std::string::npos) << why;
+    // A file system that has nothing to sync for a folder is no failure.
+    FolderSyncs::error = EINVAL;
+    EXPECT_TRUE(platform::ReplacingFile::Save(target, "sure", 4, &why)) << why;
+  }
+  EXPECT_EQ(ReadWholeFile(target), "sure");
+}
+
+// Only what is certainly a temporary of a save is ever removed: a user's
+// file that merely has a temporary's name (or a copy of a dead save's
+// temporary under another such name) stays, while the dead save's own
+// temporary goes.
+TEST(ReplacingFile, AUsersFileNamedLikeATemporaryStays) {
+  ScratchDir dir;
+  const std::string target = dir / "Save.bdb";
+  ASSERT_TRUE(platform::ReplacingFile::Save(target, "old", 3));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    platform::ReplacingFile f;
+    if (f.Create(target)) f.Write("half a save", 11);
+    std::_Exit(0);  // the temporary stays
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::vector<std::string> dead = Names(dir);
+  dead.erase(std::remove(dead.begin(), dead.end(), "Save.bdb"), dead.end());
+  ASSERT_EQ(dead.size(), 1u);
+  WriteWholeFile(dir / "Save.bdb.zdtmp-0123456789ab", "the user's own");
+  // A copy that keeps the dead temporary's attributes, as "cp -a" makes.
+  const std::string copy = dir / "Save.bdb.zdtmp-abcdef012345";
+  std::filesystem::copy_file(dir / dead[0], copy);
+  char mark[256];
+  const ssize_t n = ::getxattr((dir / dead[0]).c_str(), "user.zd.replacing", mark, sizeof mark);
+  if (n > 0) {
+    ASSERT_EQ(::setxattr(copy.c_str(), "user.zd.replacing", mark, static_cast<size_t>(n), 0), 0);
+  }
+  ASSERT_TRUE(platform::ReplacingFile::Save(target, "new", 3));
+  EXPECT_FALSE(std::filesystem::exists(dir / dead[0])) << "the dead save's temporary stays";
+  EXPECT_EQ(ReadWholeFile(dir / "Save.bdb.zdtmp-0123456789ab"), "the user's own");
+  EXPECT_TRUE(std::filesystem::exists(dir / "Save.bdb.zdtmp-abcdef012345"));
+  EXPECT_EQ(ReadWholeFile(target), "new");
 }

@@ -462,3 +462,37 @@ TEST_F(ParserTest, FaultsAndStopsNameTheFunctionThatIsNotExported) {
 }
 
 }  // namespace
+
+// Every compilation takes the same check before it writes: a program whose
+// compiled file (or names file) leads to a file the compilation read runs
+// from memory, the file is not written, and a recompile of the running
+// program (as a script asks for one) is refused the same way.
+TEST_F(ParserTest, ACompilationNeverWritesOverAFileItRead) {
+  ScratchDir dir;
+  const std::string lib = "func i32x Seven() { return 7; }\n";
+  const std::string main = "include \"" + (dir / "lib.bnd") + "\"\nexport func i32x Main() { return Seven(); }\n";
+  WriteWholeFile(dir / "lib.bnd", lib);
+  WriteWholeFile(dir / "main.bnd", main);
+  std::filesystem::create_symlink("lib.bnd", dir / "prog.bxe");
+  LogCapture log;
+  Parser parser((dir / "main.bnd").c_str(), (dir / "prog.bxe").c_str(), 0x1000, 64, 256, nullptr, false);
+  ASSERT_TRUE(parser.Ok()) << parser.Report();
+  EXPECT_EQ(parser.GetOrigin(), Parser::ORIGIN_COMPILED);
+  EXPECT_EQ(RunMain(parser), 7);
+  EXPECT_TRUE(parser.SaveFailed());
+  const std::string refusal = dir / "prog.bxe" + " is the input file " + (dir / "lib.bnd");
+  EXPECT_EQ(parser.SaveRefusal(), refusal);
+  EXPECT_NE(log.text.find(refusal + "; nothing is written"), std::string::npos) << log.text;
+  EXPECT_TRUE(parser.Compile());
+  EXPECT_EQ(parser.SaveRefusal(), refusal);
+  EXPECT_EQ(RunMain(parser), 7);
+  EXPECT_EQ(ReadWholeFile(dir / "lib.bnd"), lib);
+  EXPECT_FALSE(std::filesystem::exists(dir / "prog.bxe.names"));
+  // Once the link is gone the same program is written as ever.
+  std::filesystem::remove(dir / "prog.bxe");
+  EXPECT_TRUE(parser.Compile());
+  EXPECT_FALSE(parser.SaveFailed());
+  EXPECT_TRUE(parser.SaveRefusal().empty());
+  EXPECT_GT(std::filesystem::file_size(dir / "prog.bxe"), 0u);
+  EXPECT_EQ(ReadWholeFile(dir / "lib.bnd"), lib);
+}

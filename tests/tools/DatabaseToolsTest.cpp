@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include "database/Database.h"
@@ -73,16 +74,33 @@ TEST(DatabaseCodeExport, EitherFileMayBeLeftOut) {
   EXPECT_EQ(ExportScriptConstants(db, nullptr, nullptr), 0);
 }
 
-TEST(DatabaseCodeExport, UnwritableFileIsReported) {
+// A file that cannot be written is reported, and then neither file is
+// written: the script would otherwise declare one set of codes beside the
+// other's stale file. Each way round, for a missing folder and a folder
+// where the file should be.
+TEST(DatabaseCodeExport, UnwritableFileIsReportedAndNeitherIsWritten) {
   ScratchDir dir;
   Database db;
   BuildCodeDatabase(db);
-  LogCapture log;
+  std::filesystem::create_directory(dir / "folder.bnd");
+  const std::string constFile = dir / "codes.bnd";
   const std::string varFile = dir / "vars.bnd";
-  EXPECT_EQ(ExportScriptConstants(db, (dir / "missing/codes.bnd").c_str(), varFile.c_str()), 1);
-  EXPECT_NE(log.text.find("cannot write"), std::string::npos);
-  // The other file is still written.
-  EXPECT_EQ(ReadWholeFile(varFile), kExpectedVariables);
+  const std::string refused[] = {dir / "missing/x.bnd", dir / "folder.bnd"};
+  for (const std::string& bad : refused) {
+    for (const bool badIsVar : {false, true}) {
+      SCOPED_TRACE(bad + (badIsVar ? " as the variables" : " as the constants"));
+      WriteWholeFile(badIsVar ? constFile : varFile, "old");
+      LogCapture log;
+      EXPECT_EQ(ExportScriptConstants(db, (badIsVar ? constFile : bad).c_str(), (badIsVar ? bad : varFile).c_str()),
+                1);
+      EXPECT_NE(log.text.find("cannot write " + bad), std::string::npos) << log.text;
+      EXPECT_EQ(ReadWholeFile(badIsVar ? constFile : varFile), "old");
+      EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.bnd"));
+      std::filesystem::remove(badIsVar ? constFile : varFile);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(constFile));
+  EXPECT_FALSE(std::filesystem::exists(varFile));
 }
 
 // Names that would not be one identifier never reach the script: a cell

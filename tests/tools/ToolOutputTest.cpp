@@ -60,4 +60,23 @@ TEST(ToolOutput, AnOutputPastTheLimitKeepsTheOldFileAndSaysWhy) {
   }
 }
 
+// An output that was not there before is not made, and the tool says so
+// rather than speak of an old file that never was.
+TEST(ToolOutput, ANewOutputPastTheLimitIsNotMadeAndSaysSo) {
+  ScratchDir folder;
+  std::filesystem::copy_file(zdtest::SourceDir() + "/data/game/Game.bdb", folder / "Game.bdb");
+  zdtest::ChildOptions options;
+  options.folder = folder.path;
+  options.fileSizeLimit = kLimitBytes;
+  options.deadlineSeconds = 60;
+  const zdtest::ChildRun r =
+      zdtest::RunChild(zdtest::ProgramPath("zdtool"), {"codes", "Game.bdb", "codes.bnd", "vars.bnd"}, options);
+  EXPECT_EQ(r.exitCode, 3) << r.Show();
+  for (const char* output : {"codes.bnd", "vars.bnd"}) {
+    EXPECT_TRUE(r.Has(std::string(output) + ": File too large; no file is made")) << output << "\n" << r.Show();
+    EXPECT_FALSE(std::filesystem::exists(folder / output));
+  }
+  EXPECT_FALSE(r.Has("the old file is unchanged")) << r.Show();
+}
+
 }  // namespace

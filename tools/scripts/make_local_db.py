@@ -506,6 +506,11 @@ GAME_SCREEN_STRINGS = [
     (3434, 'refus\xe9 : trop de nouveaux joueurs depuis cette adresse', 'refused: too many new players from this address'),
     (3438, 'Vers la gauche', 'Move left'),
     (3439, 'Vers la droite', 'Move right'),
+    (3440, 'Sauter', 'Jump'),
+    (3441, 'Partir', 'Start'),
+    (3442, 'Monte : allure', 'Ride: gait'),
+    (3443, 'Monte : abri', 'Ride: shelter'),
+    (3444, 'Monte : r\xe9cup\xe9ration', 'Ride: recovery'),
 ]
 
 # What the screens say of a page of lines, of the week's budget, of an

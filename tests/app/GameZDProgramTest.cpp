@@ -1177,4 +1177,36 @@ TEST_F(GameZDProgramTest, HisWatchedHurdleRacePlacesEveryRunnerWhereItCrossedThe
   EXPECT_LE(his, slowestOther * 1.1f) << "his time is not one of the field's";
 }
 
+// Race 1 watched in a game folder without the course files: the race is
+// not run as a race (its runners would stand still, or the first of the
+// grid win), it gets the quick result with a log line that says why, its
+// results show, and it is marked run with its places drawn.
+TEST_F(GameZDProgramTest, AWatchedRaceWhoseCourseCannotBeSampledGetsTheQuickResult) {
+  CopySampleData();
+  std::filesystem::remove_all(folder_ / "msh/hippo/splines");
+  const ProgramRun r = Run("--replay '" + ReplayFile("watch_no_course.txt") + "' --seconds 200");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("it cannot be sampled")) << r.output;
+  EXPECT_TRUE(r.Has("ZDServer: race row 1 cannot be run as a race, its course cannot be sampled; it gets the quick "
+                    "result"))
+      << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
+  EXPECT_TRUE(r.Has("== [results] Results")) << r.output;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  EXPECT_EQ(saved.GetIntData("CurrentRace_Desc.bDone", ROW_KEY, 1), 1);
+  const int32_t race = saved.GetIntData("CurrentRace_Desc.fkIDCourse", ROW_KEY, 1);
+  std::vector<int32_t> places;
+  for (int32_t row = 0; row < saved.GetTableByName("CurrentRace_Inscriptions")->GetNumRows(); ++row) {
+    if (saved.GetIntData("CurrentRace_Inscriptions.fkIDCourse", ROW_INDEX, row) != race) continue;
+    const int32_t place = saved.GetIntData("CurrentRace_Inscriptions.Classement", ROW_INDEX, row);
+    EXPECT_TRUE(place >= 0 && place <= 7) << place;
+    if (place != 0) places.push_back(place);
+  }
+  std::sort(places.begin(), places.end());
+  EXPECT_FALSE(places.empty());
+  EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+}
+
 }  // namespace

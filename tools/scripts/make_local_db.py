@@ -507,10 +507,6 @@ GAME_SCREEN_STRINGS = [
     (3438, 'Vers la gauche', 'Move left'),
     (3439, 'Vers la droite', 'Move right'),
     (3440, 'Sauter', 'Jump'),
-    (3441, 'Partir', 'Start'),
-    (3442, 'Monte : allure', 'Ride: gait'),
-    (3443, 'Monte : abri', 'Ride: shelter'),
-    (3444, 'Monte : r\xe9cup\xe9ration', 'Ride: recovery'),
 ]
 
 # What the screens say of a page of lines, of the week's budget, of an

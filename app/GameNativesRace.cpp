@@ -105,11 +105,15 @@ int GetRaceTime(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue
   return 0;
 }
 
-// "GetRaceDistanceDone" (runner) -> float: distance from the start mark.
+// "GetRaceDistanceDone" (runner) -> float: distance from the start mark; the
+// race's length for a runner past the post, which runs on round the course
+// and would otherwise read past the course's end, or below zero once round.
 int GetRaceDistanceDone(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   WorldClient* view = nullptr;
-  if (Runner* runner = ViewRunner(holder, vm, argc, "GetRaceDistanceDone", &view))
-    result->SetFloat(runner->distance - view->Track().GetStartMark());
+  if (Runner* runner = ViewRunner(holder, vm, argc, "GetRaceDistanceDone", &view)) {
+    const bool finished = runner->phase == kPhaseFinished || runner->phase == kPhaseWinner;
+    result->SetFloat(finished ? view->Track().GetRaceLength() : runner->distance - view->Track().GetStartMark());
+  }
   return 0;
 }
 

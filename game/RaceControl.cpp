@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "database/Join.h"
 #include "game/BetSettlement.h"
+#include "game/QuickResultRace.h"
 #include "game/RaceClientActor.h"
 #include "game/RacePrizes.h"
 #include "game/RaceServerActor.h"
@@ -64,6 +65,16 @@ void ZDServer::SetUpRace(int32_t flag, bool riders) {
   if (raceSimulation_ == nullptr) {
     Log("ZDServer: the race world could not be created, the race is not created\n");
     DestroyRace();
+    return;
+  }
+  // A course that cannot be sampled would leave the runners where they
+  // stand, or let the first of the grid win every time: such a race is not
+  // run as a race but gets the quick result.
+  if (!raceSimulation_->CanBeRun()) {
+    Log("ZDServer: race row %i cannot be run as a race, its course cannot be sampled; it gets the quick result\n",
+        CurrentRaceRow());
+    delete raceSimulation_;
+    raceSimulation_ = new QuickResultRace(*this);
     return;
   }
   raceSimulation_->SetFlowRate(flowRate_, 1);

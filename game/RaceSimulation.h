@@ -52,6 +52,9 @@ public:
   virtual RaceRunner* GetRunner(int32_t /*index*/) { return nullptr; }
   // Direction sign of the track (+1 or -1).
   virtual int32_t GetTrackDirection() const { return 1; }
+  // Whether the race can be run as a race: false for one whose course
+  // cannot be sampled, whose runners would not move along it.
+  virtual bool CanBeRun() const { return true; }
 };
 
 // The application's 3D view of the current race (the race world's client

@@ -226,4 +226,6 @@ Runner* RaceWorld::RunnerAt(int32_t index) const {
 
 int32_t RaceWorld::GetTrackDirection() const { return track_->GetDirection(); }
 
+bool RaceWorld::CanBeRun() const { return track_->IsUsable(); }
+
 int32_t RaceWorld::PlayerControlFlag() const { return server_ != nullptr ? server_->GetPlayerMapping() : 1; }

@@ -63,6 +63,8 @@ public:
   int32_t GetRunnerCount() const override { return runnerCount_; }
   RaceRunner* GetRunner(int32_t index) override;
   int32_t GetTrackDirection() const override;
+  // A race whose course can be sampled and has a length.
+  bool CanBeRun() const override;
   void SetTimeScale(float) override {}
   float GetTimeScale() const override { return 1.0f; }
 

@@ -1144,4 +1144,91 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
 }
 
+// His horse entered in race 1 (2400 m over hurdles) and its race watched,
+// the jump order given all along: the camera and the race line follow his
+// runner, the key help offers the jump, every runner (his own included) is
+// placed in the order it crossed the post, the race ends when the last of
+// them has finished, and his time is one of the field's, not a horse's
+// stopped at every hurdle.
+TEST_F(GameZDProgramTest, HisWatchedHurdleRacePlacesEveryRunnerWhereItCrossedThePost) {
+  CopySampleData();
+  const ProgramRun r = Run("--replay '" + ReplayFile("watch_own_hurdles.txt") + "' --seconds 400");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const int32_t number = NumberAfter(r.output, "Zandrel: player 1 enters Dream of the Hills as number ");
+  ASSERT_GT(number, 0) << r.output;
+  const std::string runner = std::to_string(number - 1);
+  EXPECT_TRUE(r.Has(", the camera follows runner " + runner + "\n")) << r.output;
+  EXPECT_TRUE(r.Has("  [J] Jump\n")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: the jump order for runner " + runner + "\n")) << r.output;
+  const int32_t raceSeconds = NumberAfter(r.output, "Zandrel: race finished after ");
+  ASSERT_GT(raceSeconds, 0) << r.output;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  const int32_t race = saved.GetIntData("CurrentRace_Desc.fkIDCourse", ROW_KEY, 1);
+  struct Finish {
+    float seconds;
+    int32_t place;
+    int32_t player;
+  };
+  std::vector<Finish> field;
+  for (int32_t row = 0; row < saved.GetTableByName("CurrentRace_Inscriptions")->GetNumRows(); ++row) {
+    if (saved.GetIntData("CurrentRace_Inscriptions.fkIDCourse", ROW_INDEX, row) != race) continue;
+    field.push_back({saved.GetFloatData("CurrentRace_Inscriptions.Temps", ROW_INDEX, row) / 1000.0f,
+                     saved.GetIntData("CurrentRace_Inscriptions.Classement", ROW_INDEX, row),
+                     saved.GetIntData("CurrentRace_Inscriptions.fkIDJoueur", ROW_INDEX, row)});
+  }
+  ASSERT_GE(field.size(), 2u);
+  std::stable_sort(field.begin(), field.end(), [](const Finish& a, const Finish& b) { return a.seconds < b.seconds; });
+  float his = -1.0f;
+  float slowestOther = 0.0f;
+  for (size_t i = 0; i < field.size(); ++i) {
+    EXPECT_EQ(field[i].place, static_cast<int32_t>(i) + 1) << "the runner that crossed " << i + 1 << "th, in "
+                                                           << field[i].seconds << " s";
+    if (field[i].player == 1)
+      his = field[i].seconds;
+    else
+      slowestOther = std::max(slowestOther, field[i].seconds);
+  }
+  ASSERT_GT(his, 0.0f) << "his entry is not in the saved race";
+  // The race's clock counts the start too and the line is read a little
+  // after the last finish.
+  const float last = field.back().seconds;
+  EXPECT_GE(static_cast<float>(raceSeconds) + 1.0f, last);
+  EXPECT_LE(static_cast<float>(raceSeconds), last + 20.0f);
+  EXPECT_LE(his, slowestOther * 1.1f) << "his time is not one of the field's";
+}
+
+// Race 1 watched in a game folder without the course files: the race is
+// not run as a race (its runners would stand still, or the first of the
+// grid win), it gets the quick result with a log line that says why, its
+// results show, and it is marked run with its places drawn.
+TEST_F(GameZDProgramTest, AWatchedRaceWhoseCourseCannotBeSampledGetsTheQuickResult) {
+  CopySampleData();
+  std::filesystem::remove_all(folder_ / "msh/hippo/splines");
+  const ProgramRun r = Run("--replay '" + ReplayFile("watch_no_course.txt") + "' --seconds 200");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.Has("it cannot be sampled")) << r.output;
+  EXPECT_TRUE(r.Has("ZDServer: race row 1 cannot be run as a race, its course cannot be sampled; it gets the quick "
+                    "result"))
+      << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
+  EXPECT_TRUE(r.Has("== [results] Results")) << r.output;
+
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  EXPECT_EQ(saved.GetIntData("CurrentRace_Desc.bDone", ROW_KEY, 1), 1);
+  const int32_t race = saved.GetIntData("CurrentRace_Desc.fkIDCourse", ROW_KEY, 1);
+  std::vector<int32_t> places;
+  for (int32_t row = 0; row < saved.GetTableByName("CurrentRace_Inscriptions")->GetNumRows(); ++row) {
+    if (saved.GetIntData("CurrentRace_Inscriptions.fkIDCourse", ROW_INDEX, row) != race) continue;
+    const int32_t place = saved.GetIntData("CurrentRace_Inscriptions.Classement", ROW_INDEX, row);
+    EXPECT_TRUE(place >= 0 && place <= 7) << place;
+    if (place != 0) places.push_back(place);
+  }
+  std::sort(places.begin(), places.end());
+  EXPECT_FALSE(places.empty());
+  EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+}
+
 }  // namespace

@@ -245,6 +245,18 @@ TEST_F(RaceStartTest, TheRaceNativesAnswerFromTheRunningView) {
       {"Whip", {Int(-1)}, 0.0f},
   };
   for (const Case& c : floats) EXPECT_FLOAT_EQ(CallScript(*app, c.name, c.args).Float(), c.expected) << c.name;
+  // A runner past the post runs on round the course: the race line reads
+  // the race's length, not the distance past the course's end nor below
+  // zero once round.
+  const int32_t phase = r1.phase;
+  const float distance = r1.distance;
+  for (const int32_t finished : {kPhaseFinished, kPhaseWinner}) {
+    r1.phase = finished;
+    r1.distance = track.GetStartMark() - 580.0f;
+    EXPECT_FLOAT_EQ(CallScript(*app, "Done", {Int(1)}).Float(), track.GetRaceLength()) << finished;
+  }
+  r1.phase = phase;
+  r1.distance = distance;
   EXPECT_GT(view.GetRaceTime(), 5.0f);
   EXPECT_GT(CallScript(*app, "Done", {Int(1)}).Float(), 0.0f);
 

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/RaceClientActor.h"
 #include "game/RaceQuickSimulation.h"
@@ -57,6 +59,46 @@ TEST_F(RaceControlTest, WithoutARaceWorldNoRaceIsMade) {
   server().CreateRaceServer(0);
   EXPECT_NE(dynamic_cast<RaceClientActor*>(server().GetRaceActor()), nullptr);
   EXPECT_EQ(server().IsRaceServer(), 0);
+}
+
+// A race whose course cannot be sampled is not run as a race: the world is
+// dropped with a log line and the race gets the quick result, played at
+// once, watched, in the meeting's passes and in the odds' runs alike.
+TEST_F(RaceControlTest, ARaceThatCannotBeRunGetsTheQuickResult) {
+  UseRaceWorld();
+  TestRaceWorld::Config().runnable = false;
+  TestRaceWorld::Config().finishSteps = 1000000;
+  server().CreateRaceServer(1);
+  EXPECT_EQ(TestRaceWorld::Config().created, 1);
+  EXPECT_EQ(TestRaceWorld::Config().deleted, 1);
+  ASSERT_NE(server().GetRaceSimulation(), nullptr);
+  EXPECT_EQ(server().GetRaceSimulation()->GetRunnerCount(), 0);
+  EXPECT_NE(log_->text.find("ZDServer: race row 1 cannot be run as a race, its course cannot be sampled; it gets "
+                            "the quick result"),
+            std::string::npos)
+      << log_->text;
+  // Its first step gives the places and finishes it.
+  for (int32_t i = 1; i <= 4; ++i) Set("CurrentRace_Inscriptions", i, {{"Classement", 9}});
+  EXPECT_EQ(server().GetRaceSimulation()->GetRaceState(), RaceSimulation::kBeforeStart);
+  server().StepRace(0.02f, 1);
+  EXPECT_EQ(server().GetRaceSimulation()->GetRaceState(), RaceSimulation::kFinished);
+  // The quick result draws places among the first seven, none twice; the
+  // old ones are gone.
+  std::vector<int32_t> places;
+  for (int32_t i = 1; i <= 4; ++i) {
+    const int32_t place = Int("CurrentRace_Inscriptions", i, "Classement");
+    EXPECT_TRUE(place >= 0 && place <= 7) << place;
+    if (place != 0) places.push_back(place);
+  }
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+  server().DestroyRace();
+
+  // Played at once it is marked done and paid.
+  server().CreateRaceHere();
+  server().PlayRace(1);
+  EXPECT_EQ(Int("CurrentRace_Desc", 1, "bDone"), 1);
+  EXPECT_EQ(server().GetRaceSimulation(), nullptr);
 }
 
 TEST_F(RaceControlTest, CreateAndDestroy) {

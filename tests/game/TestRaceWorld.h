@@ -95,6 +95,8 @@ public:
   struct Settings {
     int32_t finishSteps = 50;
     int32_t trackDirection = 1;
+    // false: a race whose course cannot be sampled.
+    bool runnable = true;
     int32_t created = 0;
     int32_t deleted = 0;
     TestRaceWorld* last = nullptr;
@@ -191,6 +193,7 @@ public:
     return (i >= 0 && i < GetRunnerCount()) ? &runners[static_cast<size_t>(i)] : nullptr;
   }
   int32_t GetTrackDirection() const override { return direction; }
+  bool CanBeRun() const override { return Config().runnable; }
 
   ZDServer& server;
   RaceDescriptor& descriptor;

@@ -506,6 +506,7 @@ GAME_SCREEN_STRINGS = [
     (3434, 'refus\xe9 : trop de nouveaux joueurs depuis cette adresse', 'refused: too many new players from this address'),
     (3438, 'Vers la gauche', 'Move left'),
     (3439, 'Vers la droite', 'Move right'),
+    (3440, 'Sauter', 'Jump'),
 ]
 
 # What the screens say of a page of lines, of the week's budget, of an

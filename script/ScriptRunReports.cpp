@@ -62,9 +62,9 @@ void ScriptDescribePosition(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, 
     std::snprintf(out, size, "at instruction %u", pc);
     return;
   }
-  char function[240];
-  ScriptDescribeFunction(vm, *f, function, sizeof function);
-  std::snprintf(out, size, "at instruction %u in %s", pc, function);
+  // A name too long for the room left is cut.
+  const int n = std::snprintf(out, size, "at instruction %u in ", pc);
+  if (n > 0 && static_cast<size_t>(n) < size) ScriptDescribeFunction(vm, *f, out + n, size - static_cast<size_t>(n));
 }
 
 void ScriptReportFault(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...) {

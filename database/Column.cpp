@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/TruncateToInt.h"
 #include "database/CellRef.h"
 #include "database/Table.h"
 #include "platform/PageAdvice.h"
@@ -238,12 +239,7 @@ int32_t Column::GetInt(int32_t row) const {
   if (type_ != COLUMN_INT && type_ != COLUMN_FLOAT) return 0;
   if (!ValidRow(row, "int read")) return 0;
   if (type_ == COLUMN_INT) return values_.Ints()[row];
-  float f = values_.Floats()[row];
-  // Truncation toward zero; values an int cannot hold saturate, NaN reads 0.
-  if (std::isnan(f)) return 0;
-  if (f >= 2147483648.0f) return INT32_MAX;
-  if (f <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(f);
+  return TruncateToInt(values_.Floats()[row]);
 }
 
 float Column::GetFloat(int32_t row) const {

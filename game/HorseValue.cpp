@@ -24,7 +24,7 @@ double Ratio(double a, double b) { return b != 0.0 ? a / b : 0.0; }
 
 int32_t HorseValueClass(float mean, int32_t level) {
   const double m = std::max(0.0, static_cast<double>(mean) - 30.0);
-  const int32_t potential = static_cast<int32_t>(std::min<double>(1.0 + m / 12.0, kTopClass));
+  const int32_t potential = sim::TruncateToInt(std::min<double>(1.0 + m / 12.0, kTopClass));
   // A level outside 1 to 5 read from the database would name no price band.
   return std::clamp(std::max(potential, level), 1, kTopClass);
 }

@@ -32,7 +32,7 @@ float HorseLevel(ZDServer& s, int32_t horse) {
                       s.Col(GameColumn::Chevaux_Acceleration).GetFloat(horse, ROW_KEY)) /
                      3.0f;
   const float x = mean > 30.0f ? mean - 30.0f : 0.0f;  // also 0 for NaN
-  const int32_t k = std::min(1 + static_cast<int32_t>(std::min(x / 12.0f, 10.0f)), 5);
+  const int32_t k = std::min(1 + sim::TruncateToInt(std::min(x / 12.0f, 10.0f)), 5);
   const float rest = std::max(x - 12.0f * static_cast<float>(k - 1), 0.0f);
   return static_cast<float>(k - 1) + rest / (k == 5 ? 22.0f : 12.0f);
 }

@@ -121,7 +121,7 @@ int32_t HorseClass(ZDServer& s, int32_t horse) {
                       s.Col(GameColumn::Chevaux_Acceleration).GetFloat(horse, ROW_KEY)) /
                      3.0f;
   const float x = mean > 30.0f ? mean - 30.0f : 0.0f;  // also 0 for NaN
-  return std::min(1 + static_cast<int32_t>(std::min(x / 12.0f, 10.0f)), 5);
+  return std::min(1 + sim::TruncateToInt(std::min(x / 12.0f, 10.0f)), 5);
 }
 
 // The horse criteria every candidate search of a race shares.

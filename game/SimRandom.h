@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/TruncateToInt.h"
 #include "platform/CrtRandom.h"
 
 namespace sim {
@@ -28,14 +29,9 @@ inline int32_t RandomInt(int32_t a, int32_t b) {
   return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-// Truncation toward zero into int range; NaN gives 0, values an int cannot
-// hold saturate.
-inline int32_t TruncateToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+// Truncation toward zero into int range, the project's one rule for a real
+// becoming an int (core/TruncateToInt.h).
+using ::TruncateToInt;
 
 // The nearest integer, halves away from zero, into int range.
 inline int32_t RoundToInt(double v) { return TruncateToInt(std::round(v)); }

@@ -1,6 +1,7 @@
 #include "gui/GuiNativeArgs.h"
 
 #include "core/Log.h"
+#include "core/TruncateToInt.h"
 #include "gui/GuiComponent.h"
 #include "gui/GuiContainer.h"
 #include "gui/GuiManager.h"
@@ -55,7 +56,7 @@ float GuiUnitArg(const ScriptValue* args, int32_t argc, int32_t i) {
 
 int32_t GuiIntArg(const ScriptValue* args, int32_t argc, int32_t i) {
   const ScriptValue& v = GuiNativeArg(args, argc, i);
-  if (v.Type() == SVT_FLOAT) return static_cast<int32_t>(v.Float());
+  if (v.Type() == SVT_FLOAT) return TruncateToInt(v.Float());
   if (v.Type() == SVT_INT) return v.Int();
   return 0;
 }

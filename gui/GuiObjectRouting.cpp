@@ -8,6 +8,7 @@
 // after each send the object checks that a child is still its own before it
 // remembers it as hovered, focused or captured: a pointer kept to a child
 // that left would outlive the child once the manager frees it.
+#include "core/TruncateToInt.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiObject.h"
 #include "script/ScriptArgList.h"
@@ -22,7 +23,7 @@ float Coordinate(const ScriptValue* v) {
 }
 
 int32_t IntValue(const ScriptValue* v) {
-  return v->Type() == SVT_FLOAT ? static_cast<int32_t>(v->Float()) : v->Int();
+  return v->Type() == SVT_FLOAT ? TruncateToInt(v->Float()) : v->Int();
 }
 
 bool Inside(const GuiComponent* c, float x, float y) {

@@ -10,6 +10,7 @@
 
 #include "core/Log.h"
 #include "core/ProgressBar.h"
+#include "core/TruncateToInt.h"
 #include "script/Compiler.h"
 #include "script/NativeFunction.h"
 #include "script/ScriptLexer.h"
@@ -72,18 +73,16 @@ float ScriptCompiler::RealValue(const char* text) {
   return std::strtof(text, nullptr);
 }
 
-namespace {
-
-// A real truncated toward zero, clamped to the int range instead of the
-// undefined conversion of an out-of-range float.
-int32_t TruncateToInt(float f) {
-  if (std::isnan(f)) return 0;
-  if (f >= 2147483648.0f) return INT32_MAX;
-  if (f <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(f);
+// A real literal past the largest float (3.4028235e38, or a text that
+// rounds beyond it) reads as an infinity: an error naming it rather than a
+// value no written number means.
+float ScriptCompiler::RealLiteral(bool negated) {
+  const float value = RealValue(Text());
+  if (std::isinf(value))
+    Error(kSyntaxError, "the real constant '%s%s' is out of the float range (-3.4028235e38 to 3.4028235e38).",
+          negated ? "-" : "", Text());
+  return value;
 }
-
-}  // namespace
 
 // --- top level ---
 
@@ -253,7 +252,7 @@ void ScriptCompiler::ReadInitialValue(SymbolTable* scope, ScriptSymbol* symbol, 
       i = IntegerLiteral(negate);
     } else if (Is(TOK_INTEGER) || Is(TOK_REAL)) {
       isReal = true;
-      f = RealValue(Text());
+      f = RealLiteral(negate);
     } else if (Is(TOK_CHAR)) {
       i = static_cast<signed char>(Text()[1]);
     } else if (Is(TOK_TRUE)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/TruncateToInt.h"
 #include "script/Compiler.h"
 #include "script/ScriptInstruction.h"
 #include "script/ScriptOpcodes.h"
@@ -249,10 +250,11 @@ void ScriptCompiler::EmitConversion(int32_t op) {
       v.SetFloat(static_cast<float>(v.Int()));
       return;
     }
-    // Only a float the conversion takes exactly: the interpreter gives
-    // NaN and values outside the int range a value of its own.
+    // Only a float inside the int range folds; NaN and the others keep
+    // their run-time conversion, which gives the same value, so compiled
+    // code keeps the form it has always had.
     if (op == OpToInt && v.Type() == SVT_FLOAT && v.Float() > -2147483904.0f && v.Float() < 2147483648.0f) {
-      v.SetInt(static_cast<int32_t>(v.Float()));
+      v.SetInt(TruncateToInt(v.Float()));
       return;
     }
   }
@@ -495,7 +497,7 @@ int32_t ScriptCompiler::ParsePrimary(SymbolTable* scope) {
     case TOK_INTEGER:
       // A number written with a leading point is a real without its zero.
       if (Text()[0] == '.') {
-        EmitFloat(OpPushConst, RealValue(Text()));
+        EmitFloat(OpPushConst, RealLiteral(false));
         NextToken();
         return TYPEID_FLOAT;
       }
@@ -503,7 +505,7 @@ int32_t ScriptCompiler::ParsePrimary(SymbolTable* scope) {
       NextToken();
       return TYPEID_INT;
     case TOK_REAL:
-      EmitFloat(OpPushConst, RealValue(Text()));
+      EmitFloat(OpPushConst, RealLiteral(false));
       NextToken();
       return TYPEID_FLOAT;
     case TOK_STRING:

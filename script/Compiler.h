@@ -286,8 +286,10 @@ private:
   // Numbers as the compiler reads them: the current token's integer literal
   // (decimal digits, no leading point) exactly, negated when a minus sign
   // stood before it (a literal past the int range is an error that names
-  // it), reals as 32-bit floats.
+  // it), reals as 32-bit floats: the current token's real literal, whose
+  // value past the float range is an error that names it.
   int32_t IntegerLiteral(bool negated);
+  float RealLiteral(bool negated);
   static float RealValue(const char* text);
 
   // --- CompileExpressions.cpp ---

@@ -53,8 +53,11 @@ Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCa
     } else {
       // Code that cannot run is as good as no file; start from an empty
       // program so none of its globals survive into the compiled one.
-      Log("%s: %s, compiling %s\n", compiledPath_.c_str(), program_->Machine().RunState().Failure(),
-          sourcePath_.c_str());
+      if (sourcePath_.empty())
+        Log("%s: %s\n", compiledPath_.c_str(), program_->Machine().RunState().Failure());
+      else
+        Log("%s: %s, compiling %s\n", compiledPath_.c_str(), program_->Machine().RunState().Failure(),
+            sourcePath_.c_str());
       delete program_;
       program_ = new ScriptVM(block_, stackSlots);
     }

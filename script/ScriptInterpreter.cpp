@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/TruncateToInt.h"
 #include "script/NativeFunction.h"
 #include "script/ScriptDebugger.h"
 #include "script/ScriptExecKinds.h"
@@ -32,14 +33,6 @@ static_assert(ScriptRunLength(EK_IndexLoad) == ScriptRunLength(EK_IndexAddr) + 1
               "a load form is its address form and a LoadThrough");
 
 constexpr size_t kMaxConcat = kScriptMaxConcat;
-
-// Float to int truncated toward zero; outside the int range and NaN give the
-// smallest int, as the processor's conversion does, never undefined
-// behaviour.
-inline int32_t TruncateToInt(float f) {
-  if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
 
 // The number a value holds for arithmetic and ordering: a text, a buffer or
 // an array counts as 0, since its payload is an address that no script may

@@ -30,8 +30,12 @@ void ScriptFuseFunction(const ScriptInstruction* code, const ScriptFunctionInfo&
                         const int32_t* depth, const uint8_t* target, ScriptDecodedOp* ops);
 
 // The interpreter's reports (ScriptRunReports.cpp).
-// Names the function that holds pc: its entry name when a module exports
-// it, else its address.
+// Names the function f: "'Main'" (or "'module.Main'") when a module exports
+// it, "'name'" with the name the compiler gave it when that is known, else
+// "the function at N".
+void ScriptDescribeFunction(ScriptMachine& vm, const ScriptFunctionInfo& f, char* out, size_t size);
+// Names the function that holds pc: "at instruction N in " and the
+// function as ScriptDescribeFunction names it.
 void ScriptDescribePosition(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size);
 // Logs a run-time fault at pc with the cause format gives.
 void ScriptReportFault(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...)

@@ -27,11 +27,18 @@ uint32_t KeptLength(const std::string& name) {
   return static_cast<uint32_t>(std::min<size_t>(name.size(), ScriptNamesFile::kMaxNameBytes));
 }
 
-// A name goes into log lines as it is: printable bytes only.
-bool Printable(const uint8_t* bytes, uint32_t length) {
-  for (uint32_t i = 0; i < length; ++i)
-    if (bytes[i] < 0x20 || bytes[i] == 0x7F) return false;
-  return true;
+// A name goes into log lines as it is, between quotes, so it may hold no
+// byte that could make it look like other log text: no control character
+// (C0, DEL, or the C1 range 0x80 to 0x9F, which a terminal may take as one)
+// and no quote. The compiler's names are identifiers, which hold none of
+// these; the letters of Windows-1252 from 0xA0 up pass.
+const char* UnsafeInLog(const uint8_t* bytes, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t c = bytes[i];
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return "a control character";
+    if (c == '\'' || c == '"') return "a quote";
+  }
+  return nullptr;
 }
 
 bool Ignore(const std::string& path, const char* why, ScriptFunctionNames* names) {
@@ -144,8 +151,8 @@ bool ScriptNamesFile::ReadFrom(ChunkReader& reader, const std::string& path, con
     }
     const uint8_t* bytes = reader.ReadInPlace(length);
     if (bytes == nullptr) break;
-    if (!Printable(bytes, length)) {
-      reader.Fail("the name of function %u holds a control character", i);
+    if (const char* unsafe = UnsafeInLog(bytes, length)) {
+      reader.Fail("the name of function %u holds %s", i, unsafe);
       break;
     }
     // Every name must be a function's start in this code, in the code's

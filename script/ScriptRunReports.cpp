@@ -31,36 +31,40 @@ void DescribeSourceLine(ScriptRunState& rs, char* out, size_t size) {
 
 }  // namespace
 
-// Names the function that holds pc for a fault report: its entry name when
-// a module exports it, else the name the compiler gave it when the program
-// came from the compiler in this process or from a compiled file with its
-// names file, else its address.
+// Names a function for a report: its entry name when a module exports it,
+// else the name the compiler gave it when the program came from the
+// compiler in this process or from a compiled file with its names file,
+// else its address.
+void ScriptDescribeFunction(ScriptMachine& vm, const ScriptFunctionInfo& f, char* out, size_t size) {
+  for (uint32_t m = 0; m < vm.Image().ModuleCount(); ++m) {
+    ScriptModule* module = vm.Image().GetModule(m);
+    if (module == nullptr) continue;
+    for (uint32_t e = 0; e < module->EntryCount(); ++e) {
+      ModuleEntry* entry = module->Entry(e);
+      if (entry == nullptr || entry->Address() < f.entry || entry->Address() > f.start) continue;
+      if (m == 0)
+        std::snprintf(out, size, "'%s'", entry->Name());
+      else
+        std::snprintf(out, size, "'%s.%s'", module->Name(), entry->Name());
+      return;
+    }
+  }
+  if (const char* name = vm.Image().FunctionNames().Find(f.entry, f.start)) {
+    std::snprintf(out, size, "'%s'", name);
+    return;
+  }
+  std::snprintf(out, size, "the function at %u", f.entry);
+}
+
 void ScriptDescribePosition(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, char* out, size_t size) {
   const ScriptFunctionInfo* f = rs.FunctionAt(pc);
   if (f == nullptr) {
     std::snprintf(out, size, "at instruction %u", pc);
     return;
   }
-  for (uint32_t m = 0; m < vm.Image().ModuleCount(); ++m) {
-    ScriptModule* module = vm.Image().GetModule(m);
-    if (module == nullptr) continue;
-    for (uint32_t e = 0; e < module->EntryCount(); ++e) {
-      ModuleEntry* entry = module->Entry(e);
-      if (entry == nullptr || entry->Address() < f->entry || entry->Address() > f->start)
-        continue;
-      if (m == 0)
-        std::snprintf(out, size, "at instruction %u in '%s'", pc, entry->Name());
-      else
-        std::snprintf(out, size, "at instruction %u in '%s.%s'", pc, module->Name(),
-                      entry->Name());
-      return;
-    }
-  }
-  if (const char* name = vm.Image().FunctionNames().Find(f->entry, f->start)) {
-    std::snprintf(out, size, "at instruction %u in '%s'", pc, name);
-    return;
-  }
-  std::snprintf(out, size, "at instruction %u in the function at %u", pc, f->entry);
+  // A name too long for the room left is cut.
+  const int n = std::snprintf(out, size, "at instruction %u in ", pc);
+  if (n > 0 && static_cast<size_t>(n) < size) ScriptDescribeFunction(vm, *f, out + n, size - static_cast<size_t>(n));
 }
 
 void ScriptReportFault(ScriptMachine& vm, ScriptRunState& rs, uint32_t pc, const char* format, ...) {

@@ -6,16 +6,9 @@
 
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
+#include "core/TruncateToInt.h"
 
 namespace {
-
-// Float to int truncated toward zero. Values outside the int range and NaN
-// give the x86 "integer indefinite" 0x80000000, as the original conversion
-// instruction does, instead of undefined behaviour.
-int32_t TruncateToInt(float f) {
-  if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
 
 // Storage of small texts and buffers, kept per thread once freed and handed
 // out again, when the value pool is the plain system heap: a text copied

@@ -296,12 +296,15 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
   f.broken = true;
   f.reason = static_cast<int32_t>(rs_.reasons_.size());
   rs_.reasons_.emplace_back(why_);
-  if (rs_.failure_[0] == '\0')
-    std::snprintf(rs_.failure_, sizeof rs_.failure_, "the function at %u cannot run: %s", f.entry,
-                  why_);
+  char function[240];
+  ScriptDescribeFunction(vm_, f, function, sizeof function);
+  // A long name with a long reason is cut to the room the failure has.
+  if (rs_.failure_[0] == '\0' &&
+      std::snprintf(rs_.failure_, sizeof rs_.failure_, "%s cannot run: %s", function, why_) < 0)
+    rs_.failure_[0] = '\0';
   if (decodeAll_)
     for (uint32_t pc = f.entry; pc < f.end; ++pc) Set(pc, EK_Bad);
-  Log("Script code check: the function at %u cannot run: %s\n", f.entry, why_);
+  Log("Script code check: %s cannot run: %s\n", function, why_);
 }
 
 void ScriptVerifier::Begin() {

@@ -318,31 +318,23 @@ int NativeRandomize(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue
 
 // --- bits and ints ---
 
-// A bit number names one of the int's 32 bits; any other is refused with a
-// log line rather than taken modulo 32 (bit 32 is no other name for bit 0).
-bool ValidBit(const char* native, int32_t b) {
-  if (b >= 0 && b < 32) return true;
-  Log("%s: bit %d is not one of the bits 0 to 31 of an int\n", native, b);
-  return false;
-}
+// The bit a bit number names: the number taken modulo 32, so bit 32 is bit 0
+// and bit -1 is bit 31.
+uint32_t BitOf(int32_t b) { return 1u << (static_cast<uint32_t>(b) & 31u); }
 
-// The bit's value in place; 0 for a bit number that names none.
+// The bit's value in place, not 0 or 1.
 int NativeGetBit(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
-  const int32_t b = NativeInt(vm, 1);
   const uint32_t v = static_cast<uint32_t>(NativeInt(vm, 0));
-  result->SetInt(ValidBit("GetBit", b) ? static_cast<int32_t>(v & (1u << b)) : 0);
+  result->SetInt(static_cast<int32_t>(v & BitOf(NativeInt(vm, 1))));
   return 0;
 }
 
-// The value with the bit set or cleared; the value unchanged for a bit
-// number that names none.
+// The value with the bit set when the third argument is not 0, cleared when
+// it is.
 int NativeSetBit(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
   uint32_t v = static_cast<uint32_t>(NativeInt(vm, 0));
-  const int32_t b = NativeInt(vm, 1);
-  if (ValidBit("SetBit", b)) {
-    const uint32_t bit = 1u << b;
-    v = NativeInt(vm, 2) != 0 ? (v | bit) : (v & ~bit);
-  }
+  const uint32_t bit = BitOf(NativeInt(vm, 1));
+  v = NativeInt(vm, 2) != 0 ? (v | bit) : (v & ~bit);
   result->SetInt(static_cast<int32_t>(v));
   return 0;
 }

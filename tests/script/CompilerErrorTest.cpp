@@ -264,6 +264,52 @@ TEST_F(CompilerLimitTest, IntegerLiteralsPastTheIntRangeAreErrors) {
   }
 }
 
+// A real literal past the float range is an error that names it and where
+// it stands, never an infinity; the largest float and a literal too small to
+// hold (read as 0) compile. Behind a minus sign in an initial value the
+// name carries the sign.
+TEST_F(CompilerLimitTest, RealLiteralsPastTheFloatRangeAreErrors) {
+  struct LiteralCase {
+    const char* source;
+    const char* error;   // the literal the error names, or null when it compiles
+    const char* column;  // where the report places it
+  };
+  const char* const tooBig =
+      "the real constant '%s' is out of the float range (-3.4028235e38 to 3.4028235e38).";
+  const LiteralCase cases[] = {
+      {"FOO 3.4028235e38;", nullptr, nullptr},
+      {"FOO 3.40282356e38;", nullptr, nullptr},  // rounds down to the largest float
+      {"FOO 1e-50;", nullptr, nullptr},
+      {"var f32x f = -3.4e38; FOO f;", nullptr, nullptr},
+      {"FOO 1e40;", "1e40", "[7]"},
+      {"FOO 1.0e999;", "1.0e999", "[7]"},
+      {"FOO 3.5e38;", "3.5e38", "[7]"},
+      {"FOO .5e39;", ".5e39", "[7]"},
+      {"FOO -1e40;", "1e40", "[8]"},
+      {"FOO 1 + 1e40;", "1e40", "[11]"},
+      {"var f32x f = 1e39;", "1e39", "[16]"},
+      {"var f32x f = -1e39;", "-1e39", "[17]"},
+      {"var i32x a = 1.0e999;", "1.0e999", "[16]"},
+  };
+  for (const LiteralCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string source = std::string("export func void Main() {\n  ") + c.source + "\n}\n";
+    if (c.error == nullptr) {
+      EXPECT_TRUE(Compile(source)) << report_;
+      continue;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, tooBig, c.error);
+    EXPECT_EQ(ErrorOf(source), text);
+    EXPECT_EQ(errorLine_, 2u);
+    EXPECT_NE(report_.find("test.bnd(2): error " + std::string(c.column) + ": " + text), std::string::npos)
+        << report_;
+  }
+  // A global's initial value takes the same check.
+  EXPECT_EQ(ErrorOf("var f32x g = 1e40;"),
+            "the real constant '1e40' is out of the float range (-3.4028235e38 to 3.4028235e38).");
+}
+
 // An else-if chain is one level however many arms it has; each arm runs
 // exactly when its condition is the first to hold, and a name declared in
 // an arm stays visible to the arms after it, as when the chain is nested.

@@ -550,3 +550,92 @@ TEST_F(FusedElementTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
   EXPECT_NE(logged[0].find("was cut to 2047"), std::string::npos) << logged[0];
   EXPECT_EQ(logged[0], logged[1]);
 }
+
+// An array of no elements still has one slot, which no index names. Here
+// that spare slot holds a live array or a number, so a fused form whose
+// bound let the index or the field number equal the count would find
+// something to read where the plain instructions fault: each form faults
+// as they do, in both machines.
+TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
+  ScriptAssembler a(block_, 8192);
+  // x.0 compared with y (GtInt_TF).
+  a.Function("FieldCompare", kArgs, 0);
+  Var(a, OpPushVar, kY);
+  a.Ref(OpPushArray, kX, REF_FRAME);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Op(OpGtInt);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kZ);
+  Return(a);
+  // z = x.0[y] (FieldIndexLoadZ).
+  a.Function("FieldIndex", kArgs, 0);
+  a.Ref(OpPushArray, kX, REF_FRAME);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Var(a, OpPushVar, kY);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kZ);
+  Return(a);
+  // z = x[0] (IndexLoadK).
+  a.Function("Element", kArgs, 0);
+  a.Ref(OpPushArray, kX, REF_FRAME);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kZ);
+  Return(a);
+  Load(a);
+  for (ScriptExecKind kind : {EK_GtInt_TF, EK_FieldIndexLoadZ, EK_IndexLoadK}) EXPECT_TRUE(Made(kind)) << kind;
+
+  // The arrays of one machine, whose table alone knows them live.
+  struct Arrays {
+    ScriptValue emptyHoldingArray;   // no elements; the spare slot holds an array of 4
+    ScriptValue emptyHoldingNumber;  // no elements; the spare slot holds 5
+    ScriptValue recordOfEmpty;       // one field: an array of no elements, its spare slot holding 5
+  };
+  auto make = [](ScriptVM& vm) {
+    ScriptMachine& m = vm.Machine();
+    Arrays arrays;
+    ScriptValue* holder = m.NewArray(0);
+    holder[0].SetVmObject(m.NewArray(4));
+    arrays.emptyHoldingArray.SetVmObject(holder);
+    ScriptValue* number = m.NewArray(0);
+    number[0].SetInt(5);
+    arrays.emptyHoldingNumber.SetVmObject(number);
+    ScriptValue* record = m.NewArray(1);
+    ScriptValue* inner = m.NewArray(0);
+    inner[0].SetInt(5);
+    record[0].SetVmObject(inner);
+    arrays.recordOfEmpty.SetVmObject(record);
+    return arrays;
+  };
+  const Arrays fused = make(*fused_), plain = make(*plain_);
+  struct Case {
+    const char* function;
+    ScriptValue Arrays::*x;
+    int32_t y;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"FieldCompare", &Arrays::emptyHoldingNumber, 1, "array index 0 out of range (0 elements)"},
+      {"FieldIndex", &Arrays::emptyHoldingArray, 1, "array index 0 out of range (0 elements)"},
+      {"FieldIndex", &Arrays::recordOfEmpty, 0, "array index 0 out of range (0 elements)"},
+      {"Element", &Arrays::emptyHoldingNumber, 0, "array index 0 out of range (0 elements)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    ScriptValue fusedArgs[kArgs] = {fused.*c.x, IntValue(c.y), IntValue(0), IntValue(0)};
+    ScriptValue plainArgs[kArgs] = {plain.*c.x, IntValue(c.y), IntValue(0), IntValue(0)};
+    const Outcome f = Run(*fused_, c.function, fusedArgs);
+    const Outcome p = Run(*plain_, c.function, plainArgs);
+    EXPECT_NE(p.error.find(c.fault), std::string::npos) << p.Show();
+    EXPECT_NE(f.error.find(c.fault), std::string::npos) << f.Show();
+    EXPECT_EQ(f.status, p.status);
+  }
+}

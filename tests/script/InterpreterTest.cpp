@@ -167,7 +167,9 @@ TEST_F(InterpreterTest, InstructionTable) {
       {OpConcat, S(""), S(""), S("")},
       {OpToInt, F(-2.5f), kNone, I(-2)},
       {OpToInt, F(2.9f), kNone, I(2)},
-      {OpToInt, F(3.0e9f), kNone, I(INT_MIN)},
+      {OpToInt, F(3.0e9f), kNone, I(INT_MAX)},  // past the range: saturated
+      {OpToInt, F(-3.0e9f), kNone, I(INT_MIN)},
+      {OpToInt, F(NAN), kNone, I(0)},
       {OpToInt, S("12"), kNone, I(0)},
       {OpToInt, I(-4), kNone, I(-4)},
       {OpToFloat, I(3), kNone, F(3.0f)},

@@ -186,6 +186,19 @@ TEST_F(NamesFileRead, TheWrittenFileGivesTheCompilersNames) {
   EXPECT_EQ(ReadWholeFile(names_), written);
 }
 
+// Letters of Windows-1252 above the C1 range read as they are written.
+TEST_F(NamesFileRead, AccentedLettersInANameAreKept) {
+  Fields f = good_;
+  f.entries[0].name = "D\xE9j\xE0Vu\xA0\xFF";
+  f.entries[0].length = static_cast<uint32_t>(f.entries[0].name.size());
+  WriteFields(names_, f);
+  ScriptFunctionNames names;
+  LogCapture log;
+  ASSERT_TRUE(ScriptNamesFile::Read(names_, key_, vm_->Image(), &names)) << log.text;
+  ASSERT_EQ(names.Entries().size(), f.entries.size());
+  EXPECT_EQ(names.Entries()[0].name, f.entries[0].name);
+}
+
 TEST_F(NamesFileRead, AStaleDamagedOrCraftedFileIsIgnoredWhole) {
   const std::string stale = "the names file belongs to another compiled file";
   const std::string damaged = "the names file is damaged";
@@ -213,7 +226,19 @@ TEST_F(NamesFileRead, AStaleDamagedOrCraftedFileIsIgnoredWhole) {
       {"a length past the file", [](Fields& f) { f.entries.back().length = 0x7FFFFFF0u; }, damaged, nullptr},
       {"a name with a line end", [](Fields& f) { f.entries[1].name[1] = '\n'; }, damaged,
        "the name of function 1 holds a control character"},
+      {"a name with byte 0x7F", [](Fields& f) { f.entries[1].name[0] = '\x7F'; }, damaged,
+       "the name of function 1 holds a control character"},
+      {"a name with a C1 control", [](Fields& f) { f.entries[1].name[1] = '\x9B'; }, damaged,
+       "the name of function 1 holds a control character"},
+      {"a name with byte 0x80", [](Fields& f) { f.entries[0].name[0] = '\x80'; }, damaged,
+       "the name of function 0 holds a control character"},
+      {"a name with a single quote", [](Fields& f) { f.entries[1].name[1] = '\''; }, damaged,
+       "the name of function 1 holds a quote"},
+      {"a name with a double quote", [](Fields& f) { f.entries[1].name.back() = '"'; }, damaged,
+       "the name of function 1 holds a quote"},
       {"functions out of order", [](Fields& f) { std::swap(f.entries[0], f.entries[1]); }, damaged,
+       "does not follow the one at"},
+      {"two names at one address", [](Fields& f) { f.entries[1].address = f.entries[0].address; }, damaged,
        "does not follow the one at"},
       {"an address inside a function", [](Fields& f) { ++f.entries[1].address; }, damaged,
        "is no function's start in the code"},

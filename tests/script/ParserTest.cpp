@@ -153,6 +153,44 @@ TEST_F(ParserTest, ProgramFailingTheCodeCheckWritesNothing) {
   EXPECT_EQ(RunMain(parser), 42);
 }
 
+// A compiled file whose code fails the check of the stack it is loaded on
+// is refused with one line that names the exported function by its export
+// name; with a source the line says the source is compiled instead, without
+// one it ends with the reason.
+TEST_F(ParserTest, CompiledFileFailingTheCheckNamesTheExportedFunction) {
+  std::string call = "extern func i32x Sum(i32x first, ..);\nexport func i32x Main() { return Sum(1";
+  for (int i = 0; i < 300; ++i) call += ", 1";
+  call += "); }\n";
+  WriteWholeFile(dir_ / "wide.bnd", call);
+  {
+    Parser compiler(Parser::FileOnly{}, (dir_ / "wide.bnd").c_str(), (dir_ / "wide.bxe").c_str(), 0x1000, 64,
+                    4096);
+    ASSERT_TRUE(compiler.Ok()) << compiler.Report();
+  }
+  const std::string refusal = dir_ / "wide.bxe" + ": 'Main' cannot run: ";
+  auto lineOf = [&](const std::string& text) {
+    const size_t at = text.find(refusal);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  };
+  {
+    LogCapture log;
+    Parser parser("", (dir_ / "wide.bxe").c_str(), 0x1000, 64, 256, nullptr, false);
+    EXPECT_FALSE(parser.Ok());
+    const std::string line = lineOf(log.text);
+    ASSERT_FALSE(line.empty()) << log.text;
+    EXPECT_EQ(line.find("compiling"), std::string::npos) << line;
+    EXPECT_NE(line.back(), ' ') << line;
+    EXPECT_EQ(log.text.find("the function at"), std::string::npos) << log.text;
+  }
+  LogCapture log;
+  Parser parser((dir_ / "wide.bnd").c_str(), (dir_ / "wide.bxe").c_str(), 0x1000, 64, 256, nullptr, false);
+  const std::string line = lineOf(log.text);
+  ASSERT_FALSE(line.empty()) << log.text;
+  const std::string tail = ", compiling " + dir_ / "wide.bnd";
+  ASSERT_GT(line.size(), tail.size());
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+}
+
 // A program whose compiled bytes are past what one deflate call takes is
 // checked on a second thread while it is packed: it is written and loads
 // back, and one that fails its check still writes nothing.

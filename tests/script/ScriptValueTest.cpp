@@ -311,8 +311,9 @@ TEST_F(ValueTest, NumbersAndSetNumber) {
   const Case cases[] = {
       {SVT_INT, -2.7f, SVT_INT, -2},
       {SVT_INT, 2.7f, SVT_INT, 2},
-      {SVT_INT, 3e9f, SVT_INT, INT32_MIN},  // out of range: the CPU's indefinite integer
-      {SVT_INT, NAN, SVT_INT, INT32_MIN},
+      {SVT_INT, 3e9f, SVT_INT, INT32_MAX},  // out of range: saturated
+      {SVT_INT, -3e9f, SVT_INT, INT32_MIN},
+      {SVT_INT, NAN, SVT_INT, 0},
       {SVT_REFERENCE, 1.0f, SVT_STRING, 0},  // no effect
   };
   for (const Case& c : cases) {

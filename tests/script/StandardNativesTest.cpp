@@ -143,12 +143,13 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
       {"atoi", {TextValue("99999999999")}, INT_MAX},
       {"atoi", {TextValue("-99999999999")}, INT_MIN},
       {"GetBit", {IntValue(12), IntValue(2)}, 4},
-      {"GetBit", {IntValue(12), IntValue(34)}, 0},  // no bit 34: refused
+      {"GetBit", {IntValue(12), IntValue(34)}, 4},  // bit 34 is bit 2
       {"GetBit", {IntValue(INT_MIN), IntValue(31)}, INT_MIN},
       {"SetBit", {IntValue(12), IntValue(0), IntValue(1)}, 13},
       {"SetBit", {IntValue(13), IntValue(0), IntValue(0)}, 12},
       {"SetBit", {IntValue(0), IntValue(31), IntValue(1)}, INT_MIN},
-      {"SetBit", {IntValue(0), IntValue(-1), IntValue(1)}, 0},  // no bit -1: refused
+      {"SetBit", {IntValue(12), IntValue(32), IntValue(1)}, 13},  // bit 32 is bit 0
+      {"SetBit", {IntValue(0), IntValue(-1), IntValue(1)}, INT_MIN},  // bit -1 is bit 31
       {"abs", {IntValue(-5)}, 5},
       {"abs", {IntValue(INT_MIN)}, INT_MIN},
       {"MakeARGB", {IntValue(255), IntValue(1), IntValue(2), IntValue(3)}, static_cast<int32_t>(0xFF010203u)},
@@ -195,11 +196,10 @@ TEST_F(StandardNativesTest, IntAndFloatResults) {
   natives_.SetLendTexts(false);
 }
 
-// Arguments at the edges of what the natives take: a figure that is right
-// (a negative duration keeps its minutes, a zero amount has no sign), or a
-// refusal that says why and changes nothing (a bit number that names none
-// of the 32 bits).
-TEST_F(StandardNativesTest, ArgumentsAtTheEdgesGiveTheRightFigureOrARefusal) {
+// Arguments at the edges of what the natives take give the right figure: a
+// negative duration keeps its minutes, a zero amount has no sign, a bit
+// number outside 0 to 31 names the bit it is modulo 32.
+TEST_F(StandardNativesTest, ArgumentsAtTheEdgesGiveTheRightFigure) {
   struct TextCase {
     const char* name;
     std::initializer_list<ScriptValue> args;
@@ -225,27 +225,26 @@ TEST_F(StandardNativesTest, ArgumentsAtTheEdgesGiveTheRightFigureOrARefusal) {
   for (const TextCase& c : texts) EXPECT_EQ(natives_.CallText(c.name, c.args), c.expected) << c.name;
   EXPECT_EQ(log.Take(), "");
 
+  // A bit number is taken modulo 32, silently: every int names a bit.
   struct BitCase {
     const char* name;
     std::initializer_list<ScriptValue> args;
     int32_t expected;
-    const char* logged;  // "" for a call that is not refused
   };
   const BitCase bits[] = {
-      {"GetBit", {IntValue(5), IntValue(0)}, 1, ""},
-      {"GetBit", {IntValue(INT_MIN), IntValue(31)}, INT_MIN, ""},
-      {"GetBit", {IntValue(5), IntValue(32)}, 0, "GetBit: bit 32 is not one of the bits 0 to 31 of an int\n"},
-      {"GetBit", {IntValue(-1), IntValue(-1)}, 0, "GetBit: bit -1 is not one of the bits 0 to 31 of an int\n"},
-      {"GetBit", {IntValue(-1), IntValue(INT_MIN)}, 0,
-       "GetBit: bit -2147483648 is not one of the bits 0 to 31 of an int\n"},
-      {"SetBit", {IntValue(5), IntValue(31), IntValue(1)}, -2147483643, ""},
-      {"SetBit", {IntValue(5), IntValue(-1), IntValue(1)}, 5, "SetBit: bit -1 is not one of the bits 0 to 31 of an int\n"},
-      {"SetBit", {IntValue(5), IntValue(32), IntValue(0)}, 5, "SetBit: bit 32 is not one of the bits 0 to 31 of an int\n"},
+      {"GetBit", {IntValue(5), IntValue(0)}, 1},
+      {"GetBit", {IntValue(INT_MIN), IntValue(31)}, INT_MIN},
+      {"GetBit", {IntValue(5), IntValue(32)}, 1},
+      {"GetBit", {IntValue(-1), IntValue(-1)}, INT_MIN},
+      {"GetBit", {IntValue(-1), IntValue(INT_MIN)}, 1},
+      {"GetBit", {IntValue(4), IntValue(INT_MAX)}, 0},
+      {"SetBit", {IntValue(5), IntValue(31), IntValue(1)}, -2147483643},
+      {"SetBit", {IntValue(5), IntValue(-1), IntValue(1)}, -2147483643},
+      {"SetBit", {IntValue(5), IntValue(32), IntValue(0)}, 4},
+      {"SetBit", {IntValue(-1), IntValue(-33), IntValue(0)}, INT_MAX},
   };
-  for (const BitCase& c : bits) {
-    EXPECT_EQ(natives_.CallInt(c.name, c.args), c.expected) << c.name;
-    EXPECT_EQ(log.Take(), c.logged) << c.name;
-  }
+  for (const BitCase& c : bits) EXPECT_EQ(natives_.CallInt(c.name, c.args), c.expected) << c.name;
+  EXPECT_EQ(log.Take(), "");
 }
 
 // "itoa" and "ftoa" write what "%d" and "%5.5f" write, for every kind of

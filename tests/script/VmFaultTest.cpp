@@ -108,7 +108,7 @@ TEST_F(VmFaultTest, StackOverflowAndUnderflow) {
   auto bad = b.Load(block_);
   LogCapture log;
   ExpectFault(*bad, "Underflow", 0, nullptr, "stack underflow");
-  EXPECT_NE(log.text.find("the function at 4 cannot run: instruction 5: stack underflow"),
+  EXPECT_NE(log.text.find("'Underflow' cannot run: instruction 5: stack underflow"),
             std::string::npos)
       << log.text;
 }
@@ -581,4 +581,122 @@ TEST_F(VmFaultTest, ReturnLinksOverwrittenThroughAReference) {
   ASSERT_EQ(vm->Call("SameLink", 0, nullptr, &r), 0);
   EXPECT_EQ(r.Int(), 5);
   EXPECT_TRUE(errors_.empty());
+}
+
+// A call through a function value hands the callee exactly the arguments it
+// takes: a value naming a function of another count faults with both
+// counts, through a global, a local or a value on the stack, however few or
+// many arguments the call pushes.
+TEST_F(VmFaultTest, ACallThroughAFunctionValueWithAnotherArgumentCountFaults) {
+  ScriptAssembler a(block_);
+  Good(a);
+  const int32_t fp = a.GlobalInt(0);
+  // sub(x, y) = x - y
+  const uint32_t sub = a.Function(nullptr, 2, 0);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpSubInt);
+  a.Op(OpReturnValue, 2);
+  auto pushArgs = [&](int n) {
+    for (int i = 0; i < n; ++i) a.Int(10 * (i + 1));
+  };
+  for (int n : {1, 2, 3}) {
+    const std::string suffix = std::to_string(n);
+    // Through a global.
+    a.Function(("Global" + suffix).c_str(), 0, 0);
+    a.Op(OpPushFunction, sub, 2);
+    a.Ref(OpStore, fp, REF_GLOBAL);
+    pushArgs(n);
+    a.Ref(OpCallIndirect, fp, REF_GLOBAL, static_cast<uint16_t>(n));
+    a.Op(OpReturnValue, 0);
+    // Through a local.
+    a.Function(("Local" + suffix).c_str(), 0, 1);
+    a.Op(OpPushFunction, sub, 2);
+    a.Ref(OpStore, 0, REF_FRAME);
+    pushArgs(n);
+    a.Ref(OpCallIndirect, 0, REF_FRAME, static_cast<uint16_t>(n));
+    a.Op(OpReturnValue, 1);
+    // Through the value below the arguments on the stack.
+    a.Function(("Stack" + suffix).c_str(), 0, 1);
+    a.Op(OpPushFunction, sub, 2);
+    pushArgs(n);
+    a.Ref(OpCallIndirect, -(n + 1), REF_STACK, static_cast<uint16_t>(n));
+    a.Ref(OpStore, 0, REF_FRAME);
+    a.Op(OpPop);
+    a.Ref(OpPushVar, 0, REF_FRAME);
+    a.Op(OpReturnValue, 1);
+  }
+  auto vm = a.Load(block_);
+  for (const char* form : {"Global", "Local", "Stack"}) {
+    SCOPED_TRACE(form);
+    ScriptValue r;
+    ASSERT_EQ(vm->Call((std::string(form) + "2").c_str(), 0, nullptr, &r), 0);
+    EXPECT_EQ(r.Int(), -10);
+    for (int n : {1, 3}) {
+      const std::string cause = "call with " + std::to_string(n) + " arguments of the function at " +
+                                std::to_string(sub) + ", which takes 2";
+      ExpectFault(*vm, (std::string(form) + std::to_string(n)).c_str(), 0, nullptr, cause.c_str());
+    }
+  }
+}
+
+// An indexed access to a fixed array held among the temporaries on the
+// stack (a form the compiler never emits; a crafted compiled file can) keeps
+// to the array's count even where the slot past it lies inside the stack:
+// here the array of two is followed by a third value, which index 2 would
+// read or overwrite.
+TEST_F(VmFaultTest, IndexedAccessThroughTheStackKeepsToTheArraysCount) {
+  ScriptAssembler a(block_);
+  Good(a);
+  auto threeValues = [&] {
+    a.Int(10);
+    a.Int(20);
+    a.Int(30);
+  };
+  // Read(i): the stack holds 10, 20, 30; returns {10, 20}[i].
+  a.Function("Read", 1, 1);
+  threeValues();
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushIndexed, -4, REF_STACK, 2);
+  a.Ref(OpStore, 1, REF_FRAME);
+  a.Op(OpPop);
+  a.Op(OpPop);
+  a.Op(OpPop);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpReturnValue, 2);
+  // Write(i): {10, 20}[i] = 99 with 30 above; returns the middle value.
+  a.Function("Write", 1, 1);
+  threeValues();
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Int(99);
+  a.Ref(OpStoreIndexed, -5, REF_STACK, 2);
+  a.Op(OpPop);
+  a.Ref(OpStore, 1, REF_FRAME);
+  a.Op(OpPop);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpReturnValue, 2);
+  auto vm = a.Load(block_);
+  struct Case {
+    const char* entry;
+    int32_t index;
+    int32_t result;  // 0: a fault
+  };
+  const Case cases[] = {
+      {"Read", 0, 10},  {"Read", 1, 20},  {"Read", 2, 0},  {"Read", -1, 0},
+      {"Write", 0, 20}, {"Write", 1, 99}, {"Write", 2, 0}, {"Write", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " " + std::to_string(c.index));
+    ScriptValue i;
+    i.SetInt(c.index);
+    if (c.result == 0) {
+      const std::string cause = "array index " + std::to_string(c.index) + " out of range (stack slot";
+      ExpectFault(*vm, c.entry, 1, &i, cause.c_str());
+      continue;
+    }
+    ScriptValue r;
+    ASSERT_EQ(vm->Call(c.entry, 1, &i, &r), 0);
+    EXPECT_EQ(r.Int(), c.result);
+    EXPECT_TRUE(errors_.empty());
+  }
 }

@@ -542,12 +542,25 @@ L_AddFrameBase:
   // entry is the callee's OpEnter and the frame fits, the call does the
   // entry's work too: the links go above the callee's locals (free slots,
   // already empty) at once and its first instruction runs next.
+  // Keeps sp out of the arithmetic on a value loaded from the code: a
+  // function without locals (the usual callee) leaves it as it was, and the
+  // stack operations that follow need not wait for the loads of the
+  // callee's entry (an add of the loaded count, 0 or not, would make them).
+#if defined(__GNUC__)
+#define SP_UNCHANGED() asm("" : "+r"(sp))
+#else
+#define SP_UNCHANGED() ((void)0)
+#endif
 #define ENTER_FITS(entry) \
   (static_cast<size_t>((entry)->b) + 2 <= static_cast<size_t>(stackEnd - sp))
 #define ENTER_AT(entry)                                                  \
   do {                                                                   \
     ScriptValue* newBp = sp - OP.b;                                      \
-    sp += (entry)->a;                                                    \
+    if (__builtin_expect((entry)->a != 0, 0)) {                          \
+      sp += (entry)->a;                                                  \
+    } else {                                                             \
+      SP_UNCHANGED();                                                    \
+    }                                                                    \
     sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);      \
     sp[1].InitReference(OP.d, REF_CODE);                                 \
     sp += 2;                                                             \
@@ -615,13 +628,14 @@ L_CallNative: {
   ++sp;
   DISPATCH();
 }
-  // A call through a function value. The usual case costs what a direct
-  // call does: a value that names a code address whose instruction is the
-  // OpEnter of a checked function (the code check puts that kind nowhere
-  // else) that takes OP.b parameters (the entry keeps its count in c) is
-  // entered at once. Anything else (the entry of a function with a trace
-  // prologue among them) takes the full look-up below.
-#define CALL_THROUGH(calleeAt)                                           \
+  // A call through a function value. In the usual case it goes on as a
+  // direct call does after three checks of the value: a reference, to a
+  // code address whose instruction is the OpEnter of a checked function
+  // (the code check puts that kind nowhere else) that takes OP.b parameters
+  // (the entry keeps its count in c). Anything else (the entry of a
+  // function with a trace prologue among them) takes the full look-up
+  // below, which says why a value cannot be called.
+#define CALL_THROUGH(calleeAt, slow)                                     \
   do {                                                                   \
     POLL_STOP();                                                         \
     const ScriptValue& value = (calleeAt);                               \
@@ -631,15 +645,24 @@ L_CallNative: {
           ENTER_FITS(entry))                                             \
         ENTER_AT(entry);                                                 \
     }                                                                    \
-    callee = &value;                                                     \
-    goto call_indirect;                                                  \
+    goto slow;                                                           \
   } while (0)
 L_CallIndirectGlobal:
-  CALL_THROUGH(G[OP.a]);
+  CALL_THROUGH(G[OP.a], call_through_global);
 L_CallIndirectLocal:
-  CALL_THROUGH(bp[OP.a]);
+  CALL_THROUGH(bp[OP.a], call_through_local);
 L_CallIndirectStack:
-  CALL_THROUGH(sp[static_cast<int32_t>(OP.a)]);
+  CALL_THROUGH(sp[static_cast<int32_t>(OP.a)], call_through_stack);
+  // The full look-up finds the value again: the usual case keeps nothing
+  // for it.
+call_through_global:
+  callee = &G[OP.a];
+  goto call_indirect;
+call_through_local:
+  callee = &bp[OP.a];
+  goto call_indirect;
+call_through_stack:
+  callee = &sp[static_cast<int32_t>(OP.a)];
 call_indirect: {
   // A value that names where a checked function of that many parameters
   // starts goes on as a direct call of it does. Anything else is looked
@@ -1043,6 +1066,7 @@ L_Print: {
 #undef CALL_THROUGH
 #undef ENTER_AT
 #undef ENTER_FITS
+#undef SP_UNCHANGED
 #undef BRANCH
 #undef BRANCH_Back
 #undef RUN

@@ -4,7 +4,10 @@
 // (the "source" argument); the seven workloads of programs/vm_workloads.bnd
 // and .lua; and two sets of workloads of many shapes, programs/vm_breadth
 // and programs/vm_breadth2 (.bnd and .lua), the second written apart from
-// the first. Each iteration
+// the first; and one loop of calls made directly and through function values
+// held in a local, a global, a record's field and an array's element
+// (programs/vm_calls), where a call through a value is held to a direct
+// call's cost. Each iteration
 // runs the project's program and then Lua's, both inside this process and on
 // the same clock, so the ratio always compares two runs made side by side.
 // The main time is the project's (manual time); counters: the median of each
@@ -355,6 +358,25 @@ void BreadthArgs(benchmark::internal::Benchmark* b) { CaseArgs(b, kBreadth); }
 void Breadth2Args(benchmark::internal::Benchmark* b) { CaseArgs(b, kBreadth2); }
 BENCHMARK(BM_Breadth)->Apply(BreadthArgs)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Breadth2)->Apply(Breadth2Args)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same loop of calls, made directly and through function values held in
+// the places a program keeps them (programs/vm_calls.bnd and .lua): each
+// ns_per_unit (a call) beside Direct's shows what a call through a value
+// adds.
+ScriptVM& Calls() {
+  static std::unique_ptr<ScriptVM> vm = LoadPair("vm_calls", "calls");
+  return *vm;
+}
+
+const BreadthCase kCalls[] = {
+    {"Direct", 5000000, 5000000},       {"ThroughLocal", 5000000, 5000000},
+    {"ThroughGlobal", 5000000, 5000000}, {"ThroughField", 5000000, 5000000},
+    {"ThroughElement", 5000000, 5000000},
+};
+
+void BM_Calls(benchmark::State& state) { RunBreadth(state, Calls(), "calls", kCalls[state.range(0)]); }
+void CallsArgs(benchmark::internal::Benchmark* b) { CaseArgs(b, kCalls); }
+BENCHMARK(BM_Calls)->Apply(CallsArgs)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // The four small programs, assembled by hand and compiled from source.

@@ -168,6 +168,7 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
   StringPool* const pool = image.Strings();
   ScriptArrayTable& arrays = rs->arrays;
   const uint8_t* const callEntries = rs->CallEntries();
+  const uint32_t* const returnSites = rs->ReturnSites();
 
   // The instruction, stack and frame pointers stay in registers of their
   // own: left to itself the compiler keeps some of them in memory across
@@ -529,29 +530,52 @@ push_array:
 L_AddFrameBase:
   sp[-1].SetWord(sp[-1].Word() + static_cast<uint32_t>(bp - S));
   DISPATCH();
-L_Call: {
+  // A call of the function whose first instruction is entry, OP.b
+  // arguments on the stack: the links to the caller go above them. When
+  // entry is the callee's OpEnter and the frame fits, the call does the
+  // entry's work too: the links go above the callee's locals (free slots,
+  // already empty) at once and its first instruction runs next.
+  // Keeps sp out of the arithmetic on a value loaded from the code: a
+  // function without locals (the usual callee) leaves it as it was, and the
+  // stack operations that follow need not wait for the loads of the
+  // callee's entry (an add of the loaded count, 0 or not, would make them).
+#if defined(__GNUC__)
+#define SP_UNCHANGED() asm("" : "+r"(sp))
+#else
+#define SP_UNCHANGED() ((void)0)
+#endif
+#define ENTER_FITS(entry) \
+  (static_cast<size_t>((entry)->b) + 2 <= static_cast<size_t>(stackEnd - sp))
+#define ENTER_AT(entry)                                                  \
+  do {                                                                   \
+    ScriptValue* newBp = sp - OP.b;                                      \
+    if (__builtin_expect((entry)->a != 0, 0)) {                          \
+      sp += (entry)->a;                                                  \
+    } else {                                                             \
+      SP_UNCHANGED();                                                    \
+    }                                                                    \
+    sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);      \
+    sp[1].InitReference(OP.d, REF_CODE);                                 \
+    sp += 2;                                                             \
+    bp = newBp;                                                          \
+    ip = (entry) + 1;                                                    \
+    DISPATCH();                                                          \
+  } while (0)
+#define CALL_INTO(entryAt)                                               \
+  do {                                                                   \
+    const ScriptDecodedOp* entry = (entryAt);                            \
+    if (entry->handler == &&L_Enter && ENTER_FITS(entry)) ENTER_AT(entry); \
+    ScriptValue* newBp = sp - OP.b;                                      \
+    sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);      \
+    sp[1].InitReference(OP.d, REF_CODE);                                 \
+    sp += 2;                                                             \
+    bp = newBp;                                                          \
+    ip = entry;                                                          \
+    DISPATCH();                                                          \
+  } while (0)
+L_Call:
   POLL_STOP();
-  ScriptValue* newBp = sp - OP.b;
-  const ScriptDecodedOp* entry = base + OP.a;
-  if (entry->handler == &&L_Enter &&
-      static_cast<size_t>(entry->b) + 2 <= static_cast<size_t>(stackEnd - sp)) {
-    // A call straight to the callee's entry does its work too: the links go
-    // above the callee's locals (free slots, already empty) at once.
-    sp += entry->a;
-    sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-    sp[1].InitReference(OP.d, REF_CODE);
-    sp += 2;
-    bp = newBp;
-    ip = entry + 1;
-    DISPATCH();
-  }
-  sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].InitReference(OP.d, REF_CODE);
-  sp += 2;
-  bp = newBp;
-  ip = entry;
-  DISPATCH();
-}
+  CALL_INTO(base + OP.a);
 L_Enter: {
   // One check covers the whole frame: the locals and the most temporaries
   // the function ever holds (calls included) must fit.
@@ -597,19 +621,45 @@ L_CallNative: {
   ++sp;
   DISPATCH();
 }
+  // A call through a function value. In the usual case it goes on as a
+  // direct call does after three checks of the value: a reference, to a
+  // code address whose instruction is the OpEnter of a checked function
+  // (the code check puts that kind nowhere else) that takes OP.b parameters
+  // (the entry keeps its count in c). Anything else (the entry of a
+  // function with a trace prologue among them) takes the full look-up
+  // below, which says why a value cannot be called.
+#define CALL_THROUGH(calleeAt, slow)                                     \
+  do {                                                                   \
+    POLL_STOP();                                                         \
+    const ScriptValue& value = (calleeAt);                               \
+    if (__builtin_expect(value.Type() == SVT_REFERENCE && value.Word() < codeCount, 1)) { \
+      const ScriptDecodedOp* entry = base + value.Word();                \
+      if (__builtin_expect(entry->handler == &&L_Enter && entry->c == OP.b, 1) && \
+          ENTER_FITS(entry))                                             \
+        ENTER_AT(entry);                                                 \
+    }                                                                    \
+    goto slow;                                                           \
+  } while (0)
 L_CallIndirectGlobal:
+  CALL_THROUGH(G[OP.a], call_through_global);
+L_CallIndirectLocal:
+  CALL_THROUGH(bp[OP.a], call_through_local);
+L_CallIndirectStack:
+  CALL_THROUGH(sp[static_cast<int32_t>(OP.a)], call_through_stack);
+  // The full look-up finds the value again: the usual case keeps nothing
+  // for it.
+call_through_global:
   callee = &G[OP.a];
   goto call_indirect;
-L_CallIndirectLocal:
+call_through_local:
   callee = &bp[OP.a];
   goto call_indirect;
-L_CallIndirectStack:
+call_through_stack:
   callee = &sp[static_cast<int32_t>(OP.a)];
 call_indirect: {
-  POLL_STOP();
-  // The usual case: a value that names where a checked function of that
-  // many parameters starts. Anything else is looked up, to say why it
-  // cannot be called.
+  // A value that names where a checked function of that many parameters
+  // starts goes on as a direct call of it does. Anything else is looked
+  // up, to say why it cannot be called.
   if (__builtin_expect(callee->Type() != SVT_REFERENCE || callee->Word() >= codeCount ||
                            callEntries[callee->Word()] != OP.b + 1,
                        0)) {
@@ -624,13 +674,7 @@ call_indirect: {
       FAULT("call with %u arguments of the function at %u, which takes %u", OP.b, f->entry,
             f->argc);
   }
-  ScriptValue* newBp = sp - OP.b;
-  sp[0].InitReference(static_cast<uint32_t>(bp - S), REF_FRAME);
-  sp[1].InitReference(OP.d, REF_CODE);
-  sp += 2;
-  bp = newBp;
-  ip = base + callee->Word();
-  DISPATCH();
+  CALL_INTO(base + callee->Word());
 }
 L_Return:
   returnValue = false;
@@ -652,19 +696,15 @@ do_return: {
       saved->Type() != SVT_REFERENCE || saved->Mode() != REF_FRAME ||
       savedBp > static_cast<uint32_t>(bp - S))
     FAULT("the frame's return links were overwritten");
-  if (retPc != mark) {
-    // The usual case tested first, with one comparison of the handler: a
-    // plain call that made this frame.
-    const ScriptDecodedOp* site = retPc != 0 && retPc < codeCount ? &base[retPc - 1] : nullptr;
-    const uint32_t frameAt = static_cast<uint32_t>(bp - S) - savedBp;
-    if (__builtin_expect(site == nullptr || site->handler != &&L_Call || frameAt != site->c, 0)) {
-      const void* call = site != nullptr ? site->handler : nullptr;
-      if ((call != &&L_Call && call != &&L_CallIndirectGlobal && call != &&L_CallIndirectLocal &&
-           call != &&L_CallIndirectStack) ||
-          frameAt != site->c)
-        FAULT("return to %u, which follows no call of this function", retPc);
-    }
-  }
+  // Any other return lands right after a call, of any kind, that left the
+  // stack as this frame stands: the table of return sites holds, for each
+  // address, the frame height of the call before it, or a height no frame
+  // has.
+  if (retPc != mark &&
+      __builtin_expect(retPc >= codeCount ||
+                           returnSites[retPc] != static_cast<uint32_t>(bp - S) - savedBp,
+                       0))
+    FAULT("return to %u, which follows no call of this function", retPc);
   ret->ClearPlain();
   saved->ClearPlain();
   ScriptValue* frame = saved;
@@ -1015,6 +1055,11 @@ L_Print: {
 #undef CMP_STRING
 #undef FAULT_AT
 #undef POLL_STOP
+#undef CALL_INTO
+#undef CALL_THROUGH
+#undef ENTER_AT
+#undef ENTER_FITS
+#undef SP_UNCHANGED
 #undef BRANCH
 #undef BRANCH_Back
 #undef RUN

@@ -97,6 +97,13 @@ public:
   // (it passed the check and takes fewer than 255 parameters), else 0: a
   // call through a value finds its callee with one load, not a search.
   const uint8_t* CallEntries() const { return callEntries_.data(); }
+  // For each code address, the frame height (the callee's BP less the
+  // caller's, ScriptDecodedOp::c of a call) of the call of any kind right
+  // before it, or kNoReturnSite when no call comes right before it: a
+  // return checks where it lands with one load, whatever kind of call made
+  // its frame.
+  static constexpr uint32_t kNoReturnSite = UINT32_MAX;
+  const uint32_t* ReturnSites() const { return returnSites_.data(); }
 
   // The trace and step state, created on first use.
   ScriptDebugger* Debugger();
@@ -121,6 +128,7 @@ private:
   std::vector<ScriptDecodedOp> ops_;
   std::vector<ScriptFunctionInfo> functions_;
   std::vector<uint8_t> callEntries_;
+  std::vector<uint32_t> returnSites_;
   std::vector<std::string> reasons_;
   ScriptDebugger* debugger_ = nullptr;
 };

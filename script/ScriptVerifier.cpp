@@ -345,6 +345,7 @@ void ScriptVerifier::Run() {
     rs_.ops_.assign(count_, BadOp());
     rs_.functions_.clear();
     rs_.callEntries_.assign(count_, 0);
+    rs_.returnSites_.assign(count_, ScriptRunState::kNoReturnSite);
     std::snprintf(rs_.failure_, sizeof rs_.failure_, "the code is held packed and cannot run");
     ScriptInterpreterLink(rs_.ops_.data(), count_);
     return;
@@ -374,6 +375,15 @@ void ScriptVerifier::Run() {
     for (uint32_t pc = f.entry; pc <= f.start && pc < count_; ++pc)
       rs_.callEntries_[pc] = static_cast<uint8_t>(f.argc + 1);
   }
+  // The addresses a return may land on: right after a call of a function
+  // that passed, with the frame height that call leaves.
+  rs_.returnSites_.assign(count_, ScriptRunState::kNoReturnSite);
+  for (uint32_t pc = 0; pc + 1 < count_; ++pc) {
+    const uintptr_t kind = reinterpret_cast<uintptr_t>(ops_[pc].handler);
+    if (kind == EK_Call || kind == EK_CallIndirectGlobal || kind == EK_CallIndirectLocal ||
+        kind == EK_CallIndirectStack)
+      rs_.returnSites_[pc + 1] = ops_[pc].c;
+  }
   ScriptInterpreterLink(ops_, count_);
 }
 
@@ -384,6 +394,8 @@ void ScriptVerifier::RunCheckOnly() {
   rs_.ops_.shrink_to_fit();
   rs_.callEntries_.clear();
   rs_.callEntries_.shrink_to_fit();
+  rs_.returnSites_.clear();
+  rs_.returnSites_.shrink_to_fit();
   FindFunctions();
   for (ScriptFunctionInfo& f : rs_.functions_) {
     if (f.broken) continue;
@@ -454,6 +466,9 @@ bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
       if (IsJump(At(pc).op) && !jumpOk(pc)) return false;
   }
   Put<kDecode>(f.start, EK_Enter, f.locals, 0);
+  // A call through a function value checks the parameter count against
+  // the entry's own.
+  if constexpr (kDecode) Op(f.start).c = f.argc;
   uint32_t maxDepth = 0;
   const uint32_t stackCount = vm_.StackCount();
   std::vector<uint32_t>& work = work_;

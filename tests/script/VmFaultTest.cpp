@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "script/ScriptArray.h"
 #include "script/ScriptVM.h"
@@ -516,6 +517,105 @@ TEST_F(VmFaultTest, ArraysPastTheirBudgetAreRefused) {
   EXPECT_TRUE(errors_.empty());
 }
 
+// A call through a function value enters only where a function that passed
+// the check starts, taking as many arguments as the call passes, whatever
+// slot holds the value (a global, a local, a temporary on the stack) and
+// whatever else its payload may name; a value that names one rightly (its
+// OpEnter, or the trace instruction before it) is entered and returns to
+// the call.
+TEST_F(VmFaultTest, CallsThroughValuesEnterOnlyCheckedEntries) {
+  ScriptAssembler a(block_);
+  Good(a);
+  const uint32_t two = a.Function(nullptr, 2, 0);  // x - y
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpSubInt);
+  a.Op(OpReturnValue, 2);
+  const uint32_t one = a.Function(nullptr, 1, 0);  // x
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Op(OpReturnValue, 1);
+  const uint32_t traced = a.Here();  // x + y, after a trace instruction
+  a.Op(OpStepLine, 7);
+  a.Function(nullptr, 2, 0);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpAddInt);
+  a.Op(OpReturnValue, 2);
+  auto code = [](uint32_t pc) {
+    ScriptValue v;
+    v.SetReference(pc, REF_CODE);
+    return v;
+  };
+  ScriptValue entryAsInt;
+  entryAsInt.SetInt(static_cast<int32_t>(two));
+  struct Case {
+    const char* name;
+    ScriptValue value;
+    const char* cause;  // null: the call runs and gives result
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"IntNamingAnEntry", entryAsInt, "call through a value of type 2, not a function", 0},
+      {"CodeInsideAFunction", code(two + 1), "where no function starts", 0},
+      {"CodePastTheCode", code(100000), "where no function starts", 0},
+      {"EntryOfAnotherCount", code(one), "call with 2 arguments of the function at", 0},
+      {"Entry", code(two), nullptr, 7},
+      {"TracedEntry", code(traced), nullptr, 13},
+      {"TracedStart", code(traced + 1), nullptr, 13},
+  };
+  const char* const sites[] = {"Global", "Local", "Stack"};
+  std::vector<std::string> names;
+  for (const Case& c : cases)
+    for (const char* site : sites) names.push_back(std::string(c.name) + "Through" + site);
+  size_t n = 0;
+  for (const Case& c : cases) {
+    const int32_t g = a.Global(c.value);
+    for (int kind = 0; kind < 3; ++kind) {
+      a.Function(names[n++].c_str(), 0, 1);
+      if (kind == 0) {
+        a.Int(10);
+        a.Int(3);
+        a.Ref(OpCallIndirect, g, REF_GLOBAL, 2);
+        a.Op(OpReturnValue, 1);
+      } else if (kind == 1) {
+        a.Ref(OpPushVar, g, REF_GLOBAL);
+        a.Ref(OpStore, 0, REF_FRAME);
+        a.Int(10);
+        a.Int(3);
+        a.Ref(OpCallIndirect, 0, REF_FRAME, 2);
+        a.Op(OpReturnValue, 1);
+      } else {
+        // The value lies below the arguments; the result lands above it.
+        a.Ref(OpPushVar, g, REF_GLOBAL);
+        a.Int(10);
+        a.Int(3);
+        a.Ref(OpCallIndirect, -3, REF_STACK, 2);
+        a.Ref(OpStore, 0, REF_FRAME);
+        a.Op(OpPop);
+        a.Ref(OpPushVar, 0, REF_FRAME);
+        a.Op(OpReturnValue, 1);
+      }
+    }
+  }
+  auto vm = a.Load(block_);
+  n = 0;
+  for (const Case& c : cases) {
+    for (int kind = 0; kind < 3; ++kind) {
+      const char* name = names[n++].c_str();
+      if (c.cause != nullptr) {
+        ExpectFault(*vm, name, 0, nullptr, c.cause);
+        continue;
+      }
+      SCOPED_TRACE(name);
+      ScriptValue r;
+      ASSERT_EQ(vm->Call(name, 0, nullptr, &r), 0);
+      EXPECT_EQ(r.Int(), c.result);
+      EXPECT_EQ(vm->Machine().Sp(), 0u);
+    }
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
 // A write through a reference can reach the links above a frame's locals:
 // the return checks them and returns only right after a call that made a
 // frame like this one.
@@ -523,20 +623,27 @@ TEST_F(VmFaultTest, ReturnLinksOverwrittenThroughAReference) {
   ScriptAssembler a(block_);
   const uint32_t good = a.Here();
   Good(a);
-  // A call site in a function with a frame of another size, never run.
+  // Call sites in a function with a frame of another size, never run: a
+  // direct call and a call through a function value.
+  const int32_t goodValue = a.GlobalInt(0);
   a.Function("Decoy", 0, 5);
   a.Op(OpCall, good, 0);
   const uint32_t afterDecoyCall = a.Here();
+  a.Ref(OpCallIndirect, goodValue, REF_GLOBAL, 0);
+  const uint32_t afterDecoyValueCall = a.Here();
+  a.Op(OpPop);
   a.Op(OpReturnValue, 5);
   struct Case {
     const char* name;
-    int kind;  // 0: an int, 1: a function's start, 2: after the decoy's call
+    int kind;  // 0: an int, 1: a function's start, 2: after the decoy's call, 3: after its call
+               // through a value
     const char* cause;
   };
   const Case cases[] = {
       {"IntOverLink", 0, "the frame's return links were overwritten"},
       {"FunctionStartOverLink", 1, "which follows no call of this function"},
       {"OtherCallSiteOverLink", 2, "which follows no call of this function"},
+      {"OtherValueCallSiteOverLink", 3, "which follows no call of this function"},
   };
   for (const Case& c : cases) {
     // Inner (one local): the return link lies two slots above the local.
@@ -547,10 +654,10 @@ TEST_F(VmFaultTest, ReturnLinksOverwrittenThroughAReference) {
     a.Op(OpAddFrameBase);
     if (c.kind == 0) a.Int(1234);
     if (c.kind == 1) a.Op(OpPushFunction, good);
-    if (c.kind == 2) {
+    if (c.kind >= 2) {
       // A code address as a constant: the code check lets it through.
       ScriptValue site;
-      site.SetReference(afterDecoyCall, REF_CODE);
+      site.SetReference(c.kind == 2 ? afterDecoyCall : afterDecoyValueCall, REF_CODE);
       a.Program().Builder()->EmitValue(OpPushConst, site);
     }
     a.Op(OpStoreThrough);

@@ -1,0 +1,43 @@
+-- Calls made directly and through function values, each the same program as
+-- its namesake in vm_calls.bnd. The chunk returns a table of the entries;
+-- each takes the size n and returns one value.
+local W = {}
+
+local function Step(v, i) return (v * 3 + i) % 1000003 end
+local function StepB(v, i) return (v + i * 7) % 1000003 end
+
+function W.Direct(n)
+  local v = 1
+  for i = 0, n - 1 do v = Step(v, i) end
+  return v
+end
+
+function W.ThroughLocal(n)
+  local f = Step
+  local v = 1
+  for i = 0, n - 1 do v = f(v, i) end
+  return v
+end
+
+function W.ThroughGlobal(n)
+  gStep = Step
+  local v = 1
+  for i = 0, n - 1 do v = gStep(v, i) end
+  return v
+end
+
+function W.ThroughField(n)
+  local h = {fn = Step}
+  local v = 1
+  for i = 0, n - 1 do local f = h.fn; v = f(v, i) end
+  return v
+end
+
+function W.ThroughElement(n)
+  local slots = {[0] = {fn = Step}, {fn = StepB}}
+  local v = 1
+  for i = 0, n - 1 do local f = slots[i % 2].fn; v = f(v, i) end
+  return v
+end
+
+return W

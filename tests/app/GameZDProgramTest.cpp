@@ -1145,8 +1145,9 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
 }
 
 // His horse entered in race 1 (2400 m over hurdles) and its race watched,
-// the jump order given all along: the camera and the race line follow his
-// runner, the key help offers the jump, every runner (his own included) is
+// the start order given, the rider's influence turned round once and the
+// jump order given all along: the camera and the race line follow his
+// runner, the key help offers every order and each key gives its order, every runner (his own included) is
 // placed in the order it crossed the post, the race ends when the last of
 // them has finished, and his time is one of the field's, not a horse's
 // stopped at every hurdle.
@@ -1158,8 +1159,18 @@ TEST_F(GameZDProgramTest, HisWatchedHurdleRacePlacesEveryRunnerWhereItCrossedThe
   ASSERT_GT(number, 0) << r.output;
   const std::string runner = std::to_string(number - 1);
   EXPECT_TRUE(r.Has(", the camera follows runner " + runner + "\n")) << r.output;
-  EXPECT_TRUE(r.Has("  [J] Jump\n")) << r.output;
+  // Every order of the race has its key in the key help, and each key
+  // pressed gives its order to his runner.
+  for (const char* help : {"  [Up/Down] Faster/Slower\n", "  [Left/Right] Sideways\n", "  [Space] Whip\n",
+                           "  [J] Jump\n", "  [G] Start\n", "  [I] Ride: recovery\n"})
+    EXPECT_TRUE(r.Has(help)) << help << "\n" << r.output;
   EXPECT_TRUE(r.Has("Zandrel: the jump order for runner " + runner + "\n")) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: the start order for runner " + runner + "\n")) << r.output;
+  size_t at = 0;
+  for (const char* ride : {"gait", "shelter", "recovery"}) {
+    at = r.output.find("Zandrel: the rider of runner " + runner + " works with his " + ride + "\n", at);
+    EXPECT_NE(at, std::string::npos) << ride << "\n" << r.output;
+  }
   const int32_t raceSeconds = NumberAfter(r.output, "Zandrel: race finished after ");
   ASSERT_GT(raceSeconds, 0) << r.output;
 

@@ -507,6 +507,12 @@ GAME_SCREEN_STRINGS = [
     (3438, 'Vers la gauche', 'Move left'),
     (3439, 'Vers la droite', 'Move right'),
     (3440, 'Sauter', 'Jump'),
+    (3441, 'Partir', 'Start'),
+    (3442, 'Monte', 'Ride'),
+    (3443, 'r\xe9cup\xe9ration', 'recovery'),
+    (3444, 'allure', 'gait'),
+    (3445, 'abri', 'shelter'),
+    (3446, 'De c\xf4t\xe9', 'Sideways'),
 ]
 
 # What the screens say of a page of lines, of the week's budget, of an

@@ -134,6 +134,12 @@ public:
   // costs a few lines a window, not a few lines a connection.
   static constexpr uint32_t kConnectionLinesPerKind = 4;
   AddressLogTallies& ConnectionTallies() { return connectionTallies_; }
+  // What the network itself writes about what the connections of an
+  // address that have not logged in sent (a refused message, a record that
+  // cannot be read, a close), counted for the address alone, line by line,
+  // across all its connections: a line of each kind a window.
+  static constexpr uint32_t kRefusalLinesPerKind = 1;
+  AddressLogTallies& RefusalTallies() { return refusalTallies_; }
 
   // Compressed blocks: 0xFFFF, u32 total (header included), u32 content
   // length, then one zlib stream of the content.
@@ -185,6 +191,7 @@ private:
   SocketDrain* drain_;
   NetLimits limits_;
   AddressLogTallies connectionTallies_{kConnectionLinesPerKind};
+  AddressLogTallies refusalTallies_{kRefusalLinesPerKind};
   uint32_t acceptedOpen_ = 0;
   uint64_t bufferedBytes_ = 0;
   uint32_t connectionNumber_ = 0;

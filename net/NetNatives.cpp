@@ -239,9 +239,19 @@ int NetClientAdmit(void*, ScriptMachine&, int32_t argc, ScriptValue* args, Scrip
   return 0;
 }
 
+// "NetClient_HasSent" (connection) -> int: 1 once any byte of its peer's
+// came in (whether or not a whole message has been handled yet), 0 for a
+// connection that sent nothing or a handle that names none.
+int NetClientHasSent(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetClient* client = ClientArg(argc, args, 0);
+  SetInt(result, client && client->GetStats().bytesReceived != 0 ? 1 : 0);
+  return 0;
+}
+
 const NetNatives::Entry kSenderNatives[] = {
     {"Net_NameSender", &NetNameSender},
     {"NetClient_Admit", &NetClientAdmit},
+    {"NetClient_HasSent", &NetClientHasSent},
 };
 
 const NetNatives::Entry kNatives[] = {

@@ -66,11 +66,27 @@ void PeerLogTally::Flush(bool force) {
   if (!windowOpen_) return;
   const uint32_t age = platform::Milliseconds() - windowStart_;
   if (!force && age < kWindowMs) return;
-  for (Kind& kind : kinds_) {
-    if (kind.dropped != 0)
-      LogUngated("(NET) %s: %u more lines like this one in %u ms not written: %s\n", peer_, kind.dropped, age,
-                 kind.first);
-    kind = Kind{};
+  // One line for the window, however many kinds left lines out: the kind
+  // that left out the most, then what the others left out together.
+  int most = -1;
+  uint32_t others = 0, otherKinds = 0;
+  for (int i = 0; i <= kKinds; ++i) {
+    if (kinds_[i].dropped == 0) continue;
+    if (most < 0) {
+      most = i;
+      continue;
+    }
+    const int less = kinds_[i].dropped > kinds_[most].dropped ? most : i;
+    if (less == most) most = i;
+    others += kinds_[less].dropped;
+    ++otherKinds;
   }
+  if (most >= 0 && otherKinds == 0)
+    LogUngated("(NET) %s: %u more lines like this one in %u ms not written: %s\n", peer_, kinds_[most].dropped, age,
+               kinds_[most].first);
+  else if (most >= 0)
+    LogUngated("(NET) %s: %u more lines like this one in %u ms not written (and %u of %u other kinds): %s\n", peer_,
+               kinds_[most].dropped, age, others, otherKinds, kinds_[most].first);
+  for (Kind& kind : kinds_) kind = Kind{};
   windowOpen_ = false;
 }

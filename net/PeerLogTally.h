@@ -1,8 +1,10 @@
 #pragma once
 // What one peer makes the program log, counted by kind of line. Within a
 // window of kWindowMs, the first kLinesPerKind lines of each kind (or the
-// count set with SetLinesPerKind) are written; the others are only counted, and once the window is over one line
-// says how many of each kind were left out and shows the first of them. A
+// count set with SetLinesPerKind) are written; the others are only counted,
+// and once the window is over one line says how many were left out (of the
+// kind that left out the most, shown by its first, and of the others
+// together). A
 // peer that sends the same faulty message thousands of times a second thus
 // costs a few lines, not a line a message.
 #include <cstdint>

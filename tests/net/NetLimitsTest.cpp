@@ -417,32 +417,37 @@ TEST_F(NetLimitsTest, ALongRestGivesBackNoMoreThanTheRefusedAllowance) {
   clock.Uninstall();
 }
 
-// The lines one peer makes the program log are written up to a few of each
-// kind in a window, then counted: one line at the window's end (or when the
-// peer goes) says how many were left out. Each peer has its own count.
+// The lines the network writes about what the peers of one address sent
+// (here refused messages) are written up to a few of each kind in a window,
+// then counted, across all the address's connections: one line at the
+// window's end says how many were left out, and another connection of the
+// address gets no lines of its own.
 TEST_F(NetLimitsTest, RepeatedLogLinesOfAPeerAreCountedNotWritten) {
+  platform::ManualClock clock(1000);
+  clock.Install();
   NetLimits limits;
   limits.refusedAllowance = 0;
   manager.SetLimits(limits);
   NetClient* noisy = Join();
-  Join();
-  const std::string handle = Handle(noisy);
+  NetClient* other = Join();
   LogCapture log;
+  const int lines = static_cast<int>(NetManager::kRefusalLinesPerKind);
   ASSERT_TRUE(Feed(peers[0], Nameless(1000)));
-  ASSERT_TRUE(PumpUntil(manager, [&] { return noisy->LogTally().Dropped() == 1000 - PeerLogTally::kLinesPerKind; }));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return noisy->GetStats().messagesReceived == 1000; }));
   const std::string refusal = "first value does not name a handler";
-  EXPECT_EQ(CountOf(log.text, refusal), static_cast<int>(PeerLogTally::kLinesPerKind));
-  // Another peer's lines are its own.
+  EXPECT_EQ(CountOf(log.text, refusal), lines) << log.text;
   ASSERT_TRUE(Feed(peers[1], Nameless(1)));
-  ASSERT_TRUE(PumpUntil(manager, [&] { return CountOf(log.text, refusal) == PeerLogTally::kLinesPerKind + 1; }));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return other->GetStats().messagesReceived == 1; }));
+  EXPECT_EQ(CountOf(log.text, refusal), lines) << log.text;
   EXPECT_LT(log.text.size(), 4000u) << log.text;
-  close(peers[0]);
-  peers.erase(peers.begin());
-  ASSERT_TRUE(PumpUntil(manager, [&] { return Disconnected(handle); }));
-  EXPECT_NE(log.text.find(": 980 more lines like this one in "), std::string::npos) << log.text;
+  clock.Advance(PeerLogTally::kWindowMs);
+  PumpFor(manager, 5);
+  EXPECT_NE(log.text.find(": " + std::to_string(1001 - lines) + " more lines like this one in "), std::string::npos)
+      << log.text;
   EXPECT_NE(log.text.find("not written: (NET) message refused: its first value does not name a handler"),
             std::string::npos)
       << log.text;
+  clock.Uninstall();
 }
 
 

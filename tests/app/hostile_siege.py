@@ -283,8 +283,10 @@ def main():
     def wrong_game(a, n):
         return 'G%s-%d' % (a.split('.')[-1], n), 'pw', 'not-the-game'
 
-    def wrong_for_mallory(a, n):
-        return 'Mallory', 'guess-%d' % n
+    def wrong_logins(a, n):
+        # Logins refused at once (an empty one) between wrong passwords of
+        # the group's own player, which wait for their checks.
+        return ('', 'x') if n % 4 else ('Mallory', 'guess-%d' % n)
 
     home, new = '127.0.0.2', '127.0.2.%d'
     # Each attack: its name, its machines, the connections of each, what
@@ -308,7 +310,7 @@ def main():
          None, new % 2),
         ('wrong game passwords from 40 addresses', block(41, 40, 1), 1, 'login', wrong_game, home),
         ('4 idle connections at her own address', [home], 4, 'idle', None, home),
-        ('wrong logins polled from her own address', [home], 1, 'login', wrong_for_mallory, home),
+        ('wrong logins polled from her own address', [home], 1, 'login', wrong_logins, home),
         ('refused messages from 40 addresses', block(81, 40, 1), 1, 'refused', None, home),
         ('malformed records from 40 addresses', block(121, 40, 1), 1, 'malformed', None, home),
     )

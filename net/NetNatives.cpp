@@ -240,11 +240,14 @@ int NetClientAdmit(void*, ScriptMachine&, int32_t argc, ScriptValue* args, Scrip
 }
 
 // "NetClient_HasSent" (connection) -> int: 1 once any byte of its peer's
-// came in (whether or not a whole message has been handled yet), 0 for a
-// connection that sent nothing or a handle that names none.
+// came in, read or still waiting in its socket (whether or not a whole
+// message has been handled yet), 0 for a connection that sent nothing or a
+// handle that names none.
 int NetClientHasSent(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
   NetClient* client = ClientArg(argc, args, 0);
-  SetInt(result, client && client->GetStats().bytesReceived != 0 ? 1 : 0);
+  const bool sent = client && (client->GetStats().bytesReceived != 0 ||
+                               (client->GetSocket() >= 0 && platform::PendingBytes(client->GetSocket()) > 0));
+  SetInt(result, sent ? 1 : 0);
   return 0;
 }
 

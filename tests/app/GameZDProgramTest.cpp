@@ -1120,6 +1120,13 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
     EXPECT_GE(tookMs, 0) << attack << "\n" << peer;
     EXPECT_LT(tookMs, boundMs) << attack << "\n" << peer;
     EXPECT_NE(peer.find(std::string(attack) + ": she played: stayed"), std::string::npos) << attack << "\n" << peer;
+    // Idle connections never take her connection's slot, nor keep it from
+    // getting one: she is in on her first connection.
+    if (std::string(attack).find("idle connections") != std::string::npos) {
+      EXPECT_NE(peer.find(std::string(attack) + ": accepted after " + std::to_string(tookMs) + " ms on try 1\n"),
+                std::string::npos)
+          << attack << "\n" << peer;
+    }
   }
   EXPECT_EQ(host.find("(player 0)"), std::string::npos) << host;
   // The new players' logins read no row that is not there.

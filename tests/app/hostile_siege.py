@@ -22,8 +22,8 @@ happened") and "done" at the end:
   ms", her login just before the attack with nobody else at the logins (what
   it takes on the machine as loaded as it is then), and "ATTACK: accepted
   after N ms" (or how she was turned away), the time from her first try to
-  her game during the attack, from her own address or from a new one as the
-  table says; "ATTACK connections: N in M ms", how many connections the
+  her game during the attack and on which of her connections, from her own
+  address or from a new one as the table says; "ATTACK connections: N in M ms", how many connections the
   attackers opened.
 - "log during the churn": what the host's log grew by in the first seconds
   of the churn of 40 addresses that open and close connections as fast as
@@ -191,9 +191,11 @@ def joiner_login(port, game, name, password, source, patience):
     """Logs in as the game's joiner does: a connection that is closed (or
     cannot be opened) with no answer is tried again a second later. The
     answer, the ms from the first try and the connection once she is in
-    (None otherwise)."""
+    (None otherwise); the connections she opened are in tries[0]."""
     start = time.time()
+    tries = joiner_login.tries = [0]
     while time.time() - start < patience:
+        tries[0] += 1
         try:
             p = Peer(port, source)
             p.send(message('PlayerLogin', name, password, game))
@@ -337,7 +339,7 @@ def main():
             answer, _, p = joiner_login(port, game, 'Alice', 'alice-typo', source, PATIENCE)
             report('%s: her typo' % label, answer)
         answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', source, PATIENCE)
-        report(label, '%s after %d ms' % (answer, took))
+        report(label, '%s after %d ms on try %d' % (answer, took, joiner_login.tries[0]))
         if kind == 'churn':
             # The churn goes on while she plays: what the host's log takes of
             # it is measured over its first seconds and over all of it.

@@ -8,8 +8,14 @@ LoginLog::LoginLog() {
   for (Place& place : players_.places) place.tally.SetLinesPerKind(kPlayerLines);
   players_.shared.SetLinesPerKind(kPlayerLines);
   players_.shared.SetPeer("other players");
-  for (Place& place : addresses_.places) place.tally.SetLinesPerKind(kAddressLines);
+  for (Place& place : addresses_.places) {
+    place.tally.SetLinesPerKind(kAddressLines);
+    place.tally.SetBudget(kAddressBudget);
+    place.tally.SetKindsByLine(true);
+  }
   addresses_.shared.SetLinesPerKind(kAddressLines);
+  addresses_.shared.SetBudget(kAddressBudget);
+  addresses_.shared.SetKindsByLine(true);
   addresses_.shared.SetPeer("other addresses");
 }
 
@@ -21,8 +27,9 @@ PeerLogTally& LoginLog::For(Pool& pool, const std::string& subject) {
       place.lastUse = now;
       return place.tally;
     }
-    // A place quiet for a whole window has written its counts; it is free.
-    if (place.used && now - place.lastUse >= PeerLogTally::kWindowMs) {
+    // A place quiet for a whole window has written its counts; it is free
+    // once its budget came back whole.
+    if (place.used && now - place.lastUse >= PeerLogTally::kWindowMs && place.tally.Rested()) {
       place.tally.Flush(true);
       place.used = false;
     }

@@ -9,7 +9,8 @@
 // may write.
 //
 // At most kPlaces players' subjects and kPlaces addresses have a count of
-// their own at once; a subject quiet for a whole window gives its place up,
+// their own at once; a subject quiet for a whole window gives its place up
+// (an address once its budget came back whole),
 // and while every place is taken the newcomers share one count.
 #include <cstdint>
 #include <string>
@@ -19,9 +20,14 @@
 class LoginLog {
 public:
   static constexpr int kPlaces = 16;
-  // The lines of each kind a window: a player's, an address's.
+  // The lines of each kind a window: a player's, an address's (each of
+  // whose lines' text is a kind). An address writes at most
+  // kAddressBudget lines at once, of whatever kinds, and gets one back a
+  // window (PeerLogTally::SetBudget): its first few lines are each
+  // written, a crowd's address writes a line a window.
   static constexpr uint32_t kPlayerLines = 4;
   static constexpr uint32_t kAddressLines = 1;
+  static constexpr uint32_t kAddressBudget = 12;
 
   LoginLog();
   // Writes the line (its end added) as the subject's; player: the subject

@@ -7,6 +7,11 @@
 // together). A
 // peer that sends the same faulty message thousands of times a second thus
 // costs a few lines, not a line a message.
+//
+// A count may also hold a budget of lines across all its kinds
+// (SetBudget): a burst of lines, given back one a window. A peer then gets
+// its first lines of each kind written, however many kinds it makes, while
+// a peer that keeps at it writes a line a window.
 #include <cstdint>
 
 #include "core/LogGate.h"
@@ -22,6 +27,16 @@ public:
   void SetPeer(const char* name);
   const char* Peer() const { return peer_; }
   void SetLinesPerKind(uint32_t lines) { linesPerKind_ = lines; }
+  // Lines written across all kinds: at most burst at once, one more for
+  // each window that passes (0: no budget, only the lines per kind).
+  void SetBudget(uint32_t burst);
+  // Lines of one format whose text differs (a refused message's name) are
+  // kinds of their own: with a budget, an address's first refused messages
+  // are each written while the same one repeated is written once.
+  void SetKindsByLine(bool byLine) { byLine_ = byLine; }
+  // True when the budget has come back whole (always without a budget):
+  // whoever takes the count over starts from a full budget.
+  bool Rested() const;
 
   bool Admit(const char* format, const char* text) override;
   // True when a line of the kind came in the current window.
@@ -39,6 +54,7 @@ public:
 private:
   struct Kind {
     const char* format = nullptr;
+    uint64_t line = 0;
     uint32_t written = 0;
     uint32_t dropped = 0;
     bool delegated = false;
@@ -48,11 +64,17 @@ private:
   Kind kinds_[kKinds + 1];
   // The kind of the format, opening a window when none is; a new kind takes
   // a free place, or the last one when none is free.
-  Kind* KindOf(const char* format);
+  Kind* KindOf(const char* format, const char* text = nullptr);
   const Kind* Find(const char* format) const;
   bool windowOpen_ = false;
   uint32_t windowStart_ = 0;
   uint64_t droppedTotal_ = 0;
   uint32_t linesPerKind_ = kLinesPerKind;
+  // The lines the budget still allows, as of budgetTime_.
+  uint32_t Budget() const;
+  bool byLine_ = false;
+  uint32_t burst_ = 0;
+  uint32_t budget_ = 0;
+  uint32_t budgetTime_ = 0;
   char peer_[48] = "a peer";
 };

@@ -17,8 +17,11 @@
 #include "NetTestSupport.h"
 #include "TcpPeer.h"
 #include "core/HandleRegistry.h"
+#include "core/Log.h"
+#include "core/LogGate.h"
 #include "net/ComponentList.h"
 #include "net/NetClient.h"
+#include "net/NetManager.h"
 #include "net/NetServer.h"
 #include "net/AddressLogTallies.h"
 #include "platform/Clock.h"
@@ -450,6 +453,60 @@ TEST_F(NetLimitsTest, RepeatedLogLinesOfAPeerAreCountedNotWritten) {
   clock.Uninstall();
 }
 
+
+// The refused messages of an address's connections share one line format
+// whatever their name: the address's budget writes one connection's first
+// refused messages, each named, then a line a window and one that counts
+// the rest; an address that rests a window does not start over; and 40
+// addresses that keep at it for 40 s write a bounded number of lines.
+TEST_F(NetLimitsTest, AnAddressWritesItsFirstRefusedMessagesThenALineAWindow) {
+  platform::ManualClock clock(1000);
+  clock.Install();
+  const auto refuse = [](AddressLogTallies& tallies, uint32_t address, const std::string& name) {
+    ScopedLogGate gate(&tallies.For(address, ("127.0.0." + std::to_string(address & 0xFF)).c_str()));
+    Log("(NET) message \"%s\" refused: no sender is named for it\n", name.c_str());
+  };
+  const uint32_t kAlice = 0x7F000001u;
+  const int burst = static_cast<int>(NetManager::kRefusalLines);
+  {
+    AddressLogTallies tallies(NetManager::kRefusalLinesPerKind, NetManager::kRefusalLines);
+    LogCapture log;
+    for (int i = 0; i < burst; ++i) refuse(tallies, kAlice, "Name" + std::to_string(i));
+    for (int i = 0; i < burst; ++i)
+      EXPECT_NE(log.text.find("\"Name" + std::to_string(i) + "\" refused"), std::string::npos) << i << log.text;
+    for (int i = 0; i < 100; ++i) refuse(tallies, kAlice, "Later");
+    EXPECT_EQ(CountOf(log.text, "\n(NET) message \"Later\""), 0) << log.text;
+    // A window later: the count of the rest, and one line more.
+    clock.Advance(PeerLogTally::kWindowMs);
+    refuse(tallies, kAlice, "Later");
+    refuse(tallies, kAlice, "Later");
+    EXPECT_NE(log.text.find(": 100 more lines like this one in "), std::string::npos) << log.text;
+    EXPECT_EQ(CountOf(log.text, "\n(NET) message \"Later\""), 1) << log.text;
+    // Quiet for two windows while another address comes, then back: a
+    // line for each window, not a new burst.
+    clock.Advance(2 * PeerLogTally::kWindowMs);
+    refuse(tallies, kAlice + 1, "Other");
+    for (int i = 0; i < burst; ++i) refuse(tallies, kAlice, "Again" + std::to_string(i));
+    EXPECT_LE(CountOf(log.text, "\n(NET) message \"Again"), 2) << log.text;
+    tallies.Flush(true);
+  }
+  {
+    AddressLogTallies tallies(NetManager::kRefusalLinesPerKind, NetManager::kRefusalLines);
+    LogCapture log;
+    for (int ms = 0; ms < 40000; ms += 100) {
+      for (uint32_t n = 1; n <= 40; ++n) refuse(tallies, 0x7F000000u | n, "Bogus");
+      tallies.Flush(false);
+      clock.Advance(100);
+    }
+    tallies.Flush(true);
+    // Every count (the addresses' own and the one they share) writes its
+    // burst, a line each window after and a count of the rest each window.
+    const int counts = AddressLogTallies::kAddresses + 1;
+    EXPECT_LE(CountOf(log.text, "\n"), counts * (burst + 4 + 5)) << log.text;
+    EXPECT_LT(log.text.size(), 32u * 1024u);
+  }
+  clock.Uninstall();
+}
 
 // A peer connected from 127.0.0.N (any address of the loopback network).
 int ConnectFrom(uint16_t port, int n) {

@@ -67,8 +67,10 @@ NetClient::~NetClient() {
 bool NetClient::AddressGate::Admit(const char* format, const char* text) {
   PeerLogTally& own = client_->tally_;
   if (!client_->manager_ || client_->admitted_) return own.Admit(format, text);
-  if (!client_->handling_)
-    return client_->manager_->RefusalTallies().For(client_->peerAddress_, client_->peerText_).Admit(format, text);
+  if (!client_->handling_) {
+    PeerLogTally& refusals = client_->manager_->RefusalTallies().For(client_->peerAddress_, client_->peerText_);
+    return client_->verdict_ ? refusals.AdmitVerdict(format, text) : refusals.Admit(format, text);
+  }
   PeerLogTally& address = client_->manager_->ConnectionTallies().For(client_->peerAddress_, client_->peerText_);
   if (own.Delegated(format)) return address.Admit(format, text);
   if (!own.Has(format) && !address.Admit(format, text)) {

@@ -23,13 +23,17 @@ uint32_t PeerLogTally::Budget() const {
 
 bool PeerLogTally::Rested() const { return Budget() >= burst_; }
 
-PeerLogTally::Kind* PeerLogTally::KindOf(const char* format, const char* text) {
+void PeerLogTally::OpenWindow() {
   const uint32_t now = platform::Milliseconds();
   if (windowOpen_ && now - windowStart_ >= kWindowMs) Flush(true);
   if (!windowOpen_) {
     windowOpen_ = true;
     windowStart_ = now;
   }
+}
+
+PeerLogTally::Kind* PeerLogTally::KindOf(const char* format, const char* text) {
+  OpenWindow();
   // The line's own text tells kinds of one format apart (FNV-1a; lines
   // that happen to share a hash share a count, which only writes less).
   uint64_t line = 0;
@@ -45,7 +49,7 @@ PeerLogTally::Kind* PeerLogTally::KindOf(const char* format, const char* text) {
       return &kinds_[i];
     }
   }
-  return &kinds_[kKinds];
+  return &kinds_[kShared];
 }
 
 const PeerLogTally::Kind* PeerLogTally::Find(const char* format) const {
@@ -73,7 +77,7 @@ bool PeerLogTally::Admit(const char* format, const char* text) {
   // With a budget, the kinds past the places of their own share the last
   // one without its cap: the budget alone bounds them, and a peer's first
   // lines are written however many kinds came before.
-  const bool shared = kind == &kinds_[kKinds];
+  const bool shared = kind == &kinds_[kShared];
   if (kind->written < linesPerKind_ || (shared && kind->written < burst_)) {
     // The budget counts from now: what came back is added, a window's
     // part that has passed is kept for the next line.
@@ -87,6 +91,21 @@ bool PeerLogTally::Admit(const char* format, const char* text) {
       return true;
     }
   }
+  return Drop(kind, text);
+}
+
+bool PeerLogTally::AdmitVerdict(const char* format, const char* text) {
+  OpenWindow();
+  Kind* kind = &kinds_[kVerdicts];
+  if (kind->format == nullptr) kind->format = format;
+  if (kind->written < linesPerKind_) {
+    ++kind->written;
+    return true;
+  }
+  return Drop(kind, text);
+}
+
+bool PeerLogTally::Drop(Kind* kind, const char* text) {
   if (kind->dropped++ == 0) {
     // Shown on one line of its own: the line's end and anything that is
     // not printable is left out.
@@ -108,7 +127,7 @@ void PeerLogTally::Flush(bool force) {
   // that left out the most, then what the others left out together.
   int most = -1;
   uint32_t others = 0, otherKinds = 0;
-  for (int i = 0; i <= kKinds; ++i) {
+  for (int i = 0; i <= kVerdicts; ++i) {
     if (kinds_[i].dropped == 0) continue;
     if (most < 0) {
       most = i;

@@ -39,6 +39,13 @@ public:
   bool Rested() const;
 
   bool Admit(const char* format, const char* text) override;
+  // A line that says what was done about the peer (its connection closed
+  // for what it sent), not what it sent: one of each format a window is
+  // written whatever its budget and its other kinds (as many a window as
+  // a kind's lines, all verdicts together), so that a burst of what the
+  // peer sent never hides what became of it. The others are counted and
+  // told once the window is over, like any kind's.
+  bool AdmitVerdict(const char* format, const char* text);
   // True when a line of the kind came in the current window.
   bool Has(const char* format) const;
   // The lines of the kind are judged elsewhere for the rest of the window
@@ -60,12 +67,18 @@ private:
     bool delegated = false;
     char first[kShownLength + 1] = {};
   };
-  // The last kind takes every line whose kind found no place of its own.
-  Kind kinds_[kKinds + 1];
+  // The kind after the kKinds places takes every line whose kind found no
+  // place of its own; the one after it counts the verdicts (AdmitVerdict).
+  static constexpr int kShared = kKinds, kVerdicts = kKinds + 1;
+  Kind kinds_[kKinds + 2];
   // The kind of the format, opening a window when none is; a new kind takes
   // a free place, or the last one when none is free.
   Kind* KindOf(const char* format, const char* text = nullptr);
   const Kind* Find(const char* format) const;
+  // Opens a window when none is, after writing the counts of one that is over.
+  void OpenWindow();
+  // Counts a line of the kind that is not written; false.
+  bool Drop(Kind* kind, const char* text);
   bool windowOpen_ = false;
   uint32_t windowStart_ = 0;
   uint64_t droppedTotal_ = 0;

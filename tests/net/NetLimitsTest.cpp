@@ -508,6 +508,57 @@ TEST_F(NetLimitsTest, AnAddressWritesItsFirstRefusedMessagesThenALineAWindow) {
   clock.Uninstall();
 }
 
+// What became of an address's connection (closed for the refused messages
+// it kept sending) is written even once the address's refused messages
+// spent its budget, a line a window, and the rest are counted: 40
+// addresses closed again and again for 40 s still write little.
+TEST_F(NetLimitsTest, AnAddressThatSpentItsBudgetStillHasItsClosingWritten) {
+  platform::ManualClock clock(1000);
+  clock.Install();
+  const auto write = [](AddressLogTallies& tallies, uint32_t address, bool verdict, const std::string& name) {
+    PeerLogTally& tally = tallies.For(address, ("127.0.0." + std::to_string(address & 0xFF)).c_str());
+    const std::string line = "(NET) message \"" + name + "\" refused: no sender is named for it\n";
+    const std::string closing = "(NET) " + name + " keeps sending messages that are refused : disconnecting\n";
+    const std::string& text = verdict ? closing : line;
+    // The kinds are told apart by their format (its address) and, with a
+    // budget, by the line's text.
+    static const char* const kRefusedFormat = "(NET) message \"%s\" refused: no sender is named for it\n";
+    static const char* const kClosingFormat = "(NET) %s keeps sending messages that are refused : disconnecting\n";
+    const bool written = verdict ? tally.AdmitVerdict(kClosingFormat, text.c_str())
+                                 : tally.Admit(kRefusedFormat, text.c_str());
+    if (written) LogUngated("%s", text.c_str());
+  };
+  const uint32_t kAlice = 0x7F000001u;
+  {
+    AddressLogTallies tallies(NetManager::kRefusalLinesPerKind, NetManager::kRefusalLines);
+    LogCapture log;
+    for (int i = 0; i < 100; ++i) write(tallies, kAlice, false, "Name" + std::to_string(i));
+    write(tallies, kAlice, true, "127.0.0.1:5000");
+    write(tallies, kAlice, true, "127.0.0.1:5001");
+    EXPECT_EQ(CountOf(log.text, "keeps sending messages that are refused : disconnecting"), 1) << log.text;
+    clock.Advance(PeerLogTally::kWindowMs);
+    write(tallies, kAlice, true, "127.0.0.1:5002");
+    EXPECT_EQ(CountOf(log.text, "keeps sending messages that are refused : disconnecting"), 2) << log.text;
+    EXPECT_NE(log.text.find(" more lines like this one in "), std::string::npos) << log.text;
+    tallies.Flush(true);
+  }
+  {
+    AddressLogTallies tallies(NetManager::kRefusalLinesPerKind, NetManager::kRefusalLines);
+    LogCapture log;
+    for (int ms = 0; ms < 40000; ms += 100) {
+      for (uint32_t n = 1; n <= 40; ++n) {
+        write(tallies, 0x7F000000u | n, false, "Bogus" + std::to_string(ms));
+        write(tallies, 0x7F000000u | n, true, "127.0.0." + std::to_string(n) + ":" + std::to_string(ms));
+      }
+      tallies.Flush(false);
+      clock.Advance(100);
+    }
+    tallies.Flush(true);
+    EXPECT_LT(log.text.size(), 48u * 1024u);
+  }
+  clock.Uninstall();
+}
+
 // A peer connected from 127.0.0.N (any address of the loopback network).
 int ConnectFrom(uint16_t port, int n) {
   int s = socket(AF_INET, SOCK_STREAM, 0);

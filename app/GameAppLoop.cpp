@@ -75,7 +75,11 @@ int GameApp::RunLoop() {
     }
     net->Update();
     // The logins' password checks that finished on the worker are answered.
-    if (gameNatives != nullptr) gameNatives->Passwords().Deliver();
+    if (gameNatives != nullptr) {
+      gameNatives->Passwords().Deliver();
+      // The logins' log counts whose window is over are written.
+      gameNatives->Logins().Flush(false);
+    }
     const int32_t state = appState->Get();
     frameTimer->Tick();
     if (frameTimer->steps > 0) {

@@ -243,6 +243,7 @@ const GameNatives::Entry kNatives[] = {
     {"NewPlayers_Left", &gamenatives::NewPlayersLeft},
     {"NewPlayers_Made", &gamenatives::NewPlayersMade},
     {"IssueRacePass", &gamenatives::IssueRacePass},
+    {"Login_Log", &gamenatives::LoginLogNative},
     {"Ecurie_PrixVenteJoueur", &gamenatives::PrixVenteJoueur},
 };
 

@@ -38,6 +38,7 @@
 // GameNativesRace.h.
 #include <cstdint>
 
+#include "app/LoginLog.h"
 #include "app/LoginTries.h"
 #include "app/NewPlayerLimit.h"
 #include "app/PasswordWorker.h"
@@ -72,6 +73,7 @@ public:
   PasswordWorker& Passwords() { return passwords_; }
   LoginTries& Tries() { return tries_; }
   NewPlayerLimit& NewPlayers() { return newPlayers_; }
+  LoginLog& Logins() { return logins_; }
 
 private:
   GameApp* app_;
@@ -79,6 +81,7 @@ private:
   PasswordWorker passwords_;
   LoginTries tries_;
   NewPlayerLimit newPlayers_;
+  LoginLog logins_;
 };
 
 // What the natives share: the application of a holder, and the checks every

@@ -39,13 +39,17 @@ int LoginTriesTake(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, 
     result->SetInt(0);
     return 0;
   }
-  result->SetInt(NativesOf(holder).Tries().Take(Text(vm, 0), platform::Milliseconds()) ? 1 : 0);
+  result->SetInt(
+      NativesOf(holder).Tries().Take(Text(vm, 0), argc >= 2 ? Text(vm, 1) : std::string(), platform::Milliseconds())
+          ? 1
+          : 0);
   return 0;
 }
 
 int LoginTriesGiveBack(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
   if (HasArguments("LoginTries_GiveBack", argc, 1))
-    NativesOf(holder).Tries().GiveBack(Text(vm, 0), platform::Milliseconds());
+    NativesOf(holder).Tries().GiveBack(Text(vm, 0), argc >= 2 ? Text(vm, 1) : std::string(),
+                                       platform::Milliseconds());
   return 0;
 }
 
@@ -107,6 +111,12 @@ int IssueRacePass(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, S
 
 int GetGamePassword(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetString(AppOf(holder).Options().gamePassword.c_str());
+  return 0;
+}
+
+int LoginLogNative(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  if (HasArguments("Login_Log", argc, 2))
+    NativesOf(holder).Logins().Write(Text(vm, 0), Text(vm, 1), argc >= 3 && NativeInt(vm, 2) != 0);
   return 0;
 }
 

@@ -4,10 +4,12 @@
 //   "Login_Clean" (text) -> text    the login as kept, "" when it is not one
 //                                   (LoginName.h)
 //   "Login_Same" (a, b) -> int      1 when the two logins are one player
-//   "LoginTries_Take" (address) -> int
-//                                   1 with one of the address's login tries
-//                                   spent, 0 when it has none (LoginTries.h)
-//   "LoginTries_GiveBack" (address) an accepted login's try comes back
+//   "LoginTries_Take" (address[, login]) -> int
+//                                   1 with one of the pair's login tries
+//                                   spent, 0 when it has none (LoginTries.h;
+//                                   no login: the game password's tries)
+//   "LoginTries_GiveBack" (address[, login])
+//                                   a try no wrong password spent comes back
 //   "Password_CheckLater" (password, stored hash, component[, share, ahead]) -> int
 //   "Password_MakeLater" (password, component[, share, ahead]) -> int
 //                                   the job of the password worker
@@ -28,6 +30,10 @@
 //                                   current race row, taken only from the
 //                                   connection's address ("" when none)
 //   "GetGamePassword" () -> text    the game password of the command line
+//   "Login_Log" (subject, line[, player])
+//                                   writes the line as its subject's: a
+//                                   player's login (player not 0) or an
+//                                   address (LoginLog.h)
 #include <cstdint>
 
 #include "script/NativeFunction.h"
@@ -45,5 +51,6 @@ int NewPlayersLeft(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* a
 int NewPlayersMade(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int IssueRacePass(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int GetGamePassword(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginLogNative(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 
 }  // namespace gamenatives

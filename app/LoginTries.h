@@ -1,14 +1,20 @@
 #pragma once
-// How many logins a network address may try: a fresh address has kTries,
-// each login it tries spends one, and one comes back every kRefillMs up to
-// kTries again (a TokenBucket an address: the refill counts from the first
-// try a rested address spends). A login that is accepted gives its try back, so only
-// refused tries (a wrong password, a taken login ...) run an address dry:
-// guessing a password from one address goes no faster than one guess each
-// kRefillMs once the first kTries are spent.
+// How many logins of one name a network address may try: a fresh (address,
+// login) pair has kTries, each login it tries spends one, and one comes back
+// every kRefillMs up to kTries again (a TokenBucket a pair: the refill
+// counts from the first try a rested pair spends). The host spends a try
+// only on a login whose password turns out wrong, and gives back the try of
+// any login that ends otherwise (accepted, refused for another reason, or
+// closed before its answer), so only wrong passwords run a pair dry:
+// guessing one login's password from one address goes no faster than one
+// guess each kRefillMs once the first kTries are spent, and the wrong
+// passwords that others send from her address for other logins spend none
+// of a player's. The login is compared as loginname::Same does; the empty
+// login counts the address's tries of the game's password.
 //
-// At most kMostAddresses are remembered; when a new one comes and there is
-// no room, the address with the most tries by now makes room.
+// At most kMostAddresses pairs are remembered; when a new one comes and
+// there is no room, the pair with the most tries by now makes room. The
+// calls without a login count the address's tries of the empty login.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,20 +27,24 @@ public:
   static constexpr uint32_t kRefillMs = 20000;
   static constexpr size_t kMostAddresses = 256;
 
-  // Spends one of the address's tries at the time now (milliseconds); false
+  // Spends one of the pair's tries at the time now (milliseconds); false
   // when it has none left.
-  bool Take(const std::string& address, uint32_t now);
-  // An accepted login's try comes back.
-  void GiveBack(const std::string& address, uint32_t now);
-  // The tries the address has left.
-  int32_t Left(const std::string& address, uint32_t now);
+  bool Take(const std::string& address, const std::string& login, uint32_t now);
+  // A try that no wrong password spent comes back.
+  void GiveBack(const std::string& address, const std::string& login, uint32_t now);
+  // The tries the pair has left.
+  int32_t Left(const std::string& address, const std::string& login, uint32_t now);
+  bool Take(const std::string& address, uint32_t now) { return Take(address, "", now); }
+  void GiveBack(const std::string& address, uint32_t now) { GiveBack(address, "", now); }
+  int32_t Left(const std::string& address, uint32_t now) { return Left(address, "", now); }
 
 private:
   struct Entry {
     std::string address;
+    std::string login;  // folded (loginname::Fold)
     TokenBucket tries;
   };
-  Entry& Find(const std::string& address, uint32_t now);
+  Entry& Find(const std::string& address, const std::string& login, uint32_t now);
 
   std::vector<Entry> entries_;
 };

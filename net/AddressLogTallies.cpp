@@ -2,9 +2,15 @@
 
 #include "platform/Clock.h"
 
-AddressLogTallies::AddressLogTallies(uint32_t linesPerKind) {
-  for (Place& place : places_) place.tally.SetLinesPerKind(linesPerKind);
+AddressLogTallies::AddressLogTallies(uint32_t linesPerKind, uint32_t budget) {
+  for (Place& place : places_) {
+    place.tally.SetLinesPerKind(linesPerKind);
+    place.tally.SetBudget(budget);
+    place.tally.SetKindsByLine(budget > 0);
+  }
   shared_.SetLinesPerKind(linesPerKind);
+  shared_.SetBudget(budget);
+  shared_.SetKindsByLine(budget > 0);
 }
 
 PeerLogTally& AddressLogTallies::For(uint32_t address, const char* text) {
@@ -15,8 +21,10 @@ PeerLogTally& AddressLogTallies::For(uint32_t address, const char* text) {
       place.lastUse = now;
       return place.tally;
     }
-    // A place quiet for a whole window has written its counts; it is free.
-    if (place.used && now - place.lastUse >= PeerLogTally::kWindowMs) {
+    // A place quiet for a whole window has written its counts; it is free
+    // once its budget came back: an address that goes quiet for a window
+    // and comes back does not start over.
+    if (place.used && now - place.lastUse >= PeerLogTally::kWindowMs && place.tally.Rested()) {
       place.tally.Flush(true);
       place.used = false;
     }

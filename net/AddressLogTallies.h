@@ -3,7 +3,8 @@
 // (any port): a peer that sends thousands of datagrams a second that each
 // make a log line costs a few lines. At most kAddresses addresses have a
 // count of their own at once; an address whose window is over gives its
-// place up, and while every place is taken the newcomers share one count.
+// place up (once its budget, if it has one, came back whole), and while every
+// place is taken the newcomers share one count.
 #include <cstdint>
 
 #include "net/PeerLogTally.h"
@@ -12,8 +13,11 @@ class AddressLogTallies {
 public:
   static constexpr int kAddresses = 16;
 
-  // Each count writes the first linesPerKind lines of a kind in its window.
-  explicit AddressLogTallies(uint32_t linesPerKind = PeerLogTally::kLinesPerKind);
+  // Each count writes the first linesPerKind lines of a kind in its window,
+  // and with a budget (PeerLogTally::SetBudget) at most that many lines of
+  // all kinds at once, each line's text a kind of its own
+  // (PeerLogTally::SetKindsByLine).
+  explicit AddressLogTallies(uint32_t linesPerKind = PeerLogTally::kLinesPerKind, uint32_t budget = 0);
 
   // The count of the address (its IPv4 number, as a.b.c.d in text).
   PeerLogTally& For(uint32_t address, const char* text);

@@ -50,10 +50,15 @@ NetClient::~NetClient() {
            stats_.bytesSent, stats_.messagesSent, stats_.bytesReceived, stats_.messagesReceived);
 }
 
-// The first line of each kind that a connection writes in its window is its
-// address's to judge (a few a window for all the address's connections); a
-// kind the address let through is then the connection's own to count, and
-// one it turned down stays the address's for the rest of the window.
+// What a connection that has not logged in makes the program log is its
+// address's to judge. The network's own lines about what the peer sent
+// (a refused message, a record that cannot be read, its close) are the
+// address's to count, line by line (NetManager::RefusalTallies): all the
+// connections of one address write a line of each kind a window together,
+// however many of them come and go. A
+// line a handler writes about a message it took is judged by the address
+// the first time in the window; a kind the address let through is then the
+// connection's own to count, and one it turned down stays the address's.
 //
 // A logged-in player's lines are his own to count: his login names him, and
 // the connections of his address (or of the addresses sharing a count with
@@ -62,6 +67,10 @@ NetClient::~NetClient() {
 bool NetClient::AddressGate::Admit(const char* format, const char* text) {
   PeerLogTally& own = client_->tally_;
   if (!client_->manager_ || client_->admitted_) return own.Admit(format, text);
+  if (!client_->handling_) {
+    PeerLogTally& refusals = client_->manager_->RefusalTallies().For(client_->peerAddress_, client_->peerText_);
+    return client_->verdict_ ? refusals.AdmitVerdict(format, text) : refusals.Admit(format, text);
+  }
   PeerLogTally& address = client_->manager_->ConnectionTallies().For(client_->peerAddress_, client_->peerText_);
   if (own.Delegated(format)) return address.Admit(format, text);
   if (!own.Has(format) && !address.Admit(format, text)) {

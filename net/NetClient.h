@@ -193,6 +193,10 @@ protected:
   bool peerEnded_ = false;
   bool outgoing_ = false;
   bool admitted_ = false;
+  // True while the line that says the connection is closed for what its
+  // peer sent is written: its address's count writes it as a verdict
+  // (PeerLogTally::AdmitVerdict), not from its budget.
+  bool verdict_ = false;
   PeerLogTally tally_;
   // The gate of what an accepted connection makes the program log: its own
   // count, then its address's among the manager's (NetManager::

@@ -206,7 +206,9 @@ void NetClient::CountRefusal() {
   const NetLimits& limits = manager_->Limits();
   if (limits.refusedAllowance == 0) return;
   if (refusals_.Take(platform::Milliseconds())) return;
+  verdict_ = true;
   Log("(NET) %s keeps sending messages that are refused : disconnecting\n", tally_.Peer());
+  verdict_ = false;
   Close(NET_ERROR_STREAM);
 }
 

@@ -100,5 +100,8 @@ bool NetComponent::DeliverPeerMessage(uint32_t component, ScriptArgList& message
     Log("(NET) message refused: its first value does not name a handler\n");
     return false;
   }
-  return SendPeerMessage(component, message) != 0;
+  handling_ = true;
+  const bool taken = SendPeerMessage(component, message) != 0;
+  handling_ = false;
+  return taken;
 }

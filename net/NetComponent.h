@@ -110,6 +110,8 @@ protected:
   ComponentList* backRefs_[kMaxBackReferences] = {};
   int backRefCount_ = 0;
   uint32_t enabled_ = 1;
+  // True while a handler runs on a message of the peer's (DeliverPeerMessage).
+  bool handling_ = false;
   NetStats stats_ = {};
   uint32_t handle_ = 0;
 };

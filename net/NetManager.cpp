@@ -77,6 +77,7 @@ NetManager::~NetManager() {
   }
   if (leftOver) LogLevel(2, "(NET) %d connection objects deleted at shutdown\n", leftOver);
   connectionTallies_.Flush(true);
+  refusalTallies_.Flush(true);
   // Connections closed in order get a short last chance to deliver.
   drain_->Finish(kShutdownDrainMs);
   delete drain_;
@@ -189,6 +190,7 @@ void NetManager::Update() {
   if (toClose_->GetCount() > 0) toClose_->CloseAll();
   if (toDelete_->GetCount() > 0) toDelete_->DeleteAll();
   connectionTallies_.Flush(false);
+  refusalTallies_.Flush(false);
   drain_->Pump();
 }
 

@@ -134,6 +134,18 @@ public:
   // costs a few lines a window, not a few lines a connection.
   static constexpr uint32_t kConnectionLinesPerKind = 4;
   AddressLogTallies& ConnectionTallies() { return connectionTallies_; }
+  // What the network itself writes about what the connections of an
+  // address that have not logged in sent (a refused message, a record that
+  // cannot be read, a close), counted for the address alone, line by line,
+  // across all its connections: a line of each kind a window (each line's
+  // text a kind: a refused message's name tells its kind), and a budget of
+  // kRefusalLines lines of all kinds, given back a line a window, so that
+  // one connection's first refused messages are each written while an
+  // address that keeps at it writes a line a window (and one that counts
+  // the rest).
+  static constexpr uint32_t kRefusalLinesPerKind = 1;
+  static constexpr uint32_t kRefusalLines = 12;
+  AddressLogTallies& RefusalTallies() { return refusalTallies_; }
 
   // Compressed blocks: 0xFFFF, u32 total (header included), u32 content
   // length, then one zlib stream of the content.
@@ -185,6 +197,7 @@ private:
   SocketDrain* drain_;
   NetLimits limits_;
   AddressLogTallies connectionTallies_{kConnectionLinesPerKind};
+  AddressLogTallies refusalTallies_{kRefusalLinesPerKind, kRefusalLines};
   uint32_t acceptedOpen_ = 0;
   uint64_t bufferedBytes_ = 0;
   uint32_t connectionNumber_ = 0;

@@ -239,9 +239,22 @@ int NetClientAdmit(void*, ScriptMachine&, int32_t argc, ScriptValue* args, Scrip
   return 0;
 }
 
+// "NetClient_HasSent" (connection) -> int: 1 once any byte of its peer's
+// came in, read or still waiting in its socket (whether or not a whole
+// message has been handled yet), 0 for a connection that sent nothing or a
+// handle that names none.
+int NetClientHasSent(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetClient* client = ClientArg(argc, args, 0);
+  const bool sent = client && (client->GetStats().bytesReceived != 0 ||
+                               (client->GetSocket() >= 0 && platform::PendingBytes(client->GetSocket()) > 0));
+  SetInt(result, sent ? 1 : 0);
+  return 0;
+}
+
 const NetNatives::Entry kSenderNatives[] = {
     {"Net_NameSender", &NetNameSender},
     {"NetClient_Admit", &NetClientAdmit},
+    {"NetClient_HasSent", &NetClientHasSent},
 };
 
 const NetNatives::Entry kNatives[] = {

@@ -23,8 +23,8 @@ public:
   };
   // The natives in the order they are registered.
   static const Entry* Table(int* count);
-  // The natives of the senders' table (MessageSenders.h), registered after
-  // those of Table.
+  // The natives of the senders' table (MessageSenders.h) and what the host
+  // asks of a connection before its login, registered after those of Table.
   static const Entry* SenderTable(int* count);
 
   // Registers every native on program (null: none) bound to this holder.

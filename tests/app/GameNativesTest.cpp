@@ -509,7 +509,7 @@ TEST(GameNativesTableTest, RegistersTheGameNativesInOrder) {
       "FinAnticipeeEnchere", "FinCompleteEnchere", "SetBreakpoint", "SetDEBUGDisplay", "GetGamePort",
       "GetLoginTimeout", "CanOpenRacePort", "HostRiders", "GetGamePassword", "Login_Clean", "Login_Same",
       "LoginTries_Take", "LoginTries_GiveBack", "Password_CheckLater", "Password_MakeLater", "Password_Drop",
-      "NewPlayers_Left", "NewPlayers_Made", "IssueRacePass", "Ecurie_PrixVenteJoueur"};
+      "NewPlayers_Left", "NewPlayers_Made", "IssueRacePass", "Login_Log", "Ecurie_PrixVenteJoueur"};
   int count = 0;
   const GameNatives::Entry* table = GameNatives::Table(&count);
   std::vector<std::string> registered;

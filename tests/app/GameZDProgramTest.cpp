@@ -1090,22 +1090,27 @@ TEST_F(GameZDProgramTest, CrowdsAtTheLoginsKeepNoPlayerOut) {
 // Groups of machines, each at a loopback address of its own, hold the logins
 // of a hosted game in every way the siege script knows (hostile_siege.py),
 // one attack at a time, while Alice, a player of the game, logs in with her
-// own password as the game's joiner does. Whatever the attack, she is in
-// within 10 s, or on a loaded machine within four times what her login
-// takes unattacked (measured before each attack, the slowest of the run
-// counts), and plays on until the attack ends; one address keeps at most
-// four connections that have not logged in; a connection that never logged
-// in makes no "player left" line; and the churn of 40 addresses costs the
-// host's log a few lines a window: at most 16 KB in its first seconds and
-// 64 KB in 40 s however many connections come and go.
+// own password as the game's joiner does, from her own address or a new
+// one. Whatever the attack, she is in within 10 s, or on a loaded machine
+// within four times what her login takes unattacked (measured before each
+// attack, the slowest of the run counts), and plays on until the attack
+// ends; her own right logins, however many, never spend her tries; one
+// address keeps at most four connections that have not logged in (the
+// oldest idle one makes room for a fifth); four players behind one address
+// log in at once; a connection that never logged in makes no "player left"
+// line; and the churn of 40 addresses, their refused messages or their
+// malformed records cost the host's log a few lines a window: at most 16 KB
+// in the churn's first seconds and 64 KB in 40 s however many connections
+// come and go, while her own refused logins are written.
 TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
   CopySampleData();
   RunHostBesidePeer(folder_.path, program_, "hostile_siege.py");
   const std::string host = apptest::ReadFile(folder_ / "host.log");
   const std::string peer = apptest::ReadFile(folder_ / "peer.log");
   for (const char* line : {"alice first: accepted", "mallory first: accepted",
-                           "five from one address: open, open, open, open, closed", "alice alone: accepted after ",
-                           "done"})
+                           "five from one address: closed, open, open, open, open",
+                           "four behind one address: accepted, accepted, accepted, accepted",
+                           "alice alone: accepted after ", "done"})
     EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer;
   const char* attacks[] = {"own player from 4 addresses",
                            "own player from 40 addresses",
@@ -1114,7 +1119,16 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
                            "wrong passwords from 40 addresses",
                            "idle connections from 40 addresses",
                            "bare churn from 40 addresses",
-                           "many new names from 4 addresses"};
+                           "many new names from 4 addresses",
+                           "idle connections from 20 new addresses, she from a new one",
+                           "idle connections from 20 new addresses, she at her own",
+                           "idle connections from the own player's 40 addresses",
+                           "idle connections from the own player's 40 addresses, she from a new one",
+                           "wrong game passwords from 40 addresses",
+                           "4 idle connections at her own address",
+                           "wrong logins polled from her own address",
+                           "refused messages from 40 addresses",
+                           "malformed records from 40 addresses"};
   int32_t unattackedMs = NumberAfter(peer, "alice alone: accepted after ");
   ASSERT_GT(unattackedMs, 0) << peer;
   for (const char* attack : attacks) {
@@ -1128,6 +1142,13 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
     EXPECT_GE(tookMs, 0) << attack << "\n" << peer;
     EXPECT_LT(tookMs, boundMs) << attack << "\n" << peer;
     EXPECT_NE(peer.find(std::string(attack) + ": she played: stayed"), std::string::npos) << attack << "\n" << peer;
+    // Idle connections never take her connection's slot, nor keep it from
+    // getting one: she is in on her first connection.
+    if (std::string(attack).find("idle connections") != std::string::npos) {
+      EXPECT_NE(peer.find(std::string(attack) + ": accepted after " + std::to_string(tookMs) + " ms on try 1\n"),
+                std::string::npos)
+          << attack << "\n" << peer;
+    }
   }
   EXPECT_EQ(host.find("(player 0)"), std::string::npos) << host;
   // The new players' logins read no row that is not there.
@@ -1135,12 +1156,20 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
   const int32_t churnBytes = NumberAfter(peer, "log during the churn: ");
   EXPECT_GE(churnBytes, 0) << peer;
   EXPECT_LE(churnBytes, 16 * 1024) << peer;
-  const int32_t churnAllBytes = NumberAfter(peer, "log during 40 s of churn: ");
-  EXPECT_GE(churnAllBytes, 0) << peer;
-  EXPECT_LE(churnAllBytes, 64 * 1024) << peer;
-  EXPECT_GE(NumberAfter(peer, "log during 40 s of churn: " + std::to_string(churnAllBytes) + " bytes in "), 40000)
-      << peer;
-  for (const char* secret : {"sesame", "alice-pw", "mallory-pw", "guess-", "newt-pw"})
+  for (const std::string what : {"log during 40 s of churn: ", "refused messages from 40 addresses: log during 40 s: ",
+                                 "malformed records from 40 addresses: log during 40 s: "}) {
+    const int32_t bytes = NumberAfter(peer, what);
+    EXPECT_GE(bytes, 0) << what << "\n" << peer;
+    EXPECT_LE(bytes, 64 * 1024) << what << "\n" << peer;
+    EXPECT_GE(NumberAfter(peer, what + std::to_string(bytes) + " bytes in "), 40000) << what << "\n" << peer;
+  }
+  // Her own mistyped passwords, one in each of those attacks, are in the
+  // log, under her name, whatever the crowd wrote.
+  for (const char* attack : {"bare churn", "refused messages", "malformed records"})
+    EXPECT_NE(peer.find(std::string(attack) + " from 40 addresses: her typo: refused 5"), std::string::npos)
+        << attack << "\n" << peer;
+  EXPECT_GE(Count(host, "Zandrel: a login of \"Alice\" from 127.0.0.2 is "), 3u) << host;
+  for (const char* secret : {"sesame", "alice-pw", "mallory-pw", "guess-", "newt-pw", "alice-typo", "bob-pw"})
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
 }
 

@@ -98,7 +98,9 @@ TEST_F(HostUnderLoadTest, FaultyBlocksNeitherStallTheHostNorFillItsLog) {
 
 // Twenty sockets of one address that never log in, each opened again as
 // soon as the host closes it: a player of another address still logs in at
-// once, the host's frames stay short and its log small.
+// once, the host's frames stay short and its log small. The address at its
+// limit of connections that have not logged in makes room among its own
+// (its oldest idle one is closed for the newcomer), and the host says so.
 TEST_F(HostUnderLoadTest, ReopenedSocketsDoNotKeepAPlayerOut) {
   const std::string peer = Attack("sockets", "host_idle.txt");
   ASSERT_NE(peer.find("probe: accepted"), std::string::npos) << peer;
@@ -108,7 +110,7 @@ TEST_F(HostUnderLoadTest, ReopenedSocketsDoNotKeepAPlayerOut) {
   const std::string line = LineOf(peer, "sockets: ");
   EXPECT_LT(NumberAfter(line, "gap "), kLongestFrameMs) << peer;
   EXPECT_LT(NumberAfter(line, "log "), kLogGrowth) << peer;
-  EXPECT_NE(host_.find("of its connections have not logged in"), std::string::npos);
+  EXPECT_NE(host_.find("that has not logged in makes room for a new one"), std::string::npos);
 }
 
 // A logged-in joiner asks 300 times at once for an entry in another race

@@ -50,3 +50,17 @@ TEST(LoginTriesTest, ManyAddressesAreRememberedWithinBounds) {
 }
 
 }  // namespace
+
+// Each login of an address has tries of its own, the login compared as one
+// player ("Mallory", "mallory " are one): wrong passwords for one login from
+// an address spend none of another login's there, nor the address's tries of
+// the game's password.
+TEST(LoginTriesTest, EachLoginOfAnAddressHasTriesOfItsOwn) {
+  LoginTries tries;
+  for (int32_t i = 0; i < LoginTries::kTries; ++i) EXPECT_TRUE(tries.Take("10.0.0.1", "Mallory", 5)) << i;
+  EXPECT_FALSE(tries.Take("10.0.0.1", " mallory", 5));
+  EXPECT_TRUE(tries.Take("10.0.0.1", "Alice", 5));
+  EXPECT_EQ(tries.Left("10.0.0.1", "ALICE", 5), LoginTries::kTries - 1);
+  EXPECT_EQ(tries.Left("10.0.0.1", 5), LoginTries::kTries);
+  EXPECT_EQ(tries.Left("10.0.0.2", "Mallory", 5), LoginTries::kTries);
+}

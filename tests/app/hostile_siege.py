@@ -13,17 +13,24 @@ opened again a second later). It prints one line per finding ("name: what
 happened") and "done" at the end:
 
 - "five from one address": which of five connections of one address that
-  send nothing the host keeps open (four at most).
+  send nothing the host keeps open (four at most: the fifth takes the slot
+  of the oldest, which is closed).
+- "four behind one address": the logins of four players who log in at once
+  from one address (a household behind one router).
 - "alice alone": her login with nobody else at the logins, in ms.
 - For each attack of the table below, "ATTACK unattacked: accepted after N
   ms", her login just before the attack with nobody else at the logins (what
   it takes on the machine as loaded as it is then), and "ATTACK: accepted
   after N ms" (or how she was turned away), the time from her first try to
-  her game during the attack.
+  her game during the attack and on which of her connections, from her own
+  address or from a new one as the table says; "ATTACK connections: N in M ms", how many connections the
+  attackers opened.
 - "log during the churn": what the host's log grew by in the first seconds
   of the churn of 40 addresses that open and close connections as fast as
   they can, and "log during 40 s of churn": over the whole attack, which
-  goes on for CHURN seconds ("N bytes in M ms").
+  goes on for CHURN seconds ("N bytes in M ms"); the attacks that send
+  messages nobody may send, or records that cannot be read, go on as long,
+  and "ATTACK: log during 40 s" says what the log grew by.
 """
 import os
 import selectors
@@ -35,7 +42,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
 import login_session  # noqa: E402
-from hostile_peer import Peer, login, message  # noqa: E402
+from hostile_peer import Peer, answer_of, login, message  # noqa: E402
 
 # How long each attack runs before Alice comes, and how long she may take.
 WARM_UP = 1.5
@@ -48,17 +55,28 @@ CHURN = 40.0
 CHURN_FIRST = 4.0
 
 
+# A message nobody may send (no sender is named for it), and a record that
+# cannot be read (a value of an unknown kind).
+REFUSED = message('Bogus', 1)
+MALFORMED = b'\x05\x00\x09\x00\x00'
+
+
 class Siege:
     """Attacking connections, all driven by one thread: each machine
     (address) keeps `each` connections going in one of these ways:
-      login  sends a login (name, password) and opens a new connection as
-             soon as the host answers it or closes it;
-      churn  connects and closes at once, again and again;
-      idle   connects and sends nothing, and connects again when closed.
-    `logins(n)` gives the n-th login of an address: (name, password)."""
+      login     sends a login (name, password[, game password]) and opens a
+                new connection as soon as the host answers it or closes it
+                (`pause` seconds later when given);
+      churn     connects and closes at once, again and again;
+      idle      connects and sends nothing, and connects again when closed;
+      refused   sends a burst of messages nobody may send, closes and
+                connects again;
+      malformed sends a record that cannot be read, and connects again when
+                closed.
+    `logins(n)` gives the n-th login of an address."""
 
-    def __init__(self, port, game, addresses, each, kind, logins=None):
-        self.port, self.game, self.kind, self.logins = port, game, kind, logins
+    def __init__(self, port, game, addresses, each, kind, logins=None, pause=0.0):
+        self.port, self.game, self.kind, self.logins, self.pause = port, game, kind, logins, pause
         self.selector = selectors.DefaultSelector()
         self.stopping = False
         self.opened = 0
@@ -100,7 +118,11 @@ class Siege:
 
     def run(self):
         waiting = list(self.slots)
+        resting = []
         while not self.stopping:
+            now = time.time()
+            waiting += [slot for due, slot in resting if due <= now]
+            resting = [(due, slot) for due, slot in resting if due > now]
             again = []
             for slot in waiting:
                 if not self.open(slot):
@@ -116,16 +138,28 @@ class Siege:
                         self.drop(s)
                         waiting.append(slot)
                     else:
+                        sent = b''
                         if self.kind == 'login':
                             n = self.counts.get(slot[0], 0)
                             self.counts[slot[0]] = n + 1
-                            name, password = self.logins(slot[0], n)
-                            try:
-                                s.sendall(message('PlayerLogin', name, password, self.game))
-                            except OSError:
-                                self.drop(s)
-                                waiting.append(slot)
-                                continue
+                            login = self.logins(slot[0], n)
+                            sent = message('PlayerLogin', login[0], login[1],
+                                           login[2] if len(login) > 2 else self.game)
+                        elif self.kind == 'refused':
+                            sent = REFUSED * 20
+                        elif self.kind == 'malformed':
+                            sent = MALFORMED
+                        try:
+                            if sent:
+                                s.sendall(sent)
+                        except OSError:
+                            self.drop(s)
+                            waiting.append(slot)
+                            continue
+                        if self.kind == 'refused':
+                            self.drop(s)
+                            waiting.append(slot)
+                            continue
                         self.selector.modify(s, selectors.EVENT_READ, (slot, 'open'))
                     continue
                 # Any answer (or the host's close) ends this connection; the
@@ -137,7 +171,10 @@ class Siege:
                 if self.kind == 'idle' and data:
                     continue
                 self.drop(s)
-                waiting.append(slot)
+                if self.pause > 0:
+                    resting.append((time.time() + self.pause, slot))
+                else:
+                    waiting.append(slot)
         for key in list(self.selector.get_map().values()):
             key.fileobj.close()
         self.selector.close()
@@ -154,9 +191,11 @@ def joiner_login(port, game, name, password, source, patience):
     """Logs in as the game's joiner does: a connection that is closed (or
     cannot be opened) with no answer is tried again a second later. The
     answer, the ms from the first try and the connection once she is in
-    (None otherwise)."""
+    (None otherwise); the connections she opened are in tries[0]."""
     start = time.time()
+    tries = joiner_login.tries = [0]
     while time.time() - start < patience:
+        tries[0] += 1
         try:
             p = Peer(port, source)
             p.send(message('PlayerLogin', name, password, game))
@@ -185,8 +224,9 @@ def joiner_login(port, game, name, password, source, patience):
     return 'no answer', int((time.time() - start) * 1000), None
 
 
-def block(first, count):
-    return ['127.0.0.%d' % (first + i) for i in range(count)]
+def block(first, count, net=0):
+    """count loopback addresses from 127.0.net.first on."""
+    return ['127.0.%d.%d' % (net, first + i) for i in range(count)]
 
 
 def main():
@@ -206,6 +246,17 @@ def main():
     for source in block(11, 3):
         answer, p = login(port, 'Mallory', 'mallory-pw', game, source)
         p.close()
+    # Four players of one household log in at once from its one address.
+    for name, source in (('Bob', '127.0.1.250'), ('Carol', '127.0.1.251')):
+        answer, p = login(port, name, name.lower() + '-pw', game, source)
+        p.close()
+    household = [Peer(port, '127.0.1.252') for _ in range(4)]
+    for p, name in zip(household, ('Alice', 'Mallory', 'Bob', 'Carol')):
+        p.send(message('PlayerLogin', name, name.lower() + '-pw', game))
+    report('four behind one address', ', '.join(answer_of(p, 120) for p in household))
+    for p in household:
+        p.close()
+    time.sleep(0.5)
     # One address holds at most four connections that have not logged in;
     # a fifth is closed as it comes.
     held = [Peer(port, '127.0.0.5') for _ in range(5)]
@@ -231,46 +282,84 @@ def main():
     def wrong_for_alice(a, n):
         return 'Alice', 'guess-%s-%d' % (a.split('.')[-1], n)
 
-    # Each attack: its name, its machines, the connections of each, and what
-    # they do. Every attack has machines of its own, so that no attack
-    # spends another's tries.
+    def wrong_game(a, n):
+        return 'G%s-%d' % (a.split('.')[-1], n), 'pw', 'not-the-game'
+
+    def wrong_logins(a, n):
+        # Logins refused at once (an empty one) between wrong passwords of
+        # the group's own player, which wait for their checks.
+        return ('', 'x') if n % 4 else ('Mallory', 'guess-%d' % n)
+
+    home, new = '127.0.0.2', '127.0.2.%d'
+    # Each attack: its name, its machines, the connections of each, what
+    # they do, and where Alice logs in from (her own address, or a new one
+    # of hers). Every attack has machines of its own, so that no attack
+    # spends another's tries, but for those that come from her address and
+    # from the addresses her group's player got in from.
     attacks = (
-        ('own player from 4 addresses', block(10, 4), 4, 'login', right),
-        ('own player from 40 addresses', block(20, 40), 1, 'login', right),
-        ('one new name from 4 addresses', block(60, 4), 4, 'login', one_new_name),
-        ('wrong passwords held from 4 addresses', block(64, 4), 4, 'login', wrong_for_alice),
-        ('wrong passwords from 40 addresses', block(70, 40), 1, 'login', wrong_for_alice),
-        ('idle connections from 40 addresses', block(110, 40), 4, 'idle', None),
-        ('bare churn from 40 addresses', block(150, 40), 1, 'churn', None),
-        ('many new names from 4 addresses', block(190, 4), 4, 'login', many_new_names),
+        ('own player from 4 addresses', block(10, 4), 4, 'login', right, home),
+        ('own player from 40 addresses', block(20, 40), 1, 'login', right, home),
+        ('one new name from 4 addresses', block(60, 4), 4, 'login', one_new_name, home),
+        ('wrong passwords held from 4 addresses', block(64, 4), 4, 'login', wrong_for_alice, home),
+        ('wrong passwords from 40 addresses', block(70, 40), 1, 'login', wrong_for_alice, home),
+        ('idle connections from 40 addresses', block(110, 40), 4, 'idle', None, home),
+        ('bare churn from 40 addresses', block(150, 40), 1, 'churn', None, home),
+        ('many new names from 4 addresses', block(190, 4), 4, 'login', many_new_names, home),
+        ('idle connections from 20 new addresses, she from a new one', block(1, 20, 1), 4, 'idle', None, new % 1),
+        ('idle connections from 20 new addresses, she at her own', block(21, 20, 1), 4, 'idle', None, home),
+        ('idle connections from the own player\'s 40 addresses', block(20, 40), 4, 'idle', None, home),
+        ('idle connections from the own player\'s 40 addresses, she from a new one', block(20, 40), 4, 'idle',
+         None, new % 2),
+        ('wrong game passwords from 40 addresses', block(41, 40, 1), 1, 'login', wrong_game, home),
+        ('4 idle connections at her own address', [home], 4, 'idle', None, home),
+        ('wrong logins polled from her own address', [home], 1, 'login', wrong_logins, home),
+        ('refused messages from 40 addresses', block(81, 40, 1), 1, 'refused', None, home),
+        ('malformed records from 40 addresses', block(121, 40, 1), 1, 'malformed', None, home),
     )
-    for label, addresses, each, kind, logins in attacks:
+    for label, addresses, each, kind, logins, source in attacks:
         # Her login unattacked, on the machine as loaded as it is now.
         answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)
         report('%s unattacked' % label, '%s after %d ms' % (answer, took))
         time.sleep(STAY)
         leave(alice)
-        siege = Siege(port, game, addresses, each, kind, logins)
+        siege = Siege(port, game, addresses, each, kind, logins, 0.2 if kind == 'login' and source in addresses else 0.0)
         log_before = os.path.getsize('host.log') if os.path.exists('host.log') else 0
         began = time.time()
+        # What the host's log grew by in the attack's first seconds, measured
+        # whatever she is doing then.
+        first = []
+        measure = threading.Timer(CHURN_FIRST, lambda: first.append(
+            (os.path.getsize('host.log') - log_before, int((time.time() - began) * 1000))))
+        measure.start()
         siege.start()
         time.sleep(WARM_UP)
-        answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)
-        report(label, '%s after %d ms' % (answer, took))
+        if kind in ('churn', 'refused', 'malformed'):
+            # Her own mistyped password while the crowd fills the log: the
+            # host's log still says so, naming her.
+            answer, _, p = joiner_login(port, game, 'Alice', 'alice-typo', source, PATIENCE)
+            report('%s: her typo' % label, answer)
+        answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', source, PATIENCE)
+        report(label, '%s after %d ms on try %d' % (answer, took, joiner_login.tries[0]))
         if kind == 'churn':
             # The churn goes on while she plays: what the host's log takes of
             # it is measured over its first seconds and over all of it.
-            for seconds, what in ((CHURN_FIRST, 'the churn'), (CHURN, '%d s of churn' % CHURN)):
-                time.sleep(max(0.0, seconds - (time.time() - began)))
-                grown = os.path.getsize('host.log') - log_before
-                report('log during %s' % what, '%d bytes in %d ms' % (grown, int((time.time() - began) * 1000)))
+            measure.join()
+            report('log during the churn', '%d bytes in %d ms' % first[0])
+            time.sleep(max(0.0, CHURN - (time.time() - began)))
+            grown = os.path.getsize('host.log') - log_before
+            report('log during %d s of churn' % CHURN, '%d bytes in %d ms' % (grown, int((time.time() - began) * 1000)))
+        elif kind in ('refused', 'malformed'):
+            time.sleep(max(0.0, CHURN - (time.time() - began)))
+            grown = os.path.getsize('host.log') - log_before
+            report('%s: log during %d s' % (label, CHURN), '%d bytes in %d ms' % (grown, int((time.time() - began) * 1000)))
         # Alice plays a while with the attack going on (a login that leaves
         # at once spends its address's try as a refused one does): the host
         # never drops her for a newcomer.
         if alice is not None:
             report('%s: she played' % label, 'dropped' if alice.closed_within(STAY) else 'stayed')
+        measure.join()
         siege.stop()
-        report('%s connections' % label, '%d' % siege.opened)
+        report('%s connections' % label, '%d in %d ms' % (siege.opened, int((time.time() - began) * 1000)))
         # The host hears of the attackers' closed connections.
         time.sleep(1.0)
         leave(alice)

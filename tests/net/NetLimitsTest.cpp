@@ -17,8 +17,11 @@
 #include "NetTestSupport.h"
 #include "TcpPeer.h"
 #include "core/HandleRegistry.h"
+#include "core/Log.h"
+#include "core/LogGate.h"
 #include "net/ComponentList.h"
 #include "net/NetClient.h"
+#include "net/NetManager.h"
 #include "net/NetServer.h"
 #include "net/AddressLogTallies.h"
 #include "platform/Clock.h"
@@ -417,34 +420,144 @@ TEST_F(NetLimitsTest, ALongRestGivesBackNoMoreThanTheRefusedAllowance) {
   clock.Uninstall();
 }
 
-// The lines one peer makes the program log are written up to a few of each
-// kind in a window, then counted: one line at the window's end (or when the
-// peer goes) says how many were left out. Each peer has its own count.
+// The lines the network writes about what the peers of one address sent
+// (here refused messages) are written up to a few of each kind in a window,
+// then counted, across all the address's connections: one line at the
+// window's end says how many were left out, and another connection of the
+// address gets no lines of its own.
 TEST_F(NetLimitsTest, RepeatedLogLinesOfAPeerAreCountedNotWritten) {
+  platform::ManualClock clock(1000);
+  clock.Install();
   NetLimits limits;
   limits.refusedAllowance = 0;
   manager.SetLimits(limits);
   NetClient* noisy = Join();
-  Join();
-  const std::string handle = Handle(noisy);
+  NetClient* other = Join();
   LogCapture log;
+  const int lines = static_cast<int>(NetManager::kRefusalLinesPerKind);
   ASSERT_TRUE(Feed(peers[0], Nameless(1000)));
-  ASSERT_TRUE(PumpUntil(manager, [&] { return noisy->LogTally().Dropped() == 1000 - PeerLogTally::kLinesPerKind; }));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return noisy->GetStats().messagesReceived == 1000; }));
   const std::string refusal = "first value does not name a handler";
-  EXPECT_EQ(CountOf(log.text, refusal), static_cast<int>(PeerLogTally::kLinesPerKind));
-  // Another peer's lines are its own.
+  EXPECT_EQ(CountOf(log.text, refusal), lines) << log.text;
   ASSERT_TRUE(Feed(peers[1], Nameless(1)));
-  ASSERT_TRUE(PumpUntil(manager, [&] { return CountOf(log.text, refusal) == PeerLogTally::kLinesPerKind + 1; }));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return other->GetStats().messagesReceived == 1; }));
+  EXPECT_EQ(CountOf(log.text, refusal), lines) << log.text;
   EXPECT_LT(log.text.size(), 4000u) << log.text;
-  close(peers[0]);
-  peers.erase(peers.begin());
-  ASSERT_TRUE(PumpUntil(manager, [&] { return Disconnected(handle); }));
-  EXPECT_NE(log.text.find(": 980 more lines like this one in "), std::string::npos) << log.text;
+  clock.Advance(PeerLogTally::kWindowMs);
+  PumpFor(manager, 5);
+  EXPECT_NE(log.text.find(": " + std::to_string(1001 - lines) + " more lines like this one in "), std::string::npos)
+      << log.text;
   EXPECT_NE(log.text.find("not written: (NET) message refused: its first value does not name a handler"),
             std::string::npos)
       << log.text;
+  clock.Uninstall();
 }
 
+
+// The refused messages of an address's connections share one line format
+// whatever their name: the address's budget writes one connection's first
+// refused messages, each named, then a line a window and one that counts
+// the rest; an address that rests a window does not start over; and 40
+// addresses that keep at it for 40 s write a bounded number of lines.
+TEST_F(NetLimitsTest, AnAddressWritesItsFirstRefusedMessagesThenALineAWindow) {
+  platform::ManualClock clock(1000);
+  clock.Install();
+  const auto refuse = [](AddressLogTallies& tallies, uint32_t address, const std::string& name) {
+    ScopedLogGate gate(&tallies.For(address, ("127.0.0." + std::to_string(address & 0xFF)).c_str()));
+    Log("(NET) message \"%s\" refused: no sender is named for it\n", name.c_str());
+  };
+  const uint32_t kAlice = 0x7F000001u;
+  const int burst = static_cast<int>(NetManager::kRefusalLines);
+  {
+    AddressLogTallies tallies(NetManager::kRefusalLinesPerKind, NetManager::kRefusalLines);
+    LogCapture log;
+    for (int i = 0; i < burst; ++i) refuse(tallies, kAlice, "Name" + std::to_string(i));
+    for (int i = 0; i < burst; ++i)
+      EXPECT_NE(log.text.find("\"Name" + std::to_string(i) + "\" refused"), std::string::npos) << i << log.text;
+    for (int i = 0; i < 100; ++i) refuse(tallies, kAlice, "Later");
+    EXPECT_EQ(CountOf(log.text, "\n(NET) message \"Later\""), 0) << log.text;
+    // A window later: the count of the rest, and one line more.
+    clock.Advance(PeerLogTally::kWindowMs);
+    refuse(tallies, kAlice, "Later");
+    refuse(tallies, kAlice, "Later");
+    EXPECT_NE(log.text.find(": 100 more lines like this one in "), std::string::npos) << log.text;
+    EXPECT_EQ(CountOf(log.text, "\n(NET) message \"Later\""), 1) << log.text;
+    // Quiet for two windows while another address comes, then back: a
+    // line for each window, not a new burst.
+    clock.Advance(2 * PeerLogTally::kWindowMs);
+    refuse(tallies, kAlice + 1, "Other");
+    for (int i = 0; i < burst; ++i) refuse(tallies, kAlice, "Again" + std::to_string(i));
+    EXPECT_LE(CountOf(log.text, "\n(NET) message \"Again"), 2) << log.text;
+    tallies.Flush(true);
+  }
+  {
+    AddressLogTallies tallies(NetManager::kRefusalLinesPerKind, NetManager::kRefusalLines);
+    LogCapture log;
+    for (int ms = 0; ms < 40000; ms += 100) {
+      for (uint32_t n = 1; n <= 40; ++n) refuse(tallies, 0x7F000000u | n, "Bogus");
+      tallies.Flush(false);
+      clock.Advance(100);
+    }
+    tallies.Flush(true);
+    // Every count (the addresses' own and the one they share) writes its
+    // burst, a line each window after and a count of the rest each window.
+    const int counts = AddressLogTallies::kAddresses + 1;
+    EXPECT_LE(CountOf(log.text, "\n"), counts * (burst + 4 + 5)) << log.text;
+    EXPECT_LT(log.text.size(), 32u * 1024u);
+  }
+  clock.Uninstall();
+}
+
+// What became of an address's connection (closed for the refused messages
+// it kept sending) is written even once the address's refused messages
+// spent its budget, a line a window, and the rest are counted: 40
+// addresses closed again and again for 40 s still write little.
+TEST_F(NetLimitsTest, AnAddressThatSpentItsBudgetStillHasItsClosingWritten) {
+  platform::ManualClock clock(1000);
+  clock.Install();
+  const auto write = [](AddressLogTallies& tallies, uint32_t address, bool verdict, const std::string& name) {
+    PeerLogTally& tally = tallies.For(address, ("127.0.0." + std::to_string(address & 0xFF)).c_str());
+    const std::string line = "(NET) message \"" + name + "\" refused: no sender is named for it\n";
+    const std::string closing = "(NET) " + name + " keeps sending messages that are refused : disconnecting\n";
+    const std::string& text = verdict ? closing : line;
+    // The kinds are told apart by their format (its address) and, with a
+    // budget, by the line's text.
+    static const char* const kRefusedFormat = "(NET) message \"%s\" refused: no sender is named for it\n";
+    static const char* const kClosingFormat = "(NET) %s keeps sending messages that are refused : disconnecting\n";
+    const bool written = verdict ? tally.AdmitVerdict(kClosingFormat, text.c_str())
+                                 : tally.Admit(kRefusedFormat, text.c_str());
+    if (written) LogUngated("%s", text.c_str());
+  };
+  const uint32_t kAlice = 0x7F000001u;
+  {
+    AddressLogTallies tallies(NetManager::kRefusalLinesPerKind, NetManager::kRefusalLines);
+    LogCapture log;
+    for (int i = 0; i < 100; ++i) write(tallies, kAlice, false, "Name" + std::to_string(i));
+    write(tallies, kAlice, true, "127.0.0.1:5000");
+    write(tallies, kAlice, true, "127.0.0.1:5001");
+    EXPECT_EQ(CountOf(log.text, "keeps sending messages that are refused : disconnecting"), 1) << log.text;
+    clock.Advance(PeerLogTally::kWindowMs);
+    write(tallies, kAlice, true, "127.0.0.1:5002");
+    EXPECT_EQ(CountOf(log.text, "keeps sending messages that are refused : disconnecting"), 2) << log.text;
+    EXPECT_NE(log.text.find(" more lines like this one in "), std::string::npos) << log.text;
+    tallies.Flush(true);
+  }
+  {
+    AddressLogTallies tallies(NetManager::kRefusalLinesPerKind, NetManager::kRefusalLines);
+    LogCapture log;
+    for (int ms = 0; ms < 40000; ms += 100) {
+      for (uint32_t n = 1; n <= 40; ++n) {
+        write(tallies, 0x7F000000u | n, false, "Bogus" + std::to_string(ms));
+        write(tallies, 0x7F000000u | n, true, "127.0.0." + std::to_string(n) + ":" + std::to_string(ms));
+      }
+      tallies.Flush(false);
+      clock.Advance(100);
+    }
+    tallies.Flush(true);
+    EXPECT_LT(log.text.size(), 48u * 1024u);
+  }
+  clock.Uninstall();
+}
 
 // A peer connected from 127.0.0.N (any address of the loopback network).
 int ConnectFrom(uint16_t port, int n) {

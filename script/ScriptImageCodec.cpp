@@ -163,10 +163,11 @@ int ScriptImageCodec::SavePackedOver(const ScriptImage& image, ScriptImageExtent
   over.bytes = roomBytes;
   // The bytes ahead of the code go straight into the gap, from where their
   // bound puts them: SaveCode then moves them up by the bound's slack only,
-  // and they never pass through a buffer that grows.
+  // and they never pass through a buffer that grows. The room lent ends
+  // where the code starts: bytes past the bound would go to the writer's
+  // own room, never over the code.
   const size_t ahead = BytesAheadOfCode(image, extent);
-  if (room != nullptr && ahead <= gap && gap <= roomBytes)
-    writer.LendRoom(room + (gap - ahead), roomBytes - (gap - ahead));
+  if (room != nullptr && ahead <= gap && gap <= roomBytes) writer.LendRoom(room + (gap - ahead), ahead);
   rc = SaveTo(image, extent, writer, &over);
   return rc != 0 || writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
 }

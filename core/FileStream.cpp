@@ -116,7 +116,9 @@ void FileStream::AttachBuffer(const void* data, size_t size) {
 }
 
 bool FileStream::LendRoom(uint8_t* room, size_t capacity) {
-  if (!memoryOpen_ || room == nullptr || capacity < dataSize_ || (data_ != owned_ && data_ != nullptr)) return false;
+  if (!memoryOpen_ || room == nullptr || capacity < dataSize_ ||
+      (data_ != owned_ && data_ != lent_ && data_ != nullptr))
+    return false;
   if (dataSize_) std::memmove(room, data_, dataSize_);
   FreeFrom(block_, owned_);
   owned_ = nullptr;

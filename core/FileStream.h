@@ -75,7 +75,8 @@ public:
   // (capacity bytes lent by the caller, who keeps them alive until the
   // stream is closed) and goes on writing there: for data that are read for
   // the last time as the stream is written, so the stream takes their
-  // memory rather than fresh pages. Past capacity the bytes are copied into
+  // memory rather than fresh pages. Room lent before may be lent again,
+  // overlapping: the bytes move within it. Past capacity the bytes are copied into
   // the stream's own room as it grows. False (nothing changes) when the
   // stream holds an attached buffer or room is too small for what is
   // written.

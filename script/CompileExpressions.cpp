@@ -379,12 +379,18 @@ int32_t ScriptCompiler::ComparisonRest(SymbolTable* scope, int32_t left, uint32_
     const uint32_t mid = Pc();
     int32_t right = ParseAdditive(scope);
     Convert(left, right, true);
-    const bool isInt = IsCompatibleWith(left, TYPEID_INT);
-    const bool isFloat = IsCompatibleWith(left, TYPEID_FLOAT);
-    const bool isString = IsCompatibleWith(left, TYPEID_STRING);
-    const ScriptType* lt = TypeById(left);
-    const bool isClass = left >= 0 && lt != nullptr && lt->Base() == BASE_OBJECT;
-    const bool isStringBase = left >= 0 && lt != nullptr && lt->Base() == BASE_STRING;
+    // An int or a float, most comparisons, takes its own variant whatever
+    // the operator: the type tests below are for the others.
+    bool isInt = left == TYPEID_INT, isFloat = left == TYPEID_FLOAT;
+    bool isString = false, isClass = false, isStringBase = false;
+    if (!isInt && !isFloat) {
+      isInt = IsCompatibleWith(left, TYPEID_INT);
+      isFloat = IsCompatibleWith(left, TYPEID_FLOAT);
+      isString = IsCompatibleWith(left, TYPEID_STRING);
+      const ScriptType* lt = TypeById(left);
+      isClass = left >= 0 && lt != nullptr && lt->Base() == BASE_OBJECT;
+      isStringBase = left >= 0 && lt != nullptr && lt->Base() == BASE_STRING;
+    }
     int32_t op = 0;
     switch (kind) {
       case TOK_EQUAL:

@@ -161,8 +161,30 @@ int ScriptImageCodec::SavePackedOver(const ScriptImage& image, ScriptImageExtent
   over.packedRoom = room;
   over.packedGap = gap;
   over.bytes = roomBytes;
+  // The bytes ahead of the code go straight into the gap, from where their
+  // bound puts them: SaveCode then moves them up by the bound's slack only,
+  // and they never pass through a buffer that grows. The room lent ends
+  // where the code starts: bytes past the bound would go to the writer's
+  // own room, never over the code.
+  const size_t ahead = BytesAheadOfCode(image, extent);
+  if (room != nullptr && ahead <= gap && gap <= roomBytes) writer.LendRoom(room + (gap - ahead), ahead);
   rc = SaveTo(image, extent, writer, &over);
   return rc != 0 || writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
+}
+
+size_t ScriptImageCodec::BytesAheadOfCode(const ScriptImage& image, ScriptImageExtent extent) {
+  // The chunks' heads, ends and counts (SaveTo's, up to the code's count),
+  // bounded; then each global's two words and a text's bytes, the strings'
+  // text and their offsets.
+  size_t bytes = 512;
+  const uint32_t globals = std::min(extent.globals, image.globalCount_);
+  bytes += 8 * static_cast<size_t>(globals);
+  for (uint32_t i = 0; i < globals; ++i) {
+    const ScriptValue& v = image.globals_[i];
+    if (v.Type() == SVT_STRING) bytes += std::strlen(v.Text()) + 1;
+  }
+  if (const StringPool* pool = image.pool_) bytes += pool->BytesUsed() + sizeof(uint32_t) * static_cast<size_t>(pool->Count());
+  return bytes;
 }
 
 // The code chunk's count and instructions: of an image being built, up to

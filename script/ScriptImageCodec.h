@@ -135,4 +135,6 @@ private:
                     const OverRoom* over = nullptr);
   static int SaveCode(const ScriptImage& image, uint32_t instructions, ChunkWriter& writer,
                       const OverRoom* over);
+  // At least the bytes SaveTo writes ahead of the code chunk's instructions.
+  static size_t BytesAheadOfCode(const ScriptImage& image, ScriptImageExtent extent);
 };

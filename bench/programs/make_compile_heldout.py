@@ -29,50 +29,11 @@ tables, each its own function (and so its own function type and name).
 Names, numbers and words come from a seeded generator: a size gives the
 same program every time. The two programs mean the same where the two
 languages allow; only the compilers are timed on them."""
-import random
-import sys
-
-WORDS = ["stable", "horse", "race", "meeting", "prize", "trainer", "jockey", "week",
-         "season", "track", "owner", "entry", "result", "odds", "bet", "paddock",
-         "groom", "vet", "feed", "stall", "saddle", "colt", "filly", "mare",
-         "stallion", "autumn", "spring", "derby", "handicap", "claim", "sale",
-         "auction", "loan", "bank", "staff", "building", "plan", "form", "pace",
-         "distance", "going", "weight", "draw", "start", "finish", "photo"]
+from make_compile_shapes import WORDS, Program, main, run
 
 KEYS = [("KEY_UP", 38), ("KEY_DOWN", 40), ("KEY_LEFT", 37), ("KEY_RIGHT", 39),
         ("KEY_RETURN", 13), ("KEY_ESCAPE", 27), ("KEY_SPACE", 32), ("KEY_PAGE_UP", 33),
         ("KEY_PAGE_DOWN", 34), ("KEY_A", 65), ("KEY_B", 66), ("KEY_S", 83), ("KEY_D", 68)]
-
-
-class Program:
-    """The two programs side by side: each unit appends to both."""
-
-    def __init__(self, seed):
-        self.rng = random.Random(seed)
-        self.bnd = []
-        self.lua = []
-
-    def both(self, bnd, lua):
-        self.bnd += bnd
-        self.lua += lua
-
-    def phrase(self, low, high):
-        r = self.rng
-        words = [r.choice(WORDS) for _ in range(r.randint(low, high))]
-        words[0] = words[0].capitalize()
-        return " ".join(words)
-
-    def word(self):
-        return self.rng.choice(WORDS)
-
-
-def run(p, lines, units):
-    """Appends units drawn in turn from units until the source has lines."""
-    n = 0
-    while len(p.bnd) < lines:
-        p.rng.choice(units)(p, n)
-        n += 1
-    return p.bnd, p.lua
 
 
 # --- screens ------------------------------------------------------------
@@ -636,10 +597,4 @@ def accessors(lines):
 SHAPES = {"screens": screens, "content": content, "exprs": exprs, "accessors": accessors}
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5 or sys.argv[4] not in SHAPES:
-        sys.exit("usage: make_compile_heldout.py LINES OUT.bnd OUT.lua " + "|".join(SHAPES))
-    bnd, lua = SHAPES[sys.argv[4]](int(sys.argv[1]))
-    with open(sys.argv[2], "w") as f:
-        f.write("\n".join(bnd) + "\n")
-    with open(sys.argv[3], "w") as f:
-        f.write("\n".join(lua) + "\n")
+    main("make_compile_heldout.py", SHAPES)

@@ -52,6 +52,29 @@ class Program:
         words[0] = words[0].capitalize()
         return " ".join(words)
 
+    def word(self):
+        return self.rng.choice(WORDS)
+
+
+def run(p, lines, units):
+    """Appends units drawn in turn from units until the source has lines."""
+    n = 0
+    while len(p.bnd) < lines:
+        p.rng.choice(units)(p, n)
+        n += 1
+    return p.bnd, p.lua
+
+
+def main(tool, shapes):
+    """The command line of a generator: LINES OUT.bnd OUT.lua SHAPE."""
+    if len(sys.argv) != 5 or sys.argv[4] not in shapes:
+        sys.exit("usage: %s LINES OUT.bnd OUT.lua %s" % (tool, "|".join(shapes)))
+    bnd, lua = shapes[sys.argv[4]](int(sys.argv[1]))
+    with open(sys.argv[2], "w") as f:
+        f.write("\n".join(bnd) + "\n")
+    with open(sys.argv[3], "w") as f:
+        f.write("\n".join(lua) + "\n")
+
 
 # --- texts --------------------------------------------------------------
 
@@ -294,21 +317,10 @@ def kernels_matrix(p, n):
 def kernels(lines):
     p = Program(83)
     kernels_head(p)
-    n = 0
-    units = [kernels_mix, kernels_float, kernels_float, kernels_matrix]
-    while len(p.bnd) < lines:
-        p.rng.choice(units)(p, n)
-        n += 1
-    return p.bnd, p.lua
+    return run(p, lines, [kernels_mix, kernels_float, kernels_float, kernels_matrix])
 
 
 SHAPES = {"texts": texts, "kernels": kernels}
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5 or sys.argv[4] not in SHAPES:
-        sys.exit("usage: make_compile_shapes.py LINES OUT.bnd OUT.lua texts|kernels")
-    bnd, lua = SHAPES[sys.argv[4]](int(sys.argv[1]))
-    with open(sys.argv[2], "w") as f:
-        f.write("\n".join(bnd) + "\n")
-    with open(sys.argv[3], "w") as f:
-        f.write("\n".join(lua) + "\n")
+    main("make_compile_shapes.py", SHAPES)

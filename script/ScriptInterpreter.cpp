@@ -643,16 +643,12 @@ L_CallNative: {
     }                                                                    \
     goto slow;                                                           \
   } while (0)
-  // The operand of these calls is the slot's distance in bytes from the
-  // start of its area, signed for a slot below SP.
-#define SLOT_AT(area, offset) \
-  (*reinterpret_cast<ScriptValue*>(reinterpret_cast<char*>(area) + (offset)))
 L_CallIndirectGlobal:
-  CALL_THROUGH(SLOT_AT(G, OP.a), call_through_global);
+  CALL_THROUGH(G[OP.a], call_through_global);
 L_CallIndirectLocal:
-  CALL_THROUGH(SLOT_AT(bp, OP.a), call_through_local);
+  CALL_THROUGH(bp[OP.a], call_through_local);
 L_CallIndirectStack:
-  CALL_THROUGH(SLOT_AT(sp, static_cast<int32_t>(OP.a)), call_through_stack);
+  CALL_THROUGH(sp[static_cast<int32_t>(OP.a)], call_through_stack);
   // The full look-up finds the value again: the usual case keeps nothing
   // for it (FORGET_OPERANDS hides that the operands were read already, so
   // the compiler holds no register for this path in the usual one).
@@ -663,15 +659,15 @@ L_CallIndirectStack:
 #endif
 call_through_global:
   FORGET_OPERANDS();
-  callee = &SLOT_AT(G, OP.a);
+  callee = &G[OP.a];
   goto call_indirect;
 call_through_local:
   FORGET_OPERANDS();
-  callee = &SLOT_AT(bp, OP.a);
+  callee = &bp[OP.a];
   goto call_indirect;
 call_through_stack:
   FORGET_OPERANDS();
-  callee = &SLOT_AT(sp, static_cast<int32_t>(OP.a));
+  callee = &sp[static_cast<int32_t>(OP.a)];
 call_indirect: {
   // A value that names where a checked function of that many parameters
   // starts goes on as a direct call of it does. Anything else is looked
@@ -1074,7 +1070,6 @@ L_Print: {
 #undef CALL_INTO
 #undef CALL_THROUGH
 #undef FORGET_OPERANDS
-#undef SLOT_AT
 #undef ENTER_AT
 #undef ENTER_FITS
 #undef SP_UNCHANGED

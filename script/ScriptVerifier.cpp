@@ -598,17 +598,9 @@ bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
         pops = v.Count();
         pushes = 1;
         peakExtra = 2;
-        {
-          // The slot's distance in bytes from the start of its area (the
-          // globals, BP or SP), which the interpreter adds without scaling.
-          const int64_t index = v.Mode() == REF_GLOBAL ? static_cast<int64_t>(v.Word()) : SignedWord(v);
-          const int64_t offset = index * static_cast<int64_t>(sizeof(ScriptValue));
-          if (offset > INT32_MAX || offset < INT32_MIN)
-            return Fail(pc, "slot %lld too far for a call through it", static_cast<long long>(index));
-          Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_CallIndirectGlobal
-                  : v.Mode() == REF_FRAME ? EK_CallIndirectLocal : EK_CallIndirectStack,
-              static_cast<uint32_t>(static_cast<int32_t>(offset)), v.Count());
-        }
+        Put<kDecode>(pc, v.Mode() == REF_GLOBAL ? EK_CallIndirectGlobal
+                : v.Mode() == REF_FRAME ? EK_CallIndirectLocal : EK_CallIndirectStack,
+            v.Word(), v.Count());
         break;
       case OpReturn:
       case OpReturnValue: {

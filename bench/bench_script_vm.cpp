@@ -361,16 +361,20 @@ BENCHMARK(BM_Breadth2)->Apply(Breadth2Args)->Iterations(kPairs)->UseManualTime()
 
 // The same loop of calls, made directly and through function values held in
 // the places a program keeps them (programs/vm_calls.bnd and .lua): each
-// ns_per_unit (a call) beside Direct's shows what a call through a value
-// adds.
+// ns_per_unit (a call) beside its direct twin's shows what a call through a
+// value adds.
 ScriptVM& Calls() {
   static std::unique_ptr<ScriptVM> vm = LoadPair("vm_calls", "calls");
   return *vm;
 }
 
+// Each call through a value next to its direct twin: Direct for the local
+// and the global, DirectField and DirectElement (the same reads of the
+// value, then a direct call) for the field and the element.
 const BreadthCase kCalls[] = {
-    {"Direct", 5000000, 5000000},       {"ThroughLocal", 5000000, 5000000},
-    {"ThroughGlobal", 5000000, 5000000}, {"ThroughField", 5000000, 5000000},
+    {"Direct", 5000000, 5000000},        {"ThroughLocal", 5000000, 5000000},
+    {"ThroughGlobal", 5000000, 5000000}, {"DirectField", 5000000, 5000000},
+    {"ThroughField", 5000000, 5000000},  {"DirectElement", 5000000, 5000000},
     {"ThroughElement", 5000000, 5000000},
 };
 

@@ -168,6 +168,7 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
   StringPool* const pool = image.Strings();
   ScriptArrayTable& arrays = rs->arrays;
   const uint8_t* const callEntries = rs->CallEntries();
+  const uint32_t* const enterEntries = rs->EnterEntries();
   const uint32_t* const returnSites = rs->ReturnSites();
 
   // The instruction, stack and frame pointers stay in registers of their
@@ -622,21 +623,23 @@ L_CallNative: {
   DISPATCH();
 }
   // A call through a function value. In the usual case it goes on as a
-  // direct call does after three checks of the value: a reference, to a
-  // code address whose instruction is the OpEnter of a checked function
-  // (the code check puts that kind nowhere else) that takes OP.b parameters
-  // (the entry keeps its count in c). Anything else (the entry of a
-  // function with a trace prologue among them) takes the full look-up
+  // direct call does after three checks: the value is a reference (of any
+  // mode: a function value read back from a compiled file has lost its
+  // mode), inside the code (the whole payload compared, so no pointer's
+  // upper half passes), where the OpEnter of a checked function that takes
+  // OP.b parameters lies (one load from the table of such entries, whose
+  // other addresses hold a count no call passes). Anything else (the entry
+  // of a function with a trace prologue among them) takes the full look-up
   // below, which says why a value cannot be called.
 #define CALL_THROUGH(calleeAt, slow)                                     \
   do {                                                                   \
     POLL_STOP();                                                         \
     const ScriptValue& value = (calleeAt);                               \
-    if (__builtin_expect(value.Type() == SVT_REFERENCE && value.Word() < codeCount, 1)) { \
-      const ScriptDecodedOp* entry = base + value.Word();                \
-      if (__builtin_expect(entry->handler == &&L_Enter && entry->c == OP.b, 1) && \
-          ENTER_FITS(entry))                                             \
-        ENTER_AT(entry);                                                 \
+    const uint64_t at = value.Bits();                                    \
+    if (__builtin_expect(value.Type() == SVT_REFERENCE && at < codeCount && \
+                             enterEntries[at] == OP.b, 1)) {              \
+      const ScriptDecodedOp* entry = base + at;                          \
+      if (__builtin_expect(ENTER_FITS(entry), 1)) ENTER_AT(entry);        \
     }                                                                    \
     goto slow;                                                           \
   } while (0)
@@ -647,14 +650,23 @@ L_CallIndirectLocal:
 L_CallIndirectStack:
   CALL_THROUGH(sp[static_cast<int32_t>(OP.a)], call_through_stack);
   // The full look-up finds the value again: the usual case keeps nothing
-  // for it.
+  // for it (FORGET_OPERANDS hides that the operands were read already, so
+  // the compiler holds no register for this path in the usual one).
+#if defined(__GNUC__)
+#define FORGET_OPERANDS() asm("" : "+r"(ip))
+#else
+#define FORGET_OPERANDS() ((void)0)
+#endif
 call_through_global:
+  FORGET_OPERANDS();
   callee = &G[OP.a];
   goto call_indirect;
 call_through_local:
+  FORGET_OPERANDS();
   callee = &bp[OP.a];
   goto call_indirect;
 call_through_stack:
+  FORGET_OPERANDS();
   callee = &sp[static_cast<int32_t>(OP.a)];
 call_indirect: {
   // A value that names where a checked function of that many parameters
@@ -1057,6 +1069,7 @@ L_Print: {
 #undef POLL_STOP
 #undef CALL_INTO
 #undef CALL_THROUGH
+#undef FORGET_OPERANDS
 #undef ENTER_AT
 #undef ENTER_FITS
 #undef SP_UNCHANGED

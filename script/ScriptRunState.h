@@ -97,6 +97,14 @@ public:
   // (it passed the check and takes fewer than 255 parameters), else 0: a
   // call through a value finds its callee with one load, not a search.
   const uint8_t* CallEntries() const { return callEntries_.data(); }
+  // For each code address, the parameter count of the function whose
+  // OpEnter lies there when a call through a function value may enter it
+  // at once, as a direct call does (the function passed the check), else
+  // kNoEnterEntry, which no call's argument count (16 bits) equals: one
+  // load and one comparison with the call's count decide that the fast
+  // path may run.
+  static constexpr uint32_t kNoEnterEntry = UINT32_MAX;
+  const uint32_t* EnterEntries() const { return enterEntries_.data(); }
   // For each code address, the frame height (the callee's BP less the
   // caller's, ScriptDecodedOp::c of a call) of the call of any kind right
   // before it, or kNoReturnSite when no call comes right before it: a
@@ -128,6 +136,7 @@ private:
   std::vector<ScriptDecodedOp> ops_;
   std::vector<ScriptFunctionInfo> functions_;
   std::vector<uint8_t> callEntries_;
+  std::vector<uint32_t> enterEntries_;
   std::vector<uint32_t> returnSites_;
   std::vector<std::string> reasons_;
   ScriptDebugger* debugger_ = nullptr;

@@ -345,6 +345,7 @@ void ScriptVerifier::Run() {
     rs_.ops_.assign(count_, BadOp());
     rs_.functions_.clear();
     rs_.callEntries_.assign(count_, 0);
+    rs_.enterEntries_.assign(count_, ScriptRunState::kNoEnterEntry);
     rs_.returnSites_.assign(count_, ScriptRunState::kNoReturnSite);
     std::snprintf(rs_.failure_, sizeof rs_.failure_, "the code is held packed and cannot run");
     ScriptInterpreterLink(rs_.ops_.data(), count_);
@@ -370,8 +371,14 @@ void ScriptVerifier::Run() {
   // The addresses FunctionStartingAt accepts, of the functions a call may
   // enter.
   rs_.callEntries_.assign(count_, 0);
+  rs_.enterEntries_.assign(count_, ScriptRunState::kNoEnterEntry);
   for (const ScriptFunctionInfo& f : rs_.functions_) {
-    if (f.broken || f.argc >= UINT8_MAX) continue;
+    if (f.broken) continue;
+    // The OpEnter itself, decoded as the entry the interpreter enters at
+    // once (a trace prologue before it is not skipped this way).
+    if (f.start < count_ && reinterpret_cast<uintptr_t>(ops_[f.start].handler) == EK_Enter)
+      rs_.enterEntries_[f.start] = f.argc;
+    if (f.argc >= UINT8_MAX) continue;
     for (uint32_t pc = f.entry; pc <= f.start && pc < count_; ++pc)
       rs_.callEntries_[pc] = static_cast<uint8_t>(f.argc + 1);
   }
@@ -394,6 +401,8 @@ void ScriptVerifier::RunCheckOnly() {
   rs_.ops_.shrink_to_fit();
   rs_.callEntries_.clear();
   rs_.callEntries_.shrink_to_fit();
+  rs_.enterEntries_.clear();
+  rs_.enterEntries_.shrink_to_fit();
   rs_.returnSites_.clear();
   rs_.returnSites_.shrink_to_fit();
   FindFunctions();
@@ -466,9 +475,6 @@ bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
       if (IsJump(At(pc).op) && !jumpOk(pc)) return false;
   }
   Put<kDecode>(f.start, EK_Enter, f.locals, 0);
-  // A call through a function value checks the parameter count against
-  // the entry's own.
-  if constexpr (kDecode) Op(f.start).c = f.argc;
   uint32_t maxDepth = 0;
   const uint32_t stackCount = vm_.StackCount();
   std::vector<uint32_t>& work = work_;

@@ -4,7 +4,7 @@
 local W = {}
 
 local function Step(v, i) return (v * 3 + i) % 1000003 end
-local function StepB(v, i) return (v + i * 7) % 1000003 end
+local function StepB(v, i) return (v * 7 + i) % 1000003 end
 
 function W.Direct(n)
   local v = 1
@@ -30,6 +30,20 @@ function W.ThroughField(n)
   local h = {fn = Step}
   local v = 1
   for i = 0, n - 1 do local f = h.fn; v = f(v, i) end
+  return v
+end
+
+function W.DirectField(n)
+  local h = {fn = Step}
+  local v = 1
+  for i = 0, n - 1 do local f = h.fn; v = Step(v, i) end
+  return v
+end
+
+function W.DirectElement(n)
+  local slots = {[0] = {fn = Step}, {fn = StepB}}
+  local v = 1
+  for i = 0, n - 1 do local f = slots[i % 2].fn; v = Step(v, i) end
   return v
 end
 

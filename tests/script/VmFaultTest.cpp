@@ -747,6 +747,68 @@ TEST_F(VmFaultTest, ACallThroughAFunctionValueWithAnotherArgumentCountFaults) {
   }
 }
 
+// The counts a call through a value can pass reach past a byte: a call of
+// 255 or 256 arguments enters only a function that takes as many, never an
+// address where no function starts, whatever count such an address is
+// marked with, and a function of 255 or 256 parameters runs when the count
+// is its own.
+TEST_F(VmFaultTest, CallsThroughValuesOfManyArgumentsEnterOnlyTheirOwnCount) {
+  ScriptAssembler a(block_);
+  Good(a);
+  // wide(x0..x254) = x254, wider(x0..x255) = x255.
+  const uint32_t wide = a.Function(nullptr, 255, 0);
+  a.Ref(OpPushVar, 254, REF_FRAME);
+  a.Op(OpReturnValue, 255);
+  const uint32_t wider = a.Function(nullptr, 256, 0);
+  a.Ref(OpPushVar, 255, REF_FRAME);
+  a.Op(OpReturnValue, 256);
+  auto code = [](uint32_t pc) {
+    ScriptValue v;
+    v.SetReference(pc, REF_CODE);
+    return v;
+  };
+  struct Case {
+    const char* name;
+    ScriptValue value;
+    int argc;
+    const char* cause;  // null: the call runs and gives the last argument
+  };
+  const std::string wideTakes = "call with 256 arguments of the function at " + std::to_string(wide) +
+                                ", which takes 255";
+  const std::string widerTakes = "call with 255 arguments of the function at " + std::to_string(wider) +
+                                 ", which takes 256";
+  const Case cases[] = {
+      {"Wide255", code(wide), 255, nullptr},
+      {"Wider256", code(wider), 256, nullptr},
+      {"Wide256", code(wide), 256, wideTakes.c_str()},
+      {"Wider255", code(wider), 255, widerTakes.c_str()},
+      {"Inside255", code(wide + 1), 255, "where no function starts"},
+      {"Inside256", code(wider + 1), 256, "where no function starts"},
+  };
+  for (const Case& c : cases) {
+    const int32_t g = a.Global(c.value);
+    a.Function(c.name, 0, 1);
+    a.Ref(OpPushVar, g, REF_GLOBAL);
+    a.Ref(OpStore, 0, REF_FRAME);
+    for (int i = 0; i < c.argc; ++i) a.Int(i + 1);
+    a.Ref(OpCallIndirect, 0, REF_FRAME, static_cast<uint16_t>(c.argc));
+    a.Op(OpReturnValue, 1);
+  }
+  auto vm = a.Load(block_);
+  for (const Case& c : cases) {
+    if (c.cause != nullptr) {
+      ExpectFault(*vm, c.name, 0, nullptr, c.cause);
+      continue;
+    }
+    SCOPED_TRACE(c.name);
+    ScriptValue r;
+    ASSERT_EQ(vm->Call(c.name, 0, nullptr, &r), 0);
+    EXPECT_EQ(r.Int(), c.argc);
+    EXPECT_EQ(vm->Machine().Sp(), 0u);
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
 // An indexed access to a fixed array held among the temporaries on the
 // stack (a form the compiler never emits; a crafted compiled file can) keeps
 // to the array's count even where the slot past it lies inside the stack:

@@ -248,9 +248,11 @@ bool ScriptVerifier::StringOk(uint32_t pc, uint32_t index) {
 // A variable operand (modes 0 to 2) that the instruction reads or writes
 // directly: globals must exist, frame slots lie among the function's
 // parameters and locals, stack-relative slots among the temporaries present.
+// Inlined where the check calls it: most instructions that name a variable
+// pass, and the call cost more than the tests.
 template <class Value>
-bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const Value& ref,
-                               int32_t depth) {
+[[gnu::always_inline]] inline bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc,
+                                                             const Value& ref, int32_t depth) {
   int32_t index = SignedWord(ref);
   switch (ref.Mode()) {
     case REF_GLOBAL:

@@ -184,16 +184,17 @@ void ScriptBuilder::Seal() {
       Prefault(at + kMostCompactRecord);
       faulted = packedFaulted_;
     }
-    // Each field is written where it would go and kept by moving past it
-    // (the record's room is populated for the longest).
-    uint8_t* p = packed + at;
-    *p++ = static_cast<uint8_t>(op);
-    std::memcpy(p, &word, 4);
-    p += word != 0 ? 4 : 0;
-    std::memcpy(p, &tags, 4);
-    p += tags != 0 ? 4 : 0;
-    *p++ = static_cast<uint8_t>((word != 0 ? kHasWord : 0) | (tags != 0 ? kHasTags : 0));
-    at = static_cast<size_t>(p - packed);
+    // Each field is written where it would go, a later one over an absent
+    // one (the record's room is populated for the longest), without
+    // branches on which are there: its shape says where.
+    const uint8_t has = static_cast<uint8_t>((word != 0 ? kHasWord : 0) | (tags != 0 ? kHasTags : 0));
+    const RecordShape& shape = kRecordShapes[has];
+    uint8_t* const p = packed + at;
+    p[0] = static_cast<uint8_t>(op);
+    std::memcpy(p + 1, &word, 4);
+    std::memcpy(p + shape.tagsAt, &tags, 4);
+    p[shape.length - 1] = has;
+    at += shape.length;
   }
   compactEnd_ = at;
   // The window's slots are all zero again for the next function: those

@@ -134,7 +134,22 @@ constexpr uint32_t kKeptSlots = (64 << 10) / sizeof(ScriptInstruction);
 constexpr size_t kMostCompactRecord = 10;
 static_assert(kMostCompactRecord <= kScriptInstructionFileSize, "a record never outgrows its instruction");
 
-size_t CompactLength(uint8_t has) { return 2 + 4 * static_cast<size_t>((has & 1) + ((has >> 1) & 1)); }
+constexpr size_t CompactLength(uint8_t has) { return 2 + 4 * static_cast<size_t>((has & 1) + ((has >> 1) & 1)); }
+
+// What a record's last byte says of where its fields lie, looked up rather
+// than worked out from its bits: its length, where its tag word would lie,
+// and the masks that keep a field it holds and zero one it does not.
+struct RecordShape {
+  uint32_t length;
+  uint32_t tagsAt;
+  uint32_t wordMask;
+  uint32_t tagsMask;
+};
+constexpr RecordShape ShapeOf(uint8_t has) {
+  return {static_cast<uint32_t>(CompactLength(has)), 1 + 4 * static_cast<uint32_t>(has & kHasWord),
+          (has & kHasWord) != 0 ? ~0u : 0u, (has & kHasTags) != 0 ? ~0u : 0u};
+}
+constexpr RecordShape kRecordShapes[4] = {ShapeOf(0), ShapeOf(1), ShapeOf(2), ShapeOf(3)};
 
 }  // namespace
 
@@ -169,16 +184,17 @@ void ScriptBuilder::Seal() {
       Prefault(at + kMostCompactRecord);
       faulted = packedFaulted_;
     }
-    // Each field is written where it would go and kept by moving past it
-    // (the record's room is populated for the longest).
-    uint8_t* p = packed + at;
-    *p++ = static_cast<uint8_t>(op);
-    std::memcpy(p, &word, 4);
-    p += word != 0 ? 4 : 0;
-    std::memcpy(p, &tags, 4);
-    p += tags != 0 ? 4 : 0;
-    *p++ = static_cast<uint8_t>((word != 0 ? kHasWord : 0) | (tags != 0 ? kHasTags : 0));
-    at = static_cast<size_t>(p - packed);
+    // Each field is written where it would go, a later one over an absent
+    // one (the record's room is populated for the longest), without
+    // branches on which are there: its shape says where.
+    const uint8_t has = static_cast<uint8_t>((word != 0 ? kHasWord : 0) | (tags != 0 ? kHasTags : 0));
+    const RecordShape& shape = kRecordShapes[has];
+    uint8_t* const p = packed + at;
+    p[0] = static_cast<uint8_t>(op);
+    std::memcpy(p + 1, &word, 4);
+    std::memcpy(p + shape.tagsAt, &tags, 4);
+    p[shape.length - 1] = has;
+    at += shape.length;
   }
   compactEnd_ = at;
   // The window's slots are all zero again for the next function: those
@@ -258,22 +274,24 @@ void ScriptBuilder::Unpack(uint32_t count) {
   Prefault(kScriptInstructionFileSize * static_cast<size_t>(count));
   // From the last record back: each is read whole before its instruction's
   // 12 bytes are written, which lie at or past where the record starts.
-  const uint8_t* end = packedCode_ + compactEnd_;
+  // (The code's start in a local: the bytes written could alias the
+  // builder's fields.)
+  uint8_t* const packed = packedCode_;
+  const uint8_t* end = packed + compactEnd_;
   for (uint32_t i = count; i-- > 0;) {
     // Without branches on which fields are there: both are read where
     // they would lie (inside the populated code, which reaches 12 bytes
     // past every record's start) and an absent one is masked to zero.
-    const uint8_t has = end[-1];
-    const uint32_t hasWord = has & kHasWord, hasTags = (has >> 1) & 1;
-    const uint8_t* p = end - CompactLength(has);
+    const RecordShape& shape = kRecordShapes[end[-1] & kHasAll];
+    const uint8_t* p = end - shape.length;
     end = p;
     const uint32_t op = p[0];
     uint32_t word, tags;
     std::memcpy(&word, p + 1, 4);
-    std::memcpy(&tags, p + 1 + 4 * hasWord, 4);
-    word &= 0u - hasWord;
-    tags &= 0u - hasTags;
-    uint8_t* const at = packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(i);
+    std::memcpy(&tags, p + shape.tagsAt, 4);
+    word &= shape.wordMask;
+    tags &= shape.tagsMask;
+    uint8_t* const at = packed + kScriptInstructionFileSize * static_cast<size_t>(i);
     std::memcpy(at, &op, 4);
     std::memcpy(at + 4, &word, 4);
     std::memcpy(at + 8, &tags, 4);

@@ -27,14 +27,35 @@ ScriptDecodedOp BadOp() {
   return op;
 }
 
-bool IsRef(const ScriptValue& v) { return v.Type() == SVT_REFERENCE; }
+// An instruction's opcode and operand as the check reads them, from the
+// code array or straight from the packed code: the fields the operand's
+// value answers with (type, mode and count from the tag word's low byte
+// up), without building the value.
+struct OperandView {
+  uint64_t bits;
+  uint32_t tags;
+  uint8_t Type() const { return static_cast<uint8_t>(tags); }
+  uint8_t Mode() const { return static_cast<uint8_t>(tags >> 8); }
+  uint16_t Count() const { return static_cast<uint16_t>(tags >> 16); }
+  uint32_t Word() const { return static_cast<uint32_t>(bits); }
+  uint64_t Bits() const { return bits; }
+  uint32_t TagWord() const { return tags; }
+};
+struct InstructionView {
+  int32_t op;
+  OperandView operand;
+};
+
+template <class Value>
+bool IsRef(const Value& v) { return v.Type() == SVT_REFERENCE; }
 
 // The kind of a plain jump at pc to target: its twin when the jump leads
 // back, so that a loop it closes looks for a stop asked from outside.
 ScriptExecKind Jumping(ScriptExecKind kind, uint32_t pc, uint32_t target) {
   return target <= pc ? ScriptBackKind(kind) : kind;
 }
-int32_t SignedWord(const ScriptValue& v) { return static_cast<int32_t>(v.Word()); }
+template <class Value>
+int32_t SignedWord(const Value& v) { return static_cast<int32_t>(v.Word()); }
 
 bool IsJump(int32_t op) {
   static_assert(OpJumpIfZero == OpJump + 1 && OpJumpIfNotZero == OpJump + 2, "the jumps are in a row");
@@ -48,7 +69,8 @@ bool IsTraceOp(int32_t op) { return op >= OpStepLine && op <= OpStepOff; }
 // reference to a variable or to code. A text, buffer, object or unknown
 // kind would hand the script storage the program does not own (its bits
 // are an address), so no instruction takes one.
-bool OperandKindOk(const ScriptValue& v) {
+template <class Value>
+bool OperandKindOk(const Value& v) {
   switch (v.Type()) {
     case SVT_NONE:
     case SVT_INT:
@@ -69,8 +91,8 @@ public:
 
   // Checks and decodes every function into the run state's decoded code.
   void Run();
-  // Checks every function the same way, decoding each into a window of its
-  // own that is dropped after it: the findings without the decoded code.
+  // Checks every function the same way, keeping no decoded code: the
+  // findings alone.
   void RunCheckOnly();
 
 private:
@@ -95,17 +117,21 @@ private:
   void Begin();
   // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
-  // CheckFunction's one body, made twice: kDecode as decodeAll_, so that a
-  // check alone drops the decoded entries' stores and their computation.
-  template <bool kDecode>
+  // CheckFunction's one body, made three times: kDecode as decodeAll_, so
+  // that a check alone drops the decoded entries' stores and their
+  // computation; kPacked, a check alone of packed code, reads it where it
+  // lies (View) rather than from a decoded copy.
+  template <bool kDecode, bool kPacked>
   bool CheckFunctionAs(ScriptFunctionInfo& f);
   void MarkBroken(ScriptFunctionInfo& f);
   void ChooseDereferences(const ScriptFunctionInfo& f);
   void ChooseTextViews(const ScriptFunctionInfo& f);
   void ChooseTextMoves(const ScriptFunctionInfo& f);
   bool Decode(const ScriptFunctionInfo& f, uint32_t pc, int32_t depth);
-  bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref, int32_t depth);
+  template <class Value>
+  bool VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const Value& ref, int32_t depth);
   bool StringOk(uint32_t pc, uint32_t index);
+  template <bool kPacked>
   bool DecodeTrace(uint32_t pc);
   // Set, only when kDecode.
   template <bool kDecode>
@@ -122,8 +148,15 @@ private:
     d.c = 0;
     d.d = 0;
   }
-  // Instruction pc of the function being checked (of any function, unless
-  // the code is packed).
+  // An operand OperandKindOk refused, as its failure reports it: packed
+  // code's as a value read from outside holds it.
+  template <bool kPacked>
+  static OperandView Shown(const OperandView& v) {
+    uint32_t word = v.Word(), tags = v.tags;
+    if (kPacked) ScriptValue::Untrusted(word, tags);
+    return {word, tags};
+  }
+  // Instruction pc of the code array (the decoded code and its choices).
   const ScriptInstruction& At(uint32_t pc) const {
     return *reinterpret_cast<const ScriptInstruction*>(codeAt0_ + sizeof(ScriptInstruction) * pc);
   }
@@ -139,8 +172,26 @@ private:
     ScriptImageCodec::DecodeInstruction(packed_ + kScriptInstructionFileSize * static_cast<size_t>(pc), scratch);
     return scratch;
   }
-  // Packed code: decodes function f's instructions for At.
-  void DecodeWindow(const ScriptFunctionInfo& f);
+  // Instruction pc of the function being checked as the check reads it:
+  // kPacked from the packed code (its operand read as any value from
+  // outside is), else from the code array.
+  template <bool kPacked>
+  InstructionView View(uint32_t pc) const {
+    if constexpr (kPacked) {
+      const uint8_t* p = packed_ + kScriptInstructionFileSize * static_cast<size_t>(pc);
+      uint32_t op, word, tags;
+      std::memcpy(&op, p, 4);
+      std::memcpy(&word, p + 4, 4);
+      std::memcpy(&tags, p + 8, 4);
+      // Read as they lie: a value from outside would drop what an owning or
+      // VM-owned operand holds (ScriptValue::Untrusted), but no instruction
+      // takes one (OperandKindOk), and Shown reports one as dropped.
+      return {static_cast<int32_t>(op), {word, tags}};
+    } else {
+      const ScriptInstruction& in = At(pc);
+      return {in.op, {in.operand.Bits(), in.operand.TagWord()}};
+    }
+  }
   // The decoded entry of instruction pc in the run state's decoded code;
   // when checking only, nothing reads the entries back and they all go to
   // one that is thrown away.
@@ -156,7 +207,6 @@ private:
   const uint8_t* packed_ = nullptr;         // the code as its file holds it, or null
   const uint8_t* opBytes_ = nullptr;        // instruction 0's opcode, in either form
   size_t opStride_ = 0;
-  std::vector<ScriptInstruction> decoded_;  // packed code: the function being checked
   uint32_t count_ = 0;
   bool decodeAll_ = true;            // false: checking only, no decoded code kept
   ScriptDecodedOp* ops_ = nullptr;
@@ -168,8 +218,8 @@ private:
   std::vector<uint8_t> target_;      // 1 where a jump lands
   std::vector<uint32_t> work_;       // instructions whose successors are still to follow
   std::vector<ReturnsSeen> returns_;  // per function found, in order
-  std::vector<uint32_t> jumps_;      // the jumps of the window decoded last, in order
-  bool windowJumps_ = false;         // jumps_ lists those of the function checked next
+  std::vector<uint32_t> jumps_;      // every jump of the code, in order
+  size_t jumpAt_ = 0;                // the first of jumps_ not yet past
   std::vector<int32_t> pops_;        // values each instruction takes off the stack
   std::vector<uint8_t> fresh_;       // per temporary: 1 for an element address proven live
   std::vector<uint32_t> lender_;     // per temporary: 1 + the push that may lend its text, or 0
@@ -198,8 +248,11 @@ bool ScriptVerifier::StringOk(uint32_t pc, uint32_t index) {
 // A variable operand (modes 0 to 2) that the instruction reads or writes
 // directly: globals must exist, frame slots lie among the function's
 // parameters and locals, stack-relative slots among the temporaries present.
-bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const ScriptValue& ref,
-                               int32_t depth) {
+// Inlined where the check calls it: most instructions that name a variable
+// pass, and the call cost more than the tests.
+template <class Value>
+[[gnu::always_inline]] inline bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc,
+                                                             const Value& ref, int32_t depth) {
   int32_t index = SignedWord(ref);
   switch (ref.Mode()) {
     case REF_GLOBAL:
@@ -226,6 +279,7 @@ bool ScriptVerifier::VarSlotOk(const ScriptFunctionInfo& f, uint32_t pc, const S
 void ScriptVerifier::FindFunctions() {
   rs_.functions_.clear();
   returns_.clear();
+  jumps_.clear();
   // The opcodes are read a stride apart from where they lie (OpAt's read,
   // stepped).
   const size_t stride = opStride_;
@@ -233,6 +287,16 @@ void ScriptVerifier::FindFunctions() {
   for (uint32_t pc = 1; pc < count_; ++pc, at += stride) {
     int32_t op;
     std::memcpy(&op, at, 4);
+    // Most instructions are none of the ones looked for here.
+    static_assert(OpEnter < 32 && OpReturn < 32 && OpReturnValue < 32 && OpJumpIfNotZero < 32,
+                  "the opcodes looked for are below 32");
+    constexpr uint32_t kSought = 1u << OpEnter | 1u << OpReturn | 1u << OpReturnValue | 1u << OpJump |
+                                 1u << OpJumpIfZero | 1u << OpJumpIfNotZero;
+    if (static_cast<uint32_t>(op) >= 32 || ((kSought >> op) & 1) == 0) continue;
+    if (IsJump(op)) {
+      jumps_.push_back(pc);
+      continue;
+    }
     if (op == OpReturn || op == OpReturnValue) {
       // Between a function's OpEnter and the next function's (whose trace
       // prologue holds no return), a return is the function's.
@@ -318,25 +382,6 @@ void ScriptVerifier::Begin() {
   rs_.reasons_.clear();
 }
 
-void ScriptVerifier::DecodeWindow(const ScriptFunctionInfo& f) {
-  // (Decoded operands never hold storage: each is decoded over the last.)
-  const uint32_t n = f.end - f.entry;
-  if (decoded_.size() < n) decoded_.resize(n);
-  const uint8_t* p = packed_ + kScriptInstructionFileSize * static_cast<size_t>(f.entry);
-  ScriptInstruction* ins = decoded_.data();
-  // The jumps are listed as they go by: the check looks at those alone
-  // first (the window holds no other before the OpEnter, only trace
-  // instructions).
-  jumps_.clear();
-  for (uint32_t i = 0; i < n; ++i, p += kScriptInstructionFileSize) {
-    ScriptImageCodec::DecodePlain(p, ins[i]);
-    if (IsJump(ins[i].op)) jumps_.push_back(f.entry + i);
-  }
-  windowJumps_ = true;
-  code_ = decoded_.data();
-  codeAt0_ = reinterpret_cast<uintptr_t>(code_) - sizeof(ScriptInstruction) * static_cast<uintptr_t>(f.entry);
-}
-
 void ScriptVerifier::Run() {
   Begin();
   if (packed_ != nullptr) {
@@ -408,17 +453,19 @@ void ScriptVerifier::RunCheckOnly() {
   FindFunctions();
   for (ScriptFunctionInfo& f : rs_.functions_) {
     if (f.broken) continue;
-    if (packed_ != nullptr) DecodeWindow(f);
     if (!CheckFunction(f)) MarkBroken(f);
   }
   ops_ = nullptr;
 }
 
+template <bool kPacked>
 bool ScriptVerifier::DecodeTrace(uint32_t pc) {
-  const ScriptValue& v = At(pc).operand;
+  const InstructionView in = View<kPacked>(pc);
+  const OperandView& v = in.operand;
   if (!OperandKindOk(v))
-    return Fail(pc, "operand of type %u, mode %u is not a number, index or reference", v.Type(), v.Mode());
-  switch (At(pc).op) {
+    return Fail(pc, "operand of type %u, mode %u is not a number, index or reference", Shown<kPacked>(v).Type(),
+                Shown<kPacked>(v).Mode());
+  switch (in.op) {
     case OpStepLine: Set(pc, EK_StepLine, v.Word()); break;
     case OpEnterLine:
       if (!StringOk(pc, v.Count())) return false;
@@ -428,8 +475,8 @@ bool ScriptVerifier::DecodeTrace(uint32_t pc) {
     case OpWatchParam:
     case OpWatchLocal:
       if (!StringOk(pc, v.Word())) return false;
-      Set(pc, At(pc).op == OpPushFrame ? EK_PushFrame
-              : At(pc).op == OpWatchParam ? EK_WatchParam : EK_WatchLocal, v.Word());
+      Set(pc, in.op == OpPushFrame ? EK_PushFrame
+              : in.op == OpWatchParam ? EK_WatchParam : EK_WatchLocal, v.Word());
       break;
     case OpPopFrame: Set(pc, EK_PopFrame); break;
     case OpCheckpoint: Set(pc, EK_Checkpoint); break;
@@ -438,12 +485,12 @@ bool ScriptVerifier::DecodeTrace(uint32_t pc) {
     case OpTraceOff: Set(pc, EK_TraceOff); break;
     case OpStepOn: Set(pc, EK_StepOn); break;
     case OpStepOff: Set(pc, EK_StepOff); break;
-    default: return Fail(pc, "opcode %d is not a trace instruction", At(pc).op);
+    default: return Fail(pc, "opcode %d is not a trace instruction", in.op);
   }
   return true;
 }
 
-template <bool kDecode>
+template <bool kDecode, bool kPacked>
 bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
   base_ = f.entry;
   depth_.assign(f.end - f.entry, kUnvisited);
@@ -455,25 +502,22 @@ bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
     pops_.assign(f.end - f.entry, 0);
   }
   for (uint32_t pc = f.entry; pc < f.start; ++pc)
-    if (!DecodeTrace(pc)) return false;
+    if (!DecodeTrace<kPacked>(pc)) return false;
   // Jump targets first: they bound the runs that may be fused and must stay
   // inside the function (never on its OpEnter).
-  // (A window of packed code was decoded with its jumps listed, in order.)
   auto jumpOk = [&](uint32_t pc) {
-    uint32_t to = At(pc).operand.Word();
+    uint32_t to = View<kPacked>(pc).operand.Word();
     if (to <= f.start || to >= f.end)
       return Fail(pc, "jump to %u leaves the function %u..%u", to, f.start, f.end - 1);
     if (kDecode) target_[to - base_] = 1;
     return true;
   };
-  if (windowJumps_) {
-    windowJumps_ = false;
-    for (uint32_t pc : jumps_)
-      if (!jumpOk(pc)) return false;
-  } else {
-    for (uint32_t pc = f.start + 1; pc < f.end; ++pc)
-      if (IsJump(At(pc).op) && !jumpOk(pc)) return false;
-  }
+  // (FindFunctions listed every jump of the code, in order; the functions
+  // are checked in order, so a cursor finds each one's.)
+  if (jumpAt_ > jumps_.size() || (jumpAt_ > 0 && jumps_[jumpAt_ - 1] > f.start)) jumpAt_ = 0;
+  while (jumpAt_ < jumps_.size() && jumps_[jumpAt_] <= f.start) ++jumpAt_;
+  for (; jumpAt_ < jumps_.size() && jumps_[jumpAt_] < f.end; ++jumpAt_)
+    if (!jumpOk(jumps_[jumpAt_])) return false;
   Put<kDecode>(f.start, EK_Enter, f.locals, 0);
   uint32_t maxDepth = 0;
   const uint32_t stackCount = vm_.StackCount();
@@ -498,11 +542,11 @@ bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
       break;
     }
     int32_t depth = Depth(pc);
-    const ScriptInstruction& in = At(pc);
-    const ScriptValue& v = in.operand;
+    const InstructionView in = View<kPacked>(pc);
+    const OperandView& v = in.operand;
     if (!OperandKindOk(v))
-      return Fail(pc, "operand of type %u, mode %u is not a number, index or reference", v.Type(),
-                  v.Mode());
+      return Fail(pc, "operand of type %u, mode %u is not a number, index or reference",
+                  Shown<kPacked>(v).Type(), Shown<kPacked>(v).Mode());
     int32_t pops = 0, pushes = 0, peakExtra = 0;
     bool fallsThrough = true;
     uint32_t jumpTo = 0;
@@ -710,7 +754,7 @@ bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
       case OpTraceOff:
       case OpStepOn:
       case OpStepOff:
-        if (!DecodeTrace(pc)) return false;
+        if (!DecodeTrace<kPacked>(pc)) return false;
         break;
       case OpPrint: pops = 1; Put<kDecode>(pc, EK_Print); break;
       default: Put<kDecode>(pc, EK_Nop); break;  // 0, 80 and unknown opcodes do nothing
@@ -752,7 +796,8 @@ bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
 }
 
 bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
-  return decodeAll_ ? CheckFunctionAs<true>(f) : CheckFunctionAs<false>(f);
+  if (decodeAll_) return CheckFunctionAs<true, false>(f);
+  return packed_ != nullptr ? CheckFunctionAs<false, true>(f) : CheckFunctionAs<false, false>(f);
 }
 
 // An element address (what OpAddIndex leaves) is followed by the plain

@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <string>
 
-#include "net/PeerLogTally.h"
+#include "net/LogTallies.h"
 
 class LoginLog {
 public:
-  static constexpr int kPlaces = 16;
+  static constexpr int kPlaces = LogTallies<std::string>::kPlaces;
   // The lines of each kind a window: a player's, an address's (each of
   // whose lines' text is a kind). An address writes at most
   // kAddressBudget lines at once, of whatever kinds, and gets one back a
@@ -29,7 +29,6 @@ public:
   static constexpr uint32_t kAddressLines = 1;
   static constexpr uint32_t kAddressBudget = 12;
 
-  LoginLog();
   // Writes the line (its end added) as the subject's; player: the subject
   // is a player's login, not an address.
   void Write(const std::string& subject, const std::string& line, bool player);
@@ -37,18 +36,6 @@ public:
   void Flush(bool force);
 
 private:
-  struct Place {
-    bool used = false;
-    std::string subject;
-    uint32_t lastUse = 0;
-    PeerLogTally tally;
-  };
-  struct Pool {
-    Place places[kPlaces];
-    PeerLogTally shared;
-  };
-  static PeerLogTally& For(Pool& pool, const std::string& subject);
-  static void Flush(Pool& pool, bool force);
-  Pool players_;
-  Pool addresses_;
+  LogTallies<std::string> players_{kPlayerLines, 0, "other players"};
+  LogTallies<std::string> addresses_{kAddressLines, kAddressBudget, "other addresses"};
 };

@@ -416,7 +416,7 @@ void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
   const char* const t = buffer_ + start;
   ScriptNameHasher hasher;
   const char* p = t;
-  uint32_t c = static_cast<unsigned char>(*p);
+  size_t c = static_cast<unsigned char>(*p);
   // The NUL behind the source stops the scan. Every character is hashed: a
   // name of the significant length or more is hashed again out of line.
   do {
@@ -427,12 +427,26 @@ void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
   if (n >= ScriptToken::kInlineSize) [[unlikely]]
     return LongName(token, t, n);
   const uint32_t hash = hasher.Finish(static_cast<uint32_t>(n));
-  int32_t kind = TOK_IDENTIFIER;
-  if (const KeywordSlot& k = kKeywords.slot[kKeywords.SlotOf(hash)]; k.hash == hash) [[unlikely]]
-    kind = KeywordKind(k, t, n);
-  token.SetShortName(kind, hash, t, n);  // the padding keeps the copy inside the buffer
-  ArriveAt(static_cast<size_t>(p - buffer_), static_cast<unsigned char>(c));
+  if (kKeywords.slot[kKeywords.SlotOf(hash)].hash == hash) [[unlikely]]
+    return KeywordToken(token, t, n, hash);
+  SetName(token, TOK_IDENTIFIER, hash, t, n);
   return true;
+}
+
+// A name whose hash is that of the slot's keyword: the keyword's token if
+// the bytes are the keyword's too. Out of line, so that the common name's
+// scan keeps few values.
+[[gnu::noinline]] bool ScriptLexer::KeywordToken(ScriptToken& token, const char* t, size_t n, uint32_t hash) {
+  SetName(token, KeywordKind(kKeywords.slot[kKeywords.SlotOf(hash)], t, n), hash, t, n);
+  return true;
+}
+
+// Sets a short name's token and steps behind it.
+inline void ScriptLexer::SetName(ScriptToken& token, int32_t kind, uint32_t hash, const char* t, size_t n) {
+  // The lexer first: the token's text might alias it.
+  const size_t end = static_cast<size_t>(t + n - buffer_);
+  ArriveAt(end, static_cast<unsigned char>(t[n]));
+  token.SetShortName(kind, hash, t, n);  // the padding keeps the copy inside the buffer
 }
 
 // A name of kInlineSize characters or more: its significant part hashed,
@@ -496,9 +510,9 @@ bool ScriptLexer::Finish(ScriptToken& token, bool ok) {
 
 // A token of the one character c at pos, next the character behind it. Out
 // of line, reached by a jump, so that the token step keeps few values.
-[[gnu::noinline]] bool ScriptLexer::SingleToken(ScriptToken& token, size_t pos, unsigned char c, unsigned char next) {
+[[gnu::noinline]] bool ScriptLexer::SingleToken(ScriptToken& token, size_t pos, size_t c, size_t next) {
   // The lexer first: the token's text might alias it.
-  ArriveAt(pos + 1, next);
+  ArriveAt(pos + 1, static_cast<unsigned char>(next));
   token.SetSingle(kTables.single[c], static_cast<char>(c));
   return true;
 }
@@ -652,15 +666,19 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
     c = b[i];
     kind = TOK_REAL;
   }
-  if (c == '.' || c == 'e' || c == 'E' || i - start >= ScriptToken::kInlineSize) [[unlikely]] {
-    // An uppercase 'E' right behind the integer digits ends it, but the
-    // whole way decides that too.
-    token.Clear();
-    return Finish(token, ScanNumberRest(token, start, false));
-  }
+  // An uppercase 'E' right behind the integer digits ends the number, but
+  // the whole way decides that too.
+  if (c == '.' || c == 'e' || c == 'E' || i - start >= ScriptToken::kInlineSize) [[unlikely]]
+    return ScanWholeNumber(token, start);
+  ArriveAt(i, static_cast<unsigned char>(c));  // the lexer first: the token's text might alias it
   token.SetShort(kind, b + start, i - start);  // the padding keeps the copy inside the buffer
-  ArriveAt(i, c);
   return true;
+}
+
+// A number that starts with a digit, read the whole way.
+[[gnu::noinline]] bool ScriptLexer::ScanWholeNumber(ScriptToken& token, size_t start) {
+  token.Clear();
+  return Finish(token, ScanNumberRest(token, start, false));
 }
 
 // Integer digits; then a '.' or a lowercase 'e' leads into the fraction,

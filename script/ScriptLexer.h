@@ -135,12 +135,15 @@ private:
   bool NoSource(ScriptToken& token);
   bool TokenAt(ScriptToken& token, const char* b, size_t pos);
   bool TokenAfterBlanks(ScriptToken& token);
-  bool SingleToken(ScriptToken& token, size_t pos, unsigned char c, unsigned char next);
+  bool SingleToken(ScriptToken& token, size_t pos, size_t c, size_t next);
   bool ScanIdentifier(ScriptToken& token, size_t start);
+  bool KeywordToken(ScriptToken& token, const char* t, size_t n, uint32_t hash);
+  void SetName(ScriptToken& token, int32_t kind, uint32_t hash, const char* t, size_t n);
   bool LongName(ScriptToken& token, const char* t, size_t n);
   bool LongText(ScriptToken& token, size_t start, size_t n);
   bool ScanOther(ScriptToken& token, size_t pos);
   bool ScanNumber(ScriptToken& token, size_t start);
+  bool ScanWholeNumber(ScriptToken& token, size_t start);
   bool ScanNumberRest(ScriptToken& token, size_t start, bool leadingPoint);
   size_t NextQuoteEscapeOrNul(size_t i) const;
   bool ScanString(ScriptToken& token);

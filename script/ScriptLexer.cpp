@@ -62,6 +62,7 @@ struct CharTables {
   uint8_t single[256] = {};  // the kind of a character that is a token by itself, else 0
   uint16_t next[256] = {};
   uint16_t after[256] = {};  // kAnyNext for a character that is no token by itself
+  uint8_t space[256] = {};   // 1 for ' ', else 0
 
   constexpr void Single(char c, int32_t kind, uint16_t longer = 0) {
     if (kind <= 0 || kind > 255) throw "a kind the table cannot hold";  // stops the constant evaluation
@@ -78,6 +79,7 @@ struct CharTables {
       if (IsLetter(c) || c == '_') k |= kIdentStart | kIdentChar;
       cls[c] = k;
     }
+    space[static_cast<unsigned char>(' ')] = 1;
     Single('(', TOK_LPAREN);
     Single(')', TOK_RPAREN);
     Single('[', TOK_LBRACKET);
@@ -491,7 +493,17 @@ bool ScriptLexer::Finish(ScriptToken& token, bool ok) {
   return !failed_;
 }
 
-// The token that starts at pos (the NUL behind the source at the end).
+// A token of the one character c at pos, next the character behind it. Out
+// of line, reached by a jump, so that the token step keeps few values.
+[[gnu::noinline]] bool ScriptLexer::SingleToken(ScriptToken& token, size_t pos, size_t c, size_t next) {
+  // The lexer first: the token's text might alias it.
+  ArriveAt(pos + 1, static_cast<unsigned char>(next));
+  token.SetSingle(kTables.single[c], static_cast<char>(c));
+  return true;
+}
+
+// The token that starts at pos (the NUL behind the source at the end), or
+// the blanks before it.
 // One-character tokens and names, most of a source, take the short way;
 // a name and every other token leave by a jump to their scanner.
 [[gnu::always_inline]] inline bool ScriptLexer::TokenAt(ScriptToken& token, const char* b, size_t pos) {
@@ -502,19 +514,13 @@ bool ScriptLexer::Finish(ScriptToken& token, bool ok) {
   token.SetStart(startBase_ + (static_cast<uint64_t>(pos) << 32));
   if (!(kTables.after[c] & kTables.next[next])) return SingleToken(token, pos, c, next);
   const uint8_t cls = kTables.cls[c];
+  // Blanks past the one space the token step passes over go the long way,
+  // which sets the start again.
+  if (cls & kBlank) return TokenAfterBlanks(token);
   if (cls & kIdentStart) return ScanIdentifier(token, pos);
   if (cls & kDigit) return ScanNumber(token, pos);
   // The end of the file goes there too.
   return ScanOther(token, pos);
-}
-
-// A token of the one character c at pos, next the character behind it. Out
-// of line, reached by a jump, so that the token step keeps few values.
-[[gnu::noinline]] bool ScriptLexer::SingleToken(ScriptToken& token, size_t pos, size_t c, size_t next) {
-  // The lexer first: the token's text might alias it.
-  ArriveAt(pos + 1, static_cast<unsigned char>(next));
-  token.SetSingle(kTables.single[c], static_cast<char>(c));
-  return true;
 }
 
 // The token step when blanks other than one space come first (a line's end
@@ -562,8 +568,7 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
   const char* const b = buffer_;
   // One space alone between two tokens, the common case, is stepped over
   // without a branch; any other blank goes the long way, from the lookahead.
-  pos += b[pos] == ' ';
-  if (ClassOf(b[pos]) & kBlank) return TokenAfterBlanks(token);
+  pos += kTables.space[static_cast<unsigned char>(b[pos])];
   return TokenAt(token, b, pos);
 }
 

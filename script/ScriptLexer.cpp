@@ -553,8 +553,16 @@ bool ScriptLexer::Finish(ScriptToken& token, bool ok) {
     }
     SetLine(line, lineStart);
   }
-  if (pos >= giveBackAt_) GiveBackBehind(pos);
+  if (pos >= giveBackAt_) [[unlikely]]
+    return GiveBackAndTokenAt(token, pos);
   return TokenAt(token, b, pos);
+}
+
+// The token at pos once the source's pages behind are handed back. Out of
+// line, so that the blanks' step saves no registers for the call.
+[[gnu::noinline]] bool ScriptLexer::GiveBackAndTokenAt(ScriptToken& token, size_t pos) {
+  GiveBackBehind(pos);
+  return TokenAt(token, buffer_, pos);
 }
 
 // The token step. Every way out is a jump to the function that finishes the

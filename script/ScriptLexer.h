@@ -135,6 +135,7 @@ private:
   bool NoSource(ScriptToken& token);
   bool TokenAt(ScriptToken& token, const char* b, size_t pos);
   bool TokenAfterBlanks(ScriptToken& token);
+  bool GiveBackAndTokenAt(ScriptToken& token, size_t pos);
   bool SingleToken(ScriptToken& token, size_t pos, size_t c, size_t next);
   bool ScanIdentifier(ScriptToken& token, size_t start);
   bool KeywordToken(ScriptToken& token, const char* t, size_t n, uint32_t hash);

@@ -167,30 +167,24 @@ public:
   // The same for a text of fewer than kInlineSize characters whose source
   // can be read kInlineSize bytes far: a fixed-size copy.
   void SetShortText(const char* s, size_t n) {
-    std::memcpy(text_, s, kInlineSize);
-    text_[n] = 0;
+    char* const text = text_;  // loaded once: the text's stores may alias the token
     length_ = static_cast<uint32_t>(n);
+    std::memcpy(text, s, kInlineSize);
+    text[n] = 0;
   }
 
   // A whole token of fewer than kInlineSize characters whose source can be
   // read kInlineSize bytes far: its kind and text, no hash.
   void SetShort(int32_t kind, const char* s, size_t n) {
-    char* const text = text_;  // loaded once: the text's stores may alias the token
     kind_ = kind;
-    length_ = static_cast<uint32_t>(n);
     hashed_ = false;
-    std::memcpy(text, s, kInlineSize);
-    text[n] = 0;
+    SetShortText(s, n);
   }
   // The same for a name, with its hash.
   void SetShortName(int32_t kind, uint32_t hash, const char* s, size_t n) {
-    char* const text = text_;
     kind_ = kind;
-    length_ = static_cast<uint32_t>(n);
-    hash_ = hash;
-    hashed_ = true;
-    std::memcpy(text, s, kInlineSize);
-    text[n] = 0;
+    SetHash(hash);
+    SetShortText(s, n);
   }
   // A token of one character: its kind and text, no hash.
   void SetSingle(int32_t kind, char c) {

@@ -31,8 +31,8 @@ uint32_t HashString(const char* text);
 struct ScriptNameHasher {
   uint32_t h = 0x811C9DC5u;
 
-  void Add(unsigned char c) { h = ((h << 5) | (h >> 27)) ^ c; }
-  uint32_t Finish(uint32_t significant) const {
+  constexpr void Add(unsigned char c) { h = ((h << 5) | (h >> 27)) ^ c; }
+  constexpr uint32_t Finish(uint32_t significant) const {
     uint32_t x = h ^ significant;
     x *= 0x9E3779B1u;
     x ^= x >> 15;

@@ -43,41 +43,112 @@ enum : uint8_t {
 constexpr bool IsDigitChar(int c) { return c >= '0' && c <= '9'; }
 constexpr bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-struct CharClasses {
-  uint8_t of[256] = {};
-  constexpr CharClasses() {
+// For a character that is a token by itself, the next characters that make
+// it more than that one-character token: a second character ("==", "<=",
+// "&&", ".."), a number (".5"), a comment ("//", "/*"), or the end of the
+// file, which is noted behind some operators. Those go to ScanOther. One bit
+// per kind of next character: next[n] & after[c] is nonzero when n ends the
+// shortcut. Every character has kAnyNext, which every character that is no
+// token by itself has after it: one test then rules both out.
+enum : uint16_t {
+  kDotNext = 1, kDigitNext = 2, kEqualNext = 4, kNulNext = 8, kAmpNext = 16, kBarNext = 32,
+  kLessNext = 64, kGreaterNext = 128, kStarNext = 256, kSlashNext = 512, kAnyNext = 1024,
+};
+
+// Every table the token step reads, in one object, so that one register
+// holds the address of them all.
+struct CharTables {
+  uint8_t cls[256] = {};     // the classes above
+  uint8_t single[256] = {};  // the kind of a character that is a token by itself, else 0
+  uint16_t next[256] = {};
+  uint16_t after[256] = {};  // kAnyNext for a character that is no token by itself
+  uint8_t space[256] = {};   // 1 for ' ', else 0
+
+  constexpr void Single(char c, int32_t kind, uint16_t longer = 0) {
+    if (kind <= 0 || kind > 255) throw "a kind the table cannot hold";  // stops the constant evaluation
+    single[static_cast<unsigned char>(c)] = static_cast<uint8_t>(kind);
+    after[static_cast<unsigned char>(c)] = longer;
+  }
+  constexpr CharTables() {
     for (int c = 0; c < 256; ++c) {
+      next[c] = kAnyNext;
+      after[c] = kAnyNext;
       uint8_t k = 0;
       if (c == ' ' || c == '\t' || c == '\n') k |= kBlank;
       if (IsDigitChar(c)) k |= kDigit | kIdentChar;
       if (IsLetter(c) || c == '_') k |= kIdentStart | kIdentChar;
-      of[c] = k;
+      cls[c] = k;
     }
+    space[static_cast<unsigned char>(' ')] = 1;
+    Single('(', TOK_LPAREN);
+    Single(')', TOK_RPAREN);
+    Single('[', TOK_LBRACKET);
+    Single(']', TOK_RBRACKET);
+    Single('{', TOK_LBRACE);
+    Single('}', TOK_RBRACE);
+    Single('*', TOK_STAR);
+    Single('+', TOK_PLUS);
+    Single(',', TOK_COMMA);
+    Single(':', TOK_COLON);
+    Single(';', TOK_SEMICOLON);
+    Single('%', TOK_PERCENT);
+    Single('~', TOK_TILDE);
+    Single('^', TOK_CARET);
+    // These are one-character tokens unless the next character makes them
+    // something else.
+    Single('.', TOK_DOT, kDotNext | kDigitNext);
+    Single('=', TOK_ASSIGN, kEqualNext | kNulNext);
+    Single('!', TOK_NOT, kEqualNext | kNulNext);
+    Single('&', TOK_BIT_AND, kAmpNext | kNulNext);
+    Single('|', TOK_BIT_OR, kBarNext | kNulNext);
+    Single('<', TOK_LESS, kEqualNext | kLessNext);
+    Single('>', TOK_GREATER, kEqualNext | kGreaterNext);
+    Single('-', TOK_MINUS, kNulNext);
+    Single('/', TOK_SLASH, kStarNext | kSlashNext | kNulNext);
+    next[static_cast<unsigned char>('.')] |= kDotNext;
+    for (int c = '0'; c <= '9'; ++c) next[c] |= kDigitNext;
+    next[static_cast<unsigned char>('=')] |= kEqualNext;
+    next[0] |= kNulNext;
+    next[static_cast<unsigned char>('&')] |= kAmpNext;
+    next[static_cast<unsigned char>('|')] |= kBarNext;
+    next[static_cast<unsigned char>('<')] |= kLessNext;
+    next[static_cast<unsigned char>('>')] |= kGreaterNext;
+    next[static_cast<unsigned char>('*')] |= kStarNext;
+    next[static_cast<unsigned char>('/')] |= kSlashNext;
   }
 };
-constexpr CharClasses kClasses;
+constexpr CharTables kTables;
 
-inline uint8_t ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+inline uint8_t ClassOf(char c) { return kTables.cls[static_cast<unsigned char>(c)]; }
 inline bool IsDigit(char c) { return (ClassOf(c) & kDigit) != 0; }
 
-// Keywords are found by a perfect hash of the length and the first and last
-// characters (no two keywords share a slot), then one compare of the name,
-// read as two words, against the slot's keyword.
+// Keywords are found by the name's own hash, which the scan takes anyway:
+// a few of its bits pick a slot (no two keywords share one), and only a
+// name whose whole hash is the slot keyword's is compared with it.
 struct KeywordSlot {
   uint64_t lo = 0, hi = 0;  // the keyword's bytes, zero-filled
+  uint32_t hash = 0;
   uint32_t length = 0;      // 0: no keyword has this slot
   int32_t kind = TOK_IDENTIFIER;
 };
 
-constexpr size_t kKeywordSlots = 64;
-
-constexpr size_t KeywordSlotOf(size_t length, unsigned char first, unsigned char last) {
-  return (length + first * 3u + last * 10u) & (kKeywordSlots - 1);
-}
+constexpr size_t kKeywordSlots = 128;
 
 struct KeywordTable {
   KeywordSlot slot[kKeywordSlots] = {};
+  uint32_t shift = 0;  // the slot is (hash >> shift) % kKeywordSlots
+
   constexpr KeywordTable() {
+    for (; shift + std::bit_width(kKeywordSlots - 1) <= 32; ++shift) {
+      if (Fill()) return;
+      for (KeywordSlot& s : slot) s = KeywordSlot();
+    }
+    throw "no bits of the name hash give every keyword its own slot";  // stops the constant evaluation
+  }
+  constexpr size_t SlotOf(uint32_t hash) const { return (hash >> shift) & (kKeywordSlots - 1); }
+
+private:
+  constexpr bool Fill() {
     const struct {
       const char* text;
       int32_t kind;
@@ -91,10 +162,12 @@ struct KeywordTable {
     };
     for (const auto& k : keywords) {
       size_t n = 0;
-      while (k.text[n]) ++n;
-      KeywordSlot& s = slot[KeywordSlotOf(n, static_cast<unsigned char>(k.text[0]),
-                                          static_cast<unsigned char>(k.text[n - 1]))];
-      if (s.length != 0) throw "two keywords share a slot";  // stops the constant evaluation
+      ScriptNameHasher hasher;
+      for (; k.text[n]; ++n) hasher.Add(static_cast<unsigned char>(k.text[n]));
+      if (n > 9) throw "a keyword longer than KeywordKind compares";
+      const uint32_t hash = hasher.Finish(static_cast<uint32_t>(n));
+      KeywordSlot& s = slot[SlotOf(hash)];
+      if (s.length != 0) return false;
       for (size_t i = 0; i < n; ++i) {
         const uint64_t byte = static_cast<unsigned char>(k.text[i]);
         if (i < 8)
@@ -102,12 +175,14 @@ struct KeywordTable {
         else
           s.hi |= byte << (8 * (i - 8));
       }
+      s.hash = hash;
       s.length = static_cast<uint32_t>(n);
       s.kind = k.kind;
     }
+    return true;
   }
 };
-constexpr KeywordTable kKeywordTable;
+constexpr KeywordTable kKeywords;
 
 // The bytes of a name are read as little-endian words.
 static_assert(std::endian::native == std::endian::little);
@@ -123,94 +198,17 @@ inline uint64_t StringStops(uint64_t w) {
          ((w - kOnes) & ~w & kHighs);
 }
 
-// The keyword kind of a name that does not start with '$', else
-// TOK_IDENTIFIER. t is read 16 bytes far (the source's padding allows it).
-inline int32_t KeywordKind(const char* t, size_t length) {
-  if (length < 2 || length > 9) return TOK_IDENTIFIER;
-  const KeywordSlot& k =
-      kKeywordTable.slot[KeywordSlotOf(length, static_cast<unsigned char>(t[0]), static_cast<unsigned char>(t[length - 1]))];
-  uint64_t lo, hi;
+// The keyword kind of a name of this length whose hash is that of the
+// slot's keyword, else TOK_IDENTIFIER. t is read 9 bytes far (the source's
+// padding allows it).
+inline int32_t KeywordKind(const KeywordSlot& k, const char* t, size_t length) {
+  uint64_t lo;
   std::memcpy(&lo, t, 8);
-  std::memcpy(&hi, t + 8, 8);
-  if (length < 8) {
-    lo &= (uint64_t{1} << (8 * length)) - 1;
-    hi = 0;
-  } else {
-    hi = length == 8 ? 0 : hi & ((uint64_t{1} << (8 * (length - 8))) - 1);
-  }
+  if (length < 8) lo &= ~uint64_t{0} >> (64 - 8 * length);
+  const uint64_t hi = length > 8 ? static_cast<unsigned char>(t[8]) : 0;
   const bool same = (k.length == length) & (lo == k.lo) & (hi == k.hi);
   return same ? k.kind : TOK_IDENTIFIER;
 }
-
-// The characters that are a token by themselves, and their kinds; 0 for
-// every other character.
-struct SingleKinds {
-  int32_t kind[256] = {};
-  constexpr SingleKinds() {
-    kind[static_cast<unsigned char>('(')] = TOK_LPAREN;
-    kind[static_cast<unsigned char>(')')] = TOK_RPAREN;
-    kind[static_cast<unsigned char>('[')] = TOK_LBRACKET;
-    kind[static_cast<unsigned char>(']')] = TOK_RBRACKET;
-    kind[static_cast<unsigned char>('{')] = TOK_LBRACE;
-    kind[static_cast<unsigned char>('}')] = TOK_RBRACE;
-    kind[static_cast<unsigned char>('*')] = TOK_STAR;
-    kind[static_cast<unsigned char>('+')] = TOK_PLUS;
-    kind[static_cast<unsigned char>(',')] = TOK_COMMA;
-    kind[static_cast<unsigned char>(':')] = TOK_COLON;
-    kind[static_cast<unsigned char>(';')] = TOK_SEMICOLON;
-    kind[static_cast<unsigned char>('%')] = TOK_PERCENT;
-    kind[static_cast<unsigned char>('~')] = TOK_TILDE;
-    kind[static_cast<unsigned char>('^')] = TOK_CARET;
-    // These are one-character tokens unless the next character makes them
-    // something else (see kLonger).
-    kind[static_cast<unsigned char>('.')] = TOK_DOT;
-    kind[static_cast<unsigned char>('=')] = TOK_ASSIGN;
-    kind[static_cast<unsigned char>('!')] = TOK_NOT;
-    kind[static_cast<unsigned char>('&')] = TOK_BIT_AND;
-    kind[static_cast<unsigned char>('|')] = TOK_BIT_OR;
-    kind[static_cast<unsigned char>('<')] = TOK_LESS;
-    kind[static_cast<unsigned char>('>')] = TOK_GREATER;
-    kind[static_cast<unsigned char>('-')] = TOK_MINUS;
-    kind[static_cast<unsigned char>('/')] = TOK_SLASH;
-  }
-};
-constexpr SingleKinds kSingles;
-
-// For a character of kSingles, the next characters that make it more than
-// that one-character token: a second character ("==", "<=", "&&", ".."), a
-// number (".5"), a comment ("//", "/*"), or the end of the file, which is
-// noted behind some operators. Those go to ScanOther. One bit per kind of
-// next character: next[n] & after[c] is nonzero when n ends the shortcut.
-struct LongerTokens {
-  enum : uint16_t {
-    kDot = 1, kDigitNext = 2, kEqual = 4, kNul = 8, kAmp = 16, kBar = 32,
-    kLess = 64, kGreater = 128, kStar = 256, kSlash = 512,
-  };
-  uint16_t next[256] = {};
-  uint16_t after[256] = {};
-  constexpr LongerTokens() {
-    next[static_cast<unsigned char>('.')] = kDot;
-    for (int c = '0'; c <= '9'; ++c) next[c] = kDigitNext;
-    next[static_cast<unsigned char>('=')] = kEqual;
-    next[0] = kNul;
-    next[static_cast<unsigned char>('&')] = kAmp;
-    next[static_cast<unsigned char>('|')] = kBar;
-    next[static_cast<unsigned char>('<')] = kLess;
-    next[static_cast<unsigned char>('>')] = kGreater;
-    next[static_cast<unsigned char>('*')] = kStar;
-    next[static_cast<unsigned char>('/')] = kSlash;
-    after[static_cast<unsigned char>('.')] = kDot | kDigitNext;
-    after[static_cast<unsigned char>('=')] = kEqual | kNul;
-    after[static_cast<unsigned char>('!')] = kEqual | kNul;
-    after[static_cast<unsigned char>('&')] = kAmp | kNul;
-    after[static_cast<unsigned char>('|')] = kBar | kNul;
-    after[static_cast<unsigned char>('<')] = kEqual | kLess;
-    after[static_cast<unsigned char>('>')] = kEqual | kGreater;
-    after[static_cast<unsigned char>('-')] = kNul;
-    after[static_cast<unsigned char>('/')] = kStar | kSlash | kNul;
-  }
-};
-constexpr LongerTokens kLonger;
 
 struct Directive {
   const char* prefix;
@@ -236,6 +234,7 @@ void ScriptLexer::Close() {
   buffer_ = nullptr;
   length_ = 0;
   pos_ = 0;
+  unusualFrom_ = 0;
   lineStart_ = size_t{1} - column;  // Column() gives `column` again at position 0
 }
 
@@ -253,6 +252,7 @@ bool ScriptLexer::Fail(const char* format, ...) {
   std::vsnprintf(errorText_, sizeof errorText_, format, args);
   va_end(args);
   failed_ = true;
+  unusualFrom_ = 0;
   return false;
 }
 
@@ -281,11 +281,11 @@ bool ScriptLexer::Start(int32_t fileIndex, const char* name) {
   // A source saved with Windows line endings reads like the LF one.
   length_ = platform::StripCarriageReturns(buffer_, length_);
   std::memset(buffer_ + length_, 0, 1 + kPadding);
-  line_ = 1;
-  lineStart_ = 0;
+  SetLine(1, 0);
   pos_ = 0;
   givenBack_ = 0;
   giveBackAt_ = length_ >= kGiveBackFrom ? kGiveBackStep : SIZE_MAX;
+  unusualFrom_ = giveBackAt_;
   Arrive(0);
   if (AtEnd()) return Fail(kEmptyFile, name);
   return true;
@@ -370,13 +370,16 @@ void ScriptLexer::MoveTo(size_t end) {
   // The lookahead's own line feed was counted when it was reached.
   const char* p = buffer_ + pos_ + 1;
   const char* stop = buffer_ + end + 1;  // buffer_[end] is read too
+  uint32_t line = line_;
+  size_t lineStart = lineStart_;
   while (p < stop) {
     const void* lf = std::memchr(p, '\n', static_cast<size_t>(stop - p));
     if (!lf) break;
     p = static_cast<const char*>(lf) + 1;
-    ++line_;
-    lineStart_ = static_cast<size_t>(p - buffer_);
+    ++line;
+    lineStart = static_cast<size_t>(p - buffer_);
   }
+  SetLine(line, lineStart);
   pos_ = end;
 }
 
@@ -392,6 +395,7 @@ void ScriptLexer::GiveBackBehind(size_t pos) {
     givenBack_ = std::max(givenBack_, static_cast<size_t>(kept - reinterpret_cast<uintptr_t>(buffer_)));
   }
   giveBackAt_ = pos + kGiveBackStep;
+  unusualFrom_ = giveBackAt_;
 }
 
 void ScriptLexer::NoteEndAfter(size_t end) const {
@@ -408,26 +412,56 @@ void ScriptLexer::SetText(ScriptToken& token, size_t start, size_t end) const {
 
 // A letter, '_' or '$' and then every letter, digit and '_', hashed on the
 // way. An identifier that runs to the very end of the file is an ordinary
-// token. A name that starts with '$' is never a keyword.
-// Out of line, reached by a jump from the token step, which then stays a
-// small function that saves few registers.
+// token. Out of line, reached by a jump from the token step, which then
+// stays a small function that saves few registers.
 [[gnu::noinline]] bool ScriptLexer::ScanIdentifier(ScriptToken& token, size_t start) {
-  const char* const b = buffer_;
+  const char* const t = buffer_ + start;
   ScriptNameHasher hasher;
-  hasher.Add(static_cast<unsigned char>(b[start]));
-  size_t end = start + 1;
-  const size_t hashed = start + ScriptName::kSignificantLength;
-  // The NUL behind the source stops the scan.
-  for (; ClassOf(b[end]) & kIdentChar; ++end) {
-    if (end < hashed) hasher.Add(static_cast<unsigned char>(b[end]));
-  }
-  const size_t n = end - start;
-  token.SetHash(hasher.Finish(static_cast<uint32_t>(n < ScriptName::kSignificantLength ? n : ScriptName::kSignificantLength)));
-  token.SetKind(b[start] == '$' ? TOK_IDENTIFIER : KeywordKind(b + start, n));
-  Arrive(end);
-  if (n >= ScriptToken::kInlineSize) return LongText(token, start, n);
-  token.SetShortText(b + start, n);  // the padding keeps the copy inside the buffer
+  const char* p = t;
+  size_t c = static_cast<unsigned char>(*p);
+  // The NUL behind the source stops the scan. Every character is hashed: a
+  // name of the significant length or more is hashed again out of line.
+  do {
+    hasher.Add(static_cast<unsigned char>(c));
+    c = static_cast<unsigned char>(*++p);
+  } while (kTables.cls[c] & kIdentChar);
+  const size_t n = static_cast<size_t>(p - t);
+  if (n >= ScriptToken::kInlineSize) [[unlikely]]
+    return LongName(token, t, n);
+  const uint32_t hash = hasher.Finish(static_cast<uint32_t>(n));
+  if (kKeywords.slot[kKeywords.SlotOf(hash)].hash == hash) [[unlikely]]
+    return KeywordToken(token, t, n, hash);
+  SetName(token, TOK_IDENTIFIER, hash, t, n);
   return true;
+}
+
+// A name whose hash is that of the slot's keyword: the keyword's token if
+// the bytes are the keyword's too. Out of line, so that the common name's
+// scan keeps few values.
+[[gnu::noinline]] bool ScriptLexer::KeywordToken(ScriptToken& token, const char* t, size_t n, uint32_t hash) {
+  SetName(token, KeywordKind(kKeywords.slot[kKeywords.SlotOf(hash)], t, n), hash, t, n);
+  return true;
+}
+
+// Sets a short name's token and steps behind it.
+inline void ScriptLexer::SetName(ScriptToken& token, int32_t kind, uint32_t hash, const char* t, size_t n) {
+  // The lexer first: the token's text might alias it.
+  const size_t end = static_cast<size_t>(t + n - buffer_);
+  ArriveAt(end, static_cast<unsigned char>(t[n]));
+  token.SetShortName(kind, hash, t, n);  // the padding keeps the copy inside the buffer
+}
+
+// A name of kInlineSize characters or more: its significant part hashed,
+// its text taken out of line. No keyword is that long.
+[[gnu::noinline]] bool ScriptLexer::LongName(ScriptToken& token, const char* t, size_t n) {
+  const size_t significant = std::min<size_t>(n, ScriptName::kSignificantLength);
+  ScriptNameHasher hasher;
+  for (size_t i = 0; i < significant; ++i) hasher.Add(static_cast<unsigned char>(t[i]));
+  token.SetHash(hasher.Finish(static_cast<uint32_t>(significant)));
+  token.SetKind(TOK_IDENTIFIER);
+  const size_t start = static_cast<size_t>(t - buffer_);
+  Arrive(start + n);
+  return LongText(token, start, n);
 }
 
 // The text of a long name, which alone may outgrow the token's room.
@@ -459,29 +493,45 @@ bool ScriptLexer::Finish(ScriptToken& token, bool ok) {
   return !failed_;
 }
 
-// The token that starts at pos (the NUL behind the source at the end).
-// Names and one-character tokens, most of a source, take the short way; a
-// name and every other token leave by a jump to their scanner.
-[[gnu::always_inline]] inline bool ScriptLexer::TokenAt(ScriptToken& token, size_t pos) {
-  pos_ = pos;
-  token.SetStart(line_, static_cast<uint32_t>(pos - lineStart_ + 1));
-  const char c = buffer_[pos];
-  if (ClassOf(c) & kIdentStart) return ScanIdentifier(token, pos);
-  if (const int32_t kind = kSingles.kind[static_cast<unsigned char>(c)];
-      kind != 0 && !(kLonger.after[static_cast<unsigned char>(c)] &
-                     kLonger.next[static_cast<unsigned char>(buffer_[pos + 1])])) {
-    token.SetSingle(kind, c);
-    Arrive(pos + 1);
-    return true;
-  }
+// A token of the one character c at pos, next the character behind it. Out
+// of line, reached by a jump, so that the token step keeps few values.
+[[gnu::noinline]] bool ScriptLexer::SingleToken(ScriptToken& token, size_t pos, size_t c, size_t next) {
+  // The lexer first: the token's text might alias it.
+  ArriveAt(pos + 1, static_cast<unsigned char>(next));
+  token.SetSingle(kTables.single[c], static_cast<char>(c));
+  return true;
+}
+
+// The token that starts at pos (the NUL behind the source at the end), or
+// the blanks before it.
+// One-character tokens and names, most of a source, take the short way;
+// a name and every other token leave by a jump to their scanner.
+[[gnu::always_inline]] inline bool ScriptLexer::TokenAt(ScriptToken& token, const char* b, size_t pos) {
+  // Both read before the token is written to, which might alias them. The
+  // character behind is read even at the end: the padding holds it.
+  const unsigned char c = static_cast<unsigned char>(b[pos]);
+  const unsigned char next = static_cast<unsigned char>(b[pos + 1]);
+  token.SetStart(startBase_ + (static_cast<uint64_t>(pos) << 32));
+  if (!(kTables.after[c] & kTables.next[next])) return SingleToken(token, pos, c, next);
+  const uint8_t cls = kTables.cls[c];
+  // Blanks past the one space the token step passes over go the long way,
+  // which sets the start again.
+  if (cls & kBlank) return TokenAfterBlanks(token);
+  if (cls & kIdentStart) return ScanIdentifier(token, pos);
+  if (cls & kDigit) return ScanNumber(token, pos);
   // The end of the file goes there too.
   return ScanOther(token, pos);
 }
 
 // The token step when blanks other than one space come first (a line's end
-// and indent), or when the source's pages behind are due to go back.
-[[gnu::noinline]] bool ScriptLexer::TokenAfterBlanks(ScriptToken& token, size_t pos) {
+// and indent), or when the step is not the ordinary one: the source's pages
+// behind are due to go back, the lexer failed or has no source.
+[[gnu::noinline]] bool ScriptLexer::TokenAfterBlanks(ScriptToken& token) {
+  if (failed_ || !buffer_) [[unlikely]]
+    return NoSource(token);
   const char* const b = buffer_;
+  // The lookahead; a line feed there is counted already.
+  size_t pos = pos_;
   if (ClassOf(b[pos]) & kBlank) {
     // Locals, so the loop keeps them in registers.
     uint32_t line = line_;
@@ -501,31 +551,40 @@ bool ScriptLexer::Finish(ScriptToken& token, bool ok) {
         break;
       }
     }
-    line_ = line;
-    lineStart_ = lineStart;
+    SetLine(line, lineStart);
   }
-  if (pos >= giveBackAt_) GiveBackBehind(pos);
-  return TokenAt(token, pos);
+  if (pos >= giveBackAt_) [[unlikely]]
+    return GiveBackAndTokenAt(token, pos);
+  return TokenAt(token, b, pos);
+}
+
+// The token at pos once the source's pages behind are handed back. Out of
+// line, so that the blanks' step saves no registers for the call.
+[[gnu::noinline]] bool ScriptLexer::GiveBackAndTokenAt(ScriptToken& token, size_t pos) {
+  GiveBackBehind(pos);
+  return TokenAt(token, buffer_, pos);
 }
 
 // The token step. Every way out is a jump to the function that finishes the
 // token, so this one saves no registers.
 bool ScriptLexer::NextToken(ScriptToken& token) {
-  if (failed_ || !buffer_) [[unlikely]]
-    return NoSource(token);
-  const char* const b = buffer_;
   size_t pos = pos_;
-  // One blank alone between two tokens, the common case, is stepped over
-  // without a branch.
-  pos += (b[pos] == ' ') & !(ClassOf(b[pos + 1]) & kBlank);
-  if ((ClassOf(b[pos]) & kBlank) || pos >= giveBackAt_) return TokenAfterBlanks(token, pos);
-  return TokenAt(token, pos);
+  // One compare rules out a failed lexer, a missing source and pages due to
+  // go back.
+  if (pos >= unusualFrom_) [[unlikely]]
+    return TokenAfterBlanks(token);
+  const char* const b = buffer_;
+  // One space alone between two tokens, the common case, is stepped over
+  // without a branch; any other blank goes the long way, from the lookahead.
+  pos += kTables.space[static_cast<unsigned char>(b[pos])];
+  return TokenAt(token, b, pos);
 }
 
 // Every token but a name and a one-character one: operators that may take a
 // second character, numbers, texts, comments and directives. Kept out of the
 // token step so that the common tokens' path stays short.
 [[gnu::noinline]] bool ScriptLexer::ScanOther(ScriptToken& token, size_t pos) {
+  pos_ = pos;
   token.Clear();
   if (pos >= length_) {
     token.SetKind(TOK_EOF);
@@ -592,7 +651,7 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
         NoteEndAfter(pos + 2);
         Arrive(pos + 2);
       } else if (IsDigit(b[pos + 1])) {
-        ok = ScanNumber(token, pos, true);
+        ok = ScanNumberRest(token, pos, true);
       } else {
         single(TOK_DOT);
       }
@@ -601,15 +660,38 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
     case '\'': ok = ScanChar(token); break;
     case '#': ScanDirective(token); break;
     case '$': ok = ScanIdentifier(token, pos); break;
-    default:
-      if (IsDigit(c)) {
-        ok = ScanNumber(token, pos, false);
-      } else {
-        ok = FailCharacter(kSyntaxError, static_cast<unsigned char>(c));
-      }
-      break;
+    default: ok = FailCharacter(kSyntaxError, static_cast<unsigned char>(c)); break;
   }
   return Finish(token, ok);
+}
+
+// A number that starts with a digit. An integer, and a real with a point
+// and digits only, are read here; every other number goes the whole way.
+[[gnu::noinline]] bool ScriptLexer::ScanNumber(ScriptToken& token, size_t start) {
+  const char* const b = buffer_;
+  size_t i = start + 1;
+  while (IsDigit(b[i])) ++i;
+  char c = b[i];
+  int32_t kind = TOK_INTEGER;
+  if (c == '.') {
+    ++i;
+    while (IsDigit(b[i])) ++i;
+    c = b[i];
+    kind = TOK_REAL;
+  }
+  // An uppercase 'E' right behind the integer digits ends the number, but
+  // the whole way decides that too.
+  if (c == '.' || c == 'e' || c == 'E' || i - start >= ScriptToken::kInlineSize) [[unlikely]]
+    return ScanWholeNumber(token, start);
+  ArriveAt(i, static_cast<unsigned char>(c));  // the lexer first: the token's text might alias it
+  token.SetShort(kind, b + start, i - start);  // the padding keeps the copy inside the buffer
+  return true;
+}
+
+// A number that starts with a digit, read the whole way.
+[[gnu::noinline]] bool ScriptLexer::ScanWholeNumber(ScriptToken& token, size_t start) {
+  token.Clear();
+  return Finish(token, ScanNumberRest(token, start, false));
 }
 
 // Integer digits; then a '.' or a lowercase 'e' leads into the fraction,
@@ -617,7 +699,7 @@ bool ScriptLexer::NextToken(ScriptToken& token) {
 // or a digit. An uppercase 'E' right behind the integer digits ends the
 // number. A number that ends exactly at the end of the file is complete.
 // The text is the number as written, so it is found first and copied once.
-bool ScriptLexer::ScanNumber(ScriptToken& token, size_t start, bool leadingPoint) {
+bool ScriptLexer::ScanNumberRest(ScriptToken& token, size_t start, bool leadingPoint) {
   const char* const b = buffer_;
   size_t i;
   bool exponent = false;

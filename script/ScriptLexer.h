@@ -110,12 +110,17 @@ private:
   // Makes buffer_[end] the lookahead, counting the line feeds read on the way.
   void MoveTo(size_t end);
   // The same when no line feed lies between the lookahead and end.
-  void Arrive(size_t end) {
+  void Arrive(size_t end) { ArriveAt(end, static_cast<unsigned char>(buffer_[end])); }
+  // The same when the caller has read c = buffer_[end] already.
+  void ArriveAt(size_t end, unsigned char c) {
     pos_ = end;
-    if (buffer_[end] == '\n') {
-      ++line_;
-      lineStart_ = end + 1;
-    }
+    if (c == '\n') SetLine(line_ + 1, end + 1);
+  }
+  // The reading position is on a new line, which starts at lineStart.
+  void SetLine(uint32_t line, size_t lineStart) {
+    line_ = line;
+    lineStart_ = lineStart;
+    startBase_ = line - (static_cast<uint64_t>(lineStart - 1) << 32);
   }
   // The "Unknown Error" note when a token that may take a second character
   // ends the file.
@@ -128,12 +133,19 @@ private:
   // Ends a token that may have run out of memory or failed (see there).
   bool Finish(ScriptToken& token, bool ok);
   bool NoSource(ScriptToken& token);
-  bool TokenAt(ScriptToken& token, size_t pos);
-  bool TokenAfterBlanks(ScriptToken& token, size_t pos);
+  bool TokenAt(ScriptToken& token, const char* b, size_t pos);
+  bool TokenAfterBlanks(ScriptToken& token);
+  bool GiveBackAndTokenAt(ScriptToken& token, size_t pos);
+  bool SingleToken(ScriptToken& token, size_t pos, size_t c, size_t next);
   bool ScanIdentifier(ScriptToken& token, size_t start);
+  bool KeywordToken(ScriptToken& token, const char* t, size_t n, uint32_t hash);
+  void SetName(ScriptToken& token, int32_t kind, uint32_t hash, const char* t, size_t n);
+  bool LongName(ScriptToken& token, const char* t, size_t n);
   bool LongText(ScriptToken& token, size_t start, size_t n);
   bool ScanOther(ScriptToken& token, size_t pos);
-  bool ScanNumber(ScriptToken& token, size_t start, bool leadingPoint);
+  bool ScanNumber(ScriptToken& token, size_t start);
+  bool ScanWholeNumber(ScriptToken& token, size_t start);
+  bool ScanNumberRest(ScriptToken& token, size_t start, bool leadingPoint);
   size_t NextQuoteEscapeOrNul(size_t i) const;
   bool ScanString(ScriptToken& token);
   bool ScanChar(ScriptToken& token);
@@ -147,9 +159,15 @@ private:
   size_t maxSource_ = kDefaultMaxSourceSize;
   size_t pos_ = 0;          // index of the lookahead; length_ at the end
   size_t lineStart_ = 0;    // index of the first character of the line
+  // A token's start on this line, as ScriptToken packs it, less its
+  // position in the high half: adding the position shifted up gives it.
+  uint64_t startBase_ = 0;
   platform::FileIdentity identity_;
   size_t givenBack_ = 0;    // bytes at the front handed back to the system
   size_t giveBackAt_ = SIZE_MAX;  // the position at which to hand back more
+  // The token step goes the long way from this position on: giveBackAt_,
+  // or 0 when the lexer failed or has no source.
+  size_t unusualFrom_ = 0;
   bool failed_ = false;
   uint32_t line_ = 1;
   int32_t fileIndex_ = 0;

@@ -11,6 +11,7 @@
 // An identifier also carries the hash of its significant part (ScriptName),
 // which the lexer takes in the same pass that finds the name's end, so the
 // symbol and type lookups that follow need not measure or hash it again.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,12 +124,12 @@ public:
   uint32_t Length() const { return length_; }
   uint32_t Capacity() const { return capacity_; }
   // Line and column (both from 1) of the token's first character.
-  uint32_t Line() const { return line_; }
-  uint32_t Column() const { return column_; }
-  void SetStart(uint32_t line, uint32_t column) {
-    line_ = line;
-    column_ = column;
-  }
+  uint32_t Line() const { return static_cast<uint32_t>(start_); }
+  uint32_t Column() const { return static_cast<uint32_t>(start_ >> 32); }
+  void SetStart(uint32_t line, uint32_t column) { start_ = line | uint64_t{column} << 32; }
+  // The same as one word: the line in the low half, the column in the high
+  // half (the lexer adds a position to a line's word to get it).
+  void SetStart(uint64_t lineAndColumn) { start_ = lineAndColumn; }
 
   // The text as a name to look up. The lexer hashes every identifier and
   // keyword as it reads it; any other text is hashed here.
@@ -166,18 +167,34 @@ public:
   // The same for a text of fewer than kInlineSize characters whose source
   // can be read kInlineSize bytes far: a fixed-size copy.
   void SetShortText(const char* s, size_t n) {
-    std::memcpy(text_, s, kInlineSize);
-    text_[n] = 0;
+    char* const text = text_;  // loaded once: the text's stores may alias the token
     length_ = static_cast<uint32_t>(n);
+    std::memcpy(text, s, kInlineSize);
+    text[n] = 0;
   }
 
-  // A token of one character: its kind and text, no hash.
-  void SetSingle(int32_t kind, char c) {
-    text_[0] = c;
-    text_[1] = 0;
-    length_ = 1;
+  // A whole token of fewer than kInlineSize characters whose source can be
+  // read kInlineSize bytes far: its kind and text, no hash.
+  void SetShort(int32_t kind, const char* s, size_t n) {
     kind_ = kind;
     hashed_ = false;
+    SetShortText(s, n);
+  }
+  // The same for a name, with its hash.
+  void SetShortName(int32_t kind, uint32_t hash, const char* s, size_t n) {
+    kind_ = kind;
+    SetHash(hash);
+    SetShortText(s, n);
+  }
+  // A token of one character: its kind and text, no hash.
+  void SetSingle(int32_t kind, char c) {
+    char* const text = text_;
+    kind_ = kind;
+    length_ = 1;
+    hashed_ = false;
+    static_assert(std::endian::native == std::endian::little);
+    const uint16_t both = static_cast<unsigned char>(c);  // the character, then the NUL
+    std::memcpy(text, &both, 2);
   }
 
   bool Is(int32_t kind) const { return kind_ == kind; }
@@ -196,8 +213,7 @@ private:
   char inline_[kInlineSize];
   uint32_t capacity_ = kInlineSize;
   uint32_t length_ = 0;
-  uint32_t line_ = 0;
-  uint32_t column_ = 0;
+  uint64_t start_ = 0;  // the line, and the column in the high half: one store sets both
   uint32_t hash_ = 0;
   bool hashed_ = false;
   bool outOfMemory_ = false;

@@ -632,3 +632,201 @@ TEST_F(ScriptLexerFileTest, FilesEndingAtAPageEdgeLexLikeTheirText) {
     EXPECT_EQ(seen[0].back(), (Tok{TOK_IDENTIFIER, std::string(tail, 'z')}));
   }
 }
+
+namespace {
+
+// Every keyword is found, and a name that differs from one by a character,
+// by its length or by a leading '$' is a plain name: the keyword test goes
+// by the name's hash first, so near misses must still compare every byte.
+TEST(ScriptLexerTest, KeywordsAndTheirNearMisses) {
+  const struct {
+    const char* text;
+    int32_t kind;
+  } keywords[] = {
+      {"var", TOK_VAR},         {"typedef", TOK_TYPEDEF},     {"func", TOK_FUNC},     {"extern", TOK_EXTERN},
+      {"export", TOK_EXPORT},   {"struct", TOK_STRUCT},       {"class", TOK_CLASS},   {"method", TOK_METHOD},
+      {"new", TOK_NEW},         {"delete", TOK_DELETE},       {"if", TOK_IF},         {"else", TOK_ELSE},
+      {"while", TOK_WHILE},     {"return", TOK_RETURN},       {"FOO", TOK_FOO},       {"true", TOK_TRUE},
+      {"false", TOK_FALSE},     {"assert", TOK_ASSERT},       {"include", TOK_INCLUDE}, {"message", TOK_MESSAGE},
+      {"interface", TOK_INTERFACE}, {"send", TOK_SEND},       {"casti", TOK_CASTI},   {"castf", TOK_CASTF},
+  };
+  for (const auto& k : keywords) {
+    const std::string word = k.text;
+    SCOPED_TRACE(word);
+    std::vector<std::string> misses = {word + "x", word + "0", word.substr(0, word.size() - 1), "$" + word,
+                                       "_" + word, word + "_"};
+    for (size_t i = 0; i < word.size(); ++i) {
+      std::string changed = word;
+      changed[i] = changed[i] == 'z' ? 'y' : static_cast<char>(changed[i] + 1);
+      misses.push_back(changed);
+      changed[i] = static_cast<char>(word[i] ^ 0x20);  // the other letter case
+      misses.push_back(changed);
+    }
+    // Alone, at the file's end, and followed by an operator.
+    for (const std::string& tail : {std::string(), std::string("("), std::string(" \n")}) {
+      LexResult r = Lex(word + tail);
+      ASSERT_TRUE(r.ok) << r.error;
+      ASSERT_FALSE(r.tokens.empty());
+      EXPECT_EQ(r.tokens[0], (Tok{k.kind, word}));
+      for (const std::string& miss : misses) {
+        if (miss.empty()) continue;
+        LexResult m = Lex(miss + tail);
+        ASSERT_TRUE(m.ok) << m.error;
+        ASSERT_FALSE(m.tokens.empty());
+        EXPECT_EQ(m.tokens[0], (Tok{TOK_IDENTIFIER, miss}));
+      }
+    }
+  }
+}
+
+// Sources cut inside each kind of token: the file's end is a source's end
+// wherever it falls, so each of these lexes to the tokens or the error given
+// and reads nothing past the source.
+TEST(ScriptLexerTest, SourcesCutInsideEachKindOfToken) {
+  const struct {
+    const char* source;
+    std::vector<Tok> tokens;
+    const char* error;  // nullptr: the source lexes whole
+  } cases[] = {
+      // Names of every length the scan treats apart, ending the file.
+      {"x = a", {{TOK_IDENTIFIER, "x"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "a"}}, nullptr},
+      {"x = abcdefg", {{TOK_IDENTIFIER, "x"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "abcdefg"}}, nullptr},
+      {"x = abcdefgh", {{TOK_IDENTIFIER, "x"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "abcdefgh"}}, nullptr},
+      {"x = interfac", {{TOK_IDENTIFIER, "x"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "interfac"}}, nullptr},
+      {"x = interface", {{TOK_IDENTIFIER, "x"}, {TOK_ASSIGN, "="}, {TOK_INTERFACE, "interface"}}, nullptr},
+      {"x = $", {{TOK_IDENTIFIER, "x"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "$"}}, nullptr},
+      {"x = $va", {{TOK_IDENTIFIER, "x"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "$va"}}, nullptr},
+      {"n = abcdefghijklmnopqrstuvwxyzABCDE",
+       {{TOK_IDENTIFIER, "n"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "abcdefghijklmnopqrstuvwxyzABCDE"}}, nullptr},
+      {"n = abcdefghijklmnopqrstuvwxyzABCDEF",
+       {{TOK_IDENTIFIER, "n"}, {TOK_ASSIGN, "="}, {TOK_IDENTIFIER, "abcdefghijklmnopqrstuvwxyzABCDEF"}}, nullptr},
+      // Numbers cut at every part.
+      {"n = 7", {{TOK_IDENTIFIER, "n"}, {TOK_ASSIGN, "="}, {TOK_INTEGER, "7"}}, nullptr},
+      {"n = 1234567890123456789012345678901",
+       {{TOK_IDENTIFIER, "n"}, {TOK_ASSIGN, "="}, {TOK_INTEGER, "1234567890123456789012345678901"}}, nullptr},
+      {"n = 12345678901234567890123456789012",
+       {{TOK_IDENTIFIER, "n"}, {TOK_ASSIGN, "="}, {TOK_INTEGER, "12345678901234567890123456789012"}}, nullptr},
+      {"f = 1.", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}, {TOK_REAL, "1."}}, nullptr},
+      {"f = 1.2", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}, {TOK_REAL, "1.2"}}, nullptr},
+      {"f = 1e", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}, {TOK_REAL, "1e"}}, nullptr},
+      {"f = 1.5e", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a number."},
+      {"f = 1.5E", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a number."},
+      {"f = 1.5e+", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a number."},
+      {"f = 1e-", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a number."},
+      {"f = 1.5e-3", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}, {TOK_REAL, "1.5e-3"}}, nullptr},
+      {"f = .5", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}, {TOK_REAL, ".5"}}, nullptr},
+      {"f = 1.2.", {{TOK_IDENTIFIER, "f"}, {TOK_ASSIGN, "="}},
+       "Syntax Error : can't have two points in a floating point number."},
+      // Operators that may take a second character, ending the file.
+      {"a =", {{TOK_IDENTIFIER, "a"}, {TOK_ASSIGN, "="}}, nullptr},
+      {"a ==", {{TOK_IDENTIFIER, "a"}, {TOK_EQUAL, "=="}}, nullptr},
+      {"a <", {{TOK_IDENTIFIER, "a"}, {TOK_LESS, "<"}}, nullptr},
+      {"a <<", {{TOK_IDENTIFIER, "a"}, {TOK_SHIFT_LEFT, "<<"}}, nullptr},
+      {"a >", {{TOK_IDENTIFIER, "a"}, {TOK_GREATER, ">"}}, nullptr},
+      {"a &", {{TOK_IDENTIFIER, "a"}, {TOK_BIT_AND, "&"}}, nullptr},
+      {"a ||", {{TOK_IDENTIFIER, "a"}, {TOK_LOGICAL_OR, "||"}}, nullptr},
+      {"a .", {{TOK_IDENTIFIER, "a"}, {TOK_DOT, "."}}, nullptr},
+      {"a ..", {{TOK_IDENTIFIER, "a"}, {TOK_DOT_DOT, ".."}}, nullptr},
+      {"a /", {{TOK_IDENTIFIER, "a"}, {TOK_SLASH, "/"}}, nullptr},
+      {"a )", {{TOK_IDENTIFIER, "a"}, {TOK_RPAREN, ")"}}, nullptr},
+      // Texts, characters, comments and directives cut short.
+      {"s = \"", {{TOK_IDENTIFIER, "s"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a string constant."},
+      {"s = \"ab", {{TOK_IDENTIFIER, "s"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a string constant."},
+      {"s = \"abcdefghijklmnop", {{TOK_IDENTIFIER, "s"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a string constant."},
+      {"s = \"a\\", {{TOK_IDENTIFIER, "s"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a string constant."},
+      {"s = \"a\"", {{TOK_IDENTIFIER, "s"}, {TOK_ASSIGN, "="}, {TOK_STRING, "a"}}, nullptr},
+      {"c = 'a", {{TOK_IDENTIFIER, "c"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a char constant."},
+      {"c = '\\", {{TOK_IDENTIFIER, "c"}, {TOK_ASSIGN, "="}},
+       "Unexpected end of file found while looking for a char constant."},
+      {"c = 'a'", {{TOK_IDENTIFIER, "c"}, {TOK_ASSIGN, "="}, {TOK_CHAR, "'a'"}}, nullptr},
+      {"a /*", {{TOK_IDENTIFIER, "a"}}, "Unexpected end of file found while looking for the end of a comment."},
+      {"a /* x *", {{TOK_IDENTIFIER, "a"}}, "Unexpected end of file found while looking for the end of a comment."},
+      {"a /* x */", {{TOK_IDENTIFIER, "a"}, {TOK_BLOCK_COMMENT, "/* x */"}}, nullptr},
+      {"a //", {{TOK_IDENTIFIER, "a"}, {TOK_LINE_COMMENT, "//"}}, nullptr},
+      {"a // x", {{TOK_IDENTIFIER, "a"}, {TOK_LINE_COMMENT, "// x"}}, nullptr},
+      {"a #trace_o", {{TOK_IDENTIFIER, "a"}, {TOK_LINE_COMMENT, "#trace_o"}}, nullptr},
+      {"a #checkpoint", {{TOK_IDENTIFIER, "a"}, {TOK_CHECKPOINT, ""}}, nullptr},
+      // Blanks ending the file.
+      {"a \t", {{TOK_IDENTIFIER, "a"}}, nullptr},
+      {"a\n        ", {{TOK_IDENTIFIER, "a"}}, nullptr},
+      {"a          \n", {{TOK_IDENTIFIER, "a"}}, nullptr},
+  };
+  LogCollector log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    LexResult r = Lex(c.source);
+    EXPECT_EQ(r.tokens, c.tokens);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(r.ok) << r.error;
+    } else {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, c.error);
+    }
+  }
+}
+
+// A source with every kind of token, cut after each of its bytes: every
+// token that ends before the cut (its last character and the one behind it
+// both inside) is read exactly as in the whole source, at the same place,
+// and what follows ends in the end of the file or a fatal error.
+TEST(ScriptLexerTest, EveryCutOfASourceKeepsTheTokensBeforeIt) {
+  const std::string source =
+      "func i32x Main(szx s) {\n\tvar f32x f = 1.5e-3 + .25, g = 12.5;\n  x = $v != 1 && y <= 2 || z >> 3;\n"
+      "  s = \"t\\\"\\n\" ; c = '\\'' ; /* a **/ b */ // line\n#trace_on\n#checkpoint here\n"
+      "  abcdefghijklmnopqrstuvwxyzABCDEFGH = interface .. 1e5 ; return 12345678901234567890123456789012345;\n}\n";
+  struct Seen {
+    Tok tok;
+    uint32_t line, column;
+    size_t end;  // index of the character behind the token
+  };
+  auto lexAll = [](const std::string& text, std::vector<Seen>& seen, std::string& error) {
+    ScriptLexer lexer;
+    ScriptToken token;
+    if (!lexer.OpenText(0, "cut.bnd", text.data(), text.size())) {
+      error = lexer.ErrorText();
+      return false;
+    }
+    for (size_t guard = 0; guard <= text.size() + 1; ++guard) {
+      if (!lexer.NextToken(token)) {
+        error = lexer.ErrorText();
+        return false;
+      }
+      if (token.Kind() == TOK_EOF) return true;
+      // The reading position counts the lookahead, the character behind the token.
+      seen.push_back({{token.Kind(), std::string(token.Text(), token.Length())}, token.Line(), token.Column(),
+                      lexer.AtEnd() ? text.size() : lexer.Position() - 1});
+    }
+    ADD_FAILURE() << "no end of file";
+    return false;
+  };
+  LogCollector log;
+  std::vector<Seen> whole;
+  std::string error;
+  ASSERT_TRUE(lexAll(source, whole, error)) << error;
+  ASSERT_GT(whole.size(), 40u);
+  for (size_t cut = 1; cut <= source.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::vector<Seen> part;
+    std::string partError;
+    lexAll(source.substr(0, cut), part, partError);
+    size_t kept = 0;
+    while (kept < whole.size() && whole[kept].end < cut) ++kept;
+    ASSERT_GE(part.size(), kept);
+    for (size_t i = 0; i < kept; ++i) {
+      EXPECT_EQ(part[i].tok, whole[i].tok);
+      EXPECT_EQ(part[i].line, whole[i].line);
+      EXPECT_EQ(part[i].column, whole[i].column);
+    }
+  }
+}
+
+}  // namespace

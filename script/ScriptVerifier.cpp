@@ -222,6 +222,18 @@ private:
   // by a search of the functions' first instructions that takes the same
   // steps whatever it compares.
   const ScriptFunctionInfo* StartingAt(uint32_t address) const;
+  // StartingAt, remembered: a program calls a few functions (its helpers)
+  // from everywhere, and each search walks the whole entry list. The
+  // function table stays put while the functions are checked, so an
+  // answer once found holds (a callee's broken flag is read where it lies).
+  const ScriptFunctionInfo* CalleeAt(uint32_t address) {
+    CalleeSeen& seen = callees_[address % kCalleesSeen];
+    if (seen.address != address) {
+      seen.address = address;
+      seen.function = StartingAt(address);
+    }
+    return seen.function;
+  }
   void MarkBroken(ScriptFunctionInfo& f);
   void ChooseDereferences(const ScriptFunctionInfo& f);
   void ChooseTextViews(const ScriptFunctionInfo& f);
@@ -327,6 +339,12 @@ private:
   std::vector<uint32_t> targets_;    // QuickCheck: where the function's jumps land, ascending
   std::vector<int32_t> landing_;     // QuickCheck: per target, the depth a path brings, or kUnvisited
   std::vector<uint32_t> entries_;    // each function's first instruction, in order
+  struct CalleeSeen {
+    uint32_t address = UINT32_MAX;  // no instruction lies there
+    const ScriptFunctionInfo* function = nullptr;
+  };
+  static constexpr uint32_t kCalleesSeen = 256;
+  std::array<CalleeSeen, kCalleesSeen> callees_{};  // CalleeAt's answers, by address
   char why_[256] = {};               // what the last failed check found
 };
 
@@ -431,6 +449,7 @@ void ScriptVerifier::FindFunctions() {
   entries_.clear();
   entries_.reserve(rs_.functions_.size());
   for (const ScriptFunctionInfo& f : rs_.functions_) entries_.push_back(f.entry);
+  callees_.fill(CalleeSeen{});
 }
 
 const ScriptFunctionInfo* ScriptVerifier::StartingAt(uint32_t address) const {
@@ -1041,10 +1060,10 @@ bool ScriptVerifier::QuickCheck(ScriptFunctionInfo& f) {
           if (static_cast<uint32_t>(count) >= strings) return false;
           break;
         case kQuickPushFunction:
-          if (StartingAt(word) == nullptr) return false;
+          if (CalleeAt(word) == nullptr) return false;
           break;
         case kQuickCall: {
-          const ScriptFunctionInfo* callee = StartingAt(word);
+          const ScriptFunctionInfo* callee = CalleeAt(word);
           if (callee == nullptr || (!callee->broken && static_cast<uint32_t>(count) != callee->argc) ||
               before < count)
             return false;

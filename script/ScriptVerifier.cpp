@@ -196,6 +196,11 @@ private:
     bool differ = false;
   };
   void FindFunctions();
+  // FindFunctions' scan, calling done(k) as soon as function k's extent,
+  // returns and jumps are all known (before the next function is listed),
+  // while its code was just read.
+  template <class Done>
+  void ScanFunctions(Done done);
   // The frame a return at pc drops (its operand's word).
   uint32_t ReturnFrame(uint32_t pc) const {
     if (packed_ == nullptr) return code_[pc].operand.Word();
@@ -229,10 +234,11 @@ private:
   const ScriptFunctionInfo* CalleeAt(uint32_t address) {
     CalleeSeen& seen = callees_[address % kCalleesSeen];
     if (seen.address != address) {
+      const ScriptFunctionInfo* f = StartingAt(address);
       seen.address = address;
-      seen.function = StartingAt(address);
+      seen.index = f != nullptr ? static_cast<uint32_t>(f - rs_.functions_.data()) : kNoFunction;
     }
-    return seen.function;
+    return seen.index != kNoFunction ? &rs_.functions_[seen.index] : nullptr;
   }
   void MarkBroken(ScriptFunctionInfo& f);
   void ChooseDereferences(const ScriptFunctionInfo& f);
@@ -339,12 +345,21 @@ private:
   std::vector<uint32_t> targets_;    // QuickCheck: where the function's jumps land, ascending
   std::vector<int32_t> landing_;     // QuickCheck: per target, the depth a path brings, or kUnvisited
   std::vector<uint32_t> entries_;    // each function's first instruction, in order
+  static constexpr uint32_t kNoFunction = UINT32_MAX;
   struct CalleeSeen {
     uint32_t address = UINT32_MAX;  // no instruction lies there
-    const ScriptFunctionInfo* function = nullptr;
+    uint32_t index = kNoFunction;   // in the function table (which may grow)
   };
   static constexpr uint32_t kCalleesSeen = 256;
   std::array<CalleeSeen, kCalleesSeen> callees_{};  // CalleeAt's answers, by address
+  // While the functions are still being found (RunCheckOnly), QuickCheck
+  // judges only what is settled: addresses below known_ (the functions
+  // listed so far) and callees that passed already (passed_) or the
+  // function itself; anything else waits for the check in order.
+  uint32_t known_ = UINT32_MAX;
+  bool early_ = false;               // checking while the functions are found
+  std::vector<uint8_t> passed_;      // per function: 1 once QuickCheck passed it early
+  std::vector<uint8_t> measured_;    // per function: 1 where Measure passed early
   char why_[256] = {};               // what the last failed check found
 };
 
@@ -397,9 +412,18 @@ template <class Value>
 // before the OpEnter lifts the frame links). It ends where the next function
 // begins.
 void ScriptVerifier::FindFunctions() {
+  ScanFunctions([](size_t) {});
+  for (size_t k = 0; k < rs_.functions_.size(); ++k)
+    if (!Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
+}
+
+template <class Done>
+void ScriptVerifier::ScanFunctions(Done done) {
   rs_.functions_.clear();
   returns_.clear();
   jumps_.clear();
+  entries_.clear();
+  callees_.fill(CalleeSeen{});
   // The opcodes are read a stride apart from where they lie (OpAt's read,
   // stepped).
   const size_t stride = opStride_;
@@ -435,7 +459,11 @@ void ScriptVerifier::FindFunctions() {
     uint32_t floor = rs_.functions_.empty() ? 1 : rs_.functions_.back().start + 1;
     uint32_t entry = pc;
     while (entry > floor && IsTraceOp(OpAt(entry - 1))) --entry;
-    if (!rs_.functions_.empty()) rs_.functions_.back().end = entry;
+    if (!rs_.functions_.empty()) {
+      rs_.functions_.back().end = entry;
+      known_ = entry;
+      done(rs_.functions_.size() - 1);
+    }
     ScriptFunctionInfo f{};
     f.entry = entry;
     f.start = pc;
@@ -443,13 +471,10 @@ void ScriptVerifier::FindFunctions() {
     f.reason = -1;
     rs_.functions_.push_back(f);
     returns_.emplace_back();
+    entries_.push_back(entry);
   }
-  for (size_t k = 0; k < rs_.functions_.size(); ++k)
-    if (!Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
-  entries_.clear();
-  entries_.reserve(rs_.functions_.size());
-  for (const ScriptFunctionInfo& f : rs_.functions_) entries_.push_back(f.entry);
-  callees_.fill(CalleeSeen{});
+  known_ = UINT32_MAX;
+  if (!rs_.functions_.empty()) done(rs_.functions_.size() - 1);
 }
 
 const ScriptFunctionInfo* ScriptVerifier::StartingAt(uint32_t address) const {
@@ -586,11 +611,29 @@ void ScriptVerifier::RunCheckOnly() {
   rs_.enterEntries_.shrink_to_fit();
   rs_.returnSites_.clear();
   rs_.returnSites_.shrink_to_fit();
-  FindFunctions();
-  for (ScriptFunctionInfo& f : rs_.functions_) {
-    if (f.broken) continue;
+  // Each function is checked as soon as it is found, while its code is
+  // still in the cache: most pass QuickCheck there and then. What does not
+  // (a frame Measure refuses, a function QuickCheck leaves, one calling a
+  // function not yet settled) is judged afterwards in the usual order, so
+  // the findings, their order and what each call sees are as before.
+  passed_.clear();
+  measured_.clear();
+  early_ = true;
+  ScanFunctions([&](size_t k) {
+    ScriptFunctionInfo& f = rs_.functions_[k];
+    const bool measured = Measure(f, returns_[k]);
+    measured_.push_back(measured ? 1 : 0);
+    passed_.push_back(measured && (packed_ != nullptr ? QuickCheck<true>(f) : QuickCheck<false>(f)) ? 1 : 0);
+  });
+  early_ = false;
+  for (size_t k = 0; k < rs_.functions_.size(); ++k)
+    if (measured_[k] == 0 && !Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
+  for (size_t k = 0; k < rs_.functions_.size(); ++k) {
+    ScriptFunctionInfo& f = rs_.functions_[k];
+    if (f.broken || passed_[k] != 0) continue;
     if (!CheckFunction(f)) MarkBroken(f);
   }
+  passed_.clear();
   ops_ = nullptr;
 }
 
@@ -1060,12 +1103,16 @@ bool ScriptVerifier::QuickCheck(ScriptFunctionInfo& f) {
           if (static_cast<uint32_t>(count) >= strings) return false;
           break;
         case kQuickPushFunction:
-          if (CalleeAt(word) == nullptr) return false;
+          if (word >= known_ || CalleeAt(word) == nullptr) return false;
           break;
         case kQuickCall: {
+          if (word >= known_) return false;
           const ScriptFunctionInfo* callee = CalleeAt(word);
           if (callee == nullptr || (!callee->broken && static_cast<uint32_t>(count) != callee->argc) ||
               before < count)
+            return false;
+          // Early, a callee is settled once it passed (or is this function).
+          if (early_ && callee != &f && passed_[static_cast<size_t>(callee - rs_.functions_.data())] == 0)
             return false;
           peak = std::max(peak, before + 2);
           depth = before - count + 1;

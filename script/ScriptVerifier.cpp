@@ -353,11 +353,11 @@ private:
   static constexpr uint32_t kCalleesSeen = 256;
   std::array<CalleeSeen, kCalleesSeen> callees_{};  // CalleeAt's answers, by address
   // While the functions are still being found (RunCheckOnly), QuickCheck
-  // judges only what is settled: addresses below known_ (the functions
-  // listed so far) and callees that passed already (passed_) or the
-  // function itself; anything else waits for the check in order.
+  // looks up only addresses below known_, among the functions listed so
+  // far, whose extents are final (so CalleeAt's answers hold). A callee
+  // there has its frame measured; that it may yet be found broken only
+  // spares its calls the count's test, so passing early passes in order.
   uint32_t known_ = UINT32_MAX;
-  bool early_ = false;               // checking while the functions are found
   std::vector<uint8_t> passed_;      // per function: 1 once QuickCheck passed it early
   std::vector<uint8_t> measured_;    // per function: 1 where Measure passed early
   char why_[256] = {};               // what the last failed check found
@@ -613,19 +613,17 @@ void ScriptVerifier::RunCheckOnly() {
   rs_.returnSites_.shrink_to_fit();
   // Each function is checked as soon as it is found, while its code is
   // still in the cache: most pass QuickCheck there and then. What does not
-  // (a frame Measure refuses, a function QuickCheck leaves, one calling a
-  // function not yet settled) is judged afterwards in the usual order, so
+  // (a frame Measure refuses, a function QuickCheck leaves, one calling or
+  // naming a function not yet found) is judged afterwards in the usual order, so
   // the findings, their order and what each call sees are as before.
   passed_.clear();
   measured_.clear();
-  early_ = true;
   ScanFunctions([&](size_t k) {
     ScriptFunctionInfo& f = rs_.functions_[k];
     const bool measured = Measure(f, returns_[k]);
     measured_.push_back(measured ? 1 : 0);
     passed_.push_back(measured && (packed_ != nullptr ? QuickCheck<true>(f) : QuickCheck<false>(f)) ? 1 : 0);
   });
-  early_ = false;
   for (size_t k = 0; k < rs_.functions_.size(); ++k)
     if (measured_[k] == 0 && !Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
   for (size_t k = 0; k < rs_.functions_.size(); ++k) {
@@ -1110,9 +1108,6 @@ bool ScriptVerifier::QuickCheck(ScriptFunctionInfo& f) {
           const ScriptFunctionInfo* callee = CalleeAt(word);
           if (callee == nullptr || (!callee->broken && static_cast<uint32_t>(count) != callee->argc) ||
               before < count)
-            return false;
-          // Early, a callee is settled once it passed (or is this function).
-          if (early_ && callee != &f && passed_[static_cast<size_t>(callee - rs_.functions_.data())] == 0)
             return false;
           peak = std::max(peak, before + 2);
           depth = before - count + 1;

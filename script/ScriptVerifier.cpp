@@ -1,6 +1,7 @@
 // The load-time check of a program's code and its decoding for the
 // interpreter (see ScriptRunState.h for what it proves).
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -83,6 +84,94 @@ bool OperandKindOk(const Value& v) {
   }
 }
 
+// What QuickCheck does with an instruction, one word per opcode: the low
+// byte names its further checks (operands naming slots, strings, functions
+// or natives, the calls' counts, jumps and returns), 0 for none; it needs
+// (second byte) values on the stack and leaves (top byte, signed) more or
+// fewer.
+enum QuickMore : uint32_t {
+  kQuickPlain,
+  kQuickPushVar,
+  kQuickPushArray,
+  kQuickStore,
+  kQuickIndexed,
+  kQuickString,
+  kQuickCountString,
+  kQuickPushFunction,
+  kQuickCall,
+  kQuickCallNative,
+  kQuickCallIndirect,
+  kQuickReturn,
+  kQuickReturnValue,
+  kQuickJump,
+  kQuickBranch,
+  kQuickRefuse,
+};
+constexpr uint32_t kQuickOps = 128;  // every opcode from 127 up does nothing, as 127 does
+
+constexpr std::array<uint32_t, kQuickOps> MakeQuickSteps() {
+  std::array<uint32_t, kQuickOps> steps{};  // 0, 80 and unknown opcodes do nothing
+  auto set = [&](int32_t op, uint32_t needs, int32_t change, QuickMore more) {
+    steps[op] = more | needs << 8 | static_cast<uint32_t>(change) << 24;
+  };
+  set(OpPop, 1, -1, kQuickPlain);
+  set(OpPushVar, 0, 1, kQuickPushVar);
+  set(OpPushConst, 0, 1, kQuickPlain);
+  set(OpPushString, 0, 1, kQuickString);
+  set(OpNewArray, 0, 1, kQuickPlain);
+  set(OpNewArrayTop, 1, 0, kQuickPlain);
+  set(OpPushIndexed, 1, 0, kQuickIndexed);
+  set(OpPushArray, 0, 1, kQuickPushArray);
+  set(OpAddFrameBase, 1, 0, kQuickPlain);
+  set(OpCall, 0, 0, kQuickCall);  // the calls' counts give their needs
+  set(OpEnter, 0, 0, kQuickRefuse);
+  set(OpCallNative, 0, 0, kQuickCallNative);
+  set(OpCallIndirect, 0, 0, kQuickCallIndirect);
+  set(OpReturn, 0, 0, kQuickReturn);
+  set(OpReturnValue, 0, 0, kQuickReturnValue);
+  set(OpPushFunction, 0, 1, kQuickPushFunction);
+  set(OpJump, 0, 0, kQuickJump);
+  set(OpJumpIfZero, 1, -1, kQuickBranch);
+  set(OpJumpIfNotZero, 1, -1, kQuickBranch);
+  set(OpStore, 1, -1, kQuickStore);
+  set(OpStoreIndexed, 2, -2, kQuickIndexed);
+  set(OpStoreThrough, 2, -2, kQuickPlain);
+  set(OpFreeArray, 1, -1, kQuickPlain);
+  set(OpLoadThrough, 1, 0, kQuickPlain);
+  for (int32_t op = OpConcat; op <= OpAddIndex; ++op) set(op, 2, -1, kQuickPlain);
+  set(OpToInt, 1, 0, kQuickPlain);
+  set(OpToFloat, 1, 0, kQuickPlain);
+  for (int32_t op = OpEqInt; op <= OpLeString; ++op) set(op, 2, -1, kQuickPlain);
+  for (int32_t op = OpNotInt; op <= OpNegFloat; ++op) set(op, 1, 0, kQuickPlain);
+  for (int32_t op = OpBitOr; op <= OpBitXorAlt; ++op) set(op, 2, -1, kQuickPlain);
+  set(OpAssert, 1, -1, kQuickCountString);
+  set(OpEnterLine, 0, 0, kQuickCountString);
+  set(OpPushFrame, 0, 0, kQuickString);
+  set(OpWatchParam, 0, 0, kQuickString);
+  set(OpWatchLocal, 0, 0, kQuickString);
+  set(OpPrint, 1, -1, kQuickPlain);
+  return steps;
+}
+constexpr std::array<uint32_t, kQuickOps> kQuickSteps = MakeQuickSteps();
+
+// The opcodes FindFunctions looks for: function entries, returns, jumps.
+constexpr std::array<bool, kQuickOps> MakeSoughtOps() {
+  std::array<bool, kQuickOps> sought{};
+  for (int32_t op : {OpEnter, OpReturn, OpReturnValue, OpJump, OpJumpIfZero, OpJumpIfNotZero}) sought[op] = true;
+  return sought;
+}
+constexpr std::array<bool, kQuickOps> kSoughtOps = MakeSoughtOps();
+
+// Per operand type, the modes an instruction takes (OperandKindOk): every
+// mode of a number, modes 0 to 3 of a reference, none of any other type.
+constexpr std::array<uint16_t, 256> MakeOperandModes() {
+  std::array<uint16_t, 256> modes{};
+  modes[SVT_NONE] = modes[SVT_INT] = modes[SVT_FLOAT] = 256;
+  modes[SVT_REFERENCE] = REF_CODE + 1;
+  return modes;
+}
+constexpr std::array<uint16_t, 256> kOperandModes = MakeOperandModes();
+
 }  // namespace
 
 class ScriptVerifier {
@@ -107,6 +196,11 @@ private:
     bool differ = false;
   };
   void FindFunctions();
+  // FindFunctions' scan, calling done(k) as soon as function k's extent,
+  // returns and jumps are all known (before the next function is listed),
+  // while its code was just read.
+  template <class Done>
+  void ScanFunctions(Done done);
   // The frame a return at pc drops (its operand's word).
   uint32_t ReturnFrame(uint32_t pc) const {
     if (packed_ == nullptr) return code_[pc].operand.Word();
@@ -123,6 +217,29 @@ private:
   // lies (View) rather than from a decoded copy.
   template <bool kDecode, bool kPacked>
   bool CheckFunctionAs(ScriptFunctionInfo& f);
+  // The check alone of f in one pass in code order, for code as a compiler
+  // lays it out: true only where CheckFunctionAs finds nothing (with the
+  // same maxDepth), false wherever anything is not plainly sound, which
+  // CheckFunctionAs then judges and words.
+  template <bool kPacked>
+  bool QuickCheck(ScriptFunctionInfo& f);
+  // The function address starts (ScriptRunState::FunctionStartingAt), found
+  // by a search of the functions' first instructions that takes the same
+  // steps whatever it compares.
+  const ScriptFunctionInfo* StartingAt(uint32_t address) const;
+  // StartingAt, remembered: a program calls a few functions (its helpers)
+  // from everywhere, and each search walks the whole entry list. The
+  // function table stays put while the functions are checked, so an
+  // answer once found holds (a callee's broken flag is read where it lies).
+  const ScriptFunctionInfo* CalleeAt(uint32_t address) {
+    CalleeSeen& seen = callees_[address % kCalleesSeen];
+    if (seen.address != address) {
+      const ScriptFunctionInfo* f = StartingAt(address);
+      seen.address = address;
+      seen.index = f != nullptr ? static_cast<uint32_t>(f - rs_.functions_.data()) : kNoFunction;
+    }
+    return seen.index != kNoFunction ? &rs_.functions_[seen.index] : nullptr;
+  }
   void MarkBroken(ScriptFunctionInfo& f);
   void ChooseDereferences(const ScriptFunctionInfo& f);
   void ChooseTextViews(const ScriptFunctionInfo& f);
@@ -225,6 +342,24 @@ private:
   std::vector<uint32_t> lender_;     // per temporary: 1 + the push that may lend its text, or 0
   std::vector<uint8_t> lends_;       // per instruction: kLendsNone, kLendsToReader, kLendsRefused
   std::vector<uint32_t> lentTo_;     // native calls that were lent a text
+  std::vector<uint32_t> targets_;    // QuickCheck: where the function's jumps land, ascending
+  std::vector<int32_t> landing_;     // QuickCheck: per target, the depth a path brings, or kUnvisited
+  std::vector<uint32_t> entries_;    // each function's first instruction, in order
+  static constexpr uint32_t kNoFunction = UINT32_MAX;
+  struct CalleeSeen {
+    uint32_t address = UINT32_MAX;  // no instruction lies there
+    uint32_t index = kNoFunction;   // in the function table (which may grow)
+  };
+  static constexpr uint32_t kCalleesSeen = 256;
+  std::array<CalleeSeen, kCalleesSeen> callees_{};  // CalleeAt's answers, by address
+  // While the functions are still being found (RunCheckOnly), QuickCheck
+  // looks up only addresses below known_, among the functions listed so
+  // far, whose extents are final (so CalleeAt's answers hold). A callee
+  // there has its frame measured; that it may yet be found broken only
+  // spares its calls the count's test, so passing early passes in order.
+  uint32_t known_ = UINT32_MAX;
+  std::vector<uint8_t> passed_;      // per function: 1 once QuickCheck passed it early
+  std::vector<uint8_t> measured_;    // per function: 1 where Measure passed early
   char why_[256] = {};               // what the last failed check found
 };
 
@@ -277,22 +412,29 @@ template <class Value>
 // before the OpEnter lifts the frame links). It ends where the next function
 // begins.
 void ScriptVerifier::FindFunctions() {
+  ScanFunctions([](size_t) {});
+  for (size_t k = 0; k < rs_.functions_.size(); ++k)
+    if (!Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
+}
+
+template <class Done>
+void ScriptVerifier::ScanFunctions(Done done) {
   rs_.functions_.clear();
   returns_.clear();
   jumps_.clear();
+  entries_.clear();
+  callees_.fill(CalleeSeen{});
   // The opcodes are read a stride apart from where they lie (OpAt's read,
   // stepped).
   const size_t stride = opStride_;
   const uint8_t* at = count_ > 1 ? opBytes_ + stride : nullptr;
   for (uint32_t pc = 1; pc < count_; ++pc, at += stride) {
-    int32_t op;
-    std::memcpy(&op, at, 4);
-    // Most instructions are none of the ones looked for here.
-    static_assert(OpEnter < 32 && OpReturn < 32 && OpReturnValue < 32 && OpJumpIfNotZero < 32,
-                  "the opcodes looked for are below 32");
-    constexpr uint32_t kSought = 1u << OpEnter | 1u << OpReturn | 1u << OpReturnValue | 1u << OpJump |
-                                 1u << OpJumpIfZero | 1u << OpJumpIfNotZero;
-    if (static_cast<uint32_t>(op) >= 32 || ((kSought >> op) & 1) == 0) continue;
+    uint32_t code;
+    std::memcpy(&code, at, 4);
+    // Most instructions are none of the ones looked for here: one look-up
+    // tells, whatever the opcode.
+    if (!kSoughtOps[std::min<uint32_t>(code, kQuickOps - 1)]) continue;
+    const int32_t op = static_cast<int32_t>(code);
     if (IsJump(op)) {
       jumps_.push_back(pc);
       continue;
@@ -317,7 +459,11 @@ void ScriptVerifier::FindFunctions() {
     uint32_t floor = rs_.functions_.empty() ? 1 : rs_.functions_.back().start + 1;
     uint32_t entry = pc;
     while (entry > floor && IsTraceOp(OpAt(entry - 1))) --entry;
-    if (!rs_.functions_.empty()) rs_.functions_.back().end = entry;
+    if (!rs_.functions_.empty()) {
+      rs_.functions_.back().end = entry;
+      known_ = entry;
+      done(rs_.functions_.size() - 1);
+    }
     ScriptFunctionInfo f{};
     f.entry = entry;
     f.start = pc;
@@ -325,9 +471,24 @@ void ScriptVerifier::FindFunctions() {
     f.reason = -1;
     rs_.functions_.push_back(f);
     returns_.emplace_back();
+    entries_.push_back(entry);
   }
-  for (size_t k = 0; k < rs_.functions_.size(); ++k)
-    if (!Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
+  known_ = UINT32_MAX;
+  if (!rs_.functions_.empty()) done(rs_.functions_.size() - 1);
+}
+
+const ScriptFunctionInfo* ScriptVerifier::StartingAt(uint32_t address) const {
+  const uint32_t* first = entries_.data();
+  size_t n = entries_.size();
+  if (n == 0 || address < first[0]) return nullptr;
+  // The last entry at or before address.
+  while (n > 1) {
+    const size_t half = n / 2;
+    first = first[half] <= address ? first + half : first;
+    n -= half;
+  }
+  const ScriptFunctionInfo& f = rs_.functions_[static_cast<size_t>(first - entries_.data())];
+  return address < f.end && address <= f.start ? &f : nullptr;
 }
 
 // The frame of a function: its locals from the OpEnter, its frame size from
@@ -450,11 +611,27 @@ void ScriptVerifier::RunCheckOnly() {
   rs_.enterEntries_.shrink_to_fit();
   rs_.returnSites_.clear();
   rs_.returnSites_.shrink_to_fit();
-  FindFunctions();
-  for (ScriptFunctionInfo& f : rs_.functions_) {
-    if (f.broken) continue;
+  // Each function is checked as soon as it is found, while its code is
+  // still in the cache: most pass QuickCheck there and then. What does not
+  // (a frame Measure refuses, a function QuickCheck leaves, one calling or
+  // naming a function not yet found) is judged afterwards in the usual order, so
+  // the findings, their order and what each call sees are as before.
+  passed_.clear();
+  measured_.clear();
+  ScanFunctions([&](size_t k) {
+    ScriptFunctionInfo& f = rs_.functions_[k];
+    const bool measured = Measure(f, returns_[k]);
+    measured_.push_back(measured ? 1 : 0);
+    passed_.push_back(measured && (packed_ != nullptr ? QuickCheck<true>(f) : QuickCheck<false>(f)) ? 1 : 0);
+  });
+  for (size_t k = 0; k < rs_.functions_.size(); ++k)
+    if (measured_[k] == 0 && !Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
+  for (size_t k = 0; k < rs_.functions_.size(); ++k) {
+    ScriptFunctionInfo& f = rs_.functions_[k];
+    if (f.broken || passed_[k] != 0) continue;
     if (!CheckFunction(f)) MarkBroken(f);
   }
+  passed_.clear();
   ops_ = nullptr;
 }
 
@@ -797,7 +974,193 @@ bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
 
 bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   if (decodeAll_) return CheckFunctionAs<true, false>(f);
-  return packed_ != nullptr ? CheckFunctionAs<false, true>(f) : CheckFunctionAs<false, false>(f);
+  if (packed_ != nullptr) return QuickCheck<true>(f) || CheckFunctionAs<false, true>(f);
+  return QuickCheck<false>(f) || CheckFunctionAs<false, false>(f);
+}
+
+// The depth-first walk of CheckFunctionAs keeps a depth per instruction
+// and a list of paths to follow. A compiler's code needs neither: read in
+// code order, an instruction is reached by falling through from the one
+// before it or by a jump, and a jump back lands where the pass has already
+// been. So one depth runs down each straight stretch of code, and only
+// the jump targets keep the depth a path brought them. Every check
+// CheckFunctionAs makes of a reached instruction is made here too (the
+// stack's peak once, at the end); what the order of reading cannot
+// settle (a jump back to code no path had reached yet) gives up, as does
+// any fault, and leaves the function to CheckFunctionAs. Passing here
+// means the same set of instructions is reached with the same depths, so
+// CheckFunctionAs would pass too.
+template <bool kPacked>
+bool ScriptVerifier::QuickCheck(ScriptFunctionInfo& f) {
+  if (f.start + 1 >= f.end) return false;
+  for (uint32_t pc = f.entry; pc < f.start; ++pc)
+    if (!DecodeTrace<kPacked>(pc)) return false;
+  // The function's jumps, as CheckFunctionAs finds them; on giving up the
+  // cursor stays at the first, where CheckFunctionAs looks again.
+  if (jumpAt_ > jumps_.size() || (jumpAt_ > 0 && jumps_[jumpAt_ - 1] > f.start)) jumpAt_ = 0;
+  while (jumpAt_ < jumps_.size() && jumps_[jumpAt_] <= f.start) ++jumpAt_;
+  size_t lastJump = jumpAt_;
+  std::vector<uint32_t>& targets = targets_;
+  targets.clear();
+  for (; lastJump < jumps_.size() && jumps_[lastJump] < f.end; ++lastJump) {
+    const uint32_t to = View<kPacked>(jumps_[lastJump]).operand.Word();
+    if (to <= f.start || to >= f.end) return false;
+    targets.push_back(to);
+  }
+  if (!std::is_sorted(targets.begin(), targets.end())) std::sort(targets.begin(), targets.end());
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  landing_.assign(targets.size(), kUnvisited);
+  const uint32_t* const tg = targets.data();
+  int32_t* const landing = landing_.data();
+  const size_t nt = targets.size();
+
+  const uint32_t globals = vm_.Image().GlobalCount();
+  const uint32_t natives = vm_.Image().NativeCount();
+  const StringPool* pool = vm_.Image().Strings();
+  const uint32_t strings = pool != nullptr ? pool->Count() : 0;
+  // A frame slot is a non-negative index below the frame's size.
+  const uint32_t frameSlots = std::min<uint32_t>(f.frameSize, uint32_t{INT32_MAX} + 1);
+  // Whether a reference to a variable (modes 0 to 2) names one that exists
+  // with depth temporaries present (VarSlotOk's test).
+  auto slotOk = [&](uint32_t word, uint32_t mode, int32_t depth) {
+    if (mode == REF_GLOBAL) return word < globals;
+    if (mode == REF_FRAME) return word < frameSlots;
+    // REF_STACK: -depth <= index < 0.
+    return 0u - word - 1u < static_cast<uint32_t>(depth);
+  };
+
+  // The instructions are read where they lie, packed or in the code array,
+  // a stride apart: the opcode first, then the operand's low payload word and
+  // its tag word (type, mode and count from the low byte up).
+  static_assert(offsetof(ScriptInstruction, op) == 0 && offsetof(ScriptInstruction, operand) == 8 &&
+                    sizeof(ScriptInstruction) == 24,
+                "an instruction is its opcode, then its operand's payload and tag words");
+  constexpr size_t kStride = kPacked ? kScriptInstructionFileSize : sizeof(ScriptInstruction);
+  constexpr size_t kWordAt = kPacked ? 4 : 8;
+  constexpr size_t kTagsAt = kPacked ? 8 : 16;
+  const uint8_t* const code0 = opBytes_;
+  const uint8_t* const codeEnd = code0 + kStride * f.end;
+  const uint8_t* at = code0 + kStride * (f.start + 1);
+  auto pcOf = [&](const uint8_t* p) { return static_cast<uint32_t>(static_cast<size_t>(p - code0) / kStride); };
+  auto read32 = [](const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  int32_t depth = 0;
+  int32_t peak = 0;
+  size_t ti = 0;  // the first target past the instruction read: tg[0, ti) lie at or before it
+  // Where a jump at pc lands with after values on the stack: a target ahead
+  // takes the depth (or must match the one another path brought), one
+  // behind must have been reached with it.
+  auto land = [&](uint32_t pc, uint32_t to, int32_t after) {
+    if (to > pc) {
+      int32_t& seen = landing[std::lower_bound(tg + ti, tg + nt, to) - tg];
+      if (seen == kUnvisited) seen = after;
+      return seen == after;
+    }
+    return landing[std::lower_bound(tg, tg + ti, to) - tg] == after;
+  };
+  for (;;) {
+    // at is reached, with depth values on the stack: on to the next target.
+    const uint8_t* const runEnd = ti < nt ? code0 + kStride * tg[ti] : codeEnd;
+    for (; at < runEnd; at += kStride) {
+      const uint32_t tags = read32(at + kTagsAt);
+      // OperandKindOk: a number, or a reference of mode 0 to 3.
+      if (((tags >> 8) & 0xFF) >= kOperandModes[tags & 0xFF]) return false;
+      const uint32_t op = std::min<uint32_t>(read32(at), kQuickOps - 1);
+      const uint32_t step = kQuickSteps[op];
+      if (depth < static_cast<int32_t>((step >> 8) & 0xFF)) return false;
+      const int32_t before = depth;
+      depth += static_cast<int32_t>(step) >> 24;
+      peak = std::max(peak, depth);
+      if ((step & 0xFF) == kQuickPlain) continue;
+      const uint32_t word = read32(at + kWordAt);
+      const uint32_t mode = (tags >> 8) & 0xFF;
+      const int32_t count = static_cast<int32_t>(tags >> 16);
+      // A reference to a variable (modes 0 to 2).
+      const bool isVariable = (tags & 0xFF) == SVT_REFERENCE && mode <= REF_STACK;
+      switch (static_cast<QuickMore>(step & 0xFF)) {
+        case kQuickPushVar:
+          if (isVariable && !slotOk(word, mode, before)) return false;
+          break;
+        case kQuickPushArray:
+          if (!isVariable || !slotOk(word, mode, before)) return false;
+          break;
+        case kQuickStore:
+          // The value is popped before a stack-relative slot is resolved.
+          if (isVariable && !slotOk(word, mode, depth)) return false;
+          break;
+        case kQuickIndexed:
+          if (!isVariable) return false;
+          break;
+        case kQuickString:
+          if (word >= strings) return false;
+          break;
+        case kQuickCountString:
+          if (static_cast<uint32_t>(count) >= strings) return false;
+          break;
+        case kQuickPushFunction:
+          if (word >= known_ || CalleeAt(word) == nullptr) return false;
+          break;
+        case kQuickCall: {
+          if (word >= known_) return false;
+          const ScriptFunctionInfo* callee = CalleeAt(word);
+          if (callee == nullptr || (!callee->broken && static_cast<uint32_t>(count) != callee->argc) ||
+              before < count)
+            return false;
+          peak = std::max(peak, before + 2);
+          depth = before - count + 1;
+          break;
+        }
+        case kQuickCallNative:
+          if (word >= natives || before < count) return false;
+          depth = before - count + 1;
+          peak = std::max(peak, depth);
+          break;
+        case kQuickCallIndirect:
+          if (!isVariable || !slotOk(word, mode, before) || before < count) return false;
+          peak = std::max(peak, before + 2);
+          depth = before - count + 1;
+          break;
+        case kQuickReturn:
+          if (depth != 0) return false;
+          goto ended;
+        case kQuickReturnValue:
+          if (depth != 1) return false;
+          goto ended;
+        case kQuickJump:
+          if (!land(pcOf(at), word, depth)) return false;
+          goto ended;
+        case kQuickBranch:
+          if (!land(pcOf(at), word, depth)) return false;
+          break;
+        default:  // OpEnter
+          return false;
+      }
+    }
+    // The last instruction runs on: past the function's end, or into a
+    // target, which must see the depth every other path brings.
+    if (at == codeEnd) return false;
+    if (landing[ti] != kUnvisited && landing[ti] != depth) return false;
+    landing[ti++] = depth;
+    continue;
+  ended:
+    // After a jump or a return, code runs again only where a jump ahead
+    // landed; code before a target no jump ahead reached is not reached
+    // (unless a jump back lands there, which gives up).
+    for (;; ++ti) {
+      if (ti == nt) {
+        if (static_cast<uint32_t>(peak) > vm_.StackCount()) return false;
+        f.maxDepth = static_cast<uint32_t>(peak);
+        jumpAt_ = lastJump;
+        return true;
+      }
+      if (landing[ti] != kUnvisited) break;
+    }
+    at = code0 + kStride * tg[ti];
+    depth = landing[ti++];
+  }
 }
 
 // An element address (what OpAddIndex leaves) is followed by the plain

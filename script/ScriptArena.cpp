@@ -4,6 +4,7 @@
 
 #include "core/BlockMemory.h"
 #include "platform/PageAdvice.h"
+#include "script/ScriptNameChars.h"
 
 namespace {
 
@@ -136,7 +137,8 @@ const char* ScriptArena::Name(const ScriptName& name) {
   uint32_t at = hash & nameMask_;
   for (; names_[at].text; at = (at + 1) & nameMask_) {
     const NameSlot& slot = names_[at];
-    if (slot.hash == hash && slot.length == length && SameName(slot.text, text, length)) return slot.text;
+    if (slot.hash == hash && slot.length == length && script_names::SameChars(slot.text, text, slot.length))
+      return slot.text;
   }
   auto* copy = static_cast<char*>(Carve(length + 1, 1));
   if (!copy) return nullptr;

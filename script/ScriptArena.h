@@ -37,15 +37,6 @@ public:
   // The same for a name already measured and hashed (a token's).
   const char* Name(const ScriptName& name);
 
-  // Whether a stored name (at most kMaxName characters) is the name whose
-  // significant characters are text[0, length).
-  // Names are short: a plain loop beats a call to memcmp.
-  static bool SameName(const char* stored, const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-      if (stored[i] != text[i]) return false;
-    return length == kMaxName || stored[length] == 0;
-  }
-
   // Gives every chunk and every large piece back; all pointers handed out
   // become invalid.
   void Release();

@@ -7,6 +7,7 @@
 
 #include "core/MemoryBlock.h"
 #include "script/ScriptArena.h"
+#include "script/ScriptNameIndex.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptType.h"
 #include "script/SymbolTable.h"
@@ -186,6 +187,63 @@ TEST(SymbolTableTest, ManyNamesStayFindable) {
     EXPECT_EQ(s, table.Item(i));
   }
   EXPECT_EQ(table.Find("name_2000", false), nullptr);
+}
+
+// "bA" and "ca" leave the name hash in the same state, so two names of one
+// length that differ only there (wherever it stands) share hash and length:
+// only their characters tell them apart.
+std::string CollidingName(size_t length, size_t at, const char* pair) {
+  std::string name(length, 'x');
+  name.replace(at, 2, pair);
+  return name;
+}
+
+// Every significant length and every place of the difference, so that each
+// word of the character compare is the one that differs somewhere: in a
+// scope searched straight through, in one with hash slots, in the type
+// table and in the arena's interned names.
+TEST(SymbolTableTest, NamesOfOneHashAndLengthAreToldApartByTheirCharacters) {
+  ScriptArena arena(nullptr);
+  SymbolTable slotted(&arena, nullptr);
+  for (int i = 0; i < 2 * ScriptNameIndex::kLinearMost; ++i)
+    ASSERT_TRUE(slotted.Add(Sym(arena, ("filler" + std::to_string(i)).c_str())));
+  TypeTable types(&arena);
+  for (size_t length = 2; length <= ScriptName::kSignificantLength; ++length) {
+    for (size_t at = 0; at + 2 <= length; ++at) {
+      const std::string a = CollidingName(length, at, "bA");
+      const std::string b = CollidingName(length, at, "ca");
+      const ScriptName nameA = ScriptName::Of(a.c_str());
+      const ScriptName nameB = ScriptName::Of(b.c_str());
+      ASSERT_EQ(nameA.hash, nameB.hash) << a;
+      SCOPED_TRACE(a);
+
+      const char* internedA = arena.Name(nameA);
+      const char* internedB = arena.Name(nameB);
+      EXPECT_NE(internedA, internedB);
+      EXPECT_EQ(internedB, b);
+      EXPECT_EQ(arena.Name(nameA), internedA);
+
+      SymbolTable linear(&arena, nullptr);
+      for (SymbolTable* table : {&linear, &slotted}) {
+        ScriptSymbol* symbolA = Sym(arena, a.c_str());
+        ASSERT_TRUE(table->Add(symbolA));
+        EXPECT_EQ(table->Find(nameB, false), nullptr);
+        EXPECT_EQ(table->Find(b.c_str(), false), nullptr);
+        ScriptSymbol* symbolB = Sym(arena, b.c_str());
+        ASSERT_TRUE(table->Add(symbolB));
+        EXPECT_EQ(table->Find(nameA, false), symbolA);
+        EXPECT_EQ(table->Find(nameB, false), symbolB);
+        EXPECT_EQ(table->Find(a.c_str(), false), symbolA);
+        EXPECT_EQ(table->Find(b.c_str(), false), symbolB);
+      }
+
+      ScriptType* type = types.NewType();
+      ASSERT_TRUE(type->SetName(a.c_str()));
+      ASSERT_TRUE(types.Add(type, true));
+      EXPECT_EQ(types.FindByName(nameA), type);
+      EXPECT_EQ(types.FindByName(nameB), nullptr);
+    }
+  }
 }
 
 TEST(ScriptSymbolTest, NamesAreCutTo79Characters) {

@@ -51,9 +51,7 @@ bool SymbolTable::Add(ScriptSymbol* symbol) {
   if (!symbol) return false;
   // A symbol from Create carries its name's hash; one named by hand is
   // hashed here.
-  const ScriptName name = symbol->nameLength != ScriptSymbol::kNameUnhashed
-                              ? ScriptName{symbol->name, symbol->nameLength, symbol->nameHash}
-                              : ScriptName::Of(symbol->name);
+  const ScriptName name = symbol->HashedName();
   const uint32_t length = name.Significant();
   for (const SymbolTable* scope = this; scope; scope = scope->parent_) {
     if (scope->FindHere(symbol->name, length, name.hash)) return false;

@@ -103,7 +103,7 @@ bool TypeTable::Add(ScriptType* type, bool newId) {
   // Names may repeat here; the index keeps the first type of a name the one
   // found.
   const int32_t id = type->Id();
-  const ScriptName name = ScriptName::Of(type->Name());
+  const ScriptName name = type->HashedName();
   if (!ReserveId(id) || !index_.Add(type, name.text, name.Significant(), name.hash)) {
     if (newId) --userIds_;
     return false;

@@ -268,6 +268,36 @@ TEST(ScriptSymbolTest, NamesAreCutTo79Characters) {
   EXPECT_EQ(types.FindByName(longName.c_str()), t);
 }
 
+// A type keeps the length and hash its name was interned with, and the type
+// table files the type under them: they must be those of the name it holds
+// (its first 79 characters), however the name was given.
+TEST(ScriptTypeTest, HashedNameIsTheNameItHolds) {
+  ScriptArena arena(nullptr);
+  TypeTable types(&arena);
+  const std::string longName(120, 't');
+  for (const char* name : {"", "T", "Runner", "Screen17State", longName.c_str()}) {
+    for (bool hashed : {false, true}) {
+      ScriptType* type = types.NewType();
+      ASSERT_TRUE(hashed ? type->SetName(ScriptName::Of(name)) : type->SetName(name));
+      const ScriptName held = ScriptName::Of(type->Name());
+      const ScriptName kept = type->HashedName();
+      EXPECT_EQ(kept.text, type->Name()) << name;
+      EXPECT_EQ(kept.Significant(), held.Significant()) << name;
+      EXPECT_EQ(kept.hash, held.hash) << name;
+      ASSERT_TRUE(types.Add(type, true));
+      // The first type of a name is the one found.
+      if (!hashed) {
+        EXPECT_EQ(types.FindByName(name), type) << name;
+      }
+    }
+  }
+  ScriptType* released = types.NewType();
+  ASSERT_TRUE(released->SetName("Gone"));
+  released->Release();
+  EXPECT_EQ(released->HashedName().hash, ScriptName::Of("!!!").hash);
+  ScriptType::Destroy(released);
+}
+
 // A symbol keeps the hash its name was interned with and the scope taking
 // it reuses that; a symbol whose name is set by hand carries none and is
 // hashed by the scope. Either kind finds and refuses the other's names.

@@ -246,6 +246,32 @@ TEST(SymbolTableTest, NamesOfOneHashAndLengthAreToldApartByTheirCharacters) {
   }
 }
 
+// The interned-name table marks an empty slot by a zero tag: a name whose
+// hash is 0 (tagged like one of hash 1) still is interned once, and told
+// apart from the names of hash 1, before and after the table grows.
+TEST(ScriptArenaTest, NamesOfHashZeroAreInternedOnce) {
+  ScriptArena arena(nullptr);
+  const struct {
+    const char* text;
+    uint32_t hash;
+  } rows[] = {{"zero", 0}, {"one", 1}, {"uno", 1}, {"nil", 0}};
+  std::vector<const char*> interned;
+  for (const auto& row : rows) {
+    const char* name = arena.Name(ScriptName{row.text, static_cast<uint32_t>(std::strlen(row.text)), row.hash});
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, row.text);
+    for (const char* other : interned) EXPECT_NE(name, other) << row.text;
+    interned.push_back(name);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      const ScriptName name{rows[i].text, static_cast<uint32_t>(std::strlen(rows[i].text)), rows[i].hash};
+      EXPECT_EQ(arena.Name(name), interned[i]) << rows[i].text << " round " << round;
+    }
+    for (int i = 0; i < 1000; ++i) ASSERT_NE(arena.Name(("filler" + std::to_string(i)).c_str()), nullptr);
+  }
+}
+
 TEST(ScriptSymbolTest, NamesAreCutTo79Characters) {
   const std::string longName(120, 'n');
   ScriptArena arena(nullptr);

@@ -376,7 +376,7 @@ void ScriptCompiler::DefineFunction(int mode) {
         (symbol->kind != SYMBOL_FUNCTION && symbol->kind != SYMBOL_NATIVE))
       Error(kSyntaxError, "'%s' function is not coherent with predeclaration", symbol->name);
   } else {
-    if (types_->FindByName(Text()) != nullptr)
+    if (types_->FindByName(Name()) != nullptr)
       Error(kSyntaxError, "'%s' type already defined with that name. This function probably already has a body",
             Text());
     SymbolPtr owned = NewSymbol(Text());
@@ -401,7 +401,7 @@ void ScriptCompiler::DefineFunction(int mode) {
   }
 
   function_ = symbol;
-  TypePtr type = NewType(symbol->name);
+  TypePtr type = NewType(symbol->HashedName());
   type->SetKind(TYPE_FUNCTION);
   type->SetBase(returnType->Id());
   ScriptType* functionType = type.get();

@@ -157,9 +157,12 @@ void ScriptCompiler::ParseNew(SymbolTable* scope, int32_t typeId) {
 // The token is `<<` behind the target's path. The message's name and
 // arguments go to the script's declared native for the target's kind.
 void ScriptCompiler::ParseSend(SymbolTable* scope, const Access& target) {
-  const ScriptType* gui = types_->FindByName("Gui_Component");
-  const ScriptType* net = types_->FindByName("Net_Client");
-  const ScriptType* udp = types_->FindByName("Net_UDPClient");
+  static const ScriptName kGui = ScriptName::Of("Gui_Component");
+  static const ScriptName kNet = ScriptName::Of("Net_Client");
+  static const ScriptName kUdp = ScriptName::Of("Net_UDPClient");
+  const ScriptType* gui = types_->FindByName(kGui);
+  const ScriptType* net = types_->FindByName(kNet);
+  const ScriptType* udp = types_->FindByName(kUdp);
   const int32_t t = target.typeId;
   const bool toGui = gui != nullptr && t == gui->Id();
   const bool toNet = (net != nullptr && t == net->Id()) || (udp != nullptr && t == udp->Id());
@@ -167,7 +170,7 @@ void ScriptCompiler::ParseSend(SymbolTable* scope, const Access& target) {
   LoadAccess(target);
 
   NextToken();
-  ScriptSymbol* message = globals_->Find(Text(), false);
+  ScriptSymbol* message = globals_->Find(Name(), false);
   if (message == nullptr) Error(kSyntaxError, "'%s' : unknown message", Text());
   if (message->kind != SYMBOL_MESSAGE) Error(kSyntaxError, "'%s' : is not a message", Text());
   NextToken();

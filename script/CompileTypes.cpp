@@ -29,7 +29,7 @@ void ScriptCompiler::DeclareMessage() {
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, kExpectingTypeIdentifier, Text());
   TypePtr type = NewType(Text());
-  if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExistsAllready, Text());
+  if (globals_->Find(Name(), true) != nullptr) Error(kSyntaxError, kSymbolExistsAllready, Text());
   type->SetBase(BASE_STRING);
   type->SetKind(TYPE_MESSAGE);
   SymbolPtr symbol = NewSymbol(Text());
@@ -66,8 +66,8 @@ void ScriptCompiler::DeclareMessage() {
 void ScriptCompiler::DeclareInterface() {
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "Expecting an identifier");
-  if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExists, Text());
-  if (types_->FindByName(Text()) != nullptr) Error(kSyntaxError, kTypeExists, Text());
+  if (globals_->Find(Name(), true) != nullptr) Error(kSyntaxError, kSymbolExists, Text());
+  if (types_->FindByName(Name()) != nullptr) Error(kSyntaxError, kTypeExists, Text());
 
   ScriptModule* module = ScriptModule::Create(image_.Block(), Text());
   if (module == nullptr) Error(kTypeError, "Out of memory while compiling.");
@@ -96,7 +96,7 @@ void ScriptCompiler::DeclareInterface() {
   NextToken();
   while (!Is(TOK_RBRACE)) {
     if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "Expecting a function pointer here, found '%s'.", Text());
-    ScriptSymbol* function = globals_->Find(Text(), true);
+    ScriptSymbol* function = globals_->Find(Name(), true);
     if (function == nullptr) Error(kSyntaxError, "Unknown identifier '%s' found.", Text());
     // An entry runs code: only a script function can be bound.
     if (TypeById(function->typeId) == nullptr || function->kind != SYMBOL_FUNCTION)
@@ -118,7 +118,7 @@ void ScriptCompiler::DeclareInterface() {
 void ScriptCompiler::DeclareClass() {
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "Expecting an identifier");
-  if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExists, Text());
+  if (globals_->Find(Name(), true) != nullptr) Error(kSyntaxError, kSymbolExists, Text());
   ScriptType* type = TypeByName(Text());
   if (type == nullptr) {
     TypePtr created = NewType(Text());
@@ -172,8 +172,8 @@ void ScriptCompiler::DefineAlias() {
   if (existing == nullptr) Error(kSyntaxError, kUndefinedType, Text());
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, kExpectingTypeIdentifier, Text());
-  if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExistsAllready, Text());
-  if (types_->FindByName(Text()) != nullptr)
+  if (globals_->Find(Name(), true) != nullptr) Error(kSyntaxError, kSymbolExistsAllready, Text());
+  if (types_->FindByName(Name()) != nullptr)
     Error(kSyntaxError, "there is allready a type with that name : '%s'.", Text());
   TypePtr alias = NewType(Text());
   alias->SetKind(TYPE_SCALAR);
@@ -193,7 +193,7 @@ void ScriptCompiler::DefineFunctionType() {
   if (returnType == nullptr) Error(kSyntaxError, kUndefinedType, Text());
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, kExpectingTypeIdentifier, Text());
-  if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExistsAllready, Text());
+  if (globals_->Find(Name(), true) != nullptr) Error(kSyntaxError, kSymbolExistsAllready, Text());
   TypePtr type = NewType(Text());
   type->SetKind(TYPE_FUNCTION);
   type->SetBase(returnType->Id());
@@ -224,7 +224,7 @@ void ScriptCompiler::DefineFunctionType() {
 void ScriptCompiler::DefineStruct() {
   NextToken();
   if (!Is(TOK_IDENTIFIER)) Error(kSyntaxError, "Expecting an identifier");
-  if (globals_->Find(Text(), true) != nullptr) Error(kSyntaxError, kSymbolExists, Text());
+  if (globals_->Find(Name(), true) != nullptr) Error(kSyntaxError, kSymbolExists, Text());
   TypePtr type = NewType(Text());
   type->SetKind(TYPE_STRUCT);
   NextToken();

@@ -276,6 +276,11 @@ ScriptCompiler::SymbolPtr ScriptCompiler::NewSymbol(const char* name) {
 }
 
 ScriptCompiler::TypePtr ScriptCompiler::NewType(const char* name) {
+  // The current token's name was hashed by the lexer.
+  return NewType(name == token_.Text() ? token_.Name() : ScriptName::Of(name));
+}
+
+ScriptCompiler::TypePtr ScriptCompiler::NewType(const ScriptName& name) {
   TypePtr type(ScriptType::Create(&arena_));
   if (!type || !type->SetName(name)) Error(kTypeError, "Could not create a type...");
   return type;

@@ -261,6 +261,8 @@ private:
   ScopePtr NewScope(SymbolTable* parent);
   SymbolPtr NewSymbol(const char* name);
   TypePtr NewType(const char* name);
+  // The same for a name already measured and hashed.
+  TypePtr NewType(const ScriptName& name);
   void AddType(TypePtr& type, bool newId);
   void UseFunction(ScriptSymbol* symbol);
   void CheckBodies();

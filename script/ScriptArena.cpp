@@ -4,6 +4,7 @@
 
 #include "core/BlockMemory.h"
 #include "platform/PageAdvice.h"
+#include "script/ScriptNameChars.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void ScriptArena::Release() {
   nextChunk_ = kFirstChunk;
   std::memset(free_, 0, sizeof free_);
   names_ = nullptr;
+  nameTags_ = nullptr;
   nameMask_ = 0;
   nameCount_ = 0;
 }
@@ -112,15 +114,25 @@ bool ScriptArena::GrowNames() {
   const uint32_t slots = nameMask_ ? (nameMask_ + 1) * 2 : 256;
   auto* grown = static_cast<NameSlot*>(Alloc(sizeof(NameSlot) * slots));
   if (!grown) return false;
-  std::memset(grown, 0, sizeof(NameSlot) * slots);
-  for (uint32_t i = 0; names_ && i <= nameMask_; ++i) {
-    if (!names_[i].text) continue;
-    uint32_t at = names_[i].hash & (slots - 1);
-    while (grown[at].text) at = (at + 1) & (slots - 1);
-    grown[at] = names_[i];
+  auto* tags = static_cast<uint32_t*>(Alloc(sizeof(uint32_t) * slots));
+  if (!tags) {
+    Free(grown, sizeof(NameSlot) * slots);
+    return false;
   }
-  if (names_) Free(names_, sizeof(NameSlot) * (nameMask_ + 1));
+  std::memset(tags, 0, sizeof(uint32_t) * slots);
+  for (uint32_t i = 0; names_ && i <= nameMask_; ++i) {
+    if (!nameTags_[i]) continue;
+    uint32_t at = names_[i].hash & (slots - 1);
+    while (tags[at]) at = (at + 1) & (slots - 1);
+    grown[at] = names_[i];
+    tags[at] = nameTags_[i];
+  }
+  if (names_) {
+    Free(names_, sizeof(NameSlot) * (nameMask_ + 1));
+    Free(nameTags_, sizeof(uint32_t) * (nameMask_ + 1));
+  }
   names_ = grown;
+  nameTags_ = tags;
   nameMask_ = slots - 1;
   return true;
 }
@@ -133,16 +145,19 @@ const char* ScriptArena::Name(const ScriptName& name) {
   const size_t length = name.Significant();
   const uint32_t hash = name.hash;
   if (2 * (nameCount_ + 1) > nameMask_ + 1 && !GrowNames()) return nullptr;
+  const uint32_t tag = NameTag(hash);
   uint32_t at = hash & nameMask_;
-  for (; names_[at].text; at = (at + 1) & nameMask_) {
+  for (; nameTags_[at]; at = (at + 1) & nameMask_) {
+    if (nameTags_[at] != tag) continue;
     const NameSlot& slot = names_[at];
-    if (slot.hash == hash && slot.length == length && SameName(slot.text, text, length)) return slot.text;
+    if (slot.length == length && script_names::SameChars(slot.text, text, slot.length)) return slot.text;
   }
   auto* copy = static_cast<char*>(Carve(length + 1, 1));
   if (!copy) return nullptr;
   std::memcpy(copy, text, length);
   copy[length] = 0;
   names_[at] = {copy, hash, static_cast<uint32_t>(length)};
+  nameTags_[at] = tag;
   ++nameCount_;
   return copy;
 }

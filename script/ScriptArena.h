@@ -37,15 +37,6 @@ public:
   // The same for a name already measured and hashed (a token's).
   const char* Name(const ScriptName& name);
 
-  // Whether a stored name (at most kMaxName characters) is the name whose
-  // significant characters are text[0, length).
-  // Names are short: a plain loop beats a call to memcmp.
-  static bool SameName(const char* stored, const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-      if (stored[i] != text[i]) return false;
-    return length == kMaxName || stored[length] == 0;
-  }
-
   // Gives every chunk and every large piece back; all pointers handed out
   // become invalid.
   void Release();
@@ -66,6 +57,8 @@ private:
 
   void* Carve(size_t size, size_t align);
   bool GrowNames();
+  // The tag a used name slot keeps for a hash: never 0.
+  static uint32_t NameTag(uint32_t hash) { return hash | static_cast<uint32_t>(hash == 0); }
 
   MemoryBlock* block_;
   char* chunks_ = nullptr;  // newest chunk; each starts with the link to the previous one
@@ -75,6 +68,9 @@ private:
   Large* large_ = nullptr;
   void* free_[kSmallMost / kGrain + 1] = {};
   NameSlot* names_ = nullptr;
+  // Slot i's tag (NameTag of its hash; 0 while empty), apart from the slots
+  // so that the probe of a name reads a quarter of the memory.
+  uint32_t* nameTags_ = nullptr;
   uint32_t nameMask_ = 0;
   uint32_t nameCount_ = 0;
 };

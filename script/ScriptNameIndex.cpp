@@ -29,7 +29,7 @@ bool ScriptNameIndex::Reslot(uint32_t slots) {
   return true;
 }
 
-bool ScriptNameIndex::Add(void* item, uint32_t hash) {
+bool ScriptNameIndex::Add(void* item, const char* text, uint32_t length, uint32_t hash) {
   if (count_ == room_) {
     const int32_t room = room_ ? room_ * 2 : 4;
     auto* entries = static_cast<Entry*>(arena_->Alloc(sizeof(Entry) * static_cast<size_t>(room)));
@@ -51,7 +51,8 @@ bool ScriptNameIndex::Add(void* item, uint32_t hash) {
     // walk: the item is refused.
     if (!Reslot(slots)) return false;
   }
-  entries_[count_] = {item, hash};
+  entries_[count_] = {item, text, hash, length};
+  if (count_ < kLinearMost) lanes_[count_] = hash;
   filter_ |= uint64_t{1} << FilterBit(hash);
   if (slots_) Place(count_);
   ++count_;

@@ -69,6 +69,12 @@ struct ScriptSymbol {
   // Gives a symbol made by Create back to its arena. Null is ignored.
   static void Destroy(ScriptArena* arena, ScriptSymbol* symbol);
 
+  // The name with the length and hash Create took it with; a name set by
+  // hand is measured and hashed here.
+  ScriptName HashedName() const {
+    return nameLength != kNameUnhashed ? ScriptName{name, nameLength, nameHash} : ScriptName::Of(name);
+  }
+
   // count = the table's item count; `members` = copies of its symbols, in
   // order, made in the table's arena (a table copied again with no new
   // items hands out the same copies). False (and no parameters) when the

@@ -39,11 +39,20 @@ ScriptType::~ScriptType() {
   SymbolTable::Destroy(members_);
 }
 
-bool ScriptType::SetName(const char* name) {
+bool ScriptType::SetName(const char* name) { return SetName(ScriptName::Of(name ? name : "")); }
+
+bool ScriptType::SetName(const ScriptName& name) {
   const char* interned = arena_->Name(name);
   if (!interned) return false;
   name_ = interned;
+  nameHashed_ = true;
+  nameLength_ = name.Significant();
+  nameHash_ = name.hash;
   return true;
+}
+
+ScriptName ScriptType::HashedName() const {
+  return nameHashed_ ? ScriptName{name_, nameLength_, nameHash_} : ScriptName::Of(name_);
 }
 
 // Parameters added to a type without a member table wait as type ids: most
@@ -211,6 +220,7 @@ void ScriptType::Release() {
   SymbolTable::Destroy(members_);
   members_ = nullptr;
   name_ = "!!!";
+  nameHashed_ = false;
   kind_ = TYPE_SCALAR;
   id_ = 0;
   base_ = 0;

@@ -5,8 +5,9 @@
 // parameters, in a member table (a SymbolTable without parent).
 #include <cstdint>
 
+#include "script/ScriptHash.h"
+
 class ScriptArena;
-struct ScriptName;
 class SymbolTable;
 class TypeTable;
 struct ScriptSymbol;
@@ -73,6 +74,11 @@ public:
   // The name interned in the arena, at most 79 characters; false (the name
   // unchanged) when the block is full.
   bool SetName(const char* name);
+  // The same for a name already measured and hashed (a token's).
+  bool SetName(const ScriptName& name);
+  // The name with the significant length and hash SetName took it with, so
+  // that the type table need not hash it again.
+  ScriptName HashedName() const;
 
   // A parameter named "arg<n>" (n = the parameter counter, which then grows)
   // of that type, added to the member table, which is made on first use.
@@ -109,6 +115,10 @@ private:
 
   ScriptArena* arena_ = nullptr;
   const char* name_ = "???";
+  // Set by SetName: the significant length and hash of name_.
+  bool nameHashed_ = false;
+  uint32_t nameLength_ = 0;
+  uint32_t nameHash_ = 0;
   mutable SymbolTable* members_ = nullptr;
   mutable PendingParams* pending_ = nullptr;
   int32_t kind_ = TYPE_SCALAR;

@@ -3,7 +3,8 @@
 // scope, a block, or the member scope of a structure, class, function type
 // or message. Scopes chain to their parent; a scope of a few names is
 // searched straight through, a larger one through its hash slots (see
-// ScriptNameIndex), the full hash compared before the string.
+// ScriptNameIndex), the full hash and the length compared before the
+// characters.
 //
 // No name may hide another: Add refuses a name that this scope or any scope
 // it encloses in already holds. The table owns the symbols it accepted and
@@ -65,7 +66,9 @@ public:
   const ScriptSymbol* ParameterCopies() const;
 
 private:
-  ScriptSymbol* FindHere(const char* name, size_t length, uint32_t hash) const;
+  // The symbol of that name (its significant part and hash) in this scope
+  // alone.
+  ScriptSymbol* FindHere(const char* name, uint32_t length, uint32_t hash) const;
 
   SymbolTable* parent_;
   ScriptNameIndex index_;

@@ -59,13 +59,8 @@ ScriptType* TypeTable::FindByName(const char* name) const {
 
 ScriptType* TypeTable::FindByName(const ScriptName& name) const {
   // Type names keep 79 characters; a longer name is looked up by the same 79.
-  const size_t length = name.Significant();
-  uint32_t at = index_.Start(name.hash);
-  for (int32_t i; (i = index_.Next(name.hash, at)) >= 0;) {
-    auto* type = static_cast<ScriptType*>(index_.Item(i));
-    if (ScriptArena::SameName(type->Name(), name.text, length)) return type;
-  }
-  return nullptr;
+  const int32_t i = index_.Find(name.text, name.Significant(), name.hash);
+  return i >= 0 ? Item(i) : nullptr;
 }
 
 ScriptType* TypeTable::FindByIdSlowly(int32_t id) const {
@@ -108,7 +103,8 @@ bool TypeTable::Add(ScriptType* type, bool newId) {
   // Names may repeat here; the index keeps the first type of a name the one
   // found.
   const int32_t id = type->Id();
-  if (!ReserveId(id) || !index_.Add(type, ScriptName::Of(type->Name()).hash)) {
+  const ScriptName name = type->HashedName();
+  if (!ReserveId(id) || !index_.Add(type, name.text, name.Significant(), name.hash)) {
     if (newId) --userIds_;
     return false;
   }

@@ -7,6 +7,7 @@
 
 #include "core/MemoryBlock.h"
 #include "script/ScriptArena.h"
+#include "script/ScriptNameIndex.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptType.h"
 #include "script/SymbolTable.h"
@@ -188,6 +189,89 @@ TEST(SymbolTableTest, ManyNamesStayFindable) {
   EXPECT_EQ(table.Find("name_2000", false), nullptr);
 }
 
+// "bA" and "ca" leave the name hash in the same state, so two names of one
+// length that differ only there (wherever it stands) share hash and length:
+// only their characters tell them apart.
+std::string CollidingName(size_t length, size_t at, const char* pair) {
+  std::string name(length, 'x');
+  name.replace(at, 2, pair);
+  return name;
+}
+
+// Every significant length and every place of the difference, so that each
+// word of the character compare is the one that differs somewhere: in a
+// scope searched straight through, in one with hash slots, in the type
+// table and in the arena's interned names.
+TEST(SymbolTableTest, NamesOfOneHashAndLengthAreToldApartByTheirCharacters) {
+  ScriptArena arena(nullptr);
+  SymbolTable slotted(&arena, nullptr);
+  for (int i = 0; i < 2 * ScriptNameIndex::kLinearMost; ++i)
+    ASSERT_TRUE(slotted.Add(Sym(arena, ("filler" + std::to_string(i)).c_str())));
+  TypeTable types(&arena);
+  for (size_t length = 2; length <= ScriptName::kSignificantLength; ++length) {
+    for (size_t at = 0; at + 2 <= length; ++at) {
+      const std::string a = CollidingName(length, at, "bA");
+      const std::string b = CollidingName(length, at, "ca");
+      const ScriptName nameA = ScriptName::Of(a.c_str());
+      const ScriptName nameB = ScriptName::Of(b.c_str());
+      ASSERT_EQ(nameA.hash, nameB.hash) << a;
+      SCOPED_TRACE(a);
+
+      const char* internedA = arena.Name(nameA);
+      const char* internedB = arena.Name(nameB);
+      EXPECT_NE(internedA, internedB);
+      EXPECT_EQ(internedB, b);
+      EXPECT_EQ(arena.Name(nameA), internedA);
+
+      SymbolTable linear(&arena, nullptr);
+      for (SymbolTable* table : {&linear, &slotted}) {
+        ScriptSymbol* symbolA = Sym(arena, a.c_str());
+        ASSERT_TRUE(table->Add(symbolA));
+        EXPECT_EQ(table->Find(nameB, false), nullptr);
+        EXPECT_EQ(table->Find(b.c_str(), false), nullptr);
+        ScriptSymbol* symbolB = Sym(arena, b.c_str());
+        ASSERT_TRUE(table->Add(symbolB));
+        EXPECT_EQ(table->Find(nameA, false), symbolA);
+        EXPECT_EQ(table->Find(nameB, false), symbolB);
+        EXPECT_EQ(table->Find(a.c_str(), false), symbolA);
+        EXPECT_EQ(table->Find(b.c_str(), false), symbolB);
+      }
+
+      ScriptType* type = types.NewType();
+      ASSERT_TRUE(type->SetName(a.c_str()));
+      ASSERT_TRUE(types.Add(type, true));
+      EXPECT_EQ(types.FindByName(nameA), type);
+      EXPECT_EQ(types.FindByName(nameB), nullptr);
+    }
+  }
+}
+
+// The interned-name table marks an empty slot by a zero tag: a name whose
+// hash is 0 (tagged like one of hash 1) still is interned once, and told
+// apart from the names of hash 1, before and after the table grows.
+TEST(ScriptArenaTest, NamesOfHashZeroAreInternedOnce) {
+  ScriptArena arena(nullptr);
+  const struct {
+    const char* text;
+    uint32_t hash;
+  } rows[] = {{"zero", 0}, {"one", 1}, {"uno", 1}, {"nil", 0}};
+  std::vector<const char*> interned;
+  for (const auto& row : rows) {
+    const char* name = arena.Name(ScriptName{row.text, static_cast<uint32_t>(std::strlen(row.text)), row.hash});
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, row.text);
+    for (const char* other : interned) EXPECT_NE(name, other) << row.text;
+    interned.push_back(name);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      const ScriptName name{rows[i].text, static_cast<uint32_t>(std::strlen(rows[i].text)), rows[i].hash};
+      EXPECT_EQ(arena.Name(name), interned[i]) << rows[i].text << " round " << round;
+    }
+    for (int i = 0; i < 1000; ++i) ASSERT_NE(arena.Name(("filler" + std::to_string(i)).c_str()), nullptr);
+  }
+}
+
 TEST(ScriptSymbolTest, NamesAreCutTo79Characters) {
   const std::string longName(120, 'n');
   ScriptArena arena(nullptr);
@@ -208,6 +292,36 @@ TEST(ScriptSymbolTest, NamesAreCutTo79Characters) {
   t->SetName(longName.c_str());
   ASSERT_TRUE(types.Add(t, true));
   EXPECT_EQ(types.FindByName(longName.c_str()), t);
+}
+
+// A type keeps the length and hash its name was interned with, and the type
+// table files the type under them: they must be those of the name it holds
+// (its first 79 characters), however the name was given.
+TEST(ScriptTypeTest, HashedNameIsTheNameItHolds) {
+  ScriptArena arena(nullptr);
+  TypeTable types(&arena);
+  const std::string longName(120, 't');
+  for (const char* name : {"", "T", "Runner", "Screen17State", longName.c_str()}) {
+    for (bool hashed : {false, true}) {
+      ScriptType* type = types.NewType();
+      ASSERT_TRUE(hashed ? type->SetName(ScriptName::Of(name)) : type->SetName(name));
+      const ScriptName held = ScriptName::Of(type->Name());
+      const ScriptName kept = type->HashedName();
+      EXPECT_EQ(kept.text, type->Name()) << name;
+      EXPECT_EQ(kept.Significant(), held.Significant()) << name;
+      EXPECT_EQ(kept.hash, held.hash) << name;
+      ASSERT_TRUE(types.Add(type, true));
+      // The first type of a name is the one found.
+      if (!hashed) {
+        EXPECT_EQ(types.FindByName(name), type) << name;
+      }
+    }
+  }
+  ScriptType* released = types.NewType();
+  ASSERT_TRUE(released->SetName("Gone"));
+  released->Release();
+  EXPECT_EQ(released->HashedName().hash, ScriptName::Of("!!!").hash);
+  ScriptType::Destroy(released);
 }
 
 // A symbol keeps the hash its name was interned with and the scope taking

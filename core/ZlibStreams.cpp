@@ -48,6 +48,8 @@ void ZlibUseBlock(z_stream& zs, MemoryBlock* block) {
 
 size_t ZlibDeflateBound(size_t n) { return libdeflate_zlib_compress_bound(nullptr, n); }
 
+bool ZlibPrepareDeflate() { return Compressor() != nullptr; }
+
 int ZlibDeflate(const uint8_t* data, size_t n, uint8_t* out, size_t* written) {
   *written = 0;
   libdeflate_compressor* compressor = Compressor();

@@ -17,6 +17,12 @@ void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 // Room that ZlibDeflate may need for n input bytes.
 size_t ZlibDeflateBound(size_t n);
 
+// Makes the calling thread's compressor now, which ZlibDeflate otherwise
+// makes at its first use: a caller about to hand its free memory back to
+// the system makes it first, from pages the process holds already. False
+// when memory ran out.
+bool ZlibPrepareDeflate();
+
 // Packs n bytes into one zlib stream written to out (room for
 // ZlibDeflateBound(n) bytes); *written is its length. Returns Z_OK,
 // Z_MEM_ERROR when memory ran out, or another zlib result on a fault.

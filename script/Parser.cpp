@@ -12,6 +12,7 @@
 #include "core/ChunkWriter.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
+#include "core/ZlibStreams.h"
 #include "platform/PathResolver.h"
 #include "platform/ReplacingFile.h"
 #include "script/Compiler.h"
@@ -82,6 +83,7 @@ Parser::Parser(FileOnly, const char* sourcePath, const char* compiledPath, uint3
 Parser::~Parser() {
   delete program_;
   program_ = nullptr;
+  writtenImage_.reset();
   delete block_;
   block_ = nullptr;
 }
@@ -91,6 +93,7 @@ bool Parser::Compile() {
   saveFailed_ = false;
   saveRefusal_.clear();
   codeNeeded_ = 0;
+  writtenImage_.reset();
   // A compilation made only to write its file compiles nothing when the
   // file would go over its source: what it includes is checked once it is
   // known, before anything is written.
@@ -126,6 +129,9 @@ bool Parser::Compile() {
     // Nothing runs the program here: it is checked where the compiler made
     // it, and its file's bytes then take the code's own memory.
     ScriptBuilder& builder = *image->Builder();
+    // The compressor the file is packed with takes its room now, from the
+    // memory the compiler's tables held, before the rest goes back.
+    ZlibPrepareDeflate();
 #if defined(__GLIBC__)
     // The compiler's tables are gone: their pages go back to the system
     // before the packed code takes the file's form, which is the larger.
@@ -140,6 +146,7 @@ bool Parser::Compile() {
     if (!compiledPath_.empty())
       WriteCompiled(container.GetBuffer(), container.GetSize(), codeCount, image->Image().FunctionNames(), sources);
     container.Close();
+    writtenImage_ = std::move(image);
     origin_ = ORIGIN_COMPILED;
     return true;
   }

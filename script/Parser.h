@@ -16,8 +16,8 @@
 // script error instead of running nothing.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-
 #include <vector>
 
 #include "script/NativeFunction.h"
@@ -126,6 +126,10 @@ private:
   int32_t assertions_ = 0;
   MemoryBlock* block_ = nullptr;
   ScriptVM* program_ = nullptr;
+  // A file-only compilation's program once its file is written, kept until
+  // the parser goes: taking its large arrays apart costs more than the
+  // process's end, which the command-line compiler reaches right after.
+  std::unique_ptr<ScriptVM> writtenImage_;
   std::string sourcePath_;
   std::string compiledPath_;
   uint32_t codeCapacity_ = 0;

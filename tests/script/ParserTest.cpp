@@ -229,6 +229,36 @@ TEST_F(ParserTest, LargeProgramIsCheckedWhilePacked) {
   EXPECT_EQ(ReadWholeFile(dir_ / "big.bxe"), written);
 }
 
+// A file-only compilation of a program long enough to be kept packed
+// writes the file the running compilation writes, again when it compiles a
+// second time (the first program still held), and the file loads and runs.
+TEST_F(ParserTest, FileOnlyCompilationWritesTheSameFileEachTime) {
+  std::string source;
+  for (int i = 0; i < 5000; ++i)
+    source += "func i32x F" + std::to_string(i) + "(i32x a) { var i32x b; b = a * " + std::to_string(i) +
+              "; if (b > 7) { b = b - 3; } return b + a; }\n";
+  source += "export func i32x Main() { return F2(10) + F4999(0) + 15; }\n";
+  WriteWholeFile(dir_ / "twice.bnd", source);
+  {
+    Parser running((dir_ / "twice.bnd").c_str(), (dir_ / "running.bxe").c_str(), 0x40000, 64, 256, nullptr, true);
+    ASSERT_TRUE(running.Ok()) << running.Report();
+  }
+  const std::string expected = ReadWholeFile(dir_ / "running.bxe");
+  ASSERT_FALSE(expected.empty());
+  {
+    Parser compiler(Parser::FileOnly{}, (dir_ / "twice.bnd").c_str(), (dir_ / "twice.bxe").c_str(), 0x40000, 64,
+                    256);
+    ASSERT_TRUE(compiler.Ok()) << compiler.Report();
+    EXPECT_EQ(ReadWholeFile(dir_ / "twice.bxe"), expected);
+    std::filesystem::remove(dir_ / "twice.bxe");
+    ASSERT_TRUE(compiler.Compile()) << compiler.Report();
+    EXPECT_EQ(ReadWholeFile(dir_ / "twice.bxe"), expected);
+  }
+  Parser loaded("", (dir_ / "twice.bxe").c_str(), 0x40000, 64, 256, nullptr, false);
+  ASSERT_TRUE(loaded.Ok());
+  EXPECT_EQ(RunMain(loaded), 42);
+}
+
 // Without a compiled-file path the program is compiled in memory: it runs,
 // and no file appears anywhere.
 TEST_F(ParserTest, ProgramWithoutACompiledFileStaysInMemory) {

@@ -48,17 +48,8 @@ struct Findings {
 constexpr uint32_t kStackSlots = 64;
 constexpr uint32_t kGlobals = 3;
 
-class CodeCheckAloneTest : public ValuePoolFixture {
+class CodeCheckAloneTest : public ParserBlockFixture {
 protected:
-  void SetUp() override {
-    ValuePoolFixture::SetUp();
-    block_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x1000000, "Parser");
-  }
-  void TearDown() override {
-    EXPECT_EQ(block_->UsedChunkCount(), 0);
-    delete block_;
-    ValuePoolFixture::TearDown();
-  }
 
   static Findings Found(ScriptVM& vm, bool passed) {
     Findings found;
@@ -117,7 +108,6 @@ protected:
     return whole;
   }
 
-  MemoryBlock* block_ = nullptr;
 };
 
 // Code starts at instruction 1; F is a function of one parameter and one

@@ -46,17 +46,8 @@ ScriptSymbol Function(const char* name, int32_t address, int32_t params) {
   return s;
 }
 
-class CompiledFileTest : public ValuePoolFixture {
+class CompiledFileTest : public ParserBlockFixture {
 protected:
-  void SetUp() override {
-    ValuePoolFixture::SetUp();
-    block_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x1000000, "Parser");
-  }
-  void TearDown() override {
-    EXPECT_EQ(block_->UsedChunkCount(), 0);
-    delete block_;
-    ValuePoolFixture::TearDown();
-  }
 
   // A compile-time image with two globals ("ab", 7), strings, code, the
   // export module and an interface module, and three natives.
@@ -146,7 +137,6 @@ protected:
     return s;
   }
 
-  MemoryBlock* block_ = nullptr;
   ScriptSymbol symbols_[2];
 };
 

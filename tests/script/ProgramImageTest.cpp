@@ -19,19 +19,8 @@
 
 namespace {
 
-class ImageTest : public ValuePoolFixture {
+class ImageTest : public ParserBlockFixture {
 protected:
-  void SetUp() override {
-    ValuePoolFixture::SetUp();
-    block_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x1000000, "Parser");
-  }
-  void TearDown() override {
-    // Every record, name and array of an image comes back at its destruction.
-    EXPECT_EQ(block_->UsedChunkCount(), 0);
-    delete block_;
-    ValuePoolFixture::TearDown();
-  }
-  MemoryBlock* block_ = nullptr;
 };
 
 ScriptSymbol Function(const char* name, int32_t address, int32_t params, int32_t frame) {

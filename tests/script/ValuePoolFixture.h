@@ -34,3 +34,20 @@ protected:
   MemoryBlock* savedPool_ = nullptr;
   uint32_t savedMode_ = 0;
 };
+
+// A value pool and a managed "Parser" block for the images and VMs a test
+// builds: every record, name and array they take must come back by the
+// test's end.
+class ParserBlockFixture : public ValuePoolFixture {
+protected:
+  void SetUp() override {
+    ValuePoolFixture::SetUp();
+    block_ = new MemoryBlock(MEMBLOCK_MANAGED, 0x1000000, "Parser");
+  }
+  void TearDown() override {
+    EXPECT_EQ(block_->UsedChunkCount(), 0);
+    delete block_;
+    ValuePoolFixture::TearDown();
+  }
+  MemoryBlock* block_ = nullptr;
+};

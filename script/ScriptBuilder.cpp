@@ -1,6 +1,7 @@
 #include "script/ScriptBuilder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -163,34 +164,36 @@ void ScriptBuilder::Seal() {
   ScriptInstruction* const window = code_;
   uint8_t* const packed = packedCode_;
   size_t at = compactEnd_;
-  size_t faulted = packedFaulted_;
   bool compact = compact_;
-  for (uint32_t i = base; i < end; ++i) {
-    ScriptInstruction& ins = window[i - base];
-    const uint32_t op = static_cast<uint32_t>(ins.op);
-    const ScriptValue& v = ins.operand;
-    const uint32_t type = v.Type();
-    if (!compact || (ins.fixup | (op >> 8)) != 0 || type >= 32 || ((kPlainTypes >> type) & 1) == 0) {
+  // The room for every record written here is populated up front, so that
+  // the loop tests nothing for it: no more than the window's instructions
+  // take in their file's form, which the whole program reaches anyway.
+  if (compact) Prefault(at + kMostCompactRecord * static_cast<size_t>(end - base));
+  for (uint32_t k = 0, n = end - base; k < n; ++k) {
+    ScriptInstruction& ins = window[k];
+    // The opcode and the fix-up in one word: anything but a compact opcode
+    // byte and no fix-up is past its low byte.
+    uint64_t head;
+    std::memcpy(&head, &ins, sizeof head);
+    static_assert(offsetof(ScriptInstruction, op) == 0 && offsetof(ScriptInstruction, fixup) == 4,
+                  "an instruction starts with its opcode and its fix-up");
+    const uint32_t type = ins.operand.Type();
+    if (!compact || (head >> 8) != 0 || type >= 32 || ((kPlainTypes >> type) & 1) == 0) {
       compactEnd_ = at;
-      SealOne(i, ins);
+      SealOne(base + k, ins);
       at = compactEnd_;
-      faulted = packedFaulted_;
       compact = compact_;
       continue;
     }
-    const uint32_t word = v.Word(), tags = v.TagWord();
+    const uint32_t word = ins.operand.Word(), tags = ins.operand.TagWord();
     std::memset(static_cast<void*>(&ins), 0, sizeof ins);
-    if (at + kMostCompactRecord > faulted) {
-      Prefault(at + kMostCompactRecord);
-      faulted = packedFaulted_;
-    }
     // Each field is written where it would go, a later one over an absent
     // one (the record's room is populated for the longest), without
     // branches on which are there: its shape says where.
     const uint8_t has = static_cast<uint8_t>((word != 0 ? kHasWord : 0) | (tags != 0 ? kHasTags : 0));
     const RecordShape& shape = kRecordShapes[has];
     uint8_t* const p = packed + at;
-    p[0] = static_cast<uint8_t>(op);
+    p[0] = static_cast<uint8_t>(head);
     std::memcpy(p + 1, &word, 4);
     std::memcpy(p + shape.tagsAt, &tags, 4);
     p[shape.length - 1] = has;

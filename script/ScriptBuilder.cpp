@@ -71,6 +71,7 @@ ScriptBuilder::~ScriptBuilder() {
   if ((code_ != nullptr && image_.Code() == code_) ||
       (packedCode_ != nullptr && image_.PackedCode() == packedCode_))
     image_.LendCode(nullptr, 0);
+  NoteLive();
   for (uint32_t i = std::min(codeLive_, codeCount_); i-- > 0;) code_[i].~ScriptInstruction();
   std::free(code_);
   std::free(packedRoom_);
@@ -83,6 +84,7 @@ ScriptBuilder::~ScriptBuilder() {
 
 bool ScriptBuilder::KeepCodePacked(uint32_t from) {
   if (packedRoom_ != nullptr) return true;
+  NoteLive();
   if (code_ == nullptr || pc_ != 1 || codeLive_ > 1 || fixupCount_ != 0) return false;
   // Room for the code and, ahead of it, a gap for the bytes the compiled
   // file holds before the code (the globals and the strings), so that the
@@ -203,6 +205,7 @@ void ScriptBuilder::Seal() {
   // The window's slots are all zero again for the next function: those
   // packed were cleared as they went; any past them (one that held storage
   // gives it back first).
+  NoteLive();
   const uint32_t live = std::min(codeLive_, codeCount_);
   for (uint32_t k = end - base; k < live; ++k) {
     if (ScriptValue::IsOwningType(window[k].operand.Type())) window[k].operand.Clear();
@@ -218,6 +221,7 @@ void ScriptBuilder::Seal() {
   }
   windowBase_ = end;
   windowRoom_ = codeCount_ - end;
+  ResetEmitLimit();
   image_.LendCodeWindow(code_, windowBase_, codeCount_);
 }
 
@@ -337,6 +341,7 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
       const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
       platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);
       codeFaulted_ = static_cast<uint32_t>(to / sizeof(ScriptInstruction));
+      ResetEmitLimit();
     }
     ins = &code_[slot];
     ++pc_;
@@ -441,7 +446,7 @@ void ScriptBuilder::LendEmittedCode() {
   Seal();
   Unpack(windowBase_);
   image_.LendPackedCode(packedCode_, used);
-  emitting_ = false;
+  SetEmitting(false);
 }
 
 int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
@@ -457,12 +462,13 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
     const int result = ScriptImageCodec::SavePackedOver(image_, {globalsUsed_, used}, writer, packedRoom_,
                                                         packedGap_, packedBytes_);
     image_.LendCode(nullptr, 0);
-    emitting_ = false;
+    SetEmitting(false);
     return result;
   }
   // The compiler's operands are numbers, indices and addresses; should one
   // hold storage, the array is left whole to be taken apart and the file
   // is written into fresh room.
+  NoteLive();
   const uint32_t live = std::min(codeLive_, codeCount_);
   ScriptInstruction* room = code_;
   for (uint32_t i = 0; i < live && room != nullptr; ++i)
@@ -471,9 +477,9 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
                                                     room != nullptr ? codeBytes_ : 0);
   if (room != nullptr) {
     // The array holds (part of) the file now, nothing to take apart.
+    SetEmitting(false);
     codeLive_ = 0;
     if (image_.Code() == code_) image_.LendCode(nullptr, 0);
-    emitting_ = false;
   }
   return result;
 }

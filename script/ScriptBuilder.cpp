@@ -130,6 +130,17 @@ enum : uint8_t { kHasWord = 1, kHasTags = 2, kHasAll = 3 };
 // The operand types a record takes as they are (a number, the empty value,
 // a reference), as bits.
 constexpr uint32_t kPlainTypes = 1u << SVT_NONE | 1u << SVT_INT | 1u << SVT_FLOAT | 1u << SVT_REFERENCE;
+// The same, for each type byte.
+struct PlainTypeTable {
+  bool is[256];
+};
+constexpr PlainTypeTable MakePlainTypeTable() {
+  PlainTypeTable t{};
+  for (uint32_t type = 0; type < 32; ++type) t.is[type] = ((kPlainTypes >> type) & 1) != 0;
+  return t;
+}
+constexpr PlainTypeTable kPlainTypeTable = MakePlainTypeTable();
+constexpr const bool* kPlainType = kPlainTypeTable.is;
 // Whether an opcode fits a record's byte.
 bool CompactOp(uint32_t op) { return op >> 8 == 0; }
 // The window's slots kept populated once the packing began.
@@ -171,35 +182,34 @@ void ScriptBuilder::Seal() {
   // the loop tests nothing for it: no more than the window's instructions
   // take in their file's form, which the whole program reaches anyway.
   if (compact) Prefault(at + kMostCompactRecord * static_cast<size_t>(end - base));
+  static_assert(offsetof(ScriptInstruction, op) == 0 && offsetof(ScriptInstruction, fixup) == 4 &&
+                    offsetof(ScriptInstruction, operand) == 8,
+                "an instruction is its opcode, its fix-up and its operand");
   for (uint32_t k = 0, n = end - base; k < n; ++k) {
     ScriptInstruction& ins = window[k];
     // The opcode and the fix-up in one word: anything but a compact opcode
     // byte and no fix-up is past its low byte.
     uint64_t head;
     std::memcpy(&head, &ins, sizeof head);
-    static_assert(offsetof(ScriptInstruction, op) == 0 && offsetof(ScriptInstruction, fixup) == 4,
-                  "an instruction starts with its opcode and its fix-up");
-    const uint32_t type = ins.operand.Type();
-    if (!compact || (head >> 8) != 0 || type >= 32 || ((kPlainTypes >> type) & 1) == 0) {
+    const uint32_t word = ins.operand.Word(), tags = ins.operand.TagWord();
+    if (!compact || (head >> 8) != 0 || !kPlainType[tags & 0xFF]) {
       compactEnd_ = at;
       SealOne(base + k, ins);
       at = compactEnd_;
       compact = compact_;
       continue;
     }
-    const uint32_t word = ins.operand.Word(), tags = ins.operand.TagWord();
     std::memset(static_cast<void*>(&ins), 0, sizeof ins);
     // Each field is written where it would go, a later one over an absent
     // one (the record's room is populated for the longest), without
-    // branches on which are there: its shape says where.
-    const uint8_t has = static_cast<uint8_t>((word != 0 ? kHasWord : 0) | (tags != 0 ? kHasTags : 0));
-    const RecordShape& shape = kRecordShapes[has];
+    // branches on which are there.
+    const uint32_t hasWord = word != 0 ? 1 : 0, hasTags = tags != 0 ? 1 : 0;
     uint8_t* const p = packed + at;
     p[0] = static_cast<uint8_t>(head);
     std::memcpy(p + 1, &word, 4);
-    std::memcpy(p + shape.tagsAt, &tags, 4);
-    p[shape.length - 1] = has;
-    at += shape.length;
+    std::memcpy(p + 1 + 4 * hasWord, &tags, 4);
+    p[1 + 4 * (hasWord + hasTags)] = static_cast<uint8_t>(hasWord * kHasWord + hasTags * kHasTags);
+    at += 2 + 4 * (hasWord + hasTags);
   }
   compactEnd_ = at;
   // The window's slots are all zero again for the next function: those

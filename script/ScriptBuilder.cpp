@@ -212,6 +212,9 @@ void ScriptBuilder::Seal() {
     at += 2 + 4 * (hasWord + hasTags);
   }
   compactEnd_ = at;
+  // The window's fix-ups are noted with their instructions: the list starts
+  // again for the next window, in the pages it already holds.
+  fixupCount_ = 0;
   // The window's slots are all zero again for the next function: those
   // packed were cleared as they went; any past them (one that held storage
   // gives it back first).
@@ -248,9 +251,13 @@ void ScriptBuilder::SealOne(uint32_t i, ScriptInstruction& ins) {
         platform::PrefaultForWrite(&waiting_[3 * waitingCount_], 3 * sizeof(uint32_t) * (stop - waitingCount_));
         waitingFaulted_ = stop;
       }
-      waiting_[3 * waitingCount_] = i;
-      waiting_[3 * waitingCount_ + 1] = static_cast<uint32_t>(compactEnd_);
-      waiting_[3 * waitingCount_ + 2] = ins.fixup;
+      // Where the instruction lies (its record while the code is compact,
+      // else its index) and the symbol itself, so that the fix-up list
+      // serves the next window afresh.
+      uint32_t* const entry = &waiting_[3 * waitingCount_];
+      entry[0] = compact_ ? static_cast<uint32_t>(compactEnd_) : i;
+      const ScriptSymbol* const symbol = fixups_[ins.fixup - 1];
+      std::memcpy(&entry[1], &symbol, sizeof symbol);
       ++waitingCount_;
     }
     ins.fixup = 0;
@@ -294,6 +301,16 @@ void ScriptBuilder::Unpack(uint32_t count) {
   // (The code's start in a local: the bytes written could alias the
   // builder's fields.)
   uint8_t* const packed = packedCode_;
+  if (waitingCount_ != 0) {
+    // The instructions that wait are noted by where their records start;
+    // from here on by their index. From the last record back, as below.
+    uint32_t k = waitingCount_;
+    const uint8_t* at = packed + compactEnd_;
+    for (uint32_t i = count; i-- > 0 && k > 0;) {
+      at -= kRecordShapes[at[-1] & kHasAll].length;
+      if (static_cast<size_t>(at - packed) == waiting_[3 * (k - 1)]) waiting_[3 * --k] = i;
+    }
+  }
   const uint8_t* end = packed + compactEnd_;
   for (uint32_t i = count; i-- > 0;) {
     // Without branches on which fields are there: both are read where
@@ -502,7 +519,7 @@ void ScriptBuilder::FixUpPacked() {
     uint8_t* field[3];  // word, type, count (the mode stays)
     int32_t op;
     if (compact_) {
-      uint8_t* const p = packedCode_ + waiting_[3 * k + 1];
+      uint8_t* const p = packedCode_ + waiting_[3 * k];
       op = p[0];
       field[0] = p + 1;
       field[1] = p + 5;
@@ -514,7 +531,8 @@ void ScriptBuilder::FixUpPacked() {
       field[1] = p + 8;
       field[2] = p + 10;
     }
-    const ScriptSymbol* symbol = fixups_[waiting_[3 * k + 2] - 1];
+    const ScriptSymbol* symbol;
+    std::memcpy(&symbol, &waiting_[3 * k + 1], sizeof symbol);
     uint32_t word = 0;
     int32_t count = 0;
     bool counts = false;  // whether the count changes too

@@ -209,14 +209,15 @@ private:
   uint32_t packFrom_ = 0;
   size_t compactEnd_ = 0;
   // The packed instructions that wait for their fix-up, in order: each as
-  // its index, where its compact record starts and its fix-up (the
-  // symbol's position plus one).
+  // where its compact record starts (its index once the code is in the
+  // file's form, see Unpack) and its symbol, three words.
   uint32_t* waiting_ = nullptr;
   uint32_t waitingCount_ = 0;
   uint32_t waitingFaulted_ = 0;
 
   // The symbols that instructions wait for (an instruction's fixup is its
-  // symbol's position here, plus one).
+  // symbol's position here, plus one). With the code packed, those of the
+  // window only: Seal notes them with their instructions.
   ScriptSymbol** fixups_ = nullptr;
   uint32_t fixupCount_ = 0;
   uint32_t fixupCapacity_ = 0;

@@ -513,7 +513,11 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
 
 void ScriptBuilder::FixUpPacked() {
   Seal();
+  // The records that wait lie far apart in the packed code: each is asked
+  // for a few entries ahead of its turn.
+  constexpr uint32_t kAhead = 16;
   for (uint32_t k = 0; k < waitingCount_; ++k) {
+    if (compact_ && k + kAhead < waitingCount_) __builtin_prefetch(packedCode_ + waiting_[3 * (k + kAhead)], 1);
     // Where the operand's fields lie: in the instruction's compact record
     // (which has all of them), or in its 12 bytes.
     uint8_t* field[3];  // word, type, count (the mode stays)

@@ -568,6 +568,10 @@ void ScriptBuilder::FixUpPacked() {
       std::memcpy(field[2], &c, 2);
     }
   }
+  // The list is spent: its pages go back to the system before the code
+  // takes its file's form, and are brought in again should more wait.
+  if (waitingFaulted_ != 0) platform::GiveBackPages(waiting_, 3 * sizeof(uint32_t) * static_cast<size_t>(waitingFaulted_));
+  waitingFaulted_ = 0;
   waitingCount_ = 0;
 }
 

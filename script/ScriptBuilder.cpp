@@ -1,6 +1,7 @@
 #include "script/ScriptBuilder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +71,7 @@ ScriptBuilder::~ScriptBuilder() {
   if ((code_ != nullptr && image_.Code() == code_) ||
       (packedCode_ != nullptr && image_.PackedCode() == packedCode_))
     image_.LendCode(nullptr, 0);
+  NoteLive();
   for (uint32_t i = std::min(codeLive_, codeCount_); i-- > 0;) code_[i].~ScriptInstruction();
   std::free(code_);
   std::free(packedRoom_);
@@ -82,6 +84,7 @@ ScriptBuilder::~ScriptBuilder() {
 
 bool ScriptBuilder::KeepCodePacked(uint32_t from) {
   if (packedRoom_ != nullptr) return true;
+  NoteLive();
   if (code_ == nullptr || pc_ != 1 || codeLive_ > 1 || fixupCount_ != 0) return false;
   // Room for the code and, ahead of it, a gap for the bytes the compiled
   // file holds before the code (the globals and the strings), so that the
@@ -127,6 +130,17 @@ enum : uint8_t { kHasWord = 1, kHasTags = 2, kHasAll = 3 };
 // The operand types a record takes as they are (a number, the empty value,
 // a reference), as bits.
 constexpr uint32_t kPlainTypes = 1u << SVT_NONE | 1u << SVT_INT | 1u << SVT_FLOAT | 1u << SVT_REFERENCE;
+// The same, for each type byte.
+struct PlainTypeTable {
+  bool is[256];
+};
+constexpr PlainTypeTable MakePlainTypeTable() {
+  PlainTypeTable t{};
+  for (uint32_t type = 0; type < 32; ++type) t.is[type] = ((kPlainTypes >> type) & 1) != 0;
+  return t;
+}
+constexpr PlainTypeTable kPlainTypeTable = MakePlainTypeTable();
+constexpr const bool* kPlainType = kPlainTypeTable.is;
 // Whether an opcode fits a record's byte.
 bool CompactOp(uint32_t op) { return op >> 8 == 0; }
 // The window's slots kept populated once the packing began.
@@ -163,43 +177,48 @@ void ScriptBuilder::Seal() {
   ScriptInstruction* const window = code_;
   uint8_t* const packed = packedCode_;
   size_t at = compactEnd_;
-  size_t faulted = packedFaulted_;
   bool compact = compact_;
-  for (uint32_t i = base; i < end; ++i) {
-    ScriptInstruction& ins = window[i - base];
-    const uint32_t op = static_cast<uint32_t>(ins.op);
-    const ScriptValue& v = ins.operand;
-    const uint32_t type = v.Type();
-    if (!compact || (ins.fixup | (op >> 8)) != 0 || type >= 32 || ((kPlainTypes >> type) & 1) == 0) {
+  // The room for every record written here is populated up front, so that
+  // the loop tests nothing for it: no more than the window's instructions
+  // take in their file's form, which the whole program reaches anyway.
+  if (compact) Prefault(at + kMostCompactRecord * static_cast<size_t>(end - base));
+  static_assert(offsetof(ScriptInstruction, op) == 0 && offsetof(ScriptInstruction, fixup) == 4 &&
+                    offsetof(ScriptInstruction, operand) == 8,
+                "an instruction is its opcode, its fix-up and its operand");
+  for (uint32_t k = 0, n = end - base; k < n; ++k) {
+    ScriptInstruction& ins = window[k];
+    // The opcode and the fix-up in one word: anything but a compact opcode
+    // byte and no fix-up is past its low byte.
+    uint64_t head;
+    std::memcpy(&head, &ins, sizeof head);
+    const uint32_t word = ins.operand.Word(), tags = ins.operand.TagWord();
+    if (!compact || (head >> 8) != 0 || !kPlainType[tags & 0xFF]) {
       compactEnd_ = at;
-      SealOne(i, ins);
+      SealOne(base + k, ins);
       at = compactEnd_;
-      faulted = packedFaulted_;
       compact = compact_;
       continue;
     }
-    const uint32_t word = v.Word(), tags = v.TagWord();
     std::memset(static_cast<void*>(&ins), 0, sizeof ins);
-    if (at + kMostCompactRecord > faulted) {
-      Prefault(at + kMostCompactRecord);
-      faulted = packedFaulted_;
-    }
     // Each field is written where it would go, a later one over an absent
     // one (the record's room is populated for the longest), without
-    // branches on which are there: its shape says where.
-    const uint8_t has = static_cast<uint8_t>((word != 0 ? kHasWord : 0) | (tags != 0 ? kHasTags : 0));
-    const RecordShape& shape = kRecordShapes[has];
+    // branches on which are there.
+    const uint32_t hasWord = word != 0 ? 1 : 0, hasTags = tags != 0 ? 1 : 0;
     uint8_t* const p = packed + at;
-    p[0] = static_cast<uint8_t>(op);
+    p[0] = static_cast<uint8_t>(head);
     std::memcpy(p + 1, &word, 4);
-    std::memcpy(p + shape.tagsAt, &tags, 4);
-    p[shape.length - 1] = has;
-    at += shape.length;
+    std::memcpy(p + 1 + 4 * hasWord, &tags, 4);
+    p[1 + 4 * (hasWord + hasTags)] = static_cast<uint8_t>(hasWord * kHasWord + hasTags * kHasTags);
+    at += 2 + 4 * (hasWord + hasTags);
   }
   compactEnd_ = at;
+  // The window's fix-ups are noted with their instructions: the list starts
+  // again for the next window, in the pages it already holds.
+  fixupCount_ = 0;
   // The window's slots are all zero again for the next function: those
   // packed were cleared as they went; any past them (one that held storage
   // gives it back first).
+  NoteLive();
   const uint32_t live = std::min(codeLive_, codeCount_);
   for (uint32_t k = end - base; k < live; ++k) {
     if (ScriptValue::IsOwningType(window[k].operand.Type())) window[k].operand.Clear();
@@ -215,6 +234,7 @@ void ScriptBuilder::Seal() {
   }
   windowBase_ = end;
   windowRoom_ = codeCount_ - end;
+  ResetEmitLimit();
   image_.LendCodeWindow(code_, windowBase_, codeCount_);
 }
 
@@ -231,9 +251,13 @@ void ScriptBuilder::SealOne(uint32_t i, ScriptInstruction& ins) {
         platform::PrefaultForWrite(&waiting_[3 * waitingCount_], 3 * sizeof(uint32_t) * (stop - waitingCount_));
         waitingFaulted_ = stop;
       }
-      waiting_[3 * waitingCount_] = i;
-      waiting_[3 * waitingCount_ + 1] = static_cast<uint32_t>(compactEnd_);
-      waiting_[3 * waitingCount_ + 2] = ins.fixup;
+      // Where the instruction lies (its record while the code is compact,
+      // else its index) and the symbol itself, so that the fix-up list
+      // serves the next window afresh.
+      uint32_t* const entry = &waiting_[3 * waitingCount_];
+      entry[0] = compact_ ? static_cast<uint32_t>(compactEnd_) : i;
+      const ScriptSymbol* const symbol = fixups_[ins.fixup - 1];
+      std::memcpy(&entry[1], &symbol, sizeof symbol);
       ++waitingCount_;
     }
     ins.fixup = 0;
@@ -277,6 +301,16 @@ void ScriptBuilder::Unpack(uint32_t count) {
   // (The code's start in a local: the bytes written could alias the
   // builder's fields.)
   uint8_t* const packed = packedCode_;
+  if (waitingCount_ != 0) {
+    // The instructions that wait are noted by where their records start;
+    // from here on by their index. From the last record back, as below.
+    uint32_t k = waitingCount_;
+    const uint8_t* at = packed + compactEnd_;
+    for (uint32_t i = count; i-- > 0 && k > 0;) {
+      at -= kRecordShapes[at[-1] & kHasAll].length;
+      if (static_cast<size_t>(at - packed) == waiting_[3 * (k - 1)]) waiting_[3 * --k] = i;
+    }
+  }
   const uint8_t* end = packed + compactEnd_;
   for (uint32_t i = count; i-- > 0;) {
     // Without branches on which fields are there: both are read where
@@ -334,6 +368,7 @@ ScriptInstruction* ScriptBuilder::NextInstruction(int32_t op) {
       const size_t to = std::min(codeBytes_, (from / codeRun_ + 1) * codeRun_);
       platform::PrefaultForWrite(reinterpret_cast<char*>(code_) + from, to - from);
       codeFaulted_ = static_cast<uint32_t>(to / sizeof(ScriptInstruction));
+      ResetEmitLimit();
     }
     ins = &code_[slot];
     ++pc_;
@@ -438,7 +473,7 @@ void ScriptBuilder::LendEmittedCode() {
   Seal();
   Unpack(windowBase_);
   image_.LendPackedCode(packedCode_, used);
-  emitting_ = false;
+  SetEmitting(false);
 }
 
 int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
@@ -454,12 +489,13 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
     const int result = ScriptImageCodec::SavePackedOver(image_, {globalsUsed_, used}, writer, packedRoom_,
                                                         packedGap_, packedBytes_);
     image_.LendCode(nullptr, 0);
-    emitting_ = false;
+    SetEmitting(false);
     return result;
   }
   // The compiler's operands are numbers, indices and addresses; should one
   // hold storage, the array is left whole to be taken apart and the file
   // is written into fresh room.
+  NoteLive();
   const uint32_t live = std::min(codeLive_, codeCount_);
   ScriptInstruction* room = code_;
   for (uint32_t i = 0; i < live && room != nullptr; ++i)
@@ -468,22 +504,26 @@ int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
                                                     room != nullptr ? codeBytes_ : 0);
   if (room != nullptr) {
     // The array holds (part of) the file now, nothing to take apart.
+    SetEmitting(false);
     codeLive_ = 0;
     if (image_.Code() == code_) image_.LendCode(nullptr, 0);
-    emitting_ = false;
   }
   return result;
 }
 
 void ScriptBuilder::FixUpPacked() {
   Seal();
+  // The records that wait lie far apart in the packed code: each is asked
+  // for a few entries ahead of its turn.
+  constexpr uint32_t kAhead = 16;
   for (uint32_t k = 0; k < waitingCount_; ++k) {
+    if (compact_ && k + kAhead < waitingCount_) __builtin_prefetch(packedCode_ + waiting_[3 * (k + kAhead)], 1);
     // Where the operand's fields lie: in the instruction's compact record
     // (which has all of them), or in its 12 bytes.
     uint8_t* field[3];  // word, type, count (the mode stays)
     int32_t op;
     if (compact_) {
-      uint8_t* const p = packedCode_ + waiting_[3 * k + 1];
+      uint8_t* const p = packedCode_ + waiting_[3 * k];
       op = p[0];
       field[0] = p + 1;
       field[1] = p + 5;
@@ -495,7 +535,8 @@ void ScriptBuilder::FixUpPacked() {
       field[1] = p + 8;
       field[2] = p + 10;
     }
-    const ScriptSymbol* symbol = fixups_[waiting_[3 * k + 2] - 1];
+    const ScriptSymbol* symbol;
+    std::memcpy(&symbol, &waiting_[3 * k + 1], sizeof symbol);
     uint32_t word = 0;
     int32_t count = 0;
     bool counts = false;  // whether the count changes too
@@ -527,6 +568,10 @@ void ScriptBuilder::FixUpPacked() {
       std::memcpy(field[2], &c, 2);
     }
   }
+  // The list is spent: its pages go back to the system before the code
+  // takes its file's form, and are brought in again should more wait.
+  if (waitingFaulted_ != 0) platform::GiveBackPages(waiting_, 3 * sizeof(uint32_t) * static_cast<size_t>(waitingFaulted_));
+  waitingFaulted_ = 0;
   waitingCount_ = 0;
 }
 

@@ -54,7 +54,10 @@ public:
   // Where the next instruction goes; the instructions written are those
   // below it.
   uint32_t Pc() const { return pc_; }
-  void SetPc(uint32_t pc) { pc_ = pc; }
+  void SetPc(uint32_t pc) {
+    NoteLive();
+    pc_ = pc;
+  }
 
   // Reserves n global slots and returns the index of the first; when
   // globals used + n reaches the global count, reserves nothing and returns
@@ -96,7 +99,11 @@ public:
   // The last instruction emitted (for patching jump targets); null before the
   // first.
   ScriptInstruction* LastInstruction() const { return last_; }
-  void SetEmitting(bool on) { emitting_ = on; }
+  void SetEmitting(bool on) {
+    NoteLive();
+    emitting_ = on;
+    ResetEmitLimit();
+  }
   bool Emitting() const { return emitting_; }
   // Whether something did not fit: the code, a string or a fix-up.
   bool EmitOverflowed() const { return emitOverflow_; }
@@ -132,13 +139,23 @@ private:
   // takes the general path).
   ScriptInstruction* NextInWindow(int32_t op) {
     const uint32_t slot = pc_ - windowBase_;
-    if (!emitting_ || slot >= windowRoom_ || slot >= codeFaulted_) return nullptr;
+    if (slot >= emitLimit_) return nullptr;
     ScriptInstruction* ins = &code_[slot];
     ++pc_;
-    if (slot + 1 > codeLive_) codeLive_ = slot + 1;
     ins->op = op;
     last_ = ins;
     return ins;
+  }
+  // The slots the inline case may fill: none while emission is off, else
+  // those of the window that are populated. Kept with what it depends on.
+  void ResetEmitLimit() { emitLimit_ = emitting_ ? (windowRoom_ < codeFaulted_ ? windowRoom_ : codeFaulted_) : 0; }
+  // Raises codeLive_ to the window's slots below Pc: the inline case moves
+  // Pc only forward over slots it fills, so those below it are live. Taken
+  // before Pc moves back, emission stops or the live slots are read; with
+  // emission off nothing is filled.
+  void NoteLive() {
+    const uint32_t slot = pc_ - windowBase_;
+    if (emitting_ && slot <= windowRoom_ && slot > codeLive_) codeLive_ = slot;
   }
   ScriptInstruction* EmitOpSlow(int32_t op, int32_t value);
   ScriptInstruction* EmitValueSlow(int32_t op, const ScriptValue& value);
@@ -173,9 +190,10 @@ private:
   size_t codeBytes_ = 0;
   size_t codeRun_ = 0;        // bytes populated in one go
   uint32_t codeFaulted_ = 0;  // the array is populated below this slot
-  uint32_t codeLive_ = 0;     // slots below this may hold more than zero bytes
+  uint32_t codeLive_ = 0;     // with the slots below Pc (NoteLive), those that may hold more than zero bytes
   uint32_t windowBase_ = 0;
   uint32_t windowRoom_ = 0;   // slots from windowBase_ to the capacity
+  uint32_t emitLimit_ = 0;    // see ResetEmitLimit
 
   // The packed code: packedGap_ bytes into packedRoom_ (packedBytes_ long,
   // zeroed pages populated as the code reaches them), for the instructions
@@ -191,14 +209,15 @@ private:
   uint32_t packFrom_ = 0;
   size_t compactEnd_ = 0;
   // The packed instructions that wait for their fix-up, in order: each as
-  // its index, where its compact record starts and its fix-up (the
-  // symbol's position plus one).
+  // where its compact record starts (its index once the code is in the
+  // file's form, see Unpack) and its symbol, three words.
   uint32_t* waiting_ = nullptr;
   uint32_t waitingCount_ = 0;
   uint32_t waitingFaulted_ = 0;
 
   // The symbols that instructions wait for (an instruction's fixup is its
-  // symbol's position here, plus one).
+  // symbol's position here, plus one). With the code packed, those of the
+  // window only: Seal notes them with their instructions.
   ScriptSymbol** fixups_ = nullptr;
   uint32_t fixupCount_ = 0;
   uint32_t fixupCapacity_ = 0;

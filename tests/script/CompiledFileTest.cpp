@@ -911,6 +911,60 @@ TEST_F(CompiledFileTest, APackedBuilderShowsOnlyTheFunctionBeingWritten) {
   EXPECT_FALSE(late.Builder()->CodePacked());
 }
 
+// A packed builder notes each instruction that waits for its fix-up by
+// where its compact record lies; when a later function holds an opcode past
+// a byte, the code leaves the compact form and every noted instruction must
+// still be found. Each function calls the next one, written after it, and
+// enters, returns and is called with its own counts, so that a fix-up
+// applied to the wrong instruction changes the file. The packed file must
+// be the one the whole array gives.
+TEST_F(CompiledFileTest, APackedBuildersFixUpsLandOnTheirInstructionsAfterTheCodeLeavesTheCompactForm) {
+  constexpr int kFunctions = 12;
+  const struct {
+    const char* name;
+    int wideIn;  // the function that holds the wide opcode, or -1
+  } cases[] = {{"compact to the end", -1}, {"wide opcode in the first", 0}, {"wide opcode midway", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file[2];
+    for (int packed = 0; packed < 2; ++packed) {
+      ScriptVM vm(block_, 512, 16);
+      ScriptBuilder& b = *vm.Builder();
+      if (packed) {
+        ASSERT_TRUE(b.KeepCodePacked());
+      }
+      ScriptSymbol symbols[kFunctions + 1];
+      for (int k = 0; k <= kFunctions; ++k) {
+        symbols[k] = Function("F", 0, k % 4);
+        symbols[k].frameSize = k % 4 + k;
+      }
+      for (int k = 0; k <= kFunctions; ++k) {
+        symbols[k].address = static_cast<int32_t>(b.Pc());
+        b.EmitSymbol(OpEnter, &symbols[k]);
+        if (k == c.wideIn) b.EmitOp(0x1234, 0);
+        ScriptValue v;
+        v.SetInt(k + 1);
+        b.EmitValue(OpPushConst, v);
+        b.EmitOp(OpPop, 0);
+        if (k < kFunctions) {
+          b.EmitSymbol(OpPushFunction, &symbols[k + 1]);
+          b.EmitOp(OpPop, 0);
+          b.EmitSymbol(OpCall, &symbols[k + 1]);
+        }
+        b.EmitSymbol(k % 2 != 0 ? OpReturnValue : OpReturn, &symbols[k]);
+      }
+      b.FixUp();
+      ASSERT_FALSE(b.EmitOverflowed());
+      ChunkWriter writer;
+      ASSERT_EQ(b.SaveOverCode(writer), 0);
+      file[packed].assign(writer.GetBuffer(), writer.GetBuffer() + writer.GetSize());
+      writer.Close();
+    }
+    EXPECT_FALSE(file[0].empty());
+    EXPECT_EQ(file[1], file[0]);
+  }
+}
+
 // The command-line compiler writes the very file the engine's own facade
 // writes for the same source (forced compile, bndc's default code capacity
 // and the game's globals and stack): the game's scripts whole, a program

@@ -212,13 +212,25 @@ void ScriptCompiler::ParseAccessPath(Access& access, SymbolTable* scope) {
   FinishAccess(access);
 }
 
+[[gnu::always_inline]] inline void ScriptCompiler::LoadVariable(ScriptSymbol* symbol, int32_t slotAddress,
+                                                                  int32_t slotKind) {
+  if (symbol->kind == SYMBOL_FUNCTION)
+    EmitSymbol(OpPushFunction, symbol);
+  else
+    EmitSlot(OpPushVar, slotAddress, slotKind);
+}
+
+[[gnu::always_inline]] inline void ScriptCompiler::CheckStandalone(int32_t typeId) {
+  const ScriptType* type = TypeById(typeId);
+  if (type == nullptr) Error(kSyntaxError, "Unknown type !!! (this is not possible, how did you do this?)");
+  if (typeId >= 0 && (type->Kind() == TYPE_STRUCT || type->Kind() == TYPE_MESSAGE))
+    Error(kSyntaxError, "Can't use a standalone compound variable.");
+}
+
 void ScriptCompiler::LoadAccess(const Access& access) {
   switch (access.mode) {
     case ACCESS_VARIABLE:
-      if (access.symbol->kind == SYMBOL_FUNCTION)
-        EmitSymbol(OpPushFunction, access.symbol);
-      else
-        EmitSlot(OpPushVar, access.slotAddress, access.slotKind);
+      LoadVariable(access.symbol, access.slotAddress, access.slotKind);
       break;
     case ACCESS_INDEXED:
       EmitRangedSlot(OpPushIndexed, access);
@@ -227,6 +239,24 @@ void ScriptCompiler::LoadAccess(const Access& access) {
       Emit(OpLoadThrough);
       break;
   }
+}
+
+int32_t ScriptCompiler::LoadPath(ScriptSymbol* symbol, SymbolTable* scope) {
+  // A name alone, most primaries: the path it starts would end at once, in
+  // its own slot, so the slot is loaded without one.
+  if (!Is(TOK_LBRACKET) && !Is(TOK_DOT)) [[likely]] {
+    CheckStandalone(symbol->typeId);
+    if (symbol->kind == SYMBOL_FUNCTION) UseFunction(symbol);
+    LoadVariable(symbol, symbol->address, symbol->kind);
+    return symbol->typeId;
+  }
+  Access access;
+  BeginAccess(access, symbol);
+  ParseAccessPath(access, scope);
+  CheckStandalone(access.typeId);
+  if (symbol->kind == SYMBOL_FUNCTION && access.mode == ACCESS_VARIABLE) UseFunction(symbol);
+  LoadAccess(access);
+  return access.typeId;
 }
 
 void ScriptCompiler::StoreAccess(const Access& access) {

@@ -549,16 +549,7 @@ int32_t ScriptCompiler::ParsePrimary(SymbolTable* scope) {
   if (symbol->kind == SYMBOL_NATIVE)
     Error(kSyntaxError, "'%s' : an external function can only be called.", symbol->name);
 
-  Access access;
-  BeginAccess(access, symbol);
-  ParseAccessPath(access, scope);
-  const ScriptType* type = TypeById(access.typeId);
-  if (type == nullptr) Error(kSyntaxError, "Unknown type !!! (this is not possible, how did you do this?)");
-  if (access.typeId >= 0 && (type->Kind() == TYPE_STRUCT || type->Kind() == TYPE_MESSAGE))
-    Error(kSyntaxError, "Can't use a standalone compound variable.");
-  if (symbol->kind == SYMBOL_FUNCTION && access.mode == ACCESS_VARIABLE) UseFunction(symbol);
-  LoadAccess(access);
-  return access.typeId;
+  return LoadPath(symbol, scope);
 }
 
 // --- calls ---

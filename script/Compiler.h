@@ -357,6 +357,15 @@ private:
   // further steps index into.
   void EnterObject(Access& access);
   void LoadAccess(const Access& access);
+  // Pushes the value of a variable's slot, or the address of a function
+  // named without a call, as a finished path of mode ACCESS_VARIABLE loads.
+  void LoadVariable(ScriptSymbol* symbol, int32_t slotAddress, int32_t slotKind);
+  // A compile error when a path's result of this type cannot be used as a
+  // value: a whole structure or message.
+  void CheckStandalone(int32_t typeId);
+  // The path that starts at symbol (the token is the one behind its name),
+  // loaded as a value; returns its type id.
+  int32_t LoadPath(ScriptSymbol* symbol, SymbolTable* scope);
   void StoreAccess(const Access& access);
   // Emits an instruction on a slot given by address and kind (0 global,
   // 1 frame, 2 stack).

@@ -86,6 +86,9 @@ const ErrorCase kDeclarationErrors[] = {
     {"func void a(); func void f(); export func void Main() { a(); f(); a(); f(); } func void a() { }",
      "'f' function is used but has no body."},
     {"var i32x g; export func void Main() { var i32x g; }", "g function or variable already defined with that name."},
+    // A function named as a value, not called, needs its body all the same.
+    {"typedef func void F(); func void f(); func void g(F p) { } export func void Main() { g(f); }",
+     "'f' function is used but has no body."},
 };
 INSTANTIATE_TEST_SUITE_P(Declarations, CompilerErrorTest, ::testing::ValuesIn(kDeclarationErrors));
 
@@ -100,6 +103,8 @@ const ErrorCase kExpressionErrors[] = {
     {"@FOO nosuch;", "unknown identifier 'nosuch'"},
     {"@FOO Hello(1, \"x\");", "'Hello' : is not a function"},
     {"@FOO p;", "Can't use a standalone compound variable."},
+    {"@FOO Hello;", "Can't use a standalone compound variable."},
+    {"@FOO n.value + p;", "Can't use a standalone compound variable."},
     {"@FOO - -1;", "unexpected -!"},
     {"@FOO 'c';", "unexpected 'c'!"},
     {"@FOO i[0];", "The variable 'i' is not an array."},

@@ -147,7 +147,11 @@ bool Concat(ScriptValue* below, const char* b, size_t* length) {
 // loaded, the compiler would otherwise use that value, and what depends on
 // the word would wait on the value's load.
 [[gnu::always_inline]] inline uint32_t KeptWord(const uint32_t& word) {
-  return *static_cast<const volatile uint32_t*>(&word);
+  uint32_t kept = word;
+#if defined(__GNUC__)
+  asm("" : "+r"(kept));
+#endif
+  return kept;
 }
 
 // The dispatch loop. With table set it only hands out its handler table.
@@ -645,12 +649,16 @@ L_CallNative: {
     const ScriptValue& value = (calleeAt);                               \
     const uint64_t at = value.Bits();                                    \
     if (__builtin_expect(value.Type() == SVT_REFERENCE, 1)) {            \
-      if (__builtin_expect(at == OP.c, 1)) {                             \
-        const ScriptDecodedOp* entry = base + KEPT(OP.c);                \
+      const uint32_t first = KEPT(OP.c);                                 \
+      if (__builtin_expect(at == first, 1)) {                            \
+        const ScriptDecodedOp* entry = base + first;                     \
         if (__builtin_expect(ENTER_FITS(entry), 1)) ENTER_AT(entry);      \
-      } else if (at == secondCallees[OP.d]) {                            \
-        const ScriptDecodedOp* entry = base + KEPT(secondCallees[OP.d]); \
-        if (__builtin_expect(ENTER_FITS(entry), 1)) ENTER_AT(entry);      \
+      } else {                                                           \
+        const uint32_t second = KEPT(secondCallees[OP.d]);               \
+        if (at == second) {                                              \
+          const ScriptDecodedOp* entry = base + second;                  \
+          if (__builtin_expect(ENTER_FITS(entry), 1)) ENTER_AT(entry);    \
+        }                                                                \
       }                                                                  \
     }                                                                    \
     goto miss;                                                           \

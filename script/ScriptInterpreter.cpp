@@ -146,8 +146,8 @@ bool Concat(ScriptValue* below, const char* b, size_t* length) {
 // A word of the decoded code read afresh: where it equals a value just
 // loaded, the compiler would otherwise use that value, and what depends on
 // the word would wait on the value's load.
-[[gnu::always_inline]] inline uint32_t KeptWord(const uint32_t& word) {
-  uint32_t kept = word;
+[[gnu::always_inline]] inline uint64_t KeptWord(const uint32_t& word) {
+  uint64_t kept = word;
 #if defined(__GNUC__)
   asm("" : "+r"(kept));
 #endif
@@ -649,12 +649,12 @@ L_CallNative: {
     const ScriptValue& value = (calleeAt);                               \
     const uint64_t at = value.Bits();                                    \
     if (__builtin_expect(value.Type() == SVT_REFERENCE, 1)) {            \
-      const uint32_t first = KEPT(OP.c);                                 \
+      const uint64_t first = KEPT(OP.c);                                 \
       if (__builtin_expect(at == first, 1)) {                            \
         const ScriptDecodedOp* entry = base + first;                     \
         if (__builtin_expect(ENTER_FITS(entry), 1)) ENTER_AT(entry);      \
       } else {                                                           \
-        const uint32_t second = KEPT(secondCallees[OP.d]);               \
+        const uint64_t second = KEPT(secondCallees[OP.d]);               \
         if (at == second) {                                              \
           const ScriptDecodedOp* entry = base + second;                  \
           if (__builtin_expect(ENTER_FITS(entry), 1)) ENTER_AT(entry);    \

@@ -11,7 +11,7 @@
 // below the function's frame and has a known maximum. The decoded form keeps
 // one entry per instruction (same index as the code) holding the handler of
 // the interpreter's dispatch and its operands, so the loop checks only what
-// depends on run-time values.
+// depends on run-time values, and one entry past the code (CallSites).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -107,10 +107,10 @@ public:
   // never changes while its decoded code lives, so a kept callee stays one
   // the check lets through. The first callee lies in the call's own entry
   // (ScriptDecodedOp::c), the second in SecondCallees() at the address the
-  // call returns to (its d). Both start as the code count: the
-  // address of the entry past the code, whose frame need no stack meets,
-  // so a value naming it goes on to the full check like any other. A site
-  // that meets a third function becomes its Many kind, which keeps none.
+  // call returns to (its d). Both start as the code count, the address of
+  // the entry past the code, whose frame need no stack meets: a value naming
+  // it goes on to the full check like any other. A site that meets a third
+  // function becomes its Many kind, which keeps none.
   uint32_t* SecondCallees() { return secondCallees_.data(); }
   // For each code address, 1 + the parameter count of the function that
   // address starts when a call through a function value may enter it there

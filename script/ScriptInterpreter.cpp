@@ -715,25 +715,6 @@ L_CallIndirectLocal:
   CALL_THROUGH(bp[OP.a], call_miss_local);
 L_CallIndirectStack:
   CALL_THROUGH(sp[static_cast<int32_t>(OP.a)], call_miss_stack);
-L_CallIndirectGlobalMany:
-  POLL_STOP();
-  CALL_CHECKED(G[OP.a], call_through_global, (void)0);
-L_CallIndirectLocalMany:
-  POLL_STOP();
-  CALL_CHECKED(bp[OP.a], call_through_local, (void)0);
-L_CallIndirectStackMany:
-  POLL_STOP();
-  CALL_CHECKED(sp[static_cast<int32_t>(OP.a)], call_through_stack, (void)0);
-call_miss_global:
-  FORGET_OPERANDS();
-  CALL_CHECKED(G[OP.a], call_through_global, KEEP_CALLEE(&&L_CallIndirectGlobalMany));
-call_miss_local:
-  FORGET_OPERANDS();
-  CALL_CHECKED(bp[OP.a], call_through_local, KEEP_CALLEE(&&L_CallIndirectLocalMany));
-call_miss_stack:
-  FORGET_OPERANDS();
-  CALL_CHECKED(sp[static_cast<int32_t>(OP.a)], call_through_stack,
-               KEEP_CALLEE(&&L_CallIndirectStackMany));
 call_through_global:
   FORGET_OPERANDS();
   callee = &G[OP.a];
@@ -1127,6 +1108,27 @@ L_Print: {
   (--sp)->Clear();
   DISPATCH();
 }
+  // The calls through values that keep no callee, and the miss paths of
+  // those that do (CALL_THROUGH), kept apart from the usual handlers.
+L_CallIndirectGlobalMany:
+  POLL_STOP();
+  CALL_CHECKED(G[OP.a], call_through_global, (void)0);
+L_CallIndirectLocalMany:
+  POLL_STOP();
+  CALL_CHECKED(bp[OP.a], call_through_local, (void)0);
+L_CallIndirectStackMany:
+  POLL_STOP();
+  CALL_CHECKED(sp[static_cast<int32_t>(OP.a)], call_through_stack, (void)0);
+call_miss_global:
+  FORGET_OPERANDS();
+  CALL_CHECKED(G[OP.a], call_through_global, KEEP_CALLEE(&&L_CallIndirectGlobalMany));
+call_miss_local:
+  FORGET_OPERANDS();
+  CALL_CHECKED(bp[OP.a], call_through_local, KEEP_CALLEE(&&L_CallIndirectLocalMany));
+call_miss_stack:
+  FORGET_OPERANDS();
+  CALL_CHECKED(sp[static_cast<int32_t>(OP.a)], call_through_stack,
+               KEEP_CALLEE(&&L_CallIndirectStackMany));
 
 #include "script/ScriptFusedHandlers.inc"
 

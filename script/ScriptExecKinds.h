@@ -27,6 +27,8 @@
   X(PushArrayGlobal) X(PushArrayLocal) X(PushArrayStack)                                        \
   X(AddFrameBase) X(Call) X(Enter) X(CallNative)                                                \
   X(CallIndirectGlobal) X(CallIndirectLocal) X(CallIndirectStack)                               \
+  /* the same calls at a site that has called three functions or more: no callees kept */      \
+  X(CallIndirectGlobalMany) X(CallIndirectLocalMany) X(CallIndirectStackMany)                   \
   X(Return) X(ReturnValue) X(PushFunction)                                                      \
   X(Jump) X(JumpIfZero) X(JumpIfNotZero)                                                        \
   X(StoreGlobal) X(StoreLocal) X(StoreStack) X(StoreNowhere)                                    \

@@ -143,6 +143,17 @@ bool Concat(ScriptValue* below, const char* b, size_t* length) {
   return !cut;
 }
 
+// A word of the decoded code read afresh: where it equals a value just
+// loaded, the compiler would otherwise use that value, and what depends on
+// the word would wait on the value's load.
+[[gnu::always_inline]] inline uint64_t KeptWord(const uint32_t& word) {
+  uint64_t kept = word;
+#if defined(__GNUC__)
+  asm("" : "+r"(kept));
+#endif
+  return kept;
+}
+
 // The dispatch loop. With table set it only hands out its handler table.
 int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, uint32_t mark,
             const void* const** table) {
@@ -170,6 +181,8 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
   const uint8_t* const callEntries = rs->CallEntries();
   const uint32_t* const enterEntries = rs->EnterEntries();
   const uint32_t* const returnSites = rs->ReturnSites();
+  ScriptDecodedOp* const sites = rs->CallSites();
+  uint32_t* const secondCallees = rs->SecondCallees();
 
   // The instruction, stack and frame pointers stay in registers of their
   // own: left to itself the compiler keeps some of them in memory across
@@ -622,33 +635,72 @@ L_CallNative: {
   ++sp;
   DISPATCH();
 }
-  // A call through a function value. In the usual case it goes on as a
-  // direct call does after three checks: the value is a reference (of any
-  // mode: a function value read back from a compiled file has lost its
-  // mode), inside the code (the whole payload compared, so no pointer's
-  // upper half passes), where the OpEnter of a checked function that takes
-  // OP.b parameters lies (one load from the table of such entries, whose
-  // other addresses hold a count no call passes). Anything else (the entry
-  // of a function with a trace prologue among them) takes the full look-up
-  // below, which says why a value cannot be called.
-#define CALL_THROUGH(calleeAt, slow)                                     \
+  // A call through a function value. The site keeps the callees it entered
+  // (ScriptRunState::CallSites): a value of type reference whose whole
+  // payload (so no pointer's upper half passes) names one of them goes on
+  // as a direct call of it does, the callee's address read again from where
+  // the site keeps it (KEPT), so that what runs next waits on a predicted
+  // branch, not on the load of the value. Anything else takes the miss path
+  // below, which checks the value and may keep it.
+#define KEPT(word) KeptWord(word)
+#define CALL_THROUGH(calleeAt, miss)                                     \
   do {                                                                   \
     POLL_STOP();                                                         \
     const ScriptValue& value = (calleeAt);                               \
     const uint64_t at = value.Bits();                                    \
+    if (__builtin_expect(value.Type() == SVT_REFERENCE, 1)) {            \
+      const uint64_t first = KEPT(OP.c);                                 \
+      if (__builtin_expect(at == first, 1)) {                            \
+        const ScriptDecodedOp* entry = base + first;                     \
+        if (__builtin_expect(ENTER_FITS(entry), 1)) ENTER_AT(entry);      \
+      } else {                                                           \
+        const uint64_t second = KEPT(secondCallees[OP.d]);               \
+        if (at == second) {                                              \
+          const ScriptDecodedOp* entry = base + second;                  \
+          if (__builtin_expect(ENTER_FITS(entry), 1)) ENTER_AT(entry);    \
+        }                                                                \
+      }                                                                  \
+    }                                                                    \
+    goto miss;                                                           \
+  } while (0)
+  // The check of a call through a value when the site keeps none of it
+  // (keep says what to do with a value that passes): the value is a
+  // reference (of any mode: a function value read back from a compiled file
+  // has lost its mode), inside the code (the whole payload compared),
+  // where the OpEnter of a checked function that takes OP.b parameters
+  // lies (one load from the table of such entries, whose other addresses
+  // hold a count no call passes). Anything else (the entry of a function
+  // with a trace prologue among them) takes the full look-up below, which
+  // says why a value cannot be called.
+#define CALL_CHECKED(calleeAt, slow, keep)                               \
+  do {                                                                   \
+    const ScriptValue& value = (calleeAt);                               \
+    const uint64_t at = value.Bits();                                    \
     if (__builtin_expect(value.Type() == SVT_REFERENCE && at < codeCount && \
                              enterEntries[at] == OP.b, 1)) {              \
+      keep;                                                              \
       const ScriptDecodedOp* entry = base + at;                          \
       if (__builtin_expect(ENTER_FITS(entry), 1)) ENTER_AT(entry);        \
     }                                                                    \
     goto slow;                                                           \
   } while (0)
-L_CallIndirectGlobal:
-  CALL_THROUGH(G[OP.a], call_through_global);
-L_CallIndirectLocal:
-  CALL_THROUGH(bp[OP.a], call_through_local);
-L_CallIndirectStack:
-  CALL_THROUGH(sp[static_cast<int32_t>(OP.a)], call_through_stack);
+  // A callee that passed the check, kept in the first free place of the
+  // site; a site that has both taken and meets a third becomes its Many
+  // kind, which keeps none and checks every value (a branch on the kept
+  // callees would be mispredicted there as often as not).
+#define KEEP_CALLEE(many)                                                \
+  do {                                                                   \
+    ScriptDecodedOp& site = sites[OP.d - 1];                             \
+    uint32_t& second = secondCallees[OP.d];                              \
+    if (at != site.c && at != second) {                                  \
+      if (site.c == codeCount)                                           \
+        site.c = static_cast<uint32_t>(at);                              \
+      else if (second == codeCount)                                      \
+        second = static_cast<uint32_t>(at);                              \
+      else                                                               \
+        site.handler = (many);                                           \
+    }                                                                    \
+  } while (0)
   // The full look-up finds the value again: the usual case keeps nothing
   // for it (FORGET_OPERANDS hides that the operands were read already, so
   // the compiler holds no register for this path in the usual one).
@@ -657,6 +709,12 @@ L_CallIndirectStack:
 #else
 #define FORGET_OPERANDS() ((void)0)
 #endif
+L_CallIndirectGlobal:
+  CALL_THROUGH(G[OP.a], call_miss_global);
+L_CallIndirectLocal:
+  CALL_THROUGH(bp[OP.a], call_miss_local);
+L_CallIndirectStack:
+  CALL_THROUGH(sp[static_cast<int32_t>(OP.a)], call_miss_stack);
 call_through_global:
   FORGET_OPERANDS();
   callee = &G[OP.a];
@@ -1050,6 +1108,27 @@ L_Print: {
   (--sp)->Clear();
   DISPATCH();
 }
+  // The calls through values that keep no callee, and the miss paths of
+  // those that do (CALL_THROUGH), kept apart from the usual handlers.
+L_CallIndirectGlobalMany:
+  POLL_STOP();
+  CALL_CHECKED(G[OP.a], call_through_global, (void)0);
+L_CallIndirectLocalMany:
+  POLL_STOP();
+  CALL_CHECKED(bp[OP.a], call_through_local, (void)0);
+L_CallIndirectStackMany:
+  POLL_STOP();
+  CALL_CHECKED(sp[static_cast<int32_t>(OP.a)], call_through_stack, (void)0);
+call_miss_global:
+  FORGET_OPERANDS();
+  CALL_CHECKED(G[OP.a], call_through_global, KEEP_CALLEE(&&L_CallIndirectGlobalMany));
+call_miss_local:
+  FORGET_OPERANDS();
+  CALL_CHECKED(bp[OP.a], call_through_local, KEEP_CALLEE(&&L_CallIndirectLocalMany));
+call_miss_stack:
+  FORGET_OPERANDS();
+  CALL_CHECKED(sp[static_cast<int32_t>(OP.a)], call_through_stack,
+               KEEP_CALLEE(&&L_CallIndirectStackMany));
 
 #include "script/ScriptFusedHandlers.inc"
 
@@ -1069,6 +1148,9 @@ L_Print: {
 #undef POLL_STOP
 #undef CALL_INTO
 #undef CALL_THROUGH
+#undef CALL_CHECKED
+#undef KEEP_CALLEE
+#undef KEPT
 #undef FORGET_OPERANDS
 #undef ENTER_AT
 #undef ENTER_FITS
@@ -1092,7 +1174,8 @@ void ScriptInterpreterLink(ScriptDecodedOp* ops, uint32_t count) {
     // A call keeps where its callee returns to, the address after it, in
     // d (which the decode leaves 0): the call stores it as it stands.
     if (kind == EK_Call || kind == EK_CallIndirectGlobal || kind == EK_CallIndirectLocal ||
-        kind == EK_CallIndirectStack)
+        kind == EK_CallIndirectStack || kind == EK_CallIndirectGlobalMany ||
+        kind == EK_CallIndirectLocalMany || kind == EK_CallIndirectStackMany)
       ops[i].d = i + 1;
     ops[i].handler = table[kind < EK_Count ? kind : static_cast<uintptr_t>(EK_Bad)];
   }

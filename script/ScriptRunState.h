@@ -11,7 +11,7 @@
 // below the function's frame and has a known maximum. The decoded form keeps
 // one entry per instruction (same index as the code) holding the handler of
 // the interpreter's dispatch and its operands, so the loop checks only what
-// depends on run-time values.
+// depends on run-time values, and one entry past the code (CallSites).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,6 +92,26 @@ public:
   const ScriptFunctionInfo* FunctionStartingAt(uint32_t address) const;
   const std::vector<ScriptFunctionInfo>& Functions() const { return functions_; }
   const ScriptDecodedOp* Ops() const { return ops_.data(); }
+  // The same entries as the interpreter writes them: a call through a
+  // function value keeps the callees it entered (below). The entries go one
+  // past the code: that last one is no instruction but the callee every
+  // call site keeps until it enters one.
+  ScriptDecodedOp* CallSites() { return ops_.data(); }
+
+  // The callees a call site through a function value keeps, so that the
+  // next call of the same function takes its address from the decoded code
+  // (a branch the processor predicts) rather than from the value just read.
+  // Only the interpreter writes them, and only an address the full check of
+  // that call let through: where the OpEnter of a checked function taking
+  // the call's argument count lies (EnterEntries). The check of a function
+  // never changes while its decoded code lives, so a kept callee stays one
+  // the check lets through. The first callee lies in the call's own entry
+  // (ScriptDecodedOp::c), the second in SecondCallees() at the address the
+  // call returns to (its d). Both start as the code count, the address of
+  // the entry past the code, whose frame need no stack meets: a value naming
+  // it goes on to the full check like any other. A site that meets a third
+  // function becomes its Many kind, which keeps none.
+  uint32_t* SecondCallees() { return secondCallees_.data(); }
   // For each code address, 1 + the parameter count of the function that
   // address starts when a call through a function value may enter it there
   // (it passed the check and takes fewer than 255 parameters), else 0: a
@@ -138,6 +158,7 @@ private:
   std::vector<uint8_t> callEntries_;
   std::vector<uint32_t> enterEntries_;
   std::vector<uint32_t> returnSites_;
+  std::vector<uint32_t> secondCallees_;
   std::vector<std::string> reasons_;
   ScriptDebugger* debugger_ = nullptr;
 };

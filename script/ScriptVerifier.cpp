@@ -28,6 +28,16 @@ ScriptDecodedOp BadOp() {
   return op;
 }
 
+// The entry past the code, which every call site through a function value
+// keeps as its callee until it enters one: no instruction, and a frame need
+// (b) that no stack meets, so a call that finds its value naming this
+// address goes on to the full check of the value.
+ScriptDecodedOp NoCalleeOp() {
+  ScriptDecodedOp op = BadOp();
+  op.b = UINT32_MAX - 2;
+  return op;
+}
+
 // An instruction's opcode and operand as the check reads them, from the
 // code array or straight from the packed code: the fields the operand's
 // value answers with (type, mode and count from the tag word's low byte
@@ -548,17 +558,23 @@ void ScriptVerifier::Run() {
   if (packed_ != nullptr) {
     // Packed code is only checked (RunCheckOnly), never run: nothing in it
     // may run.
-    rs_.ops_.assign(count_, BadOp());
+    rs_.ops_.assign(count_ + 1, BadOp());
+    rs_.ops_[count_] = NoCalleeOp();
+    rs_.secondCallees_.assign(count_ + 1, count_);
     rs_.functions_.clear();
     rs_.callEntries_.assign(count_, 0);
     rs_.enterEntries_.assign(count_, ScriptRunState::kNoEnterEntry);
     rs_.returnSites_.assign(count_, ScriptRunState::kNoReturnSite);
     std::snprintf(rs_.failure_, sizeof rs_.failure_, "the code is held packed and cannot run");
-    ScriptInterpreterLink(rs_.ops_.data(), count_);
+    ScriptInterpreterLink(rs_.ops_.data(), count_ + 1);
     return;
   }
   // Every instruction starts as one that may not run, in one pass.
-  rs_.ops_.assign(count_, BadOp());
+  // One entry past the code: the callee call sites keep until they enter
+  // one (ScriptRunState::CallSites).
+  rs_.ops_.assign(count_ + 1, BadOp());
+  rs_.ops_[count_] = NoCalleeOp();
+  rs_.secondCallees_.assign(count_ + 1, count_);
   ops_ = rs_.ops_.data();
   opsBase_ = 0;
   FindFunctions();
@@ -591,13 +607,16 @@ void ScriptVerifier::Run() {
   // The addresses a return may land on: right after a call of a function
   // that passed, with the frame height that call leaves.
   rs_.returnSites_.assign(count_, ScriptRunState::kNoReturnSite);
-  for (uint32_t pc = 0; pc + 1 < count_; ++pc) {
+  for (uint32_t pc = 0; pc < count_; ++pc) {
     const uintptr_t kind = reinterpret_cast<uintptr_t>(ops_[pc].handler);
-    if (kind == EK_Call || kind == EK_CallIndirectGlobal || kind == EK_CallIndirectLocal ||
-        kind == EK_CallIndirectStack)
-      rs_.returnSites_[pc + 1] = ops_[pc].c;
+    const bool throughValue =
+        kind == EK_CallIndirectGlobal || kind == EK_CallIndirectLocal || kind == EK_CallIndirectStack;
+    if (!throughValue && kind != EK_Call) continue;
+    if (pc + 1 < count_) rs_.returnSites_[pc + 1] = ops_[pc].c;
+    // A call through a value keeps no callee yet.
+    if (throughValue) ops_[pc].c = count_;
   }
-  ScriptInterpreterLink(ops_, count_);
+  ScriptInterpreterLink(ops_, count_ + 1);
 }
 
 void ScriptVerifier::RunCheckOnly() {
@@ -611,6 +630,8 @@ void ScriptVerifier::RunCheckOnly() {
   rs_.enterEntries_.shrink_to_fit();
   rs_.returnSites_.clear();
   rs_.returnSites_.shrink_to_fit();
+  rs_.secondCallees_.clear();
+  rs_.secondCallees_.shrink_to_fit();
   // Each function is checked as soon as it is found, while its code is
   // still in the cache: most pass QuickCheck there and then. What does not
   // (a frame Measure refuses, a function QuickCheck leaves, one calling or

@@ -11,6 +11,7 @@
 #include "script/ScriptArray.h"
 #include "script/ScriptVM.h"
 #include "tests/core/LogCapture.h"
+#include "tests/script/DecodedKinds.h"
 #include "tests/script/ScriptAssembler.h"
 
 namespace {
@@ -868,4 +869,187 @@ TEST_F(VmFaultTest, IndexedAccessThroughTheStackKeepsToTheArraysCount) {
     EXPECT_EQ(r.Int(), c.result);
     EXPECT_TRUE(errors_.empty());
   }
+}
+
+// A call site through a function value keeps the callees it entered, yet
+// every value it is handed is judged as the full check judges it: after the
+// site took its callees (two, then a third, which leaves it keeping none),
+// a value of another type naming a kept callee, a function of another
+// count, a function that failed the check, an address inside a function
+// and the address just past the code each fault with the usual message,
+// and the kept callees still run. A site handed the refused values first
+// keeps none of them: the same values fault again.
+TEST_F(VmFaultTest, CallSitesThroughValuesKeepOnlyCheckedCallees) {
+  ScriptAssembler a(block_);
+  Good(a);
+  const uint32_t sub = a.Function(nullptr, 2, 0);  // x - y
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpSubInt);
+  a.Op(OpReturnValue, 2);
+  const uint32_t add = a.Function(nullptr, 2, 0);  // x + y
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpAddInt);
+  a.Op(OpReturnValue, 2);
+  const uint32_t mul = a.Function(nullptr, 2, 0);  // x * y
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpMulInt);
+  a.Op(OpReturnValue, 2);
+  const uint32_t one = a.Function(nullptr, 1, 0);  // x
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Op(OpReturnValue, 1);
+  const uint32_t broken = a.Function(nullptr, 2, 0);  // leaves two values
+  a.Int(1);
+  a.Int(2);
+  a.Op(OpReturnValue, 2);
+  enum Value { kSub, kAdd, kMul, kOne, kBroken, kSubAsInt, kInside, kPastTheCode };
+  struct Step {
+    Value value;
+    const char* cause;  // null: the call runs and gives result
+    int32_t result;
+  };
+  const char* const notAFunction = "call through a value of type 2, not a function";
+  const char* const noFunction = "where no function starts";
+  const char* const otherCount = "call with 2 arguments of the function at";
+  const char* const failed = "failed the code check";
+  const std::vector<Step> refused = {
+      {kSubAsInt, notAFunction, 0}, {kOne, otherCount, 0},    {kBroken, failed, 0},
+      {kInside, noFunction, 0},     {kPastTheCode, noFunction, 0},
+  };
+  std::vector<Step> keptFirst = {{kSub, nullptr, 7}, {kAdd, nullptr, 13}, {kSub, nullptr, 7},
+                                 {kAdd, nullptr, 13}};
+  keptFirst.insert(keptFirst.end(), refused.begin(), refused.end());
+  keptFirst.insert(keptFirst.end(), {{kSub, nullptr, 7}, {kAdd, nullptr, 13}, {kMul, nullptr, 30},
+                                     {kSub, nullptr, 7}});
+  keptFirst.insert(keptFirst.end(), refused.begin(), refused.end());
+  std::vector<Step> refusedFirst;
+  for (const Step& step : refused) refusedFirst.insert(refusedFirst.end(), {step, step});
+  refusedFirst.insert(refusedFirst.end(), {{kAdd, nullptr, 13}, {kSub, nullptr, 7}});
+  refusedFirst.insert(refusedFirst.end(), refused.begin(), refused.end());
+  struct Sequence {
+    const char* name;
+    const std::vector<Step>* steps;
+    bool keepsNone;  // the site met three functions
+  };
+  const Sequence sequences[] = {{"KeptFirst", &keptFirst, true}, {"RefusedFirst", &refusedFirst, false}};
+  // Each sequence runs on sites of its own, one of each kind, that call the
+  // value they are given with (10, 3).
+  const int32_t g = a.GlobalInt(0);
+  const char* const kinds[] = {"Global", "Local", "Stack"};
+  std::vector<std::string> names;
+  std::vector<uint32_t> callAt;
+  for (const Sequence& sequence : sequences) {
+    for (int kind = 0; kind < 3; ++kind) {
+      names.push_back(std::string(sequence.name) + "Through" + kinds[kind]);
+      a.Function(names.back().c_str(), 1, 1);
+      if (kind == 0) {
+        a.Ref(OpPushVar, 0, REF_FRAME);
+        a.Ref(OpStore, g, REF_GLOBAL);
+        a.Int(10);
+        a.Int(3);
+        callAt.push_back(a.Here());
+        a.Ref(OpCallIndirect, g, REF_GLOBAL, 2);
+        a.Op(OpReturnValue, 2);
+      } else if (kind == 1) {
+        a.Int(10);
+        a.Int(3);
+        callAt.push_back(a.Here());
+        a.Ref(OpCallIndirect, 0, REF_FRAME, 2);
+        a.Op(OpReturnValue, 2);
+      } else {
+        a.Ref(OpPushVar, 0, REF_FRAME);
+        a.Int(10);
+        a.Int(3);
+        callAt.push_back(a.Here());
+        a.Ref(OpCallIndirect, -3, REF_STACK, 2);
+        a.Ref(OpStore, 1, REF_FRAME);
+        a.Op(OpPop);
+        a.Ref(OpPushVar, 1, REF_FRAME);
+        a.Op(OpReturnValue, 2);
+      }
+    }
+  }
+  auto vm = a.Load(block_);
+  auto code = [](uint32_t pc) {
+    ScriptValue v;
+    v.SetReference(pc, REF_CODE);
+    return v;
+  };
+  ScriptValue values[] = {code(sub), code(add), code(mul), code(one), code(broken), {}, code(sub + 1),
+                          code(vm->Image().CodeCount())};
+  values[kSubAsInt].SetInt(static_cast<int32_t>(sub));
+  size_t n = 0;
+  for (const Sequence& sequence : sequences) {
+    for (int kind = 0; kind < 3; ++kind, ++n) {
+      const char* name = names[n].c_str();
+      SCOPED_TRACE(name);
+      for (size_t k = 0; k < sequence.steps->size(); ++k) {
+        const Step& step = (*sequence.steps)[k];
+        SCOPED_TRACE(k);
+        if (step.cause != nullptr) {
+          ExpectFault(*vm, name, 1, &values[step.value], step.cause);
+          continue;
+        }
+        ScriptValue r;
+        ASSERT_EQ(vm->Call(name, 1, &values[step.value], &r), 0);
+        EXPECT_EQ(r.Int(), step.result);
+        EXPECT_EQ(vm->Machine().Sp(), 0u);
+      }
+      const ScriptExecKind keeps[] = {EK_CallIndirectGlobal, EK_CallIndirectLocal, EK_CallIndirectStack};
+      const ScriptExecKind many[] = {EK_CallIndirectGlobalMany, EK_CallIndirectLocalMany,
+                                     EK_CallIndirectStackMany};
+      EXPECT_EQ(DecodedKind(*vm, callAt[n]), sequence.keepsNone ? many[kind] : keeps[kind]);
+    }
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
+// A function that calls itself through a function value its call site
+// keeps, the first or the second it took, still runs out of stack with the
+// usual fault, and the machine runs on.
+TEST_F(VmFaultTest, RecursionThroughAKeptCalleeOverflowsTheStack) {
+  ScriptAssembler a(block_);
+  Good(a);
+  const uint32_t sub = a.Function(nullptr, 2, 0);  // x - y
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Op(OpSubInt);
+  a.Op(OpReturnValue, 2);
+  // Recurse(x, y): calls sub(x, y) when x is 0, else itself, through its
+  // local f and one call site.
+  const uint32_t recurse = a.Function("Recurse", 2, 1);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  ScriptInstruction* toSub = a.Op(OpJumpIfZero);
+  a.Op(OpPushFunction, recurse, 2);
+  a.Ref(OpStore, 2, REF_FRAME);
+  ScriptInstruction* toCall = a.Op(OpJump);
+  a.PatchTarget(toSub, a.Here());
+  a.Op(OpPushFunction, sub, 2);
+  a.Ref(OpStore, 2, REF_FRAME);
+  a.PatchTarget(toCall, a.Here());
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Ref(OpCallIndirect, 2, REF_FRAME, 2);
+  a.Op(OpReturnValue, 3);
+  auto vm = a.Load(block_, 512);
+  ScriptValue args[2];
+  args[1].SetInt(3);
+  // Kept first: the site's first callee is Recurse itself.
+  args[0].SetInt(1);
+  ExpectFault(*vm, "Recurse", 2, args, "stack overflow");
+  ExpectFault(*vm, "Recurse", 2, args, "stack overflow");
+  args[0].SetInt(0);
+  ScriptValue r;
+  ASSERT_EQ(vm->Call("Recurse", 2, args, &r), 0);
+  EXPECT_EQ(r.Int(), -3);
+  // Kept second, on a fresh machine: sub first, then Recurse.
+  auto fresh = a.Load(block_, 512);
+  ASSERT_EQ(fresh->Call("Recurse", 2, args, &r), 0);
+  EXPECT_EQ(r.Int(), -3);
+  args[0].SetInt(1);
+  ExpectFault(*fresh, "Recurse", 2, args, "stack overflow");
+  ExpectFault(*fresh, "Recurse", 2, args, "stack overflow");
+  EXPECT_TRUE(errors_.empty());
 }

@@ -70,7 +70,8 @@
 // The operands text ends, after its last colon, with where the entry keeps
 // them: "a x, c y" puts x's operand in a and y's in c; pc is the entry's own
 // address (a jump back to an entry that keeps it runs the entry: the loop
-// tests). An entry whose first instruction is a push of a local keeps that
+// tests); "b tags k" puts the tag word of the constant k (its type, mode
+// and count) in b, for a result that takes them from k. An entry whose first instruction is a push of a local keeps that
 // local in a, where the push's own handler reads it when the fused handler
 // runs the first instruction alone. T stands for the value on top of the
 // stack in the kinds' names.
@@ -79,6 +80,7 @@
 // operands.
 #define SCRIPT_FUSED_SHAPE_LL 3, "L x; L y; O", "push (x O y): a x, c y"
 #define SCRIPT_FUSED_SHAPE_LK 3, "L x; K k; O", "push (x O k): a x, c k"
+#define SCRIPT_FUSED_SHAPE_KL 3, "K k; L x; O", "push (k O x): a x, b tags k, c k"
 #define SCRIPT_FUSED_SHAPE_TL 2, "L y; O", "top = top O y: a y"
 #define SCRIPT_FUSED_SHAPE_TK 2, "K k; O", "top = top O k: c k"
 #define SCRIPT_FUSED_SHAPE_Z 2, "O; Z z", "z = below O top, pop both: a z"
@@ -118,6 +120,8 @@
   R(X, LL, DivFloat)                                                                            \
   R(X, LK, AddInt) R(X, LK, SubInt) R(X, LK, MulInt) R(X, LK, ModInt) R(X, LK, MulFloat)        \
   R(X, LK, SubFloat) R(X, LK, AddFloat) R(X, LK, DivFloat)                                      \
+  R(X, KL, MulFloat) R(X, KL, SubFloat) R(X, KL, DivFloat) R(X, KL, SubInt) R(X, KL, MulInt)     \
+  R(X, KL, DivInt)                                                                              \
   R(X, TL, AddInt) R(X, TL, SubInt) R(X, TL, MulInt) R(X, TL, AddFloat) R(X, TL, DivFloat)      \
   R(X, TL, SubFloat) R(X, TL, MulFloat)                                                         \
   R(X, TK, AddInt) R(X, TK, MulInt) R(X, TK, DivInt) R(X, TK, ModInt) R(X, TK, MulFloat)        \
@@ -195,7 +199,8 @@
   F(X, FieldIndexLoadS, 0, 8, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; S", \
     "*top = a[k][i], pop: a a, c k, d i")                                                       \
   F(X, AppendText, 0, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")            \
-  F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")
+  F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")                         \
+  F(X, CopyLocal, 0, 2, "L x; Z z", "z = x: a x, d z")
 
 // Every row as F(X, kind, op, run, pattern, operands), op the opcode of its
 // operation.
@@ -234,6 +239,7 @@
 #define SCRIPT_FUSED_JUMPS_NONE(JX, kind)
 #define SCRIPT_FUSED_JUMPS_LL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_KL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TK SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_Z SCRIPT_FUSED_JUMPS_NONE

@@ -781,6 +781,49 @@ TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
   for (const std::string& name : locals) Compare(name, operands, {IntValue(0)}, TextValue("old"));
 }
 
+// z = x (CopyLocal) for x and z of every kind: the value left in z and the
+// copy returned, a text copied or replaced, an array's address copied, and
+// x = x; each run twice so that the second copy finds what the first left.
+TEST_F(FusionTest, LocalCopiesMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  struct Copy {
+    const char* name;
+    int32_t to;
+    uint32_t pc = 0;
+  };
+  Copy copies[] = {{"CopyToY", kY}, {"CopyToX", kX}};
+  for (Copy& c : copies) {
+    a.Function(c.name, kArgs, 0);
+    c.pc = a.Here();
+    for (int turn = 0; turn < 2; ++turn) {
+      Var(a, OpPushVar, kX);
+      Var(a, OpStore, c.to);
+      Barrier(a);
+    }
+    // The target, as the copies left it.
+    Var(a, OpPushVar, c.to);
+    Return(a);
+  }
+  a.Function("CopyBoth", kArgs, 0);
+  const uint32_t bothPc = a.Here();
+  Var(a, OpPushVar, kX);
+  Var(a, OpStore, kY);
+  Var(a, OpPushVar, kY);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kZ);
+  Return(a);
+  Load(a);
+  for (const Copy& c : copies) EXPECT_EQ(KindAt(c.pc), EK_CopyLocal) << c.name;
+  EXPECT_EQ(KindAt(bothPc), EK_CopyLocal);
+  EXPECT_EQ(KindAt(bothPc + 2), EK_CopyLocal);
+  std::vector<ScriptValue> operands = AllOperands();
+  ScriptValue typeName;
+  typeName.SetTypeName("Record");
+  operands.push_back(typeName);
+  for (const Copy& c : copies) Compare(c.name, operands, operands, IntValue(0));
+  Compare("CopyBoth", operands, {IntValue(0)}, TextValue("old"));
+}
+
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {
   ScriptAssembler a(block_);
   uint32_t f = a.Function("Div", kArgs, 0);

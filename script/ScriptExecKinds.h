@@ -95,6 +95,7 @@
 #define SCRIPT_FUSED_SHAPE_PZ 3, "O; P; Z z", "z = below2 P (below O top), pop all three: a z, b P"
 #define SCRIPT_FUSED_SHAPE_ALL 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y"
 #define SCRIPT_FUSED_SHAPE_ALK 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k"
+#define SCRIPT_FUSED_SHAPE_ALKE 6, "A a; L x; K k; O; AddIndex; LoadThrough", "push a[x O k]: a a, b x, c k"
 #define SCRIPT_FUSED_SHAPE_ALLK 5, "A a; L x; L y; K k; O", \
   "push a, push x, push (y O k): a a, b x, c k, d y"
 #define SCRIPT_FUSED_SHAPE_LALL 5, "L z; A a; L x; L y; O", \
@@ -141,6 +142,7 @@
   R(X, PZ, MulFloat) R(X, PZ, AddFloat) R(X, PZ, SubFloat) R(X, PZ, DivFloat)                   \
   R(X, ALL, AddInt) R(X, ALL, MulInt)                                                           \
   R(X, ALK, AddInt) R(X, ALK, SubInt) R(X, ALK, MulInt) R(X, ALK, ModInt)                       \
+  R(X, ALKE, AddInt) R(X, ALKE, SubInt)                                                         \
   R(X, ALLK, AddInt)                                                                            \
   R(X, LALL, AddInt)                                                                            \
   R(X, TKS, AddInt) R(X, TKS, ModInt) R(X, TKS, SubFloat) R(X, TKS, AddFloat)                   \
@@ -253,6 +255,7 @@
 #define SCRIPT_FUSED_JUMPS_PZ SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_ALKE SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALLK SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LALL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TKS SCRIPT_FUSED_JUMPS_NONE

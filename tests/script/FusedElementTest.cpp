@@ -87,6 +87,23 @@ TEST_F(FusedElementTest, ElementAndFieldAccessMatchThePlainInstructions) {
   a.Op(OpAddIndex);
   a.Op(OpLoadThrough);
   finish();
+  // w[x - 1] read after w[x] = y (SubInt_ALKE; Computed reads w[x + 1]
+  // through AddInt_ALKE).
+  a.Function("ComputedBelow", kArgs, 0);
+  newArray();
+  StoreElement(a, kW, 0, kY);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Int(1);
+  a.Op(OpSubInt);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  finish();
   // An array read, deleted and read again: the second read faults even
   // though the array was the one met last.
   a.Function("DeadAfterUse", kArgs, 0);
@@ -181,7 +198,8 @@ TEST_F(FusedElementTest, ElementAndFieldAccessMatchThePlainInstructions) {
   Load(a);
 
   for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
-                              EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad})
+                              EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad, EK_AddInt_ALKE,
+                              EK_SubInt_ALKE})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = ElementValues();
   std::vector<ScriptValue> indices = ElementIndices();
@@ -191,6 +209,7 @@ TEST_F(FusedElementTest, ElementAndFieldAccessMatchThePlainInstructions) {
   ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
   EXPECT_NE(Run(*fused_, "DeadAfterUse", args).error.find("no longer exists"), std::string::npos);
   Compare("Computed", indices, values, IntValue(0));
+  Compare("ComputedBelow", indices, values, IntValue(0));
   Compare("AnyK", values, {IntValue(0)}, IntValue(0));
   Compare("AnyL", values, indices, IntValue(0));
   Compare("AnyComputed", values, indices, IntValue(0));

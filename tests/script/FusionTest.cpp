@@ -104,7 +104,8 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
 // decode the run into the row's kind, and the run must do what the plain
 // instructions do. The A rows (an array pushed before the operands) are
 // emitted with w an array and w a number, and they store the result through
-// the address of the pushed array's first element, read back through w. The
+// the address of the pushed array's first element, read back through w (or,
+// reading an element at the computed index, return it). The
 // S rows store through the address of w[0], made before their operands,
 // which come from the globals (a push of a local would fuse with what
 // follows). The rows that compare a field (w[1] holding y, or w[2] past its
@@ -136,6 +137,9 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     const bool pushesArray =
         !field && (form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0);
     const bool storesThrough = tokens.back() == "S";
+    // An element read at a computed index (A a; ...; AddIndex; LoadThrough)
+    // leaves the element alone.
+    const bool loadsElement = tokens.back() == "LoadThrough";
     // An accumulation whose accumulator is not its first push (O; P; Z z,
     // L x; L y; O; P) finds it pushed below x.
     const bool accumulatorBelow = std::find(tokens.begin(), tokens.end(), "P") != tokens.end() &&
@@ -233,6 +237,8 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         a.Int(0);
         a.Op(OpAddIndex);
         a.Op(OpLoadThrough);
+      } else if (loadsElement) {
+        // The element, returned as it stands.
       } else if (pushesArray) {
         // z = result; [y = x, the local pushed between;] (pushed array)[0]
         // = z; return w[0]

@@ -108,6 +108,12 @@
 #define SCRIPT_FUSED_SHAPE_TLJ 3, "L y; C; JumpIfZero t", "top C y, pop: a y, d t"
 #define SCRIPT_FUSED_SHAPE_TKJ 3, "K k; C; JumpIfZero t", "top C k, pop: c k, d t"
 #define SCRIPT_FUSED_SHAPE_TTJ 2, "C; JumpIfZero t", "below C top, pop both: d t"
+// The result of an operation on two locals compared with a constant, one
+// shape for each float comparison (x + y <= k).
+#define SCRIPT_FUSED_SHAPE_LLKLt 6, "L x; L y; O; K k; LtFloat; JumpIfZero t", "(x O y) < k: a x, b k, c y, d t"
+#define SCRIPT_FUSED_SHAPE_LLKLe 6, "L x; L y; O; K k; LeFloat; JumpIfZero t", "(x O y) <= k: a x, b k, c y, d t"
+#define SCRIPT_FUSED_SHAPE_LLKGt 6, "L x; L y; O; K k; GtFloat; JumpIfZero t", "(x O y) > k: a x, b k, c y, d t"
+#define SCRIPT_FUSED_SHAPE_LLKGe 6, "L x; L y; O; K k; GeFloat; JumpIfZero t", "(x O y) >= k: a x, b k, c y, d t"
 // A field of a record in a local, compared with the value on top of the
 // stack (x.f != y.f): tested, or left as the comparison's result.
 #define SCRIPT_FUSED_SHAPE_TFJ 6, "A a; I k; AddIndex; LoadThrough; C; JumpIfZero t", \
@@ -158,6 +164,7 @@
   R(X, TKJ, GtFloat) R(X, TKJ, GeFloat) R(X, TKJ, LeFloat)                                      \
   R(X, TTJ, LtInt) R(X, TTJ, NeInt) R(X, TTJ, GtFloat) R(X, TTJ, LeFloat) R(X, TTJ, LtFloat)    \
   R(X, TTJ, GeFloat)                                                                            \
+  R(X, LLKLt, MulFloat) R(X, LLKLe, AddFloat) R(X, LLKGt, SubFloat) R(X, LLKGe, MulFloat)      \
   R(X, TFJ, EqInt) R(X, TFJ, NeInt) R(X, TFJ, LtInt) R(X, TFJ, GtInt) R(X, TFJ, LeInt)          \
   R(X, TFJ, GeInt)                                                                              \
   R(X, TF, LtInt) R(X, TF, GtInt)
@@ -237,6 +244,10 @@
 #define SCRIPT_FUSED_JUMPS_TKJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TTJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TFJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LLKLt SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LLKLe SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LLKGt SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LLKGe SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TF SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_NONE(JX, kind)
 #define SCRIPT_FUSED_JUMPS_LL SCRIPT_FUSED_JUMPS_NONE

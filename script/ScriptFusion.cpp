@@ -77,7 +77,8 @@ struct NamedOp {
 constexpr NamedOp kNamedOps[] = {
     {"AddIndex", OpAddIndex}, {"LoadThrough", OpLoadThrough}, {"AddInt", OpAddInt}, {"MulInt", OpMulInt},
     {"Concat", OpConcat},     {"NegFloat", OpNegFloat},       {"PushString", OpPushString},
-    {"JumpIfZero", OpJumpIfZero}};
+    {"JumpIfZero", OpJumpIfZero}, {"LtFloat", OpLtFloat},         {"LeFloat", OpLeFloat},
+    {"GtFloat", OpGtFloat},       {"GeFloat", OpGeFloat}};
 
 constexpr std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

@@ -199,6 +199,8 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
         if (t == "AddIndex" || t == "LoadThrough") {
           a.Op(t == "AddIndex" ? OpAddIndex : OpLoadThrough);
+        } else if (OperationOf(t + "_") != 0) {
+          a.Op(OperationOf(t + "_"));  // a comparison the pattern names
         } else if (t[0] == 'A') {
           Var(a, OpPushArray, kW);
         } else if (t[0] == 'L') {

@@ -100,6 +100,7 @@
   "push a, push x, push (y O k): a a, b x, c k, d y"
 #define SCRIPT_FUSED_SHAPE_LALL 5, "L z; A a; L x; L y; O", \
   "push z, push a, push (x O y): a z, b a, c x, d y"
+#define SCRIPT_FUSED_SHAPE_TE 5, "A a; L i; AddIndex; LoadThrough; O", "top = top O a[i]: a a, c i"
 #define SCRIPT_FUSED_SHAPE_TKS 3, "K k; O; S", "*below = top O k, pop both: c k"
 #define SCRIPT_FUSED_SHAPE_S 2, "O; S", "*below2 = below O top, pop all three"
 // Comparisons, each of which jumps to t unless it holds.
@@ -151,6 +152,7 @@
   R(X, ALKE, AddInt) R(X, ALKE, SubInt)                                                         \
   R(X, ALLK, AddInt)                                                                            \
   R(X, LALL, AddInt)                                                                            \
+  R(X, TE, AddInt) R(X, TE, AddFloat) R(X, TE, SubFloat) R(X, TE, MulFloat)                    \
   R(X, TKS, AddInt) R(X, TKS, ModInt) R(X, TKS, SubFloat) R(X, TKS, AddFloat)                   \
   R(X, TKS, MulFloat) R(X, TKS, DivFloat)                                                       \
   R(X, S, AddInt) R(X, S, AddFloat) R(X, S, SubFloat) R(X, S, MulFloat) R(X, S, DivFloat)       \
@@ -269,6 +271,7 @@
 #define SCRIPT_FUSED_JUMPS_ALKE SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALLK SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LALL SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_TE SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TKS SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_S SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_BACK_TWIN(X, kind) X(kind##_Back)

@@ -388,6 +388,57 @@ TEST_F(FusedElementTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions)
   Compare("ElementCompared", indices, values, IntValue(0));
 }
 
+// x O w[z] with w = new [4], w[0], w[1] and w[3] = y (w[2] left empty),
+// for each operation of the table's
+// element-operand rows (AddInt_TE and the float ones): x and y of every
+// kind, z in and out of range and of every kind; and the same read from an
+// array deleted before.
+TEST_F(FusedElementTest, ElementsReadIntoAnOperationMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  const std::pair<int32_t, ScriptExecKind> ops[] = {{OpAddInt, EK_AddInt_TE},
+                                                    {OpAddFloat, EK_AddFloat_TE},
+                                                    {OpSubFloat, EK_SubFloat_TE},
+                                                    {OpMulFloat, EK_MulFloat_TE}};
+  std::vector<std::pair<std::string, uint32_t>> names;
+  for (bool dead : {false, true}) {
+    for (const auto& [op, kind] : ops) {
+      names.push_back({std::string(dead ? "Dead" : "Live") + std::to_string(op), 0});
+      a.Function(names.back().first.c_str(), kArgs, 0);
+      a.Int(4);
+      a.Op(OpNewArrayTop);
+      Var(a, OpStore, kW);
+      for (int32_t k : {0, 1, 3}) StoreElement(a, kW, k, kY);
+      if (dead) {
+        Var(a, OpPushVar, kW);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kX);
+      Barrier(a);
+      names.back().second = a.Here();
+      a.Ref(OpPushArray, kW, REF_FRAME);
+      Var(a, OpPushVar, kZ);
+      a.Op(OpAddIndex);
+      a.Op(OpLoadThrough);
+      a.Op(op);
+      Var(a, OpStore, kZ);
+      if (!dead) {
+        Var(a, OpPushVar, kW);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  }
+  Load(a);
+
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(KindAt(names[k].second), ops[k].second) << names[k].first;
+  std::vector<ScriptValue> values = ElementValues();
+  std::vector<ScriptValue> indices = ElementIndices();
+  indices.push_back(IntValue(1));
+  for (const auto& [name, pc] : names)
+    for (const ScriptValue& z : indices) Compare(name, values, values, z);
+}
+
 TEST_F(FusedElementTest, ElementsAtASumMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
   // w[x + y] = 7; z = w[x + y], the sum of a value on the stack and a local

@@ -140,6 +140,10 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // An element read at a computed index (A a; ...; AddIndex; LoadThrough)
     // leaves the element alone.
     const bool loadsElement = tokens.back() == "LoadThrough";
+    // An element read as an operation's right side (A a; L i; AddIndex;
+    // LoadThrough; O) finds its left side, x, on the stack; the result is
+    // returned.
+    const bool elementOperand = std::string(form.pattern).rfind("A a; L i; AddIndex; LoadThrough; O", 0) == 0;
     // An accumulation whose accumulator is not its first push (O; P; Z z,
     // L x; L y; O; P) finds it pushed below x.
     const bool accumulatorBelow = std::find(tokens.begin(), tokens.end(), "P") != tokens.end() &&
@@ -175,7 +179,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         ++before;
       }
       if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
-      if (field) before = 1;
+      if (field || elementOperand) before = 1;
       if (accumulatorBelow) {
         Var(a, OpPushVar, kZ);
         Barrier(a);
@@ -239,7 +243,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         a.Int(0);
         a.Op(OpAddIndex);
         a.Op(OpLoadThrough);
-      } else if (loadsElement) {
+      } else if (loadsElement || elementOperand) {
         // The element, returned as it stands.
       } else if (pushesArray) {
         // z = result; [y = x, the local pushed between;] (pushed array)[0]

@@ -61,7 +61,7 @@
 // separated by "; ", each a letter or an instruction's name and, where the
 // entry keeps its operand, a name for it:
 //   L a push of a local, K of a number constant, I of an int constant, A a
-//   PushArray of a local; Z a store to a local, S a StoreThrough the code
+//   PushArray of a local, G of a global; Z a store to a local, S a StoreThrough the code
 //   check proved, to the address below the operands; Jump t a jump whose
 //   target is not a fused loop test (a jump to one runs the test itself); O
 //   stands for the row's arithmetic, C for its comparison, P for an add,
@@ -96,6 +96,7 @@
 #define SCRIPT_FUSED_SHAPE_ALL 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y"
 #define SCRIPT_FUSED_SHAPE_ALK 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k"
 #define SCRIPT_FUSED_SHAPE_ALKE 6, "A a; L x; K k; O; AddIndex; LoadThrough", "push a[x O k]: a a, b x, c k"
+#define SCRIPT_FUSED_SHAPE_GLKE 6, "G a; L x; K k; O; AddIndex; LoadThrough", "push a[x O k]: a a, b x, c k"
 #define SCRIPT_FUSED_SHAPE_ALLK 5, "A a; L x; L y; K k; O", \
   "push a, push x, push (y O k): a a, b x, c k, d y"
 #define SCRIPT_FUSED_SHAPE_LALL 5, "L z; A a; L x; L y; O", \
@@ -149,7 +150,7 @@
   R(X, PZ, MulFloat) R(X, PZ, AddFloat) R(X, PZ, SubFloat) R(X, PZ, DivFloat)                   \
   R(X, ALL, AddInt) R(X, ALL, MulInt)                                                           \
   R(X, ALK, AddInt) R(X, ALK, SubInt) R(X, ALK, MulInt) R(X, ALK, ModInt)                       \
-  R(X, ALKE, AddInt) R(X, ALKE, SubInt)                                                         \
+  R(X, ALKE, AddInt) R(X, ALKE, SubInt) R(X, GLKE, AddInt) R(X, GLKE, SubInt)                   \
   R(X, ALLK, AddInt)                                                                            \
   R(X, LALL, AddInt)                                                                            \
   R(X, TE, AddInt) R(X, TE, AddFloat) R(X, TE, SubFloat) R(X, TE, MulFloat)                    \
@@ -181,6 +182,7 @@
 #define SCRIPT_FUSED_OTHER_FORMS(F, X)                                                          \
   F(X, IndexAddr, 0, 3, "A a; L i; AddIndex", "push &a[i]: a a, c i")                        \
   F(X, IndexLoad, 0, 4, "A a; L i; AddIndex; LoadThrough", "push a[i]: a a, c i")            \
+  F(X, GlobalIndexLoad, 0, 4, "G a; L i; AddIndex; LoadThrough", "push a[i]: a a, c i")      \
   F(X, IndexAddrK, 0, 3, "A a; I i; AddIndex", "push &a[i]: a a, c i")                       \
   F(X, IndexLoadK, 0, 4, "A a; I i; AddIndex; LoadThrough", "push a[i]: a a, c i")           \
   F(X, IndexStore, 0, 5, "A a; L i; AddIndex; L v; S", "a[i] = v: a a, c i, d v")            \
@@ -269,6 +271,7 @@
 #define SCRIPT_FUSED_JUMPS_ALL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALK SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALKE SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_GLKE SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALLK SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LALL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TE SCRIPT_FUSED_JUMPS_NONE

@@ -38,6 +38,7 @@ enum class Take : uint8_t {
   Number,        // K
   Int,           // I
   LocalArray,    // A
+  GlobalArray,   // G
   Operation,     // O or C
   Accumulation,  // P
   StoreLocal,    // Z
@@ -124,6 +125,7 @@ constexpr bool ReadForm(const ScriptFusedForm& row, Form* form) {
     else if (head == "K") step.take = Take::Number;
     else if (head == "I") step.take = Take::Int;
     else if (head == "A") step.take = Take::LocalArray;
+    else if (head == "G") step.take = Take::GlobalArray;
     else if (head == "O" || head == "C") step.take = Take::Operation;
     else if (head == "P") step.take = Take::Accumulation, name = "P";
     else if (head == "Z") step.take = Take::StoreLocal;
@@ -241,7 +243,8 @@ std::vector<int32_t> OpcodesOf(const Step& step, int32_t op) {
     case Take::Local: return {OpPushVar};
     case Take::Number:
     case Take::Int: return {OpPushConst};
-    case Take::LocalArray: return {OpPushArray};
+    case Take::LocalArray:
+    case Take::GlobalArray: return {OpPushArray};
     case Take::Operation: return {op};
     case Take::Accumulation: {
       std::vector<int32_t> ops;
@@ -357,6 +360,9 @@ private:
         break;
       case Take::Int: ok = in.op == OpPushConst && v.Type() == SVT_INT; break;
       case Take::LocalArray: ok = in.op == OpPushArray && IsLocal(v); break;
+      case Take::GlobalArray:
+        ok = in.op == OpPushArray && v.Type() == SVT_REFERENCE && v.Mode() == REF_GLOBAL;
+        break;
       case Take::Operation: ok = in.op == form.op; break;
       case Take::Accumulation:
         ok = IsAccumulation(form.op, in.op);

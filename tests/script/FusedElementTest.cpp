@@ -439,6 +439,67 @@ TEST_F(FusedElementTest, ElementsReadIntoAnOperationMatchThePlainInstructions) {
     for (const ScriptValue& z : indices) Compare(name, values, values, z);
 }
 
+// g[x], g[x + 1] and g[x - 1] with g a global (GlobalIndexLoad, AddInt_GLKE,
+// SubInt_GLKE): g = new [4] with g[1] = g[2] = y, or g deleted after that,
+// or g holding y itself; x in and out of range and of every kind.
+TEST_F(FusedElementTest, ElementsOfAnArrayInAGlobalMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  const int32_t g = a.GlobalInt(0);
+  struct Read {
+    const char* name;
+    int32_t op;  // 0: g[x], else g[x op 1]
+    ScriptExecKind kind;
+  };
+  const Read reads[] = {{"At", 0, EK_GlobalIndexLoad}, {"Above", OpAddInt, EK_AddInt_GLKE},
+                        {"Below", OpSubInt, EK_SubInt_GLKE}};
+  std::vector<std::pair<std::string, uint32_t>> names;
+  for (const char* array : {"Live", "Dead", "None"}) {
+    for (const Read& r : reads) {
+      names.push_back({std::string(array) + r.name, 0});
+      a.Function(names.back().first.c_str(), kArgs, 0);
+      if (std::string(array) == "None") {
+        Var(a, OpPushVar, kY);
+        a.Ref(OpStore, g, REF_GLOBAL);
+      } else {
+        a.Int(4);
+        a.Op(OpNewArrayTop);
+        Var(a, OpStore, kW);
+        StoreElement(a, kW, 1, kY);
+        StoreElement(a, kW, 2, kY);
+        Var(a, OpPushVar, kW);
+        a.Ref(OpStore, g, REF_GLOBAL);
+        if (std::string(array) == "Dead") {
+          Var(a, OpPushVar, kW);
+          a.Op(OpFreeArray);
+        }
+      }
+      names.back().second = a.Here();
+      a.Ref(OpPushArray, g, REF_GLOBAL);
+      Var(a, OpPushVar, kX);
+      if (r.op != 0) {
+        a.Int(1);
+        a.Op(r.op);
+      }
+      a.Op(OpAddIndex);
+      a.Op(OpLoadThrough);
+      Var(a, OpStore, kZ);
+      if (std::string(array) == "Live") {
+        Var(a, OpPushVar, kW);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  }
+  Load(a);
+
+  for (size_t k = 0; k < names.size(); ++k)
+    EXPECT_EQ(KindAt(names[k].second), reads[k % 3].kind) << names[k].first;
+  std::vector<ScriptValue> indices = ElementIndices();
+  indices.push_back(IntValue(1));
+  for (const auto& [name, pc] : names) Compare(name, indices, ElementValues(), IntValue(0));
+}
+
 TEST_F(FusedElementTest, ElementsAtASumMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
   // w[x + y] = 7; z = w[x + y], the sum of a value on the stack and a local

@@ -102,7 +102,8 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
 // Every row of the table of forms around an arithmetic or comparison
 // instruction (numbers and texts), emitted from its pattern: the fuser must
 // decode the run into the row's kind, and the run must do what the plain
-// instructions do. The A rows (an array pushed before the operands) are
+// instructions do. The A and G rows (an array in a local or a global pushed
+// before the operands) are
 // emitted with w an array and w a number, and they store the result through
 // the address of the pushed array's first element, read back through w (or,
 // reading an element at the computed index, return it). The
@@ -112,7 +113,7 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
 // end) with x are emitted with w an array and w a number too.
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
-  const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
+  const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0), gw = a.GlobalInt(0);
   struct Case {
     std::string name;
     ScriptExecKind kind;
@@ -135,7 +136,8 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // An accumulator pushed before the array (L z; A a; ...) stays below
     // what the run leaves.
     const bool pushesArray =
-        !field && (form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0);
+        !field && (form.pattern[0] == 'A' || form.pattern[0] == 'G' ||
+                   std::string(form.pattern).rfind("L z; A ", 0) == 0);
     const bool storesThrough = tokens.back() == "S";
     // An element read at a computed index (A a; ...; AddIndex; LoadThrough)
     // leaves the element alone.
@@ -171,6 +173,11 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         a.Ref(OpStore, globals[v], REF_GLOBAL);
       }
       if (field && constant >= 2) StoreElement(a, kW, 1, kY);
+      if (form.pattern[0] == 'G') {
+        // A G row pushes w from a global.
+        Var(a, OpPushVar, kW);
+        a.Ref(OpStore, gw, REF_GLOBAL);
+      }
       Barrier(a);
       // The operands the pattern finds on the stack.
       int before = 0;
@@ -207,6 +214,8 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
           a.Op(OperationOf(t + "_"));  // a comparison the pattern names
         } else if (t[0] == 'A') {
           Var(a, OpPushArray, kW);
+        } else if (t[0] == 'G') {
+          a.Ref(OpPushArray, gw, REF_GLOBAL);
         } else if (t[0] == 'L') {
           Var(a, OpPushVar, slots[index]);
         } else if (t == "K k") {

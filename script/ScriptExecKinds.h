@@ -63,7 +63,7 @@
 // separated by "; ", each a letter or an instruction's name and, where the
 // entry keeps its operand, a name for it:
 //   L a push of a local, K of a number constant, I of an int constant, A a
-//   PushArray of a local; Z a store to a local, S a StoreThrough the code
+//   PushArray of a local, G of a global; Z a store to a local, S a StoreThrough the code
 //   check proved, to the address below the operands; Jump t a jump whose
 //   target is not a fused loop test (a jump to one runs the test itself); O
 //   stands for the row's arithmetic, C for its comparison, P for an add,
@@ -72,7 +72,8 @@
 // The operands text ends, after its last colon, with where the entry keeps
 // them: "a x, c y" puts x's operand in a and y's in c; pc is the entry's own
 // address (a jump back to an entry that keeps it runs the entry: the loop
-// tests). An entry whose first instruction is a push of a local keeps that
+// tests); "b tags k" puts the tag word of the constant k (its type, mode
+// and count) in b, for a result that takes them from k. An entry whose first instruction is a push of a local keeps that
 // local in a, where the push's own handler reads it when the fused handler
 // runs the first instruction alone. T stands for the value on top of the
 // stack in the kinds' names.
@@ -81,6 +82,7 @@
 // operands.
 #define SCRIPT_FUSED_SHAPE_LL 3, "L x; L y; O", "push (x O y): a x, c y"
 #define SCRIPT_FUSED_SHAPE_LK 3, "L x; K k; O", "push (x O k): a x, c k"
+#define SCRIPT_FUSED_SHAPE_KL 3, "K k; L x; O", "push (k O x): a x, b tags k, c k"
 #define SCRIPT_FUSED_SHAPE_TL 2, "L y; O", "top = top O y: a y"
 #define SCRIPT_FUSED_SHAPE_TK 2, "K k; O", "top = top O k: c k"
 #define SCRIPT_FUSED_SHAPE_Z 2, "O; Z z", "z = below O top, pop both: a z"
@@ -95,10 +97,13 @@
 #define SCRIPT_FUSED_SHAPE_PZ 3, "O; P; Z z", "z = below2 P (below O top), pop all three: a z, b P"
 #define SCRIPT_FUSED_SHAPE_ALL 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y"
 #define SCRIPT_FUSED_SHAPE_ALK 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k"
+#define SCRIPT_FUSED_SHAPE_ALKE 6, "A a; L x; K k; O; AddIndex; LoadThrough", "push a[x O k]: a a, b x, c k"
+#define SCRIPT_FUSED_SHAPE_GLKE 6, "G a; L x; K k; O; AddIndex; LoadThrough", "push a[x O k]: a a, b x, c k"
 #define SCRIPT_FUSED_SHAPE_ALLK 5, "A a; L x; L y; K k; O", \
   "push a, push x, push (y O k): a a, b x, c k, d y"
 #define SCRIPT_FUSED_SHAPE_LALL 5, "L z; A a; L x; L y; O", \
   "push z, push a, push (x O y): a z, b a, c x, d y"
+#define SCRIPT_FUSED_SHAPE_TE 5, "A a; L i; AddIndex; LoadThrough; O", "top = top O a[i]: a a, c i"
 #define SCRIPT_FUSED_SHAPE_TKS 3, "K k; O; S", "*below = top O k, pop both: c k"
 #define SCRIPT_FUSED_SHAPE_S 2, "O; S", "*below2 = below O top, pop all three"
 // Comparisons, each of which jumps to t unless it holds.
@@ -107,6 +112,12 @@
 #define SCRIPT_FUSED_SHAPE_TLJ 3, "L y; C; JumpIfZero t", "top C y, pop: a y, d t"
 #define SCRIPT_FUSED_SHAPE_TKJ 3, "K k; C; JumpIfZero t", "top C k, pop: c k, d t"
 #define SCRIPT_FUSED_SHAPE_TTJ 2, "C; JumpIfZero t", "below C top, pop both: d t"
+// The result of an operation on two locals compared with a constant, one
+// shape for each float comparison (x + y <= k).
+#define SCRIPT_FUSED_SHAPE_LLKLt 6, "L x; L y; O; K k; LtFloat; JumpIfZero t", "(x O y) < k: a x, b k, c y, d t"
+#define SCRIPT_FUSED_SHAPE_LLKLe 6, "L x; L y; O; K k; LeFloat; JumpIfZero t", "(x O y) <= k: a x, b k, c y, d t"
+#define SCRIPT_FUSED_SHAPE_LLKGt 6, "L x; L y; O; K k; GtFloat; JumpIfZero t", "(x O y) > k: a x, b k, c y, d t"
+#define SCRIPT_FUSED_SHAPE_LLKGe 6, "L x; L y; O; K k; GeFloat; JumpIfZero t", "(x O y) >= k: a x, b k, c y, d t"
 // A field of a record in a local, compared with the value on top of the
 // stack (x.f != y.f): tested, or left as the comparison's result.
 #define SCRIPT_FUSED_SHAPE_TFJ 6, "A a; I k; AddIndex; LoadThrough; C; JumpIfZero t", \
@@ -120,6 +131,8 @@
   R(X, LL, DivFloat)                                                                            \
   R(X, LK, AddInt) R(X, LK, SubInt) R(X, LK, MulInt) R(X, LK, ModInt) R(X, LK, MulFloat)        \
   R(X, LK, SubFloat) R(X, LK, AddFloat) R(X, LK, DivFloat)                                      \
+  R(X, KL, MulFloat) R(X, KL, SubFloat) R(X, KL, DivFloat) R(X, KL, SubInt) R(X, KL, MulInt)     \
+  R(X, KL, DivInt)                                                                              \
   R(X, TL, AddInt) R(X, TL, SubInt) R(X, TL, MulInt) R(X, TL, AddFloat) R(X, TL, DivFloat)      \
   R(X, TL, SubFloat) R(X, TL, MulFloat)                                                         \
   R(X, TK, AddInt) R(X, TK, MulInt) R(X, TK, DivInt) R(X, TK, ModInt) R(X, TK, MulFloat)        \
@@ -139,8 +152,10 @@
   R(X, PZ, MulFloat) R(X, PZ, AddFloat) R(X, PZ, SubFloat) R(X, PZ, DivFloat)                   \
   R(X, ALL, AddInt) R(X, ALL, MulInt)                                                           \
   R(X, ALK, AddInt) R(X, ALK, SubInt) R(X, ALK, MulInt) R(X, ALK, ModInt)                       \
+  R(X, ALKE, AddInt) R(X, ALKE, SubInt) R(X, GLKE, AddInt) R(X, GLKE, SubInt)                   \
   R(X, ALLK, AddInt)                                                                            \
   R(X, LALL, AddInt)                                                                            \
+  R(X, TE, AddInt) R(X, TE, AddFloat) R(X, TE, SubFloat) R(X, TE, MulFloat)                    \
   R(X, TKS, AddInt) R(X, TKS, ModInt) R(X, TKS, SubFloat) R(X, TKS, AddFloat)                   \
   R(X, TKS, MulFloat) R(X, TKS, DivFloat)                                                       \
   R(X, S, AddInt) R(X, S, AddFloat) R(X, S, SubFloat) R(X, S, MulFloat) R(X, S, DivFloat)       \
@@ -154,6 +169,7 @@
   R(X, TKJ, GtFloat) R(X, TKJ, GeFloat) R(X, TKJ, LeFloat)                                      \
   R(X, TTJ, LtInt) R(X, TTJ, NeInt) R(X, TTJ, GtFloat) R(X, TTJ, LeFloat) R(X, TTJ, LtFloat)    \
   R(X, TTJ, GeFloat)                                                                            \
+  R(X, LLKLt, MulFloat) R(X, LLKLe, AddFloat) R(X, LLKGt, SubFloat) R(X, LLKGe, MulFloat)      \
   R(X, TFJ, EqInt) R(X, TFJ, NeInt) R(X, TFJ, LtInt) R(X, TFJ, GtInt) R(X, TFJ, LeInt)          \
   R(X, TFJ, GeInt)                                                                              \
   R(X, TF, LtInt) R(X, TF, GtInt)
@@ -168,6 +184,7 @@
 #define SCRIPT_FUSED_OTHER_FORMS(F, X)                                                          \
   F(X, IndexAddr, 0, 3, "A a; L i; AddIndex", "push &a[i]: a a, c i")                        \
   F(X, IndexLoad, 0, 4, "A a; L i; AddIndex; LoadThrough", "push a[i]: a a, c i")            \
+  F(X, GlobalIndexLoad, 0, 4, "G a; L i; AddIndex; LoadThrough", "push a[i]: a a, c i")      \
   F(X, IndexAddrK, 0, 3, "A a; I i; AddIndex", "push &a[i]: a a, c i")                       \
   F(X, IndexLoadK, 0, 4, "A a; I i; AddIndex; LoadThrough", "push a[i]: a a, c i")           \
   F(X, IndexStore, 0, 5, "A a; L i; AddIndex; L v; S", "a[i] = v: a a, c i, d v")            \
@@ -197,7 +214,8 @@
   F(X, FieldIndexLoadS, 0, 8, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; S", \
     "*top = a[k][i], pop: a a, c k, d i")                                                       \
   F(X, AppendText, 0, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")            \
-  F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")
+  F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")                         \
+  F(X, CopyLocal, 0, 2, "L x; Z z", "z = x: a x, d z")
 
 // Every row as F(X, kind, op, run, pattern, operands), op the opcode of its
 // operation.
@@ -232,10 +250,15 @@
 #define SCRIPT_FUSED_JUMPS_TKJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TTJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TFJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LLKLt SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LLKLe SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LLKGt SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_LLKGe SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TF SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_NONE(JX, kind)
 #define SCRIPT_FUSED_JUMPS_LL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_KL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TK SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_Z SCRIPT_FUSED_JUMPS_NONE
@@ -249,8 +272,11 @@
 #define SCRIPT_FUSED_JUMPS_PZ SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_ALKE SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_GLKE SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALLK SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LALL SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_TE SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TKS SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_S SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_BACK_TWIN(X, kind) X(kind##_Back)

@@ -38,6 +38,7 @@ enum class Take : uint8_t {
   Number,        // K
   Int,           // I
   LocalArray,    // A
+  GlobalArray,   // G
   Operation,     // O or C
   Accumulation,  // P
   StoreLocal,    // Z
@@ -63,6 +64,7 @@ struct Form {
   uint32_t run = 0;
   Step steps[kMaxRun] = {};
   int8_t operand[4] = {kNoName, kNoName, kNoName, kNoName};  // a, b, c, d: a name, kNamePc or kNoName
+  bool tags[4] = {};      // the operand is the tag word of its name's constant, not its payload
   bool loopTest = false;  // keeps its own address: a jump back to it runs it
   int8_t at = kNoName;      // which of a..d keeps its own address
   int8_t target = kNoName;  // which of a..d keeps where its jump goes
@@ -76,12 +78,22 @@ struct NamedOp {
 constexpr NamedOp kNamedOps[] = {
     {"AddIndex", OpAddIndex}, {"LoadThrough", OpLoadThrough}, {"AddInt", OpAddInt}, {"MulInt", OpMulInt},
     {"Concat", OpConcat},     {"NegFloat", OpNegFloat},       {"PushString", OpPushString},
-    {"JumpIfZero", OpJumpIfZero}};
+    {"JumpIfZero", OpJumpIfZero}, {"LtFloat", OpLtFloat},         {"LeFloat", OpLeFloat},
+    {"GtFloat", OpGtFloat},       {"GeFloat", OpGeFloat}};
 
 constexpr std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
+}
+
+// Whether the instruction named name in form is a push of a constant (K or
+// I), whose tag word an operand may keep.
+constexpr bool TakesConstant(const Form& form, int8_t name) {
+  for (uint32_t k = 0; k < form.run; ++k)
+    if (form.steps[k].name == name && !form.steps[k].repeat)
+      return form.steps[k].take == Take::Number || form.steps[k].take == Take::Int;
+  return false;
 }
 
 // Reads a row; false when a text does not follow the grammar (the build
@@ -113,6 +125,7 @@ constexpr bool ReadForm(const ScriptFusedForm& row, Form* form) {
     else if (head == "K") step.take = Take::Number;
     else if (head == "I") step.take = Take::Int;
     else if (head == "A") step.take = Take::LocalArray;
+    else if (head == "G") step.take = Take::GlobalArray;
     else if (head == "O" || head == "C") step.take = Take::Operation;
     else if (head == "P") step.take = Take::Accumulation, name = "P";
     else if (head == "Z") step.take = Take::StoreLocal;
@@ -153,10 +166,15 @@ constexpr bool ReadForm(const ScriptFusedForm& row, Form* form) {
     const std::string_view item = Trim(operands.substr(0, end));
     operands = end == std::string_view::npos ? std::string_view() : operands.substr(end + 1);
     if (item.size() < 3 || item[0] < 'a' || item[0] > 'd' || item[1] != ' ') return false;
-    const std::string_view name = item.substr(2);
+    std::string_view name = item.substr(2);
+    // "tags k": the tag word of the constant k (its type, mode and count).
+    const bool tags = name.substr(0, 5) == "tags ";
+    if (tags) name = name.substr(5);
     const int8_t where = name == "pc" ? kNamePc : nameOf(name);
     if (where == kNoName || form->operand[item[0] - 'a'] != kNoName) return false;
     form->operand[item[0] - 'a'] = where;
+    form->tags[item[0] - 'a'] = tags;
+    if (tags && (where == kNamePc || !TakesConstant(*form, where))) return false;
     if (where == kNamePc) {
       form->loopTest = true;
       form->at = static_cast<int8_t>(item[0] - 'a');
@@ -225,7 +243,8 @@ std::vector<int32_t> OpcodesOf(const Step& step, int32_t op) {
     case Take::Local: return {OpPushVar};
     case Take::Number:
     case Take::Int: return {OpPushConst};
-    case Take::LocalArray: return {OpPushArray};
+    case Take::LocalArray:
+    case Take::GlobalArray: return {OpPushArray};
     case Take::Operation: return {op};
     case Take::Accumulation: {
       std::vector<int32_t> ops;
@@ -329,7 +348,7 @@ private:
   const ScriptInstruction& At(uint32_t pc) const { return code_[pc]; }
 
   // Whether instruction pc is what step accepts; binds its operand.
-  bool Accepts(const Form& form, const Step& step, uint32_t pc, uint32_t* names) const {
+  bool Accepts(const Form& form, const Step& step, uint32_t pc, uint32_t* names, uint32_t* tags) const {
     const ScriptInstruction& in = At(pc);
     const ScriptValue& v = in.operand;
     uint32_t value = v.Word();
@@ -341,6 +360,9 @@ private:
         break;
       case Take::Int: ok = in.op == OpPushConst && v.Type() == SVT_INT; break;
       case Take::LocalArray: ok = in.op == OpPushArray && IsLocal(v); break;
+      case Take::GlobalArray:
+        ok = in.op == OpPushArray && v.Type() == SVT_REFERENCE && v.Mode() == REF_GLOBAL;
+        break;
       case Take::Operation: ok = in.op == form.op; break;
       case Take::Accumulation:
         ok = IsAccumulation(form.op, in.op);
@@ -358,18 +380,19 @@ private:
     if (!ok || step.name == kNoName) return ok;
     if (step.repeat) return names[step.name] == value;
     names[step.name] = value;
+    tags[step.name] = v.TagWord();
     return true;
   }
 
   // Whether form matches the run at pc; fills the operands it keeps.
   bool Matches(const Form& form, uint32_t pc, uint32_t operands[4]) const {
     if (!Free(pc, form.run)) return false;
-    uint32_t names[kMaxNames] = {};
+    uint32_t names[kMaxNames] = {}, tags[kMaxNames] = {};
     for (uint32_t k = 0; k < form.run; ++k)
-      if (!Accepts(form, form.steps[k], pc + k, names)) return false;
+      if (!Accepts(form, form.steps[k], pc + k, names, tags)) return false;
     for (int k = 0; k < 4; ++k) {
       const int8_t n = form.operand[k];
-      operands[k] = n == kNamePc ? pc : n == kNoName ? 0 : names[n];
+      operands[k] = n == kNamePc ? pc : n == kNoName ? 0 : form.tags[k] ? tags[n] : names[n];
     }
     return true;
   }

@@ -63,6 +63,26 @@ inline uint32_t FloatBits(float f) {
   return w;
 }
 
+// What SetWordOf leaves in a target that held a value a copy does not take
+// as it stands (a text whose storage goes): kept out of line so that the
+// fused stores, whose targets hold numbers or nothing in the usual case,
+// hold no register for it.
+[[gnu::noinline, gnu::cold]] void ReplaceWithNumber(ScriptValue* target, uint32_t tags, uint32_t word) {
+  target->Clear();
+  target->InitTagged(word, tags);
+}
+
+// target.SetWordOf(number, word) where number holds an int or a float: a
+// target that owns nothing (a number, an empty value, an object) takes the
+// word and the tags in two stores.
+[[gnu::always_inline]] inline void StoreNumber(ScriptValue* target, const ScriptValue& number, uint32_t word) {
+  const uint32_t tags = number.TagWord();
+  if (__builtin_expect(ScriptValue::IsPlainCopyType(target->Type()), 1))
+    target->InitTagged(word, tags);
+  else
+    ReplaceWithNumber(target, tags, word);
+}
+
 inline float WordFloat(uint32_t w) {
   float f;
   std::memcpy(&f, &w, 4);

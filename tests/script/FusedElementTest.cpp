@@ -87,6 +87,23 @@ TEST_F(FusedElementTest, ElementAndFieldAccessMatchThePlainInstructions) {
   a.Op(OpAddIndex);
   a.Op(OpLoadThrough);
   finish();
+  // w[x - 1] read after w[x] = y (SubInt_ALKE; Computed reads w[x + 1]
+  // through AddInt_ALKE).
+  a.Function("ComputedBelow", kArgs, 0);
+  newArray();
+  StoreElement(a, kW, 0, kY);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Op(OpAddIndex);
+  Var(a, OpPushVar, kY);
+  a.Op(OpStoreThrough);
+  a.Ref(OpPushArray, kW, REF_FRAME);
+  Var(a, OpPushVar, kX);
+  a.Int(1);
+  a.Op(OpSubInt);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  finish();
   // An array read, deleted and read again: the second read faults even
   // though the array was the one met last.
   a.Function("DeadAfterUse", kArgs, 0);
@@ -181,7 +198,8 @@ TEST_F(FusedElementTest, ElementAndFieldAccessMatchThePlainInstructions) {
   Load(a);
 
   for (ScriptExecKind kind : {EK_IndexAddrK, EK_IndexLoadK, EK_TopIndexAddr, EK_TopIndexLoad,
-                              EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad})
+                              EK_TopIndexAddrK, EK_TopIndexLoadK, EK_AddIndexLoad, EK_AddInt_ALKE,
+                              EK_SubInt_ALKE})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = ElementValues();
   std::vector<ScriptValue> indices = ElementIndices();
@@ -191,6 +209,7 @@ TEST_F(FusedElementTest, ElementAndFieldAccessMatchThePlainInstructions) {
   ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
   EXPECT_NE(Run(*fused_, "DeadAfterUse", args).error.find("no longer exists"), std::string::npos);
   Compare("Computed", indices, values, IntValue(0));
+  Compare("ComputedBelow", indices, values, IntValue(0));
   Compare("AnyK", values, {IntValue(0)}, IntValue(0));
   Compare("AnyL", values, indices, IntValue(0));
   Compare("AnyComputed", values, indices, IntValue(0));
@@ -367,6 +386,118 @@ TEST_F(FusedElementTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions)
   indices.pop_back();
   Compare("FieldCompared", indices, values, IntValue(0));
   Compare("ElementCompared", indices, values, IntValue(0));
+}
+
+// x O w[z] with w = new [4], w[0], w[1] and w[3] = y (w[2] left empty),
+// for each operation of the table's
+// element-operand rows (AddInt_TE and the float ones): x and y of every
+// kind, z in and out of range and of every kind; and the same read from an
+// array deleted before.
+TEST_F(FusedElementTest, ElementsReadIntoAnOperationMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  const std::pair<int32_t, ScriptExecKind> ops[] = {{OpAddInt, EK_AddInt_TE},
+                                                    {OpAddFloat, EK_AddFloat_TE},
+                                                    {OpSubFloat, EK_SubFloat_TE},
+                                                    {OpMulFloat, EK_MulFloat_TE}};
+  std::vector<std::pair<std::string, uint32_t>> names;
+  for (bool dead : {false, true}) {
+    for (const auto& [op, kind] : ops) {
+      names.push_back({std::string(dead ? "Dead" : "Live") + std::to_string(op), 0});
+      a.Function(names.back().first.c_str(), kArgs, 0);
+      a.Int(4);
+      a.Op(OpNewArrayTop);
+      Var(a, OpStore, kW);
+      for (int32_t k : {0, 1, 3}) StoreElement(a, kW, k, kY);
+      if (dead) {
+        Var(a, OpPushVar, kW);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kX);
+      Barrier(a);
+      names.back().second = a.Here();
+      a.Ref(OpPushArray, kW, REF_FRAME);
+      Var(a, OpPushVar, kZ);
+      a.Op(OpAddIndex);
+      a.Op(OpLoadThrough);
+      a.Op(op);
+      Var(a, OpStore, kZ);
+      if (!dead) {
+        Var(a, OpPushVar, kW);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  }
+  Load(a);
+
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(KindAt(names[k].second), ops[k].second) << names[k].first;
+  std::vector<ScriptValue> values = ElementValues();
+  std::vector<ScriptValue> indices = ElementIndices();
+  indices.push_back(IntValue(1));
+  for (const auto& [name, pc] : names)
+    for (const ScriptValue& z : indices) Compare(name, values, values, z);
+}
+
+// g[x], g[x + 1] and g[x - 1] with g a global (GlobalIndexLoad, AddInt_GLKE,
+// SubInt_GLKE): g = new [4] with g[1] = g[2] = y, or g deleted after that,
+// or g holding y itself; x in and out of range and of every kind.
+TEST_F(FusedElementTest, ElementsOfAnArrayInAGlobalMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  const int32_t g = a.GlobalInt(0);
+  struct Read {
+    const char* name;
+    int32_t op;  // 0: g[x], else g[x op 1]
+    ScriptExecKind kind;
+  };
+  const Read reads[] = {{"At", 0, EK_GlobalIndexLoad}, {"Above", OpAddInt, EK_AddInt_GLKE},
+                        {"Below", OpSubInt, EK_SubInt_GLKE}};
+  std::vector<std::pair<std::string, uint32_t>> names;
+  for (const char* array : {"Live", "Dead", "None"}) {
+    for (const Read& r : reads) {
+      names.push_back({std::string(array) + r.name, 0});
+      a.Function(names.back().first.c_str(), kArgs, 0);
+      if (std::string(array) == "None") {
+        Var(a, OpPushVar, kY);
+        a.Ref(OpStore, g, REF_GLOBAL);
+      } else {
+        a.Int(4);
+        a.Op(OpNewArrayTop);
+        Var(a, OpStore, kW);
+        StoreElement(a, kW, 1, kY);
+        StoreElement(a, kW, 2, kY);
+        Var(a, OpPushVar, kW);
+        a.Ref(OpStore, g, REF_GLOBAL);
+        if (std::string(array) == "Dead") {
+          Var(a, OpPushVar, kW);
+          a.Op(OpFreeArray);
+        }
+      }
+      names.back().second = a.Here();
+      a.Ref(OpPushArray, g, REF_GLOBAL);
+      Var(a, OpPushVar, kX);
+      if (r.op != 0) {
+        a.Int(1);
+        a.Op(r.op);
+      }
+      a.Op(OpAddIndex);
+      a.Op(OpLoadThrough);
+      Var(a, OpStore, kZ);
+      if (std::string(array) == "Live") {
+        Var(a, OpPushVar, kW);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  }
+  Load(a);
+
+  for (size_t k = 0; k < names.size(); ++k)
+    EXPECT_EQ(KindAt(names[k].second), reads[k % 3].kind) << names[k].first;
+  std::vector<ScriptValue> indices = ElementIndices();
+  indices.push_back(IntValue(1));
+  for (const auto& [name, pc] : names) Compare(name, indices, ElementValues(), IntValue(0));
 }
 
 TEST_F(FusedElementTest, ElementsAtASumMatchThePlainInstructions) {

@@ -102,16 +102,18 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
 // Every row of the table of forms around an arithmetic or comparison
 // instruction (numbers and texts), emitted from its pattern: the fuser must
 // decode the run into the row's kind, and the run must do what the plain
-// instructions do. The A rows (an array pushed before the operands) are
+// instructions do. The A and G rows (an array in a local or a global pushed
+// before the operands) are
 // emitted with w an array and w a number, and they store the result through
-// the address of the pushed array's first element, read back through w. The
+// the address of the pushed array's first element, read back through w (or,
+// reading an element at the computed index, return it). The
 // S rows store through the address of w[0], made before their operands,
 // which come from the globals (a push of a local would fuse with what
 // follows). The rows that compare a field (w[1] holding y, or w[2] past its
 // end) with x are emitted with w an array and w a number too.
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
-  const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0);
+  const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0), gw = a.GlobalInt(0);
   struct Case {
     std::string name;
     ScriptExecKind kind;
@@ -134,8 +136,16 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // An accumulator pushed before the array (L z; A a; ...) stays below
     // what the run leaves.
     const bool pushesArray =
-        !field && (form.pattern[0] == 'A' || std::string(form.pattern).rfind("L z; A ", 0) == 0);
+        !field && (form.pattern[0] == 'A' || form.pattern[0] == 'G' ||
+                   std::string(form.pattern).rfind("L z; A ", 0) == 0);
     const bool storesThrough = tokens.back() == "S";
+    // An element read at a computed index (A a; ...; AddIndex; LoadThrough)
+    // leaves the element alone.
+    const bool loadsElement = tokens.back() == "LoadThrough";
+    // An element read as an operation's right side (A a; L i; AddIndex;
+    // LoadThrough; O) finds its left side, x, on the stack; the result is
+    // returned.
+    const bool elementOperand = std::string(form.pattern).rfind("A a; L i; AddIndex; LoadThrough; O", 0) == 0;
     // An accumulation whose accumulator is not its first push (O; P; Z z,
     // L x; L y; O; P) finds it pushed below x.
     const bool accumulatorBelow = std::find(tokens.begin(), tokens.end(), "P") != tokens.end() &&
@@ -163,6 +173,11 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         a.Ref(OpStore, globals[v], REF_GLOBAL);
       }
       if (field && constant >= 2) StoreElement(a, kW, 1, kY);
+      if (form.pattern[0] == 'G') {
+        // A G row pushes w from a global.
+        Var(a, OpPushVar, kW);
+        a.Ref(OpStore, gw, REF_GLOBAL);
+      }
       Barrier(a);
       // The operands the pattern finds on the stack.
       int before = 0;
@@ -171,7 +186,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         ++before;
       }
       if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
-      if (field) before = 1;
+      if (field || elementOperand) before = 1;
       if (accumulatorBelow) {
         Var(a, OpPushVar, kZ);
         Barrier(a);
@@ -195,8 +210,12 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
         if (t == "AddIndex" || t == "LoadThrough") {
           a.Op(t == "AddIndex" ? OpAddIndex : OpLoadThrough);
+        } else if (OperationOf(t + "_") != 0) {
+          a.Op(OperationOf(t + "_"));  // a comparison the pattern names
         } else if (t[0] == 'A') {
           Var(a, OpPushArray, kW);
+        } else if (t[0] == 'G') {
+          a.Ref(OpPushArray, gw, REF_GLOBAL);
         } else if (t[0] == 'L') {
           Var(a, OpPushVar, slots[index]);
         } else if (t == "K k") {
@@ -233,6 +252,8 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         a.Int(0);
         a.Op(OpAddIndex);
         a.Op(OpLoadThrough);
+      } else if (loadsElement || elementOperand) {
+        // The element, returned as it stands.
       } else if (pushesArray) {
         // z = result; [y = x, the local pushed between;] (pushed array)[0]
         // = z; return w[0]
@@ -779,6 +800,49 @@ TEST_F(FusionTest, NegatedConstantsMatchThePlainInstructions) {
   std::vector<ScriptValue> operands = AllOperands();
   operands.push_back(FloatValue(std::numeric_limits<float>::quiet_NaN()));
   for (const std::string& name : locals) Compare(name, operands, {IntValue(0)}, TextValue("old"));
+}
+
+// z = x (CopyLocal) for x and z of every kind: the value left in z and the
+// copy returned, a text copied or replaced, an array's address copied, and
+// x = x; each run twice so that the second copy finds what the first left.
+TEST_F(FusionTest, LocalCopiesMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 4096);
+  struct Copy {
+    const char* name;
+    int32_t to;
+    uint32_t pc = 0;
+  };
+  Copy copies[] = {{"CopyToY", kY}, {"CopyToX", kX}};
+  for (Copy& c : copies) {
+    a.Function(c.name, kArgs, 0);
+    c.pc = a.Here();
+    for (int turn = 0; turn < 2; ++turn) {
+      Var(a, OpPushVar, kX);
+      Var(a, OpStore, c.to);
+      Barrier(a);
+    }
+    // The target, as the copies left it.
+    Var(a, OpPushVar, c.to);
+    Return(a);
+  }
+  a.Function("CopyBoth", kArgs, 0);
+  const uint32_t bothPc = a.Here();
+  Var(a, OpPushVar, kX);
+  Var(a, OpStore, kY);
+  Var(a, OpPushVar, kY);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kZ);
+  Return(a);
+  Load(a);
+  for (const Copy& c : copies) EXPECT_EQ(KindAt(c.pc), EK_CopyLocal) << c.name;
+  EXPECT_EQ(KindAt(bothPc), EK_CopyLocal);
+  EXPECT_EQ(KindAt(bothPc + 2), EK_CopyLocal);
+  std::vector<ScriptValue> operands = AllOperands();
+  ScriptValue typeName;
+  typeName.SetTypeName("Record");
+  operands.push_back(typeName);
+  for (const Copy& c : copies) Compare(c.name, operands, operands, IntValue(0));
+  Compare("CopyBoth", operands, {IntValue(0)}, TextValue("old"));
 }
 
 TEST_F(FusionTest, FaultInsideARunNamesTheInstructionThatFaulted) {

@@ -75,6 +75,14 @@ int Operand1(void*  holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* 
 // Operands x and y for which the comparison of the kind fails, so its jump
 // (taken when the comparison fails) is always taken.
 void Failing(const std::string& kind, ScriptValue* x, ScriptValue* y) {
+  // (x O y) C k with k = y (the LLK rows): x = 3 and y = 1 give a result
+  // above 1 for an add, subtract or multiply, x = -3 one below it.
+  const size_t computed = kind.find("_LLK");
+  if (computed != std::string::npos) {
+    *x = FloatValue(kind[computed + 4] == 'G' ? -3.0f : 3.0f);
+    *y = FloatValue(1.0f);
+    return;
+  }
   const bool text = kind.find("String") != std::string::npos;
   const bool real = kind.find("Float") != std::string::npos;
   int32_t a = 0, b = 1;  // Gt, Ge, Eq: 0 C 1 fails
@@ -255,6 +263,8 @@ protected:
           Jump(a, OpJump, way, top, &ahead);
         } else if (t == "JumpIfZero t") {
           Jump(a, OpJumpIfZero, way, top, &ahead);
+        } else if (OperationOf(t + "_") != 0) {
+          a.Op(OperationOf(t + "_"));  // a comparison the pattern names
         } else {
           ADD_FAILURE() << kind << ": no emitter for '" << t << "'";
         }

@@ -11,6 +11,7 @@
 #include "core/ChunkFormat.h"
 #include "core/Log.h"
 #include "core/ZlibStreams.h"
+#include "platform/PageAdvice.h"
 #include "platform/PathResolver.h"
 
 // Every public call ends with the writer's holdings fitting its state.
@@ -50,7 +51,8 @@ void ChunkWriter::Fail(const char* format, ...) {
 
 void ChunkWriter::Release() {
   builder_.Release();
-  FreeFrom(block_, packed_);
+  FreeFrom(block_, packedRoom_);
+  packedRoom_ = nullptr;
   packed_ = nullptr;
   packedSize_ = 0;
   file_.Discard();
@@ -108,11 +110,22 @@ bool ChunkWriter::LendRoom(void* room, size_t capacity) {
 
 bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
   // The header words and one zlib stream, in one buffer.
-  packed_ = static_cast<uint8_t*>(AllocFrom(block_, kCompressedHeaderSize + ZlibDeflateBound(n)));
+  // A large container starts on a large page, which the pages it fills are
+  // backed with: the room asked beyond what it fills is never touched.
+  const size_t bytes = kCompressedHeaderSize + ZlibDeflateBound(n);
+  constexpr size_t kLargePage = size_t{2} << 20;
+  const size_t slack = bytes >= 2 * kLargePage ? kLargePage : 0;
+  packedRoom_ = AllocFrom(block_, bytes + slack);
+  packed_ = static_cast<uint8_t*>(packedRoom_);
+  if (packed_ != nullptr && slack != 0) {
+    packed_ += (kLargePage - reinterpret_cast<uintptr_t>(packed_) % kLargePage) % kLargePage;
+    platform::AskForLargePages(packed_, bytes);
+  }
   size_t written = 0;
   const int result = packed_ != nullptr ? ZlibDeflate(data, n, packed_ + kCompressedHeaderSize, &written) : Z_MEM_ERROR;
   if (result != Z_OK) {
-    FreeFrom(block_, packed_);
+    FreeFrom(block_, packedRoom_);
+    packedRoom_ = nullptr;
     packed_ = nullptr;
     if (result == Z_MEM_ERROR)
       Fail("no memory for the compressed bytes of %zu bytes", n);

@@ -118,7 +118,8 @@ private:
   MemoryBlock* block_;
   ChunkBuilder builder_;
   platform::ReplacingFile file_;  // a file target's own temporary file
-  uint8_t* packed_ = nullptr;     // the packed container, from block_
+  uint8_t* packed_ = nullptr;     // the packed container, inside packedRoom_
+  void* packedRoom_ = nullptr;    // from block_
   size_t packedSize_ = 0;
   std::string label_;
   ChunkWriterState state_ = ChunkWriterState::kClosed;

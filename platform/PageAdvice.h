@@ -15,4 +15,18 @@ void PrefaultForWrite(void* p, size_t n);
 // system cannot.
 void GiveBackPages(void* p, size_t n);
 
+// Asks the system to back the whole large (2 MiB) pages inside [p, p + n)
+// with large pages, for a big array that is filled from its start: a page
+// first written then costs one fault for 2 MiB instead of one a 4 KiB page,
+// and fewer first touches. The array then holds up to a large page past
+// what it wrote (GiveBackPages hands that back). Harmless where the system
+// cannot.
+void AskForLargePages(void* p, size_t n);
+
+// Keeps the large pages that hold any byte of [p, p + n) out of
+// AskForLargePages's reach: those not brought in yet are populated as
+// small pages. For an array whose end is known at last, so that it holds no
+// large page past its end. Harmless where the system cannot.
+void KeepSmallPages(void* p, size_t n);
+
 }  // namespace platform

@@ -230,6 +230,8 @@ ScriptLexer::~ScriptLexer() { Close(); }
 void ScriptLexer::Close() {
   // The reading position stays where it was (a failed open reports it).
   const uint32_t column = Column();
+  // The heap that held a large source serves small allocations next.
+  if (buffer_ && length_ >= kPrefaultFrom) platform::KeepSmallPages(buffer_, length_);
   FreeFrom(block_, buffer_);
   buffer_ = nullptr;
   length_ = 0;
@@ -337,7 +339,10 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   if (!buffer_) error = kOutOfMemory;
   // The read fills the room whole: its pages are brought in in one go
   // rather than faulted in one by one as the copy reaches them.
-  if (buffer_ && capacity >= kPrefaultFrom) platform::PrefaultForWrite(buffer_, capacity);
+  if (buffer_ && capacity >= kPrefaultFrom) {
+    platform::AskForLargePages(buffer_, capacity);
+    platform::PrefaultForWrite(buffer_, capacity);
+  }
   while (!error) {
     used += std::fread(buffer_ + used, 1, capacity - used, file);
     if (used < capacity) {

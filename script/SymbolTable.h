@@ -33,7 +33,7 @@ public:
   // Symbols and entries come from the arena. parent is null for the global
   // scope and for member scopes.
   // A scope opened inside the innermost open scope of its chain becomes
-  // the innermost; it must close before its parent does.
+  // the innermost until it closes.
   SymbolTable(ScriptArena* arena, SymbolTable* parent);
   ~SymbolTable();
   SymbolTable(const SymbolTable&) = delete;
@@ -79,9 +79,9 @@ private:
   // The symbol of that name (its significant part and hash) in this scope
   // alone.
   ScriptSymbol* FindHere(const char* name, uint32_t length, uint32_t hash) const;
-  // The visible names of this chain, made (with this scope's names) when an
-  // outermost scope gets its first inner scope; null for a scope outside
-  // the innermost chain or when the block is full.
+  // The visible names of this chain, made (empty) when an outermost scope
+  // gets its first inner scope; null for a scope outside the innermost
+  // chain or when the block is full.
   VisibleNames* OpenVisible();
   // Takes this scope's names (and those of any scope still open inside it)
   // out of the visible names as it closes.

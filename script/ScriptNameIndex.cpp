@@ -51,7 +51,7 @@ bool ScriptNameIndex::Add(void* item, const char* text, uint32_t length, uint32_
     // walk: the item is refused.
     if (!Reslot(slots)) return false;
   }
-  entries_[count_] = {item, text, hash, length};
+  entries_[count_] = {item, text, hash, length, script_names::Head(text, length)};
   if (count_ < kLinearMost) lanes_[count_] = hash;
   filter_ |= uint64_t{1} << FilterBit(hash);
   if (slots_) Place(count_);

@@ -1,6 +1,7 @@
 #pragma once
 // The items of a compiler table (symbols of a scope, types) with each one's
-// name: its stored text, significant length and hash. Entry i is the
+// name: its stored text (or the characters themselves, for a short name),
+// significant length and hash. Entry i is the
 // table's item i. A lookup compares the hash and the length before any
 // character. A table of a few items keeps their hashes side by side and
 // compares all of them at once (no loop that stops at the first match);
@@ -57,27 +58,30 @@ public:
     if (!slots_) {
       for (uint32_t found = LanesOf(hash); found != 0; found &= found - 1) {
         const int32_t i = std::countr_zero(found);
-        if (Holds(entries_[i], text, length, script_names::Head(text, length))) return i;
+        if (Holds(entries_[i], text, length)) return i;
       }
       return -1;
     }
     for (uint32_t at = hash & mask_;; at = (at + 1) & mask_) {
       const Slot slot = slots_[at];
       if (slot.item < 0) return -1;
-      if (slot.hash == hash && Holds(entries_[slot.item], text, length, script_names::Head(text, length)))
-        return slot.item;
+      if (slot.hash == hash && Holds(entries_[slot.item], text, length)) return slot.item;
     }
   }
 
 private:
+  // A name of up to eight characters is kept in the entry itself (see
+  // script_names::Head) and compared without a read of its stored text; a
+  // longer one is compared with the item's stored name.
+  static constexpr uint32_t kHeldInEntry = 8;
   struct Entry {
     void* item;
-    const char* name;  // the item's stored name
+    union {
+      uint64_t head;     // length <= kHeldInEntry
+      const char* name;  // longer: the item's stored name
+    };
     uint32_t hash;
     uint32_t length;  // significant length
-    // The name's first characters (see script_names::Head): a name of up to
-    // eight characters is compared without a read of its stored text.
-    uint64_t head;
   };
   struct Slot {
     int32_t item;  // -1 for an empty slot
@@ -87,9 +91,10 @@ private:
   // The filter bit of a hash: its top six bits (the slots take the low ones).
   static uint32_t FilterBit(uint32_t hash) { return hash >> 26; }
 
-  static bool Holds(const Entry& entry, const char* text, uint32_t length, uint64_t head) {
-    return entry.length == length && entry.head == head &&
-           (length <= 8 || script_names::SameChars(entry.name + 8, text + 8, length - 8));
+  static bool Holds(const Entry& entry, const char* text, uint32_t length) {
+    if (entry.length != length) return false;
+    return length <= kHeldInEntry ? entry.head == script_names::Head(text, length)
+                                  : script_names::SameChars(entry.name, text, length);
   }
   // Bit i set when item i (of a table searched straight through) has that
   // hash: the hashes are compared all at once.

@@ -46,4 +46,14 @@ inline bool SameChars(const char* a, const char* b, uint32_t n) {
   return n == 0 || a[0] == b[0];
 }
 
+// The first min(n, 8) characters of s[0, n) in one word, taken as SameChars
+// takes them: two names of one length have the same head exactly when those
+// characters are the same (s holds at least n characters).
+inline uint64_t Head(const char* s, uint32_t n) {
+  if (n >= 8) return Load64(s);
+  if (n >= 4) return Load32(s) | uint64_t{Load32(s + n - 4)} << 32;
+  if (n >= 2) return Load16(s) | uint64_t{Load16(s + n - 2)} << 16;
+  return n == 0 ? 0 : static_cast<unsigned char>(s[0]);
+}
+
 }  // namespace script_names

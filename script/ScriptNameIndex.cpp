@@ -51,7 +51,14 @@ bool ScriptNameIndex::Add(void* item, const char* text, uint32_t length, uint32_
     // walk: the item is refused.
     if (!Reslot(slots)) return false;
   }
-  entries_[count_] = {item, text, hash, length};
+  Entry& entry = entries_[count_];
+  entry.item = item;
+  if (length <= kHeldInEntry)
+    entry.head = script_names::Head(text, length);
+  else
+    entry.name = text;
+  entry.hash = hash;
+  entry.length = length;
   if (count_ < kLinearMost) lanes_[count_] = hash;
   filter_ |= uint64_t{1} << FilterBit(hash);
   if (slots_) Place(count_);

@@ -1,6 +1,7 @@
 #pragma once
 // The items of a compiler table (symbols of a scope, types) with each one's
-// name: its stored text, significant length and hash. Entry i is the
+// name: its stored text (or the characters themselves, for a short name),
+// significant length and hash. Entry i is the
 // table's item i. A lookup compares the hash and the length before any
 // character. A table of a few items keeps their hashes side by side and
 // compares all of them at once (no loop that stops at the first match);
@@ -44,6 +45,9 @@ public:
   // Gives back the room past the entries of a table that is complete.
   void Trim();
   void* Item(int32_t i) const { return entries_[i].item; }
+  // The hash and significant length item i was added under.
+  uint32_t HashOf(int32_t i) const { return entries_[i].hash; }
+  uint32_t LengthOf(int32_t i) const { return entries_[i].length; }
   ScriptArena* Arena() const { return arena_; }
 
   // False when no item has that hash; true when one may have it.
@@ -66,9 +70,16 @@ public:
   }
 
 private:
+  // A name of up to eight characters is kept in the entry itself (see
+  // script_names::Head) and compared without a read of its stored text; a
+  // longer one is compared with the item's stored name.
+  static constexpr uint32_t kHeldInEntry = 8;
   struct Entry {
     void* item;
-    const char* name;  // the item's stored name
+    union {
+      uint64_t head;     // length <= kHeldInEntry
+      const char* name;  // longer: the item's stored name
+    };
     uint32_t hash;
     uint32_t length;  // significant length
   };
@@ -81,7 +92,9 @@ private:
   static uint32_t FilterBit(uint32_t hash) { return hash >> 26; }
 
   static bool Holds(const Entry& entry, const char* text, uint32_t length) {
-    return entry.length == length && script_names::SameChars(entry.name, text, length);
+    if (entry.length != length) return false;
+    return length <= kHeldInEntry ? entry.head == script_names::Head(text, length)
+                                  : script_names::SameChars(entry.name, text, length);
   }
   // Bit i set when item i (of a table searched straight through) has that
   // hash: the hashes are compared all at once.

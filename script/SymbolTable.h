@@ -9,6 +9,13 @@
 // No name may hide another: Add refuses a name that this scope or any scope
 // it encloses in already holds. The table owns the symbols it accepted and
 // gives them back to the arena with itself.
+//
+// An outermost scope that gets a scope inside it keeps the names of the
+// open inner scopes of that chain in one table (VisibleNames): a lookup
+// from the innermost scope, the one a function body's names are looked up
+// from, is then a probe there and one in the outermost scope instead of a
+// walk. Scopes opened elsewhere (inside a scope that is not the innermost)
+// and lookups from a scope other than the innermost walk the chain.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +24,7 @@
 
 class ScriptArena;
 struct ScriptSymbol;
+class VisibleNames;
 
 class SymbolTable {
 public:
@@ -24,7 +32,9 @@ public:
 
   // Symbols and entries come from the arena. parent is null for the global
   // scope and for member scopes.
-  SymbolTable(ScriptArena* arena, SymbolTable* parent) : parent_(parent), index_(arena) {}
+  // A scope opened inside the innermost open scope of its chain becomes
+  // the innermost until it closes.
+  SymbolTable(ScriptArena* arena, SymbolTable* parent);
   ~SymbolTable();
   SymbolTable(const SymbolTable&) = delete;
   SymbolTable& operator=(const SymbolTable&) = delete;
@@ -69,8 +79,16 @@ private:
   // The symbol of that name (its significant part and hash) in this scope
   // alone.
   ScriptSymbol* FindHere(const char* name, uint32_t length, uint32_t hash) const;
+  // The visible names of this chain, made (empty) when an outermost scope
+  // gets its first inner scope; null for a scope outside the innermost
+  // chain or when the block is full.
+  VisibleNames* OpenVisible();
+  // Takes this scope's names (and those of any scope still open inside it)
+  // out of the visible names as it closes.
+  void CloseVisible();
 
   SymbolTable* parent_;
+  VisibleNames* visible_ = nullptr;  // shared by the open scopes of the chain
   ScriptNameIndex index_;
   int32_t capacity_ = 0;
   mutable int32_t copiesCount_ = 0;

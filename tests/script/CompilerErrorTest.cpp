@@ -335,6 +335,80 @@ TEST_F(CompilerLimitTest, ElseIfChainIsOneLevel) {
             "a function or variable already defined with that name.");
 }
 
+// A name is seen from where it is declared to the end of its scope, and no
+// name may hide one that is visible: each source prints what Main prints,
+// or fails with its error.
+TEST_F(CompilerLimitTest, NamesAreVisibleExactlyWhileTheirScopeIsOpen) {
+  struct ScopeCase {
+    const char* source;
+    const char* printed;  // null for an error
+    const char* error;    // null when it compiles
+  };
+  const ScopeCase cases[] = {
+      // A block's names leave with it: not seen after it nor in a sibling,
+      // and free to be declared again.
+      {"export func void Main() { var i32x i; { var i32x t; t = 1; } t = 2; }", nullptr, "unknown identifier 't'"},
+      {"export func void Main() { var i32x i; { var i32x t; t = 1; } i = t; }", nullptr, "unknown identifier 't'"},
+      {"export func void Main() { { var i32x t; t = 1; } { t = 2; } }", nullptr, "unknown identifier 't'"},
+      {"export func void Main() { { var i32x t; t = 1; FOO t; } { var i32x t; t = 2; FOO t; } }", "1\n2\n", nullptr},
+      {"export func void Main() { var i32x i; while (i < 2) { var i32x w; w = i; i = i + 1; } w = 1; }", nullptr,
+       "unknown identifier 'w'"},
+      {"export func void Main() { var i32x i; if (i == 0) { var i32x a; a = 1; } else { a = 2; } }", nullptr,
+       "unknown identifier 'a'"},
+      {"class C { var i32x v; }; export func void Main() { { var C c; c = new C; delete c; } delete c; }", nullptr,
+       "unknown identifier 'c'"},
+      // An arm's name is seen by the arms after it, not after the chain.
+      {"export func void Main() { var i32x i; i = 1; if (i == 0) var i32x a; else if (i == 1) a = 2; else if (i == 2) "
+       "a = 3; else if (i == 3) a = 4; else if (i == 4) a = 5; else if (i == 5) a = 6; else a = 7; a = 1; }",
+       nullptr, "unknown identifier 'a'"},
+      {"export func void Main() { var i32x i; i = 5; if (i == 0) var i32x a; else if (i == 1) i = 2; else if (i == 2) "
+       "i = 3; else if (i == 3) i = 4; else if (i == 4) i = 5; else if (i == 5) { var i32x b; b = a; FOO 9; } "
+       "else i = 7; { var i32x a, b; a = 1; b = a; FOO b; } }",
+       "9\n1\n", nullptr},
+      // A function's parameters and locals are not seen by the next one,
+      // which may take their names.
+      {"func void A() { var i32x t; t = 1; } export func void Main() { t = 2; }", nullptr, "unknown identifier 't'"},
+      {"func void A(i32x p) { FOO p; } export func void Main() { p = 2; }", nullptr, "unknown identifier 'p'"},
+      {"func void A(i32x t) { var i32x u; u = t; FOO u; } export func void Main() { var i32x t, u; t = 5; u = 6; "
+       "A(t); FOO u; }",
+       "5\n6\n", nullptr},
+      {"func void A() { var i32x t; t = 1; FOO t; } var i32x t; export func void Main() { t = 5; FOO t; A(); }",
+       "5\n1\n", nullptr},
+      // Outer names are seen from nested blocks and loops.
+      {"var i32x g; export func void Main() { var i32x i, t; t = 3; g = 4; if (i == 0) { { FOO t + g; } } "
+       "while (i < 2) { var i32x w; w = t + i; FOO w; i = i + 1; } }",
+       "7\n3\n4\n", nullptr},
+      // No name hides a visible one: a global, a function, a message, a
+      // parameter or an outer block's local.
+      {"var i32x g; export func void Main() { var i32x g; }", nullptr,
+       "g function or variable already defined with that name."},
+      {"func void F() { } export func void Main() { var i32x F; }", nullptr,
+       "F function or variable already defined with that name."},
+      {"message M(i32x a); export func void Main() { var i32x M; }", nullptr,
+       "M function or variable already defined with that name."},
+      {"export func void Main(i32x a) { { var i32x a; } }", nullptr,
+       "a function or variable already defined with that name."},
+      {"export func void Main() { var i32x t; { { var i32x t; } } }", nullptr,
+       "t function or variable already defined with that name."},
+      // Members are apart from the globals and the locals.
+      {"var i32x value; class C { var i32x value; }; export func void Main() { var C c; c = new C; c.value = 4; "
+       "value = 7; FOO c.value; FOO value; }",
+       "4\n7\n", nullptr},
+      {"class C { var i32x value; }; export func void Main() { var C c; var i32x value; c = new C; value = 3; "
+       "c.value = value + 1; FOO c.value; FOO value; }",
+       "4\n3\n", nullptr},
+      {"export func void Main() { var i32x x; x = Nope(1); }", nullptr, "unknown identifier 'Nope'"},
+  };
+  for (const ScopeCase& c : cases) {
+    if (c.error != nullptr) {
+      EXPECT_EQ(ErrorOf(c.source), c.error) << c.source;
+      continue;
+    }
+    ASSERT_TRUE(Compile(c.source)) << c.source << "\n" << report_;
+    EXPECT_EQ(Run("Main"), c.printed) << c.source;
+  }
+}
+
 // What the compiler finishes, the loader takes: each of the loader's limits
 // (lowered here so the sources stay small) lets a program at the limit
 // compile and load, and refuses one past it at compile time.

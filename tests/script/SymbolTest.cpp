@@ -164,6 +164,96 @@ TEST(SymbolTableTest, ScopesChainAndNoNameHidesAnother) {
   EXPECT_EQ(block.Item(-1), nullptr);
 }
 
+// A lookup from the innermost open scope sees exactly the names of the open
+// scopes of its chain, however the scopes open and close: names leave with
+// their scope, a scope closed before the ones inside it takes their names
+// too, a scope opened beside the innermost one is seen by no other, and a
+// name held twice in the chain is found in the nearest scope.
+TEST(SymbolTableTest, LookupsFromTheInnermostScopeSeeTheOpenChain) {
+  ScriptArena arena(nullptr);
+  SymbolTable* global = SymbolTable::Create(&arena, nullptr);
+  ASSERT_TRUE(global->Add(Sym(arena, "g", TYPEID_INT, SYMBOL_GLOBAL)));
+
+  // Nested scopes of many names each (the shared table grows and names
+  // leave from the middle of its runs), closed one by one.
+  {
+    constexpr int kDepth = 6;
+    constexpr int kNames = 40;
+    std::vector<SymbolTable*> chain{global};
+    auto nameOf = [](int depth, int i) { return "n" + std::to_string(depth) + "_" + std::to_string(i); };
+    for (int d = 1; d <= kDepth; ++d) {
+      chain.push_back(SymbolTable::Create(&arena, chain.back()));
+      for (int i = 0; i < kNames; ++i) ASSERT_TRUE(chain.back()->Add(Sym(arena, nameOf(d, i).c_str())));
+    }
+    for (int open = kDepth; open >= 0; --open) {
+      SymbolTable* innermost = chain[static_cast<size_t>(open)];
+      EXPECT_EQ(innermost->Find("g", true), global->Item(0)) << open;
+      for (int d = 1; d <= kDepth; ++d) {
+        for (int i = 0; i < kNames; ++i) {
+          const std::string name = nameOf(d, i);
+          ScriptSymbol* expected = d <= open ? chain[static_cast<size_t>(d)]->Item(i) : nullptr;
+          ASSERT_EQ(innermost->Find(name.c_str(), true), expected) << name << " with " << open << " open";
+          // A closed scope's name may be declared again.
+          if (d > open && i == 0) {
+            ScriptSymbol* again = Sym(arena, name.c_str());
+            SymbolTable* probe = SymbolTable::Create(&arena, innermost);
+            EXPECT_TRUE(probe->Add(again)) << name;
+            SymbolTable::Destroy(probe);
+          }
+        }
+      }
+      if (open > 0) SymbolTable::Destroy(innermost);
+    }
+  }
+
+  // A scope closed while a scope inside it is still open.
+  SymbolTable* params = SymbolTable::Create(&arena, global);
+  ASSERT_TRUE(params->Add(Sym(arena, "p")));
+  SymbolTable* block = SymbolTable::Create(&arena, params);
+  ASSERT_TRUE(block->Add(Sym(arena, "b")));
+  SymbolTable* inner = SymbolTable::Create(&arena, block);
+  ASSERT_TRUE(inner->Add(Sym(arena, "i")));
+  SymbolTable::Destroy(block);
+  EXPECT_EQ(params->Find("b", true), nullptr);
+  EXPECT_EQ(params->Find("i", true), nullptr);
+  EXPECT_EQ(params->Find("p", true), params->Item(0));
+  SymbolTable* next = SymbolTable::Create(&arena, params);
+  EXPECT_EQ(next->Find("i", true), nullptr);
+  EXPECT_TRUE(next->Add(Sym(arena, "i")));
+  EXPECT_EQ(next->Find("p", true), params->Item(0));
+  SymbolTable::Destroy(next);
+  SymbolTable::Destroy(inner);
+
+  // A scope opened beside the innermost one: neither sees the other's names.
+  SymbolTable* open = SymbolTable::Create(&arena, params);
+  ASSERT_TRUE(open->Add(Sym(arena, "a")));
+  SymbolTable* beside = SymbolTable::Create(&arena, params);
+  ASSERT_TRUE(beside->Add(Sym(arena, "x")));
+  ASSERT_TRUE(beside->Add(Sym(arena, "a")));
+  EXPECT_EQ(open->Find("x", true), nullptr);
+  EXPECT_EQ(open->Find("a", true), open->Item(0));
+  EXPECT_EQ(beside->Find("a", true), beside->Item(1));
+  EXPECT_EQ(beside->Find("p", true), params->Item(0));
+  SymbolTable::Destroy(beside);
+
+  // A name the enclosing scope gets after the innermost one took it.
+  ASSERT_TRUE(open->Add(Sym(arena, "late")));
+  ScriptSymbol* outerLate = Sym(arena, "late");
+  ASSERT_TRUE(params->Add(outerLate));
+  EXPECT_EQ(open->Find("late", true), open->Item(1));
+  EXPECT_EQ(params->Find("late", true), outerLate);
+  SymbolTable::Destroy(open);
+  EXPECT_EQ(params->Find("late", true), outerLate);
+  EXPECT_EQ(params->Find("a", true), nullptr);
+  SymbolTable::Destroy(params);
+
+  SymbolTable* again = SymbolTable::Create(&arena, global);
+  for (const char* name : {"p", "late", "a", "x", "b", "i"}) EXPECT_EQ(again->Find(name, true), nullptr) << name;
+  EXPECT_EQ(again->Find("g", true), global->Item(0));
+  SymbolTable::Destroy(again);
+  SymbolTable::Destroy(global);
+}
+
 TEST(SymbolTableTest, CapacityStartsAtTenAndDoubles) {
   ScriptArena arena(nullptr);
   SymbolTable table(&arena, nullptr);

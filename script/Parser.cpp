@@ -29,8 +29,9 @@ constexpr int32_t kParserBlockSize = 0x4000000;
 
 // The length (instructions) from which a program compiled for its file only
 // is kept packed: below it the code array is small, and packing costs more
-// than the memory it saves.
-constexpr uint32_t kPackCodeFrom = 1u << 16;
+// than the memory it saves. Past it, each fresh page the 24-byte form would
+// fill costs more than packing its instructions.
+constexpr uint32_t kPackCodeFrom = 1u << 12;
 
 }  // namespace
 

@@ -64,7 +64,8 @@
 // entry keeps its operand, a name for it:
 //   L a push of a local, K of a number constant, I of an int constant, A a
 //   PushArray of a local, G of a global; Z a store to a local, S a StoreThrough the code
-//   check proved, to the address below the operands; Jump t a jump whose
+//   check proved, to the address below the operands; F a call through the
+//   function value in a local; Jump t a jump whose
 //   target is not a fused loop test (a jump to one runs the test itself); O
 //   stands for the row's arithmetic, C for its comparison, P for an add,
 //   subtract or multiply of O's class (the operation its name keeps). A
@@ -215,7 +216,8 @@
     "*top = a[k][i], pop: a a, c k, d i")                                                       \
   F(X, AppendText, 0, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")            \
   F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")                         \
-  F(X, CopyLocal, 0, 2, "L x; Z z", "z = x: a x, d z")
+  F(X, CopyLocal, 0, 2, "L x; Z z", "z = x: a x, d z")                                      \
+  F(X, StoreCall, 0, 4, "Z f; L x; L y; F f", "f = top, pop, push x, push y, call f: a f, b x, c y")
 
 // Every row as F(X, kind, op, run, pattern, operands), op the opcode of its
 // operation.

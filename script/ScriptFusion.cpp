@@ -43,6 +43,7 @@ enum class Take : uint8_t {
   Accumulation,  // P
   StoreLocal,    // Z
   StoreThrough,  // S
+  CallLocal,     // F
   Jump,          // Jump t
   Exactly,       // an instruction by its name
 };
@@ -130,6 +131,7 @@ constexpr bool ReadForm(const ScriptFusedForm& row, Form* form) {
     else if (head == "P") step.take = Take::Accumulation, name = "P";
     else if (head == "Z") step.take = Take::StoreLocal;
     else if (head == "S") step.take = Take::StoreThrough;
+    else if (head == "F") step.take = Take::CallLocal;
     else if (head == "Jump") step.take = Take::Jump;
     else {
       for (const NamedOp& n : kNamedOps)
@@ -254,6 +256,7 @@ std::vector<int32_t> OpcodesOf(const Step& step, int32_t op) {
     }
     case Take::StoreLocal: return {OpStore};
     case Take::StoreThrough: return {OpStoreThrough};
+    case Take::CallLocal: return {OpCallIndirect};
     case Take::Jump: return {OpJump};
     case Take::Exactly: return {step.op};
   }
@@ -372,6 +375,9 @@ private:
       // A store through an address the code check proved live (made in the
       // same straight run), not one it must look up.
       case Take::StoreThrough: ok = IsKind(pc, EK_StoreThrough); break;
+      // A call the code check decoded as a call through a local; the entry
+      // keeps its own kind and the callees it takes.
+      case Take::CallLocal: ok = in.op == OpCallIndirect && IsLocal(v) && IsKind(pc, EK_CallIndirectLocal); break;
       case Take::Jump: ok = in.op == OpJump && !IsLoopTestRun(value); break;
       // An index into a fixed array inside an object keeps the range it is
       // checked against, which the fused element forms do not read.

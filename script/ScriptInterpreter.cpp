@@ -667,8 +667,14 @@ L_CallNative: {
   do {                                                                   \
     POLL_STOP();                                                         \
     const ScriptValue& value = (calleeAt);                               \
-    const uint64_t at = value.Bits();                                    \
-    if (__builtin_expect(value.Type() == SVT_REFERENCE, 1)) {            \
+    CALL_KEPT(value.Type(), value.Bits(), miss);                         \
+  } while (0)
+  // The same for a value of type type and payload bits already read (the
+  // value the call's variable holds).
+#define CALL_KEPT(type, bits, miss)                                      \
+  do {                                                                   \
+    const uint64_t at = (bits);                                          \
+    if (__builtin_expect((type) == SVT_REFERENCE, 1)) {                  \
       const uint64_t first = KEPT(OP.c);                                 \
       if (__builtin_expect(at == first, 1)) {                            \
         const ScriptDecodedOp* entry = base + first;                     \
@@ -1168,6 +1174,7 @@ call_miss_stack:
 #undef POLL_STOP
 #undef CALL_INTO
 #undef CALL_THROUGH
+#undef CALL_KEPT
 #undef CALL_CHECKED
 #undef KEEP_CALLEE
 #undef KEPT

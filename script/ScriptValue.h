@@ -223,6 +223,9 @@ public:
   // Takes the pointer and the element index of other, an object value
   // IsVmObject() holds, into a value that owns no storage.
   [[gnu::always_inline]] void InitVmObjectFrom(const ScriptValue& other) { CopyBits(other); }
+  // InitFrom of a value whose type IsPlainCopyType holds, into a value that
+  // owns no storage.
+  [[gnu::always_inline]] void InitPlainFrom(const ScriptValue& other) { CopyBits(other); }
   // An object value holding the address of element i of the array that
   // starts at first. The count keeps i (0xFFFF for any larger index), so a
   // check that cannot prove the array still lives finds its start again.

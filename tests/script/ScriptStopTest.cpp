@@ -2,7 +2,7 @@
 // at its next jump back or call, whichever instruction or fused form makes
 // it: every form of the table whose run ends in a jump is made to jump
 // back, and the plain jumps, a jump back that runs a fused loop test, a
-// fused test run as its plain instructions and the two calls each loop or
+// fused test run as its plain instructions and the calls each loop or
 // recurse for ever. The call returns as after a fault, the log names the
 // function and the instruction, and nothing of the request is left for the
 // next call. A jump ahead cannot close a loop and never looks for a stop:
@@ -458,6 +458,25 @@ TEST_F(ScriptStopTest, PlainJumpsLoopTestsAndCallsStop) {
   tickAndPop();
   cases.back().pc = a.Here();
   a.Ref(OpCallIndirect, kZ, REF_FRAME);
+  a.Op(OpPop);
+  Return(a);
+
+  // A value stored and called at once, the fused StoreCall form, which
+  // makes the store and the pushes before its call looks for the stop:
+  // Tick(); z = &First; z(x, y).
+  const uint32_t first = a.Function(nullptr, 2, 0);
+  Local(a, OpPushVar, 0);
+  a.Op(OpReturnValue, 2);
+  cases.push_back({"StoredCall", EK_StoreCall, 0, {}});
+  a.Function("StoredCall", 0, kLocals);
+  tickAndPop();
+  a.Op(OpPushFunction, first);
+  cases.back().kindAt = a.Here();
+  Local(a, OpStore, kZ);
+  Local(a, OpPushVar, kX);
+  Local(a, OpPushVar, kY);
+  cases.back().pc = a.Here();
+  a.Ref(OpCallIndirect, kZ, REF_FRAME, 2);
   a.Op(OpPop);
   Return(a);
 

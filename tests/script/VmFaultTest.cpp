@@ -1053,3 +1053,120 @@ TEST_F(VmFaultTest, RecursionThroughAKeptCalleeOverflowsTheStack) {
   ExpectFault(*fresh, "Recurse", 2, args, "stack overflow");
   EXPECT_TRUE(errors_.empty());
 }
+
+// A function value stored into a local and called at once (the fused
+// StoreCall form, which judges the value as it came off the stack) is
+// judged as the full check judges it: the site takes two callees, refuses a
+// function that failed the check and one of another count whether it keeps
+// callees or, after a third function, none; the kept callees still run.
+// A function that recurses through such a site, with itself as the site's
+// first or second callee, runs out of stack with the usual fault.
+TEST_F(VmFaultTest, CallsThroughAStoredValueKeepOnlyCheckedCalleesAndOverflowTheStack) {
+  ScriptAssembler a(block_);
+  Good(a);
+  auto function = [&](int32_t op) {  // x op y
+    const uint32_t at = a.Function(nullptr, 2, 0);
+    a.Ref(OpPushVar, 0, REF_FRAME);
+    a.Ref(OpPushVar, 1, REF_FRAME);
+    a.Op(op);
+    a.Op(OpReturnValue, 2);
+    return at;
+  };
+  const uint32_t sub = function(OpSubInt), add = function(OpAddInt), mul = function(OpMulInt);
+  const uint32_t one = a.Function(nullptr, 1, 0);  // x
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Op(OpReturnValue, 1);
+  const uint32_t broken = a.Function(nullptr, 2, 0);  // leaves two values
+  a.Int(1);
+  a.Int(2);
+  a.Op(OpReturnValue, 2);
+  // Stored(v): f = v; return f(10, 3), with 10 and 3 in locals.
+  a.Function("Stored", 1, 3);
+  a.Int(10);
+  a.Ref(OpStore, 2, REF_FRAME);
+  a.Int(3);
+  a.Ref(OpStore, 3, REF_FRAME);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  ScriptInstruction* apart = a.Op(OpJump);  // keeps the push from fusing with the store
+  a.PatchTarget(apart, a.Here());
+  const uint32_t storedAt = a.Here();
+  a.Ref(OpStore, 1, REF_FRAME);
+  a.Ref(OpPushVar, 2, REF_FRAME);
+  a.Ref(OpPushVar, 3, REF_FRAME);
+  const uint32_t callAt = a.Here();
+  a.Ref(OpCallIndirect, 1, REF_FRAME, 2);
+  a.Op(OpReturnValue, 4);
+  // Recurse(x, y): f = x != 0 ? Recurse : sub; return f(x, y).
+  const uint32_t recurse = a.Function("Recurse", 2, 1);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  ScriptInstruction* toSub = a.Op(OpJumpIfZero);
+  a.Op(OpPushFunction, recurse, 2);
+  ScriptInstruction* toStore = a.Op(OpJump);
+  a.PatchTarget(toSub, a.Here());
+  a.Op(OpPushFunction, sub, 2);
+  a.PatchTarget(toStore, a.Here());
+  const uint32_t recurseStoreAt = a.Here();
+  a.Ref(OpStore, 2, REF_FRAME);
+  a.Ref(OpPushVar, 0, REF_FRAME);
+  a.Ref(OpPushVar, 1, REF_FRAME);
+  a.Ref(OpCallIndirect, 2, REF_FRAME, 2);
+  a.Op(OpReturnValue, 3);
+
+  auto vm = a.Load(block_, 512);
+  auto code = [](uint32_t pc) {
+    ScriptValue v;
+    v.SetReference(pc, REF_CODE);
+    return v;
+  };
+  struct Step {
+    uint32_t function;
+    const char* cause;  // null: the call runs and gives result
+    int32_t result;
+  };
+  // The call names the callee it refuses (a callee entered unchecked would
+  // fault inside it, if at all).
+  const std::string failedText = "call of the function at " + std::to_string(broken) + ", which failed the code check";
+  const std::string otherCountText = "call with 2 arguments of the function at " + std::to_string(one);
+  const char* const failed = failedText.c_str();
+  const char* const otherCount = otherCountText.c_str();
+  const Step steps[] = {
+      {broken, failed, 0},   {sub, nullptr, 7},     {add, nullptr, 13},   {broken, failed, 0},
+      {one, otherCount, 0},  {sub, nullptr, 7},     {add, nullptr, 13},   {mul, nullptr, 30},
+      {broken, failed, 0},   {one, otherCount, 0},  {sub, nullptr, 7},    {add, nullptr, 13},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.function);
+    ScriptValue value = code(step.function);
+    if (step.cause != nullptr) {
+      ExpectFault(*vm, "Stored", 1, &value, step.cause);
+      continue;
+    }
+    ScriptValue r;
+    ASSERT_EQ(vm->Call("Stored", 1, &value, &r), 0);
+    EXPECT_EQ(r.Int(), step.result);
+    EXPECT_EQ(vm->Machine().Sp(), 0u);
+  }
+  EXPECT_EQ(DecodedKind(*vm, storedAt), EK_StoreCall);
+  EXPECT_EQ(DecodedKind(*vm, callAt), EK_CallIndirectLocalMany);
+
+  // Recursion: Recurse kept first, then, on a fresh machine, second.
+  for (bool recurseFirst : {true, false}) {
+    SCOPED_TRACE(recurseFirst ? "kept first" : "kept second");
+    auto run = a.Load(block_, 512);
+    ScriptValue args[2];
+    args[1].SetInt(3);
+    ScriptValue r;
+    for (int turn = 0; turn < 2; ++turn) {
+      args[0].SetInt(recurseFirst == (turn == 0) ? 1 : 0);
+      if (args[0].Int() == 0) {
+        ASSERT_EQ(run->Call("Recurse", 2, args, &r), 0);
+        EXPECT_EQ(r.Int(), -3);
+        continue;
+      }
+      ExpectFault(*run, "Recurse", 2, args, "stack overflow");
+      ExpectFault(*run, "Recurse", 2, args, "stack overflow");
+    }
+    EXPECT_EQ(DecodedKind(*run, recurseStoreAt), EK_StoreCall);
+  }
+  EXPECT_TRUE(errors_.empty());
+}

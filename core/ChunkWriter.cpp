@@ -113,7 +113,7 @@ bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
   // A large container starts on a large page, which the pages it fills are
   // backed with: the room asked beyond what it fills is never touched.
   const size_t bytes = kCompressedHeaderSize + ZlibDeflateBound(n);
-  constexpr size_t kLargePage = size_t{2} << 20;
+  constexpr size_t kLargePage = platform::kLargePageSize;
   const size_t slack = bytes >= 2 * kLargePage ? kLargePage : 0;
   packedRoom_ = AllocFrom(block_, bytes + slack);
   packed_ = static_cast<uint8_t*>(packedRoom_);

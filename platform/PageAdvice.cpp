@@ -38,7 +38,7 @@ void PrefaultForWrite(void* p, size_t n) {
 
 void GiveBackPages(void* p, size_t n) { AdviseInside(p, n, PageSize(), MADV_DONTNEED); }
 
-void AskForLargePages(void* p, size_t n) { AdviseInside(p, n, uintptr_t{2} << 20, MADV_HUGEPAGE); }
+void AskForLargePages(void* p, size_t n) { AdviseInside(p, n, kLargePageSize, MADV_HUGEPAGE); }
 
 void KeepSmallPages(void* p, size_t n) {
   // One small page of a large page's range without the large-page advice

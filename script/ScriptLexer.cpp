@@ -230,8 +230,9 @@ ScriptLexer::~ScriptLexer() { Close(); }
 void ScriptLexer::Close() {
   // The reading position stays where it was (a failed open reports it).
   const uint32_t column = Column();
-  // The heap that held a large source serves small allocations next.
-  if (buffer_ && length_ >= kPrefaultFrom) platform::KeepSmallPages(buffer_, length_);
+  // The heap that held a source large enough for a large page of its own
+  // serves small allocations next.
+  if (buffer_ && length_ >= platform::kLargePageSize) platform::KeepSmallPages(buffer_, length_);
   FreeFrom(block_, buffer_);
   buffer_ = nullptr;
   length_ = 0;

@@ -45,9 +45,8 @@ public:
   // Gives back the room past the entries of a table that is complete.
   void Trim();
   void* Item(int32_t i) const { return entries_[i].item; }
-  // The hash and significant length item i was added under.
+  // The hash item i was added under.
   uint32_t HashOf(int32_t i) const { return entries_[i].hash; }
-  uint32_t LengthOf(int32_t i) const { return entries_[i].length; }
   ScriptArena* Arena() const { return arena_; }
 
   // False when no item has that hash; true when one may have it.

@@ -1,6 +1,8 @@
 #include "core/FileList.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,9 +24,18 @@ int CompareNames(const char* a, const char* b) {
   }
 }
 
+// Whether the entry of dir is a regular file, a link followed to what it
+// names (looked at without opening it, so a pipe costs no wait).
+bool IsRegularFile(DIR* dir, const dirent* entry) {
+  if (entry->d_type == DT_REG) return true;
+  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
+  struct stat st{};
+  return ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
-FileList::FileList(const char* pattern, MemoryBlock* block) : block_(block) {
+FileList::FileList(const char* pattern, MemoryBlock* block, Kinds kinds) : block_(block) {
   names_ = static_cast<char**>(AllocFrom(block_, sizeof(char*) * kInitialCapacity));
   if (!names_) return;
   capacity_ = kInitialCapacity;
@@ -46,6 +57,7 @@ FileList::FileList(const char* pattern, MemoryBlock* block) : block_(block) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (!platform::WildcardMatch(namePattern.c_str(), name)) continue;
+    if (kinds == Kinds::kRegularFiles && !IsRegularFile(dir, entry)) continue;
     if (!Add(name)) break;
   }
   ::closedir(dir);

@@ -13,8 +13,14 @@ class FileList {
 public:
   static constexpr int32_t kInitialCapacity = 16;
 
+  enum class Kinds : uint8_t {
+    kAll,           // files and folders alike, as the scripts' listings have them
+    kRegularFiles,  // regular files only (a link counts as what it names): a
+                    // listing of files to be read, where a pipe, a device, a
+                    // socket or a folder has no place
+  };
   // block (may be null: the system heap) holds the array and every name.
-  FileList(const char* pattern, MemoryBlock* block = nullptr);
+  FileList(const char* pattern, MemoryBlock* block = nullptr, Kinds kinds = Kinds::kAll);
   ~FileList();
   FileList(const FileList&) = delete;
   FileList& operator=(const FileList&) = delete;

@@ -3,13 +3,14 @@
 #include <strings.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/FileContents.h"
 
 namespace {
 
 // A key file larger than this is not a key the installer wrote.
-constexpr std::streamoff kMaxKeyFileSize = 1 << 20;
+constexpr size_t kMaxKeyFileSize = 1 << 20;
 
 }  // namespace
 
@@ -24,16 +25,10 @@ bool RegistryKey::Open(const std::string& root, const std::string& keyPath) {
   open_ = false;
   content_.clear();
   if (root.empty()) return false;
-  std::ifstream in(KeyFile(root, keyPath), std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxKeyFileSize) return false;  // a folder reads as -1
-  in.seekg(0, std::ios::beg);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  content_ = text.str();
+  // Through the file layer: a pipe, a device or a folder is refused
+  // without waiting, and a file larger than a key is refused unread.
+  std::string why;
+  if (!platform::ReadFileContents(KeyFile(root, keyPath).c_str(), kMaxKeyFileSize, &content_, &why)) return false;
   open_ = true;
   return true;
 }

@@ -142,9 +142,11 @@ FILE* OpenFile(const char* name, const char* mode, const char** refused) {
     return nullptr;
   }
   // Reads and writes wait as usual from here on (a regular file never
-  // makes them wait).
+  // makes them wait), except writes to a pipe or a socket: a reader that
+  // stops reading must not hold the writer, whose bytes are dropped then.
   const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  const bool neverWaits = !reads && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  if (status >= 0 && !neverWaits) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   FILE* file = ::fdopen(fd, mode);
   if (file == nullptr) {
     const int error = errno;

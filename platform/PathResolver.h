@@ -22,7 +22,11 @@ std::string ResolvePath(const char* name);
 // a reader never blocks on a FIFO nobody writes to, nor reads a folder. A
 // mode that only writes ("w", "a") also takes a device or a pipe with a
 // reader (a log written to a terminal), never a folder; it too is opened
-// without waiting (a pipe without a reader is refused, not waited on).
+// without waiting (a pipe without a reader is refused, not waited on), and
+// a pipe or socket written to stays so: a write that would wait for its
+// reader fails instead (EAGAIN), so a reader that stops reading never holds
+// the program. WriteQuietly (QuietWrite.h) also keeps a pipe whose reader
+// left from raising SIGPIPE.
 FILE* OpenFile(const char* name, const char* mode, const char** refused = nullptr);
 // What st is when it is not a regular file ("a folder, not a regular file",
 // "a pipe, not a regular file", ...); null for a regular file.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/PathResolver.h"
+#include "platform/SaveFaults.h"
 
 namespace platform {
 namespace {
@@ -66,6 +67,36 @@ bool MarkedAs(int fd, const std::string& name) {
   return n >= 0 && static_cast<size_t>(n) == name.size() && name.compare(0, name.size(), value, name.size()) == 0;
 }
 
+// Whether the open file fd is empty and carries no mark at all, on a file
+// system that keeps marks: what a save that made its temporary by name (see
+// CreateNamed) leaves when it dies before the mark. It holds no byte, so
+// taking it loses nothing.
+bool EmptyAndUnmarked(int fd, const struct stat& st) {
+  char value[1];
+  return st.st_size == 0 && ::fgetxattr(fd, kTempAttribute, value, sizeof value) < 0 && errno == ENODATA;
+}
+
+// Marks the open file fd as the temporary named name. A file system that
+// keeps no extended attributes takes no mark: such a temporary, left by a
+// save that died, is then never removed, which is safe. Any other failure
+// is the save's: false, errno set.
+bool Mark(int fd, const std::string& name) {
+  if (SaveStepFails(SaveStep::kMark) || ::fsetxattr(fd, kTempAttribute, name.data(), name.size(), 0) != 0)
+    return errno == ENOTSUP || errno == EOPNOTSUPP;
+  return true;
+}
+
+// Gives the unnamed file fd (made with O_TMPFILE) the name path; false with
+// errno set (EEXIST: the name is taken). Linking by the descriptor itself
+// needs a privilege; /proc's name for it does not.
+bool Link(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Syncs the folder that holds path, so that a rename into it lasts a crash
 // of the machine. A file system that has nothing to sync for a folder says
 // EINVAL: that is no failure. 0, or the error.
@@ -73,7 +104,7 @@ int SyncFolderOf(const std::string& path) {
   const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   const ReplacingFile::FolderSync sync = folderSync.load();
-  const int result = sync != nullptr ? sync(fd) : ::fsync(fd);
+  const int result = SaveStepFails(SaveStep::kFolderSync) ? -1 : (sync != nullptr ? sync(fd) : ::fsync(fd));
   const int error = result != 0 ? errno : 0;
   ::close(fd);
   return error == EINVAL ? 0 : error;
@@ -113,7 +144,7 @@ void RemoveStaleTemporaries(const std::string& target, const std::string& own) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && MarkedAs(fd, name) &&
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (MarkedAs(fd, name) || EmptyAndUnmarked(fd, st)) &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
       ::unlink(path.c_str());
     ::close(fd);
@@ -175,6 +206,114 @@ bool FindReplaced(const std::string& target, std::string* path, struct stat* old
   }
 }
 
+// A file's new temporary is given the old file's owner and group first
+// (changing them may clear the set-id bits), then its mode; only a
+// privileged process may give the file to another user, so a refusal
+// leaves it this user's. A file system without modes refuses the mode as
+// well: there is none to keep then.
+void TakeOwnerAndMode(int fd, const struct stat& old) {
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
+  (void)!::fchmod(fd, old.st_mode & 07777);
+}
+
+// A fresh temporary name for a save of replaced.
+std::string TempName(const std::string& replaced) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%s%012llx", kTempMark,
+                static_cast<unsigned long long>(NameBits() & 0xFFFFFFFFFFFFull));
+  return replaced + suffix;
+}
+
+// A temporary made for a save: its open descriptor (locked, marked, with
+// the old file's mode), or -1 with the step and error that failed.
+// unsupported: the way it was tried is not open to this file system.
+struct MadeTemporary {
+  int fd = -1;
+  const char* step = "cannot create a file beside it";
+  int error = 0;
+  bool unsupported = false;
+};
+
+// The temporary is made without a name (O_TMPFILE), locked, marked and
+// given the old file's mode, and only then linked under its name: there is
+// no moment, whenever the save is killed, at which a temporary is there
+// unmarked, and one killed before the link leaves nothing at all. A file
+// replacing another is made for this user alone (the old file's mode comes
+// before any byte), a new one with what a plain create gives.
+MadeTemporary CreateUnnamed(const std::string& replaced, bool exists, const struct stat& old, std::string* temp) {
+  MadeTemporary made;
+  const int fd = ::open(FolderOf(replaced).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, exists ? 0600 : 0666);
+  if (fd < 0) {
+    made.error = errno;
+    made.unsupported = errno == EOPNOTSUPP || errno == ENOTSUP || errno == EISDIR || errno == EINVAL;
+    return made;
+  }
+  // Held until the rename: another save's clean-up sees a file in use. No
+  // other process can reach the file yet, so this never waits.
+  (void)::flock(fd, LOCK_EX);
+  if (exists) TakeOwnerAndMode(fd, old);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    *temp = TempName(replaced);
+    if (!Mark(fd, BaseName(*temp))) {
+      made.error = errno;
+      made.step = "cannot mark it as a save's own";
+      break;
+    }
+    if (Link(fd, *temp)) {
+      made.fd = fd;
+      return made;
+    }
+    if (errno != EEXIST) {
+      // No way to name it here (no /proc, a file system that refuses):
+      // the temporary is made by name instead.
+      made.error = errno;
+      made.unsupported = true;
+      break;
+    }
+    made.error = EEXIST;
+  }
+  ::close(fd);
+  temp->clear();
+  return made;
+}
+
+// The temporary made by name, for a file system that makes no unnamed
+// files: O_EXCL makes the name this save's alone and never follows a
+// planted file or link. Until its mark it is empty, and a later save's
+// clean-up takes an empty unmarked temporary too (see EmptyAndUnmarked),
+// so a save killed in between leaves nothing either.
+MadeTemporary CreateNamed(const std::string& replaced, bool exists, const struct stat& old, std::string* temp) {
+  MadeTemporary made;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    *temp = TempName(replaced);
+    const int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0) {
+      made.error = errno;
+      if (errno == EEXIST) continue;
+      break;
+    }
+    // Locked until the rename. Another save's clean-up that locked it
+    // first, in the moment before, may have removed it: then a fresh name
+    // is taken.
+    if (::flock(fd, LOCK_EX) != 0 || !StillNamed(fd, *temp)) {
+      ::close(fd);
+      continue;
+    }
+    if (!Mark(fd, BaseName(*temp))) {
+      made.error = errno;
+      made.step = "cannot mark it as a save's own";
+      ::unlink(temp->c_str());
+      ::close(fd);
+      break;
+    }
+    if (exists) TakeOwnerAndMode(fd, old);
+    made.fd = fd;
+    return made;
+  }
+  temp->clear();
+  return made;
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { Discard(); }
@@ -205,60 +344,29 @@ bool ReplacingFile::Create(const std::string& target) {
     errno = error;
     return false;
   }
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%s%012llx", kTempMark,
-                  static_cast<unsigned long long>(NameBits() & 0xFFFFFFFFFFFFull));
-    temp_ = replaced_ + suffix;
-    // O_EXCL: the name is this save's alone, and a planted file or link is
-    // never followed. A new file's mode is what a plain create gives (umask
-    // applies); a file that replaces another is made for this user alone
-    // and given the old file's mode before a byte is written, so nobody
-    // the old file kept out can open it in between.
-    const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd >= 0) {
-      // Held until the rename: another save's clean-up sees a file in use.
-      // One that locked it first, in the moment before, may have removed it:
-      // then a fresh name is taken.
-      if (::flock(fd, LOCK_EX) != 0 || !StillNamed(fd, temp_)) {
-        ::close(fd);
-        continue;
-      }
-      // The mark that lets a later save remove this file should this one
-      // die before its rename. A file system without extended attributes
-      // takes none: such a leftover is then never removed, which is safe.
-      const std::string base = BaseName(temp_);
-      (void)::fsetxattr(fd, kTempAttribute, base.data(), base.size(), 0);
-      if (exists) {
-        // Owner and group first (changing them may clear the set-id bits);
-        // only a privileged process may give the file to another user, so
-        // a refusal leaves it this user's. A file system without modes
-        // refuses the mode as well: there is none to keep then.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
-        (void)!::fchmod(fd, old.st_mode & 07777);
-      }
-      file_ = ::fdopen(fd, "w+b");
-      if (file_ != nullptr) {
-        exists_ = exists;
-        RemoveStaleTemporaries(replaced_, temp_);
-        return true;
-      }
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temp_.c_str());
-      errno = error;
-      break;
-    }
-    if (errno != EEXIST) break;
+  if (SaveStepFails(SaveStep::kCreate)) return Failure("cannot create a file beside it", errno);
+  MadeTemporary made = CreateUnnamed(replaced_, exists, old, &temp_);
+  if (made.fd < 0 && made.unsupported) made = CreateNamed(replaced_, exists, old, &temp_);
+  if (made.fd < 0) {
+    temp_.clear();
+    return Failure(made.step, made.error);
   }
-  const int error = errno;
-  temp_.clear();
-  return Failure("cannot create a file beside it", error);
+  file_ = ::fdopen(made.fd, "w+b");
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::unlink(temp_.c_str());
+    ::close(made.fd);
+    temp_.clear();
+    return Failure("cannot create a file beside it", error);
+  }
+  exists_ = exists;
+  RemoveStaleTemporaries(replaced_, temp_);
+  return true;
 }
 
 bool ReplacingFile::Write(const void* data, size_t size) {
   if (file_ == nullptr || failed_) return false;
-  if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+  if (size > 0 && (SaveStepFails(SaveStep::kWrite) || std::fwrite(data, 1, size, file_) != size)) {
     failed_ = true;
     Failure("", errno);
   }
@@ -269,12 +377,23 @@ bool ReplacingFile::Commit() {
   if (file_ == nullptr) return false;
   // The bytes reach the disk before the rename makes them the target.
   bool ok = !failed_;
-  if (ok && (std::fflush(file_) != 0 || (durable_ && ::fsync(::fileno(file_)) != 0))) ok = Failure("", errno);
-  // Renamed while still open and locked, so no clean-up takes it between.
-  if (ok && std::rename(temp_.c_str(), replaced_.c_str()) != 0) ok = Failure("cannot rename it into place", errno);
-  if (!ok) ::unlink(temp_.c_str());
-  if (std::fclose(file_) != 0 && ok) ok = Failure("", errno);
+  const int fd = ::fileno(file_);
+  if (ok && (SaveStepFails(SaveStep::kFlush) || std::fflush(file_) != 0)) ok = Failure("", errno);
+  if (ok && durable_ && (SaveStepFails(SaveStep::kSync) || ::fsync(fd) != 0)) ok = Failure("", errno);
+  // The stream is closed before the rename, so that a close that fails
+  // fails the save while the target is still the old file; a second
+  // descriptor keeps the lock (it belongs to the open file, not to one
+  // descriptor), so no clean-up takes the temporary before its rename.
+  const int held = ok ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (ok && held < 0) ok = Failure("", errno);
+  int closeError = ok && SaveStepFails(SaveStep::kClose) ? errno : 0;
+  if (std::fclose(file_) != 0 && closeError == 0) closeError = errno;
   file_ = nullptr;
+  if (ok && closeError != 0) ok = Failure("", closeError);
+  if (ok && (SaveStepFails(SaveStep::kRename) || std::rename(temp_.c_str(), replaced_.c_str()) != 0))
+    ok = Failure("cannot rename it into place", errno);
+  if (!ok) ::unlink(temp_.c_str());
+  if (held >= 0) ::close(held);
   temp_.clear();
   // The rename is an entry of the folder: until the folder reaches the
   // disk, a crash of the machine may bring the old file back.

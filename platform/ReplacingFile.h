@@ -15,9 +15,16 @@
 // syncs the folder, so the new name itself reaches the disk: a save that
 // reported success is still there after a crash of the machine.
 //
-// A temporary carries a mark of its own (an extended attribute naming it),
-// so that the temporaries a dead save left behind are told from a user's
-// file that only looks like one: only marked files are ever removed.
+// A temporary carries a mark of its own (an extended attribute naming it)
+// from the moment it has its name, so that the temporaries a dead save left
+// behind are told from a user's file that only looks like one: only marked
+// files (and empty unmarked ones, which hold nothing to lose) are ever
+// removed, and a save killed at any moment leaves nothing the next save of
+// the same file does not remove.
+//
+// Every step (create, mark, write, flush, sync, close, rename, folder sync)
+// can be made to fail in tests (platform/SaveFaults.h); a failure at any
+// step is reported and leaves no temporary.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,8 +50,8 @@ public:
   // The temporary file as a stream opened for reading and writing, for a
   // writer that goes back to fill in sizes; null when none is open.
   std::FILE* Stream() const { return file_; }
-  // Flushes the bytes to the disk, renames the temporary over the target
-  // and syncs the folder that holds it. False on failure (Error() says why),
+  // Flushes the bytes to the disk, closes the temporary, renames it over
+  // the target and syncs the folder that holds it. False on failure (Error() says why),
   // with the temporary removed and the target untouched; the one exception
   // is a folder that cannot be synced after the rename ("its folder cannot
   // be synced"): the target then holds the new bytes, which a crash of the

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "platform/PathResolver.h"
 #include "script/ScriptValue.h"
 
 namespace {
@@ -13,7 +14,7 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // Whether a debugger is attached to the process (Linux reports its pid).
 bool DebuggerAttached() {
-  FILE* f = std::fopen("/proc/self/status", "r");
+  FILE* f = platform::OpenFile("/proc/self/status", "r");
   if (f == nullptr) return false;
   char line[256];
   bool attached = false;

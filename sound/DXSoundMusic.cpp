@@ -20,7 +20,9 @@ int32_t DXSound::InitMp3Player(const char* folder) {
 
   char pattern[1024];
   std::snprintf(pattern, sizeof(pattern), "%s/*.mp3", folder);
-  FileList files(pattern, &block_);
+  // Regular files only: a pipe, a device or a folder named like an mp3 is
+  // no music.
+  FileList files(pattern, &block_, FileList::Kinds::kRegularFiles);
   FreeMusic();
   playlistCapacity_ = files.Count();
   if (playlistCapacity_ > 0) {

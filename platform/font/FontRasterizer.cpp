@@ -6,11 +6,17 @@
 
 #include <cmath>
 
+#include "platform/FileContents.h"
+
 namespace platform {
+
+// A font file above this is no font the game uses; it is refused unread.
+constexpr size_t kMaxFontFileBytes = size_t{64} << 20;
 
 struct FontRasterizer::Library {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  std::string bytes;  // the font file, which the face reads from while it lives
   ~Library() {
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
@@ -32,7 +38,16 @@ bool FontRasterizer::Open(const std::string& fontFile, int32_t cellHeight, int32
     *error = "FreeType does not start";
     return false;
   }
-  if (FT_New_Face(lib->library, fontFile.c_str(), 0, &lib->face) != 0) {
+  // The file is read through the one file layer (a pipe, a device or a
+  // folder is refused without waiting, the size weighed first) and
+  // FreeType reads the face from memory.
+  std::string why;
+  if (!ReadFileContents(fontFile.c_str(), kMaxFontFileBytes, &lib->bytes, &why)) {
+    *error = "cannot read the font file " + fontFile + ": " + why;
+    return false;
+  }
+  if (FT_New_Memory_Face(lib->library, reinterpret_cast<const FT_Byte*>(lib->bytes.data()),
+                         static_cast<FT_Long>(lib->bytes.size()), 0, &lib->face) != 0) {
     *error = "cannot read the font file " + fontFile;
     return false;
   }

@@ -1,9 +1,14 @@
 #include "platform/media/Mp3Decoder.h"
 
 #include <mpg123.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <utility>
+
+#include "platform/PathResolver.h"
 
 namespace platform {
 
@@ -18,6 +23,19 @@ bool InitLibrary() {
 
 mpg123_handle* H(void* p) { return static_cast<mpg123_handle*>(p); }
 
+// libmpg123 reads the file through these, from a file the one file layer
+// opened: the library never opens a name itself.
+mpg123_ssize_t ReadFile(void* file, void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(::fileno(static_cast<std::FILE*>(file)), buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+off_t SeekFile(void* file, off_t offset, int whence) {
+  return ::lseek(::fileno(static_cast<std::FILE*>(file)), offset, whence);
+}
+
 }  // namespace
 
 Mp3Decoder::~Mp3Decoder() { Close(); }
@@ -31,12 +49,28 @@ bool Mp3Decoder::Open(const char* path) {
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
   long rate = 0;
   int channels = 0, encoding = 0;
-  // Stereo 16-bit whatever the file holds; the rate is the file's own.
-  if (mpg123_open_fixed(mh, path, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK ||
-      mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
+  // Opened through the one file layer: a pipe, a device or a folder is
+  // refused without waiting. The decoder keeps the file and closes it
+  // after the library is done with it.
+  std::FILE* file = OpenFile(path, "rb");
+  if (file == nullptr) {
     mpg123_delete(mh);
     return false;
   }
+  // Stereo 16-bit whatever the file holds (a mono file's channel doubled);
+  // the rate is the file's own, and once found it stays for the file.
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_NO_FRANKENSTEIN, 0.0);
+  if (mpg123_format_none(mh) != MPG123_OK ||
+      mpg123_format2(mh, 0, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK ||
+      mpg123_replace_reader_handle(mh, ReadFile, SeekFile, nullptr) != MPG123_OK ||
+      mpg123_open_handle(mh, file) != MPG123_OK ||
+      mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
+      mpg123_format_none(mh) != MPG123_OK || mpg123_format(mh, rate, channels, encoding) != MPG123_OK) {
+    mpg123_delete(mh);
+    std::fclose(file);
+    return false;
+  }
+  file_ = file;
   handle_ = mh;
   rate_ = static_cast<int32_t>(rate);
   mpg123_scan(mh);
@@ -51,6 +85,8 @@ void Mp3Decoder::Close() {
     mpg123_close(H(handle_));
     mpg123_delete(H(handle_));
   }
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
   handle_ = nullptr;
   rate_ = 0;
   length_ = -1;
@@ -58,6 +94,7 @@ void Mp3Decoder::Close() {
 
 void Mp3Decoder::Swap(Mp3Decoder& other) {
   std::swap(handle_, other.handle_);
+  std::swap(file_, other.file_);
   std::swap(rate_, other.rate_);
   std::swap(length_, other.length_);
 }

@@ -4,6 +4,7 @@
 // music player pulls from it in blocks and rewinds it to replay a file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -14,8 +15,10 @@ public:
   Mp3Decoder(const Mp3Decoder&) = delete;
   Mp3Decoder& operator=(const Mp3Decoder&) = delete;
 
-  // Opens path (a Linux path, already resolved). False when the file cannot
-  // be opened or holds no mp3 frame; the decoder then stays closed.
+  // Opens path (a Linux path, already resolved) through the one file layer
+  // (OpenFile: a pipe, a device or a folder is refused without waiting).
+  // False when the file cannot be opened or holds no mp3 frame; the
+  // decoder then stays closed.
   bool Open(const char* path);
   void Close();
   // Exchanges the files of two decoders.
@@ -37,6 +40,7 @@ public:
 
 private:
   void* handle_ = nullptr;
+  std::FILE* file_ = nullptr;  // what the library reads from
   int32_t rate_ = 0;
   int64_t length_ = -1;
 };

@@ -3,9 +3,16 @@
 // picture to 32-bit words.
 #include "platform/media/VideoDecoder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "platform/PathResolver.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -31,10 +38,39 @@ void SetError(std::string* error, const std::string& text) {
 // Within a microsecond two frame times are the same.
 constexpr double kTimeTolerance = 1e-6;
 
+// FFmpeg reads the file through these, from a file the one file layer
+// opened: the library never opens a name itself.
+constexpr int kReadBufferBytes = 64 * 1024;
+
+int ReadFile(void* file, uint8_t* buffer, int size) {
+  for (;;) {
+    const ssize_t got = ::read(::fileno(static_cast<std::FILE*>(file)), buffer, static_cast<size_t>(size));
+    if (got > 0) return static_cast<int>(got);
+    if (got == 0) return AVERROR_EOF;
+    if (errno != EINTR) return AVERROR(errno);
+  }
+}
+
+// No container the game's videos come in names a further file; whatever a
+// file says, FFmpeg opens nothing by name beside the video.
+int RefuseToOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+int64_t SeekFile(void* file, int64_t offset, int whence) {
+  const int fd = ::fileno(static_cast<std::FILE*>(file));
+  if (whence & AVSEEK_SIZE) {
+    struct stat st{};
+    return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+  }
+  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at >= 0 ? static_cast<int64_t>(at) : AVERROR(errno);
+}
+
 }  // namespace
 
 struct VideoDecoder::State {
   std::string path;
+  std::FILE* file = nullptr;   // the video, opened by the file layer
+  AVIOContext* io = nullptr;   // FFmpeg's reader on it
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   AVPacket* packet = nullptr;
@@ -66,6 +102,9 @@ struct VideoDecoder::State {
     av_packet_free(&packet);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
+    if (io != nullptr) av_freep(&io->buffer);
+    avio_context_free(&io);
+    if (file != nullptr) std::fclose(file);
   }
 
   bool EnsureScratch(int32_t width, int32_t height) {
@@ -163,14 +202,32 @@ bool VideoDecoder::Open(const char* path, std::string* error) {
   auto s = std::make_unique<State>();
   s->path = path;
   // A video is a local file in one of the containers the game's videos
-  // come in. No other protocol (network addresses, "concat:", "subfile:")
-  // and no other format (playlists that name further files or addresses,
+  // come in. It is opened through the one file layer (a pipe, a device or
+  // a folder is refused without waiting) and FFmpeg reads it from there:
+  // no protocol of its own (network addresses, "concat:", "subfile:") and
+  // no other format (playlists that name further files or addresses,
   // concat lists) is opened, whatever the file's name or contents say.
+  const char* refused = nullptr;
+  s->file = OpenFile(path, "rb", &refused);
+  if (s->file == nullptr) {
+    SetError(error, std::string("cannot open the file: ") + (refused != nullptr ? refused : std::strerror(errno)));
+    return false;
+  }
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferBytes));
+  if (buffer != nullptr) s->io = avio_alloc_context(buffer, kReadBufferBytes, 0, s->file, ReadFile, nullptr, SeekFile);
+  s->format = s->io != nullptr ? avformat_alloc_context() : nullptr;
+  if (s->format == nullptr) {
+    if (s->io == nullptr) av_free(buffer);
+    SetError(error, "out of memory");
+    return false;
+  }
+  s->format->pb = s->io;
+  s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  s->format->io_open = RefuseToOpen;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", kVideoContainers, 0);
-  const std::string url = std::string("file:") + path;
-  int r = avformat_open_input(&s->format, url.c_str(), nullptr, &options);
+  int r = avformat_open_input(&s->format, path, nullptr, &options);
   av_dict_free(&options);
   if (r < 0) {
     SetError(error, "cannot open the file: " + ErrorText(r));

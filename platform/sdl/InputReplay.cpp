@@ -1,14 +1,13 @@
 #include "platform/sdl/InputReplay.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/FileContents.h"
+#include "platform/PathResolver.h"
+#include "platform/QuietWrite.h"
 
 #include "platform/sdl/SdlEventPump.h"
 
@@ -106,33 +105,12 @@ std::string FormatReplayLine(int32_t frame, const WindowMessage& m) {
 
 bool InputReplay::Load(const std::string& path) {
   events_.clear();
-  // Not blocking: opening a pipe must not wait for a writer before it is
-  // refused.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error_ = path + ": cannot be read";
-    return false;
-  }
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error_ = path + ": not a regular file (a folder, a device or a pipe)";
-    return false;
-  }
-  // The file may still grow while it is read: never more than the limit.
-  std::string text;
-  char buffer[65536];
-  bool tooLarge = static_cast<uint64_t>(st.st_size) > maxBytes_;
-  while (!tooLarge) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    tooLarge = text.size() + static_cast<size_t>(got) > maxBytes_;
-    if (!tooLarge) text.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  if (tooLarge) {
-    error_ = path + ": larger than the " + std::to_string(maxBytes_) + " bytes a replay may have";
+  next_ = 0;
+  std::string text, why;
+  if (!ReadFileContents(path.c_str(), maxBytes_, &text, &why)) {
+    error_ = why == TooLargeReason(maxBytes_)
+                 ? path + ": larger than the " + std::to_string(maxBytes_) + " bytes a replay may have"
+                 : path + ": cannot be read (" + why + ")";
     return false;
   }
   return Parse(text, path);
@@ -195,15 +173,23 @@ InputRecorder::~InputRecorder() { Close(); }
 
 bool InputRecorder::Open(const std::string& path) {
   Close();
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ != nullptr) std::fputs("# frame message values (GameZD input replay)\n", file_);
+  // Through the file layer: a pipe with no reader is refused at once, and
+  // one whose reader stops reading drops lines rather than holding the game.
+  file_ = OpenFile(path.c_str(), "wb");
+  if (file_ != nullptr) Put("# frame message values (GameZD input replay)\n");
   return file_ != nullptr;
+}
+
+void InputRecorder::Put(const std::string& line) {
+  // Written at once, a line a write: a line is never torn in a pipe, and a
+  // game that ends any way keeps every line written before it.
+  if (file_ != nullptr && WriteQuietly(::fileno(file_), line.data(), line.size()) < 0 && errno == EPIPE) Close();
 }
 
 void InputRecorder::Record(int32_t frame, const WindowMessage& message) {
   if (file_ == nullptr) return;
   const std::string line = FormatReplayLine(frame, message);
-  if (!line.empty()) std::fputs(line.c_str(), file_);
+  if (!line.empty()) Put(line);
 }
 
 void InputRecorder::Close() {

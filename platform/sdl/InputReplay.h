@@ -29,9 +29,9 @@ class InputReplay {
 public:
   // Reads a replay file; false (and error() says why, with the line) when
   // it cannot be read or a line is not understood. Nothing is kept then.
-  // Only a regular file is read: a folder, a device or a pipe is refused
-  // before anything is read from it, and so is a file of more than the
-  // size limit.
+  // The file is read through the one file layer (ReadFileContents): a
+  // folder, a device or a pipe is refused before anything is read from it,
+  // and so is a file of more than the size limit.
   bool Load(const std::string& path);
   // The most bytes a replay file may have (the setting behind Load).
   static constexpr size_t kDefaultMaxBytes = size_t{16} << 20;
@@ -63,12 +63,19 @@ std::string FormatReplayLine(int32_t frame, const WindowMessage& message);
 class InputRecorder {
 public:
   ~InputRecorder();
+  // Opens path for the recording through the file layer (OpenFile): never
+  // a folder, never a pipe without a reader; false when it cannot be. A
+  // pipe whose reader falls behind loses lines, one whose reader leaves
+  // ends the recording; neither holds nor ends the game.
   bool Open(const std::string& path);
   // Appends the message when it is one a replay carries.
   void Record(int32_t frame, const WindowMessage& message);
   void Close();
+  bool IsOpen() const { return file_ != nullptr; }
 
 private:
+  void Put(const std::string& line);
+
   std::FILE* file_ = nullptr;
 };
 

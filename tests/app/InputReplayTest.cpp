@@ -1,8 +1,10 @@
 // Input replays: a file of mouse and key messages with their frames, read
 // back into the messages the window would have had, written again by the
 // recorder, and refused with the line that is wrong.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -90,7 +92,8 @@ TEST(InputReplayTest, DevicesFoldersAndOversizedFilesAreRefused) {
   ScratchDir dir;
   const std::string pipe = dir / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string& path : {std::string("/dev/zero"), dir.path, pipe}) {
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
+  for (const std::string& path : {std::string("/dev/zero"), dir.path, pipe, dir / "zero.txt"}) {
     InputReplay replay;
     EXPECT_FALSE(replay.Load(path)) << path;
     EXPECT_NE(replay.error().find("not a regular file"), std::string::npos) << replay.error();
@@ -136,4 +139,36 @@ TEST(InputReplayTest, ARecordingReadsBackAsTheSameMessages) {
   }
 }
 
+// The recording goes through the one file layer: never into a folder,
+// never into a pipe nobody reads (refused at once, not waited on); a
+// reader that stops reading loses lines but never holds the game, and one
+// that leaves ends the recording without ending the game.
+TEST(InputReplayTest, ARecordingIntoAPipeNeverHoldsOrEndsTheGame) {
+  ScratchDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  InputRecorder recorder;
+  EXPECT_FALSE(recorder.Open(pipe)) << "no reader: refused";
+  EXPECT_FALSE(recorder.Open(dir.path)) << "a folder";
+
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(recorder.Open(pipe));
+  WindowMessage key;
+  key.message = WM_KEYDOWN;
+  key.wparam = 65;
+  // Far more than a pipe holds, while the reader reads nothing.
+  for (int32_t frame = 0; frame < 20000; ++frame) recorder.Record(frame, key);
+  EXPECT_TRUE(recorder.IsOpen());
+  char head[16] = {};
+  ASSERT_EQ(::read(reader, head, 7), 7);
+  EXPECT_EQ(std::string(head, 7), "# frame");
+  // The reader leaves: the next line ends the recording, not the game.
+  ::close(reader);
+  recorder.Record(20000, key);
+  EXPECT_FALSE(recorder.IsOpen());
+  recorder.Record(20001, key);
+}
+
 }  // namespace
+

@@ -7,10 +7,12 @@
 // the renderer's part (frames into the texture at the start of a frame) needs
 // an OpenGL context and is skipped, saying why, without one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -532,4 +534,32 @@ TEST(VideoTexture, ReleasedTexturesAndMissingFilesTakeNoFrames) {
   rig->Command(GC_CloseVideo, nullptr);
   rig->Command(GC_ReleaseTexture, &texture);
   clock.Uninstall();
+}
+
+// The video is opened through the one file layer: a pipe nobody writes to,
+// a folder or a link to an endless device is refused at once (the player's
+// thread of the game never waits on it), saying what it is.
+TEST(VideoTexture, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.avi").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.avi");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.avi");
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"pipe.avi", "a pipe, not a regular file"},
+               {"folder.avi", "a folder, not a regular file"},
+               {"zero.avi", "a device, not a regular file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    Player video;
+    EXPECT_FALSE(video.Open(dir / c.name));
+    EXPECT_FALSE(video.player.IsOpen());
+    EXPECT_NE(log.text.find(c.reason), std::string::npos) << log.text;
+    platform::VideoDecoder decoder;
+    std::string error;
+    EXPECT_FALSE(decoder.Open((dir / c.name).c_str(), &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
 }

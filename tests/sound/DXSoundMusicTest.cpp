@@ -3,6 +3,7 @@
 // command (installed with the build's packages); without lame those tests
 // are skipped.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -262,4 +263,19 @@ TEST(DXSoundMusicDevice, APlaybackDeviceIsFedWithoutUpdates) {
     position = sound.Music().PositionFrames();
   }
   EXPECT_GT(position, 40000);
+}
+
+// Only regular files are music: a pipe, a folder or a link to a device
+// named like an mp3 is not listed (nor ever opened, so nothing waits on
+// it); a link to a regular file is.
+TEST_F(DXSoundMusic, OnlyRegularFilesAreListed) {
+  std::string folder = Folder({"One.mp3"});
+  ASSERT_EQ(::mkfifo((folder + "/Pipe.mp3").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder + "/Folder.mp3");
+  std::filesystem::create_symlink("/dev/zero", folder + "/Zero.mp3");
+  std::filesystem::create_symlink("One.mp3", folder + "/Linked.mp3");
+  std::filesystem::create_symlink("Nowhere.mp3", folder + "/Dangling.mp3");
+  ASSERT_EQ(sound->InitMp3Player(folder.c_str()), 1);
+  EXPECT_EQ(Flag(SC_GetNumLoadedMp3), 2);
+  EXPECT_EQ((std::set<std::string>{Name(0), Name(1)}), (std::set<std::string>{"One", "Linked"}));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "PackedContainer.h"
 #include "ScratchDir.h"
 #include "core/ChunkFormat.h"
 #include "core/ChunkReader.h"
@@ -258,35 +259,6 @@ TEST(ChunkFileBounds, AFileNamesDamageAsTheSameBytesInMemory) {
     ASSERT_EQ(memoryText.rfind("(same) ", 0), 0u) << memoryText;
     EXPECT_EQ(onDisk.text, "(" + file + ") " + memoryText.substr(7));
   }
-}
-
-// A zlib stream of head followed by zeros up to raw bytes in all, made a
-// piece at a time, and its container file header in front.
-std::string PackedContainer(const std::string& head, size_t raw) {
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  EXPECT_EQ(deflateInit(&zs, 1), Z_OK);
-  std::string packed;
-  std::string piece(size_t{1} << 20, '\0');
-  std::string out(size_t{1} << 20, '\0');
-  size_t given = 0;
-  int result = Z_OK;
-  while (result != Z_STREAM_END) {
-    if (zs.avail_in == 0 && given < raw) {
-      const size_t n = std::min(piece.size(), raw - given);
-      std::fill(piece.begin(), piece.end(), '\0');
-      if (given < head.size()) piece.replace(0, std::min(n, head.size() - given), head, given, n);
-      zs.next_in = reinterpret_cast<Bytef*>(piece.data());
-      zs.avail_in = static_cast<uInt>(n);
-      given += n;
-    }
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    result = deflate(&zs, given == raw ? Z_FINISH : Z_NO_FLUSH);
-    packed.append(out.data(), out.size() - zs.avail_out);
-  }
-  deflateEnd(&zs);
-  return Words({kChunkCompressedMark, static_cast<uint32_t>(raw), static_cast<uint32_t>(packed.size())}) + packed;
 }
 
 // A large container is brought in as far as it is walked: one whose

@@ -274,6 +274,7 @@ std::string ChunkReader::PackedHeaderProblem(uint32_t rawSize, uint32_t packedSi
 int ChunkReader::Open(const char* name, const char* subdirectory, const void* buffer, size_t size) {
   Close();
   failed_ = false;
+  broughtIn_ = 0;
   open_ = true;
   if (buffer) {
     label_ = name ? name : "memory";

@@ -7,8 +7,15 @@
 //   reader.ReadEnd(); reader.LeaveChunk();
 //   if (reader.Failed()) ...                          // damaged file
 //
-// The whole container is held in memory: a file is read at Open, and a
-// compressed container inflated there in one go. Its head is read first:
+// The whole container is held in memory: a file of up to 32 MiB is read at
+// Open, and a compressed container of up to 32 MiB inflated there in one
+// go. A larger one is read or inflated that far at Open and on in steps as
+// the reads reach further (into room mapped for its whole size, of which
+// only what is brought in costs memory); a chunk left with bytes unread
+// past what is brought in is walked to its end as items (ints, list ends,
+// chunks), and anything else there fails the reader. So a file that states
+// far more than its content fills is refused where the walk meets what is
+// not content, at a cost of some tens of MiB whatever it states. Its head is read first:
 // a file whose first word is no container's is refused from its first
 // bytes, a plain one is read on only when the top-level chunk's header in
 // its head holds, and then only as far as that chunk goes; a packed one is

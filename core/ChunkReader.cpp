@@ -1,5 +1,6 @@
 #include "core/ChunkReader.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +18,15 @@
 namespace {
 
 constexpr size_t kPrefaultFrom = size_t{64} << 10;
+
+// A container up to this size is read or inflated whole at Open; a larger
+// one only this far, and on in steps as the walk over it reaches further,
+// so that a file stating a size that nothing of its content fills costs
+// about this much before it is refused, whatever it states.
+constexpr size_t kWholeUpTo = size_t{32} << 20;
+constexpr size_t kStepBytes = size_t{16} << 20;
+// The packed bytes read from the file at a time while inflating in steps.
+constexpr size_t kPackedPiece = size_t{1} << 20;
 
 // The most bytes a zlib stream of raw bytes can take: every deflate block
 // stored (5 bytes of header each 65,535 bytes) or coded with the fixed codes
@@ -59,6 +69,20 @@ void ChunkReader::FreeBuffers() {
   fileData_ = nullptr;
   FreeFrom(block_, inflated_);
   inflated_ = nullptr;
+  if (stream_ != nullptr) {
+    inflateEnd(stream_);
+    delete stream_;
+    stream_ = nullptr;
+  }
+  if (room_ != nullptr) ::munmap(room_, roomBytes_);
+  room_ = nullptr;
+  roomBytes_ = 0;
+  source_.reset();
+  input_.clear();
+  input_.shrink_to_fit();
+  packedLeft_ = 0;
+  inSteps_ = false;
+  filled_ = 0;
 }
 
 void ChunkReader::Close() {
@@ -81,7 +105,8 @@ void ChunkReader::Fail(const char* format, ...) {
 }
 
 bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
-  FileStream file(block_);
+  auto opened = std::make_unique<FileStream>(block_);
+  FileStream& file = *opened;
   if (file.Open(name, 6, FileStream::kPlainPath, subdirectory) != 0) return false;
   label_ = file.Path();
   long length = file.Length();
@@ -97,10 +122,12 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
   std::vector<uint8_t> head;
   if (!ReadHead(file, head, kPlainHeadBytes)) return true;
   const size_t whole = std::min(sourceSize_, BytesToRead(head.data(), head.size()));
-  uint32_t first = 0;
+  uint32_t first = 0, rawSize = 0;
   if (head.size() >= 4) std::memcpy(&first, head.data(), 4);
+  if (head.size() >= 8) std::memcpy(&rawSize, head.data() + 4, 4);
   containerSize_ = whole;
   size_t size = whole;
+  bool inSteps = false;
   if (first == kChunkStartMarker) {
     // A long name makes the header longer than the head: read on as far
     // as the header goes and the container holds.
@@ -108,7 +135,29 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
     if (header > head.size() && !ReadHead(file, head, static_cast<size_t>(header))) return true;
     // A broken header keeps only the head, where the first EnterChunk
     // names what is wrong as it would in the whole.
-    if (!HeadHolds(head.data(), std::min(head.size(), whole), whole)) size = std::min(head.size(), whole);
+    if (!HeadHolds(head.data(), std::min(head.size(), whole), whole))
+      size = std::min(head.size(), whole);
+    else
+      inSteps = size > kWholeUpTo;
+  } else if (first == kChunkCompressedMark && whole > head.size() && rawSize > kWholeUpTo) {
+    // A large packed container: its packed bytes are read from the file
+    // as the inflate in steps takes them.
+    packedLeft_ = whole - head.size();
+    size = head.size();
+  }
+  if (inSteps || packedLeft_ != 0) source_ = std::move(opened);
+  if (inSteps) {
+    if (!StartInSteps(size)) {
+      Log("(%s) offset 0: no memory for %zu bytes\n", label_.c_str(), size);
+      failed_ = true;
+      return true;
+    }
+    std::memcpy(room_, head.data(), head.size());
+    filled_ = head.size();
+    broughtIn_ = head.size();
+    reader_.Reset(room_, size, label_.c_str());
+    BringIn(kWholeUpTo);
+    return true;
   }
   fileData_ = static_cast<uint8_t*>(AllocFrom(block_, size > 0 ? size : 1));
   if (!fileData_) {
@@ -123,6 +172,7 @@ bool ChunkReader::LoadFile(const char* name, const char* subdirectory) {
   if (fromHead > 0) std::memcpy(fileData_, head.data(), fromHead);
   const size_t rest = size - fromHead;
   const size_t got = rest ? file.Read(fileData_ + fromHead, 1, rest) : 0;
+  broughtIn_ = fromHead + got;
   if (got != rest) {
     Log("(%s) offset %zu: read error, %zu of %zu bytes read\n", label_.c_str(), fromHead + got, fromHead + got,
         size);
@@ -224,6 +274,7 @@ std::string ChunkReader::PackedHeaderProblem(uint32_t rawSize, uint32_t packedSi
 int ChunkReader::Open(const char* name, const char* subdirectory, const void* buffer, size_t size) {
   Close();
   failed_ = false;
+  broughtIn_ = 0;
   open_ = true;
   if (buffer) {
     label_ = name ? name : "memory";
@@ -278,7 +329,10 @@ bool ChunkReader::Inflate() {
   // its first part is kept, where the first word's check or the first
   // EnterChunk names what is wrong as they would in the whole.
   std::vector<uint8_t> head;
-  const bool sound = InflatedHeadHolds(reader_.Data() + packedStart, packedSize, rawSize, head);
+  // A large container's packed bytes may still wait in the file.
+  const size_t packedHere = std::min<size_t>(packedSize, reader_.Size() - packedStart);
+  const bool sound = InflatedHeadHolds(reader_.Data() + packedStart, packedHere, rawSize, head);
+  if (sound && rawSize > kWholeUpTo) return StartInflatingInSteps(reader_.Data() + packedStart, packedHere, rawSize);
   const size_t size = sound ? rawSize : head.size();
   inflated_ = static_cast<uint8_t*>(AllocFrom(block_, size > 0 ? size : 1));
   if (!inflated_) {
@@ -291,14 +345,180 @@ bool ChunkReader::Inflate() {
              !InflateWithZlib(reader_.Data(), packedStart, packedSize, rawSize)) {
     return false;
   }
+  broughtIn_ += size;
   // The packed bytes are not read again.
   FreeFrom(block_, fileData_);
   fileData_ = nullptr;
+  source_.reset();
   compressed_ = true;
   inflatedLabel_ = label_ + ", inflated";
   reader_.Reset(inflated_, size, inflatedLabel_.c_str());
   containerSize_ = rawSize;
   return true;
+}
+
+bool ChunkReader::StartInSteps(size_t size) {
+  // Mapped rather than allocated: only the pages the container's bytes
+  // are brought into cost memory, and the room goes back whole at Close.
+  void* room = ::mmap(nullptr, size > 0 ? size : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                      -1, 0);
+  if (room == MAP_FAILED) return false;
+  room_ = static_cast<uint8_t*>(room);
+  roomBytes_ = size > 0 ? size : 1;
+  filled_ = 0;
+  inSteps_ = true;
+  return true;
+}
+
+bool ChunkReader::StartInflatingInSteps(const uint8_t* packed, size_t packedHere, uint32_t rawSize) {
+  if (!StartInSteps(rawSize)) {
+    reader_.Fail("no memory for %u inflated bytes", rawSize);
+    return false;
+  }
+  stream_ = new z_stream;
+  std::memset(stream_, 0, sizeof *stream_);
+  ZlibUseBlock(*stream_, block_);
+  if (inflateInit(stream_) != Z_OK) {
+    delete stream_;
+    stream_ = nullptr;
+    reader_.Fail("zlib cannot start inflating");
+    return false;
+  }
+  // Packed bytes read from a file are kept while the stream takes them;
+  // a caller's buffer stays alive until Close.
+  if (source_ != nullptr) {
+    input_.assign(packed, packed + packedHere);
+    packed = input_.data();
+    FreeFrom(block_, fileData_);
+    fileData_ = nullptr;
+  }
+  stream_->next_in = const_cast<Bytef*>(packed);
+  stream_->avail_in = static_cast<uInt>(packedHere);
+  compressed_ = true;
+  inflatedLabel_ = label_ + ", inflated";
+  reader_.Reset(room_, rawSize, inflatedLabel_.c_str());
+  containerSize_ = rawSize;
+  return BringIn(kWholeUpTo);
+}
+
+bool ChunkReader::BringIn(size_t end) {
+  if (!inSteps_ || end <= filled_) return true;
+  if (reader_.Failed()) return false;
+  const size_t size = reader_.Size();
+  const size_t target = std::min(size, std::max(end, filled_ + kStepBytes));
+  if (target <= filled_) return true;
+  if (stream_ != nullptr) return BringInPacked(target);
+  const size_t got = source_ != nullptr ? source_->Read(room_ + filled_, 1, target - filled_) : 0;
+  filled_ += got;
+  broughtIn_ += got;
+  if (filled_ < target) {
+    reader_.Fail("read error, %zu of %zu bytes read", filled_, size);
+    return false;
+  }
+  if (filled_ == size) source_.reset();
+  return true;
+}
+
+bool ChunkReader::BringInPacked(size_t target) {
+  z_stream& zs = *stream_;
+  const size_t size = reader_.Size();
+  bool readFailed = false;
+  // The next piece of the packed bytes when the stream has taken those it
+  // had.
+  auto feed = [&] {
+    if (zs.avail_in != 0 || packedLeft_ == 0 || source_ == nullptr) return true;
+    const size_t n = std::min(packedLeft_, kPackedPiece);
+    input_.resize(n);
+    const size_t got = source_->Read(input_.data(), 1, n);
+    broughtIn_ += got;
+    packedLeft_ -= n;
+    zs.next_in = input_.data();
+    zs.avail_in = static_cast<uInt>(got);
+    readFailed = got != n;
+    return !readFailed;
+  };
+  zs.next_out = room_ + filled_;
+  zs.avail_out = static_cast<uInt>(target - filled_);
+  int result = Z_OK;
+  while (result == Z_OK && zs.avail_out > 0 && feed()) result = inflate(&zs, Z_NO_FLUSH);
+  const size_t produced = target - filled_ - zs.avail_out;
+  filled_ += produced;
+  broughtIn_ += produced;
+  if (result == Z_OK && !readFailed && filled_ == size) {
+    // The stream must end right here, where its checksum is checked.
+    uint8_t extra = 0;
+    zs.next_out = &extra;
+    zs.avail_out = 1;
+    while (result == Z_OK && zs.avail_out == 1 && feed()) result = inflate(&zs, Z_NO_FLUSH);
+    if (zs.avail_out == 0) {
+      reader_.Fail("inflates to more than the stated %zu bytes", size);
+      return false;
+    }
+  }
+  if (readFailed) {
+    reader_.Fail("read error in the packed bytes, %zu of %zu bytes inflated", filled_, size);
+    return false;
+  }
+  if (result == Z_STREAM_END && filled_ != size) {
+    reader_.Fail("inflates to %zu bytes, the header states %zu", filled_, size);
+    return false;
+  }
+  if (result == Z_DATA_ERROR) {
+    reader_.Fail("damaged zlib data (%s)", zs.msg ? zs.msg : "no detail");
+    return false;
+  }
+  if (result == Z_BUF_ERROR) {
+    reader_.Fail("zlib data ends early: %zu of %zu bytes inflated", filled_, size);
+    return false;
+  }
+  if (result != Z_OK && result != Z_STREAM_END) {
+    reader_.Fail("inflate failed with %d", result);
+    return false;
+  }
+  if (result == Z_STREAM_END) {
+    inflateEnd(stream_);
+    delete stream_;
+    stream_ = nullptr;
+    source_.reset();
+    input_.clear();
+    input_.shrink_to_fit();
+  }
+  return true;
+}
+
+const uint8_t* ChunkReader::ContainerData() {
+  if (inSteps_ && !BringIn(reader_.Size())) return nullptr;
+  return reader_.Data();
+}
+
+bool ChunkReader::WalkTail() {
+  // One chunk after another without recursion: a chain of nested chunks
+  // is as deep as the data is long.
+  const size_t depth = stack_.size();
+  while (!Failed()) {
+    if (reader_.Remaining() < 4) {
+      if (stack_.size() == depth) break;
+      LeaveChunk();
+      continue;
+    }
+    Need(4);
+    uint32_t word = 0;
+    if (!reader_.PeekU32(&word)) break;
+    if (word == kChunkIntMarker) {
+      Need(8);
+      reader_.Skip(8);
+    } else if (word == kChunkListEnd) {
+      reader_.Skip(4);
+    } else if (word == kChunkStartMarker) {
+      EnterChunk();
+    } else {
+      reader_.Fail("%zu bytes left unread up to offset %zu are not items (0x%08X): a container this large is read "
+                   "only as far as its items go",
+                   reader_.Remaining(), reader_.Limit(), word);
+    }
+  }
+  while (stack_.size() > depth) LeaveChunk();
+  return !Failed();
 }
 
 bool ChunkReader::InflateWithZlib(const uint8_t* packed, size_t packedStart, uint32_t packedSize, uint32_t rawSize) {
@@ -351,6 +571,9 @@ bool ChunkReader::EnterChunk() {
   }
   const size_t start = reader_.Offset();
   reading_ = "the header of a chunk";
+  // The header's words up to the data marker, or with a name up to its
+  // length.
+  Need(24);
   uint32_t marker = reader_.ReadU32();
   if (!reader_.Failed() && marker != kChunkStartMarker) {
     reader_.Seek(start);
@@ -365,11 +588,14 @@ bool ChunkReader::EnterChunk() {
     uint32_t length = reader_.ReadU32();
     if (!reader_.Failed() && length == 0) {
       reader_.Fail("chunk name of length 0");
-    } else if (const uint8_t* bytes = reader_.Take(length)) {
-      if (bytes[length - 1] != 0)
-        reader_.Fail("chunk name is not NUL-terminated");
-      else
-        name = reinterpret_cast<const char*>(bytes);
+    } else {
+      Need(size_t{length} + 8);
+      if (const uint8_t* bytes = reader_.Take(length)) {
+        if (bytes[length - 1] != 0)
+          reader_.Fail("chunk name is not NUL-terminated");
+        else
+          name = reinterpret_cast<const char*>(bytes);
+      }
     }
   } else if (!reader_.Failed() && nameFlag != 0) {
     reader_.Fail("chunk name flag %u", nameFlag);
@@ -419,9 +645,14 @@ bool ChunkReader::LeaveChunk() {
     Fail("LeaveChunk without an entered chunk");
     return false;
   }
+  if (inSteps_ && !Failed() && stack_.back().end > filled_ && !WalkTail()) {
+    stack_.pop_back();
+    return false;
+  }
   Frame frame = stack_.back();
   stack_.pop_back();
   if (Failed()) return false;
+  if (inSteps_ && !BringIn(frame.end)) return false;
   if (frame.end <= reader_.Size()) {
     reader_.SetLimit(frame.end);
     reader_.Seek(frame.end - 4);
@@ -444,6 +675,7 @@ int32_t ChunkReader::ReadInt(int32_t* out) {
   int32_t value = 0;
   if (!Failed()) {
     const size_t at = reader_.Offset();
+    Need(8);
     uint32_t marker = reader_.ReadU32();
     uint32_t word = reader_.ReadU32();
     if (!reader_.Failed()) {
@@ -468,6 +700,7 @@ uint32_t ChunkReader::ReadCount(size_t elemSize, uint32_t max, const char* what)
 bool ChunkReader::ReadEnd() {
   if (Failed()) return false;
   const size_t at = reader_.Offset();
+  Need(4);
   uint32_t word = reader_.ReadU32();
   if (reader_.Failed()) return false;
   if (word != kChunkListEnd) {
@@ -483,20 +716,33 @@ bool ChunkReader::ReadBytes(void* destination, size_t n) {
     if (n && destination) std::memset(destination, 0, n);
     return false;
   }
+  Need(n);
   return reader_.ReadBytes(destination, n);
 }
 
-uint32_t ChunkReader::ReadU32() { return Failed() ? 0 : reader_.ReadU32(); }
+uint32_t ChunkReader::ReadU32() {
+  if (Failed()) return 0;
+  Need(4);
+  return reader_.ReadU32();
+}
 
-float ChunkReader::ReadFloat() { return Failed() ? 0.0f : reader_.ReadFloat(); }
+float ChunkReader::ReadFloat() {
+  if (Failed()) return 0.0f;
+  Need(4);
+  return reader_.ReadFloat();
+}
 
 const uint8_t* ChunkReader::ReadInPlace(size_t n) {
-  return Failed() ? nullptr : reader_.Take(n);
+  if (Failed()) return nullptr;
+  Need(n);
+  return reader_.Take(n);
 }
 
 int ChunkReader::AtEnd() {
   uint32_t word;
-  if (Failed() || !reader_.PeekU32(&word)) return 1;
+  if (Failed()) return 1;
+  Need(4);
+  if (!reader_.PeekU32(&word)) return 1;
   return word == kChunkStartMarker ? 0 : 1;
 }
 

@@ -7,8 +7,15 @@
 //   reader.ReadEnd(); reader.LeaveChunk();
 //   if (reader.Failed()) ...                          // damaged file
 //
-// The whole container is held in memory: a file is read at Open, and a
-// compressed container inflated there in one go. Its head is read first:
+// The whole container is held in memory: a file of up to 32 MiB is read at
+// Open, and a compressed container of up to 32 MiB inflated there in one
+// go. A larger one is read or inflated that far at Open and on in steps as
+// the reads reach further (into room mapped for its whole size, of which
+// only what is brought in costs memory); a chunk left with bytes unread
+// past what is brought in is walked to its end as items (ints, list ends,
+// chunks), and anything else there fails the reader. So a file that states
+// far more than its content fills is refused where the walk meets what is
+// not content, at a cost of some tens of MiB whatever it states. Its head is read first:
 // a file whose first word is no container's is refused from its first
 // bytes, a plain one is read on only when the top-level chunk's header in
 // its head holds, and then only as far as that chunk goes; a packed one is
@@ -26,8 +33,10 @@
 //
 // One tolerance: a container that stops inside the top-level chunk's end
 // padding or end marker (after its last item) reads as a complete one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +45,7 @@
 
 class FileStream;
 class MemoryBlock;
+struct z_stream_s;
 
 class ChunkReader : private ByteReaderContext {
 public:
@@ -62,9 +72,13 @@ public:
   void SetSizeLimit(size_t bytes) { sizeLimit_ = bytes < kMaxContainerSize ? bytes : kMaxContainerSize; }
 
   // The whole container as it is read (a packed one inflated): valid from
-  // a successful Open until Close.
-  const uint8_t* ContainerData() const { return reader_.Data(); }
+  // a successful Open until Close. A large container is brought in whole
+  // first; null when that fails.
+  const uint8_t* ContainerData();
   size_t ContainerSize() const { return reader_.Size(); }
+  // The bytes read from the file or inflated so far since Open: what the
+  // container has cost.
+  size_t BytesBroughtIn() const { return broughtIn_; }
 
   // Reads the header of the next chunk and makes it current. Always pairs
   // with a LeaveChunk, even when it fails.
@@ -145,6 +159,25 @@ private:
   // inflate of it into inflated_ (which it fills when zlib takes it after
   // all).
   bool InflateWithZlib(const uint8_t* packed, size_t packedStart, uint32_t packedSize, uint32_t rawSize);
+  // A large container is brought in as it is walked (see the .cpp): room
+  // mapped for its whole size, its first part read or inflated at Open.
+  bool StartInSteps(size_t size);
+  bool StartInflatingInSteps(const uint8_t* packed, size_t packedHere, uint32_t rawSize);
+  // Makes the container's bytes up to end (at most its size) readable: a
+  // step at least is read or inflated. False (the reader failed) when the
+  // source fails.
+  bool BringIn(size_t end);
+  bool BringInPacked(size_t target);
+  // Makes the next n bytes from the reading position readable.
+  void Need(size_t n) {
+    const size_t at = reader_.Offset();
+    if (inSteps_ && (at >= filled_ || n > filled_ - at)) BringIn(at + std::min(n, reader_.Remaining()));
+  }
+  // Skips to the end of a chunk of a container brought in in steps: what
+  // the loader left unread there is walked as items (ints, list ends,
+  // chunks), so that a stated size no content fills is refused as it is
+  // met rather than brought in whole.
+  bool WalkTail();
   void FreeBuffers();
 
   MemoryBlock* block_;
@@ -158,6 +191,18 @@ private:
   size_t containerSize_ = 0;     // the container's bytes in all (a probe holds fewer)
   const char* reading_ = nullptr;  // what a read in progress is for beside its chunk
   size_t sizeLimit_ = kMaxContainerSize;
+  // A container brought in in steps: its mapped room, how much of it holds
+  // the container's bytes, the file it is read from (plain, or the packed
+  // bytes that still wait there) and the inflate in progress.
+  bool inSteps_ = false;
+  uint8_t* room_ = nullptr;
+  size_t roomBytes_ = 0;
+  size_t filled_ = 0;
+  size_t broughtIn_ = 0;
+  std::unique_ptr<FileStream> source_;
+  size_t packedLeft_ = 0;  // packed bytes still in the file
+  std::vector<uint8_t> input_;
+  z_stream_s* stream_ = nullptr;
   bool compressed_ = false;
   bool open_ = false;
   bool failed_ = false;

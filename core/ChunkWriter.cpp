@@ -11,7 +11,6 @@
 #include "core/ChunkFormat.h"
 #include "core/Log.h"
 #include "core/ZlibStreams.h"
-#include "platform/PageAdvice.h"
 #include "platform/PathResolver.h"
 
 // Every public call ends with the writer's holdings fitting its state.
@@ -110,17 +109,9 @@ bool ChunkWriter::LendRoom(void* room, size_t capacity) {
 
 bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
   // The header words and one zlib stream, in one buffer.
-  // A large container starts on a large page, which the pages it fills are
-  // backed with: the room asked beyond what it fills is never touched.
   const size_t bytes = kCompressedHeaderSize + ZlibDeflateBound(n);
-  constexpr size_t kLargePage = platform::kLargePageSize;
-  const size_t slack = bytes >= 2 * kLargePage ? kLargePage : 0;
-  packedRoom_ = AllocFrom(block_, bytes + slack);
+  packedRoom_ = AllocFrom(block_, bytes);
   packed_ = static_cast<uint8_t*>(packedRoom_);
-  if (packed_ != nullptr && slack != 0) {
-    packed_ += (kLargePage - reinterpret_cast<uintptr_t>(packed_) % kLargePage) % kLargePage;
-    platform::AskForLargePages(packed_, bytes);
-  }
   size_t written = 0;
   const int result = packed_ != nullptr ? ZlibDeflate(data, n, packed_ + kCompressedHeaderSize, &written) : Z_MEM_ERROR;
   if (result != Z_OK) {

@@ -38,16 +38,4 @@ void PrefaultForWrite(void* p, size_t n) {
 
 void GiveBackPages(void* p, size_t n) { AdviseInside(p, n, PageSize(), MADV_DONTNEED); }
 
-void AskForLargePages(void* p, size_t n) { AdviseInside(p, n, kLargePageSize, MADV_HUGEPAGE); }
-
-void KeepSmallPages(void* p, size_t n) {
-  // One small page of a large page's range without the large-page advice
-  // keeps the whole range in small pages.
-  if (n == 0) return;
-  const uintptr_t unit = PageSize();
-  const uintptr_t first = reinterpret_cast<uintptr_t>(p) / unit * unit;
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n + unit - 1) / unit * unit;
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_NOHUGEPAGE);
-}
-
 }  // namespace platform

@@ -103,10 +103,6 @@ bool ScriptBuilder::KeepCodePacked(uint32_t from) {
   packedGap_ = gap;
   packedBytes_ = gap + code;
   packedCode_ = packedRoom_ + gap;
-  // The code is written from its start, a run of pages at a time, and
-  // reaches tens of megabytes: backed by large pages it costs a fault, and
-  // a first touch, a large page rather than every small one.
-  platform::AskForLargePages(packedCode_, code);
   waiting_ = static_cast<uint32_t*>(waiting);
   compact_ = true;
   packFrom_ = from;
@@ -475,11 +471,6 @@ void ScriptBuilder::LendEmittedCode() {
     return;
   }
   Seal();
-  // The code's length is known now: the large page its end falls in, not
-  // brought in yet, is populated as small pages, so that the code holds no
-  // more than a run of them past its end.
-  const size_t end = kScriptInstructionFileSize * static_cast<size_t>(windowBase_);
-  if (end > packedFaulted_) platform::KeepSmallPages(packedCode_ + end - 1, 1);
   Unpack(windowBase_);
   image_.LendPackedCode(packedCode_, used);
   SetEmitting(false);

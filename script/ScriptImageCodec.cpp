@@ -363,8 +363,15 @@ int ScriptImageCodec::Load(ScriptImage& image, const ScriptLoadLimits& limits, c
     if (rc != 1) Log("ScriptVM: %s is not a compiled script\n", path ? path : "");
     return rc;
   }
-  if (key != nullptr) *key = ScriptFileKey::Of(reader.ContainerData(), reader.ContainerSize());
-  return LoadFrom(image, limits, reader, path);
+  // The key is taken once the file has loaded: a large container is
+  // brought in whole only when its walk held.
+  const int loaded = LoadFrom(image, limits, reader, path);
+  if (loaded == 0 && key != nullptr) {
+    const uint8_t* data = reader.ContainerData();
+    if (data == nullptr) return ChunkReader::kDamaged;
+    *key = ScriptFileKey::Of(data, reader.ContainerSize());
+  }
+  return loaded;
 }
 
 int ScriptImageCodec::LoadFromMemory(ScriptImage& image, const ScriptLoadLimits& limits,

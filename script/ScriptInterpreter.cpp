@@ -578,8 +578,13 @@ L_AddFrameBase:
 #else
 #define SP_UNCHANGED() ((void)0)
 #endif
-#define ENTER_FITS(entry) \
-  (static_cast<size_t>((entry)->b) + 2 <= static_cast<size_t>(stackEnd - sp))
+// The stack-room rule at a function's entry, stated once: the frame's
+// slots (its locals and the most temporaries it holds, calls included) fit
+// between the stack's top and its end, with the links to the caller, when
+// they are not pushed yet, below them.
+#define FRAME_FITS(slots, linksToPush) \
+  (static_cast<size_t>(slots) + (linksToPush) <= static_cast<size_t>(stackEnd - sp))
+#define ENTER_FITS(entry) FRAME_FITS((entry)->b, 2)
 #define ENTER_AT(entry)                                                  \
   do {                                                                   \
     ScriptValue* newBp = sp - OP.b;                                      \
@@ -613,7 +618,7 @@ L_Call:
 L_Enter: {
   // One check covers the whole frame: the locals and the most temporaries
   // the function ever holds (calls included) must fit.
-  if (OP.b > static_cast<uint32_t>(stackEnd - sp))
+  if (!FRAME_FITS(OP.b, 0))
     FAULT("stack overflow (%u slots needed, %u left)", OP.b,
           static_cast<uint32_t>(stackEnd - sp));
   uint32_t locals = OP.a;
@@ -1181,6 +1186,7 @@ call_miss_stack:
 #undef FORGET_OPERANDS
 #undef ENTER_AT
 #undef ENTER_FITS
+#undef FRAME_FITS
 #undef SP_UNCHANGED
 #undef BRANCH
 #undef BRANCH_Back

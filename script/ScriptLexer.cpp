@@ -230,9 +230,6 @@ ScriptLexer::~ScriptLexer() { Close(); }
 void ScriptLexer::Close() {
   // The reading position stays where it was (a failed open reports it).
   const uint32_t column = Column();
-  // The heap that held a source large enough for a large page of its own
-  // serves small allocations next.
-  if (buffer_ && length_ >= platform::kLargePageSize) platform::KeepSmallPages(buffer_, length_);
   FreeFrom(block_, buffer_);
   buffer_ = nullptr;
   length_ = 0;
@@ -340,10 +337,7 @@ bool ScriptLexer::Open(int32_t fileIndex, const char* path) {
   if (!buffer_) error = kOutOfMemory;
   // The read fills the room whole: its pages are brought in in one go
   // rather than faulted in one by one as the copy reaches them.
-  if (buffer_ && capacity >= kPrefaultFrom) {
-    platform::AskForLargePages(buffer_, capacity);
-    platform::PrefaultForWrite(buffer_, capacity);
-  }
+  if (buffer_ && capacity >= kPrefaultFrom) platform::PrefaultForWrite(buffer_, capacity);
   while (!error) {
     used += std::fread(buffer_ + used, 1, capacity - used, file);
     if (used < capacity) {

@@ -12,6 +12,7 @@
 #include "core/ChunkReader.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/GameProgramRun.h"
+#include "tests/core/PackedContainer.h"
 
 namespace {
 
@@ -106,6 +107,18 @@ TEST_F(ContinueTest, AContinuedGameShowsItsOwnLastWeek) {
   EXPECT_EQ(LastWeek(looked.front()), savedWeek) << looked.front();
 }
 
+// The container of a database file (inflated when packed) with its
+// top-level chunk stating 1 GiB and zeros up to there, packed: a few MiB
+// that inflate to what the header states.
+std::string StatingAGibibyte(const std::string& file) {
+  ChunkReader r;
+  if (r.Open("database", nullptr, file.data(), file.size()) != 0) return "";
+  std::string head(reinterpret_cast<const char*>(r.ContainerData()), r.ContainerSize());
+  const uint32_t size = (uint32_t{1} << 30) - 8;
+  std::memcpy(&head[4], &size, 4);
+  return PackedContainer(head, size);
+}
+
 // During a game, Continue on a file that is no saved game (cut short, a
 // database of another kind, a new-game database with no world made) says
 // what it says with no game in progress, leaves the file as it is and the
@@ -121,6 +134,7 @@ TEST_F(ContinueTest, AFileThatIsNoSavedGameIsRefusedDuringAGame) {
       {"cut short", newGame.substr(0, newGame.size() / 2)},
       {"the local settings", apptest::ReadFile(folder_ / "Database/Local.bdb")},
       {"a new-game database", newGame},
+      {"a new-game database stating 1 GiB, packed", StatingAGibibyte(newGame)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

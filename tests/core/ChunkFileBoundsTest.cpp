@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "LogCapture.h"
+#include "PackedContainer.h"
 #include "ScratchDir.h"
 #include "core/ChunkFormat.h"
 #include "core/ChunkReader.h"
@@ -257,6 +259,139 @@ TEST(ChunkFileBounds, AFileNamesDamageAsTheSameBytesInMemory) {
     ASSERT_EQ(memoryText.rfind("(same) ", 0), 0u) << memoryText;
     EXPECT_EQ(onDisk.text, "(" + file + ") " + memoryText.substr(7));
   }
+}
+
+// A large container is brought in as far as it is walked: one whose
+// top-level chunk states 1 GiB (a sparse file, or a stream of a few
+// hundred KiB that inflates to it) but holds an int and then zeros is
+// refused where the walk meets the zeros, at a cost of a few tens of MiB
+// whatever it states; the reader's block of 1 MiB is never asked for the
+// stated size.
+TEST(ChunkFileBounds, ALargeContainerCostsOnlyWhatItsWalkReaches) {
+  constexpr size_t kCostBound = size_t{64} << 20;
+  const std::string head = Words({kChunkStartMarker, static_cast<uint32_t>(kMaxContainerSize), 7, 0, 0,
+                                  kChunkDataMarker, kChunkIntMarker, 42});
+  const std::string packed = PackedContainer(head, kMaxContainerSize);
+  struct Case {
+    const char* name;
+    bool packed;
+    bool fromFile;
+  };
+  const Case cases[] = {
+      {"a sparse file", false, true},
+      {"a packed file", true, true},
+      {"a packed buffer", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string file = dir / "big.bdb";
+    if (c.packed) {
+      WriteWholeFile(file, packed);
+    } else {
+      WriteWholeFile(file, head);
+      std::filesystem::resize_file(file, kMaxContainerSize);
+    }
+    ManagedBlocks managed;
+    MemoryBlock block(MEMBLOCK_MANAGED, 1 << 20, "bounded reader");
+    LogCapture log;
+    ChunkReader r(&block);
+    const int opened =
+        c.fromFile ? r.Open(file.c_str()) : r.Open("big.bdb", nullptr, packed.data(), packed.size());
+    ASSERT_EQ(opened, 0) << log.text;
+    EXPECT_LE(r.BytesBroughtIn(), kCostBound);
+    ASSERT_TRUE(r.EnterChunk()) << log.text;
+    EXPECT_EQ(r.ReadInt(), 42);
+    EXPECT_EQ(r.AtEnd(), 1);
+    EXPECT_FALSE(r.LeaveChunk());
+    EXPECT_TRUE(r.Failed());
+    EXPECT_LE(r.BytesBroughtIn(), kCostBound + packed.size());
+    EXPECT_NE(log.text.find("offset 32: 1073741788 bytes left unread up to offset 1073741820 are not items"),
+              std::string::npos)
+        << log.text;
+    EXPECT_EQ(log.text.find("no memory"), std::string::npos) << log.text;
+  }
+}
+
+// A large container that holds what it states reads as a small one does,
+// brought in step by step: its items, a chunk its loader skips, and the
+// chunks past the first steps, with the end of a packed stream checked.
+TEST(ChunkFileBounds, ALargeContainerReadInStepsReadsWhole) {
+  std::string payload(size_t{40} << 20, '\0');
+  uint32_t x = 99;
+  for (size_t i = 0; i < payload.size(); i += 4096) {
+    x = x * 1103515245u + 12345u;
+    std::memcpy(&payload[i], &x, 4);
+  }
+  ChunkWriter w;
+  w.Open("large", 0, 1);
+  w.BeginChunk(1, "root");
+  w.BeginChunk(2, "skipped");
+  w.WriteInt(5);
+  w.WriteEnd();
+  w.BeginChunk(3, "inner");
+  w.WriteInt(6);
+  w.EndChunk();
+  w.EndChunk();
+  w.BeginChunk(4, "bytes");
+  w.WriteInt(static_cast<int32_t>(payload.size()));
+  w.WriteBytes(payload.data(), payload.size());
+  w.EndChunk();
+  w.BeginChunk(5, "last");
+  w.WriteInt(77);
+  w.EndChunk();
+  w.EndChunk();
+  const std::string raw(reinterpret_cast<const char*>(w.GetBuffer()), w.GetSize());
+  w.Close();
+  uLongf packedSize = compressBound(raw.size());
+  std::string packed(kCompressedHeaderSize + packedSize, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&packed[kCompressedHeaderSize]), &packedSize,
+                      reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 1),
+            Z_OK);
+  packed.resize(kCompressedHeaderSize + packedSize);
+  packed.replace(0, kCompressedHeaderSize,
+                 Words({kChunkCompressedMark, static_cast<uint32_t>(raw.size()), static_cast<uint32_t>(packedSize)}));
+  for (const std::string* bytes : {&raw, static_cast<const std::string*>(&packed)}) {
+    SCOPED_TRACE(bytes == &raw ? "plain" : "packed");
+    ScratchDir dir;
+    const std::string file = dir / "large.bdb";
+    WriteWholeFile(file, *bytes);
+    LogCapture log;
+    ChunkReader r;
+    ASSERT_EQ(r.Open(file.c_str()), 0) << log.text;
+    ASSERT_TRUE(r.EnterChunk());
+    ASSERT_TRUE(r.EnterChunk());
+    EXPECT_EQ(r.GetChunkId(), 2u);
+    EXPECT_TRUE(r.LeaveChunk()) << log.text;
+    ASSERT_TRUE(r.EnterChunk());
+    EXPECT_EQ(r.GetChunkId(), 4u);
+    std::string back(static_cast<size_t>(r.ReadInt()), '\0');
+    ASSERT_EQ(back.size(), payload.size());
+    EXPECT_TRUE(r.ReadBytes(back.data(), back.size()));
+    EXPECT_TRUE(back == payload);
+    r.LeaveChunk();
+    ASSERT_TRUE(r.EnterChunk());
+    EXPECT_EQ(r.ReadInt(), 77);
+    r.LeaveChunk();
+    EXPECT_TRUE(r.LeaveChunk()) << log.text;
+    EXPECT_FALSE(r.Failed()) << log.text;
+    const uint8_t* whole = r.ContainerData();
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(r.ContainerSize(), raw.size());
+    EXPECT_EQ(std::memcmp(whole, raw.data(), raw.size()), 0);
+    EXPECT_EQ(log.lines, 0) << log.text;
+  }
+  // A stream damaged past the first steps fails the read that reaches it.
+  std::string damaged = packed;
+  damaged[damaged.size() - 2] ^= 0x55;
+  LogCapture log;
+  ChunkReader r;
+  ASSERT_EQ(r.Open("damaged", nullptr, damaged.data(), damaged.size()), 0) << log.text;
+  r.EnterChunk();
+  const uint8_t* whole = r.ContainerData();
+  EXPECT_EQ(whole, nullptr);
+  EXPECT_TRUE(r.Failed());
+  EXPECT_NE(log.text.find("damaged zlib data (incorrect data check)"), std::string::npos) << log.text;
 }
 
 }  // namespace

@@ -260,6 +260,52 @@ struct ColumnImage {
 // An id that makes TableImage leave out the id chunk.
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
 
+// A table chunk named name: its id (left out for kNoId), row count, highest
+// column id and columns.
+void WriteTable(ChunkWriter& w, const char* name, uint32_t rows, const std::vector<ColumnImage>& columns,
+                uint32_t tableId, uint32_t maxColumnId) {
+  w.BeginChunk(16, name);
+  if (tableId != kNoId) WriteU32Chunk(w, 21, tableId);
+  WriteU32Chunk(w, 17, rows);
+  WriteU32Chunk(w, 22, maxColumnId);
+  w.BeginChunk(18);
+  w.WriteInt(static_cast<int32_t>(columns.size()));
+  for (const ColumnImage& c : columns) {
+    w.BeginChunk(32, c.name);
+    if (c.id != kNoId) WriteU32Chunk(w, 36, c.id);
+    WriteU32Chunk(w, 33, c.type);
+    w.BeginChunk(34);
+    if (!c.words.empty()) w.WriteBytes(c.words.data(), c.words.size() * 4);
+    w.EndChunk();
+    if (!c.data.empty() || c.byteCount >= 0) {
+      w.BeginChunk(35);
+      w.WriteU32(static_cast<uint32_t>(c.byteCount >= 0 ? c.byteCount : int64_t(c.data.size())));
+      w.WriteBytes(c.data.data(), c.data.size());
+      w.EndChunk();
+    }
+    w.EndChunk();
+  }
+  w.WriteEnd();
+  w.EndChunk();
+  w.EndChunk();
+}
+
+// Tables "T0", "T1"... of those ids (highest table id 5), each of one row
+// with one key column.
+std::string TablesImage(const std::vector<uint32_t>& ids) {
+  return BuildImage([&](ChunkWriter& w) {
+    w.BeginChunk(0, "brimlox database");
+    WriteU32Chunk(w, 2, 5);
+    w.BeginChunk(1);
+    w.WriteInt(static_cast<int32_t>(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i)
+      WriteTable(w, ("T" + std::to_string(i)).c_str(), 1, {{"ID", 0, COLUMN_INT, {1}, ""}}, ids[i], 20);
+    w.WriteEnd();
+    w.EndChunk();
+    w.EndChunk();
+  });
+}
+
 // One table "T" (id 1 of highest 1 unless told) with row count rows.
 std::string TableImage(uint32_t rows, const std::vector<ColumnImage>& columns, uint32_t tableId = 1,
                        uint32_t maxColumnId = 20, uint32_t maxTableId = 1) {
@@ -268,30 +314,7 @@ std::string TableImage(uint32_t rows, const std::vector<ColumnImage>& columns, u
     WriteU32Chunk(w, 2, maxTableId);
     w.BeginChunk(1);
     w.WriteInt(1);
-    w.BeginChunk(16, "T");
-    if (tableId != kNoId) WriteU32Chunk(w, 21, tableId);
-    WriteU32Chunk(w, 17, rows);
-    WriteU32Chunk(w, 22, maxColumnId);
-    w.BeginChunk(18);
-    w.WriteInt(static_cast<int32_t>(columns.size()));
-    for (const ColumnImage& c : columns) {
-      w.BeginChunk(32, c.name);
-      if (c.id != kNoId) WriteU32Chunk(w, 36, c.id);
-      WriteU32Chunk(w, 33, c.type);
-      w.BeginChunk(34);
-      if (!c.words.empty()) w.WriteBytes(c.words.data(), c.words.size() * 4);
-      w.EndChunk();
-      if (!c.data.empty() || c.byteCount >= 0) {
-        w.BeginChunk(35);
-        w.WriteU32(static_cast<uint32_t>(c.byteCount >= 0 ? c.byteCount : int64_t(c.data.size())));
-        w.WriteBytes(c.data.data(), c.data.size());
-        w.EndChunk();
-      }
-      w.EndChunk();
-    }
-    w.WriteEnd();
-    w.EndChunk();
-    w.EndChunk();
+    WriteTable(w, "T", rows, columns, tableId, maxColumnId);
     w.WriteEnd();
     w.EndChunk();
     w.EndChunk();
@@ -324,6 +347,11 @@ TEST_F(DatabaseFileTest, TableIdsUpToTheHighestLoad) {
     EXPECT_EQ(loaded.GetTable(0)->GetId(), static_cast<int32_t>(k.id));
     EXPECT_EQ(loaded.GetIntData("T.V", ROW_KEY, 3), 7);
   }
+  // Tables of other ids, any order.
+  Database two;
+  ASSERT_TRUE(LoadImage(two, TablesImage({4, 2})));
+  EXPECT_EQ(two.GetTable(0)->GetId(), 4);
+  EXPECT_EQ(two.GetTable(1)->GetId(), 2);
 }
 
 TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
@@ -350,6 +378,8 @@ TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
       {"column id above the highest", TableImage(1, {Keys({1}), {"V", 30, COLUMN_INT, {5}, ""}})},
       {"column without an id", TableImage(1, {Keys({1}), {"V", kNoId, COLUMN_INT, {5}, ""}})},
       {"table without an id", TableImage(1, {Keys({1})}, kNoId)},
+      {"two tables with one id", TablesImage({3, 3})},
+      {"two tables with one id, a table between", TablesImage({0, 2, 0})},
       {"two columns with one id", TableImage(1, {Keys({1}), {"V", 0, COLUMN_INT, {5}, ""}})},
       {"absurd highest column id", TableImage(1, {Keys({1})}, 1, 0xFFFFFFF0u)},
       {"key column not an int column", TableImage(1, {{"ID", 0, COLUMN_FLOAT, {0x3F800000u}, ""}})},

@@ -12,21 +12,16 @@ uint8_t PatternAt(size_t i) { return static_cast<uint8_t>(i * 131 + 7) | 1; }
 
 }  // namespace
 
-// Advice on a large array changes how its pages are backed, never what it
-// holds: only GiveBackPages clears, and only the whole pages inside the
-// range it is given.
+// Bringing pages in changes what an array holds nowhere: only
+// GiveBackPages clears, and only the whole pages inside the range it is
+// given.
 TEST(PageAdvice, AdviceKeepsWhatAnArrayHoldsAndGivingBackClearsOnlyWholePagesInside) {
   const size_t n = (size_t{6} << 20) + 123;
   std::vector<uint8_t> array(n);
   uint8_t* p = array.data();
-  platform::AskForLargePages(p + 1, n - 2);
   platform::PrefaultForWrite(p + 5, n / 2);
   for (size_t i = 0; i < n; ++i) p[i] = PatternAt(i);
-  // The large page the end falls in goes back to small pages, as the code
-  // array's does once its length is known.
-  platform::KeepSmallPages(p + n - 1, 1);
-  platform::KeepSmallPages(p + (size_t{3} << 20) + 17, 5000);
-  platform::AskForLargePages(p, n);
+  platform::PrefaultForWrite(p, n);
   for (size_t i = 0; i < n; ++i) ASSERT_EQ(p[i], PatternAt(i)) << "byte " << i;
 
   const size_t from = 100, length = (size_t{3} << 20) + 1000;

@@ -76,6 +76,47 @@ TEST_F(VmFaultTest, ArithmeticFaults) {
   ExpectFault(*vm, "DivOverflow", 0, nullptr, "integer division overflow");
 }
 
+// A frame that just fits the stack runs, one slot less faults: entered
+// from the host (the links already pushed) and by a call (the call's own
+// check, before it pushes them), the room the frame asks for is its
+// entry's slots and the two links, exactly.
+TEST_F(VmFaultTest, AFrameThatJustFitsRunsAndOneSlotLessFaults) {
+  ScriptAssembler a(block_);
+  Good(a);
+  const uint32_t wide = a.Function("Wide", 0, 6);
+  a.Int(5);
+  a.Op(OpReturnValue, 6);
+  a.Function("Outer", 0, 0);
+  a.Op(OpCall, wide, 0);
+  a.Op(OpReturnValue, 0);
+  // The slots the code check gave Wide's entry, from a checked program.
+  auto checked = a.Load(block_);
+  ScriptValue ran;
+  ASSERT_EQ(checked->Call("Good", 0, nullptr, &ran), 0);
+  ASSERT_NE(checked->Machine().RunState().Ops(), nullptr);
+  const uint32_t slots = checked->Machine().RunState().Ops()[wide].b;
+  ASSERT_GE(slots, 6u);
+  struct Route {
+    const char* entry;
+    uint32_t below;  // the slots the stack holds under Wide's links
+  };
+  for (const Route& route : {Route{"Wide", 0}, Route{"Outer", 2}}) {
+    SCOPED_TRACE(route.entry);
+    const uint32_t needed = route.below + 2 + slots;
+    for (uint32_t stack = needed - 2; stack <= needed + 1; ++stack) {
+      SCOPED_TRACE(stack);
+      auto vm = a.Load(block_, stack);
+      ScriptValue r;
+      if (stack >= needed) {
+        ASSERT_EQ(vm->Call(route.entry, 0, nullptr, &r), 0) << TakeError();
+        EXPECT_EQ(r.Int(), 5);
+      } else {
+        ExpectFault(*vm, route.entry, 0, nullptr, "stack overflow");
+      }
+    }
+  }
+}
+
 TEST_F(VmFaultTest, StackOverflowAndUnderflow) {
   ScriptAssembler a(block_);
   Good(a);

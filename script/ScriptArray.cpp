@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -103,9 +104,36 @@ ScriptValue* ScriptArrayTable::ArrayHolding(const ScriptValue* p, uint32_t index
     ScriptValue* first = reinterpret_cast<ScriptValue*>(at - back);
     return IsLive(first) && holds(first) ? first : nullptr;
   }
-  for (size_t i = 0; i < capacity_; ++i)
-    if (slots_[i] != nullptr && holds(slots_[i])) return slots_[i];
-  return nullptr;
+  ScriptValue* first = LargeHolding(p);
+  return first != nullptr && holds(first) ? first : nullptr;
+}
+
+// Arrays of at most 0xFFFF elements never hold an element kept with index
+// 0xFFFF, so only the large arrays are searched: the last one starting at
+// or below p is the only one p can lie in.
+ScriptValue* ScriptArrayTable::LargeHolding(const ScriptValue* p) const {
+  ScriptValue* const* end = large_ + largeCount_;
+  ScriptValue* const* after =
+      std::upper_bound(large_, end, p, [](const ScriptValue* at, const ScriptValue* first) {
+        return std::less<const ScriptValue*>()(at, first);
+      });
+  return after == large_ ? nullptr : after[-1];
+}
+
+void ScriptArrayTable::AddLarge(ScriptValue* first) {
+  ScriptValue** end = large_ + largeCount_;
+  ScriptValue** at = std::lower_bound(large_, end, first, std::less<const ScriptValue*>());
+  std::copy_backward(at, end, end + 1);
+  *at = first;
+  ++largeCount_;
+}
+
+void ScriptArrayTable::RemoveLarge(const ScriptValue* first) {
+  ScriptValue** end = large_ + largeCount_;
+  ScriptValue** at = std::lower_bound(large_, end, first, std::less<const ScriptValue*>());
+  if (at == end || *at != first) return;
+  std::copy(at + 1, end, at);
+  --largeCount_;
 }
 
 ScriptValue* ScriptArrayTable::New(int32_t n) {
@@ -117,6 +145,12 @@ ScriptValue* ScriptArrayTable::New(int32_t n) {
   if (elements_ + static_cast<size_t>(slots) > kScriptArrayMaxLiveElements) {
     Log("Script array of %d elements refused: the live arrays hold %zu elements\n", n,
         elements_);
+    return nullptr;
+  }
+  // The element limit above already keeps the large arrays within their
+  // list; tested again so that the list can never overrun.
+  if (n > 0xFFFF && largeCount_ == kMaxLarge) {
+    Log("Script array of %d elements refused: %zu large arrays live\n", n, largeCount_);
     return nullptr;
   }
   // At most half full, so probes stay short and always meet an empty slot.
@@ -141,6 +175,7 @@ ScriptValue* ScriptArrayTable::New(int32_t n) {
   slots_[i] = first;
   ++live_;
   elements_ += static_cast<size_t>(slots);
+  if (n > 0xFFFF) AddLarge(first);
   return first;
 }
 
@@ -178,6 +213,7 @@ void ScriptArrayTable::Release(ScriptValue* first) {
   ArrayHeader* header = HeaderOf(first);
   int32_t slots = header->count > 0 ? header->count : 1;
   elements_ -= static_cast<size_t>(slots);
+  if (header->count > 0xFFFF) RemoveLarge(first);
   for (int32_t i = slots; i-- > 0;) first[i].~ScriptValue();
   FreeFrom(block_, header);
 }

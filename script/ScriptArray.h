@@ -51,8 +51,8 @@ public:
   }
   // Whether p, an address handed out as element index of an array (index
   // 0xFFFF: that or any later element), names an element of a live array of
-  // this table. The usual case is one lookup; a large index searches the
-  // live arrays.
+  // this table. A smaller index is one lookup; a large one a search of the
+  // few live arrays large enough to hold it, however many others live.
   bool HoldsElement(const ScriptValue* p, uint32_t index) const { return ArrayHolding(p, index) != nullptr; }
   // The start of the live array of this table that holds p, an address
   // handed out as element index of an array (as HoldsElement); null when
@@ -61,6 +61,9 @@ public:
   // Frees every live array.
   void FreeAll();
   size_t LiveCount() const { return live_; }
+  // How many live arrays have an element past index 0xFFFE, the last index
+  // an element's address keeps exactly.
+  size_t LargeCount() const { return largeCount_; }
 
   // The element count of the live array that starts at first.
   static int32_t Count(const ScriptValue* first) {
@@ -91,6 +94,10 @@ private:
   }
   bool Grow();
   void Release(ScriptValue* first);
+  // The live array among the large ones whose elements p lies in, or null.
+  ScriptValue* LargeHolding(const ScriptValue* p) const;
+  void AddLarge(ScriptValue* first);
+  void RemoveLarge(const ScriptValue* first);
 
   MemoryBlock* block_;
   ScriptValue** slots_ = nullptr;  // open addressing, linear probing
@@ -101,6 +108,12 @@ private:
   // place that holds none holds NoArray(), the address of a value of this
   // file's own that no array starts at and no caller can hold, never null,
   // so a match needs no other test.
+  // The live arrays of more than 0xFFFF elements, in address order: the only
+  // ones an element address kept with index 0xFFFF can lie in. The live
+  // elements' limit leaves room for few of them, so they need no heap.
+  static constexpr size_t kMaxLarge = kScriptArrayMaxLiveElements / 0x10000;
+  ScriptValue* large_[kMaxLarge] = {};
+  size_t largeCount_ = 0;
   mutable const ScriptValue* seen_[size_t{1} << kSeenBits];
   mutable const ScriptValue* seenSecond_[size_t{1} << kSeenBits];
   static const ScriptValue* NoArray();

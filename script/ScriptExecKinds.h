@@ -124,6 +124,10 @@
 #define SCRIPT_FUSED_SHAPE_TFJ 6, "A a; I k; AddIndex; LoadThrough; C; JumpIfZero t", \
   "top C a[k], pop: a a, c k, d t"
 #define SCRIPT_FUSED_SHAPE_TF 5, "A a; I k; AddIndex; LoadThrough; C", "top = top C a[k]: a a, c k"
+// A field of a record in a local compared with a local (the test of a loop
+// that runs to a count the record keeps, i < o.n): tested.
+#define SCRIPT_FUSED_SHAPE_FLJ 7, "A a; I k; AddIndex; LoadThrough; L y; C; JumpIfZero t", \
+  "a[k] C y: a a, b y, c k, d t"
 
 // The forms around one arithmetic or comparison instruction on numbers:
 // R(X, shape, operation), the kind named operation_shape.
@@ -173,7 +177,8 @@
   R(X, LLKLt, MulFloat) R(X, LLKLe, AddFloat) R(X, LLKGt, SubFloat) R(X, LLKGe, MulFloat)      \
   R(X, TFJ, EqInt) R(X, TFJ, NeInt) R(X, TFJ, LtInt) R(X, TFJ, GtInt) R(X, TFJ, LeInt)          \
   R(X, TFJ, GeInt)                                                                              \
-  R(X, TF, LtInt) R(X, TF, GtInt)
+  R(X, TF, LtInt) R(X, TF, GtInt)                                                              \
+  R(X, FLJ, GtInt) R(X, FLJ, GeInt)
 
 // The comparisons of texts with the jump that tests them.
 #define SCRIPT_FUSED_TEXT_ROWS(R, X)                                                            \
@@ -252,6 +257,7 @@
 #define SCRIPT_FUSED_JUMPS_TKJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TTJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TFJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_FLJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKLt SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKLe SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKGt SCRIPT_FUSED_JUMPING

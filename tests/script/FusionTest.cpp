@@ -133,6 +133,9 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // A field compared (A a; I k; AddIndex; LoadThrough; C ...) reads w[1],
     // which holds y, against x pushed first.
     const bool field = std::string(form.pattern).rfind("A a; I k; AddIndex; LoadThrough; ", 0) == 0;
+    // A field compared with a local (...; LoadThrough; L y; C ...) reads
+    // w[1], which holds x, against y: nothing is pushed before the run.
+    const bool fieldLocal = field && std::string(form.pattern).find("LoadThrough; L y") != std::string::npos;
     // An accumulator pushed before the array (L z; A a; ...) stays below
     // what the run leaves.
     const bool pushesArray =
@@ -172,7 +175,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         Var(a, OpPushVar, slots[v]);
         a.Ref(OpStore, globals[v], REF_GLOBAL);
       }
-      if (field && constant >= 2) StoreElement(a, kW, 1, kY);
+      if (field && constant >= 2) StoreElement(a, kW, 1, fieldLocal ? kX : kY);
       if (form.pattern[0] == 'G') {
         // A G row pushes w from a global.
         Var(a, OpPushVar, kW);
@@ -186,7 +189,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         ++before;
       }
       if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
-      if (field || elementOperand) before = 1;
+      if (field || elementOperand) before = fieldLocal ? 2 : 1;
       if (accumulatorBelow) {
         Var(a, OpPushVar, kZ);
         Barrier(a);

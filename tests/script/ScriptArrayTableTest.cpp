@@ -136,3 +136,65 @@ TEST(ScriptArrayTableTest, ArraysSharingAPlaceStayLiveAndAreForgottenWhenFreed) 
 }
 
 }  // namespace
+
+namespace {
+
+// An element address kept with index 0xFFFF (that element or any later one)
+// is found in its array among thousands of small ones, and refused wherever
+// no live array holds it: past an array's end, between two elements, in a
+// freed array, or kept so from a small array.
+TEST(ScriptArrayTableTest, ElementsPastTheKeptIndexAreFoundOnlyInLiveLargeArrays) {
+  ScriptArrayTable table(nullptr);
+  const std::vector<ScriptValue*> small = MakeArrays(table, 3000, 2);
+  std::vector<ScriptValue*> large;
+  const int32_t sizes[] = {0x10000, 0x12345, 0x20000, 0xFFFF};
+  for (int32_t n : sizes) {
+    large.push_back(table.New(n));
+    ASSERT_NE(large.back(), nullptr);
+  }
+  EXPECT_EQ(table.LargeCount(), 3u);
+  for (size_t k = 0; k < 3; ++k) {
+    ScriptValue* first = large[k];
+    const int32_t n = sizes[k];
+    for (int32_t i : {0xFFFF, (0xFFFF + n - 1) / 2, n - 1}) EXPECT_EQ(table.ArrayHolding(first + i, 0xFFFF), first) << n << " " << i;
+    EXPECT_EQ(table.ArrayHolding(first + n, 0xFFFF), nullptr);
+    const auto* between = reinterpret_cast<const ScriptValue*>(reinterpret_cast<const char*>(first + 0xFFFF) + 8);
+    EXPECT_EQ(table.ArrayHolding(between, 0xFFFF), nullptr);
+  }
+  // An array of 0xFFFF elements has no element the kept index names, and a
+  // small array's element kept with it is nobody's.
+  EXPECT_EQ(table.ArrayHolding(large[3] + 0xFFFE, 0xFFFF), nullptr);
+  EXPECT_EQ(table.ArrayHolding(small[5] + 1, 0xFFFF), nullptr);
+  EXPECT_EQ(table.ArrayHolding(small[5] + 1, 1), small[5]);
+
+  ScriptValue* freed = large[1];
+  ASSERT_TRUE(table.Free(freed));
+  EXPECT_EQ(table.LargeCount(), 2u);
+  EXPECT_EQ(table.ArrayHolding(freed + 0x10000, 0xFFFF), nullptr);
+  EXPECT_EQ(table.ArrayHolding(large[0] + 0xFFFF, 0xFFFF), large[0]);
+  EXPECT_EQ(table.ArrayHolding(large[2] + 0x1FFFF, 0xFFFF), large[2]);
+  table.FreeAll();
+  EXPECT_EQ(table.LargeCount(), 0u);
+  EXPECT_EQ(table.ArrayHolding(large[0] + 0xFFFF, 0xFFFF), nullptr);
+}
+
+// The live elements' limit leaves room for as many large arrays as their
+// list holds, and the list keeps them in order whatever order they came in.
+TEST(ScriptArrayTableTest, AsManyLargeArraysAsTheElementLimitAllowsAreFound) {
+  ScriptArrayTable table(nullptr);
+  std::vector<ScriptValue*> large;
+  for (;;) {
+    ScriptValue* first = table.New(0x10000);
+    if (first == nullptr) break;
+    large.push_back(first);
+  }
+  EXPECT_EQ(large.size(), kScriptArrayMaxLiveElements / 0x10000);
+  for (size_t k = 0; k < large.size(); k += 2) ASSERT_TRUE(table.Free(large[k]));
+  for (size_t k = 0; k < large.size(); k += 2) {
+    large[k] = table.New(0x10000);
+    ASSERT_NE(large[k], nullptr);
+  }
+  for (ScriptValue* first : large) EXPECT_EQ(table.ArrayHolding(first + 0xFFFF, 0xFFFF), first);
+}
+
+}  // namespace

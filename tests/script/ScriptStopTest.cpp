@@ -10,6 +10,7 @@
 // its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -208,8 +209,10 @@ protected:
         Local(a, OpStore, kY);
       }
       // A field compared (A a; I k; ...): z = new [2], z[1] = y; x comes
-      // from the stack.
+      // from the stack. A field compared with a local (...; L y; C) holds
+      // x instead, and nothing comes from the stack.
       const bool field = tokens.front() == "A a";
+      const bool fieldLocal = field && std::find(tokens.begin(), tokens.end(), "L y") != tokens.end();
       if (field) {
         a.Int(2);
         a.Op(OpNewArrayTop);
@@ -217,7 +220,7 @@ protected:
         Local(a, OpPushArray, kZ);
         a.Int(1);
         a.Op(OpAddIndex);
-        Local(a, OpPushVar, kY);
+        Local(a, OpPushVar, fieldLocal ? kX : kY);
         a.Op(OpStoreThrough);
       }
       const uint32_t top = a.Here();
@@ -226,7 +229,7 @@ protected:
         if (t == "C" || t == "O") break;
         --onStack;
       }
-      if (field) onStack = 1;
+      if (field) onStack = fieldLocal ? 0 : 1;
       if (!compare || onStack == 0) {
         a.Op(OpCallNative, static_cast<uint32_t>(n.tick), 0);
         a.Op(OpPop);

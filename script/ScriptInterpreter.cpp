@@ -727,8 +727,13 @@ L_CallNative: {
 #define CALL_CHECKED(calleeAt, slow, keep)                               \
   do {                                                                   \
     const ScriptValue& value = (calleeAt);                               \
-    const uint64_t at = value.Bits();                                    \
-    if (__builtin_expect(value.Type() == SVT_REFERENCE && at < codeCount && \
+    CALL_CHECKED_BITS(value.Type(), value.Bits(), slow, keep);           \
+  } while (0)
+  // The same for a value of type type and payload bits already read.
+#define CALL_CHECKED_BITS(type, bits, slow, keep)                        \
+  do {                                                                   \
+    const uint64_t at = (bits);                                          \
+    if (__builtin_expect((type) == SVT_REFERENCE && at < codeCount &&    \
                              enterEntries[at] == OP.b, 1)) {              \
       keep;                                                              \
       const ScriptDecodedOp* entry = base + at;                          \
@@ -1202,6 +1207,7 @@ call_miss_stack:
 #undef CALL_THROUGH
 #undef CALL_KEPT
 #undef CALL_CHECKED
+#undef CALL_CHECKED_BITS
 #undef KEEP_CALLEE
 #undef KEPT
 #undef FORGET_OPERANDS

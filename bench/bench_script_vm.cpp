@@ -370,12 +370,16 @@ ScriptVM& Calls() {
 
 // Each call through a value next to its direct twin: Direct for the local
 // and the global, DirectField and DirectElement (the same reads of the
-// value, then a direct call) for the field and the element.
+// value, then a direct call) for the field and the element, DirectRecord
+// and DirectRecords for a value called with the record that holds it (one
+// record, or four in turn holding four functions).
 const BreadthCase kCalls[] = {
     {"Direct", 5000000, 5000000},        {"ThroughLocal", 5000000, 5000000},
     {"ThroughGlobal", 5000000, 5000000}, {"DirectField", 5000000, 5000000},
     {"ThroughField", 5000000, 5000000},  {"DirectElement", 5000000, 5000000},
-    {"ThroughElement", 5000000, 5000000},
+    {"ThroughElement", 5000000, 5000000}, {"DirectRecord", 5000000, 5000000},
+    {"ThroughRecord", 5000000, 5000000},  {"DirectRecords", 5000000, 5000000},
+    {"ThroughRecords", 5000000, 5000000},
 };
 
 void BM_Calls(benchmark::State& state) { RunBreadth(state, Calls(), "calls", kCalls[state.range(0)]); }

@@ -55,11 +55,20 @@ inline bool IntsOnly(const ScriptValue& a, const ScriptValue& b) {
 // processor makes for an invalid operation: which operand's NaN an addition
 // or multiplication of two NaNs passes on depends on the order the compiler
 // gave the operands, so the bits would differ between the fused and plain
-// forms of an instruction, or between two builds of the program.
-inline uint32_t FloatBits(float f) {
-  if (__builtin_expect(f != f, 0)) return 0xFFC00000u;
+// forms of an instruction, or between two builds of the program. The NaN
+// is looked for by a branch the processor predicts (a NaN is rare), not by
+// a conditional move: the word is ready as soon as the float is, and a loop
+// of float arithmetic, each step waiting on the last, does not wait on the
+// test as well.
+[[gnu::always_inline]] inline uint32_t FloatBits(float f) {
   uint32_t w;
   std::memcpy(&w, &f, 4);
+  if (__builtin_expect(f != f, 0)) {
+    // Kept a branch: the compiler would otherwise select with a
+    // conditional move, which waits on the comparison.
+    asm volatile("");
+    w = 0xFFC00000u;
+  }
   return w;
 }
 
@@ -93,13 +102,17 @@ inline float WordFloat(uint32_t w) {
 // jump table: the fuser pairs an integer operation only with an integer P
 // and a float one with a float P, so each handler knows P's class. Integers
 // pick add, subtract or multiply with conditional moves; a float computes
-// only the one it needs.
+// only the one it needs. A float r is the inner result as the processor
+// left it (INNER_ below): only the outer result becomes a payload word, so
+// the inner one never leaves its register. That gives the same word: a NaN
+// operand makes the outer result a NaN too, which FloatBits makes the one
+// NaN whatever NaN the inner result was.
 [[gnu::always_inline]] inline uint32_t AccumulateInt(uint32_t op, uint32_t z, uint32_t r) {
   uint32_t sum = z + (op == OpSubInt ? 0u - r : r);
   return op == OpMulInt ? z * r : sum;
 }
-[[gnu::always_inline]] inline uint32_t AccumulateFloat(uint32_t op, uint32_t z, uint32_t r) {
-  const float x = WordFloat(z), y = WordFloat(r);
+[[gnu::always_inline]] inline uint32_t AccumulateFloat(uint32_t op, uint32_t z, float y) {
+  const float x = WordFloat(z);
   return FloatBits(op == OpMulFloat ? x * y : op == OpSubFloat ? x - y : x + y);
 }
 #define ACCUMULATE_AddInt AccumulateInt
@@ -340,6 +353,19 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
 #define ARITH_SubFloat(r, x, y, at) r = FloatBits(WordFloat(x) - WordFloat(y))
 #define ARITH_MulFloat(r, x, y, at) r = FloatBits(WordFloat(x) * WordFloat(y))
 #define ARITH_DivFloat(r, x, y, at) r = FloatBits(WordFloat(x) / WordFloat(y))
+// The inner operation of an accumulation (z = z P (x O y)), declared and
+// worked out by INNER(O, r, x, y, at): an int one as ARITH_ makes it, a
+// float one left a float, for AccumulateFloat to finish.
+#define INNER(O, r, x, y, at) INNER_##O(r, x, y, at)
+#define INNER_AddInt(r, x, y, at) uint32_t r; ARITH_AddInt(r, x, y, at)
+#define INNER_SubInt(r, x, y, at) uint32_t r; ARITH_SubInt(r, x, y, at)
+#define INNER_MulInt(r, x, y, at) uint32_t r; ARITH_MulInt(r, x, y, at)
+#define INNER_DivInt(r, x, y, at) uint32_t r; ARITH_DivInt(r, x, y, at)
+#define INNER_ModInt(r, x, y, at) uint32_t r; ARITH_ModInt(r, x, y, at)
+#define INNER_AddFloat(r, x, y, at) const float r = WordFloat(x) + WordFloat(y)
+#define INNER_SubFloat(r, x, y, at) const float r = WordFloat(x) - WordFloat(y)
+#define INNER_MulFloat(r, x, y, at) const float r = WordFloat(x) * WordFloat(y)
+#define INNER_DivFloat(r, x, y, at) const float r = WordFloat(x) / WordFloat(y)
 // The comparisons of the fused loop tests on the whole payloads xb and yb,
 // as the plain comparison instructions make them.
 #define REL_INT(xb, yb, rel) \
@@ -706,8 +732,13 @@ L_CallNative: {
 #define CALL_CHECKED(calleeAt, slow, keep)                               \
   do {                                                                   \
     const ScriptValue& value = (calleeAt);                               \
-    const uint64_t at = value.Bits();                                    \
-    if (__builtin_expect(value.Type() == SVT_REFERENCE && at < codeCount && \
+    CALL_CHECKED_BITS(value.Type(), value.Bits(), slow, keep);           \
+  } while (0)
+  // The same for a value of type type and payload bits already read.
+#define CALL_CHECKED_BITS(type, bits, slow, keep)                        \
+  do {                                                                   \
+    const uint64_t at = (bits);                                          \
+    if (__builtin_expect((type) == SVT_REFERENCE && at < codeCount &&    \
                              enterEntries[at] == OP.b, 1)) {              \
       keep;                                                              \
       const ScriptDecodedOp* entry = base + at;                          \
@@ -1181,6 +1212,7 @@ call_miss_stack:
 #undef CALL_THROUGH
 #undef CALL_KEPT
 #undef CALL_CHECKED
+#undef CALL_CHECKED_BITS
 #undef KEEP_CALLEE
 #undef KEPT
 #undef FORGET_OPERANDS

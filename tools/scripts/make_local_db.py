@@ -513,6 +513,9 @@ GAME_SCREEN_STRINGS = [
     (3444, 'allure', 'gait'),
     (3445, 'abri', 'shelter'),
     (3446, 'De c\xf4t\xe9', 'Sideways'),
+    (3447, 'Place', 'Place'),
+    (3448, '\xc9nergie', 'Energy'),
+    (3449, 'Train', 'Pace'),
 ]
 
 # What the screens say of a page of lines, of the week's budget, of an

@@ -384,10 +384,11 @@ TEST_F(RaceControlTest, IdentifyByTheRacePassAlone) {
   server().DestroyRace();
 }
 
-// A race pass opens its rider's race view once: the first hello is
-// answered and uses the pass up; the same pass again, from the same socket
-// or another, is answered no more and takes nobody.
-TEST_F(RaceControlTest, ARacePassIsUsedUpByItsFirstHello) {
+// A race pass binds its rider's race view to the socket of its first
+// hello: his client repeats the hello until a reply reaches it, so when the
+// first reply is lost the same pass from the same socket is answered again,
+// with no second client; from another socket it takes nobody.
+TEST_F(RaceControlTest, ARacePassIsAnsweredAgainOnlyFromTheSocketItIsBoundTo) {
   RaceServerActor actor(&server(), &rig_->net, ActorPorts{0, 0});
   server().SetCurrentRaceRow(2);
   uint16_t port = 0, otherPort = 0;
@@ -409,15 +410,22 @@ TEST_F(RaceControlTest, ARacePassIsUsedUpByItsFirstHello) {
     return n;
   };
   hello(port);
+  // The first reply is lost on its way: read here and dropped.
+  ASSERT_EQ(replies(rider), 1);
   hello(port);
   hello(otherPort);
-  EXPECT_EQ(replies(rider), 1);
+  EXPECT_EQ(replies(rider), 1) << "the repeated hello is not answered";
   EXPECT_EQ(replies(other), 0);
   EXPECT_EQ(actor.GetPlayerCount(), 1);
   EXPECT_EQ(actor.GetIdentifiedCount(), 1);
-  EXPECT_EQ(server().GetRacePasses().Count(), 0u);
   int32_t player = 99;
-  EXPECT_FALSE(actor.Identify(pass.c_str(), 0, "127.0.0.1", port, &player));
+  EXPECT_TRUE(actor.Identify(pass.c_str(), 0, "127.0.0.1", port, &player));
+  EXPECT_EQ(player, 2);
+  player = 99;
+  EXPECT_FALSE(actor.Identify(pass.c_str(), 0, "127.0.0.1", otherPort, &player));
+  EXPECT_EQ(player, -1);
+  player = 99;
+  EXPECT_FALSE(actor.Identify(pass.c_str(), 0, "127.0.0.2", port, &player));
   EXPECT_EQ(player, -1);
   close(rider);
   close(other);

@@ -1322,6 +1322,33 @@ TEST_F(GameZDProgramTest, AWatchedRaceWhoseCourseCannotBeSampledGetsTheQuickResu
       << r.output;
   EXPECT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
   EXPECT_TRUE(r.Has("== [results] Results")) << r.output;
+  // One line tells it, however often the race is priced and run.
+  size_t told = 0;
+  for (size_t at = r.output.find("race row 1 cannot be run"); at != std::string::npos;
+       at = r.output.find("race row 1 cannot be run", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u) << r.output;
+  // The race line tells no distance below nothing.
+  EXPECT_TRUE(r.Has("Zandrel: race 1 starts, 0 m, ")) << r.output;
+  // The results list the placed runners by place, then those without one.
+  const size_t results = r.output.find("== [results] Results\n");
+  ASSERT_NE(results, std::string::npos) << r.output;
+  int32_t lastPlace = 0;
+  bool unplacedSeen = false;
+  for (size_t at = r.output.find('\n', results) + 1; r.output.compare(at, 2, "  ") == 0;
+       at = r.output.find('\n', at) + 1) {
+    const std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+    if (line.find(" Prize ") == std::string::npos) break;
+    if (line.compare(0, 4, "  - ") == 0) {
+      unplacedSeen = true;
+      continue;
+    }
+    const int32_t place = std::atoi(line.c_str());
+    EXPECT_GT(place, lastPlace) << line << "\n" << r.output.substr(results, 800);
+    EXPECT_FALSE(unplacedSeen) << line << "\n" << r.output.substr(results, 800);
+    lastPlace = place;
+  }
+  EXPECT_GT(lastPlace, 0) << r.output.substr(results, 800);
 
   Database saved;
   ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));

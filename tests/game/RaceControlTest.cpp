@@ -92,7 +92,25 @@ TEST_F(RaceControlTest, ARaceThatCannotBeRunGetsTheQuickResult) {
   }
   std::sort(places.begin(), places.end());
   EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+  // Each horse's last race is this one: its place, one behind the last
+  // place drawn when it got none, among the race's runners.
+  const int32_t behind = places.empty() ? 1 : places.back() + 1;
+  for (int32_t i = 1; i <= 4; ++i) {
+    const int32_t horse = Int("CurrentRace_Inscriptions", i, "fkIDCheval");
+    const int32_t place = Int("CurrentRace_Inscriptions", i, "Classement");
+    EXPECT_EQ(Int("Chevaux", horse, "PlaceDerniereCourse"), place > 0 ? place : behind) << "horse " << horse;
+    EXPECT_EQ(Int("Chevaux", horse, "NbChevauxDerniereCourse"), 4) << "horse " << horse;
+  }
   server().DestroyRace();
+
+  // The odds' runs record no result and tell the log no more about the race.
+  for (int32_t i = 1; i <= 4; ++i)
+    Set("Chevaux", Int("CurrentRace_Inscriptions", i, "fkIDCheval"), {{"PlaceDerniereCourse", 42}});
+  log_->Clear();
+  RaceQuickSimulation().Run(server());
+  EXPECT_EQ(log_->text.find("cannot be run as a race"), std::string::npos) << log_->text;
+  for (int32_t i = 1; i <= 4; ++i)
+    EXPECT_EQ(Int("Chevaux", Int("CurrentRace_Inscriptions", i, "fkIDCheval"), "PlaceDerniereCourse"), 42);
 
   // Played at once it is marked done and paid.
   server().CreateRaceHere();

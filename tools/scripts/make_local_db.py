@@ -557,6 +557,7 @@ PLAYER_NOTICE_STRINGS = [
     (3562, 'semaine la plus haute', 'highest week'),
     (3563, 'semaine la plus basse', 'lowest week'),
     (3564, 'niveau', 'level'),
+    (3565, 'co\xfbt', 'cost'),
     (3517, 'Sortie par d\xe9faut', 'Default output'),
     (3540, 'La partie sauvegard\xe9e ne peut pas \xeatre lue ; le fichier est gard\xe9',
      'The saved game cannot be read; the file is kept'),

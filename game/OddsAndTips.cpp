@@ -6,6 +6,7 @@
 
 #include "database/DatabaseObject.h"
 #include "database/Table.h"
+#include "game/QuickRace.h"
 #include "game/SimRandom.h"
 #include "game/StableData.h"
 #include "game/ZDServer.h"
@@ -119,6 +120,12 @@ void Reunions_CreeClassementsTuyaux(ZDServer& server, QuickSimulation& simulatio
     simulation.Run(s);
     s.FilterEntries(race);
     const int32_t n = place.GetNumRows();
+    // A runner a quick result left without a place counts behind the last
+    // place drawn, for its mean place and for the tips alike (the entries
+    // get their own places back after the runs).
+    std::vector<int32_t> counted(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) counted[static_cast<size_t>(i)] = QuickPlaceCounted(place, n, i);
+    for (int32_t i = 0; i < n; ++i) place.SetInt(i, ROW_INDEX, counted[static_cast<size_t>(i)]);
     for (int32_t i = 0; i < n; ++i) {
       float sum = odds.GetFloat(i, ROW_INDEX) + static_cast<float>(place.GetInt(i, ROW_INDEX));
       if (run == kSimulationRuns) sum *= 0.2f;

@@ -153,6 +153,27 @@ void QuickRaceResult(ZDServer& server) {
   }
 }
 
+int32_t QuickPlaceCounted(Join& place, int32_t n, int32_t index) {
+  const int32_t own = place.GetInt(index, ROW_INDEX);
+  if (own > 0) return own;
+  int32_t last = 0;
+  for (int32_t i = 0; i < n; ++i) last = std::max(last, place.GetInt(i, ROW_INDEX));
+  return last + 1;
+}
+
+void WriteQuickLastRace(ZDServer& server) {
+  ZDServer& s = server;
+  s.FilterEntries(s.CurrentRaceId());
+  Join& place = s.Col(GameColumn::CurrentRace_Inscriptions_Classement);
+  Join& horses = s.Col(GameColumn::CurrentRace_Inscriptions_fkIDCheval);
+  const int32_t n = place.GetNumRows();
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t horse = horses.GetInt(i, ROW_INDEX);
+    s.Col(GameColumn::Chevaux_PlaceDerniereCourse).SetInt(horse, ROW_KEY, QuickPlaceCounted(place, n, i));
+    s.Col(GameColumn::Chevaux_NbChevauxDerniereCourse).SetInt(horse, ROW_KEY, n);
+  }
+}
+
 int32_t JockeyComment(ZDServer& server) {
   ZDServer& s = server;
   s.FilterEntries(s.CurrentRaceId());

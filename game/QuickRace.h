@@ -9,6 +9,7 @@
 // an order drawn for the race.
 #include <cstdint>
 
+class Join;
 class ZDServer;
 
 // The places a quick result draws.
@@ -18,6 +19,16 @@ constexpr int32_t kQuickPlaces = 7;
 // a runner that gets no place; no two get the same one) and offers each
 // horse's time per kilometre to the hippodrome's record.
 void QuickRaceResult(ZDServer& server);
+
+// The place a runner of a quick result counts for wherever every runner
+// needs one (the odds' mean places, the horse's last race): its own, or one
+// behind the last place drawn among the first n entries of place's rows
+// when it got none.
+int32_t QuickPlaceCounted(Join& place, int32_t n, int32_t index);
+
+// The horses of the current race's entries take the quick result as their
+// last race: their place (QuickPlaceCounted) and the number of runners.
+void WriteQuickLastRace(ZDServer& server);
 
 // After a race, for each entry of a player: its result class
 // ("Resultat_Course": 0 won, 1 placed 2 to 6, 2 beyond), unless the scripts

@@ -14,14 +14,18 @@ class QuickResultRace : public RaceSimulation {
 public:
   explicit QuickResultRace(ZDServer& server) : server_(server) {}
 
-  // The first step with ticks places the runners and finishes the race.
+  // The first step with ticks places the runners, writes their horses' last
+// race when results are recorded, and finishes the race.
   void Step(float seconds, int32_t ticks) override;
   int32_t GetRaceState() const override { return state_; }
   void SetTimeScale(float scale) override { timeScale_ = scale; }
   float GetTimeScale() const override { return timeScale_; }
+  // With the flag off (the odds' runs) the horses' last race is left alone.
+  void SetResultFlag(int32_t on) override { resultFlag_ = on; }
 
 private:
   ZDServer& server_;
   int32_t state_ = kBeforeStart;
   float timeScale_ = 1.0f;
+  int32_t resultFlag_ = 1;
 };

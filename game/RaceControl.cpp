@@ -71,8 +71,9 @@ void ZDServer::SetUpRace(int32_t flag, bool riders) {
   // stand, or let the first of the grid win every time: such a race is not
   // run as a race but gets the quick result.
   if (!raceSimulation_->CanBeRun()) {
-    Log("ZDServer: race row %i cannot be run as a race, its course cannot be sampled; it gets the quick result\n",
-        CurrentRaceRow());
+    if (quickResultRacesTold_.insert(CurrentRaceId()).second)
+      Log("ZDServer: race row %i cannot be run as a race, its course cannot be sampled; it gets the quick result\n",
+          CurrentRaceRow());
     delete raceSimulation_;
     raceSimulation_ = new QuickResultRace(*this);
     return;

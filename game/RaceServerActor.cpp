@@ -5,6 +5,7 @@
 #include "game/RaceRunner.h"
 #include "game/RaceSimulation.h"
 #include "game/ZDServer.h"
+#include "net/NetUDPClient.h"
 #include "platform/Socket.h"
 
 namespace {
@@ -27,16 +28,19 @@ RaceRunner* RunnerOf(ZDServer& server, int32_t player, int32_t* index) {
 RaceServerActor::RaceServerActor(ZDServer* server, NetManager* manager, ActorPorts ports)
     : ActorServer(manager, ports), server_(server) {}
 
-bool RaceServerActor::Identify(const char* pass, int, const char* address, uint16_t, int32_t* playerId) {
+bool RaceServerActor::Identify(const char* pass, int, const char* address, uint16_t port, int32_t* playerId) {
   *playerId = -1;
   uint32_t sender = 0;
   if (!platform::ParseIPv4(address, &sender)) return false;
   const int32_t key = server_->GetRacePasses().Find(pass, sender, server_->CurrentRaceRow());
   // The host's own player rides on this machine, never through the port.
   if (key <= 0 || key == server_->GetLocalRacePlayer()) return false;
-  // A pass opens the race view once: its first hello uses it up, and the
-  // same pass again, from any socket, is nobody's.
-  server_->GetRacePasses().Revoke(key);
+  // A pass binds its rider's race view to the socket its first hello came
+  // from: the same pass again from that socket is answered again (the
+  // rider's client repeats its hello until a reply reaches it), and from
+  // any other socket it is nobody's.
+  if (const NetUDPClient* peer = FindPlayer(key))
+    if (peer->GetDestinationAddress() != sender || peer->GetDestinationPort() != port) return false;
   *playerId = key;
   return true;
 }

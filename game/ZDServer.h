@@ -20,6 +20,7 @@
 // reads give 0, 0.0 or "" and writes change nothing.
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "core/MemoryBlock.h"
@@ -382,6 +383,9 @@ private:
   float playerWaitSeconds_ = kDefaultPlayerWaitSeconds;
   std::vector<int32_t> absentViewers_;
   int32_t localRacePlayer_ = 0;
+  // The races whose course could not be sampled, each told once in the log
+  // however many times it is run (the odds' runs, the race watched).
+  std::set<int32_t> quickResultRacesTold_;
   RacePasses racePasses_;
   WorkingSubsetRecord subsets_[kWorkingSubsetCount];
   // The objects the accessors were bound on (game database, then the nine

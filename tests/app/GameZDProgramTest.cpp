@@ -1239,6 +1239,74 @@ TEST_F(GameZDProgramTest, HisWatchedHurdleRacePlacesEveryRunnerWhereItCrossedThe
   EXPECT_LE(his, slowestOther * 1.1f) << "his time is not one of the field's";
 }
 
+// The runners of the meeting's race 1 in a saved game: each one's time in
+// seconds, place and player.
+struct Finish {
+  float seconds;
+  int32_t place;
+  int32_t player;
+};
+
+std::vector<Finish> RaceOneField(Database& saved) {
+  const int32_t race = saved.GetIntData("CurrentRace_Desc.fkIDCourse", ROW_KEY, 1);
+  std::vector<Finish> field;
+  for (int32_t row = 0; row < saved.GetTableByName("CurrentRace_Inscriptions")->GetNumRows(); ++row) {
+    if (saved.GetIntData("CurrentRace_Inscriptions.fkIDCourse", ROW_INDEX, row) != race) continue;
+    field.push_back({saved.GetFloatData("CurrentRace_Inscriptions.Temps", ROW_INDEX, row) / 1000.0f,
+                     saved.GetIntData("CurrentRace_Inscriptions.Classement", ROW_INDEX, row),
+                     saved.GetIntData("CurrentRace_Inscriptions.fkIDJoueur", ROW_INDEX, row)});
+  }
+  return field;
+}
+
+// His time and the slowest of the others' in race 1 of the saved game.
+void HisTimeAndTheSlowest(Database& saved, float* his, float* slowest) {
+  *his = -1.0f;
+  *slowest = 0.0f;
+  for (const Finish& f : RaceOneField(saved)) {
+    if (f.player == 1)
+      *his = f.seconds;
+    else
+      *slowest = std::max(*slowest, f.seconds);
+  }
+}
+
+// His horse, of the field's class, watched over hurdles with no order but
+// the jump before each hurdle: his rider spends its energy evenly, and it
+// finishes with the field, within 2 % of the slowest of the others.
+TEST_F(GameZDProgramTest, HisHorseRiddenWithNoOrdersFinishesWithTheField) {
+  CopySampleData();
+  const ProgramRun r = Run("--replay '" + ReplayFile("watch_own_no_orders.txt") + "' --seconds 400");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  float his = 0.0f;
+  float slowest = 0.0f;
+  HisTimeAndTheSlowest(saved, &his, &slowest);
+  ASSERT_GT(his, 0.0f) << "his entry is not in the saved race";
+  ASSERT_GT(slowest, 0.0f);
+  EXPECT_LE(his, slowest * 1.02f) << "the field's slowest took " << slowest << " s";
+}
+
+// Down pressed 40 times from the start of his race: his rider slows no
+// further than a slow canter, his horse goes on to the post and the race
+// ends with his time.
+TEST_F(GameZDProgramTest, DownPressedFortyTimesNeverStopsHisRace) {
+  CopySampleData();
+  const ProgramRun r = Run("--replay '" + ReplayFile("watch_own_down.txt") + "' --seconds 400");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
+  EXPECT_TRUE(r.Has("== [results] Results")) << r.output;
+  Database saved;
+  ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));
+  float his = 0.0f;
+  float slowest = 0.0f;
+  HisTimeAndTheSlowest(saved, &his, &slowest);
+  ASSERT_GT(his, 0.0f) << "his entry is not in the saved race";
+  EXPECT_LT(his, 400.0f) << "his horse did not reach the post";
+}
+
 // Race 1 watched in a game folder without the course files: the race is
 // not run as a race (its runners would stand still, or the first of the
 // grid win), it gets the quick result with a log line that says why, its
@@ -1254,6 +1322,33 @@ TEST_F(GameZDProgramTest, AWatchedRaceWhoseCourseCannotBeSampledGetsTheQuickResu
       << r.output;
   EXPECT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
   EXPECT_TRUE(r.Has("== [results] Results")) << r.output;
+  // One line tells it, however often the race is priced and run.
+  size_t told = 0;
+  for (size_t at = r.output.find("race row 1 cannot be run"); at != std::string::npos;
+       at = r.output.find("race row 1 cannot be run", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u) << r.output;
+  // The race line tells no distance below nothing.
+  EXPECT_TRUE(r.Has("Zandrel: race 1 starts, 0 m, ")) << r.output;
+  // The results list the placed runners by place, then those without one.
+  const size_t results = r.output.find("== [results] Results\n");
+  ASSERT_NE(results, std::string::npos) << r.output;
+  int32_t lastPlace = 0;
+  bool unplacedSeen = false;
+  for (size_t at = r.output.find('\n', results) + 1; r.output.compare(at, 2, "  ") == 0;
+       at = r.output.find('\n', at) + 1) {
+    const std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+    if (line.find(" Prize ") == std::string::npos) break;
+    if (line.compare(0, 4, "  - ") == 0) {
+      unplacedSeen = true;
+      continue;
+    }
+    const int32_t place = std::atoi(line.c_str());
+    EXPECT_GT(place, lastPlace) << line << "\n" << r.output.substr(results, 800);
+    EXPECT_FALSE(unplacedSeen) << line << "\n" << r.output.substr(results, 800);
+    lastPlace = place;
+  }
+  EXPECT_GT(lastPlace, 0) << r.output.substr(results, 800);
 
   Database saved;
   ASSERT_TRUE(saved.Load((folder_ / "game/Save.bdb").c_str()));

@@ -348,6 +348,42 @@ TEST_F(RulesTest, ThePlayersEntryDrawsItsStartNumberOverTheWholeGrid) {
   }
 }
 
+// Race 1 of the meeting made a handicap day, and the player given a horse
+// that fits it and has won the top of its prize range: his entry carries
+// the handicap the meeting gives every entry of the race for such gains.
+TEST_F(RulesTest, HisEntryOnAHandicapDayCarriesTheRaceHandicap) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  Database& db = Saved();
+  const Race race = MeetingRace(db, 1);
+  ASSERT_NE(race.key, 0);
+  const auto fit = [&](int32_t x) { return RunsIn(db, race, x); };
+  const std::vector<int32_t> horses = PickHorses(db, {fit});
+  ASSERT_EQ(horses.size(), 1u);
+  const int32_t horse = horses[0];
+  Give(horse);
+  db.SetIntData("Planning_Annee.fkIDTypeJournee_Crs", ROW_KEY, race.key, 1);
+  const int32_t low = Int(db, "Planning_Annee.Crs_GainMin", ROW_KEY, race.key);
+  const int32_t high = Int(db, "Planning_Annee.Crs_GainMax", ROW_KEY, race.key);
+  ASSERT_GT(high, low);
+  db.SetIntData("Chevaux.Gains", ROW_KEY, horse, high);
+  const bool harness = Int(db, "Planning_Annee.eTypeCrs", ROW_KEY, race.key) == 4;
+  // The whole range won: 25 in harness trot, else 6.67 - 1 steps.
+  const int32_t expected = harness ? 25 : 5;
+
+  const ProgramRun r = Continue("handicap_day.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: player 1 enters " + NameOf(horse) + " as number ")) << r.output;
+  Database& after = Saved();
+  int32_t entries = 0;
+  for (int32_t i = 0; i < Rows(after, "CurrentRace_Inscriptions"); ++i) {
+    if (Int(after, "CurrentRace_Inscriptions.fkIDJoueur", ROW_INDEX, i) != kPlayer) continue;
+    ++entries;
+    EXPECT_EQ(Int(after, "CurrentRace_Inscriptions.fkIDCheval", ROW_INDEX, i), horse);
+    EXPECT_EQ(Int(after, "CurrentRace_Inscriptions.Handicap", ROW_INDEX, i), expected);
+  }
+  EXPECT_EQ(entries, 1);
+}
+
 // The text after a key's label on the first meeting screen after from: the
 // "[H] Horse: " or "[J] Jockey: " it offers; "" when there is none.
 std::string MeetingKey(const std::string& log, size_t from, const std::string& key) {

@@ -111,6 +111,32 @@ TEST_F(OddsAndTipsTest, FinalOddsAndTipsFromFiveRuns) {
   }
 }
 
+// Runs given the quick result leave some runners without a place (0):
+// they count behind the last place drawn, so that a runner never placed
+// gets the longest odds and no tip ahead of the placed ones.
+TEST_F(OddsAndTipsTest, RunnersLeftWithoutAPlaceCountBehindTheLastPlace) {
+  const int32_t a = AddRunner(101, 1);
+  const int32_t b = AddRunner(102, 2);
+  const int32_t c = AddRunner(103, 3);
+  const int32_t d = AddRunner(104, 4);
+  ScriptedSimulation simulation;
+  simulation.entries = {a, b, c, d};
+  simulation.places = {{1, 2, 0, 0}, {2, 1, 0, 3}, {1, 0, 0, 2}, {1, 2, 0, 0}, {2, 1, 0, 0}};
+  Reunions_CreeClassementsTuyaux(server(), simulation);
+  const float never = Float("CurrentRace_Inscriptions", c, "Cote_Finale");
+  for (const int32_t placed : {a, b, d}) EXPECT_LT(Float("CurrentRace_Inscriptions", placed, "Cote_Finale"), never);
+  EXPECT_LT(Float("CurrentRace_Inscriptions", a, "Cote_Finale"), Float("CurrentRace_Inscriptions", d, "Cote_Finale"));
+  Table& tips = table("Pronostiques");
+  for (int32_t r = 0; r < tips.GetNumRows(); ++r) {
+    const int32_t key = tips.RowToKey(r);
+    if (Int("Pronostiques", key, "Rang") == 1) {
+      EXPECT_NE(Int("Pronostiques", key, "fkIDCurrentRace_Inscription"), c);
+    }
+  }
+  // The entries keep the places the runs found them with.
+  EXPECT_EQ(Int("CurrentRace_Inscriptions", c, "Classement"), 0);
+}
+
 TEST_F(OddsAndTipsTest, OneRunnerGetsOddsOf55) {
   const int32_t a = AddRunner(101, 1);
   ScriptedSimulation simulation;

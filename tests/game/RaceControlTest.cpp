@@ -92,7 +92,25 @@ TEST_F(RaceControlTest, ARaceThatCannotBeRunGetsTheQuickResult) {
   }
   std::sort(places.begin(), places.end());
   EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+  // Each horse's last race is this one: its place, one behind the last
+  // place drawn when it got none, among the race's runners.
+  const int32_t behind = places.empty() ? 1 : places.back() + 1;
+  for (int32_t i = 1; i <= 4; ++i) {
+    const int32_t horse = Int("CurrentRace_Inscriptions", i, "fkIDCheval");
+    const int32_t place = Int("CurrentRace_Inscriptions", i, "Classement");
+    EXPECT_EQ(Int("Chevaux", horse, "PlaceDerniereCourse"), place > 0 ? place : behind) << "horse " << horse;
+    EXPECT_EQ(Int("Chevaux", horse, "NbChevauxDerniereCourse"), 4) << "horse " << horse;
+  }
   server().DestroyRace();
+
+  // The odds' runs record no result and tell the log no more about the race.
+  for (int32_t i = 1; i <= 4; ++i)
+    Set("Chevaux", Int("CurrentRace_Inscriptions", i, "fkIDCheval"), {{"PlaceDerniereCourse", 42}});
+  log_->Clear();
+  RaceQuickSimulation().Run(server());
+  EXPECT_EQ(log_->text.find("cannot be run as a race"), std::string::npos) << log_->text;
+  for (int32_t i = 1; i <= 4; ++i)
+    EXPECT_EQ(Int("Chevaux", Int("CurrentRace_Inscriptions", i, "fkIDCheval"), "PlaceDerniereCourse"), 42);
 
   // Played at once it is marked done and paid.
   server().CreateRaceHere();
@@ -384,10 +402,11 @@ TEST_F(RaceControlTest, IdentifyByTheRacePassAlone) {
   server().DestroyRace();
 }
 
-// A race pass opens its rider's race view once: the first hello is
-// answered and uses the pass up; the same pass again, from the same socket
-// or another, is answered no more and takes nobody.
-TEST_F(RaceControlTest, ARacePassIsUsedUpByItsFirstHello) {
+// A race pass binds its rider's race view to the socket of its first
+// hello: his client repeats the hello until a reply reaches it, so when the
+// first reply is lost the same pass from the same socket is answered again,
+// with no second client; from another socket it takes nobody.
+TEST_F(RaceControlTest, ARacePassIsAnsweredAgainOnlyFromTheSocketItIsBoundTo) {
   RaceServerActor actor(&server(), &rig_->net, ActorPorts{0, 0});
   server().SetCurrentRaceRow(2);
   uint16_t port = 0, otherPort = 0;
@@ -409,15 +428,22 @@ TEST_F(RaceControlTest, ARacePassIsUsedUpByItsFirstHello) {
     return n;
   };
   hello(port);
+  // The first reply is lost on its way: read here and dropped.
+  ASSERT_EQ(replies(rider), 1);
   hello(port);
   hello(otherPort);
-  EXPECT_EQ(replies(rider), 1);
+  EXPECT_EQ(replies(rider), 1) << "the repeated hello is not answered";
   EXPECT_EQ(replies(other), 0);
   EXPECT_EQ(actor.GetPlayerCount(), 1);
   EXPECT_EQ(actor.GetIdentifiedCount(), 1);
-  EXPECT_EQ(server().GetRacePasses().Count(), 0u);
   int32_t player = 99;
-  EXPECT_FALSE(actor.Identify(pass.c_str(), 0, "127.0.0.1", port, &player));
+  EXPECT_TRUE(actor.Identify(pass.c_str(), 0, "127.0.0.1", port, &player));
+  EXPECT_EQ(player, 2);
+  player = 99;
+  EXPECT_FALSE(actor.Identify(pass.c_str(), 0, "127.0.0.1", otherPort, &player));
+  EXPECT_EQ(player, -1);
+  player = 99;
+  EXPECT_FALSE(actor.Identify(pass.c_str(), 0, "127.0.0.2", port, &player));
   EXPECT_EQ(player, -1);
   close(rider);
   close(other);

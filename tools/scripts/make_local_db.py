@@ -513,6 +513,9 @@ GAME_SCREEN_STRINGS = [
     (3444, 'allure', 'gait'),
     (3445, 'abri', 'shelter'),
     (3446, 'De c\xf4t\xe9', 'Sideways'),
+    (3447, 'Place', 'Place'),
+    (3448, '\xc9nergie', 'Energy'),
+    (3449, 'Train', 'Pace'),
 ]
 
 # What the screens say of a page of lines, of the week's budget, of an
@@ -554,6 +557,7 @@ PLAYER_NOTICE_STRINGS = [
     (3562, 'semaine la plus haute', 'highest week'),
     (3563, 'semaine la plus basse', 'lowest week'),
     (3564, 'niveau', 'level'),
+    (3565, 'co\xfbt', 'cost'),
     (3517, 'Sortie par d\xe9faut', 'Default output'),
     (3540, 'La partie sauvegard\xe9e ne peut pas \xeatre lue ; le fichier est gard\xe9',
      'The saved game cannot be read; the file is kept'),

@@ -60,7 +60,8 @@ int PasswordCheckLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValu
   }
   result->SetInt(NativesOf(holder).Passwords().StartCheck(Text(vm, 0), Text(vm, 1), vm.Arg(2)->Handle(),
                                                           argc >= 4 ? Text(vm, 3) : std::string(),
-                                                          argc >= 5 && NativeInt(vm, 4) != 0));
+                                                          argc >= 5 && NativeInt(vm, 4) != 0,
+                                                          argc >= 6 ? Text(vm, 5) : std::string()));
   return 0;
 }
 
@@ -71,7 +72,8 @@ int PasswordMakeLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue
   }
   result->SetInt(NativesOf(holder).Passwords().StartMake(Text(vm, 0), vm.Arg(1)->Handle(),
                                                          argc >= 3 ? Text(vm, 2) : std::string(),
-                                                         argc >= 4 && NativeInt(vm, 3) != 0));
+                                                         argc >= 4 && NativeInt(vm, 3) != 0,
+                                                         argc >= 5 ? Text(vm, 4) : std::string()));
   return 0;
 }
 

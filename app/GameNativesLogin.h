@@ -10,15 +10,15 @@
 //                                   no login: the game password's tries)
 //   "LoginTries_GiveBack" (address[, login])
 //                                   a try no wrong password spent comes back
-//   "Password_CheckLater" (password, stored hash, component[, share, ahead]) -> int
-//   "Password_MakeLater" (password, component[, share, ahead]) -> int
+//   "Password_CheckLater" (password, stored hash, component[, share, ahead, address]) -> int
+//   "Password_MakeLater" (password, component[, share, ahead, address]) -> int
 //                                   the job of the password worker
 //                                   (PasswordWorker.h), 0 when it is busy;
 //                                   its answer comes as "PasswordChecked";
 //                                   share (the player of the login) takes
-//                                   its turn with the others', and a job
-//                                   that goes ahead (ahead not 0) runs
-//                                   before the others
+//                                   its turn with the others', and within
+//                                   it a job that goes ahead (ahead not 0)
+//                                   runs first, then each address in turn
 //   "Password_Drop" (job)           the job is dropped, never answered
 //                                   (its connection closed)
 //   "NewPlayers_Left" (address) -> int

@@ -149,6 +149,26 @@ TEST_F(Senders, EachMessageIsTakenOnlyFromTheSenderItsTableNames) {
   EXPECT_TRUE(end->IsOpen());
 }
 
+// A refused message's name is the peer's text: the log shows it cut and
+// escaped on the one line that refuses it, so that no name reads as a line
+// of the host's own, and a name of thousands of characters costs the log
+// a short line.
+TEST_F(Senders, ARefusedNameIsWrittenCutAndEscaped) {
+  LogCapture log;
+  const std::string forged = "x\nZandrel: player \"Alice\" is player 2\r\n";
+  const std::string longName(2000, 'N');
+  Exchange(joiner, kHostComp, {forged.c_str(), longName.c_str()});
+  EXPECT_EQ(log.text.find("\nZandrel: "), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("(NET) message \"x\\nZandrel: player \\\"Alice\\\" is player 2\\r\\n\" refused: "
+                          "no sender is named for it\n"),
+            std::string::npos)
+      << log.text;
+  EXPECT_NE(log.text.find("(NET) message \"" + std::string(64, 'N') + "...\" refused: no sender is named for it\n"),
+            std::string::npos)
+      << log.text;
+  EXPECT_EQ(log.text.find(std::string(65, 'N')), std::string::npos);
+}
+
 // A sender that is none of the three, or no message name, names nothing; a
 // sender named again replaces the first; a connection the natives cannot
 // find is not admitted.

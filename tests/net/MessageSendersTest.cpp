@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +150,56 @@ TEST_F(Senders, EachMessageIsTakenOnlyFromTheSenderItsTableNames) {
   EXPECT_EQ(Taken(kOpenComp), (std::vector<std::string>{"s:RaceOrder i:1", "s:Database_Sync i:1", "s:KeyDown i:1",
                                                         "s:PlayerLogin i:0"}));
   EXPECT_TRUE(end->IsOpen());
+}
+
+// A connection that has not logged in opens no compressed block past a
+// small bound: a block of a few kilobytes that would open into megabytes is
+// refused by its header, before the rest of it has come (so before any of
+// it is opened), while a small one is opened and its messages taken; once
+// admitted, the connection's blocks are held to the general limit only.
+TEST_F(Senders, ACompressedBlockBeforeALoginIsWeighedBeforeItIsOpened) {
+  const std::vector<uint8_t> login = Message("PlayerLogin", {7});
+  // Just past the bound, in messages.
+  std::vector<uint8_t> large;
+  while (large.size() <= NetClient::kUnprovenBlockContent) large.insert(large.end(), login.begin(), login.end());
+  const struct {
+    const char* name;
+    std::vector<uint8_t> content;
+    bool admitted, partial, taken;
+  } cases[] = {
+      {"a large block once admitted", large, true, false, true},
+      {"a bomb, its header alone", std::vector<uint8_t>(12 * 1024 * 1024, 0), false, true, false},
+      {"a bomb, whole", std::vector<uint8_t>(12 * 1024 * 1024, 0), false, false, false},
+      {"a small block", login, false, false, true},
+      {"past the bound by one byte", large, false, false, false},
+  };
+  LogCapture log;
+  for (const auto& c : cases) {
+    recorder.entries.clear();
+    const int s = RawConnect(server->GetPort());
+    ASSERT_GE(s, 0);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 2; })) << c.name;
+    auto* raw = static_cast<NetClient*>(server->Clients().GetAt(0));
+    if (raw == end) raw = static_cast<NetClient*>(server->Clients().GetAt(1));
+    if (c.admitted) raw->Admit();
+    std::vector<uint8_t> block = CompressedBlock(c.content);
+    if (c.partial) block.resize(NetManager::kBlockHeader + 4);
+    ASSERT_TRUE(SendAll(s, block.data(), block.size())) << c.name;
+    if (c.taken) {
+      EXPECT_TRUE(PumpUntil(manager, [&] {
+        const std::vector<std::string> taken = Taken(kHostComp);
+        return std::find(taken.begin(), taken.end(), "s:PlayerLogin i:7") != taken.end();
+      })) << c.name;
+    } else {
+      EXPECT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 1; })) << c.name;
+      for (const std::string& taken : Taken(kHostComp)) EXPECT_NE(taken, "s:PlayerLogin i:7") << c.name;
+    }
+    close(s);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 1; })) << c.name;
+  }
+  // The address's lines are counted: the refusal is written the first time.
+  EXPECT_NE(log.text.find("Compressed block too large before a login : disconnecting\n"), std::string::npos)
+      << log.text;
 }
 
 // A refused message's name is the peer's text: the log shows it cut and

@@ -53,6 +53,18 @@ int LoginTriesGiveBack(void* holder, ScriptMachine& vm, int32_t argc, ScriptValu
   return 0;
 }
 
+int LoginTriesSpent(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  result->SetInt(HasArguments("LoginTries_Spent", argc, 1)
+                     ? NativesOf(holder).Tries().Spent(Text(vm, 0), platform::Milliseconds())
+                     : 0);
+  return 0;
+}
+
+int LoginTriesStall(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  if (HasArguments("LoginTries_Stall", argc, 1)) NativesOf(holder).Tries().Stall(Text(vm, 0), platform::Milliseconds());
+  return 0;
+}
+
 int PasswordCheckLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   if (!HasArguments("Password_CheckLater", argc, 3)) {
     result->SetInt(0);

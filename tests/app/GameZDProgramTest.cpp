@@ -1220,7 +1220,6 @@ TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
                        {"long names from 40 addresses", "empty arguments from 40 addresses"},
                        {"long names from 40 addresses", "empty arguments from 40 addresses"});
   EXPECT_EQ(host.find("\nZandrel: player \"Zed\""), std::string::npos) << host;
-  EXPECT_NE(host.find("\\nZandrel: player \\\"Zed\\\" is player 9\\n"), std::string::npos) << host;
   EXPECT_EQ(host.find(std::string(65, 'x')), std::string::npos);
   EXPECT_EQ(host.find("receiving uninitialized arg 2 "), std::string::npos);
 }

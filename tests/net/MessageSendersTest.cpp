@@ -202,6 +202,52 @@ TEST_F(Senders, ACompressedBlockBeforeALoginIsWeighedBeforeItIsOpened) {
       << log.text;
 }
 
+// A connection that stops short of a whole record (one byte of a login, or
+// all of it but its last) has sent part of one; one whose whole login came,
+// read or still waiting unread in its socket, has not: it is on its way,
+// and the scripts neither put it out for a newcomer of its address nor
+// count it as a stall.
+TEST_F(Senders, APartOfARecordIsToldFromAWholeOneOnItsWay) {
+  const std::vector<uint8_t> login = Message("PlayerLogin", {5});
+  const struct {
+    const char* name;
+    size_t sent;   // bytes of the login sent
+    bool pumped;   // the host read them before it is asked
+    int32_t part;  // what NetClient_SentPart says
+  } cases[] = {
+      {"nothing", 0, true, 0},
+      {"its first byte", 1, true, 1},
+      {"all but its last byte", login.size() - 1, true, 1},
+      {"all of it, unread", login.size(), false, 0},
+      {"all of it, read", login.size(), true, 0},
+  };
+  for (const auto& c : cases) {
+    recorder.entries.clear();
+    const int s = RawConnect(server->GetPort());
+    ASSERT_GE(s, 0) << c.name;
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 2; })) << c.name;
+    auto* raw = static_cast<NetClient*>(server->Clients().GetAt(0));
+    if (raw == end) raw = static_cast<NetClient*>(server->Clients().GetAt(1));
+    if (c.sent > 0) {
+      ASSERT_TRUE(SendAll(s, login.data(), c.sent)) << c.name;
+    }
+    if (c.pumped && c.sent == login.size()) {
+      ASSERT_TRUE(PumpUntil(manager, [&] { return !Taken(kHostComp).empty(); })) << c.name;
+    } else if (c.pumped && c.sent > 0) {
+      ASSERT_TRUE(PumpUntil(manager, [&] { return raw->GetBufferedLength() == c.sent; })) << c.name;
+    } else if (c.sent > 0) {
+      // The bytes reach the host's socket; no frame reads them.
+      for (int i = 0; i < 500 && Native("NetClient_HasSent", {Handle(raw->GetHandle())}).Int() == 0; ++i) usleep(10000);
+      ASSERT_EQ(raw->GetBufferedLength(), 0u) << c.name;
+    }
+    EXPECT_EQ(Native("NetClient_HasSent", {Handle(raw->GetHandle())}).Int(), c.sent > 0 ? 1 : 0) << c.name;
+    EXPECT_EQ(Native("NetClient_SentPart", {Handle(raw->GetHandle())}).Int(), c.part) << c.name;
+    close(s);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 1; })) << c.name;
+  }
+  EXPECT_EQ(Native("NetClient_SentPart", {Handle(0)}).Int(), 0);
+}
+
 // A refused message's name is the peer's text: the log shows it cut and
 // escaped on the one line that refuses it, so that no name reads as a line
 // of the host's own, and a name of thousands of characters costs the log

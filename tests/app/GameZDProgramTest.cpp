@@ -1183,7 +1183,7 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
                         "malformed records from 40 addresses"},
                        {"bare churn from 40 addresses", "refused messages from 40 addresses",
                         "malformed records from 40 addresses"},
-                       {"bare churn from 40 addresses"});
+                       {"bare churn from 40 addresses", "refused messages from 40 addresses"});
   const int32_t churnBytes = NumberAfter(peer, "log during the churn: ");
   EXPECT_GE(churnBytes, 0) << peer;
   EXPECT_LE(churnBytes, 16 * 1024) << peer;
@@ -1217,7 +1217,8 @@ TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
                         "compressed blocks from 40 addresses, she at her own",
                         "long names from 40 addresses",
                         "empty arguments from 40 addresses"},
-                       {"long names from 40 addresses", "empty arguments from 40 addresses"}, {});
+                       {"long names from 40 addresses", "empty arguments from 40 addresses"},
+                       {"long names from 40 addresses", "empty arguments from 40 addresses"});
   EXPECT_EQ(host.find("\nZandrel: player \"Zed\""), std::string::npos) << host;
   EXPECT_EQ(host.find(std::string(65, 'x')), std::string::npos);
   EXPECT_EQ(host.find("receiving uninitialized arg 2 "), std::string::npos);

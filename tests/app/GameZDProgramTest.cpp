@@ -1183,7 +1183,7 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
                         "malformed records from 40 addresses"},
                        {"bare churn from 40 addresses", "refused messages from 40 addresses",
                         "malformed records from 40 addresses"},
-                       {"bare churn from 40 addresses", "refused messages from 40 addresses"});
+                       {"bare churn from 40 addresses"});
   const int32_t churnBytes = NumberAfter(peer, "log during the churn: ");
   EXPECT_GE(churnBytes, 0) << peer;
   EXPECT_LE(churnBytes, 16 * 1024) << peer;

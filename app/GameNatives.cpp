@@ -237,6 +237,8 @@ const GameNatives::Entry kNatives[] = {
     {"Login_Same", &gamenatives::LoginSame},
     {"LoginTries_Take", &gamenatives::LoginTriesTake},
     {"LoginTries_GiveBack", &gamenatives::LoginTriesGiveBack},
+    {"LoginTries_Stall", &gamenatives::LoginTriesStall},
+    {"LoginTries_Spent", &gamenatives::LoginTriesSpent},
     {"Password_CheckLater", &gamenatives::PasswordCheckLater},
     {"Password_MakeLater", &gamenatives::PasswordMakeLater},
     {"Password_Drop", &gamenatives::PasswordDrop},

@@ -53,6 +53,18 @@ int LoginTriesGiveBack(void* holder, ScriptMachine& vm, int32_t argc, ScriptValu
   return 0;
 }
 
+int LoginTriesSpent(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  result->SetInt(HasArguments("LoginTries_Spent", argc, 1)
+                     ? NativesOf(holder).Tries().Spent(Text(vm, 0), platform::Milliseconds())
+                     : 0);
+  return 0;
+}
+
+int LoginTriesStall(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue*) {
+  if (HasArguments("LoginTries_Stall", argc, 1)) NativesOf(holder).Tries().Stall(Text(vm, 0), platform::Milliseconds());
+  return 0;
+}
+
 int PasswordCheckLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   if (!HasArguments("Password_CheckLater", argc, 3)) {
     result->SetInt(0);
@@ -60,7 +72,8 @@ int PasswordCheckLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValu
   }
   result->SetInt(NativesOf(holder).Passwords().StartCheck(Text(vm, 0), Text(vm, 1), vm.Arg(2)->Handle(),
                                                           argc >= 4 ? Text(vm, 3) : std::string(),
-                                                          argc >= 5 && NativeInt(vm, 4) != 0));
+                                                          argc >= 5 && NativeInt(vm, 4) != 0,
+                                                          argc >= 6 ? Text(vm, 5) : std::string()));
   return 0;
 }
 
@@ -71,7 +84,8 @@ int PasswordMakeLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue
   }
   result->SetInt(NativesOf(holder).Passwords().StartMake(Text(vm, 0), vm.Arg(1)->Handle(),
                                                          argc >= 3 ? Text(vm, 2) : std::string(),
-                                                         argc >= 4 && NativeInt(vm, 3) != 0));
+                                                         argc >= 4 && NativeInt(vm, 3) != 0,
+                                                         argc >= 5 ? Text(vm, 4) : std::string()));
   return 0;
 }
 

@@ -10,15 +10,21 @@
 //                                   no login: the game password's tries)
 //   "LoginTries_GiveBack" (address[, login])
 //                                   a try no wrong password spent comes back
-//   "Password_CheckLater" (password, stored hash, component[, share, ahead]) -> int
-//   "Password_MakeLater" (password, component[, share, ahead]) -> int
+//   "LoginTries_Stall" (address)    the address's connection sent part of
+//                                   a message and stopped: a try of the
+//                                   address's stalls is spent
+//   "LoginTries_Spent" (address) -> int
+//                                   the tries the address's wrong passwords
+//                                   and stalls hold spent now, all together
+//   "Password_CheckLater" (password, stored hash, component[, share, ahead, address]) -> int
+//   "Password_MakeLater" (password, component[, share, ahead, address]) -> int
 //                                   the job of the password worker
 //                                   (PasswordWorker.h), 0 when it is busy;
 //                                   its answer comes as "PasswordChecked";
 //                                   share (the player of the login) takes
-//                                   its turn with the others', and a job
-//                                   that goes ahead (ahead not 0) runs
-//                                   before the others
+//                                   its turn with the others', and within
+//                                   it a job that goes ahead (ahead not 0)
+//                                   runs first, then each address in turn
 //   "Password_Drop" (job)           the job is dropped, never answered
 //                                   (its connection closed)
 //   "NewPlayers_Left" (address) -> int
@@ -44,6 +50,8 @@ int LoginClean(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args,
 int LoginSame(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int LoginTriesTake(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int LoginTriesGiveBack(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginTriesStall(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginTriesSpent(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int PasswordCheckLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int PasswordMakeLater(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int PasswordDrop(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);

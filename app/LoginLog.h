@@ -20,12 +20,15 @@
 class LoginLog {
 public:
   static constexpr int kPlaces = LogTallies<std::string>::kPlaces;
-  // The lines of each kind a window: a player's, an address's (each of
-  // whose lines' text is a kind). An address writes at most
-  // kAddressBudget lines at once, of whatever kinds, and gets one back a
-  // window (PeerLogTally::SetBudget): its first few lines are each
-  // written, a crowd's address writes a line a window.
+  // The lines of each kind a window: a player's, an address's (each line's
+  // text a kind of its own). An address writes at most kAddressBudget
+  // lines at once, of whatever kinds, and gets one back a window
+  // (PeerLogTally::SetBudget): its first few lines are each written, a
+  // crowd's address writes a line a window. A player writes at most
+  // kPlayerBudget at once: his connections, refusals and the logins of his
+  // that make room are each written, however many other lines came.
   static constexpr uint32_t kPlayerLines = 4;
+  static constexpr uint32_t kPlayerBudget = 24;
   static constexpr uint32_t kAddressLines = 1;
   static constexpr uint32_t kAddressBudget = 12;
 
@@ -36,6 +39,6 @@ public:
   void Flush(bool force);
 
 private:
-  LogTallies<std::string> players_{kPlayerLines, 0, "other players"};
+  LogTallies<std::string> players_{kPlayerLines, kPlayerBudget, "other players"};
   LogTallies<std::string> addresses_{kAddressLines, kAddressBudget, "other addresses"};
 };

@@ -4,8 +4,18 @@
 
 #include "app/LoginName.h"
 
+namespace {
+
+// The login of an address's stalls: no login folds to a control byte.
+const char* const kStallLogin = "\x01";
+
+}  // namespace
+
 LoginTries::Entry& LoginTries::Find(const std::string& address, const std::string& login, uint32_t now) {
-  const std::string folded = loginname::Fold(loginname::Clean(login));
+  return FindFolded(address, loginname::Fold(loginname::Clean(login)), now);
+}
+
+LoginTries::Entry& LoginTries::FindFolded(const std::string& address, const std::string& folded, uint32_t now) {
   auto found = std::find_if(entries_.begin(), entries_.end(),
                             [&](const Entry& e) { return e.address == address && e.login == folded; });
   if (found != entries_.end()) return *found;
@@ -33,4 +43,15 @@ void LoginTries::GiveBack(const std::string& address, const std::string& login, 
 
 int32_t LoginTries::Left(const std::string& address, const std::string& login, uint32_t now) {
   return static_cast<int32_t>(Find(address, login, now).tries.Left(now));
+}
+
+bool LoginTries::Stall(const std::string& address, uint32_t now) {
+  return FindFolded(address, kStallLogin, now).tries.Take(now);
+}
+
+int32_t LoginTries::Spent(const std::string& address, uint32_t now) {
+  int32_t spent = 0;
+  for (Entry& e : entries_)
+    if (e.address == address) spent += kTries - static_cast<int32_t>(e.tries.Left(now));
+  return spent;
 }

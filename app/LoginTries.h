@@ -34,6 +34,14 @@ public:
   void GiveBack(const std::string& address, const std::string& login, uint32_t now);
   // The tries the pair has left.
   int32_t Left(const std::string& address, const std::string& login, uint32_t now);
+  // The address held a connection that sent part of a message and stopped
+  // (a stall the host closed): one of the address's tries of its own kind
+  // is spent, as a wrong password spends one of a login's; false when it
+  // had none left.
+  bool Stall(const std::string& address, uint32_t now);
+  // The tries the address has spent by now, all its logins and its stalls
+  // together (what it did wrong not yet forgiven).
+  int32_t Spent(const std::string& address, uint32_t now);
   bool Take(const std::string& address, uint32_t now) { return Take(address, "", now); }
   void GiveBack(const std::string& address, uint32_t now) { GiveBack(address, "", now); }
   int32_t Left(const std::string& address, uint32_t now) { return Left(address, "", now); }
@@ -45,6 +53,8 @@ private:
     TokenBucket tries;
   };
   Entry& Find(const std::string& address, const std::string& login, uint32_t now);
+  // The entry of the pair, the login already folded.
+  Entry& FindFolded(const std::string& address, const std::string& folded, uint32_t now);
 
   std::vector<Entry> entries_;
 };

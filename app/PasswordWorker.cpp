@@ -28,25 +28,25 @@ PasswordWorker::~PasswordWorker() {
 }
 
 int32_t PasswordWorker::StartCheck(const std::string& password, const std::string& stored, uint32_t component,
-                                   const std::string& share, bool ahead) {
+                                   const std::string& share, bool ahead, const std::string& address) {
   Job job;
   job.password = password;
   job.stored = stored;
   job.component = component;
   job.share = share;
   job.ahead = ahead;
-  return Queue(std::move(job));
+  return Queue(std::move(job), address);
 }
 
 int32_t PasswordWorker::StartMake(const std::string& password, uint32_t component, const std::string& share,
-                                  bool ahead) {
+                                  bool ahead, const std::string& address) {
   Job job;
   job.make = true;
   job.password = password;
   job.component = component;
   job.share = share;
   job.ahead = ahead;
-  return Queue(std::move(job));
+  return Queue(std::move(job), address);
 }
 
 PasswordWorker::Served& PasswordWorker::ShareOf(const std::string& share) {
@@ -65,19 +65,26 @@ PasswordWorker::Served& PasswordWorker::ShareOf(const std::string& share) {
 }
 
 std::deque<PasswordWorker::Job>::iterator PasswordWorker::NextJob() {
+  // The share served longest ago; of its jobs, one that goes ahead, else
+  // the one of the address served longest ago (the oldest job on a tie).
   auto next = waiting_.end();
-  uint64_t nextTurn = 0;
+  uint64_t nextTurn = 0, nextAddressTurn = 0;
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
     const uint64_t turn = ShareOf(it->share).turn;
-    if (next == waiting_.end() || (it->ahead && !next->ahead) || (it->ahead == next->ahead && turn < nextTurn)) {
+    const uint64_t addressTurn = ShareOf(it->turnKey).turn;
+    const bool better = next == waiting_.end() || turn < nextTurn ||
+                        (turn == nextTurn && ((it->ahead && !next->ahead) ||
+                                              (it->ahead == next->ahead && addressTurn < nextAddressTurn)));
+    if (better) {
       next = it;
       nextTurn = turn;
+      nextAddressTurn = addressTurn;
     }
   }
   return next;
 }
 
-int32_t PasswordWorker::Queue(Job job) {
+int32_t PasswordWorker::Queue(Job job, const std::string& address) {
   int32_t id = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -87,7 +94,11 @@ int32_t PasswordWorker::Queue(Job job) {
     }
     lastId_ = lastId_ == INT32_MAX ? 1 : lastId_ + 1;
     id = job.id = lastId_;
+    // The share and its address within it are counted as served by now
+    // when they are new: a newcomer takes its turn after those that wait.
+    job.turnKey = job.share + '\n' + address;
     ShareOf(job.share);
+    ShareOf(job.turnKey);
     waiting_.push_back(std::move(job));
     if (!thread_.joinable()) thread_ = std::thread(&PasswordWorker::Run, this);
   }
@@ -104,6 +115,7 @@ void PasswordWorker::Run() {
     Job job = std::move(*next);
     waiting_.erase(next);
     ShareOf(job.share).turn = ++turn_;
+    ShareOf(job.turnKey).turn = turn_;
     ++running_;
     runningId_ = job.id;
     runningDropped_ = false;

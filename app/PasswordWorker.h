@@ -14,14 +14,18 @@
 // closed) is dropped: one that waits never runs, and the answer of one that
 // runs is never posted, so a closed connection holds no place in the queue.
 //
-// Each job names its share (the player its login names) and whether it goes
-// ahead (a player's login from an address he got in from before). The next
-// job to run is one that goes ahead, if any, and among those the first of
-// the share served longest ago (a share is first counted as served when
-// its first job comes), not the oldest job: logins that keep the worker
-// busy for one player, or for many new ones, take turns with everyone
-// else's, and a returning player's check waits for one job at most ahead of
-// it. The last kMostShares shares served are remembered.
+// Each job names its share (the player its login names), the address it
+// came from, and whether it goes ahead of its share's others (a player's
+// login from an address he got in from before). The worker serves the
+// shares in turn: the next job is one of the share served longest ago (a
+// share is first counted as served when its first job comes), whatever
+// the other shares hold, so that no player, nor a crowd of new names, keeps
+// another's check waiting for more than one job each. Within the share, a
+// job that goes ahead runs first, then the addresses take turns (the one
+// served longest ago first): guessers of one player's password from many
+// addresses hold his own check back by one job at most from an address of
+// his, by one job an address from a new one. The last kMostShares shares
+// and addresses served are remembered.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,7 +38,7 @@ class PasswordWorker {
 public:
   static constexpr size_t kMostWaiting = 32;
   static constexpr const char* kMessageName = "PasswordChecked";
-  static constexpr size_t kMostShares = 256;
+  static constexpr size_t kMostShares = 512;
 
   PasswordWorker() = default;
   ~PasswordWorker();
@@ -44,10 +48,10 @@ public:
   // Queues the check of password against a stored hash: the job's number
   // (1 and up), 0 when too many jobs wait.
   int32_t StartCheck(const std::string& password, const std::string& stored, uint32_t component,
-                     const std::string& share = "", bool ahead = false);
+                     const std::string& share = "", bool ahead = false, const std::string& address = "");
   // Queues the making of a new stored hash of password.
   int32_t StartMake(const std::string& password, uint32_t component, const std::string& share = "",
-                    bool ahead = false);
+                    bool ahead = false, const std::string& address = "");
   // The job is dropped: it does not run if it has not started, and its
   // answer is not posted. Unknown and finished jobs are ignored.
   void Drop(int32_t job);
@@ -64,6 +68,7 @@ private:
     std::string stored;
     uint32_t component = 0;
     std::string share;
+    std::string turnKey;  // share and address: whose turn within the share
     bool ahead = false;
     bool ok = false;
     std::string hash;
@@ -72,7 +77,7 @@ private:
     std::string share;
     uint64_t turn = 0;
   };
-  int32_t Queue(Job job);
+  int32_t Queue(Job job, const std::string& address);
   void Run();
   // The waiting job to run next (waiting_ is not empty); the mutex is held.
   std::deque<Job>::iterator NextJob();

@@ -1,6 +1,7 @@
 #include "net/MessageSenders.h"
 
 #include "core/Log.h"
+#include "core/PeerText.h"
 #include "net/NetClient.h"
 #include "script/ScriptArgList.h"
 
@@ -37,7 +38,7 @@ bool MessageSenders::Allows(uint32_t component, const ScriptArgList& message, co
   }
   if (!named) return true;
   if (found == nullptr) {
-    Log("(NET) message \"%s\" refused: no sender is named for it\n", name);
+    Log("(NET) message \"%s\" refused: no sender is named for it\n", peertext::Shown(name).c_str());
     return false;
   }
   switch (found->sender) {
@@ -45,11 +46,11 @@ bool MessageSenders::Allows(uint32_t component, const ScriptArgList& message, co
       return true;
     case MessageSender::Host:
       if (from.IsOutgoing()) return true;
-      Log("(NET) message \"%s\" refused: only the host sends it\n", name);
+      Log("(NET) message \"%s\" refused: only the host sends it\n", peertext::Shown(name).c_str());
       return false;
     case MessageSender::Player:
       if (!from.IsOutgoing() && from.IsAdmitted()) return true;
-      Log("(NET) message \"%s\" refused: only a logged-in player sends it\n", name);
+      Log("(NET) message \"%s\" refused: only a logged-in player sends it\n", peertext::Shown(name).c_str());
       return false;
   }
   return false;

@@ -28,6 +28,11 @@ public:
   // more is disconnected.
   static constexpr uint32_t kReceiveLimit = 0xC80000;
   static constexpr uint32_t kMaxMessage = 0x4000;
+  // The most a compressed block of a connection that has not logged in
+  // (Unproven) may hold, opened or not: its header is weighed against it
+  // before any byte is opened, so a small block that would open into
+  // megabytes costs nothing but its own bytes.
+  static constexpr uint32_t kUnprovenBlockContent = 64 * 1024;
   static constexpr uint32_t kSendPiece = 1024;
   // Queued bytes a peer that reads nothing may leave behind before the
   // connection is closed.
@@ -84,6 +89,9 @@ public:
   // on it may send what only a player sends (MessageSenders.h).
   void Admit() { admitted_ = true; }
   bool IsAdmitted() const { return admitted_; }
+  // Taken by a server whose scripts admit logins (its component names who
+  // may send its messages), and not admitted yet.
+  bool Unproven() const;
 
   // The last raw block received (null when none) and its size.
   const uint8_t* GetRawBlock() const { return rawBlock_; }

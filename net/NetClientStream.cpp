@@ -33,6 +33,10 @@ uint32_t PeekU32(const uint8_t* p) {
 
 }  // namespace
 
+bool NetClient::Unproven() const {
+  return accepted_ && !admitted_ && holder_ != nullptr && holder_->Senders().Names(component_);
+}
+
 void NetClient::ReportProgress(float ratio) {
   if (!component_) return;
   events_.At(0)->SetString("Progress");
@@ -242,6 +246,14 @@ bool NetClient::ParseRecord() {
       StreamError("Nested compressed block : disconnecting\n");
       return false;
     }
+    if (lead == kCompressedMarker && Unproven()) {
+      // Weighed by its header before it is all there, let alone opened.
+      if (available < NetManager::kBlockHeader) return false;
+      if (PeekU32(p + 6) > kUnprovenBlockContent || total - NetManager::kBlockHeader > kUnprovenBlockContent + 1024) {
+        StreamError("Compressed block too large before a login : disconnecting\n");
+        return false;
+      }
+    }
     ReportProgress(static_cast<float>(available) / static_cast<float>(total));
     // The progress handler may have closed the connection.
     if (!IsOpen() || recvEnd_ - recvStart_ != available) return false;
@@ -280,8 +292,10 @@ bool NetClient::ParseRecord() {
 bool NetClient::OpenCompressedBlock(uint32_t total) {
   uint32_t restStart = recvStart_ + total;
   uint32_t restLength = recvEnd_ - restStart;
-  // The opened content is held to the same limit as received bytes.
+  // The opened content is held to the same limit as received bytes, and to
+  // a small one before a login.
   uint32_t maxContent = kReceiveLimit - 1 - restLength;
+  if (Unproven() && maxContent > kUnprovenBlockContent) maxContent = kUnprovenBlockContent;
   if (!manager_->InflateBlock(recvBuffer_ + recvStart_, total, maxContent)) {
     StreamError("Wrong Compressed Block : disconnecting\n");
     return false;

@@ -4,6 +4,7 @@
 
 #include "core/ByteReader.h"
 #include "core/Log.h"
+#include "core/PeerText.h"
 #include "script/ScriptArgList.h"
 
 namespace {
@@ -148,6 +149,9 @@ bool Decode(ScriptArgList& list, const uint8_t* bytes, size_t length) {
     return false;
   }
   int count = 0;
+  // The arguments sent uninitialized make one line for the message, however
+  // many there are.
+  int uninitialized = 0, firstUninitialized = 0;
   while (r.Remaining() > 0) {
     if (count == ScriptArgList::kCapacity) {
       r.Fail("more than %d arguments", ScriptArgList::kCapacity);
@@ -158,7 +162,7 @@ bool Decode(ScriptArgList& list, const uint8_t* bytes, size_t length) {
       if (count == 0)
         Log("receiving unrecognized arg 0\n");
       else
-        Log("receiving unrecognized arg %d in %s\n", count, HandlerName(list));
+        Log("receiving unrecognized arg %d in %s\n", count, peertext::Shown(HandlerName(list)).c_str());
       r.Fail("unknown argument tag %u", tag);
       return false;
     }
@@ -167,10 +171,7 @@ bool Decode(ScriptArgList& list, const uint8_t* bytes, size_t length) {
       case NET_ARG_NONE:
         if (!r.Skip(4)) return false;
         v->SetInt(0);
-        if (count == 0)
-          Log("receiving uninitialized arg 0\n");
-        else
-          Log("receiving uninitialized arg %d in %s\n", count, list.At(0)->Text());
+        if (uninitialized++ == 0) firstUninitialized = count;
         break;
       case NET_ARG_STRING: {
         uint16_t n = r.ReadU16();
@@ -220,6 +221,13 @@ bool Decode(ScriptArgList& list, const uint8_t* bytes, size_t length) {
     // Keep the count current so that later log lines can name the handler.
     list.SetCount(count);
   }
+  if (uninitialized > 0 && firstUninitialized == 0)
+    Log("receiving uninitialized arg 0\n");
+  else if (uninitialized == 1)
+    Log("receiving uninitialized arg %d in %s\n", firstUninitialized, peertext::Shown(HandlerName(list)).c_str());
+  else if (uninitialized > 1)
+    Log("receiving uninitialized arg %d in %s (%d of them)\n", firstUninitialized,
+        peertext::Shown(HandlerName(list)).c_str(), uninitialized);
   return true;
 }
 

@@ -251,10 +251,22 @@ int NetClientHasSent(void*, ScriptMachine&, int32_t argc, ScriptValue* args, Scr
   return 0;
 }
 
+// "NetClient_SentPart" (connection) -> int: 1 while the bytes read from its
+// peer hold the start of a record that is not whole yet (a login that stops
+// short), 0 once the record is all there (read, whether or not handled yet),
+// for a connection whose bytes still wait unread in its socket, one that sent
+// nothing, or a handle that names none.
+int NetClientSentPart(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetClient* client = ClientArg(argc, args, 0);
+  SetInt(result, client && client->GetBufferedLength() != 0 && !client->FrontRecordComplete() ? 1 : 0);
+  return 0;
+}
+
 const NetNatives::Entry kSenderNatives[] = {
     {"Net_NameSender", &NetNameSender},
     {"NetClient_Admit", &NetClientAdmit},
     {"NetClient_HasSent", &NetClientHasSent},
+    {"NetClient_SentPart", &NetClientSentPart},
 };
 
 const NetNatives::Entry kNatives[] = {

@@ -979,11 +979,13 @@ TEST(LocalSettingsSampleTest, TheSampleIsWhatItsGeneratorMakes) {
 }
 
 // A host with the game password "sesame" in folder, and beside it a peer
-// script of tests/app given the game port and that password. The host's
+// script of tests/app given the game port, that password and arguments (if
+// any). The host's
 // input is closed and it is stopped once the peer is done; it plays a
 // replay that presses nothing in time, so that no setup dialog waits for
 // input before the game starts. Their logs are host.log and peer.log.
-void RunHostBesidePeer(const std::string& folder, const std::string& program, const std::string& script) {
+void RunHostBesidePeer(const std::string& folder, const std::string& program, const std::string& script,
+                       const std::string& arguments = "") {
   const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
   ASSERT_GT(gamePort, 0);
   ASSERT_GT(racePort, 0);
@@ -992,7 +994,7 @@ void RunHostBesidePeer(const std::string& folder, const std::string& program, co
       "' -host -gamepassword sesame -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort) +
       " --replay '" + apptest::SourceDir() + "/tests/app/replays/host_idle.txt' --seconds 900 > host.log 2>&1 "
       "< /dev/null & host=$!; python3 '" + apptest::SourceDir() + "/tests/app/" + script + "' " +
-      std::to_string(gamePort) + " sesame > peer.log 2>&1; kill $host; wait $host; exit 0";
+      std::to_string(gamePort) + " sesame " + arguments + " > peer.log 2>&1; kill $host; wait $host; exit 0";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -1087,90 +1089,141 @@ TEST_F(GameZDProgramTest, CrowdsAtTheLoginsKeepNoPlayerOut) {
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
 }
 
-// Groups of machines, each at a loopback address of its own, hold the logins
-// of a hosted game in every way the siege script knows (hostile_siege.py),
-// one attack at a time, while Alice, a player of the game, logs in with her
-// own password as the game's joiner does, from her own address or a new
-// one. Whatever the attack, she is in within 10 s, or on a loaded machine
-// within four times what her login takes unattacked (measured before each
-// attack, the slowest of the run counts), and plays on until the attack
-// ends; her own right logins, however many, never spend her tries; one
-// address keeps at most four connections that have not logged in (the
-// oldest idle one makes room for a fifth); four players behind one address
-// log in at once; a connection that never logged in makes no "player left"
-// line; and the churn of 40 addresses, their refused messages or their
-// malformed records cost the host's log a few lines a window: at most 16 KB
-// in the churn's first seconds and 64 KB in 40 s however many connections
-// come and go, while her own refused logins are written.
-TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
-  CopySampleData();
-  RunHostBesidePeer(folder_.path, program_, "hostile_siege.py");
-  const std::string host = apptest::ReadFile(folder_ / "host.log");
-  const std::string peer = apptest::ReadFile(folder_ / "peer.log");
+// What a siege run (hostile_siege.py) must show for its attacks: whatever
+// the attack, Alice is in within 10 s, or on a loaded machine within four
+// times what her login takes unattacked (measured before each attack, the
+// slowest of the run counts), and plays on until the attack ends; idle
+// connections never take her connection's slot, nor keep it from getting
+// one; a connection that never logged in makes no "player left" line; the
+// attacks that write to the log cost it a few lines a window, at most 64 KB
+// in 40 s however many connections come and go, with the counts of the
+// lines left out written as each window ends, while her own refused logins
+// are written under her name; and no password reaches the log.
+void ExpectSiegeKeptHerIn(const std::string& peer, const std::string& host, const std::vector<std::string>& attacks,
+                          const std::vector<std::string>& logged, const std::vector<std::string>& counted) {
   for (const char* line : {"alice first: accepted", "mallory first: accepted",
                            "five from one address: closed, open, open, open, open",
                            "four behind one address: accepted, accepted, accepted, accepted",
                            "alice alone: accepted after ", "done"})
     EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer;
-  const char* attacks[] = {"own player from 4 addresses",
-                           "own player from 40 addresses",
-                           "one new name from 4 addresses",
-                           "wrong passwords held from 4 addresses",
-                           "wrong passwords from 40 addresses",
-                           "idle connections from 40 addresses",
-                           "bare churn from 40 addresses",
-                           "many new names from 4 addresses",
-                           "idle connections from 20 new addresses, she from a new one",
-                           "idle connections from 20 new addresses, she at her own",
-                           "idle connections from the own player's 40 addresses",
-                           "idle connections from the own player's 40 addresses, she from a new one",
-                           "wrong game passwords from 40 addresses",
-                           "4 idle connections at her own address",
-                           "wrong logins polled from her own address",
-                           "refused messages from 40 addresses",
-                           "malformed records from 40 addresses"};
   int32_t unattackedMs = NumberAfter(peer, "alice alone: accepted after ");
   ASSERT_GT(unattackedMs, 0) << peer;
-  for (const char* attack : attacks) {
-    const int32_t aloneMs = NumberAfter(peer, std::string(attack) + " unattacked: accepted after ");
+  for (const std::string& attack : attacks) {
+    const int32_t aloneMs = NumberAfter(peer, attack + " unattacked: accepted after ");
     EXPECT_GT(aloneMs, 0) << attack << "\n" << peer;
     unattackedMs = std::max(unattackedMs, aloneMs);
   }
   const int32_t boundMs = std::max<int32_t>(10000, unattackedMs * 4);
-  for (const char* attack : attacks) {
-    const int32_t tookMs = NumberAfter(peer, std::string(attack) + ": accepted after ");
+  for (const std::string& attack : attacks) {
+    const int32_t tookMs = NumberAfter(peer, attack + ": accepted after ");
     EXPECT_GE(tookMs, 0) << attack << "\n" << peer;
     EXPECT_LT(tookMs, boundMs) << attack << "\n" << peer;
-    EXPECT_NE(peer.find(std::string(attack) + ": she played: stayed"), std::string::npos) << attack << "\n" << peer;
+    EXPECT_NE(peer.find(attack + ": she played: stayed"), std::string::npos) << attack << "\n" << peer;
     // Idle connections never take her connection's slot, nor keep it from
     // getting one: she is in on her first connection.
-    if (std::string(attack).find("idle connections") != std::string::npos) {
-      EXPECT_NE(peer.find(std::string(attack) + ": accepted after " + std::to_string(tookMs) + " ms on try 1\n"),
-                std::string::npos)
+    if (attack.find("idle connections") != std::string::npos) {
+      EXPECT_NE(peer.find(attack + ": accepted after " + std::to_string(tookMs) + " ms on try 1\n"), std::string::npos)
           << attack << "\n" << peer;
     }
   }
   EXPECT_EQ(host.find("(player 0)"), std::string::npos) << host;
   // The new players' logins read no row that is not there.
   EXPECT_EQ(host.find("names no row of table"), std::string::npos) << host;
-  const int32_t churnBytes = NumberAfter(peer, "log during the churn: ");
-  EXPECT_GE(churnBytes, 0) << peer;
-  EXPECT_LE(churnBytes, 16 * 1024) << peer;
-  for (const std::string what : {"log during 40 s of churn: ", "refused messages from 40 addresses: log during 40 s: ",
-                                 "malformed records from 40 addresses: log during 40 s: "}) {
+  for (const std::string& attack : logged) {
+    const std::string what = attack == "bare churn from 40 addresses" ? "log during 40 s of churn: "
+                                                                     : attack + ": log during 40 s: ";
     const int32_t bytes = NumberAfter(peer, what);
     EXPECT_GE(bytes, 0) << what << "\n" << peer;
     EXPECT_LE(bytes, 64 * 1024) << what << "\n" << peer;
     EXPECT_GE(NumberAfter(peer, what + std::to_string(bytes) + " bytes in "), 40000) << what << "\n" << peer;
+    // Her own mistyped password, one in each of those attacks, is in the
+    // log, under her name, whatever the crowd wrote.
+    EXPECT_NE(peer.find(attack + ": her typo: refused 5"), std::string::npos) << attack << "\n" << peer;
   }
-  // Her own mistyped passwords, one in each of those attacks, are in the
-  // log, under her name, whatever the crowd wrote.
-  for (const char* attack : {"bare churn", "refused messages", "malformed records"})
-    EXPECT_NE(peer.find(std::string(attack) + " from 40 addresses: her typo: refused 5"), std::string::npos)
-        << attack << "\n" << peer;
-  EXPECT_GE(Count(host, "Zandrel: a login of \"Alice\" from 127.0.0.2 is "), 3u) << host;
+  // The crowds that surely left lines out said so within their 40 s.
+  for (const std::string& attack : counted)
+    EXPECT_GT(NumberAfter(peer, attack + ": counts during 40 s: "), 0) << attack << "\n" << peer;
+  EXPECT_GE(Count(host, "Zandrel: a login of \"Alice\" from 127.0.0.2 is "), logged.size()) << host;
   for (const char* secret : {"sesame", "alice-pw", "mallory-pw", "guess-", "newt-pw", "alice-typo", "bob-pw"})
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
+}
+
+// Groups of machines, each at a loopback address of its own, hold the logins
+// of a hosted game in every way the siege script's first table knows
+// (hostile_siege.py), one attack at a time, while Alice, a player of the
+// game, logs in with her own password as the game's joiner does, from her
+// own address or a new one (ExpectSiegeKeptHerIn says what must hold); her
+// own right logins, however many, never spend her tries; one address keeps
+// at most four connections that have not logged in (the oldest idle one
+// makes room for a fifth); four players behind one address log in at once;
+// and the churn of 40 addresses costs the host's log at most 16 KB in its
+// first seconds.
+TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
+  CopySampleData();
+  RunHostBesidePeer(folder_.path, program_, "hostile_siege.py", "first");
+  const std::string host = apptest::ReadFile(folder_ / "host.log");
+  const std::string peer = apptest::ReadFile(folder_ / "peer.log");
+  ExpectSiegeKeptHerIn(peer, host,
+                       {"own player from 4 addresses",
+                        "own player from 40 addresses",
+                        "one new name from 4 addresses",
+                        "wrong passwords held from 4 addresses",
+                        "wrong passwords from 40 addresses",
+                        "idle connections from 40 addresses",
+                        "bare churn from 40 addresses",
+                        "many new names from 4 addresses",
+                        "idle connections from 20 new addresses, she from a new one",
+                        "idle connections from 20 new addresses, she at her own",
+                        "idle connections from the own player's 40 addresses",
+                        "idle connections from the own player's 40 addresses, she from a new one",
+                        "wrong game passwords from 40 addresses",
+                        "4 idle connections at her own address",
+                        "wrong logins polled from her own address",
+                        "refused messages from 40 addresses",
+                        "malformed records from 40 addresses"},
+                       {"bare churn from 40 addresses", "refused messages from 40 addresses",
+                        "malformed records from 40 addresses"},
+                       {"bare churn from 40 addresses"});
+  const int32_t churnBytes = NumberAfter(peer, "log during the churn: ");
+  EXPECT_GE(churnBytes, 0) << peer;
+  EXPECT_LE(churnBytes, 16 * 1024) << peer;
+}
+
+// The siege script's second table (hostile_siege.py): another player's
+// right logins from the addresses he got in from, each closed once it is
+// accepted, while she comes from a new address; connections that stop
+// short of a whole login (one byte, or all but the last) at her own
+// address and from 16 or 40 others, or from 40 while she comes from a new
+// one; compressed blocks of 12 KB that would open into 12 MB; and names of
+// 2,000 characters holding a forged line, or messages of 16 uninitialized
+// arguments, from 40 addresses. She is in as under the first table
+// (ExpectSiegeKeptHerIn), the names and arguments cost the log at most
+// 64 KB in 40 s, and no name written by a peer reads as a line of the
+// host's own. (The table's guessers of her name from 40 addresses, and
+// its compressed blocks from 40 addresses, while she comes from a new one
+// are run and reported, not yet held to the bound: a host cannot tell her
+// first login from a new address from theirs, and on a loaded machine she
+// may wait past it for a slot. The empty arguments' count of lines left
+// out is reported too: when the host reads few of them, nothing is left
+// out and no count is owed.)
+TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
+  CopySampleData();
+  RunHostBesidePeer(folder_.path, program_, "hostile_siege.py", "second");
+  const std::string host = apptest::ReadFile(folder_ / "host.log");
+  const std::string peer = apptest::ReadFile(folder_ / "peer.log");
+  ExpectSiegeKeptHerIn(peer, host,
+                       {"own player's right logins from his 4 addresses, she from a new one",
+                        "one-byte stalls at her address and from 16 others",
+                        "stalls short of their last byte at her address and from 40 others",
+                        "one-byte stalls from 40 addresses, she from a new one",
+                        "compressed blocks from 40 addresses, she at her own",
+                        "long names from 40 addresses",
+                        "empty arguments from 40 addresses"},
+                       {"long names from 40 addresses", "empty arguments from 40 addresses"},
+                       {"long names from 40 addresses"});
+  EXPECT_EQ(host.find("\nZandrel: player \"Zed\""), std::string::npos) << host;
+  EXPECT_EQ(host.find(std::string(65, 'x')), std::string::npos);
+  EXPECT_EQ(host.find("receiving uninitialized arg 2 "), std::string::npos);
 }
 
 // His horse entered in race 1 (2400 m over hurdles) and its race watched,

@@ -74,10 +74,11 @@ protected:
   std::string host_;
 };
 
-// Compressed blocks that open into thousands of faulty messages (17 untyped
-// values each, "Timer" events, empty messages), from a peer that never logs
-// in: each stalls the host a frame or two at most and adds a few lines to
-// its log, and the peer that keeps sending what is refused is disconnected.
+// Compressed blocks that would open into thousands of faulty messages (17
+// untyped values each, "Timer" events, empty messages), 2 MB each, from a
+// peer that never logs in: each stalls the host a frame or two at most and
+// adds a few lines to its log, and the peer is disconnected as its block's
+// header comes, before anything of it is opened.
 TEST_F(HostUnderLoadTest, FaultyBlocksNeitherStallTheHostNorFillItsLog) {
   const std::string peer = Attack("blocks", "host_idle.txt");
   ASSERT_NE(peer.find("probe: accepted"), std::string::npos) << peer;
@@ -92,7 +93,7 @@ TEST_F(HostUnderLoadTest, FaultyBlocksNeitherStallTheHostNorFillItsLog) {
     EXPECT_NE(line.find(", closed"), std::string::npos) << line;
   }
   EXPECT_NE(peer.find("done"), std::string::npos) << peer;
-  EXPECT_NE(host_.find("keeps sending messages that are refused : disconnecting"), std::string::npos);
+  EXPECT_NE(host_.find("Compressed block too large before a login : disconnecting"), std::string::npos) << host_;
   EXPECT_NE(host_.find("more lines like this one in "), std::string::npos);
 }
 

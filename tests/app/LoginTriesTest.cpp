@@ -64,3 +64,33 @@ TEST(LoginTriesTest, EachLoginOfAnAddressHasTriesOfItsOwn) {
   EXPECT_EQ(tries.Left("10.0.0.1", 5), LoginTries::kTries);
   EXPECT_EQ(tries.Left("10.0.0.2", "Mallory", 5), LoginTries::kTries);
 }
+
+namespace {
+
+// What an address's wrong passwords hold spent, all its logins together:
+// the host lets a newcomer take the slot of a login from an address that
+// guessed before one from an address that never did.
+TEST(LoginTriesTest, AnAddressCountsWhatItsWrongPasswordsSpent) {
+  LoginTries tries;
+  const uint32_t now = 1000;
+  EXPECT_EQ(tries.Spent("10.0.0.1", now), 0);
+  tries.Take("10.0.0.1", "Alice", now);
+  tries.Take("10.0.0.1", "Alice", now);
+  tries.Take("10.0.0.1", "Bob", now);
+  tries.Take("10.0.0.1", now);
+  tries.Take("10.0.0.2", "Alice", now);
+  // A right login gives its try back.
+  tries.Take("10.0.0.3", "Alice", now);
+  tries.GiveBack("10.0.0.3", "Alice", now);
+  EXPECT_EQ(tries.Spent("10.0.0.1", now), 4);
+  EXPECT_EQ(tries.Spent("10.0.0.2", now), 1);
+  EXPECT_EQ(tries.Spent("10.0.0.3", now), 0);
+  // A stall spends a try of its own kind: no login's tries.
+  EXPECT_TRUE(tries.Stall("10.0.0.3", now));
+  EXPECT_EQ(tries.Spent("10.0.0.3", now), 1);
+  EXPECT_EQ(tries.Left("10.0.0.3", "", now), LoginTries::kTries);
+  // Forgiven with time.
+  EXPECT_EQ(tries.Spent("10.0.0.1", now + LoginTries::kRefillMs * 10), 0);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/PasswordHash.h"
@@ -120,6 +121,55 @@ TEST_F(PasswordWorkerTest, ADroppedJobIsNeverAnsweredAndFreesItsPlace) {
   EXPECT_EQ(answers[0].job, kept);
   EXPECT_EQ(answers[0].ok, 1);
   EXPECT_EQ(worker.Pending(), 0u);
+}
+
+// The worker serves the players' checks in turn: one player's checks from
+// the addresses he got in from (each going ahead of his share's others)
+// hold another player's check back by one job, not by all of them; and
+// within one player's checks, the addresses take turns, his own known one
+// first.
+TEST_F(PasswordWorkerTest, PlayersAndAddressesTakeTurns) {
+  const std::string stored = passwordhash::Make("sesame", 1000);
+  PasswordWorker worker;
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::string, bool, std::string>> before;  // share, ahead, address
+    std::tuple<std::string, bool, std::string> hers;
+    size_t mostAhead;  // jobs answered before hers at most
+  };
+  const std::vector<Case> cases = {
+      {"another player's known addresses",
+       {{"player 3", true, "10"}, {"player 3", true, "11"}, {"player 3", true, "12"}, {"player 3", true, "13"}},
+       {"player 2", false, "new"},
+       1},
+      {"guessers of her name, she at home",
+       {{"player 2", false, "20"}, {"player 2", false, "21"}, {"player 2", false, "22"}, {"player 2", false, "23"}},
+       {"player 2", true, "home"},
+       0},
+      {"one guesser address of her name, she from a new one",
+       {{"player 2", false, "30"}, {"player 2", false, "30"}, {"player 2", false, "30"}, {"player 2", false, "31"}},
+       {"player 2", false, "new2"},
+       2},
+  };
+  for (const Case& c : cases) {
+    answers.clear();
+    // A long job keeps the worker busy while the others queue.
+    const int32_t blocker = worker.StartMake("x", 1, "blocker");
+    ASSERT_GT(blocker, 0);
+    for (const auto& [share, ahead, address] : c.before)
+      ASSERT_GT(worker.StartCheck("wrong", stored, 1, share, ahead, address), 0);
+    const auto& [share, ahead, address] = c.hers;
+    const int32_t hers = worker.StartCheck("sesame", stored, 2, share, ahead, address);
+    ASSERT_GT(hers, 0);
+    DeliverUntil(worker, c.before.size() + 2);
+    ASSERT_EQ(answers.size(), c.before.size() + 2) << c.name;
+    size_t before = 0;
+    for (const Answer& a : answers) {
+      if (a.job == hers) break;
+      if (a.job != blocker) ++before;
+    }
+    EXPECT_LE(before, c.mostAhead) << c.name;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 """Sieges of a hosted game's logins by groups of machines, written from the
 wire format alone (see hostile_peer.py):
 
-    hostile_siege.py PORT GAME_PASSWORD
+    hostile_siege.py PORT GAME_PASSWORD [TABLE]
 
-Against a host with that game password and no joiner yet, run in the host's
+TABLE is "first" (the default) or "second", the attacks it runs (two
+tables, so that each run stays within the time a test may take). Against a host with that game password and no joiner yet, run in the host's
 folder (its log is host.log there). Every attacking machine speaks from a
 loopback address of its own (127.0.0.N), as many of them as an attack
 needs, and keeps at it while Alice, a player of the game, logs in with her
@@ -18,7 +19,7 @@ happened") and "done" at the end:
 - "four behind one address": the logins of four players who log in at once
   from one address (a household behind one router).
 - "alice alone": her login with nobody else at the logins, in ms.
-- For each attack of the table below, "ATTACK unattacked: accepted after N
+- For each attack of the tables below, "ATTACK unattacked: accepted after N
   ms", her login just before the attack with nobody else at the logins (what
   it takes on the machine as loaded as it is then), and "ATTACK: accepted
   after N ms" (or how she was turned away), the time from her first try to
@@ -30,14 +31,18 @@ happened") and "done" at the end:
   they can, and "log during 40 s of churn": over the whole attack, which
   goes on for CHURN seconds ("N bytes in M ms"); the attacks that send
   messages nobody may send, or records that cannot be read, go on as long,
-  and "ATTACK: log during 40 s" says what the log grew by.
+  and "ATTACK: log during 40 s" says what the log grew by, and "ATTACK:
+  counts during 40 s" how many lines that count lines not written it wrote
+  meanwhile.
 """
 import os
 import selectors
+import struct
 import socket
 import sys
 import threading
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
@@ -59,6 +64,29 @@ CHURN_FIRST = 4.0
 # cannot be read (a value of an unknown kind).
 REFUSED = message('Bogus', 1)
 MALFORMED = b'\x05\x00\x09\x00\x00'
+# A login that stops short: its first byte, or all of it but its last.
+LOGIN = message('PlayerLogin', 'Alice', 'guess', 'sesame')
+# A compressed block of 12 KB that would open into 12 MB.
+BOMB_CONTENT = 12 * 1024 * 1024
+_packed = zlib.compress(b'\0' * BOMB_CONTENT)
+BOMB = struct.pack('<HII', 0xFFFF, len(_packed) + 10, BOMB_CONTENT) + _packed
+# A line that would read as the host's own if a name were written as it
+# stands.
+FORGED = '\nZandrel: player "Zed" is player 9\n'
+
+
+def long_names(n):
+    """Twelve messages nobody may send, each named by 2,000 characters that
+    hold a forged line of the log."""
+    return b''.join(message(('N%d-%d' % (n, i)) + FORGED + 'x' * 2000) for i in range(12))
+
+
+def empty_arguments(n):
+    """A message of 16 arguments sent uninitialized (tag 0), under a name
+    of its own."""
+    body = b'\x01' + struct.pack('<H', len('Args%d' % n) + 1) + ('Args%d' % n).encode() + b'\0'
+    body += b'\x00\0\0\0\0' * 16
+    return struct.pack('<H', len(body) + 2) + body
 
 
 class Siege:
@@ -72,7 +100,17 @@ class Siege:
       refused   sends a burst of messages nobody may send, closes and
                 connects again;
       malformed sends a record that cannot be read, and connects again when
-                closed.
+                closed;
+      stall     sends the first byte of a login, and connects again when
+                closed;
+      stall-1   sends all of a login but its last byte, and connects again
+                when closed;
+      bomb      sends a compressed block of 12 KB that opens into 12 MB, and
+                connects again when closed;
+      names     sends twelve messages named by 2,000 characters, closes and
+                connects again;
+      args      sends messages of 16 uninitialized arguments, closes and
+                connects again.
     `logins(n)` gives the n-th login of an address."""
 
     def __init__(self, port, game, addresses, each, kind, logins=None, pause=0.0):
@@ -149,6 +187,16 @@ class Siege:
                             sent = REFUSED * 20
                         elif self.kind == 'malformed':
                             sent = MALFORMED
+                        elif self.kind == 'stall':
+                            sent = LOGIN[:1]
+                        elif self.kind == 'stall-1':
+                            sent = LOGIN[:-1]
+                        elif self.kind == 'bomb':
+                            sent = BOMB
+                        elif self.kind in ('names', 'args'):
+                            self.counts[slot[0]] = self.counts.get(slot[0], 0) + 1
+                            n = self.counts[slot[0]]
+                            sent = long_names(n) if self.kind == 'names' else empty_arguments(n) * 4
                         try:
                             if sent:
                                 s.sendall(sent)
@@ -156,7 +204,7 @@ class Siege:
                             self.drop(s)
                             waiting.append(slot)
                             continue
-                        if self.kind == 'refused':
+                        if self.kind in ('refused', 'names', 'args'):
                             self.drop(s)
                             waiting.append(slot)
                             continue
@@ -168,7 +216,7 @@ class Siege:
                     data = s.recv(65536)
                 except OSError:
                     data = b''
-                if self.kind == 'idle' and data:
+                if self.kind in ('idle', 'stall', 'stall-1', 'bomb') and data:
                     continue
                 self.drop(s)
                 if self.pause > 0:
@@ -233,6 +281,7 @@ def main():
     session = login_session.start(sys.argv)
     if session is None:
         return 1
+    table = sys.argv[3] if len(sys.argv) > 3 else 'first'
     port, game, report = session.port, session.game, session.report
 
     # The players of the game: Alice (from her own machine) and Mallory, the
@@ -296,7 +345,7 @@ def main():
     # of hers). Every attack has machines of its own, so that no attack
     # spends another's tries, but for those that come from her address and
     # from the addresses her group's player got in from.
-    attacks = (
+    first = (
         ('own player from 4 addresses', block(10, 4), 4, 'login', right, home),
         ('own player from 40 addresses', block(20, 40), 1, 'login', right, home),
         ('one new name from 4 addresses', block(60, 4), 4, 'login', one_new_name, home),
@@ -316,7 +365,35 @@ def main():
         ('refused messages from 40 addresses', block(81, 40, 1), 1, 'refused', None, home),
         ('malformed records from 40 addresses', block(121, 40, 1), 1, 'malformed', None, home),
     )
-    for label, addresses, each, kind, logins, source in attacks:
+    # The second table: the group's own player's right logins from the
+    # addresses he got in from (he logs in from each before the attack),
+    # connections that stop short of a whole login at her address and
+    # elsewhere, guessers of her name while she comes from a new address,
+    # compressed blocks that would open into megabytes, and names and
+    # arguments that would fill the log.
+    second = (
+        ('own player\'s right logins from his 4 addresses, she from a new one', block(1, 4, 3), 1, 'login', right,
+         new % 3),
+        ('one-byte stalls at her address and from 16 others', [home] + block(11, 16, 3), 1, 'stall', None, home),
+        ('stalls short of their last byte at her address and from 40 others', [home] + block(31, 40, 3), 1,
+         'stall-1', None, home),
+        ('one-byte stalls from 40 addresses, she from a new one', block(71, 40, 3), 1, 'stall', None, new % 4),
+        ('guesses of her name from 40 addresses, she from a new one', block(1, 40, 4), 1, 'login', wrong_for_alice,
+         new % 5),
+        ('compressed blocks from 40 addresses, she from a new one', block(41, 40, 4), 1, 'bomb', None, new % 6),
+        ('compressed blocks from 40 addresses, she at her own', block(81, 40, 4), 1, 'bomb', None, home),
+        ('long names from 40 addresses', block(121, 40, 4), 1, 'names', None, home),
+        ('empty arguments from 40 addresses', block(161, 40, 4), 1, 'args', None, home),
+    )
+    logged = ('churn', 'refused', 'malformed', 'names', 'args')
+    for label, addresses, each, kind, logins, source in (first if table == 'first' else second):
+        if logins is right and table != 'first':
+            # The group's player gets in from each of the attack's addresses
+            # first: they are his own when the attack begins.
+            for address in addresses:
+                answer, p = login(port, 'Mallory', 'mallory-pw', game, address)
+                p.close()
+            time.sleep(0.5)
         # Her login unattacked, on the machine as loaded as it is now.
         answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)
         report('%s unattacked' % label, '%s after %d ms' % (answer, took))
@@ -333,7 +410,7 @@ def main():
         measure.start()
         siege.start()
         time.sleep(WARM_UP)
-        if kind in ('churn', 'refused', 'malformed'):
+        if kind in logged:
             # Her own mistyped password while the crowd fills the log: the
             # host's log still says so, naming her.
             answer, _, p = joiner_login(port, game, 'Alice', 'alice-typo', source, PATIENCE)
@@ -348,10 +425,17 @@ def main():
             time.sleep(max(0.0, CHURN - (time.time() - began)))
             grown = os.path.getsize('host.log') - log_before
             report('log during %d s of churn' % CHURN, '%d bytes in %d ms' % (grown, int((time.time() - began) * 1000)))
-        elif kind in ('refused', 'malformed'):
+        elif kind in logged:
             time.sleep(max(0.0, CHURN - (time.time() - began)))
             grown = os.path.getsize('host.log') - log_before
             report('%s: log during %d s' % (label, CHURN), '%d bytes in %d ms' % (grown, int((time.time() - began) * 1000)))
+        if kind in logged:
+            # The counts of the lines not written, written as each window
+            # ends, not at the host's end.
+            with open('host.log', 'rb') as f:
+                f.seek(log_before)
+                written = f.read().count(b' more lines like this one in ')
+            report('%s: counts during %d s' % (label, CHURN), '%d' % written)
         # Alice plays a while with the attack going on (a login that leaves
         # at once spends its address's try as a refused one does): the host
         # never drops her for a newcomer.

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +150,122 @@ TEST_F(Senders, EachMessageIsTakenOnlyFromTheSenderItsTableNames) {
   EXPECT_EQ(Taken(kOpenComp), (std::vector<std::string>{"s:RaceOrder i:1", "s:Database_Sync i:1", "s:KeyDown i:1",
                                                         "s:PlayerLogin i:0"}));
   EXPECT_TRUE(end->IsOpen());
+}
+
+// A connection that has not logged in opens no compressed block past a
+// small bound: a block of a few kilobytes that would open into megabytes is
+// refused by its header, before the rest of it has come (so before any of
+// it is opened), while a small one is opened and its messages taken; once
+// admitted, the connection's blocks are held to the general limit only.
+TEST_F(Senders, ACompressedBlockBeforeALoginIsWeighedBeforeItIsOpened) {
+  const std::vector<uint8_t> login = Message("PlayerLogin", {7});
+  // Just past the bound, in messages.
+  std::vector<uint8_t> large;
+  while (large.size() <= NetClient::kUnprovenBlockContent) large.insert(large.end(), login.begin(), login.end());
+  const struct {
+    const char* name;
+    std::vector<uint8_t> content;
+    bool admitted, partial, taken;
+  } cases[] = {
+      {"a large block once admitted", large, true, false, true},
+      {"a bomb, its header alone", std::vector<uint8_t>(12 * 1024 * 1024, 0), false, true, false},
+      {"a bomb, whole", std::vector<uint8_t>(12 * 1024 * 1024, 0), false, false, false},
+      {"a small block", login, false, false, true},
+      {"past the bound by one byte", large, false, false, false},
+  };
+  LogCapture log;
+  for (const auto& c : cases) {
+    recorder.entries.clear();
+    const int s = RawConnect(server->GetPort());
+    ASSERT_GE(s, 0);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 2; })) << c.name;
+    auto* raw = static_cast<NetClient*>(server->Clients().GetAt(0));
+    if (raw == end) raw = static_cast<NetClient*>(server->Clients().GetAt(1));
+    if (c.admitted) raw->Admit();
+    std::vector<uint8_t> block = CompressedBlock(c.content);
+    if (c.partial) block.resize(NetManager::kBlockHeader + 4);
+    ASSERT_TRUE(SendAll(s, block.data(), block.size())) << c.name;
+    if (c.taken) {
+      EXPECT_TRUE(PumpUntil(manager, [&] {
+        const std::vector<std::string> taken = Taken(kHostComp);
+        return std::find(taken.begin(), taken.end(), "s:PlayerLogin i:7") != taken.end();
+      })) << c.name;
+    } else {
+      EXPECT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 1; })) << c.name;
+      for (const std::string& taken : Taken(kHostComp)) EXPECT_NE(taken, "s:PlayerLogin i:7") << c.name;
+    }
+    close(s);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 1; })) << c.name;
+  }
+  // The address's lines are counted: the refusal is written the first time.
+  EXPECT_NE(log.text.find("Compressed block too large before a login : disconnecting\n"), std::string::npos)
+      << log.text;
+}
+
+// A connection that stops short of a whole record (one byte of a login, or
+// all of it but its last) has sent part of one; one whose whole login came,
+// read or still waiting unread in its socket, has not: it is on its way,
+// and the scripts neither put it out for a newcomer of its address nor
+// count it as a stall.
+TEST_F(Senders, APartOfARecordIsToldFromAWholeOneOnItsWay) {
+  const std::vector<uint8_t> login = Message("PlayerLogin", {5});
+  const struct {
+    const char* name;
+    size_t sent;   // bytes of the login sent
+    bool pumped;   // the host read them before it is asked
+    int32_t part;  // what NetClient_SentPart says
+  } cases[] = {
+      {"nothing", 0, true, 0},
+      {"its first byte", 1, true, 1},
+      {"all but its last byte", login.size() - 1, true, 1},
+      {"all of it, unread", login.size(), false, 0},
+      {"all of it, read", login.size(), true, 0},
+  };
+  for (const auto& c : cases) {
+    recorder.entries.clear();
+    const int s = RawConnect(server->GetPort());
+    ASSERT_GE(s, 0) << c.name;
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 2; })) << c.name;
+    auto* raw = static_cast<NetClient*>(server->Clients().GetAt(0));
+    if (raw == end) raw = static_cast<NetClient*>(server->Clients().GetAt(1));
+    if (c.sent > 0) {
+      ASSERT_TRUE(SendAll(s, login.data(), c.sent)) << c.name;
+    }
+    if (c.pumped && c.sent == login.size()) {
+      ASSERT_TRUE(PumpUntil(manager, [&] { return !Taken(kHostComp).empty(); })) << c.name;
+    } else if (c.pumped && c.sent > 0) {
+      ASSERT_TRUE(PumpUntil(manager, [&] { return raw->GetBufferedLength() == c.sent; })) << c.name;
+    } else if (c.sent > 0) {
+      // The bytes reach the host's socket; no frame reads them.
+      for (int i = 0; i < 500 && Native("NetClient_HasSent", {Handle(raw->GetHandle())}).Int() == 0; ++i) usleep(10000);
+      ASSERT_EQ(raw->GetBufferedLength(), 0u) << c.name;
+    }
+    EXPECT_EQ(Native("NetClient_HasSent", {Handle(raw->GetHandle())}).Int(), c.sent > 0 ? 1 : 0) << c.name;
+    EXPECT_EQ(Native("NetClient_SentPart", {Handle(raw->GetHandle())}).Int(), c.part) << c.name;
+    close(s);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 1; })) << c.name;
+  }
+  EXPECT_EQ(Native("NetClient_SentPart", {Handle(0)}).Int(), 0);
+}
+
+// A refused message's name is the peer's text: the log shows it cut and
+// escaped on the one line that refuses it, so that no name reads as a line
+// of the host's own, and a name of thousands of characters costs the log
+// a short line.
+TEST_F(Senders, ARefusedNameIsWrittenCutAndEscaped) {
+  LogCapture log;
+  const std::string forged = "x\nZandrel: player \"Alice\" is player 2\r\n";
+  const std::string longName(2000, 'N');
+  Exchange(joiner, kHostComp, {forged.c_str(), longName.c_str()});
+  EXPECT_EQ(log.text.find("\nZandrel: "), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("(NET) message \"x\\nZandrel: player \\\"Alice\\\" is player 2\\r\\n\" refused: "
+                          "no sender is named for it\n"),
+            std::string::npos)
+      << log.text;
+  EXPECT_NE(log.text.find("(NET) message \"" + std::string(64, 'N') + "...\" refused: no sender is named for it\n"),
+            std::string::npos)
+      << log.text;
+  EXPECT_EQ(log.text.find(std::string(65, 'N')), std::string::npos);
 }
 
 // A sender that is none of the three, or no message name, names nothing; a

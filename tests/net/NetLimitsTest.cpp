@@ -96,17 +96,6 @@ int CountOf(const std::string& text, const std::string& what) {
   return n;
 }
 
-// A compressed block holding the bytes.
-std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& content) {
-  uLongf packed = compressBound(content.size());
-  std::vector<uint8_t> z(packed);
-  compress(z.data(), &packed, content.data(), content.size());
-  z.resize(packed);
-  return Bytes().U16(0xFFFF).U32(static_cast<uint32_t>(z.size() + 10)).U32(static_cast<uint32_t>(content.size()))
-      .Append(z)
-      .b;
-}
-
 // Messages "Hello" 0 to count-1, one after the other.
 std::vector<uint8_t> Hellos(int count) {
   Bytes all;

@@ -61,6 +61,25 @@ TEST(NetMessage, EveryTagRoundTrips) {
   Handles().Release(handle);
 }
 
+// A message whose arguments all came uninitialized makes one line, however
+// many they are, its name shown cut and escaped.
+TEST(NetMessage, UninitializedArgumentsMakeOneLineAMessage) {
+  ScriptArgList list;
+  list.At(0)->SetString("Bad\nName");
+  for (int i = 1; i <= 16; ++i) list.At(i)->Clear();
+  list.SetCount(17);
+  std::vector<uint8_t> wire;
+  {
+    LogCapture quiet;
+    wire = Encode(list);
+  }
+  ASSERT_FALSE(wire.empty());
+  LogCapture log;
+  ScriptArgList back;
+  ASSERT_TRUE(NetMessage::Read(back, wire.data(), wire.size()));
+  EXPECT_EQ(log.text, "receiving uninitialized arg 1 in Bad\\nName (16 of them)\n");
+}
+
 TEST(NetMessage, EmptyListIsTwoBytes) {
   ScriptArgList list;
   std::vector<uint8_t> wire = Encode(list);

@@ -3,6 +3,7 @@
 // component message dispatch, readable renderings of argument lists, and
 // small byte builders for hand-made messages and stream records.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -131,6 +132,17 @@ struct Bytes {
     return *this;
   }
 };
+
+// A compressed block holding the bytes.
+inline std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& content) {
+  uLongf packed = compressBound(content.size());
+  std::vector<uint8_t> z(packed);
+  compress(z.data(), &packed, content.data(), content.size());
+  z.resize(packed);
+  return Bytes().U16(0xFFFF).U32(static_cast<uint32_t>(z.size() + 10)).U32(static_cast<uint32_t>(content.size()))
+      .Append(z)
+      .b;
+}
 
 // A message whose first argument is name and whose other arguments are
 // ints, as the codec writes it.

@@ -1360,6 +1360,21 @@ TEST_F(GameZDProgramTest, DownPressedFortyTimesNeverStopsHisRace) {
   EXPECT_LT(his, 400.0f) << "his horse did not reach the post";
 }
 
+// His race watched with G pressed as it opens and again long after the
+// start: the race view offers G until the runners are off and then no more,
+// and only the first G is an order.
+TEST_F(GameZDProgramTest, TheRaceViewOffersTheStartOrderOnlyUntilTheStart) {
+  CopySampleData();
+  const ProgramRun r = Run("--replay '" + ReplayFile("watch_own_start_key.txt") + "' --seconds 400");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
+  const size_t view = r.output.find("== [race] ");
+  ASSERT_NE(view, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("  [G] Start", view), std::string::npos) << r.output;
+  EXPECT_TRUE(r.Has("Zandrel: the runners are off, the start order is no longer offered")) << r.output;
+  EXPECT_EQ(Count(r.output, "Zandrel: the start order for runner "), 1u) << r.output;
+}
+
 // Race 1 watched in a game folder without the course files: the race is
 // not run as a race (its runners would stand still, or the first of the
 // grid win), it gets the quick result with a log line that says why, its

@@ -384,6 +384,39 @@ TEST_F(RulesTest, HisEntryOnAHandicapDayCarriesTheRaceHandicap) {
   EXPECT_EQ(entries, 1);
 }
 
+// A horse that can run in races 1 and 2 and one of another breed. Once the
+// first is entered in race 1, no horse of his can run: race 1's meeting
+// tells each horse's own reason (the first is entered in this race, not
+// "already entered this week"), and the entry asked in race 2 is refused
+// with each horse's reason, not the first horse's for both.
+TEST_F(RulesTest, NoHorseThatCanRunIsRefusedWithEachHorsesOwnReason) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("meeting_save.txt"));
+  Database& db = Saved();
+  const Race one = MeetingRace(db, 1), two = MeetingRace(db, 2);
+  ASSERT_EQ(one.breed, two.breed);
+  const std::vector<int32_t> h =
+      PickHorses(db, {[&](int32_t x) { return RunsIn(db, one, x) && RunsIn(db, two, x); },
+                      [&](int32_t x) { return Int(db, "Chevaux.fkIDRace", ROW_KEY, x) != one.breed; }});
+  ASSERT_EQ(h.size(), 2u);
+  for (int32_t horse : h) Give(horse);
+
+  const ProgramRun r = Continue("no_horse_can_run.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.Has("Zandrel: player 1 enters " + NameOf(h[0]) + " as number ")) << r.output;
+  const std::string breed = NameOf(h[1]) + ": not of the race's breed";
+  // Race 1's meeting after the entry: both reasons, the entered horse's its own.
+  const std::string entered = NameOf(h[0]) + ": entered in this race";
+  EXPECT_TRUE(r.Has("\n  " + entered + "; " + breed + "\n") || r.Has("\n  " + breed + "; " + entered + "\n"))
+      << r.output;
+  EXPECT_FALSE(r.Has(NameOf(h[0]) + ": already entered this week\n  Runners (")) << r.output;
+  // Race 2: the refusal tells both horses' reasons.
+  const std::string refused = "Zandrel: player 1: entry refused: ";
+  const std::string week = NameOf(h[0]) + ": already entered this week";
+  EXPECT_TRUE(r.Has(refused + week + "; " + breed + "\n") || r.Has(refused + breed + "; " + week + "\n"))
+      << r.output;
+  EXPECT_EQ(Times(r.output, "Zandrel: player 1 enters "), 1u) << r.output;
+}
+
 // The text after a key's label on the first meeting screen after from: the
 // "[H] Horse: " or "[J] Jockey: " it offers; "" when there is none.
 std::string MeetingKey(const std::string& log, size_t from, const std::string& key) {

@@ -139,6 +139,7 @@ LOCAL_STRINGS = [
     (3611, 'La course est compl\xe8te', 'The race is full'),
     (3612, 'd\xe9j\xe0 \xe0 vous', 'already yours'),
     (3613, 'court cette semaine, \xe0 vendre apr\xe8s sa course', 'runs this week, for sale after its race'),
+    (3614, 'engag\xe9 dans cette course', 'entered in this race'),
     (3616, 'soign\xe9 cette semaine, programme inchang\xe9', 'kept for its care this week, plan unchanged'),
     (3617, 's\x27occupe de', 'looks after'),
     (3618, 'Ce lad s\x27en va', 'This lad is leaving'),

@@ -18,14 +18,6 @@ namespace {
 
 using platform::SaveStep;
 
-std::vector<std::string> Names(const ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 int SaveChunks(const std::string& name, int compress, int32_t value) {
   ChunkWriter w;
   if (w.Open(name.c_str(), compress, 0) != 0) return -1;

@@ -79,18 +79,6 @@ TEST(ReplacingFile, AFailedSaveLeavesTheTargetAndNoTemporary) {
 
 }  // namespace
 
-namespace {
-
-std::vector<std::string> Names(const ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
-
 // Saves that died before their rename (a killed process) leave temporaries;
 // the next save of the same target removes them. A save still running in
 // another process, other files' temporaries and the saved file stay.

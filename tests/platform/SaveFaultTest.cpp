@@ -22,14 +22,6 @@ namespace {
 
 using platform::SaveStep;
 
-std::vector<std::string> Names(const ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct Disarm {
   ~Disarm() { platform::ClearSaveFaults(); }
 };

@@ -1150,7 +1150,7 @@ void ExpectSiegeKeptHerIn(const std::string& peer, const std::string& host, cons
   // stops; an attack so checked is the last of its run), one was written by
   // a window after the attack.
   for (const std::string& attack : countedOnceLeftOut) {
-    const int32_t from = NumberAfter(peer, attack + ": log from byte ");
+    const int32_t from = NumberAfter(peer, attack + ": log from byte: ");
     ASSERT_GE(from, 0) << attack << "\n" << peer;
     if (host.find(" more lines like this one in ", static_cast<size_t>(from)) == std::string::npos) continue;
     EXPECT_GT(NumberAfter(peer, attack + ": counts by a window after: "), 0) << attack << "\n" << peer;

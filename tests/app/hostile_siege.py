@@ -35,7 +35,7 @@ happened") and "done" at the end:
   messages nobody may send, or records that cannot be read, go on as long,
   and "ATTACK: log during 40 s" says what the log grew by, and "ATTACK:
   counts during 40 s" how many lines that count lines not written it wrote
-  meanwhile; for the names and the arguments, "ATTACK: log from byte N"
+  meanwhile; for the names and the arguments, "ATTACK: log from byte: N"
   where the attack's part of the log begins, and "ATTACK: counts by a
   window after: N" the count lines written from then until a window
   (WINDOW seconds) after the attack stopped, by when every line it made

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1145,15 +1146,27 @@ void ExpectSiegeKeptHerIn(const std::string& peer, const std::string& host, cons
   for (const std::string& attack : counted)
     EXPECT_GT(NumberAfter(peer, attack + ": counts during 40 s: "), 0) << attack << "\n" << peer;
   // A crowd that may make the host read few of its messages owes a count
-  // only once lines were left out: when the log holds any count from the
-  // attack's start to its end (the host's last ones are written as it
-  // stops; an attack so checked is the last of its run), one was written by
-  // a window after the attack.
+  // only once lines of its machines were left out: when the log, from the
+  // attack's start to its end (the host's last counts are written as it
+  // stops), counts lines of any of them, one such count was written by a
+  // window after the attack, not only as the host stopped.
   for (const std::string& attack : countedOnceLeftOut) {
     const int32_t from = NumberAfter(peer, attack + ": log from byte: ");
     ASSERT_GE(from, 0) << attack << "\n" << peer;
-    if (host.find(" more lines like this one in ", static_cast<size_t>(from)) == std::string::npos) continue;
-    EXPECT_GT(NumberAfter(peer, attack + ": counts by a window after: "), 0) << attack << "\n" << peer;
+    const size_t listed = peer.find(attack + ": addresses: ");
+    ASSERT_NE(listed, std::string::npos) << attack << "\n" << peer;
+    const size_t begin = listed + attack.size() + 13;
+    std::istringstream addresses(peer.substr(begin, peer.find('\n', begin) - begin));
+    bool leftOut = false;
+    for (std::string address; addresses >> address && !leftOut;) {
+      const std::string subject = "(NET) " + address + ": ";
+      for (size_t at = host.find(subject, static_cast<size_t>(from)); at != std::string::npos && !leftOut;
+           at = host.find(subject, at + 1))
+        leftOut = host.substr(at, host.find('\n', at) - at).find(" more lines like this one in ") != std::string::npos;
+    }
+    if (leftOut) {
+      EXPECT_GT(NumberAfter(peer, attack + ": counts by a window after: "), 0) << attack << "\n" << peer;
+    }
   }
   EXPECT_GE(Count(host, "Zandrel: a login of \"Alice\" from 127.0.0.2 is "), logged.size()) << host;
   for (const char* secret : {"sesame", "alice-pw", "mallory-pw", "guess-", "newt-pw", "alice-typo", "bob-pw"})

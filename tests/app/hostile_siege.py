@@ -36,10 +36,12 @@ happened") and "done" at the end:
   and "ATTACK: log during 40 s" says what the log grew by, and "ATTACK:
   counts during 40 s" how many lines that count lines not written it wrote
   meanwhile; for the names and the arguments, "ATTACK: log from byte: N"
-  where the attack's part of the log begins, and "ATTACK: counts by a
-  window after: N" the count lines written from then until a window
-  (WINDOW seconds) after the attack stopped, by when every line it made
-  the host leave out has been counted.
+  where the attack's part of the log begins, "ATTACK: addresses: A B ..."
+  its machines, and "ATTACK: counts by a window after: N" the count lines
+  naming one of them written from then until a window after the attack
+  stopped (by when every line it made the host leave out has been counted;
+  awaited up to four WINDOWs, for a host that runs late), 0 when none
+  came.
 """
 import os
 import selectors
@@ -422,6 +424,7 @@ def main():
         measure.start()
         if kind in ('names', 'args'):
             report('%s: log from byte' % label, '%d' % log_before)
+            report('%s: addresses' % label, ' '.join(addresses))
         siege.start()
         time.sleep(WARM_UP)
         if kind in logged:
@@ -460,11 +463,20 @@ def main():
         report('%s connections' % label, '%d in %d ms' % (siege.opened, int((time.time() - began) * 1000)))
         if kind in ('names', 'args'):
             # Every line the attack made the host leave out is counted by a
-            # window after it stopped.
-            time.sleep(WINDOW + 1.0)
-            with open('host.log', 'rb') as f:
-                f.seek(log_before)
-                written = f.read().count(b' more lines like this one in ')
+            # window after it stopped, in the host's time: a host slowed by
+            # a loaded machine plays its frames, and so its windows, late,
+            # so the counts are awaited a few windows of ours.
+            counted = [b'(NET) %s: ' % a.encode() for a in addresses]
+            until = time.time() + WINDOW * 4
+            while True:
+                with open('host.log', 'rb') as f:
+                    f.seek(log_before)
+                    lines = f.read().split(b'\n')
+                written = sum(1 for line in lines
+                              if b' more lines like this one in ' in line and any(line.startswith(c) for c in counted))
+                if written > 0 or time.time() >= until:
+                    break
+                time.sleep(0.5)
             report('%s: counts by a window after' % label, '%d' % written)
         # The host hears of the attackers' closed connections.
         time.sleep(1.0)

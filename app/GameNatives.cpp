@@ -235,6 +235,7 @@ const GameNatives::Entry kNatives[] = {
     // The logins (GameNativesLogin.h).
     {"Login_Clean", &gamenatives::LoginClean},
     {"Login_Same", &gamenatives::LoginSame},
+    {"Login_Network", &gamenatives::LoginNetwork},
     {"LoginTries_Take", &gamenatives::LoginTriesTake},
     {"LoginTries_GiveBack", &gamenatives::LoginTriesGiveBack},
     {"LoginTries_Stall", &gamenatives::LoginTriesStall},

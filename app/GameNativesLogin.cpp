@@ -1,5 +1,6 @@
 #include "app/GameNativesLogin.h"
 
+#include "app/AddressNetwork.h"
 #include "app/GameApp.h"
 #include "app/GameNatives.h"
 #include "app/LoginName.h"
@@ -31,6 +32,11 @@ int LoginClean(void*, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue
 
 int LoginSame(void*, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
   result->SetInt(argc >= 2 && loginname::Same(Text(vm, 0), Text(vm, 1)) ? 1 : 0);
+  return 0;
+}
+
+int LoginNetwork(void*, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptValue* result) {
+  result->SetString(argc >= 1 ? addressnetwork::Of(Text(vm, 0)).c_str() : "");
   return 0;
 }
 

@@ -4,6 +4,9 @@
 //   "Login_Clean" (text) -> text    the login as kept, "" when it is not one
 //                                   (LoginName.h)
 //   "Login_Same" (a, b) -> int      1 when the two logins are one player
+//   "Login_Network" (address) -> text
+//                                   the network of the address (its first
+//                                   three parts: AddressNetwork.h)
 //   "LoginTries_Take" (address[, login]) -> int
 //                                   1 with one of the pair's login tries
 //                                   spent, 0 when it has none (LoginTries.h;
@@ -24,7 +27,9 @@
 //                                   share (the player of the login) takes
 //                                   its turn with the others', and within
 //                                   it a job that goes ahead (ahead not 0)
-//                                   runs first, then each address in turn
+//                                   runs first, then the addresses that
+//                                   failed least of late, each network and
+//                                   each address of it in turn
 //   "Password_Drop" (job)           the job is dropped, never answered
 //                                   (its connection closed)
 //   "NewPlayers_Left" (address) -> int
@@ -48,6 +53,7 @@ namespace gamenatives {
 
 int LoginClean(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int LoginSame(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int LoginNetwork(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int LoginTriesTake(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int LoginTriesGiveBack(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int LoginTriesStall(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);

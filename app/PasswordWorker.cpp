@@ -2,7 +2,9 @@
 
 #include <openssl/crypto.h>
 
+#include "app/AddressNetwork.h"
 #include "app/PasswordHash.h"
+#include "platform/Clock.h"
 #include "script/ComponentMessages.h"
 #include "script/ScriptArgList.h"
 #include "script/ScriptValue.h"
@@ -64,21 +66,48 @@ PasswordWorker::Served& PasswordWorker::ShareOf(const std::string& share) {
   return *oldest;
 }
 
+uint32_t PasswordWorker::RecentFailures(const Served& served) const {
+  const uint32_t forgiven = (now_ - served.failedAt) / kForgiveMs;
+  return served.failures > forgiven ? served.failures - forgiven : 0;
+}
+
+void PasswordWorker::CountCheck(const std::string& turnKey, bool ok) {
+  Served& served = ShareOf(turnKey);
+  served.failures = ok ? 0 : RecentFailures(served) + 1;
+  served.failedAt = now_;
+}
+
 std::deque<PasswordWorker::Job>::iterator PasswordWorker::NextJob() {
   // The share served longest ago; of its jobs, one that goes ahead, else
-  // the one of the address served longest ago (the oldest job on a tie).
+  // one of the addresses that failed least of late, and of those the one of
+  // the network served longest ago, then of the address served longest ago
+  // (the oldest job on a tie).
   auto next = waiting_.end();
-  uint64_t nextTurn = 0, nextAddressTurn = 0;
+  uint64_t nextTurn = 0, nextNetworkTurn = 0, nextAddressTurn = 0;
+  uint32_t nextFailures = 0;
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
     const uint64_t turn = ShareOf(it->share).turn;
-    const uint64_t addressTurn = ShareOf(it->turnKey).turn;
-    const bool better = next == waiting_.end() || turn < nextTurn ||
-                        (turn == nextTurn && ((it->ahead && !next->ahead) ||
-                                              (it->ahead == next->ahead && addressTurn < nextAddressTurn)));
+    const uint64_t networkTurn = ShareOf(it->networkKey).turn;
+    const Served& address = ShareOf(it->turnKey);
+    const uint64_t addressTurn = address.turn;
+    const uint32_t failures = RecentFailures(address);
+    bool better;
+    if (next == waiting_.end() || turn != nextTurn)
+      better = next == waiting_.end() || turn < nextTurn;
+    else if (it->ahead != next->ahead)
+      better = it->ahead;
+    else if (failures != nextFailures)
+      better = failures < nextFailures;
+    else if (networkTurn != nextNetworkTurn)
+      better = networkTurn < nextNetworkTurn;
+    else
+      better = addressTurn < nextAddressTurn;
     if (better) {
       next = it;
       nextTurn = turn;
+      nextNetworkTurn = networkTurn;
       nextAddressTurn = addressTurn;
+      nextFailures = failures;
     }
   }
   return next;
@@ -88,6 +117,7 @@ int32_t PasswordWorker::Queue(Job job, const std::string& address) {
   int32_t id = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    now_ = platform::Milliseconds();
     if (stop_ || waiting_.size() + running_ >= kMostWaiting) {
       Wipe(job.password);
       return 0;
@@ -97,7 +127,9 @@ int32_t PasswordWorker::Queue(Job job, const std::string& address) {
     // The share and its address within it are counted as served by now
     // when they are new: a newcomer takes its turn after those that wait.
     job.turnKey = job.share + '\n' + address;
+    job.networkKey = job.share + "\nnetwork " + addressnetwork::Of(address);
     ShareOf(job.share);
+    ShareOf(job.networkKey);
     ShareOf(job.turnKey);
     waiting_.push_back(std::move(job));
     if (!thread_.joinable()) thread_ = std::thread(&PasswordWorker::Run, this);
@@ -115,6 +147,7 @@ void PasswordWorker::Run() {
     Job job = std::move(*next);
     waiting_.erase(next);
     ShareOf(job.share).turn = ++turn_;
+    ShareOf(job.networkKey).turn = turn_;
     ShareOf(job.turnKey).turn = turn_;
     ++running_;
     runningId_ = job.id;
@@ -128,6 +161,9 @@ void PasswordWorker::Run() {
     }
     Wipe(job.password);
     lock.lock();
+    // A wrong password puts its address behind the others in its share's
+    // turns, whether or not its connection is still there to hear it.
+    if (!job.make) CountCheck(job.turnKey, job.ok);
     --running_;
     runningId_ = 0;
     if (!runningDropped_) done_.push_back(std::move(job));
@@ -155,6 +191,7 @@ int32_t PasswordWorker::Deliver() {
   std::vector<Job> done;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    now_ = platform::Milliseconds();
     done.swap(done_);
   }
   ScriptArgList message;

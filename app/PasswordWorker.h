@@ -21,11 +21,16 @@
 // share is first counted as served when its first job comes), whatever
 // the other shares hold, so that no player, nor a crowd of new names, keeps
 // another's check waiting for more than one job each. Within the share, a
-// job that goes ahead runs first, then the addresses take turns (the one
-// served longest ago first): guessers of one player's password from many
-// addresses hold his own check back by one job at most from an address of
-// his, by one job an address from a new one. The last kMostShares shares
-// and addresses served are remembered.
+// job that goes ahead runs first, then the addresses whose checks of the
+// share failed least of late (one failure is forgotten every kForgiveMs,
+// and a check that passes forgets them all), then the networks of the
+// addresses take turns (AddressNetwork.h), and the addresses of each
+// network (the one served longest ago first): guessers of one player's
+// password from many addresses hold his own check back by one job at most
+// from an address of his; from a new one, by one job once each of them has
+// guessed wrong (a right password from an address that never failed goes
+// next), and by one job a network before that. The last kMostShares
+// shares, networks and addresses served are remembered.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -39,6 +44,7 @@ public:
   static constexpr size_t kMostWaiting = 32;
   static constexpr const char* kMessageName = "PasswordChecked";
   static constexpr size_t kMostShares = 512;
+  static constexpr uint32_t kForgiveMs = 20000;
 
   PasswordWorker() = default;
   ~PasswordWorker();
@@ -68,7 +74,8 @@ private:
     std::string stored;
     uint32_t component = 0;
     std::string share;
-    std::string turnKey;  // share and address: whose turn within the share
+    std::string turnKey;     // share and address: whose turn within the share
+    std::string networkKey;  // share and the address's network
     bool ahead = false;
     bool ok = false;
     std::string hash;
@@ -76,6 +83,8 @@ private:
   struct Served {
     std::string share;
     uint64_t turn = 0;
+    uint32_t failures = 0;  // checks of the share from the address that failed
+    uint32_t failedAt = 0;  // when the last of them was answered (the clock's ms)
   };
   int32_t Queue(Job job, const std::string& address);
   void Run();
@@ -83,6 +92,10 @@ private:
   std::deque<Job>::iterator NextJob();
   // The entry of the share, made as served by now when it has none.
   Served& ShareOf(const std::string& share);
+  // The failures of an address's checks of its share not yet forgiven by now_.
+  uint32_t RecentFailures(const Served& served) const;
+  // A check of the share from the address (its turn key) answered.
+  void CountCheck(const std::string& turnKey, bool ok);
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -94,6 +107,7 @@ private:
   bool stop_ = false;
   int32_t lastId_ = 0;
   uint64_t turn_ = 0;
+  uint32_t now_ = 0;  // the clock as the main thread last read it (Queue, Deliver)
   std::vector<Served> served_;
   std::thread thread_;  // started with the first job
 };

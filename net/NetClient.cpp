@@ -121,6 +121,7 @@ void NetClient::ReleaseSocket(bool orderly) {
 void NetClient::Close(int error) {
   if (!IsOpen()) return;
   if (error) Log("Closed with error:%d\n", error);
+  closedForStream_ = error == NET_ERROR_STREAM;
   ReleaseSocket(error == 0 && connected_ != 0);
   port_ = 0;
   // Nothing more is parsed; an orderly close handed the unsent bytes to the

@@ -122,6 +122,10 @@ public:
   bool IsAccepted() const { return accepted_; }
   uint32_t GetAcceptTime() const { return acceptMs_; }
   bool HasCompletedRecord() const { return completedRecord_; }
+  // Closed for what its peer sent (a record that cannot be read, a block
+  // refused by its header, refused messages past the allowance, a record
+  // or a first message that never came whole in its time).
+  bool ClosedForStream() const { return closedForStream_; }
   // The count of the lines this connection's peer made the program log
   // (accepted connections): written once its window is over, or at once
   // when force.
@@ -199,6 +203,7 @@ protected:
   TokenBucket refusals_{0, 0};
   // The peer ended its stream while records still waited for their frames.
   bool peerEnded_ = false;
+  bool closedForStream_ = false;
   bool outgoing_ = false;
   bool admitted_ = false;
   // True while the line that says the connection is closed for what its

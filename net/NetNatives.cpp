@@ -262,11 +262,22 @@ int NetClientSentPart(void*, ScriptMachine&, int32_t argc, ScriptValue* args, Sc
   return 0;
 }
 
+// "NetClient_Faulted" (connection) -> int: 1 when the connection was
+// closed for what its peer sent (NetClient::ClosedForStream), 0 while it is
+// open, after any other close, or for a handle that names none. A
+// "Disconnect" handler asks it of the connection that is closing.
+int NetClientFaulted(void*, ScriptMachine&, int32_t argc, ScriptValue* args, ScriptValue* result) {
+  NetClient* client = ClientArg(argc, args, 0);
+  SetInt(result, client && !client->IsOpen() && client->ClosedForStream() ? 1 : 0);
+  return 0;
+}
+
 const NetNatives::Entry kSenderNatives[] = {
     {"Net_NameSender", &NetNameSender},
     {"NetClient_Admit", &NetClientAdmit},
     {"NetClient_HasSent", &NetClientHasSent},
     {"NetClient_SentPart", &NetClientSentPart},
+    {"NetClient_Faulted", &NetClientFaulted},
 };
 
 const NetNatives::Entry kNatives[] = {

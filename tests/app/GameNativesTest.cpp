@@ -508,8 +508,8 @@ TEST(GameNativesTableTest, RegistersTheGameNativesInOrder) {
       "InitEnchereMontant", "GetPasFromMontant", "Surenchere", "EnchereTempsEcoule", "FinEnchere",
       "FinAnticipeeEnchere", "FinCompleteEnchere", "SetBreakpoint", "SetDEBUGDisplay", "GetGamePort",
       "GetLoginTimeout", "CanOpenRacePort", "HostRiders", "GetGamePassword", "Login_Clean", "Login_Same",
-      "LoginTries_Take", "LoginTries_GiveBack", "LoginTries_Stall", "LoginTries_Spent", "Password_CheckLater",
-      "Password_MakeLater", "Password_Drop",
+      "Login_Network", "LoginTries_Take", "LoginTries_GiveBack", "LoginTries_Stall", "LoginTries_Spent",
+      "Password_CheckLater", "Password_MakeLater", "Password_Drop",
       "NewPlayers_Left", "NewPlayers_Made", "IssueRacePass", "Login_Log", "Ecurie_PrixVenteJoueur"};
   int count = 0;
   const GameNatives::Entry* table = GameNatives::Table(&count);

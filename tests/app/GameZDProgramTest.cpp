@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1100,7 +1101,8 @@ TEST_F(GameZDProgramTest, CrowdsAtTheLoginsKeepNoPlayerOut) {
 // lines left out written as each window ends, while her own refused logins
 // are written under her name; and no password reaches the log.
 void ExpectSiegeKeptHerIn(const std::string& peer, const std::string& host, const std::vector<std::string>& attacks,
-                          const std::vector<std::string>& logged, const std::vector<std::string>& counted) {
+                          const std::vector<std::string>& logged, const std::vector<std::string>& counted,
+                          const std::vector<std::string>& countedOnceLeftOut = {}) {
   for (const char* line : {"alice first: accepted", "mallory first: accepted",
                            "five from one address: closed, open, open, open, open",
                            "four behind one address: accepted, accepted, accepted, accepted",
@@ -1143,6 +1145,29 @@ void ExpectSiegeKeptHerIn(const std::string& peer, const std::string& host, cons
   // The crowds that surely left lines out said so within their 40 s.
   for (const std::string& attack : counted)
     EXPECT_GT(NumberAfter(peer, attack + ": counts during 40 s: "), 0) << attack << "\n" << peer;
+  // A crowd that may make the host read few of its messages owes a count
+  // only once lines of its machines were left out: when the log, from the
+  // attack's start to its end (the host's last counts are written as it
+  // stops), counts lines of any of them, one such count was written by a
+  // window after the attack, not only as the host stopped.
+  for (const std::string& attack : countedOnceLeftOut) {
+    const int32_t from = NumberAfter(peer, attack + ": log from byte: ");
+    ASSERT_GE(from, 0) << attack << "\n" << peer;
+    const size_t listed = peer.find(attack + ": addresses: ");
+    ASSERT_NE(listed, std::string::npos) << attack << "\n" << peer;
+    const size_t begin = listed + attack.size() + 13;
+    std::istringstream addresses(peer.substr(begin, peer.find('\n', begin) - begin));
+    bool leftOut = false;
+    for (std::string address; addresses >> address && !leftOut;) {
+      const std::string subject = "(NET) " + address + ": ";
+      for (size_t at = host.find(subject, static_cast<size_t>(from)); at != std::string::npos && !leftOut;
+           at = host.find(subject, at + 1))
+        leftOut = host.substr(at, host.find('\n', at) - at).find(" more lines like this one in ") != std::string::npos;
+    }
+    if (leftOut) {
+      EXPECT_GT(NumberAfter(peer, attack + ": counts by a window after: "), 0) << attack << "\n" << peer;
+    }
+  }
   EXPECT_GE(Count(host, "Zandrel: a login of \"Alice\" from 127.0.0.2 is "), logged.size()) << host;
   for (const char* secret : {"sesame", "alice-pw", "mallory-pw", "guess-", "newt-pw", "alice-typo", "bob-pw"})
     EXPECT_EQ(host.find(secret), std::string::npos) << secret;
@@ -1199,13 +1224,12 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
 // arguments, from 40 addresses. She is in as under the first table
 // (ExpectSiegeKeptHerIn), the names and arguments cost the log at most
 // 64 KB in 40 s, and no name written by a peer reads as a line of the
-// host's own. (The table's guessers of her name from 40 addresses, and
-// its compressed blocks from 40 addresses, while she comes from a new one
-// are run and reported, not yet held to the bound: a host cannot tell her
-// first login from a new address from theirs, and on a loaded machine she
-// may wait past it for a slot. The empty arguments' count of lines left
-// out is reported too: when the host reads few of them, nothing is left
-// out and no count is owed.)
+// host's own. The guessers of her name and the compressed blocks are
+// held to the bound while she comes from a new address too. The long
+// names surely leave lines out and count them within their 40 s; the
+// empty arguments owe a count only once the host left some of their lines
+// out (when it reads few of them, nothing is), and then by a window after
+// the attack.
 TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
   CopySampleData();
   RunHostBesidePeer(folder_.path, program_, "hostile_siege.py", "second");
@@ -1216,11 +1240,13 @@ TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
                         "one-byte stalls at her address and from 16 others",
                         "stalls short of their last byte at her address and from 40 others",
                         "one-byte stalls from 40 addresses, she from a new one",
+                        "guesses of her name from 40 addresses, she from a new one",
+                        "compressed blocks from 40 addresses, she from a new one",
                         "compressed blocks from 40 addresses, she at her own",
                         "long names from 40 addresses",
                         "empty arguments from 40 addresses"},
                        {"long names from 40 addresses", "empty arguments from 40 addresses"},
-                       {"long names from 40 addresses"});
+                       {"long names from 40 addresses"}, {"empty arguments from 40 addresses"});
   EXPECT_EQ(host.find("\nZandrel: player \"Zed\""), std::string::npos) << host;
   EXPECT_EQ(host.find(std::string(65, 'x')), std::string::npos);
   EXPECT_EQ(host.find("receiving uninitialized arg 2 "), std::string::npos);

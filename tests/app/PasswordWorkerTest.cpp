@@ -12,6 +12,7 @@
 
 #include "app/PasswordHash.h"
 #include "app/PasswordWorker.h"
+#include "platform/Clock.h"
 #include "script/ComponentMessages.h"
 #include "script/ScriptArgList.h"
 #include "script/ScriptValue.h"
@@ -127,15 +128,22 @@ TEST_F(PasswordWorkerTest, ADroppedJobIsNeverAnsweredAndFreesItsPlace) {
 // the addresses he got in from (each going ahead of his share's others)
 // hold another player's check back by one job, not by all of them; and
 // within one player's checks, the addresses take turns, his own known one
-// first.
+// first, and addresses whose checks of his failed of late after those that
+// did not, until their failures are forgiven; the networks of the
+// addresses take turns before their addresses do.
 TEST_F(PasswordWorkerTest, PlayersAndAddressesTakeTurns) {
   const std::string stored = passwordhash::Make("sesame", 1000);
+  platform::ManualClock clock(1000);
+  clock.Install();
   PasswordWorker worker;
   struct Case {
     const char* name;
     std::vector<std::tuple<std::string, bool, std::string>> before;  // share, ahead, address
     std::tuple<std::string, bool, std::string> hers;
-    size_t mostAhead;  // jobs answered before hers at most
+    size_t mostAhead;                     // jobs answered before hers at most
+    std::vector<std::string> failedFirst = {};  // addresses that guessed her password wrong before
+    uint32_t restMs = 0;                   // time that went by since
+    size_t leastAhead = 0;                // jobs answered before hers at least
   };
   const std::vector<Case> cases = {
       {"another player's known addresses",
@@ -150,9 +158,32 @@ TEST_F(PasswordWorkerTest, PlayersAndAddressesTakeTurns) {
        {{"player 2", false, "30"}, {"player 2", false, "30"}, {"player 2", false, "30"}, {"player 2", false, "31"}},
        {"player 2", false, "new2"},
        2},
+      {"guessers of her name who guessed wrong before, she from a new one",
+       {{"player 2", false, "40"}, {"player 2", false, "41"}, {"player 2", false, "42"}, {"player 2", false, "43"}},
+       {"player 2", false, "new3"},
+       0,
+       {"40", "41", "42", "43", "43"}},
+      {"guessers of her name from the addresses of one network, she from another",
+       {{"player 2", false, "10.0.4.1"}, {"player 2", false, "10.0.4.2"}, {"player 2", false, "10.0.4.3"},
+        {"player 2", false, "10.0.4.4"}},
+       {"player 2", false, "10.0.2.5"},
+       1},
+      {"guessers whose wrong guesses are forgiven by now, she from a new one",
+       {{"player 2", false, "60"}, {"player 2", false, "61"}},
+       {"player 2", false, "new5"},
+       2,
+       {"60", "61"},
+       PasswordWorker::kForgiveMs,
+       2},
   };
   for (const Case& c : cases) {
     answers.clear();
+    for (const std::string& address : c.failedFirst)
+      ASSERT_GT(worker.StartCheck("wrong", stored, 1, "player 2", false, address), 0);
+    DeliverUntil(worker, c.failedFirst.size());
+    ASSERT_EQ(answers.size(), c.failedFirst.size()) << c.name;
+    answers.clear();
+    clock.Advance(c.restMs);
     // A long job keeps the worker busy while the others queue.
     const int32_t blocker = worker.StartMake("x", 1, "blocker");
     ASSERT_GT(blocker, 0);
@@ -169,6 +200,7 @@ TEST_F(PasswordWorkerTest, PlayersAndAddressesTakeTurns) {
       if (a.job != blocker) ++before;
     }
     EXPECT_LE(before, c.mostAhead) << c.name;
+    EXPECT_GE(before, c.leastAhead) << c.name;
   }
 }
 

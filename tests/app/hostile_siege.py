@@ -2,10 +2,12 @@
 """Sieges of a hosted game's logins by groups of machines, written from the
 wire format alone (see hostile_peer.py):
 
-    hostile_siege.py PORT GAME_PASSWORD [TABLE]
+    hostile_siege.py PORT GAME_PASSWORD [TABLE [ROW]]
 
 TABLE is "first" (the default) or "second", the attacks it runs (two
-tables, so that each run stays within the time a test may take). Against a host with that game password and no joiner yet, run in the host's
+tables, so that each run stays within the time a test may take); ROW, when
+given, runs only the attacks of the table whose names hold it (to try one
+attack alone). Against a host with that game password and no joiner yet, run in the host's
 folder (its log is host.log there). Every attacking machine speaks from a
 loopback address of its own (127.0.0.N), as many of them as an attack
 needs, and keeps at it while Alice, a player of the game, logs in with her
@@ -33,7 +35,13 @@ happened") and "done" at the end:
   messages nobody may send, or records that cannot be read, go on as long,
   and "ATTACK: log during 40 s" says what the log grew by, and "ATTACK:
   counts during 40 s" how many lines that count lines not written it wrote
-  meanwhile.
+  meanwhile; for the names and the arguments, "ATTACK: log from byte: N"
+  where the attack's part of the log begins, "ATTACK: addresses: A B ..."
+  its machines, and "ATTACK: counts by a window after: N" the count lines
+  naming one of them written from then until a window after the attack
+  stopped (by when every line it made the host leave out has been counted;
+  awaited up to four WINDOWs, for a host that runs late), 0 when none
+  came.
 """
 import os
 import selectors
@@ -58,6 +66,9 @@ STAY = 3.5
 # host's log takes.
 CHURN = 40.0
 CHURN_FIRST = 4.0
+# How long the host's log counts gather the lines they leave out before
+# they are written.
+WINDOW = 10.0
 
 
 # A message nobody may send (no sender is named for it), and a record that
@@ -282,6 +293,7 @@ def main():
     if session is None:
         return 1
     table = sys.argv[3] if len(sys.argv) > 3 else 'first'
+    row = sys.argv[4] if len(sys.argv) > 4 else ''
     port, game, report = session.port, session.game, session.report
 
     # The players of the game: Alice (from her own machine) and Mallory, the
@@ -387,6 +399,8 @@ def main():
     )
     logged = ('churn', 'refused', 'malformed', 'names', 'args')
     for label, addresses, each, kind, logins, source in (first if table == 'first' else second):
+        if row not in label:
+            continue
         if logins is right and table != 'first':
             # The group's player gets in from each of the attack's addresses
             # first: they are his own when the attack begins.
@@ -408,6 +422,9 @@ def main():
         measure = threading.Timer(CHURN_FIRST, lambda: first.append(
             (os.path.getsize('host.log') - log_before, int((time.time() - began) * 1000))))
         measure.start()
+        if kind in ('names', 'args'):
+            report('%s: log from byte' % label, '%d' % log_before)
+            report('%s: addresses' % label, ' '.join(addresses))
         siege.start()
         time.sleep(WARM_UP)
         if kind in logged:
@@ -444,6 +461,23 @@ def main():
         measure.join()
         siege.stop()
         report('%s connections' % label, '%d in %d ms' % (siege.opened, int((time.time() - began) * 1000)))
+        if kind in ('names', 'args'):
+            # Every line the attack made the host leave out is counted by a
+            # window after it stopped, in the host's time: a host slowed by
+            # a loaded machine plays its frames, and so its windows, late,
+            # so the counts are awaited a few windows of ours.
+            counted = [b'(NET) %s: ' % a.encode() for a in addresses]
+            until = time.time() + WINDOW * 4
+            while True:
+                with open('host.log', 'rb') as f:
+                    f.seek(log_before)
+                    lines = f.read().split(b'\n')
+                written = sum(1 for line in lines
+                              if b' more lines like this one in ' in line and any(line.startswith(c) for c in counted))
+                if written > 0 or time.time() >= until:
+                    break
+                time.sleep(0.5)
+            report('%s: counts by a window after' % label, '%d' % written)
         # The host hears of the attackers' closed connections.
         time.sleep(1.0)
         leave(alice)

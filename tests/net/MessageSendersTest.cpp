@@ -202,6 +202,54 @@ TEST_F(Senders, ACompressedBlockBeforeALoginIsWeighedBeforeItIsOpened) {
       << log.text;
 }
 
+// A closing connection says whether the host closed it for what its peer
+// sent (the scripts count that against the peer's address, as a stall):
+// a block refused by its header or a record that cannot be read says so; a
+// whole login whose peer left, or a close by the host's scripts, does not;
+// nor does an open connection, or a handle that names none.
+TEST_F(Senders, AClosingConnectionSaysWhetherItsPeerSentWhatCannotBeTaken) {
+  std::vector<uint8_t> bomb = CompressedBlock(std::vector<uint8_t>(12 * 1024 * 1024, 0));
+  bomb.resize(NetManager::kBlockHeader + 4);
+  const std::vector<uint8_t> login = Message("PlayerLogin", {5});
+  const std::vector<uint8_t> unreadable = {0x05, 0x00, 0x09, 0x00, 0x00};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> sent;
+    bool hostCloses;  // the scripts close it once its bytes are read
+    int32_t faulted;  // what NetClient_Faulted says as it closes
+  } cases[] = {
+      {"a compressed block refused by its header", bomb, false, 1},
+      {"a record that cannot be read", unreadable, false, 1},
+      {"a whole login, then its peer leaves", login, false, 0},
+      {"a whole login, then the host's scripts close it", login, true, 0},
+  };
+  LogCapture log;
+  for (const auto& c : cases) {
+    recorder.entries.clear();
+    int32_t faulted = -1;
+    recorder.reaction = [&](uint32_t component, ScriptArgList& m) {
+      if (component == kHostComp && std::strcmp(m.At(0)->Text(), "Disconnect") == 0)
+        faulted = Native("NetClient_Faulted", {Handle(m.At(1)->Handle())}).Int();
+    };
+    const int s = RawConnect(server->GetPort());
+    ASSERT_GE(s, 0) << c.name;
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 2; })) << c.name;
+    auto* raw = static_cast<NetClient*>(server->Clients().GetAt(0));
+    if (raw == end) raw = static_cast<NetClient*>(server->Clients().GetAt(1));
+    EXPECT_EQ(Native("NetClient_Faulted", {Handle(raw->GetHandle())}).Int(), 0) << c.name;
+    ASSERT_TRUE(SendAll(s, c.sent.data(), c.sent.size())) << c.name;
+    if (c.faulted == 0) {
+      ASSERT_TRUE(PumpUntil(manager, [&] { return !Taken(kHostComp).empty(); })) << c.name;
+      if (c.hostCloses) raw->Close(0);  // as NetClient_Disconnect does
+    }
+    close(s);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return server->Clients().GetCount() == 1 && faulted >= 0; })) << c.name;
+    EXPECT_EQ(faulted, c.faulted) << c.name;
+    recorder.reaction = nullptr;
+  }
+  EXPECT_EQ(Native("NetClient_Faulted", {Handle(0)}).Int(), 0);
+}
+
 // A connection that stops short of a whole record (one byte of a login, or
 // all of it but its last) has sent part of one; one whose whole login came,
 // read or still waiting unread in its socket, has not: it is on its way,

@@ -8,7 +8,8 @@ ones the player meets. The results screen's log line gives his place and
 time and the others' times.
 
   ride_trials.py [--game build/bin/GameZD] [--data data] [--jobs 3] [--riding none|simple|both]
-                 [--trials W:R,W:R,...] [--keep DIR]
+                 [--trials W:R,W:R,...] [--plan GO,UPS,WHIP_GAP] [--keep DIR]
+                 [--replay-out DIR]
 
 Each trial is named W:R, the week of the meeting (the number of weeks ended
 from the new game) and the race's row in it. The simple riding is what the
@@ -38,7 +39,7 @@ DATA = ['Database', 'scripts', 'game', 'fonts', 'menus', 'msh', 'Textures', 'Sou
 
 # Virtual-key numbers.
 K_ENTER, K_ESC, K_SPACE, K_UP, K_DOWN = 13, 27, 32, 38, 40
-K_B, K_E, K_F, K_H, K_J, K_M, K_N, K_R, K_W, K_Y = 66, 69, 70, 72, 74, 77, 78, 82, 87, 89
+K_B, K_E, K_F, K_H, K_J, K_M, K_N, K_Q, K_R, K_W, K_Y = 66, 69, 70, 72, 74, 77, 78, 81, 82, 87, 89
 
 # The hurdles (week 2), flat (week 4) and harness trot (weeks 1 and 3)
 # meetings of the sample game's first weeks; the trot races left out are
@@ -53,6 +54,8 @@ BOUGHT = [0, 2, 10, 11, 12, 13, 14, 15]
 # Race time a frame at the fast speed: 20 ms a frame, eight times faster.
 RACE_SECONDS_A_FRAME = 0.16
 SLOW_FRAMES = 5  # frames at the normal speed, from the start to F
+JUMP_FRAMES = 1800  # frames of the race the jump order is given in, every ten
+QUIT_FRAME = 2300  # the frame the replays written out quit at
 
 
 class Replay:
@@ -71,7 +74,7 @@ class Replay:
         return ''.join('%d %s %d\n' % e for e in sorted(self.events, key=lambda e: e[0]))
 
 
-def make_replay(week, race, hurdles, orders):
+def make_replay(week, race, hurdles, orders, quit_at=None):
     """The keys of a trial up to the race's end; orders maps race seconds
     to a list of keys."""
     r = Replay()
@@ -106,11 +109,17 @@ def make_replay(week, race, hurdles, orders):
             taken.add(frame)
     if hurdles:
         frame = fast + 5
-        while frame < fast + 2400:
+        while frame < fast + JUMP_FRAMES:
             if frame not in taken and frame + 1 not in taken and frame - 1 not in taken:
                 r.key(K_J, at=frame)
                 taken.add(frame)
             frame += 10
+    if quit_at is not None:
+        # The results read, back at the stable, the main menu, and the game
+        # left without saving.
+        r.frame = max(r.frame, quit_at)
+        for code in (K_ENTER, K_ESC, K_Q, K_Y):
+            r.key(code, 10)
     return r.text()
 
 
@@ -173,14 +182,15 @@ def run_trial(game, data, week, race, hurdles, orders, keep):
             shutil.rmtree(folder, ignore_errors=True)
 
 
-def simple_orders(plan, his_time, length):
+def simple_orders(plan, his_time, length, trot):
     """The simple riding: no order until GO metres are left, then Up UPS
-    times and the whip every WHIP_GAP seconds."""
+    times and, in a galloping race, the whip every WHIP_GAP seconds (a
+    trotter given the whip breaks his gait)."""
     go, ups, whip_gap = plan
     at = his_time * max(0.0, (length - go)) / length
     orders = {at: [K_UP] * ups}
     t = at + 0.5
-    while t < his_time:
+    while not trot and t < his_time:
         orders.setdefault(t, []).append(K_SPACE)
         t += whip_gap
     return orders
@@ -203,7 +213,8 @@ def main():
     parser.add_argument('--riding', default='both', choices=['none', 'simple', 'both'])
     parser.add_argument('--trials', default='')
     parser.add_argument('--plan', default='500,4,3', help='GO metres, UPS, WHIP_GAP seconds')
-    parser.add_argument('--keep', default=None)
+    parser.add_argument('--keep', default=None, help='keeps each trial\'s game folder in DIR')
+    parser.add_argument('--replay-out', default=None, help='writes each trial\'s replay, with the quit, into DIR')
     args = parser.parse_args()
     trials = DEFAULT_TRIALS
     if args.trials:
@@ -214,16 +225,27 @@ def main():
 
     rows = {'none': [], 'simple': []}
 
+    def write_replay(week, race, riding, orders):
+        if not args.replay_out:
+            return
+        name = os.path.join(args.replay_out, 'trial_%d_%d_%s.txt' % (week, race, riding))
+        with open(name, 'w') as f:
+            f.write('# Trial %d:%d of tools/scripts/ride_trials.py, ridden %s.\n'
+                    '# frame message values; keys are virtual-key numbers.\n' % (week, race, riding))
+            f.write(make_replay(week, race, week in hurdle_weeks, orders, QUIT_FRAME))
+
     def trial(week, race):
         out = []
         plain = run_trial(args.game, args.data, week, race, week in hurdle_weeks, {}, args.keep)
+        write_replay(week, race, 'none', {})
         if 'place' not in plain:
             return out
         if args.riding in ('none', 'both'):
             out.append(('none', week, race, plain))
         if args.riding in ('simple', 'both'):
-            ridden = run_trial(args.game, args.data, week, race, week in hurdle_weeks,
-                               simple_orders(plan, plain['time'], plain['length']), args.keep)
+            orders = simple_orders(plan, plain['time'], plain['length'], 'trot' in plain['kind'])
+            ridden = run_trial(args.game, args.data, week, race, week in hurdle_weeks, orders, args.keep)
+            write_replay(week, race, 'simple', orders)
             if 'place' in ridden:
                 ridden['kind'] = plain['kind']
                 out.append(('simple', week, race, ridden))

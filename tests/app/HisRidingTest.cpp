@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,47 @@ protected:
     return f;
   }
 };
+
+// A watched race of his: the replay, and what it must show. With no
+// orders his horse finishes within 2 % of the slowest of the others; ridden
+// the simple way the README tells (nothing until 600 m are left, then Up
+// four times and, on a galloper, the whip every five seconds) it places no
+// worse than the field's median, and wins where the case says so.
+struct Ride {
+  const char* replay;
+  bool orders;
+  bool wins;
+};
+
+void PrintTo(const Ride& ride, std::ostream* out) { *out << ride.replay; }
+
+class HisRaceTest : public HisRidingTest, public ::testing::WithParamInterface<Ride> {};
+
+TEST_P(HisRaceTest, HisRiderKeepsHimWithTheFieldAndTheSimpleRidingPlacesHim) {
+  const Ride& ride = GetParam();
+  const FieldTimes f = Watch(ride.replay);
+  if (HasFailure()) return;
+  if (!ride.orders) {
+    EXPECT_LE(f.his, f.Slowest() * 1.02f) << "his time against the slowest of the others, " << f.Slowest() << " s";
+  } else {
+    EXPECT_LE(f.place, (f.runners + 1) / 2) << "his place of " << f.runners;
+    if (ride.wins) {
+      EXPECT_EQ(f.place, 1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, HisRaceTest,
+                         ::testing::Values(Ride{"ride_flat_none.txt", false, false},
+                                           Ride{"ride_trot_none.txt", false, false},
+                                           Ride{"ride_flat_simple.txt", true, true},
+                                           Ride{"ride_hurdles_simple.txt", true, false}),
+                         [](const ::testing::TestParamInfo<Ride>& info) {
+                           std::string name = info.param.replay;
+                           name = name.substr(0, name.find('.'));
+                           name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                           return name;
+                         });
 
 // The results' line reads back as it was written.
 TEST(FieldTimesTest, TheResultsLineGivesHisPlaceTimeAndTheOthersTimes) {

@@ -14,13 +14,16 @@ time and the others' times.
 Each trial is named W:R, the week of the meeting (the number of weeks ended
 from the new game) and the race's row in it. The simple riding is what the
 README's How to play tells the player: no order until the race line shows
-the last GO metres, then Up UPS times and the whip every WHIP_GAP seconds of
-race time to the post. Its frames are set from the same trial ridden with no
-orders (his time there gives the race time at which he reaches that point).
+the last GO metres, then Up UPS times and, on a galloper, the whip every
+WHIP_GAP seconds of race time to the post (600 m, 4 and 5 s unless told).
+Its frames are set from the same trial ridden with no orders (his time there
+gives the race time at which he reaches that point).
 
-The table printed has one row a trial and riding: the race kind, the trial,
-the field size, his place and time, the others' slowest and median times,
-and his time over the slowest; then, per riding, the mean place, the field's
+The table printed has one row a trial and riding: the riding, the race kind,
+the trial, the field size (his horse counted), his horse's rank by the odds
+(1 the favourite), his place and time, the others' slowest and median times
+(runners that broke their gait left out), his time over the slowest and his
+horse; then, per riding, the mean place, the field's
 median place, the wins and the worst ratio to the slowest.
 """
 import argparse
@@ -212,7 +215,7 @@ def main():
     parser.add_argument('--jobs', type=int, default=3)
     parser.add_argument('--riding', default='both', choices=['none', 'simple', 'both'])
     parser.add_argument('--trials', default='')
-    parser.add_argument('--plan', default='500,4,3', help='GO metres, UPS, WHIP_GAP seconds')
+    parser.add_argument('--plan', default='600,4,5', help='GO metres, UPS, WHIP_GAP seconds')
     parser.add_argument('--keep', default=None, help='keeps each trial\'s game folder in DIR')
     parser.add_argument('--replay-out', default=None, help='writes each trial\'s replay, with the quit, into DIR')
     args = parser.parse_args()

@@ -388,6 +388,153 @@ TEST_F(FusedElementTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions)
   Compare("ElementCompared", indices, values, IntValue(0));
 }
 
+// w.1[w.2[y]]: element y of the array in the record's field 2 as the index
+// into the array in its field 1 (FieldNestedLoad, FieldNestedAddr), with
+// the key x, the index y and the fields of every kind, in and out of range,
+// the arrays and the record deleted before, and a record too short for the
+// second field: each matches the same code run plain, faults included.
+TEST_F(FusedElementTest, ElementsAtAnIndexHeldInAnotherFieldMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  auto wElement = [&](int32_t k) {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+  };
+  auto fieldElement = [&](int32_t k, int32_t i) {
+    wElement(k);
+    a.Op(OpLoadThrough);
+    a.Int(i);
+    a.Op(OpAddIndex);
+  };
+  // &w.1[w.2[y]], as the compiler writes it.
+  auto nested = [&] {
+    wElement(1);
+    a.Op(OpLoadThrough);
+    wElement(2);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, kY);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Op(OpAddIndex);
+  };
+  // w = new [fields]; w[1] = new [4] (or x); w[2] = new [2] (or x); w.2[0]
+  // = x; w.2[1] = 3; w.1[3] = x.
+  enum class Field { kArray, kAny, kDead };
+  auto newRecord = [&](int32_t fields, Field target, Field keys) {
+    a.Int(fields);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+    for (int32_t k : {1, 2}) {
+      if (k >= fields) break;
+      const Field f = k == 1 ? target : keys;
+      wElement(k);
+      if (f == Field::kAny) {
+        Var(a, OpPushVar, kX);
+      } else {
+        a.Int(k == 1 ? 4 : 2);
+        a.Op(OpNewArrayTop);
+      }
+      a.Op(OpStoreThrough);
+      if (f == Field::kAny) continue;
+      if (k == 2) {
+        fieldElement(2, 0);
+        Var(a, OpPushVar, kX);
+        a.Op(OpStoreThrough);
+        fieldElement(2, 1);
+        a.Int(3);
+        a.Op(OpStoreThrough);
+      } else {
+        fieldElement(1, 3);
+        Var(a, OpPushVar, kX);
+        a.Op(OpStoreThrough);
+      }
+    }
+    // delete w[k] through a copy, once both are made: the field keeps the
+    // address, which no later array takes.
+    for (int32_t k : {1, 2}) {
+      if (k >= fields || (k == 1 ? target : keys) != Field::kDead) continue;
+      wElement(k);
+      a.Op(OpLoadThrough);
+      a.Op(OpFreeArray);
+    }
+  };
+  auto finish = [&](int32_t fields, Field target, Field keys, bool recordDead) {
+    if (!recordDead) {
+      for (int32_t k : {1, 2}) {
+        if (k >= fields || (k == 1 ? target : keys) != Field::kArray) continue;
+        wElement(k);
+        a.Op(OpLoadThrough);
+        a.Op(OpFreeArray);
+      }
+      FreeWReturnZ(a);
+    } else {
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  };
+  struct Shape {
+    const char* name;
+    int32_t fields;
+    Field target, keys;
+    bool recordDead;
+  };
+  const Shape shapes[] = {
+      {"Nested", 3, Field::kArray, Field::kArray, false},
+      {"NestedAnyTarget", 3, Field::kAny, Field::kArray, false},
+      {"NestedAnyKeys", 3, Field::kArray, Field::kAny, false},
+      {"NestedDeadTarget", 3, Field::kDead, Field::kArray, false},
+      {"NestedDeadKeys", 3, Field::kArray, Field::kDead, false},
+      {"NestedShortRecord", 2, Field::kArray, Field::kArray, false},
+      {"NestedDeadRecord", 3, Field::kArray, Field::kArray, true},
+  };
+  std::vector<std::string> names;
+  for (const Shape& shape : shapes) {
+    // z = w.1[w.2[y]]
+    names.push_back(std::string(shape.name) + "Load");
+    a.Function(names.back().c_str(), kArgs, 0);
+    newRecord(shape.fields, shape.target, shape.keys);
+    if (shape.recordDead) {
+      Var(a, OpPushVar, kW);
+      a.Op(OpFreeArray);
+    }
+    nested();
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+    finish(shape.fields, shape.target, shape.keys, shape.recordDead);
+    // w.1[w.2[y]] = 9; z = w.1[3]
+    names.push_back(std::string(shape.name) + "Store");
+    a.Function(names.back().c_str(), kArgs, 0);
+    newRecord(shape.fields, shape.target, shape.keys);
+    if (shape.recordDead) {
+      Var(a, OpPushVar, kW);
+      a.Op(OpFreeArray);
+    }
+    nested();
+    a.Int(9);
+    a.Op(OpStoreThrough);
+    if (!shape.recordDead && shape.target == Field::kArray) {
+      fieldElement(1, 3);
+      a.Op(OpLoadThrough);
+      Var(a, OpStore, kZ);
+    }
+    finish(shape.fields, shape.target, shape.keys, shape.recordDead);
+  }
+  Load(a);
+
+  EXPECT_TRUE(Made(EK_FieldNestedLoad));
+  EXPECT_TRUE(Made(EK_FieldNestedAddr));
+  std::vector<ScriptValue> indices = ElementIndices();
+  // (No text among the values read back: the fault names its address.)
+  indices.pop_back();
+  for (const std::string& name : names) Compare(name, indices, indices, IntValue(0));
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
+  EXPECT_NE(Run(*fused_, "NestedDeadKeysLoad", args).error.find("no longer exists"), std::string::npos);
+  EXPECT_NE(Run(*fused_, "NestedDeadTargetStore", args).error.find("no longer exists"), std::string::npos);
+  args[0] = IntValue(4);
+  EXPECT_NE(Run(*fused_, "NestedLoad", args).error.find("array index 4 out of range (4 elements)"),
+            std::string::npos);
+}
+
 // x O w[z] with w = new [4], w[0], w[1] and w[3] = y (w[2] left empty),
 // for each operation of the table's
 // element-operand rows (AddInt_TE and the float ones): x and y of every
@@ -721,14 +868,33 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
   Var(a, OpStore, kZ);
   Var(a, OpPushVar, kZ);
   Return(a);
+  // z = x.0[x.0[y]] (FieldNestedLoad): one array both the keys and the
+  // target.
+  a.Function("Nested", kArgs, 0);
+  for (int k = 0; k < 2; ++k) {
+    a.Ref(OpPushArray, kX, REF_FRAME);
+    a.Int(0);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  }
+  Var(a, OpPushVar, kY);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kZ);
+  Return(a);
   Load(a);
-  for (ScriptExecKind kind : {EK_GtInt_TF, EK_FieldIndexLoadZ, EK_IndexLoadK}) EXPECT_TRUE(Made(kind)) << kind;
+  for (ScriptExecKind kind : {EK_GtInt_TF, EK_FieldIndexLoadZ, EK_IndexLoadK, EK_FieldNestedLoad})
+    EXPECT_TRUE(Made(kind)) << kind;
 
   // The arrays of one machine, whose table alone knows them live.
   struct Arrays {
     ScriptValue emptyHoldingArray;   // no elements; the spare slot holds an array of 4
     ScriptValue emptyHoldingNumber;  // no elements; the spare slot holds 5
     ScriptValue recordOfEmpty;       // one field: an array of no elements, its spare slot holding 5
+    ScriptValue emptyHoldingKeys;    // no elements; the spare slot holds an array of 2 holding 0
   };
   auto make = [](ScriptVM& vm) {
     ScriptMachine& m = vm.Machine();
@@ -744,6 +910,12 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
     inner[0].SetInt(5);
     record[0].SetVmObject(inner);
     arrays.recordOfEmpty.SetVmObject(record);
+    ScriptValue* keysHolder = m.NewArray(0);
+    ScriptValue* keys = m.NewArray(2);
+    keys[0].SetInt(0);
+    keys[1].SetInt(0);
+    keysHolder[0].SetVmObject(keys);
+    arrays.emptyHoldingKeys.SetVmObject(keysHolder);
     return arrays;
   };
   const Arrays fused = make(*fused_), plain = make(*plain_);
@@ -758,6 +930,7 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
       {"FieldIndex", &Arrays::emptyHoldingArray, 1, "array index 0 out of range (0 elements)"},
       {"FieldIndex", &Arrays::recordOfEmpty, 0, "array index 0 out of range (0 elements)"},
       {"Element", &Arrays::emptyHoldingNumber, 0, "array index 0 out of range (0 elements)"},
+      {"Nested", &Arrays::emptyHoldingKeys, 0, "array index 0 out of range (0 elements)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.function);

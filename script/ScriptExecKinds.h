@@ -231,6 +231,13 @@
     "A o; I k; AddIndex; LoadThrough; A o; I j; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; " \
     "AddIndex; LoadThrough",                                                                    \
     "push o[k][o[j][i]]: a o, b j, c k, d i")                                                   \
+  /* a member of an element of a member array: o.a[i].f, read or its address */              \
+  F(X, FieldElementFieldAddr, 0, 9,                                                             \
+    "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; I f; AddIndex",              \
+    "push &a[k][i][f]: a a, b f, c k, d i")                                                     \
+  F(X, FieldElementFieldLoad, 0, 10,                                                            \
+    "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; I f; AddIndex; LoadThrough", \
+    "push a[k][i][f]: a a, b f, c k, d i")                                                      \
   F(X, AppendText, 0, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")            \
   F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")                         \
   F(X, CopyLocal, 0, 2, "L x; Z z", "z = x: a x, d z")                                      \

@@ -535,6 +535,156 @@ TEST_F(FusedElementTest, ElementsAtAnIndexHeldInAnotherFieldMatchThePlainInstruc
             std::string::npos);
 }
 
+// w.1[y].1: field 1 of the record in element y of the array in the
+// record's field 1 (FieldElementFieldLoad, FieldElementFieldAddr). The
+// array holds a record of two fields whose field 1 is x, then x itself, a
+// record of one field and a record of two fields deleted before; y of every kind, in and
+// out of range; the array deleted, the record too short for field 1, and
+// the record deleted: each matches the same code run plain, faults
+// included.
+TEST_F(FusedElementTest, MembersOfRecordsInAFieldMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  auto element = [&](int32_t array, int32_t k) {
+    a.Ref(OpPushArray, array, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+  };
+  // z = new [n], kept in the local z until the record is made.
+  auto newInto = [&](int32_t n, int32_t local) {
+    a.Int(n);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, local);
+  };
+  // &w.1[y].1, as the compiler writes it.
+  auto path = [&] {
+    element(kW, 1);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, kY);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Int(1);
+    a.Op(OpAddIndex);
+  };
+  enum class Dead { kNone, kItems, kRecord };
+  auto make = [&](int32_t fields, Dead dead) {
+    // z = new [4]: the array; w = new [fields]; w[1] = z when it fits.
+    newInto(4, kZ);
+    newInto(fields, kW);
+    if (fields > 1) {
+      element(kW, 1);
+      Var(a, OpPushVar, kZ);
+      a.Op(OpStoreThrough);
+    }
+    // z[0] = new [2] with [1] = x; z[1] = x; z[2] = new [1]; z[3] = new [2]
+    element(kZ, 0);
+    a.Int(2);
+    a.Op(OpNewArrayTop);
+    a.Op(OpStoreThrough);
+    element(kZ, 0);
+    a.Op(OpLoadThrough);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kX);
+    a.Op(OpStoreThrough);
+    element(kZ, 1);
+    Var(a, OpPushVar, kX);
+    a.Op(OpStoreThrough);
+    for (int32_t k : {2, 3}) {
+      element(kZ, k);
+      a.Int(k == 2 ? 1 : 2);
+      a.Op(OpNewArrayTop);
+      a.Op(OpStoreThrough);
+    }
+    // delete z[3] through a copy: the element keeps its address.
+    element(kZ, 3);
+    a.Op(OpLoadThrough);
+    a.Op(OpFreeArray);
+    if (dead == Dead::kItems) {
+      for (int32_t k : {0, 2}) {
+        element(kZ, k);
+        a.Op(OpLoadThrough);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kZ);
+      a.Op(OpFreeArray);
+    }
+    if (dead == Dead::kRecord) {
+      Var(a, OpPushVar, kW);
+      a.Op(OpFreeArray);
+    }
+  };
+  // delete w.1[0]; delete w.1[2]; delete w.1; delete w; return z (what is
+  // still live).
+  auto finish = [&](int32_t fields, Dead dead) {
+    if (dead == Dead::kNone && fields > 1) {
+      for (int32_t k : {0, 2}) {
+        element(kW, 1);
+        a.Op(OpLoadThrough);
+        a.Int(k);
+        a.Op(OpAddIndex);
+        a.Op(OpLoadThrough);
+        a.Op(OpFreeArray);
+      }
+      element(kW, 1);
+      a.Op(OpLoadThrough);
+      a.Op(OpFreeArray);
+    }
+    if (dead != Dead::kRecord) {
+      FreeWReturnZ(a);
+    } else {
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  };
+  struct Shape {
+    const char* name;
+    int32_t fields;
+    Dead dead;
+  };
+  const Shape shapes[] = {{"Members", 2, Dead::kNone},
+                          {"MembersShortRecord", 1, Dead::kNone},
+                          {"MembersDeadArray", 2, Dead::kItems},
+                          {"MembersDeadRecord", 2, Dead::kRecord}};
+  std::vector<std::string> names;
+  for (const Shape& shape : shapes) {
+    // z = w.1[y].1
+    names.push_back(std::string(shape.name) + "Load");
+    a.Function(names.back().c_str(), kArgs, 0);
+    make(shape.fields, shape.dead);
+    path();
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+    finish(shape.fields, shape.dead);
+    // w.1[y].1 = 9; z = 0
+    names.push_back(std::string(shape.name) + "Store");
+    a.Function(names.back().c_str(), kArgs, 0);
+    make(shape.fields, shape.dead);
+    path();
+    a.Int(9);
+    a.Op(OpStoreThrough);
+    a.Int(0);
+    Var(a, OpStore, kZ);
+    finish(shape.fields, shape.dead);
+  }
+  Load(a);
+
+  EXPECT_TRUE(Made(EK_FieldElementFieldLoad));
+  EXPECT_TRUE(Made(EK_FieldElementFieldAddr));
+  std::vector<ScriptValue> indices = ElementIndices();
+  indices.pop_back();
+  for (const std::string& name : names) Compare(name, ElementValues(), indices, IntValue(0));
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(4), IntValue(0), IntValue(0)};
+  EXPECT_NE(Run(*fused_, "MembersLoad", args).error.find("array index 4 out of range (4 elements)"),
+            std::string::npos);
+  args[1] = IntValue(2);
+  EXPECT_NE(Run(*fused_, "MembersLoad", args).error.find("array index 1 out of range (1 elements)"),
+            std::string::npos);
+  args[1] = IntValue(3);
+  EXPECT_NE(Run(*fused_, "MembersLoad", args).error.find("no longer exists"), std::string::npos);
+  args[1] = IntValue(0);
+  EXPECT_NE(Run(*fused_, "MembersDeadArrayStore", args).error.find("no longer exists"), std::string::npos);
+}
+
 // x O w[z] with w = new [4], w[0], w[1] and w[3] = y (w[2] left empty),
 // for each operation of the table's
 // element-operand rows (AddInt_TE and the float ones): x and y of every

@@ -72,11 +72,6 @@ void ScriptArrayTable::ForgetSeen() {
 bool ScriptArrayTable::IsLiveUnseen(const ScriptValue* first) const {
   if (first == nullptr) return false;
   const size_t at = SeenIndex(first);
-  if (first == seenSecond_[at]) {
-    seenSecond_[at] = seen_[at];
-    seen_[at] = first;
-    return true;
-  }
   if (capacity_ == 0) return false;
   for (size_t i = Home(first);; i = (i + 1) & (capacity_ - 1)) {
     if (slots_[i] == first) {

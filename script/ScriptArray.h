@@ -46,7 +46,12 @@ public:
     // address picks and a second place beside it (Free forgets them): the
     // arrays and records a loop works on are found with one comparison,
     // not a look at the table, whose slots lie far apart in memory.
-    if (__builtin_expect(first == seen_[SeenIndex(first)], 1)) return true;
+    const size_t at = SeenIndex(first);
+    if (__builtin_expect(first == seen_[at], 1)) return true;
+    // Two arrays that a loop meets in turn and that share a place (a record
+    // and the array in its field) are both found here, without a call: the
+    // one in the second place stays there.
+    if (first == seenSecond_[at]) return true;
     return IsLiveUnseen(first);
   }
   // Whether p, an address handed out as element index of an array (index
@@ -75,17 +80,18 @@ public:
   // The place an array's address picks among those remembered: the top
   // bits of the address's low word times an odd constant, so that arrays a
   // page apart, and records a few bytes apart, take different places.
-  // Public for the tests, which make arrays share one.
-  static constexpr unsigned kSeenBits = 8;
+  // 1,024 places, two arrays each: three arrays a loop meets in turn
+  // seldom share one (when they do, their accesses go out of line). Public
+  // for the tests, which make arrays share one.
+  static constexpr unsigned kSeenBits = 10;
   static size_t SeenIndex(const ScriptValue* p) {
     return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B1u) >> (32 - kSeenBits);
   }
 
 private:
-  // IsLive for an array not in its first place: the second place, where
-  // it moves back to the first (two arrays a loop uses in turn can share a
-  // place), else the table. Out of line: the interpreter's handlers keep
-  // only the one comparison.
+  // IsLive for an array in neither place: the table, and an array found
+  // there takes the first place, the one there moving to the second. Out
+  // of line: the interpreter's handlers keep only the two comparisons.
   [[gnu::noinline]] bool IsLiveUnseen(const ScriptValue* first) const;
   size_t Home(const ScriptValue* p) const {
     uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4;

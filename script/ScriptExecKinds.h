@@ -124,6 +124,8 @@
 #define SCRIPT_FUSED_SHAPE_TFJ 6, "A a; I k; AddIndex; LoadThrough; C; JumpIfZero t", \
   "top C a[k], pop: a a, c k, d t"
 #define SCRIPT_FUSED_SHAPE_TF 5, "A a; I k; AddIndex; LoadThrough; C", "top = top C a[k]: a a, c k"
+// The same field as the right side of an arithmetic step (r * o.n).
+#define SCRIPT_FUSED_SHAPE_TFO 5, "A a; I k; AddIndex; LoadThrough; O", "top = top O a[k]: a a, c k"
 // A field of a record in a local compared with a local (the test of a loop
 // that runs to a count the record keeps, i < o.n): tested.
 #define SCRIPT_FUSED_SHAPE_FLJ 7, "A a; I k; AddIndex; LoadThrough; L y; C; JumpIfZero t", \
@@ -178,6 +180,7 @@
   R(X, TFJ, EqInt) R(X, TFJ, NeInt) R(X, TFJ, LtInt) R(X, TFJ, GtInt) R(X, TFJ, LeInt)          \
   R(X, TFJ, GeInt)                                                                              \
   R(X, TF, LtInt) R(X, TF, GtInt)                                                              \
+  R(X, TFO, AddInt) R(X, TFO, SubInt) R(X, TFO, MulInt)                                        \
   R(X, FLJ, GtInt) R(X, FLJ, GeInt)
 
 // The comparisons of texts with the jump that tests them.
@@ -219,6 +222,22 @@
     "z = a[k][i]: a a, b z, c k, d i")                                                          \
   F(X, FieldIndexLoadS, 0, 8, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; S", \
     "*top = a[k][i], pop: a a, c k, d i")                                                       \
+  /* element o.b[i] of one array of the record o as the index into another, o.a: */         \
+  /* o.a[o.b[i]] (a count by key, a gather through a permutation) */                          \
+  F(X, FieldNestedAddr, 0, 12,                                                                  \
+    "A o; I k; AddIndex; LoadThrough; A o; I j; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; AddIndex", \
+    "push &o[k][o[j][i]]: a o, b j, c k, d i")                                                  \
+  F(X, FieldNestedLoad, 0, 13,                                                                  \
+    "A o; I k; AddIndex; LoadThrough; A o; I j; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; " \
+    "AddIndex; LoadThrough",                                                                    \
+    "push o[k][o[j][i]]: a o, b j, c k, d i")                                                   \
+  /* a member of an element of a member array: o.a[i].f, read or its address */              \
+  F(X, FieldElementFieldAddr, 0, 9,                                                             \
+    "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; I f; AddIndex",              \
+    "push &a[k][i][f]: a a, b f, c k, d i")                                                     \
+  F(X, FieldElementFieldLoad, 0, 10,                                                            \
+    "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; I f; AddIndex; LoadThrough", \
+    "push a[k][i][f]: a a, b f, c k, d i")                                                      \
   F(X, AppendText, 0, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")            \
   F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")                         \
   F(X, CopyLocal, 0, 2, "L x; Z z", "z = x: a x, d z")                                      \
@@ -263,6 +282,7 @@
 #define SCRIPT_FUSED_JUMPS_LLKGt SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKGe SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TF SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_TFO SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_NONE(JX, kind)
 #define SCRIPT_FUSED_JUMPS_LL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LK SCRIPT_FUSED_JUMPS_NONE

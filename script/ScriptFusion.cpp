@@ -49,7 +49,7 @@ enum class Take : uint8_t {
 };
 
 constexpr int8_t kNoName = -1, kNamePc = -2;
-constexpr uint32_t kMaxRun = 8, kMaxNames = 8;
+constexpr uint32_t kMaxRun = 13, kMaxNames = 8;
 
 struct Step {
   Take take = Take::Exactly;

@@ -388,6 +388,303 @@ TEST_F(FusedElementTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions)
   Compare("ElementCompared", indices, values, IntValue(0));
 }
 
+// w.1[w.2[y]]: element y of the array in the record's field 2 as the index
+// into the array in its field 1 (FieldNestedLoad, FieldNestedAddr), with
+// the key x, the index y and the fields of every kind, in and out of range,
+// the arrays and the record deleted before, and a record too short for the
+// second field: each matches the same code run plain, faults included.
+TEST_F(FusedElementTest, ElementsAtAnIndexHeldInAnotherFieldMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  auto wElement = [&](int32_t k) {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+  };
+  auto fieldElement = [&](int32_t k, int32_t i) {
+    wElement(k);
+    a.Op(OpLoadThrough);
+    a.Int(i);
+    a.Op(OpAddIndex);
+  };
+  // &w.1[w.2[y]], as the compiler writes it.
+  auto nested = [&] {
+    wElement(1);
+    a.Op(OpLoadThrough);
+    wElement(2);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, kY);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Op(OpAddIndex);
+  };
+  // w = new [fields]; w[1] = new [4] (or x); w[2] = new [2] (or x); w.2[0]
+  // = x; w.2[1] = 3; w.1[3] = x.
+  enum class Field { kArray, kAny, kDead };
+  auto newRecord = [&](int32_t fields, Field target, Field keys) {
+    a.Int(fields);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+    for (int32_t k : {1, 2}) {
+      if (k >= fields) break;
+      const Field f = k == 1 ? target : keys;
+      wElement(k);
+      if (f == Field::kAny) {
+        Var(a, OpPushVar, kX);
+      } else {
+        a.Int(k == 1 ? 4 : 2);
+        a.Op(OpNewArrayTop);
+      }
+      a.Op(OpStoreThrough);
+      if (f == Field::kAny) continue;
+      if (k == 2) {
+        fieldElement(2, 0);
+        Var(a, OpPushVar, kX);
+        a.Op(OpStoreThrough);
+        fieldElement(2, 1);
+        a.Int(3);
+        a.Op(OpStoreThrough);
+      } else {
+        fieldElement(1, 3);
+        Var(a, OpPushVar, kX);
+        a.Op(OpStoreThrough);
+      }
+    }
+    // delete w[k] through a copy, once both are made: the field keeps the
+    // address, which no later array takes.
+    for (int32_t k : {1, 2}) {
+      if (k >= fields || (k == 1 ? target : keys) != Field::kDead) continue;
+      wElement(k);
+      a.Op(OpLoadThrough);
+      a.Op(OpFreeArray);
+    }
+  };
+  auto finish = [&](int32_t fields, Field target, Field keys, bool recordDead) {
+    if (!recordDead) {
+      for (int32_t k : {1, 2}) {
+        if (k >= fields || (k == 1 ? target : keys) != Field::kArray) continue;
+        wElement(k);
+        a.Op(OpLoadThrough);
+        a.Op(OpFreeArray);
+      }
+      FreeWReturnZ(a);
+    } else {
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  };
+  struct Shape {
+    const char* name;
+    int32_t fields;
+    Field target, keys;
+    bool recordDead;
+  };
+  const Shape shapes[] = {
+      {"Nested", 3, Field::kArray, Field::kArray, false},
+      {"NestedAnyTarget", 3, Field::kAny, Field::kArray, false},
+      {"NestedAnyKeys", 3, Field::kArray, Field::kAny, false},
+      {"NestedDeadTarget", 3, Field::kDead, Field::kArray, false},
+      {"NestedDeadKeys", 3, Field::kArray, Field::kDead, false},
+      {"NestedShortRecord", 2, Field::kArray, Field::kArray, false},
+      {"NestedDeadRecord", 3, Field::kArray, Field::kArray, true},
+  };
+  std::vector<std::string> names;
+  for (const Shape& shape : shapes) {
+    // z = w.1[w.2[y]]
+    names.push_back(std::string(shape.name) + "Load");
+    a.Function(names.back().c_str(), kArgs, 0);
+    newRecord(shape.fields, shape.target, shape.keys);
+    if (shape.recordDead) {
+      Var(a, OpPushVar, kW);
+      a.Op(OpFreeArray);
+    }
+    nested();
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+    finish(shape.fields, shape.target, shape.keys, shape.recordDead);
+    // w.1[w.2[y]] = 9; z = w.1[3]
+    names.push_back(std::string(shape.name) + "Store");
+    a.Function(names.back().c_str(), kArgs, 0);
+    newRecord(shape.fields, shape.target, shape.keys);
+    if (shape.recordDead) {
+      Var(a, OpPushVar, kW);
+      a.Op(OpFreeArray);
+    }
+    nested();
+    a.Int(9);
+    a.Op(OpStoreThrough);
+    if (!shape.recordDead && shape.target == Field::kArray) {
+      fieldElement(1, 3);
+      a.Op(OpLoadThrough);
+      Var(a, OpStore, kZ);
+    }
+    finish(shape.fields, shape.target, shape.keys, shape.recordDead);
+  }
+  Load(a);
+
+  EXPECT_TRUE(Made(EK_FieldNestedLoad));
+  EXPECT_TRUE(Made(EK_FieldNestedAddr));
+  std::vector<ScriptValue> indices = ElementIndices();
+  // (No text among the values read back: the fault names its address.)
+  indices.pop_back();
+  for (const std::string& name : names) Compare(name, indices, indices, IntValue(0));
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
+  EXPECT_NE(Run(*fused_, "NestedDeadKeysLoad", args).error.find("no longer exists"), std::string::npos);
+  EXPECT_NE(Run(*fused_, "NestedDeadTargetStore", args).error.find("no longer exists"), std::string::npos);
+  args[0] = IntValue(4);
+  EXPECT_NE(Run(*fused_, "NestedLoad", args).error.find("array index 4 out of range (4 elements)"),
+            std::string::npos);
+}
+
+// w.1[y].1: field 1 of the record in element y of the array in the
+// record's field 1 (FieldElementFieldLoad, FieldElementFieldAddr). The
+// array holds a record of two fields whose field 1 is x, then x itself, a
+// record of one field and a record of two fields deleted before; y of every kind, in and
+// out of range; the array deleted, the record too short for field 1, and
+// the record deleted: each matches the same code run plain, faults
+// included.
+TEST_F(FusedElementTest, MembersOfRecordsInAFieldMatchThePlainInstructions) {
+  ScriptAssembler a(block_, 8192);
+  auto element = [&](int32_t array, int32_t k) {
+    a.Ref(OpPushArray, array, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+  };
+  // z = new [n], kept in the local z until the record is made.
+  auto newInto = [&](int32_t n, int32_t local) {
+    a.Int(n);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, local);
+  };
+  // &w.1[y].1, as the compiler writes it.
+  auto path = [&] {
+    element(kW, 1);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, kY);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+    a.Int(1);
+    a.Op(OpAddIndex);
+  };
+  enum class Dead { kNone, kItems, kRecord };
+  auto make = [&](int32_t fields, Dead dead) {
+    // z = new [4]: the array; w = new [fields]; w[1] = z when it fits.
+    newInto(4, kZ);
+    newInto(fields, kW);
+    if (fields > 1) {
+      element(kW, 1);
+      Var(a, OpPushVar, kZ);
+      a.Op(OpStoreThrough);
+    }
+    // z[0] = new [2] with [1] = x; z[1] = x; z[2] = new [1]; z[3] = new [2]
+    element(kZ, 0);
+    a.Int(2);
+    a.Op(OpNewArrayTop);
+    a.Op(OpStoreThrough);
+    element(kZ, 0);
+    a.Op(OpLoadThrough);
+    a.Int(1);
+    a.Op(OpAddIndex);
+    Var(a, OpPushVar, kX);
+    a.Op(OpStoreThrough);
+    element(kZ, 1);
+    Var(a, OpPushVar, kX);
+    a.Op(OpStoreThrough);
+    for (int32_t k : {2, 3}) {
+      element(kZ, k);
+      a.Int(k == 2 ? 1 : 2);
+      a.Op(OpNewArrayTop);
+      a.Op(OpStoreThrough);
+    }
+    // delete z[3] through a copy: the element keeps its address.
+    element(kZ, 3);
+    a.Op(OpLoadThrough);
+    a.Op(OpFreeArray);
+    if (dead == Dead::kItems) {
+      for (int32_t k : {0, 2}) {
+        element(kZ, k);
+        a.Op(OpLoadThrough);
+        a.Op(OpFreeArray);
+      }
+      Var(a, OpPushVar, kZ);
+      a.Op(OpFreeArray);
+    }
+    if (dead == Dead::kRecord) {
+      Var(a, OpPushVar, kW);
+      a.Op(OpFreeArray);
+    }
+  };
+  // delete w.1[0]; delete w.1[2]; delete w.1; delete w; return z (what is
+  // still live).
+  auto finish = [&](int32_t fields, Dead dead) {
+    if (dead == Dead::kNone && fields > 1) {
+      for (int32_t k : {0, 2}) {
+        element(kW, 1);
+        a.Op(OpLoadThrough);
+        a.Int(k);
+        a.Op(OpAddIndex);
+        a.Op(OpLoadThrough);
+        a.Op(OpFreeArray);
+      }
+      element(kW, 1);
+      a.Op(OpLoadThrough);
+      a.Op(OpFreeArray);
+    }
+    if (dead != Dead::kRecord) {
+      FreeWReturnZ(a);
+    } else {
+      Var(a, OpPushVar, kZ);
+      Return(a);
+    }
+  };
+  struct Shape {
+    const char* name;
+    int32_t fields;
+    Dead dead;
+  };
+  const Shape shapes[] = {{"Members", 2, Dead::kNone},
+                          {"MembersShortRecord", 1, Dead::kNone},
+                          {"MembersDeadArray", 2, Dead::kItems},
+                          {"MembersDeadRecord", 2, Dead::kRecord}};
+  std::vector<std::string> names;
+  for (const Shape& shape : shapes) {
+    // z = w.1[y].1
+    names.push_back(std::string(shape.name) + "Load");
+    a.Function(names.back().c_str(), kArgs, 0);
+    make(shape.fields, shape.dead);
+    path();
+    a.Op(OpLoadThrough);
+    Var(a, OpStore, kZ);
+    finish(shape.fields, shape.dead);
+    // w.1[y].1 = 9; z = 0
+    names.push_back(std::string(shape.name) + "Store");
+    a.Function(names.back().c_str(), kArgs, 0);
+    make(shape.fields, shape.dead);
+    path();
+    a.Int(9);
+    a.Op(OpStoreThrough);
+    a.Int(0);
+    Var(a, OpStore, kZ);
+    finish(shape.fields, shape.dead);
+  }
+  Load(a);
+
+  EXPECT_TRUE(Made(EK_FieldElementFieldLoad));
+  EXPECT_TRUE(Made(EK_FieldElementFieldAddr));
+  std::vector<ScriptValue> indices = ElementIndices();
+  indices.pop_back();
+  for (const std::string& name : names) Compare(name, ElementValues(), indices, IntValue(0));
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(4), IntValue(0), IntValue(0)};
+  EXPECT_NE(Run(*fused_, "MembersLoad", args).error.find("array index 4 out of range (4 elements)"),
+            std::string::npos);
+  args[1] = IntValue(2);
+  EXPECT_NE(Run(*fused_, "MembersLoad", args).error.find("array index 1 out of range (1 elements)"),
+            std::string::npos);
+  args[1] = IntValue(3);
+  EXPECT_NE(Run(*fused_, "MembersLoad", args).error.find("no longer exists"), std::string::npos);
+  args[1] = IntValue(0);
+  EXPECT_NE(Run(*fused_, "MembersDeadArrayStore", args).error.find("no longer exists"), std::string::npos);
+}
+
 // x O w[z] with w = new [4], w[0], w[1] and w[3] = y (w[2] left empty),
 // for each operation of the table's
 // element-operand rows (AddInt_TE and the float ones): x and y of every
@@ -721,14 +1018,33 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
   Var(a, OpStore, kZ);
   Var(a, OpPushVar, kZ);
   Return(a);
+  // z = x.0[x.0[y]] (FieldNestedLoad): one array both the keys and the
+  // target.
+  a.Function("Nested", kArgs, 0);
+  for (int k = 0; k < 2; ++k) {
+    a.Ref(OpPushArray, kX, REF_FRAME);
+    a.Int(0);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  }
+  Var(a, OpPushVar, kY);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kZ);
+  Return(a);
   Load(a);
-  for (ScriptExecKind kind : {EK_GtInt_TF, EK_FieldIndexLoadZ, EK_IndexLoadK}) EXPECT_TRUE(Made(kind)) << kind;
+  for (ScriptExecKind kind : {EK_GtInt_TF, EK_FieldIndexLoadZ, EK_IndexLoadK, EK_FieldNestedLoad})
+    EXPECT_TRUE(Made(kind)) << kind;
 
   // The arrays of one machine, whose table alone knows them live.
   struct Arrays {
     ScriptValue emptyHoldingArray;   // no elements; the spare slot holds an array of 4
     ScriptValue emptyHoldingNumber;  // no elements; the spare slot holds 5
     ScriptValue recordOfEmpty;       // one field: an array of no elements, its spare slot holding 5
+    ScriptValue emptyHoldingKeys;    // no elements; the spare slot holds an array of 2 holding 0
   };
   auto make = [](ScriptVM& vm) {
     ScriptMachine& m = vm.Machine();
@@ -744,6 +1060,12 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
     inner[0].SetInt(5);
     record[0].SetVmObject(inner);
     arrays.recordOfEmpty.SetVmObject(record);
+    ScriptValue* keysHolder = m.NewArray(0);
+    ScriptValue* keys = m.NewArray(2);
+    keys[0].SetInt(0);
+    keys[1].SetInt(0);
+    keysHolder[0].SetVmObject(keys);
+    arrays.emptyHoldingKeys.SetVmObject(keysHolder);
     return arrays;
   };
   const Arrays fused = make(*fused_), plain = make(*plain_);
@@ -758,6 +1080,7 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
       {"FieldIndex", &Arrays::emptyHoldingArray, 1, "array index 0 out of range (0 elements)"},
       {"FieldIndex", &Arrays::recordOfEmpty, 0, "array index 0 out of range (0 elements)"},
       {"Element", &Arrays::emptyHoldingNumber, 0, "array index 0 out of range (0 elements)"},
+      {"Nested", &Arrays::emptyHoldingKeys, 0, "array index 0 out of range (0 elements)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.function);

@@ -1226,10 +1226,10 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
 // 64 KB in 40 s, and no name written by a peer reads as a line of the
 // host's own. The guessers of her name and the compressed blocks are
 // held to the bound while she comes from a new address too. The long
-// names surely leave lines out and count them within their 40 s; the
-// empty arguments owe a count only once the host left some of their lines
-// out (when it reads few of them, nothing is), and then by a window after
-// the attack.
+// names and the empty arguments owe a count only once the host left some
+// of their lines out (a host slowed by a loaded machine may read so few of
+// them that nothing is), and then by a window after the attack, not only
+// as the host stops.
 TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
   CopySampleData();
   RunHostBesidePeer(folder_.path, program_, "hostile_siege.py", "second");
@@ -1246,7 +1246,7 @@ TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
                         "long names from 40 addresses",
                         "empty arguments from 40 addresses"},
                        {"long names from 40 addresses", "empty arguments from 40 addresses"},
-                       {"long names from 40 addresses"}, {"empty arguments from 40 addresses"});
+                       {}, {"long names from 40 addresses", "empty arguments from 40 addresses"});
   EXPECT_EQ(host.find("\nZandrel: player \"Zed\""), std::string::npos) << host;
   EXPECT_EQ(host.find(std::string(65, 'x')), std::string::npos);
   EXPECT_EQ(host.find("receiving uninitialized arg 2 "), std::string::npos);

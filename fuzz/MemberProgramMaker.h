@@ -96,11 +96,13 @@ private:
   // The index of a member path: a loop's index (as the fused forms want it,
   // a plain local), the free index, a constant, or an expression.
   std::string MemberIndex(int loops) {
-    switch (c_.Below(6)) {
-      case 0: case 1: return loops >= 2 && c_.Below(2) ? "j" : "i";
-      case 2: return "k";
-      case 3: return std::to_string(c_.Below(kCount));
-      case 4: return "(" + Int(1) + " & " + std::to_string(kCount - 1) + ")";
+    switch (c_.Below(8)) {
+      case 0: case 1: case 2: return loops >= 2 && c_.Below(2) ? "j" : "i";
+      case 3: return "k";
+      case 4: return std::to_string(c_.Below(kCount));
+      case 5: return "(" + Int(1) + " & " + std::to_string(kCount - 1) + ")";
+      // A local of the mixed-tag statements: any tag, any value.
+      case 6: return IntVar();
       default: return loops >= 2 ? "j" : "i";
     }
   }
@@ -207,11 +209,14 @@ private:
       case 7: {
         const uint32_t what = c_.Below(3);
         if (what == 0) return "  " + Record() + ".n = " + std::to_string(c_.Below(kCount + 2)) + ";\n";
-        if (what == 1) return "  " + Record() + ".k = " + MemberInt(1, loops) + ";\n";
+        if (what == 1) return "  " + Record() + ".k = " + (c_.Below(4) ? MemberInt(1, loops) : Float(1)) + ";\n";
         return "  " + Record() + ".f = " + MemberFloat(loops) + ";\n";
       }
       case 8: return "  FOO " + (c_.Below(3) ? MemberInt(2, loops) : "x0") + ";\n";
-      case 9: return "  k = " + MemberInt(1, loops) + " & " + std::to_string(kCount - 1) + ";\n";
+      case 9:
+        // The free index, now and then a float or an empty value.
+        if (c_.Below(4) == 0) return "  k = " + (c_.Below(2) ? Float(1) : "x0") + ";\n";
+        return "  k = " + MemberInt(1, loops) + " & " + std::to_string(kCount - 1) + ";\n";
       case 10:
         // Hazards are rarer than reads: one fault ends the program's run.
         if (c_.Below(3)) return Statement(depth, loops);

@@ -45,9 +45,10 @@ private:
       "class C { var i32x v; var i32x w; };\n"
       "class R { var i32x a[]; var i32x b[]; var f32x fa[]; var C cs[]; var i32x n; var i32x k; var f32x f; };\n"
       "var R gr;\n";
-  // What Main, Walk and Mangle declare besides the mixed-tag locals: the
-  // records, the indices of the member loops (i in the outer, j in the
-  // inner), a free index k, an accumulator, a spare array and element.
+  // What Main declares besides the mixed-tag locals (Walk and Mangle
+  // declare the same names they use): the records, the indices of the
+  // member loops (i in the outer, j in the inner), a free index k, an
+  // accumulator, a spare array and element.
   static constexpr const char* kRecordLocals =
       "var R o, p; var C e; var i32x i, j, k, s0; var f32x x0; var i32x ka[];";
 

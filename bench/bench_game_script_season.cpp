@@ -11,7 +11,10 @@
 // timed), then times the entry. The season is seeded by the script
 // (randomize) and by the server's generator: every iteration must print the
 // same lines, or the benchmark fails. Run from the source folder, or with
-// ZD_SOURCE_DIR set to it.
+// ZD_SOURCE_DIR set to it. The instructions of the timed entries alone
+// (three seasons), with valgrind's callgrind:
+//   --toggle-collect='Parser::Call*' build/bin/bench_game_script_season
+//   --benchmark_filter=BM_SeasonScript/0
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

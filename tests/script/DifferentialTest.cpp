@@ -1,7 +1,8 @@
 // The compiler's rewrites and the interpreter's fused forms against the
 // program as written, run plain (fuzz/ScriptDifferential.h): generated
-// programs of mixed tags, the inputs kept from fuzzing, and the programs
-// whose results the rewrites once changed.
+// programs (of mixed tags, and of records whose members are arrays), the
+// inputs kept from fuzzing, and the programs whose results the rewrites
+// once changed.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -222,8 +222,10 @@ TEST_F(RaceNativesTest, TheReinsGoToTheJockeyAndBackOnlyToThePlayerWhoIsHere) {
   log_->Clear();
   EXPECT_EQ(Call("Jockey", {Int(9), Int(0)}).Int(), -1);
   EXPECT_NE(log_->text.find("JockeyRidesRunner: runner 9 is not in the race"), std::string::npos) << log_->text;
-  // Gone while his jockey rides: the reins stay with the jockey.
+  // Gone while his jockey rides: the runner is no longer his, and the reins
+  // stay with the jockey.
   Call("Disconnect", {Int(2)});
+  EXPECT_EQ(Cell("CurrentRace_Inscriptions.fkIDJoueur", 5), 0);
   EXPECT_EQ(Call("Jockey", {Int(0), Int(0)}).Int(), 1);
   EXPECT_EQ(world->runners[0].controller, 0);
 }

@@ -12,6 +12,7 @@ public:
 
   // The controlling player's key; 0 for the computer.
   virtual void SetController(int32_t player) = 0;
+  virtual int32_t GetController() const = 0;
   // Key of the runner's "CurrentRace_Inscriptions" row.
   virtual int32_t GetEntryKey() const = 0;
   // One whip stroke (nothing once the runner has finished).

@@ -62,6 +62,18 @@ void RaceServerActor::TakeControl(ZDServer& server, int32_t playerId) {
 void RaceServerActor::OnClientRemoved(int32_t playerId) {
   int32_t index = -1;
   RaceRunner* runner = RunnerOf(*server_, playerId, &index);
+  // His jockey may be riding his runner for him: the runner of his entry is
+  // his all the same, and is no longer his once he left.
+  if (runner == nullptr && playerId > 0 && server_->GetRaceSimulation() != nullptr) {
+    const int32_t i = server_->RunnerOfPlayer(playerId);
+    RaceRunner* entered = i >= 0 ? server_->GetRaceSimulation()->GetRunner(i) : nullptr;
+    if (entered != nullptr &&
+        server_->Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).GetInt(entered->GetEntryKey(), ROW_KEY) ==
+            playerId) {
+      runner = entered;
+      index = i;
+    }
+  }
   if (runner == nullptr) return;
   runner->SetController(0);
   Log("Player %i lose control of horse %i.\n", playerId, index);

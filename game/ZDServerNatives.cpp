@@ -189,6 +189,33 @@ int SetInfluenceNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, S
   return 0;
 }
 
+// "JockeyRidesRunner" (runner, flag) -> 1 when the runner's jockey rides it
+// after the call, 0 when its player does, -1 for no such runner. A flag of 1
+// gives the runner to its jockey, who rides it as he rides every computer
+// runner; 0 gives it back to the player of its entry. That player takes it only
+// when he is in this race: the host's own race player, or a remote player
+// whose race view is connected (one who left or never came cannot hold a
+// runner), when the players' runners are mapped at all, and when no
+// other runner is his already.
+int JockeyRidesRunnerNative(void* holder, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
+  result->SetInt(-1);
+  RaceRunner* runner = OrderedRunner(holder, vm, "JockeyRidesRunner");
+  if (runner == nullptr) return 0;
+  ZDServer& server = Server(holder);
+  if (NativeInt(vm, 1) != 0) {
+    runner->SetController(0);
+  } else if (runner->GetController() == 0 && server.GetPlayerMapping() != 0) {
+    const int32_t player =
+        server.Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).GetInt(runner->GetEntryKey(), ROW_KEY);
+    const auto* actor = dynamic_cast<const ActorServer*>(server.GetRaceActor());
+    const bool here = player > 0 && (player == server.GetLocalRacePlayer() ||
+                                     (actor != nullptr && actor->FindPlayer(player) != nullptr));
+    if (here && server.GetRaceSimulation()->FindRunnerByPlayer(player) < 0) runner->SetController(player);
+  }
+  result->SetInt(runner->GetController() == 0 ? 1 : 0);
+  return 0;
+}
+
 // "GetCurrentRaceId" () -> int
 int GetCurrentRaceIdNative(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
   result->SetInt(Server(holder).CurrentRaceId());
@@ -256,6 +283,7 @@ const ZDServerNatives::Entry kNatives[] = {
     {"SetInfluence", &SetInfluenceNative},
     {"GetCurrentRaceId", &GetCurrentRaceIdNative},
     {"GetChevalIndexFromPlayer", &GetChevalIndexFromPlayerNative},
+    {"JockeyRidesRunner", &JockeyRidesRunnerNative},
     {"VireFKIDPlayer", &VireFKIDPlayerNative},
     {"Reunions_Passe1Course", &Passe1CourseNative},
     {"Reunions_PasseTout", &PasseToutNative},

@@ -65,6 +65,7 @@ public:
 
   // --- orders ---
   void SetController(int32_t player) override;
+  int32_t GetController() const override { return controller; }
   int32_t GetEntryKey() const override { return entryRow; }
   // One whip stroke; nothing while jumping.
   void Whip() override;

@@ -50,11 +50,13 @@ FieldTimes ReadFieldTimes(const std::string& log) {
 
 class HisRidingTest : public apptest::GameProgramTest {
 protected:
-  FieldTimes Watch(const std::string& replay) {
+  FieldTimes Watch(const std::string& replay, bool takesReins) {
     folder_.CopySampleData();
     const ProgramRun r =
         Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/" + replay + "' --seconds 600");
     EXPECT_EQ(r.status, 0) << r.output;
+    // His jockey rides until he asks a pace of his own.
+    EXPECT_EQ(r.Has("Zandrel: the player rides runner "), takesReins) << r.output;
     EXPECT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
     const FieldTimes f = ReadFieldTimes(r.output);
     EXPECT_GT(f.his, 0.0f) << r.output;
@@ -65,13 +67,15 @@ protected:
 
 // A watched race of his: the replay, and what it must show. With no
 // orders his horse finishes within 2 % of the slowest of the others; ridden
-// the simple way the README tells (nothing until 600 m are left, then Up
-// four times and, on a galloper, the whip every five seconds) it places no
-// worse than the field's median, and wins where the case says so.
+// the simple way the README tells (his jockey rides and, on a galloper, he
+// gives the whip every five seconds over the last 600 m), or taking the
+// reins with Up four times at 600 m to go, it places no worse than the
+// field's median, and wins where the case says so.
 struct Ride {
   const char* replay;
   bool orders;
   bool wins;
+  bool takesReins;
 };
 
 void PrintTo(const Ride& ride, std::ostream* out) { *out << ride.replay; }
@@ -80,7 +84,7 @@ class HisRaceTest : public HisRidingTest, public ::testing::WithParamInterface<R
 
 TEST_P(HisRaceTest, HisRiderKeepsHimWithTheFieldAndTheSimpleRidingPlacesHim) {
   const Ride& ride = GetParam();
-  const FieldTimes f = Watch(ride.replay);
+  const FieldTimes f = Watch(ride.replay, ride.takesReins);
   if (HasFailure()) return;
   if (!ride.orders) {
     EXPECT_LE(f.his, f.Slowest() * 1.02f) << "his time against the slowest of the others, " << f.Slowest() << " s";
@@ -93,10 +97,11 @@ TEST_P(HisRaceTest, HisRiderKeepsHimWithTheFieldAndTheSimpleRidingPlacesHim) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, HisRaceTest,
-                         ::testing::Values(Ride{"ride_flat_none.txt", false, false},
-                                           Ride{"ride_trot_none.txt", false, false},
-                                           Ride{"ride_flat_simple.txt", true, true},
-                                           Ride{"ride_hurdles_simple.txt", true, false}),
+                         ::testing::Values(Ride{"ride_flat_none.txt", false, false, false},
+                                           Ride{"ride_trot_none.txt", false, false, false},
+                                           Ride{"ride_flat_simple.txt", true, true, false},
+                                           Ride{"ride_hurdles_simple.txt", true, false, false},
+                                           Ride{"ride_flat_reins.txt", true, false, true}),
                          [](const ::testing::TestParamInfo<Ride>& info) {
                            std::string name = info.param.replay;
                            name = name.substr(0, name.find('.'));

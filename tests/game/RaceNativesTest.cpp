@@ -183,6 +183,53 @@ TEST_F(RaceNativesTest, OddsFromFiveRaceRuns) {
   Call("Budget", {Int(1)});
 }
 
+// "JockeyRidesRunner" hands a runner to its jockey and back to the player
+// of its entry, but only to a player who is in the race: never to one whose
+// race view has not come or has left, and never a runner without a player.
+TEST_F(RaceNativesTest, TheReinsGoToTheJockeyAndBackOnlyToThePlayerWhoIsHere) {
+  EXPECT_EQ(Call("Jockey", {Int(0), Int(1)}).Int(), -1);  // no race
+  server_->SetCurrentRaceRow(2);
+  Call("Create");
+  TestRaceWorld* world = World();
+  ASSERT_NE(world, nullptr);
+  auto* actor = dynamic_cast<RaceServerActor*>(server_->GetRaceActor());
+  ASSERT_NE(actor, nullptr);
+  ASSERT_EQ(world->runners[0].controller, 2);
+  ASSERT_EQ(world->runners[1].controller, 0);
+  // Player 2 has not opened his race view: his jockey takes his runner, and
+  // keeps it when the reins are asked back for him.
+  EXPECT_EQ(Call("Jockey", {Int(0), Int(1)}).Int(), 1);
+  EXPECT_EQ(world->runners[0].controller, 0);
+  EXPECT_EQ(Call("Jockey", {Int(0), Int(0)}).Int(), 1);
+  EXPECT_EQ(world->runners[0].controller, 0);
+
+  uint32_t address = 0;
+  ASSERT_TRUE(platform::ParseIPv4("127.0.0.1", &address));
+  const std::string pass = server_->GetRacePasses().Issue(2, address, server_->CurrentRaceRow());
+  actor->OnDatagram("127.0.0.1", 9, reinterpret_cast<const uint8_t*>(pass.c_str()), pass.size() + 1);
+  ASSERT_EQ(actor->GetPlayerCount(), 1);
+  // Here, he takes the reins back and gives them again, as often as asked.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Call("Jockey", {Int(0), Int(0)}).Int(), 0);
+    EXPECT_EQ(world->runners[0].controller, 2);
+    EXPECT_EQ(Call("Jockey", {Int(0), Int(0)}).Int(), 0);
+    EXPECT_EQ(Call("Jockey", {Int(0), Int(1)}).Int(), 1);
+    EXPECT_EQ(world->runners[0].controller, 0);
+  }
+  // A runner nobody plays stays the jockey's; one outside the race is logged.
+  EXPECT_EQ(Call("Jockey", {Int(1), Int(0)}).Int(), 1);
+  EXPECT_EQ(world->runners[1].controller, 0);
+  log_->Clear();
+  EXPECT_EQ(Call("Jockey", {Int(9), Int(0)}).Int(), -1);
+  EXPECT_NE(log_->text.find("JockeyRidesRunner: runner 9 is not in the race"), std::string::npos) << log_->text;
+  // Gone while his jockey rides: the runner is no longer his, and the reins
+  // stay with the jockey.
+  Call("Disconnect", {Int(2)});
+  EXPECT_EQ(Cell("CurrentRace_Inscriptions.fkIDJoueur", 5), 0);
+  EXPECT_EQ(Call("Jockey", {Int(0), Int(0)}).Int(), 1);
+  EXPECT_EQ(world->runners[0].controller, 0);
+}
+
 // "NotifyClientDisconnect" takes the runner from a player who left on the
 // race server, and does nothing on a viewing machine or without a race.
 TEST_F(RaceNativesTest, NotifyClientDisconnect) {

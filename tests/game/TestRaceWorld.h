@@ -35,6 +35,7 @@ struct TestRunner : RaceRunner {
   float distance = 0.0f;
 
   void SetController(int32_t player) override { controller = player; }
+  int32_t GetController() const override { return controller; }
   int32_t GetEntryKey() const override { return entry; }
   void Whip() override { ++whips; }
   void JumpOrder(float strength) override { jump = std::clamp(strength, 0.6f, 1.0f); }

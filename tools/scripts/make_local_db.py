@@ -517,6 +517,7 @@ GAME_SCREEN_STRINGS = [
     (3447, 'Place', 'Place'),
     (3448, '\xc9nergie', 'Energy'),
     (3449, 'Train', 'Pace'),
+    (3450, 'jockey', 'jockey'),
 ]
 
 # What the screens say of a page of lines, of the week's budget, of an

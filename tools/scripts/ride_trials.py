@@ -15,7 +15,9 @@ Each trial is named W:R, the week of the meeting (the number of weeks ended
 from the new game) and the race's row in it. The simple riding is what the
 README's How to play tells the player: no order until the race line shows
 the last GO metres, then Up UPS times and, on a galloper, the whip every
-WHIP_GAP seconds of race time to the post (600 m, 4 and 5 s unless told).
+WHIP_GAP seconds of race time to the post (600 m, 0 and 5 s unless told:
+the jockey rides and the player gives the whip; with Ups the player takes
+the reins).
 Its frames are set from the same trial ridden with no orders (his time there
 gives the race time at which he reaches that point).
 
@@ -215,7 +217,7 @@ def main():
     parser.add_argument('--jobs', type=int, default=3)
     parser.add_argument('--riding', default='both', choices=['none', 'simple', 'both'])
     parser.add_argument('--trials', default='')
-    parser.add_argument('--plan', default='600,4,5', help='GO metres, UPS, WHIP_GAP seconds')
+    parser.add_argument('--plan', default='600,0,5', help='GO metres, UPS, WHIP_GAP seconds')
     parser.add_argument('--keep', default=None, help='keeps each trial\'s game folder in DIR')
     parser.add_argument('--replay-out', default=None, help='writes each trial\'s replay, with the quit, into DIR')
     args = parser.parse_args()

@@ -1,14 +1,17 @@
 // The load-time lifting of member arrays out of loops. A loop that reaches
 // an array through a record in a local (o.a[i], o.a[o.b[i]], o.a[i].f, the
-// fused forms FieldIndex, FieldNested and FieldElementField) reads o.a once
-// as it is entered, into a slot added to the frame, and its member paths
-// read that slot as the same code on a local array reads the local. The
-// compiled code stays as it is; only the decoded form changes.
+// fused forms FieldIndex, FieldNested and FieldElementField) keeps o.a in
+// a slot added to the frame while it runs: the entry at the loop's header
+// empties the slot each time the loop is entered, the first path to run
+// reads o.a into it, and the paths after it read the slot as the same code
+// on a local array reads the local. A jump back to the header from inside
+// the loop goes to the header's own entry and leaves the slot as it is.
+// The compiled code stays as it is; only the decoded form changes.
 //
 // A loop is the code from a jump target (its header) to the last jump back
 // to it. It is lifted only when all of these hold:
 //   - nothing outside it jumps into it past its header, so every way in
-//     passes the header, whose entry reads the members;
+//     passes the header, whose entry empties the slots;
 //   - it calls nothing (no script, native or function value), frees,
 //     allocates and resizes no array and stores nothing through an address
 //     that is not an element or a field (where the address comes from an
@@ -19,17 +22,17 @@
 //   - no store in it reaches field a's place: a store into a field (or an
 //     element) at a constant index c reaches places c and up of what it
 //     writes into (an element's address already lies at its index, never
-//     below), so a member at a place below every such c is left alone.
+//     below), so only a member at a place below every such c is kept.
 //   An element store at an index the code works out (o.a[i] = v) writes
 //   into a dynamic array, which no record is: the compiler indexes a
 //   record, and a fixed array inside one, only by a constant or with a
 //   range.
-// The read on entry never faults: a record that is null, deleted or too
-// short, or a field that holds no array, leaves the slot empty, and each
-// lifted path checks the array in the slot live and the index inside it
-// as the local form does; anything else (an empty slot among it) runs the
-// path's own instructions one by one, which read the member afresh and
-// fault as they would have without the lifting, at the same instruction.
+// Reading the member into the slot never faults: a record that is null,
+// deleted or too short, or a field that holds no array, leaves the slot
+// empty, and each lifted path checks the array in the slot live and the
+// index inside it as the local form does; anything else runs the path's
+// own instructions one by one, which read the member afresh and fault as
+// they would have without the lifting, at the same instruction.
 #include <algorithm>
 #include <vector>
 

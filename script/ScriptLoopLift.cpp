@@ -186,7 +186,11 @@ private:
   }
 
   void Lift(uint32_t header, uint32_t last) {
-    if (!Reached(header)) return;
+    // A loop whose own test reads the member first (a search: while
+    // (o.a[x] != v)) reads it on every entry however few turns it takes,
+    // and such loops mostly take one or two: keeping the member would cost
+    // more on entering than it saves on the turns.
+    if (!Reached(header) || LiftedFormOf(KindAt(header)) != nullptr) return;
     // Every way in passes the header.
     for (uint32_t pc = f_.start + 1; pc < f_.end; ++pc) {
       if (!IsJump(code_[pc].op) || (pc >= header && pc <= last)) continue;

@@ -134,11 +134,7 @@ public:
     // read once for all their inner loops too.
     std::stable_sort(loops.begin(), loops.end(),
                      [](const Loop& x, const Loop& y) { return x.last - x.header > y.last - y.header; });
-    const size_t liftsBefore = lifts_.size();
     for (const Loop& loop : loops) Lift(loop.header, loop.last);
-    // The loops in the order of their headers, as the interpreter finds them.
-    std::sort(lifts_.begin() + static_cast<std::ptrdiff_t>(liftsBefore), lifts_.end(),
-              [](const ScriptLoopLift& x, const ScriptLoopLift& y) { return x.header < y.header; });
     if (added_ != 0) GrowFrame();
   }
 

@@ -50,7 +50,16 @@
   X(PushLocalView) X(PushGlobalView) X(PushStringView) X(LoadThroughView)                      \
   /* a push of a local's text that joins extend and a store puts back in the same local */    \
   /* (s = s + ...), with nothing in between that could read the local: the text moves */     \
-  X(PushLocalMove)
+  X(PushLocalMove)                                                                              \
+  /* the first entry of a loop whose member arrays are read once as it is entered */          \
+  /* (ScriptLoopLift.cpp), and a jump back to it that leaves them as they are */               \
+  X(LoopEnter) X(LoopBack)                                                                      \
+  /* the member paths of such a loop: the fused forms named after Lifted, reading the */    \
+  /* member array from the frame slot c (and the keys of FieldNested from the slot b) */      \
+  X(LiftedFieldIndexAddr) X(LiftedFieldIndexLoad) X(LiftedFieldIndexStore)                      \
+  X(LiftedFieldIndexLoadZ) X(LiftedFieldIndexLoadS)                                             \
+  X(LiftedFieldNestedAddr) X(LiftedFieldNestedLoad)                                             \
+  X(LiftedFieldElementFieldAddr) X(LiftedFieldElementFieldLoad)
 
 // The fused forms. A form earns its row when some committed script (the
 // game's scripts, the tests' scripts, the benchmark programs) produces it

@@ -29,6 +29,14 @@ struct ScriptInstruction;
 void ScriptFuseFunction(const ScriptInstruction* code, const ScriptFunctionInfo& f,
                         const int32_t* depth, const uint8_t* target, ScriptDecodedOp* ops);
 
+// Lets the loops of the fused function f that reach arrays through a
+// record in a local read each such member at most once each time they are
+// entered, into slots added to the frame, where the loop's member paths
+// find it (ScriptLoopLift.cpp); grows f's frame by those slots. lifts gains
+// the loops.
+void ScriptLiftLoops(const ScriptInstruction* code, ScriptFunctionInfo& f, const int32_t* depth,
+                     const uint8_t* target, ScriptDecodedOp* ops, std::vector<ScriptLoopLift>& lifts);
+
 // The interpreter's reports (ScriptRunReports.cpp).
 // Names the function f: "'Main'" (or "'module.Main'") when a module exports
 // it, "'name'" with the name the compiler gave it when that is known, else

@@ -32,6 +32,17 @@ struct ScriptDecodedOp {
   uint32_t d;
 };
 
+// A loop whose member arrays are read at most once each time it is entered
+// (ScriptLoopLift.cpp): the entry at its first instruction, header, empties
+// the frame slots [slot, slot + count) that keep them, then runs as kind,
+// the entry's own kind.
+struct ScriptLoopLift {
+  uint32_t header;
+  uint32_t kind;
+  uint32_t slot;
+  uint32_t count;
+};
+
 // Joins of one instruction that cut their text, within the outermost call.
 struct ScriptTextCut {
   uint32_t pc;
@@ -133,6 +144,10 @@ public:
   static constexpr uint32_t kNoReturnSite = UINT32_MAX;
   const uint32_t* ReturnSites() const { return returnSites_.data(); }
 
+  // The loop whose first entry lies at header; the interpreter asks only
+  // at an entry that was given one.
+  const ScriptLoopLift* LiftAt(uint32_t header) const { return &lifts_[liftIndex_[header]]; }
+
   // The trace and step state, created on first use.
   ScriptDebugger* Debugger();
   ScriptDebugger* ExistingDebugger() const { return debugger_; }
@@ -160,5 +175,7 @@ private:
   std::vector<uint32_t> returnSites_;
   std::vector<uint32_t> secondCallees_;
   std::vector<std::string> reasons_;
+  std::vector<ScriptLoopLift> lifts_;
+  std::vector<uint32_t> liftIndex_;  // per code address, its loop's place in lifts_
   ScriptDebugger* debugger_ = nullptr;
 };

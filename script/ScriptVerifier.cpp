@@ -575,6 +575,8 @@ void ScriptVerifier::Run() {
   rs_.ops_.assign(count_ + 1, BadOp());
   rs_.ops_[count_] = NoCalleeOp();
   rs_.secondCallees_.assign(count_ + 1, count_);
+  rs_.lifts_.clear();
+  rs_.liftIndex_.clear();
   ops_ = rs_.ops_.data();
   opsBase_ = 0;
   FindFunctions();
@@ -588,7 +590,13 @@ void ScriptVerifier::Run() {
       ChooseTextViews(f);
       ChooseTextMoves(f);
       ScriptFuseFunction(code_, f, depth_.data(), target_.data(), ops_);
+      ScriptLiftLoops(code_, f, depth_.data(), target_.data(), ops_, rs_.lifts_);
     }
+  }
+  // Where each lifted loop's first entry finds its loop.
+  if (!rs_.lifts_.empty()) {
+    rs_.liftIndex_.assign(count_, 0);
+    for (size_t k = 0; k < rs_.lifts_.size(); ++k) rs_.liftIndex_[rs_.lifts_[k].header] = static_cast<uint32_t>(k);
   }
   // The addresses FunctionStartingAt accepts, of the functions a call may
   // enter.

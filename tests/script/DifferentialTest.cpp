@@ -80,6 +80,38 @@ TEST_F(DifferentialTest, ProgramsTheRewritesOnceChanged) {
   for (const char* source : sources) EXPECT_EQ(scriptdiff::Check(source), "") << source;
 }
 
+// Loops that keep member arrays in frame slots while they run, fused,
+// against the same loops run plain: members replaced through a second
+// variable, a field stored below and above them, a record replaced, nested
+// loops, a member of a record in a member array, a loop entered by a jump.
+TEST_F(DifferentialTest, MemberLoopsRunAlikeFusedAndPlain) {
+  const char* const sources[] = {
+      "class T { var i32x a[]; var i32x b[]; var i32x n; };\n"
+      "export func void Main() {\n  var T t, u, w; var i32x i, s, j;\n"
+      "  s = 0; t = new T; t.n = 5; t.a = new i32x[5]; t.b = new i32x[5];\n"
+      "  i = 0; while (i < t.n) { t.a[i] = i * 3 + 1; t.b[i] = 4 - i; i = i + 1; }\n"
+      "  u = t; i = 0; while (i < t.n) { s = s + t.a[t.b[i]]; if (i == 1) u.a = t.b; i = i + 1; }\n"
+      "  FOO s; j = 0;\n"
+      "  while (j < 3) { i = 0; if (j == 1) { s = 1; } else { s = 2; }\n"
+      "    while (i < 5) { t.a[i] = t.a[i] + t.b[i] * s; t.n = t.n + 1; i = i + 1; }\n"
+      "    t.b = t.a; j = j + 1; }\n"
+      "  FOO t.a[4]; FOO t.n; w = new T; w.a = new i32x[5]; w.a[3] = 100; w.a[4] = 1000;\n"
+      "  i = 0; while (i < 5) { s = s + t.a[i]; if (i == 2) t = w; i = i + 1; }\n"
+      "  FOO s;\n}\n",
+      "class L { var i32x n; var i32x a[]; };\nclass E { var i32x v; var f32x w; };\n"
+      "class B { var E e[]; var i32x n; };\n"
+      "export func void Main() {\n  var L l; var B b; var i32x i, s; var f32x f;\n"
+      "  s = 0; f = 0.0; l = new L; l.n = 4; l.a = new i32x[4];\n"
+      "  i = 0; while (i < l.n) { l.a[i] = i + 1; s = s + l.a[i]; l.n = l.n - 1; i = i + 1; }\n"
+      "  FOO s; b = new B; b.n = 3; b.e = new E[3];\n"
+      "  i = 0; while (i < b.n) { b.e[i] = new E; b.e[i].v = i; b.e[i].w = 0.5 * i; i = i + 1; }\n"
+      "  i = 0; while (i < b.n) { b.e[i].v = b.e[i].v * 2 + 1; f = f + b.e[i].w; b.e[i].w = f; i = i + 1; }\n"
+      "  FOO b.e[2].v; FOO b.e[2].w; FOO f;\n"
+      "  i = 0; while (i < 4) { s = s + b.e[i].v; i = i + 1; }\n  FOO s;\n}\n",
+  };
+  for (const char* source : sources) EXPECT_EQ(scriptdiff::Check(source), "") << source;
+}
+
 // Programs made from random bytes, as the fuzz target makes them.
 TEST_F(DifferentialTest, GeneratedProgramsRunAlikeEveryWay) {
   std::mt19937 random(42);

@@ -59,7 +59,10 @@
   X(LiftedFieldIndexAddr) X(LiftedFieldIndexLoad) X(LiftedFieldIndexStore)                      \
   X(LiftedFieldIndexLoadZ) X(LiftedFieldIndexLoadS)                                             \
   X(LiftedFieldNestedAddr) X(LiftedFieldNestedLoad)                                             \
-  X(LiftedFieldElementFieldAddr) X(LiftedFieldElementFieldLoad)
+  X(LiftedFieldElementFieldAddr) X(LiftedFieldElementFieldLoad)                                \
+  /* a member of such a loop's record read whole (IndexLoadK: o.n, or o.a indexed by a */     \
+  /* sum the code works out), kept in the frame slot in the upper half of c */                 \
+  X(LiftedIndexLoadK)
 
 // The fused forms. A form earns its row when some committed script (the
 // game's scripts, the tests' scripts, the benchmark programs) produces it

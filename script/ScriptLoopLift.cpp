@@ -6,6 +6,12 @@
 // reads o.a into it, and the paths after it read the slot as the same code
 // on a local array reads the local. A jump back to the header from inside
 // the loop goes to the header's own entry and leaves the slot as it is.
+// The same loops keep the record's members read whole (o.n, or o.a
+// before an index the code works out, o.a[r * o.n + c]: IndexLoadK) in
+// such slots too, when the loop also reaches a member array of the same
+// local: a local whose fields are arrays and numbers alike holds a record,
+// where a local array read at a constant index (a[3]) could be written at
+// an index the code works out.
 // The compiled code stays as it is; only the decoded form changes.
 //
 // A loop is the code from a jump target (its header) to the last jump back
@@ -84,6 +90,14 @@ const LiftedForm* LiftedFormOf(ScriptExecKind kind) {
   for (const LiftedForm& form : kLiftedForms)
     if (form.fused == kind) return &form;
   return nullptr;
+}
+
+// Whether an entry of kind reaches an array through a field of the record
+// in its local a, lifted or not.
+bool IsMemberArrayPath(ScriptExecKind kind) {
+  for (const LiftedForm& form : kLiftedForms)
+    if (form.fused == kind || form.lifted == kind) return true;
+  return false;
 }
 
 bool IsJump(int32_t op) { return op == OpJump || op == OpJumpIfZero || op == OpJumpIfNotZero; }
@@ -171,6 +185,14 @@ private:
     return 0;
   }
 
+  // Whether the loop reaches an array through a field of the record in the
+  // local o (a member path, lifted or not).
+  bool ReachesMembersOf(uint32_t o, uint32_t header, uint32_t last) const {
+    for (uint32_t pc = header; pc <= last; ++pc)
+      if (Reached(pc) && IsMemberArrayPath(KindAt(pc)) && ops_[pc].a == o) return true;
+    return false;
+  }
+
   // Where a lifted path finds field k of the record in local o for this
   // loop: the slot that keeps it in the upper half, k in the lower.
   uint32_t SlotOf(uint32_t o, uint32_t k) {
@@ -228,6 +250,18 @@ private:
       if (e.c > kMaxField || (form->keys && e.b > kMaxField)) continue;
       sites.push_back({pc, form});
     }
+    // The fields read whole (o.n; o.a before an index the code works out:
+    // IndexLoadK) of a record whose member arrays the loop also reaches:
+    // such a local holds a record, which no store at a worked-out index
+    // reaches, where a local array read at a constant index (a[3]) could
+    // be written by one (a[i] = v) or through another name.
+    const uint32_t arraySites = static_cast<uint32_t>(sites.size());
+    for (uint32_t pc = header; pc <= last; ++pc) {
+      if (!Reached(pc) || KindAt(pc) != EK_IndexLoadK || pc + ScriptRunLength(EK_IndexLoadK) - 1 > last) continue;
+      const ScriptDecodedOp& e = ops_[pc];
+      if (isStored(e.a) || e.c >= lowestStore || e.c > kMaxField || !ReachesMembersOf(e.a, header, last)) continue;
+      sites.push_back({pc, nullptr});
+    }
     if (sites.empty()) return;
     // Each site's fields, read into slots; past the most slots a frame
     // gains, the loop stays as it is.
@@ -235,7 +269,7 @@ private:
     for (const Site& s : sites) {
       const ScriptDecodedOp& e = ops_[s.pc];
       slots.push_back(SlotOf(e.a, e.c));
-      slots.push_back(s.form->keys ? SlotOf(e.a, e.b) : 0);
+      slots.push_back(s.form != nullptr && s.form->keys ? SlotOf(e.a, e.b) : 0);
     }
     if (added_ > kMaxLiftedSlots || f_.frameSize + added_ > kMaxField) {
       added_ = addedBefore;
@@ -244,6 +278,10 @@ private:
     for (size_t n = 0; n < sites.size(); ++n) {
       ScriptDecodedOp& e = ops_[sites[n].pc];
       e.c = slots[2 * n];
+      if (n >= arraySites) {
+        SetKind(sites[n].pc, EK_LiftedIndexLoadK);
+        continue;
+      }
       if (sites[n].form->keys) e.b = slots[2 * n + 1];
       SetKind(sites[n].pc, sites[n].form->lifted);
     }

@@ -62,7 +62,10 @@
   X(LiftedFieldElementFieldAddr) X(LiftedFieldElementFieldLoad)                                \
   /* a member of such a loop's record read whole (IndexLoadK: o.n, or o.a indexed by a */     \
   /* sum the code works out), kept in the frame slot in the upper half of c */                 \
-  X(LiftedIndexLoadK)
+  X(LiftedIndexLoadK)                                                                           \
+  /* and the forms that compare or step with such a member (i < o.n, r * o.n) */              \
+  SCRIPT_FUSED_FIELD_ROWS(SCRIPT_LIFTED_FIELD_KIND, X)
+#define SCRIPT_LIFTED_FIELD_KIND(X, shape, op) X(Lifted##op##_##shape)
 
 // The fused forms. A form earns its row when some committed script (the
 // game's scripts, the tests' scripts, the benchmark programs) produces it
@@ -189,6 +192,11 @@
   R(X, TTJ, LtInt) R(X, TTJ, NeInt) R(X, TTJ, GtFloat) R(X, TTJ, LeFloat) R(X, TTJ, LtFloat)    \
   R(X, TTJ, GeFloat)                                                                            \
   R(X, LLKLt, MulFloat) R(X, LLKLe, AddFloat) R(X, LLKGt, SubFloat) R(X, LLKGe, MulFloat)      \
+  SCRIPT_FUSED_FIELD_ROWS(R, X)
+
+// The rows among them that read a field of the record in a local whole (F):
+// a loop that keeps its record's members has a Lifted twin of each.
+#define SCRIPT_FUSED_FIELD_ROWS(R, X)                                                           \
   R(X, TFJ, EqInt) R(X, TFJ, NeInt) R(X, TFJ, LtInt) R(X, TFJ, GtInt) R(X, TFJ, LeInt)          \
   R(X, TFJ, GeInt)                                                                              \
   R(X, TF, LtInt) R(X, TF, GtInt)                                                              \

@@ -7,8 +7,8 @@
 // on a local array reads the local. A jump back to the header from inside
 // the loop goes to the header's own entry and leaves the slot as it is.
 // The same loops keep the record's members read whole (o.n, or o.a
-// before an index the code works out, o.a[r * o.n + c]: IndexLoadK) in
-// such slots too, when the loop also reaches a member array of the same
+// before an index the code works out, o.a[r * o.n + c]: IndexLoadK and
+// the forms that compare or step with a field, i < o.n) in such slots too, when the loop also reaches a member array of the same
 // local: a local whose fields are arrays and numbers alike holds a record,
 // where a local array read at a constant index (a[3]) could be written at
 // an index the code works out.
@@ -90,6 +90,28 @@ const LiftedForm* LiftedFormOf(ScriptExecKind kind) {
   for (const LiftedForm& form : kLiftedForms)
     if (form.fused == kind) return &form;
   return nullptr;
+}
+
+// The fused forms that read a field of the record in a local whole and
+// their lifted kinds: IndexLoadK, and the forms that compare or step with
+// the field (i < o.n, r * o.n). A jumping form's twin that jumps back keeps
+// its form.
+struct WholeMember {
+  ScriptExecKind fused;
+  ScriptExecKind lifted;
+};
+constexpr WholeMember kWholeMembers[] = {
+    {EK_IndexLoadK, EK_LiftedIndexLoadK},
+#define SCRIPT_LIFTED_FIELD_PAIR(X, shape, op) {EK_##op##_##shape, EK_Lifted##op##_##shape},
+    SCRIPT_FUSED_FIELD_ROWS(SCRIPT_LIFTED_FIELD_PAIR, _)
+#undef SCRIPT_LIFTED_FIELD_PAIR
+};
+
+// The lifted kind of an entry that reads a field whole, or EK_Bad.
+ScriptExecKind WholeMemberKind(ScriptExecKind kind) {
+  for (const WholeMember& m : kWholeMembers)
+    if (m.fused == kind) return m.lifted;
+  return EK_Bad;
 }
 
 // Whether an entry of kind reaches an array through a field of the record
@@ -256,11 +278,15 @@ private:
     // reaches, where a local array read at a constant index (a[3]) could
     // be written by one (a[i] = v) or through another name.
     const uint32_t arraySites = static_cast<uint32_t>(sites.size());
+    std::vector<ScriptExecKind> wholeKinds;
     for (uint32_t pc = header; pc <= last; ++pc) {
-      if (!Reached(pc) || KindAt(pc) != EK_IndexLoadK || pc + ScriptRunLength(EK_IndexLoadK) - 1 > last) continue;
+      if (!Reached(pc)) continue;
+      const ScriptExecKind lifted = WholeMemberKind(KindAt(pc));
+      if (lifted == EK_Bad || pc + ScriptRunLength(KindAt(pc)) - 1 > last) continue;
       const ScriptDecodedOp& e = ops_[pc];
       if (isStored(e.a) || e.c >= lowestStore || e.c > kMaxField || !ReachesMembersOf(e.a, header, last)) continue;
       sites.push_back({pc, nullptr});
+      wholeKinds.push_back(lifted);
     }
     if (sites.empty()) return;
     // Each site's fields, read into slots; past the most slots a frame
@@ -279,7 +305,7 @@ private:
       ScriptDecodedOp& e = ops_[sites[n].pc];
       e.c = slots[2 * n];
       if (n >= arraySites) {
-        SetKind(sites[n].pc, EK_LiftedIndexLoadK);
+        SetKind(sites[n].pc, wholeKinds[n - arraySites]);
         continue;
       }
       if (sites[n].form->keys) e.b = slots[2 * n + 1];

@@ -145,6 +145,14 @@
 // that runs to a count the record keeps, i < o.n): tested.
 #define SCRIPT_FUSED_SHAPE_FLJ 7, "A a; I k; AddIndex; LoadThrough; L y; C; JumpIfZero t", \
   "a[k] C y: a a, b y, c k, d t"
+// The same comparison as the right side of an && whose left side lies on
+// the stack (going == 1 && c < o.n, a test the compiler leaves whole when
+// its right side reads a member): tested together.
+#define SCRIPT_FUSED_SHAPE_FLAJ 8, "A a; I k; AddIndex; LoadThrough; L y; C; LogicalAnd; JumpIfZero t", \
+  "top && a[k] C y, pop: a a, b y, c k, d t"
+// A local compared with a constant, the result left on the stack (the left
+// side of such an &&: going == 1).
+#define SCRIPT_FUSED_SHAPE_LKC 3, "L x; K k; C", "push (x C k): a x, c k"
 
 // The forms around one arithmetic or comparison instruction on numbers:
 // R(X, shape, operation), the kind named operation_shape.
@@ -192,6 +200,7 @@
   R(X, TTJ, LtInt) R(X, TTJ, NeInt) R(X, TTJ, GtFloat) R(X, TTJ, LeFloat) R(X, TTJ, LtFloat)    \
   R(X, TTJ, GeFloat)                                                                            \
   R(X, LLKLt, MulFloat) R(X, LLKLe, AddFloat) R(X, LLKGt, SubFloat) R(X, LLKGe, MulFloat)      \
+  R(X, LKC, EqInt) R(X, LKC, GtInt)                                                            \
   SCRIPT_FUSED_FIELD_ROWS(R, X)
 
 // The rows among them that read a field of the record in a local whole (F):
@@ -201,7 +210,8 @@
   R(X, TFJ, GeInt)                                                                              \
   R(X, TF, LtInt) R(X, TF, GtInt)                                                              \
   R(X, TFO, AddInt) R(X, TFO, SubInt) R(X, TFO, MulInt)                                        \
-  R(X, FLJ, GtInt) R(X, FLJ, GeInt)
+  R(X, FLJ, GtInt) R(X, FLJ, GeInt)                                                            \
+  R(X, FLAJ, GtInt) R(X, FLAJ, GeInt)
 
 // The comparisons of texts with the jump that tests them.
 #define SCRIPT_FUSED_TEXT_ROWS(R, X)                                                            \
@@ -297,6 +307,7 @@
 #define SCRIPT_FUSED_JUMPS_TTJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_TFJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_FLJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_FLAJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKLt SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKLe SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKGt SCRIPT_FUSED_JUMPING
@@ -306,6 +317,7 @@
 #define SCRIPT_FUSED_JUMPS_NONE(JX, kind)
 #define SCRIPT_FUSED_JUMPS_LL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LK SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_LKC SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_KL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TK SCRIPT_FUSED_JUMPS_NONE

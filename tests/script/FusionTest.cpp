@@ -136,6 +136,9 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // A field compared with a local (...; LoadThrough; L y; C ...) reads
     // w[1], which holds x, against y: nothing is pushed before the run.
     const bool fieldLocal = field && std::string(form.pattern).find("LoadThrough; L y") != std::string::npos;
+    // Such a comparison as the right side of an && (...; C; LogicalAnd;
+    // JumpIfZero t) finds its left side, x, pushed first.
+    const bool andsBelow = std::string(form.pattern).find("LogicalAnd") != std::string::npos;
     // An accumulator pushed before the array (L z; A a; ...) stays below
     // what the run leaves.
     const bool pushesArray =
@@ -189,7 +192,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         ++before;
       }
       if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
-      if (field || elementOperand) before = fieldLocal ? 2 : 1;
+      if (field || elementOperand) before = fieldLocal && !andsBelow ? 2 : 1;
       if (accumulatorBelow) {
         Var(a, OpPushVar, kZ);
         Barrier(a);
@@ -213,6 +216,8 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
         if (t == "AddIndex" || t == "LoadThrough") {
           a.Op(t == "AddIndex" ? OpAddIndex : OpLoadThrough);
+        } else if (t == "LogicalAnd") {
+          a.Op(OpLogicalAnd);
         } else if (OperationOf(t + "_") != 0) {
           a.Op(OperationOf(t + "_"));  // a comparison the pattern names
         } else if (t[0] == 'A') {

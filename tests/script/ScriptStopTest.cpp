@@ -229,7 +229,10 @@ protected:
         if (t == "C" || t == "O") break;
         --onStack;
       }
-      if (field) onStack = fieldLocal ? 0 : 1;
+      // The right side of an && (...; C; LogicalAnd; JumpIfZero t) finds
+      // its left side on the stack.
+      const bool ands = std::find(tokens.begin(), tokens.end(), "LogicalAnd") != tokens.end();
+      if (field) onStack = fieldLocal && !ands ? 0 : 1;
       if (!compare || onStack == 0) {
         a.Op(OpCallNative, static_cast<uint32_t>(n.tick), 0);
         a.Op(OpPop);
@@ -258,6 +261,8 @@ protected:
           a.Int(1);
         } else if (t == "AddIndex" || t == "LoadThrough") {
           a.Op(t == "AddIndex" ? OpAddIndex : OpLoadThrough);
+        } else if (t == "LogicalAnd") {
+          a.Op(OpLogicalAnd);
         } else if (t == "C" || t == "O") {
           a.Op(op);
         } else if (t == "Z z") {

@@ -393,6 +393,11 @@ private:
   // Whether form matches the run at pc; fills the operands it keeps.
   bool Matches(const Form& form, uint32_t pc, uint32_t operands[4]) const {
     if (!Free(pc, form.run)) return false;
+    // A comparison whose result a jump tests next is left to the forms that
+    // test it (LKJ, TKJ): its result pushed for a plain jump costs more.
+    if (form.steps[form.run - 1].take == Take::Operation && form.op >= OpEqInt && form.op <= OpLeString &&
+        pc + form.run < f_.end && (At(pc + form.run).op == OpJumpIfZero || At(pc + form.run).op == OpJumpIfNotZero))
+      return false;
     uint32_t names[kMaxNames] = {}, tags[kMaxNames] = {};
     for (uint32_t k = 0; k < form.run; ++k)
       if (!Accepts(form, form.steps[k], pc + k, names, tags)) return false;

@@ -501,6 +501,43 @@ TEST_F(FusionTest, TestsOfComputedValuesMatchThePlainInstructions) {
   for (const std::string& name : names) Compare(name, AllOperands(), AllOperands(), IntValue(0));
 }
 
+// A local compared with a constant whose result a jump tests next fuses as
+// a test (the comparison with its jump), never as the comparison pushed
+// for a plain jump; with nothing testing it, it is pushed in one entry.
+TEST_F(FusionTest, AComparisonAJumpTestsFusesWithTheJump) {
+  ScriptAssembler a(block_, 4096);
+  struct Case {
+    std::string name;
+    uint32_t pc;
+    int32_t jump;  // 0: the result is returned
+  };
+  std::vector<Case> cases;
+  for (int32_t op : {OpGtInt, OpEqInt})
+    for (int32_t jump : {int32_t{OpJumpIfZero}, int32_t{OpJumpIfNotZero}, int32_t{0}}) {
+      cases.push_back({"C_" + std::to_string(op) + "_" + std::to_string(jump), 0, jump});
+      a.Function(cases.back().name.c_str(), kArgs, 0);
+      cases.back().pc = a.Here();
+      Var(a, OpPushVar, kX);
+      a.Int(3);
+      a.Op(op);
+      if (jump != 0) {
+        ScriptInstruction* no = a.Op(jump);
+        a.Int(1);
+        Return(a);
+        a.PatchTarget(no, a.Here());
+        a.Int(0);
+      }
+      Return(a);
+    }
+  Load(a);
+  for (const Case& c : cases) {
+    const ScriptExecKind kind = KindAt(c.pc);
+    const bool pushed = kind == EK_GtInt_LKC || kind == EK_EqInt_LKC;
+    EXPECT_EQ(pushed, c.jump == 0) << c.name << " made " << kind;
+    Compare(c.name, AllOperands(), AllOperands(), IntValue(0));
+  }
+}
+
 TEST_F(FusionTest, TextsLentToComparisonsAndJoinsMatchThePlainCopies) {
   ScriptAssembler a(block_, 8192);
   int32_t g = a.Global(TextValue("mid"));

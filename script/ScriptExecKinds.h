@@ -60,6 +60,8 @@
   X(LiftedFieldIndexLoadZ) X(LiftedFieldIndexLoadS)                                             \
   X(LiftedFieldNestedAddr) X(LiftedFieldNestedLoad)                                             \
   X(LiftedFieldElementFieldAddr) X(LiftedFieldElementFieldLoad)                                \
+  /* and the element of a member array at a local plus or minus a constant (o.a[i + 1]) */  \
+  X(LiftedAddInt_FALKE) X(LiftedSubInt_FALKE)                                                   \
   /* a member of such a loop's record read whole (IndexLoadK: o.n, or o.a indexed by a */     \
   /* sum the code works out), kept in the frame slot in the upper half of c */                 \
   X(LiftedIndexLoadK)                                                                           \
@@ -114,6 +116,8 @@
 #define SCRIPT_FUSED_SHAPE_ALL 4, "A a; L x; L y; O", "push a, push (x O y): a a, b x, c y"
 #define SCRIPT_FUSED_SHAPE_ALK 4, "A a; L x; K k; O", "push a, push (x O k): a a, b x, c k"
 #define SCRIPT_FUSED_SHAPE_ALKE 6, "A a; L x; K k; O; AddIndex; LoadThrough", "push a[x O k]: a a, b x, c k"
+#define SCRIPT_FUSED_SHAPE_FALKE 9, "A a; I k; AddIndex; LoadThrough; L x; K j; O; AddIndex; LoadThrough", \
+  "push a[k][x O j]: a a, b j, c k, d x"
 #define SCRIPT_FUSED_SHAPE_GLKE 6, "G a; L x; K k; O; AddIndex; LoadThrough", "push a[x O k]: a a, b x, c k"
 #define SCRIPT_FUSED_SHAPE_ALLK 5, "A a; L x; L y; K k; O", \
   "push a, push x, push (y O k): a a, b x, c k, d y"
@@ -183,6 +187,7 @@
   R(X, ALL, AddInt) R(X, ALL, MulInt)                                                           \
   R(X, ALK, AddInt) R(X, ALK, SubInt) R(X, ALK, MulInt) R(X, ALK, ModInt)                       \
   R(X, ALKE, AddInt) R(X, ALKE, SubInt) R(X, GLKE, AddInt) R(X, GLKE, SubInt)                   \
+  R(X, FALKE, AddInt) R(X, FALKE, SubInt)                                                      \
   R(X, ALLK, AddInt)                                                                            \
   R(X, LALL, AddInt)                                                                            \
   R(X, TE, AddInt) R(X, TE, AddFloat) R(X, TE, SubFloat) R(X, TE, MulFloat)                    \
@@ -334,6 +339,7 @@
 #define SCRIPT_FUSED_JUMPS_ALK SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALKE SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_GLKE SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_FALKE SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_ALLK SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_LALL SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TE SCRIPT_FUSED_JUMPS_NONE

@@ -231,6 +231,10 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
 #endif
   const ScriptValue* arrayVar;
   const ScriptValue* callee;
+  // The array and index of an element of a member array at a sum
+  // (o.a[i + 1]), for the read its forms share.
+  ScriptValue* sumArray;
+  int32_t sumIndex;
   bool returnValue;
   // A native's result and a returning function's result pass through this
   // one value, empty between uses (declared here: a computed goto may not

@@ -1,6 +1,7 @@
 // The load-time lifting of member arrays out of loops. A loop that reaches
-// an array through a record in a local (o.a[i], o.a[o.b[i]], o.a[i].f, the
-// fused forms FieldIndex, FieldNested and FieldElementField) keeps o.a in
+// an array through a record in a local (o.a[i], o.a[o.b[i]], o.a[i].f,
+// o.a[i + 1], the fused forms FieldIndex, FieldNested, FieldElementField
+// and FALKE) keeps o.a in
 // a slot added to the frame while it runs: the entry at the loop's header
 // empties the slot each time the loop is entered, the first path to run
 // reads o.a into it, and the paths after it read the slot as the same code
@@ -72,6 +73,8 @@ constexpr LiftedForm kLiftedForms[] = {
     {EK_FieldNestedLoad, EK_LiftedFieldNestedLoad, true},
     {EK_FieldElementFieldAddr, EK_LiftedFieldElementFieldAddr, false},
     {EK_FieldElementFieldLoad, EK_LiftedFieldElementFieldLoad, false},
+    {EK_AddInt_FALKE, EK_LiftedAddInt_FALKE, false},
+    {EK_SubInt_FALKE, EK_LiftedSubInt_FALKE, false},
 };
 
 // The steps fused with a jump (z = x O k, go to t) and the same step alone

@@ -308,6 +308,49 @@ TEST_F(FusedElementTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions)
     deleteField();
     finish();
   }
+  // &w.k[x O c]: the element at a sum (AddInt_FALKE, SubInt_FALKE when
+  // read).
+  auto sumElement = [&](int32_t k, int32_t op, int32_t c) {
+    wElement(k);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, kX);
+    a.Int(c);
+    a.Op(op);
+    a.Op(OpAddIndex);
+  };
+  std::vector<std::string> sums;
+  for (int32_t k : {1, 0, 2, -1})
+    for (int32_t op : {OpAddInt, OpSubInt})
+      for (int32_t c : {1, -1}) {
+        // w.k[x O c] = y; z = w.k[x O c]
+        sums.push_back("FieldSum_" + std::to_string(k) + "_" + std::to_string(op) + "_" + std::to_string(c));
+        a.Function(sums.back().c_str(), kArgs, 0);
+        newRecord(false);
+        sumElement(k, op, c);
+        storeY();
+        sumElement(k, op, c);
+        loadZ();
+        deleteField();
+        finish();
+      }
+  // z = w.1[y + 1] where w[1] holds x, whatever x is; and the array in the
+  // field deleted before it is read.
+  a.Function("AnyFieldSum", kArgs, 0);
+  newRecord(true);
+  wElement(1);
+  a.Op(OpLoadThrough);
+  Var(a, OpPushVar, kY);
+  a.Int(1);
+  a.Op(OpAddInt);
+  a.Op(OpAddIndex);
+  loadZ();
+  finish();
+  a.Function("DeadFieldSum", kArgs, 0);
+  newRecord(false);
+  deleteField();
+  sumElement(1, OpSubInt, 1);
+  loadZ();
+  finish();
   // w[0] = w.1[x], w.1[0] being y; z = w[0] (FieldIndexLoadS)
   a.Function("FieldCopy", kArgs, 0);
   newRecord(false);
@@ -369,16 +412,20 @@ TEST_F(FusedElementTest, ElementsOfAnArrayHeldInAFieldMatchThePlainInstructions)
   Load(a);
 
   for (ScriptExecKind kind : {EK_FieldIndexAddr, EK_FieldIndexLoad, EK_FieldIndexStore, EK_FieldIndexLoadZ,
-                              EK_FieldIndexLoadS, EK_IndexLoad})
+                              EK_FieldIndexLoadS, EK_IndexLoad, EK_AddInt_FALKE, EK_SubInt_FALKE})
     EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> values = ElementValues();
   std::vector<ScriptValue> indices = ElementIndices();
   for (const std::string& name : names) Compare(name, indices, values, IntValue(0));
+  for (const std::string& name : sums) Compare(name, indices, values, IntValue(0));
+  Compare("AnyFieldSum", values, indices, IntValue(0));
+  Compare("DeadFieldSum", indices, {IntValue(0)}, IntValue(0));
+  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
+  EXPECT_NE(Run(*fused_, "DeadFieldSum", args).error.find("no longer exists"), std::string::npos);
   Compare("AnyField", values, indices, IntValue(0));
   Compare("DeadField", indices, {IntValue(0)}, IntValue(0));
   Compare("DeadFieldStore", indices, values, IntValue(0));
   Compare("FieldCopy", indices, values, IntValue(0));
-  ScriptValue args[kArgs] = {IntValue(1), IntValue(0), IntValue(0), IntValue(0)};
   EXPECT_NE(Run(*fused_, "DeadField", args).error.find("no longer exists"), std::string::npos);
   EXPECT_NE(Run(*fused_, "DeadFieldStore", args).error.find("no longer exists"), std::string::npos);
   // (No text index here: the fault names its address, which differs where
@@ -1009,6 +1056,20 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
   Var(a, OpStore, kZ);
   Var(a, OpPushVar, kZ);
   Return(a);
+  // z = x.0[y + 1] (AddInt_FALKE).
+  a.Function("FieldSum", kArgs, 0);
+  a.Ref(OpPushArray, kX, REF_FRAME);
+  a.Int(0);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Var(a, OpPushVar, kY);
+  a.Int(1);
+  a.Op(OpAddInt);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kZ);
+  Return(a);
   // z = x[0] (IndexLoadK).
   a.Function("Element", kArgs, 0);
   a.Ref(OpPushArray, kX, REF_FRAME);
@@ -1036,7 +1097,7 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
   Var(a, OpPushVar, kZ);
   Return(a);
   Load(a);
-  for (ScriptExecKind kind : {EK_GtInt_TF, EK_FieldIndexLoadZ, EK_IndexLoadK, EK_FieldNestedLoad})
+  for (ScriptExecKind kind : {EK_GtInt_TF, EK_FieldIndexLoadZ, EK_IndexLoadK, EK_FieldNestedLoad, EK_AddInt_FALKE})
     EXPECT_TRUE(Made(kind)) << kind;
 
   // The arrays of one machine, whose table alone knows them live.
@@ -1079,6 +1140,7 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
       {"FieldCompare", &Arrays::emptyHoldingNumber, 1, "array index 0 out of range (0 elements)"},
       {"FieldIndex", &Arrays::emptyHoldingArray, 1, "array index 0 out of range (0 elements)"},
       {"FieldIndex", &Arrays::recordOfEmpty, 0, "array index 0 out of range (0 elements)"},
+      {"FieldSum", &Arrays::recordOfEmpty, -1, "array index 0 out of range (0 elements)"},
       {"Element", &Arrays::emptyHoldingNumber, 0, "array index 0 out of range (0 elements)"},
       {"Nested", &Arrays::emptyHoldingKeys, 0, "array index 0 out of range (0 elements)"},
   };

@@ -124,7 +124,9 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
   for (const ScriptFusedForm& form : kScriptFusedForms) {
     const std::string kind = form.name;
     const int32_t op = form.op;
-    if (op == 0) continue;  // element and text forms: the tests below
+    // Element and text forms: the tests below; the element of a member
+    // array at a sum (o.a[i + 1]): FusedElementTest.
+    if (op == 0 || kind.find("_FALKE") != std::string::npos) continue;
     const bool compare = std::string(form.pattern).find("JumpIfZero") != std::string::npos;
     const bool floats = kind.find("Float") != std::string::npos;
     std::vector<std::string> tokens;
@@ -287,7 +289,9 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
   for (const Case& c : cases)
     if (!c.neighbour) emitted.insert(c.kind);
   for (const ScriptFusedForm& form : kScriptFusedForms)
-    EXPECT_TRUE(form.op == 0 || emitted.count(form.kind)) << form.name << " was not emitted";
+    EXPECT_TRUE(form.op == 0 || std::string(form.name).find("_FALKE") != std::string::npos ||
+                emitted.count(form.kind))
+        << form.name << " was not emitted";
   std::vector<ScriptValue> operands = Operands();
   operands.push_back(TextValue("12"));
   operands.push_back(TextValue("13"));

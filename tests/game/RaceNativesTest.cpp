@@ -53,6 +53,16 @@ protected:
     return server_->GetDatabaseManager()->AsDatabase(db_)->GetFloatData(path, ROW_KEY, key);
   }
   TestRaceWorld* World() { return static_cast<TestRaceWorld*>(server_->GetRaceSimulation()); }
+  // The race pass the host gives player, who is at 127.0.0.1, arriving as
+  // a datagram from his viewing machine; returns the pass.
+  std::string SendRacePass(RaceServerActor* actor, int32_t player) {
+    uint32_t address = 0;
+    EXPECT_TRUE(platform::ParseIPv4("127.0.0.1", &address));
+    const std::string pass = server_->GetRacePasses().Issue(player, address, server_->CurrentRaceRow());
+    EXPECT_EQ(pass.size(), RacePasses::kLength);
+    actor->OnDatagram("127.0.0.1", 9, reinterpret_cast<const uint8_t*>(pass.c_str()), pass.size() + 1);
+    return pass;
+  }
 
   ScratchDir folder_;
   std::unique_ptr<WorkingFolder> here_;
@@ -203,10 +213,7 @@ TEST_F(RaceNativesTest, TheReinsGoToTheJockeyAndBackOnlyToThePlayerWhoIsHere) {
   EXPECT_EQ(Call("Jockey", {Int(0), Int(0)}).Int(), 1);
   EXPECT_EQ(world->runners[0].controller, 0);
 
-  uint32_t address = 0;
-  ASSERT_TRUE(platform::ParseIPv4("127.0.0.1", &address));
-  const std::string pass = server_->GetRacePasses().Issue(2, address, server_->CurrentRaceRow());
-  actor->OnDatagram("127.0.0.1", 9, reinterpret_cast<const uint8_t*>(pass.c_str()), pass.size() + 1);
+  SendRacePass(actor, 2);
   ASSERT_EQ(actor->GetPlayerCount(), 1);
   // Here, he takes the reins back and gives them again, as often as asked.
   for (int i = 0; i < 2; ++i) {
@@ -240,13 +247,8 @@ TEST_F(RaceNativesTest, NotifyClientDisconnect) {
   ASSERT_NE(world, nullptr);
   auto* actor = dynamic_cast<RaceServerActor*>(server_->GetRaceActor());
   ASSERT_NE(actor, nullptr);
-  // The race pass the host gave player 2, who is at 127.0.0.1, arrives as
-  // a datagram from his viewing machine.
-  uint32_t address = 0;
-  ASSERT_TRUE(platform::ParseIPv4("127.0.0.1", &address));
-  const std::string pass = server_->GetRacePasses().Issue(2, address, server_->CurrentRaceRow());
-  ASSERT_EQ(pass.size(), RacePasses::kLength);
-  actor->OnDatagram("127.0.0.1", 9, reinterpret_cast<const uint8_t*>(pass.c_str()), pass.size() + 1);
+  // The race pass the host gave player 2 arrives from his viewing machine.
+  const std::string pass = SendRacePass(actor, 2);
   ASSERT_EQ(actor->GetPlayerCount(), 1);
   EXPECT_EQ(world->runners[0].controller, 2);
   Call("Disconnect", {Int(2)});

@@ -1033,23 +1033,24 @@ TEST_F(FusedElementTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
 // as they do, in both machines.
 TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
   ScriptAssembler a(block_, 8192);
+  // push x.0 (x[0])
+  auto field0 = [&] {
+    a.Ref(OpPushArray, kX, REF_FRAME);
+    a.Int(0);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  };
   // x.0 compared with y (GtInt_TF).
   a.Function("FieldCompare", kArgs, 0);
   Var(a, OpPushVar, kY);
-  a.Ref(OpPushArray, kX, REF_FRAME);
-  a.Int(0);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
+  field0();
   a.Op(OpGtInt);
   Var(a, OpStore, kZ);
   Var(a, OpPushVar, kZ);
   Return(a);
   // z = x.0[y] (FieldIndexLoadZ).
   a.Function("FieldIndex", kArgs, 0);
-  a.Ref(OpPushArray, kX, REF_FRAME);
-  a.Int(0);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
+  field0();
   Var(a, OpPushVar, kY);
   a.Op(OpAddIndex);
   a.Op(OpLoadThrough);
@@ -1058,10 +1059,7 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
   Return(a);
   // z = x.0[y + 1] (AddInt_FALKE).
   a.Function("FieldSum", kArgs, 0);
-  a.Ref(OpPushArray, kX, REF_FRAME);
-  a.Int(0);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
+  field0();
   Var(a, OpPushVar, kY);
   a.Int(1);
   a.Op(OpAddInt);
@@ -1072,10 +1070,7 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
   Return(a);
   // z = x[0] (IndexLoadK).
   a.Function("Element", kArgs, 0);
-  a.Ref(OpPushArray, kX, REF_FRAME);
-  a.Int(0);
-  a.Op(OpAddIndex);
-  a.Op(OpLoadThrough);
+  field0();
   Var(a, OpStore, kZ);
   Var(a, OpPushVar, kZ);
   Return(a);
@@ -1083,10 +1078,7 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
   // target.
   a.Function("Nested", kArgs, 0);
   for (int k = 0; k < 2; ++k) {
-    a.Ref(OpPushArray, kX, REF_FRAME);
-    a.Int(0);
-    a.Op(OpAddIndex);
-    a.Op(OpLoadThrough);
+    field0();
   }
   Var(a, OpPushVar, kY);
   a.Op(OpAddIndex);

@@ -164,6 +164,16 @@ inline void Barrier(ScriptAssembler& a) {
 }
 inline void Var(ScriptAssembler& a, int32_t op, int32_t slot) { a.Ref(op, slot, REF_FRAME); }
 inline void Return(ScriptAssembler& a) { a.Op(OpReturnValue, kArgs); }
+// jump over "return 1" to "return 0" unless the value on top holds: the
+// test's outcome returned.
+inline void ReturnTested(ScriptAssembler& a, int32_t jump = OpJumpIfZero) {
+  ScriptInstruction* no = a.Op(jump);
+  a.Int(1);
+  Return(a);
+  a.PatchTarget(no, a.Here());
+  a.Int(0);
+  Return(a);
+}
 // array[index] = local, through the element's address
 inline void StoreElement(ScriptAssembler& a, int32_t array, int32_t index, int32_t local) {
   a.Ref(OpPushArray, array, REF_FRAME);

@@ -437,12 +437,7 @@ TEST_F(FusionTest, LoopTestsMatchThePlainInstructions) {
       Var(a, OpPushVar, kX);
       if (local) Var(a, OpPushVar, kY); else a.Int(2);
       a.Op(op);
-      ScriptInstruction* no = a.Op(OpJumpIfZero);
-      a.Int(1);
-      Return(a);
-      a.PatchTarget(no, a.Here());
-      a.Int(0);
-      Return(a);
+      ReturnTested(a);
 
       names.push_back("Loop_" + std::to_string(op) + "_" + std::to_string(local));
       a.Function(names.back().c_str(), kArgs, 0);
@@ -493,12 +488,7 @@ TEST_F(FusionTest, TestsOfComputedValuesMatchThePlainInstructions) {
       a.Function(names.back().c_str(), kArgs, 0);
       emit();
       a.Op(op);
-      ScriptInstruction* no = a.Op(OpJumpIfZero);
-      a.Int(1);
-      Return(a);
-      a.PatchTarget(no, a.Here());
-      a.Int(0);
-      Return(a);
+      ReturnTested(a);
     }
   }
   Load(a);
@@ -524,14 +514,7 @@ TEST_F(FusionTest, AComparisonAJumpTestsFusesWithTheJump) {
       Var(a, OpPushVar, kX);
       a.Int(3);
       a.Op(op);
-      if (jump != 0) {
-        ScriptInstruction* no = a.Op(jump);
-        a.Int(1);
-        Return(a);
-        a.PatchTarget(no, a.Here());
-        a.Int(0);
-      }
-      Return(a);
+      if (jump != 0) ReturnTested(a, jump); else Return(a);
     }
   Load(a);
   for (const Case& c : cases) {

@@ -95,7 +95,8 @@ private:
     return kMain[c_.Below(4)];
   }
   // The index of a member path: a loop's index (as the fused forms want it,
-  // a plain local), the free index, a constant, or an expression.
+  // a plain local), the free index, a constant, or an expression (among
+  // them the loop's index plus or minus a constant, o.a[i + 1]).
   std::string MemberIndex(int loops) {
     switch (c_.Below(8)) {
       case 0: case 1: case 2: return loops >= 2 && c_.Below(2) ? "j" : "i";
@@ -104,7 +105,11 @@ private:
       case 5: return "(" + Int(1) + " & " + std::to_string(kCount - 1) + ")";
       // A local of the mixed-tag statements: any tag, any value.
       case 6: return IntVar();
-      default: return loops >= 2 ? "j" : "i";
+      default: {
+        const std::string i = loops >= 2 ? "j" : "i";
+        if (c_.Below(2)) return i;
+        return i + (c_.Below(2) ? " + " : " - ") + std::to_string(c_.Below(3));
+      }
     }
   }
   // An int array member, indexed.

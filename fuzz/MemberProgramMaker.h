@@ -116,7 +116,7 @@ private:
   std::string IntElement(int loops) {
     const std::string r = Record();
     const char* member = c_.Below(2) ? ".a[" : ".b[";
-    switch (c_.Below(5)) {
+    switch (c_.Below(6)) {
       case 0: {
         // o.a[o.b[i]]: an element of one member array as the index into
         // another, of the same record or of two.
@@ -124,6 +124,14 @@ private:
         return r + member + inner + (c_.Below(2) ? ".b[" : ".a[") + MemberIndex(loops) + "]]";
       }
       case 1: return r + ".cs[" + MemberIndex(loops) + "]" + (c_.Below(2) ? ".v" : ".w");
+      case 2: {
+        // o.a[i * o.n + j]: a row as wide as a record's member, of the same
+        // record or of another.
+        static const char* const kLocals[] = {"i", "k", "j"};  // j only in a second loop
+        const uint32_t locals = loops >= 2 ? 3 : 2;
+        const std::string width = c_.Below(4) ? r : Record();
+        return r + member + kLocals[c_.Below(locals)] + " * " + width + ".n + " + kLocals[c_.Below(locals)] + "]";
+      }
       default: return r + member + MemberIndex(loops) + "]";
     }
   }

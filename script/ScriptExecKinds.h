@@ -65,6 +65,8 @@
   /* a member of such a loop's record read whole (IndexLoadK: o.n, or o.a indexed by a */     \
   /* sum the code works out), kept in the frame slot in the upper half of c */                 \
   X(LiftedIndexLoadK)                                                                           \
+  /* and the row width of TopRowIndexLoadF (the record in b), kept the same way */            \
+  X(LiftedTopRowIndexLoadF)                                                                     \
   /* and the forms that compare or step with such a member (i < o.n, r * o.n) */              \
   SCRIPT_FUSED_FIELD_ROWS(SCRIPT_LIFTED_FIELD_KIND, X)
 #define SCRIPT_LIFTED_FIELD_KIND(X, shape, op) X(Lifted##op##_##shape)
@@ -247,6 +249,11 @@
     "push a[x * k + y]: a a, b x, c k, d y")                                                    \
   F(X, RowIndexLoad, 0, 8, "A a; L x; L w; MulInt; L y; AddInt; AddIndex; LoadThrough",      \
     "push a[x * w + y]: a a, b x, c w, d y")                                                    \
+  /* the array on top read in a row as wide as field k of the record in a: */                \
+  /* o.a[r * o.n + c], whose o.a IndexLoadK pushed */                                         \
+  F(X, TopRowIndexLoadF, 0, 10,                                                                 \
+    "L x; A a; I k; AddIndex; LoadThrough; MulInt; L y; AddInt; AddIndex; LoadThrough",        \
+    "top = top[x * a[k] + y]: a x, b a, c k, d y")                                              \
   F(X, FieldIndexAddr, 0, 6, "A a; I k; AddIndex; LoadThrough; L i; AddIndex",               \
     "push &a[k][i]: a a, c k, d i")                                                             \
   F(X, FieldIndexLoad, 0, 7, "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough",  \

@@ -235,6 +235,9 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
   // (o.a[i + 1]), for the read its forms share.
   ScriptValue* sumArray;
   int32_t sumIndex;
+  // The row width of an element of a member array in a row (o.a[r * o.n
+  // + c]), for the read its forms share.
+  const ScriptValue* rowWidth;
   bool returnValue;
   // A native's result and a returning function's result pass through this
   // one value, empty between uses (declared here: a computed goto may not

@@ -8,11 +8,12 @@
 // on a local array reads the local. A jump back to the header from inside
 // the loop goes to the header's own entry and leaves the slot as it is.
 // The same loops keep the record's members read whole (o.n, or o.a
-// before an index the code works out, o.a[r * o.n + c]: IndexLoadK and
-// the forms that compare or step with a field, i < o.n) in such slots too, when the loop also reaches a member array of the same
-// local: a local whose fields are arrays and numbers alike holds a record,
-// where a local array read at a constant index (a[3]) could be written at
-// an index the code works out.
+// before an index the code works out, o.a[r * o.n + c]: IndexLoadK, the
+// forms that compare or step with a field, i < o.n, and the row width of
+// TopRowIndexLoadF) in such slots too, when the loop also reaches a member
+// array of the same local: a local whose fields are arrays and numbers
+// alike holds a record, where a local array read at a constant index (a[3])
+// could be written at an index the code works out.
 // The compiled code stays as it is; only the decoded form changes.
 //
 // A loop is the code from a jump target (its header) to the last jump back
@@ -96,25 +97,29 @@ const LiftedForm* LiftedFormOf(ScriptExecKind kind) {
 }
 
 // The fused forms that read a field of the record in a local whole and
-// their lifted kinds: IndexLoadK, and the forms that compare or step with
-// the field (i < o.n, r * o.n). A jumping form's twin that jumps back keeps
-// its form.
+// their lifted kinds: IndexLoadK, the forms that compare or step with the
+// field (i < o.n, r * o.n) and the row read whose width it is
+// (o.a[r * o.n + c]). A jumping form's twin that jumps back keeps its
+// form. The record's local is the entry's operand a, or b for a form that
+// starts with a push of another local (which a keeps).
 struct WholeMember {
   ScriptExecKind fused;
   ScriptExecKind lifted;
+  bool recordInB = false;
 };
 constexpr WholeMember kWholeMembers[] = {
     {EK_IndexLoadK, EK_LiftedIndexLoadK},
+    {EK_TopRowIndexLoadF, EK_LiftedTopRowIndexLoadF, true},
 #define SCRIPT_LIFTED_FIELD_PAIR(X, shape, op) {EK_##op##_##shape, EK_Lifted##op##_##shape},
     SCRIPT_FUSED_FIELD_ROWS(SCRIPT_LIFTED_FIELD_PAIR, _)
 #undef SCRIPT_LIFTED_FIELD_PAIR
 };
 
-// The lifted kind of an entry that reads a field whole, or EK_Bad.
-ScriptExecKind WholeMemberKind(ScriptExecKind kind) {
+// The entry of a fused kind that reads a field whole, or null.
+const WholeMember* WholeMemberOf(ScriptExecKind kind) {
   for (const WholeMember& m : kWholeMembers)
-    if (m.fused == kind) return m.lifted;
-  return EK_Bad;
+    if (m.fused == kind) return &m;
+  return nullptr;
 }
 
 // Whether an entry of kind reaches an array through a field of the record
@@ -280,24 +285,35 @@ private:
     // such a local holds a record, which no store at a worked-out index
     // reaches, where a local array read at a constant index (a[3]) could
     // be written by one (a[i] = v) or through another name.
+    // A header keeps its own kind, which its LoopEnter runs; a whole read
+    // whose record is not in a is left as it is there.
     const uint32_t arraySites = static_cast<uint32_t>(sites.size());
     std::vector<ScriptExecKind> wholeKinds;
+    std::vector<uint32_t> records;
+    for (const Site& s : sites) records.push_back(ops_[s.pc].a);
     for (uint32_t pc = header; pc <= last; ++pc) {
       if (!Reached(pc)) continue;
-      const ScriptExecKind lifted = WholeMemberKind(KindAt(pc));
-      if (lifted == EK_Bad || pc + ScriptRunLength(KindAt(pc)) - 1 > last) continue;
+      const WholeMember* whole = WholeMemberOf(KindAt(pc));
+      if (whole == nullptr || pc + ScriptRunLength(KindAt(pc)) - 1 > last ||
+          (whole->recordInB && pc == header))
+        continue;
       const ScriptDecodedOp& e = ops_[pc];
-      if (isStored(e.a) || e.c >= lowestStore || e.c > kMaxField || !ReachesMembersOf(e.a, header, last)) continue;
+      const uint32_t record = whole->recordInB ? e.b : e.a;
+      if (isStored(record) || e.c >= lowestStore || e.c > kMaxField ||
+          !ReachesMembersOf(record, header, last))
+        continue;
       sites.push_back({pc, nullptr});
-      wholeKinds.push_back(lifted);
+      wholeKinds.push_back(whole->lifted);
+      records.push_back(record);
     }
     if (sites.empty()) return;
     // Each site's fields, read into slots; past the most slots a frame
     // gains, the loop stays as it is.
     std::vector<uint32_t> slots;
-    for (const Site& s : sites) {
+    for (size_t n = 0; n < sites.size(); ++n) {
+      const Site& s = sites[n];
       const ScriptDecodedOp& e = ops_[s.pc];
-      slots.push_back(SlotOf(e.a, e.c));
+      slots.push_back(SlotOf(records[n], e.c));
       slots.push_back(s.form != nullptr && s.form->keys ? SlotOf(e.a, e.b) : 0);
     }
     if (added_ > kMaxLiftedSlots || f_.frameSize + added_ > kMaxField) {

@@ -928,14 +928,69 @@ TEST_F(FusedElementTest, ElementsOfARowMatchThePlainInstructions) {
       }
     }
   }
+
+  // The same row as wide as field k of a record v that holds z (v = new
+  // [2], v[1] = z): w[x * v.k + y] (TopRowIndexLoadF), with v's field past
+  // its end (k = 2) or v deleted before the read.
+  constexpr int32_t kV = kArgs;
+  std::vector<std::string> fieldWidths;
+  for (bool array : {true, false})
+    for (int32_t k : {1, 2})
+      for (bool dead : {false, true}) {
+        fieldWidths.push_back(std::string("FieldWidth") + (array ? "Array" : "Any") + std::to_string(k) +
+                              (dead ? "Dead" : ""));
+        a.Function(fieldWidths.back().c_str(), kArgs, 1);
+        a.Int(2);
+        a.Op(OpNewArrayTop);
+        Var(a, OpStore, kV);
+        StoreElement(a, kV, 1, kZ);
+        if (array) {
+          a.Int(12);
+          a.Op(OpNewArrayTop);
+        } else {
+          Var(a, OpPushVar, kX);
+        }
+        Var(a, OpStore, kW);
+        if (array) StoreElement(a, kW, 4, kX);
+        if (dead) {
+          Var(a, OpPushVar, kV);
+          a.Op(OpFreeArray);
+        }
+        a.Ref(OpPushArray, kW, REF_FRAME);
+        Var(a, OpPushVar, kX);
+        a.Ref(OpPushArray, kV, REF_FRAME);
+        a.Int(k);
+        a.Op(OpAddIndex);
+        a.Op(OpLoadThrough);
+        a.Op(OpMulInt);
+        Var(a, OpPushVar, kY);
+        a.Op(OpAddInt);
+        a.Op(OpAddIndex);
+        a.Op(OpLoadThrough);
+        Var(a, OpStore, kZ);
+        if (!dead) {
+          Var(a, OpPushVar, kV);
+          a.Op(OpFreeArray);
+        }
+        if (array) {
+          Var(a, OpPushVar, kW);
+          a.Op(OpFreeArray);
+        }
+        Var(a, OpPushVar, kZ);
+        a.Op(OpReturnValue, kArgs + 1);
+      }
   Load(a);
 
-  for (ScriptExecKind kind : {EK_RowIndexLoadK, EK_RowIndexLoad}) EXPECT_TRUE(Made(kind)) << kind;
+  for (ScriptExecKind kind : {EK_RowIndexLoadK, EK_RowIndexLoad, EK_TopRowIndexLoadF})
+    EXPECT_TRUE(Made(kind)) << kind;
   std::vector<ScriptValue> indices = Operands();
   for (int32_t k : {1, 3, 4, 12}) indices.push_back(IntValue(k));
   for (const char* name : {"ThreeArray", "ThreeAny"}) Compare(name, indices, indices, IntValue(0));
-  for (const ScriptValue& z : {IntValue(3), IntValue(-2), FloatValue(1.5f), ScriptValue(), TextValue("3"), Handle(3)})
+  for (const ScriptValue& z :
+       {IntValue(3), IntValue(-2), FloatValue(1.5f), ScriptValue(), TextValue("3"), Handle(3)}) {
     for (const char* name : {"WidthArray", "WidthAny"}) Compare(name, indices, indices, z);
+    for (const std::string& name : fieldWidths) Compare(name, indices, indices, z);
+  }
 }
 
 TEST_F(FusedElementTest, ArrayAccessAndTextAppendMatchThePlainInstructions) {
@@ -1088,8 +1143,22 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
   Var(a, OpStore, kZ);
   Var(a, OpPushVar, kZ);
   Return(a);
+  // z = x[y * x.0 + y] (TopRowIndexLoadF): the row as wide as x's field 0.
+  a.Function("RowWidth", kArgs, 0);
+  a.Ref(OpPushArray, kX, REF_FRAME);
+  Var(a, OpPushVar, kY);
+  field0();
+  a.Op(OpMulInt);
+  Var(a, OpPushVar, kY);
+  a.Op(OpAddInt);
+  a.Op(OpAddIndex);
+  a.Op(OpLoadThrough);
+  Var(a, OpStore, kZ);
+  Var(a, OpPushVar, kZ);
+  Return(a);
   Load(a);
-  for (ScriptExecKind kind : {EK_GtInt_TF, EK_FieldIndexLoadZ, EK_IndexLoadK, EK_FieldNestedLoad, EK_AddInt_FALKE})
+  for (ScriptExecKind kind : {EK_GtInt_TF, EK_FieldIndexLoadZ, EK_IndexLoadK, EK_FieldNestedLoad, EK_AddInt_FALKE,
+                              EK_TopRowIndexLoadF})
     EXPECT_TRUE(Made(kind)) << kind;
 
   // The arrays of one machine, whose table alone knows them live.
@@ -1135,6 +1204,7 @@ TEST_F(FusedElementTest, TheSpareSlotPastAnArraysCountIsNeverRead) {
       {"FieldSum", &Arrays::recordOfEmpty, -1, "array index 0 out of range (0 elements)"},
       {"Element", &Arrays::emptyHoldingNumber, 0, "array index 0 out of range (0 elements)"},
       {"Nested", &Arrays::emptyHoldingKeys, 0, "array index 0 out of range (0 elements)"},
+      {"RowWidth", &Arrays::emptyHoldingNumber, 1, "array index 0 out of range (0 elements)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.function);

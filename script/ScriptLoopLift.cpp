@@ -266,9 +266,13 @@ private:
     // The member paths whose record stays and whose fields no store reaches.
     members_.clear();
     const uint32_t addedBefore = added_;
+    // A site keeps the kind it takes and the local of its record; an array
+    // path (form) also reads the array of field b when it reads keys.
     struct Site {
       uint32_t pc;
-      const LiftedForm* form;
+      const LiftedForm* form;  // null for a field read whole
+      ScriptExecKind lifted;
+      uint32_t record;
     };
     std::vector<Site> sites;
     for (uint32_t pc = header; pc <= last; ++pc) {
@@ -278,7 +282,7 @@ private:
       const ScriptDecodedOp& e = ops_[pc];
       if (isStored(e.a) || e.c >= lowestStore || (form->keys && e.b >= lowestStore)) continue;
       if (e.c > kMaxField || (form->keys && e.b > kMaxField)) continue;
-      sites.push_back({pc, form});
+      sites.push_back({pc, form, form->lifted, e.a});
     }
     // The fields read whole (o.n; o.a before an index the code works out:
     // IndexLoadK) of a record whose member arrays the loop also reaches:
@@ -287,10 +291,6 @@ private:
     // be written by one (a[i] = v) or through another name.
     // A header keeps its own kind, which its LoopEnter runs; a whole read
     // whose record is not in a is left as it is there.
-    const uint32_t arraySites = static_cast<uint32_t>(sites.size());
-    std::vector<ScriptExecKind> wholeKinds;
-    std::vector<uint32_t> records;
-    for (const Site& s : sites) records.push_back(ops_[s.pc].a);
     for (uint32_t pc = header; pc <= last; ++pc) {
       if (!Reached(pc)) continue;
       const WholeMember* whole = WholeMemberOf(KindAt(pc));
@@ -302,19 +302,16 @@ private:
       if (isStored(record) || e.c >= lowestStore || e.c > kMaxField ||
           !ReachesMembersOf(record, header, last))
         continue;
-      sites.push_back({pc, nullptr});
-      wholeKinds.push_back(whole->lifted);
-      records.push_back(record);
+      sites.push_back({pc, nullptr, whole->lifted, record});
     }
     if (sites.empty()) return;
     // Each site's fields, read into slots; past the most slots a frame
     // gains, the loop stays as it is.
     std::vector<uint32_t> slots;
-    for (size_t n = 0; n < sites.size(); ++n) {
-      const Site& s = sites[n];
+    for (const Site& s : sites) {
       const ScriptDecodedOp& e = ops_[s.pc];
-      slots.push_back(SlotOf(records[n], e.c));
-      slots.push_back(s.form != nullptr && s.form->keys ? SlotOf(e.a, e.b) : 0);
+      slots.push_back(SlotOf(s.record, e.c));
+      slots.push_back(s.form != nullptr && s.form->keys ? SlotOf(s.record, e.b) : 0);
     }
     if (added_ > kMaxLiftedSlots || f_.frameSize + added_ > kMaxField) {
       added_ = addedBefore;
@@ -323,12 +320,8 @@ private:
     for (size_t n = 0; n < sites.size(); ++n) {
       ScriptDecodedOp& e = ops_[sites[n].pc];
       e.c = slots[2 * n];
-      if (n >= arraySites) {
-        SetKind(sites[n].pc, wholeKinds[n - arraySites]);
-        continue;
-      }
-      if (sites[n].form->keys) e.b = slots[2 * n + 1];
-      SetKind(sites[n].pc, sites[n].form->lifted);
+      if (sites[n].form != nullptr && sites[n].form->keys) e.b = slots[2 * n + 1];
+      SetKind(sites[n].pc, sites[n].lifted);
     }
     // The header reads the members, then runs as its own entry; the jumps
     // back to it from inside go to its own entry at once.

@@ -898,28 +898,37 @@ TEST_F(FusedElementTest, ElementsAtASumMatchThePlainInstructions) {
 
 TEST_F(FusedElementTest, ElementsOfARowMatchThePlainInstructions) {
   ScriptAssembler a(block_, 4096);
-  // w = new [12] (or w = x), w[4] = x; return w[x * 3 + y] (RowIndexLoadK)
-  // or w[x * z + y] (RowIndexLoad).
+  // w = new [12], w[4] = x (or, with any, w = x).
+  auto rowArray = [&](bool array) {
+    if (array) {
+      a.Int(12);
+      a.Op(OpNewArrayTop);
+    } else {
+      Var(a, OpPushVar, kX);
+    }
+    Var(a, OpStore, kW);
+    if (array) StoreElement(a, kW, 4, kX);
+  };
+  // push w[x * width + y], width pushed by width().
+  auto rowRead = [&](const std::function<void()>& width) {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    Var(a, OpPushVar, kX);
+    width();
+    a.Op(OpMulInt);
+    Var(a, OpPushVar, kY);
+    a.Op(OpAddInt);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  };
+  // return w[x * 3 + y] (RowIndexLoadK) or w[x * z + y] (RowIndexLoad).
   for (bool array : {true, false}) {
     for (bool local : {false, true}) {
       const std::string name = std::string(local ? "Width" : "Three") + (array ? "Array" : "Any");
       a.Function(name.c_str(), kArgs, 0);
-      if (array) {
-        a.Int(12);
-        a.Op(OpNewArrayTop);
-      } else {
-        Var(a, OpPushVar, kX);
-      }
-      Var(a, OpStore, kW);
-      if (array) StoreElement(a, kW, 4, kX);
-      a.Ref(OpPushArray, kW, REF_FRAME);
-      Var(a, OpPushVar, kX);
-      if (local) Var(a, OpPushVar, kZ); else a.Int(3);
-      a.Op(OpMulInt);
-      Var(a, OpPushVar, kY);
-      a.Op(OpAddInt);
-      a.Op(OpAddIndex);
-      a.Op(OpLoadThrough);
+      rowArray(array);
+      rowRead([&] {
+        if (local) Var(a, OpPushVar, kZ); else a.Int(3);
+      });
       if (array) {
         Var(a, OpStore, kZ);
         FreeWReturnZ(a);
@@ -944,29 +953,17 @@ TEST_F(FusedElementTest, ElementsOfARowMatchThePlainInstructions) {
         a.Op(OpNewArrayTop);
         Var(a, OpStore, kV);
         StoreElement(a, kV, 1, kZ);
-        if (array) {
-          a.Int(12);
-          a.Op(OpNewArrayTop);
-        } else {
-          Var(a, OpPushVar, kX);
-        }
-        Var(a, OpStore, kW);
-        if (array) StoreElement(a, kW, 4, kX);
+        rowArray(array);
         if (dead) {
           Var(a, OpPushVar, kV);
           a.Op(OpFreeArray);
         }
-        a.Ref(OpPushArray, kW, REF_FRAME);
-        Var(a, OpPushVar, kX);
-        a.Ref(OpPushArray, kV, REF_FRAME);
-        a.Int(k);
-        a.Op(OpAddIndex);
-        a.Op(OpLoadThrough);
-        a.Op(OpMulInt);
-        Var(a, OpPushVar, kY);
-        a.Op(OpAddInt);
-        a.Op(OpAddIndex);
-        a.Op(OpLoadThrough);
+        rowRead([&] {
+          a.Ref(OpPushArray, kV, REF_FRAME);
+          a.Int(k);
+          a.Op(OpAddIndex);
+          a.Op(OpLoadThrough);
+        });
         Var(a, OpStore, kZ);
         if (!dead) {
           Var(a, OpPushVar, kV);

@@ -345,8 +345,13 @@ void FillRace(ZDServer& server, int32_t raceKey, int32_t raceRow, int32_t dummie
   s.Col(GameColumn::CurrentRace_Desc_NbInsc).SetInt(raceRow, ROW_KEY, entries);
 
   // Times, handicaps and the start grid, drawn at random; in harness trot
-  // the handicapped horses start behind.
+  // the handicapped horses start behind. Each entry counts for the rest rule
+  // from now on, not only once its race is paid: no later race of the
+  // meeting chooses the horse again, and a stand-in made for this race,
+  // which starts rested, is never chosen as a real runner of another.
+  Join& lastRace = s.Col(GameColumn::Chevaux_DernCrs_Sem);
   for (int32_t i = 0; i < entries; ++i) {
+    lastRace.SetInt(horse.GetInt(i, ROW_INDEX), ROW_KEY, 0);
     s.Col(GameColumn::CurrentRace_Inscriptions_Temps).SetFloat(i, ROW_INDEX, kNoTime);
     s.Col(GameColumn::CurrentRace_Inscriptions_AuKm).SetFloat(i, ROW_INDEX, kNoTime);
     const int32_t handicap =

@@ -39,8 +39,10 @@ void Ecurie_CreeListeInscriptions(ZDServer& server, int32_t meeting, int32_t gro
 // Fills one race: weather, ground and wind into "CurrentRace_Desc" row
 // raceRow and the calendar; computer horses chosen from the stables with
 // their jockeys; with dummies set, stand-ins up to the field size; then
-// times, handicaps and start grid of every entry. With level set the
-// computer horses are chosen by class (the race's group) instead of gains.
+// times, handicaps and start grid of every entry. Every entered horse has
+// raced this week from then on ("DernCrs_Sem" 0), so that no later race of
+// the meeting chooses it. With level set the computer horses are chosen by
+// class (the race's group) instead of gains.
 void FillRace(ZDServer& server, int32_t raceKey, int32_t raceRow, int32_t dummies, int32_t level);
 
 // The handicap of a horse in a race of that type: in harness trot (type 4)

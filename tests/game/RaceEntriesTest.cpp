@@ -213,6 +213,11 @@ TEST_F(RaceEntriesTest, EntryCountIsTheRacesEntriesAtMostTwenty) {
   for (int32_t e : entries) players += Int("CurrentRace_Inscriptions", e, "fkIDJoueur") != 0 ? 1 : 0;
   EXPECT_EQ(players, 15);
   ExpectGrid(kRace);
+  // A withdrawn horse did not race: it keeps its rest.
+  std::set<int32_t> running;
+  for (int32_t e : entries) running.insert(Int("CurrentRace_Inscriptions", e, "fkIDCheval"));
+  for (int32_t horse = 101; horse <= 109; ++horse)
+    EXPECT_EQ(Int("Chevaux", horse, "DernCrs_Sem"), running.count(horse) != 0 ? 0 : 10) << "horse " << horse;
 }
 
 TEST_F(RaceEntriesTest, HarnessHandicapsStartBehind) {
@@ -365,6 +370,9 @@ TEST_F(RaceEntriesTest, CareerMeetingFillsItsRacesAndStrikesTheAgendaEntry) {
       {{"eEvenementType", kEventRace}, {"fkIDCategorie", 2}, {"eGroupe", 2}, {"Semaine", 30}, {"IndexReunion", 8}});
   Add("Planning_Annee", 23, {{"eEvenementType", 5}, {"fkIDCategorie", 2}, {"eGroupe", 2}, {"Semaine", 30},
                              {"IndexReunion", 7}});
+  // Seven more horses that qualify: enough for two fields of seven, as a
+  // horse runs one race of the meeting.
+  for (int32_t key = 121; key <= 127; ++key) AddHorse(key, 2 + key % 3, 5, 20000);
   Ecurie_PurgeListeInscriptions(server());
   // The player's agenda: a training note (type 4) and two meeting entries.
   Add("Agenda", 1, {{"eEvenementType", 4}, {"fkIDPlanningAnnee", 20}});
@@ -383,6 +391,39 @@ TEST_F(RaceEntriesTest, CareerMeetingFillsItsRacesAndStrikesTheAgendaEntry) {
   EXPECT_TRUE(table("Agenda").IsKey(1));
   EXPECT_TRUE(table("Agenda").IsKey(2));
   EXPECT_FALSE(table("Agenda").IsKey(3));
+}
+
+// An entry counts for the rest rule as soon as it is made: the second race of
+// a meeting takes none of the first one's horses, real or stand-in, though
+// all of them would qualify by their rest before the first race is paid.
+TEST_F(RaceEntriesTest, AMeetingEntersEachHorseOnceAndStandInsOnlyAsStandIns) {
+  Add("Planning_Annee", 21,
+      {{"eEvenementType", kEventRace}, {"fkIDCategorie", 2}, {"fkIDPiste", 1}, {"eGroupe", 2},
+       {"Crs_GainMin", 10000}, {"Crs_GainMax", 100000}, {"Semaine", 30}, {"IndexReunion", 7}});
+  // Stand-ins are made at the race's group, which is the race level the
+  // fallback filter of a short field looks for.
+  Ecurie_PurgeListeInscriptions(server());
+  Ecurie_CreeListeInscriptions(server(), 7, 2, 1, 1);
+
+  std::map<int32_t, int32_t> entries;
+  std::set<int32_t> standIns;
+  for (int32_t race : {kRace, 21}) {
+    ASSERT_FALSE(Entries(race).empty()) << "race " << race;
+    for (int32_t e : Entries(race)) {
+      const int32_t horse = Int("CurrentRace_Inscriptions", e, "fkIDCheval");
+      ++entries[horse];
+      if (Int("CurrentRace_Inscriptions", e, "bBidon") != 0) standIns.insert(horse);
+      else EXPECT_EQ(standIns.count(horse), 0u) << "stand-in " << horse << " runs race " << race << " for real";
+      EXPECT_EQ(Int("Chevaux", horse, "DernCrs_Sem"), 0) << "horse " << horse;
+    }
+  }
+  for (const auto& [horse, count] : entries) EXPECT_EQ(count, 1) << "horse " << horse;
+  // The horses left out keep their rest.
+  for (int32_t horse = 101; horse <= 109; ++horse) {
+    if (entries.count(horse) == 0) {
+      EXPECT_EQ(Int("Chevaux", horse, "DernCrs_Sem"), 10) << "horse " << horse;
+    }
+  }
 }
 
 TEST_F(RaceEntriesTest, CupTypeOneCopiesPlayerEntriesIntoEveryRace) {

@@ -14,10 +14,16 @@
 // - the week is 0 to 51 and the planning ring advanced by one;
 // - money values are not negative and prices are multiples of 10;
 // - every reference the server follows resolves.
+// Every watched meeting enters each horse in one of its races at most, never
+// a stand-in as a real runner, and its paid places name live horses (a
+// stand-in's place names nobody).
 // The same seed gives the same saved bytes.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +134,8 @@ private:
     const int32_t type = Int("Planning_Annee.eTypeCrs", race);
     Ecurie_CreeListeInscriptions(server(), Int("Planning_Annee.IndexReunion", race),
                                  Int("Planning_Annee.eGroupe", race), type == 1 || type == 2 ? 1 : 2, 1);
+    const std::vector<int32_t> races = MeetingRaces();
+    ExpectEachHorseEnteredOnce(races);
     Table* bets = db().GetDatabaseTableByName("Paris");
     for (int32_t type = 1; type <= 2; ++type) {
       const int32_t key = bets->RowToKey(bets->AddRow(0));
@@ -159,6 +167,50 @@ private:
     bets->DeleteAllRows();
     bets->DeleteNow();
     Ecurie_PurgeListeInscriptions(server());
+    ExpectPlacesNameLiveHorses(races);
+  }
+
+  std::vector<int32_t> MeetingRaces() {
+    std::vector<int32_t> races;
+    for (int32_t row : Keys("CurrentRace_Desc"))
+      if (Int("CurrentRace_Desc.fkIDCourse", row) != 0) races.push_back(Int("CurrentRace_Desc.fkIDCourse", row));
+    return races;
+  }
+
+  // A horse runs one race of a meeting at most, and a stand-in only as the
+  // stand-in it was made as.
+  void ExpectEachHorseEnteredOnce(const std::vector<int32_t>& races) {
+    std::map<int32_t, int32_t> entries;
+    std::set<int32_t> standIns, realRunners;
+    for (int32_t entry : Keys("CurrentRace_Inscriptions")) {
+      const int32_t race = Int("CurrentRace_Inscriptions.fkIDCourse", entry);
+      if (std::find(races.begin(), races.end(), race) == races.end()) continue;
+      const int32_t horse = Int("CurrentRace_Inscriptions.fkIDCheval", entry);
+      ++entries[horse];
+      (Int("CurrentRace_Inscriptions.bBidon", entry) != 0 ? standIns : realRunners).insert(horse);
+    }
+    for (const auto& [horse, count] : entries) EXPECT_EQ(count, 1) << "horse " << horse << " runs " << count << " races";
+    for (int32_t horse : standIns) EXPECT_EQ(realRunners.count(horse), 0u) << "stand-in " << horse << " runs for real";
+  }
+
+  // After the meeting's stand-ins are gone, each paid place of its races
+  // names a live horse, or nobody at all (a stand-in's place).
+  void ExpectPlacesNameLiveHorses(const std::vector<int32_t>& races) {
+    Table* horses = db().GetDatabaseTableByName("Chevaux");
+    for (int32_t race : races) {
+      for (int32_t q = 1; q <= 6; ++q) {
+        const std::string place = std::to_string(q);
+        const int32_t horse = Int(("Planning_Annee.fkIDChev_" + place).c_str(), race);
+        const int32_t stable = Int(("Planning_Annee.fkIDEcurie_" + place).c_str(), race);
+        const int32_t jockey = Int(("Planning_Annee.fkIDJockey_" + place).c_str(), race);
+        if (horse == 0) {
+          EXPECT_EQ(stable, 0) << "race " << race << " place " << q << " names a stable but no horse";
+          EXPECT_EQ(jockey, 0) << "race " << race << " place " << q << " names a jockey but no horse";
+        } else {
+          EXPECT_TRUE(horses->IsKey(horse)) << "race " << race << " place " << q << " names gone horse " << horse;
+        }
+      }
+    }
   }
 
   // At most one advert of each kind, when the price leaves half the
@@ -303,6 +355,18 @@ TEST_F(SeasonTest, TwoSeasonsHoldTogetherWeekByWeek) {
   EXPECT_GE(game.sales, 8);
   EXPECT_GE(game.meetings, 4);
   EXPECT_EQ(game.betsSettled, 2 * game.meetings);
+}
+
+// A meeting every week: each horse runs one of its races at most, no
+// stand-in runs as a real runner, and no place names a horse that is gone.
+TEST_F(SeasonTest, EachHorseRunsOnceAMeetingAndNoStandInForReal) {
+  Career game(101);
+  ASSERT_TRUE(game.Ok());
+  for (int32_t week = 0; week < 4 && !HasFailure(); ++week) {
+    SCOPED_TRACE("week " + std::to_string(week));
+    game.PlayWeek(true);
+  }
+  EXPECT_EQ(game.meetings, 4);
 }
 
 // The same seed makes the same world and the same weeks, a watched meeting

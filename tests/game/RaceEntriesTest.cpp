@@ -397,13 +397,15 @@ TEST_F(RaceEntriesTest, CareerMeetingFillsItsRacesAndStrikesTheAgendaEntry) {
 // a meeting takes none of the first one's horses, real or stand-in, though
 // all of them would qualify by their rest before the first race is paid.
 TEST_F(RaceEntriesTest, AMeetingEntersEachHorseOnceAndStandInsOnlyAsStandIns) {
+  // Race 20 of group 5 takes seven of the nine horses and 13 stand-ins; race
+  // 21 takes horses of any gains, which the stand-ins and the first race's
+  // horses all are.
+  Set("Planning_Annee", kRace, {{"eGroupe", 5}, {"Crs_GainRate", 400}});
   Add("Planning_Annee", 21,
-      {{"eEvenementType", kEventRace}, {"fkIDCategorie", 2}, {"fkIDPiste", 1}, {"eGroupe", 2},
-       {"Crs_GainMin", 10000}, {"Crs_GainMax", 100000}, {"Semaine", 30}, {"IndexReunion", 7}});
-  // Stand-ins are made at the race's group, which is the race level the
-  // fallback filter of a short field looks for.
+      {{"eEvenementType", kEventRace}, {"fkIDCategorie", 2}, {"fkIDPiste", 1}, {"eGroupe", 5},
+       {"Crs_GainMin", 0}, {"Crs_GainMax", 1000000000}, {"Semaine", 30}, {"IndexReunion", 7}});
   Ecurie_PurgeListeInscriptions(server());
-  Ecurie_CreeListeInscriptions(server(), 7, 2, 1, 1);
+  Ecurie_CreeListeInscriptions(server(), 7, 5, 1, 1);
 
   std::map<int32_t, int32_t> entries;
   std::set<int32_t> standIns;

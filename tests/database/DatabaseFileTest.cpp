@@ -358,6 +358,23 @@ TEST_F(DatabaseFileTest, TableIdsUpToTheHighestLoad) {
   EXPECT_EQ(two.GetTable(1)->GetId(), 2);
 }
 
+// Columns of no type keep no values, but the writer writes a word for each
+// of their rows: those are read, not left unread, so a large table with
+// such columns (here more than 16 MiB of their words) loads.
+TEST_F(DatabaseFileTest, ColumnsOfNoTypeOfALargeTableLoad) {
+  constexpr uint32_t kRows = 2200000;
+  std::vector<uint32_t> keys(kRows);
+  for (uint32_t i = 0; i < kRows; ++i) keys[i] = i + 1;
+  const std::vector<uint32_t> zeros(kRows, 0);
+  const std::string image = TableImage(kRows, {Keys(std::move(keys)), {"N1", 1, COLUMN_NONE, zeros, ""},
+                                               {"N2", 2, COLUMN_NONE, zeros, ""}});
+  LogCapture log;
+  Database loaded;
+  ASSERT_TRUE(LoadImage(loaded, image)) << log.text;
+  EXPECT_EQ(loaded.GetTable(0)->GetNumRows(), static_cast<int32_t>(kRows));
+  EXPECT_EQ(loaded.GetTable(0)->GetNumColumns(), 3);
+}
+
 TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
   const std::string text3("abc", 3);
   struct Case {

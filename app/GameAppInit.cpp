@@ -40,6 +40,11 @@ namespace {
 // The longest command line the start-up log line shows.
 constexpr int32_t kLoggedLineSize = 2048;
 
+// The most bytes a database the game's scripts load may hold (read or
+// inflated): the game database, a new game and the saves, a few hundred
+// KiB each and a few MiB after many seasons.
+constexpr size_t kMostGameDatabaseBytes = size_t{64} << 20;
+
 }  // namespace
 
 int GameApp::Init(void* instanceHandle, void* previousInstance, const char* commandLine, int showCommand) {
@@ -109,6 +114,7 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   Trace("timer natives");
 
   databaseNatives = NewInBlock<DatabaseNatives>(block, vm, databases);
+  if (databaseNatives != nullptr) databaseNatives->SetLoadLimit(kMostGameDatabaseBytes);
   databaseSyncNatives = NewInBlock<DatabaseSyncNatives>(block, databases);
   if (databaseSyncNatives != nullptr) RegisterDatabaseSyncNatives(*vm, *databaseSyncNatives);
   Trace("database natives");
@@ -216,7 +222,7 @@ bool GameApp::ReadLocalSettings() {
   localDatabase_ = databases->CreateDatabase(kLocalDatabaseName);
   Database* local = LocalDatabase();
   if (local == nullptr) return false;
-  if (local->Load(kLocalSettingsFile)) return true;
+  if (local->Load(kLocalSettingsFile, kMostLocalSettingsBytes)) return true;
   Log("GameZD: the local settings \"%s\" did not load; the game runs on default settings and leaves the "
       "file as it is\n",
       kLocalSettingsFile);

@@ -63,7 +63,7 @@ SetupData::SetupData(const SetupEnvironment& environment, int32_t forced, void* 
     Log("Setup: no database for the local settings\n");
     return;
   }
-  if (!database_->Load(settingsFile_)) {
+  if (!database_->Load(settingsFile_, kMostLocalSettingsBytes)) {
     Log("Setup: the local settings \"%s\" did not load; the setup leaves them as they are\n", settingsFile_);
     return;
   }

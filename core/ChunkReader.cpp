@@ -27,6 +27,11 @@ constexpr size_t kWholeUpTo = size_t{32} << 20;
 constexpr size_t kStepBytes = size_t{16} << 20;
 // The packed bytes read from the file at a time while inflating in steps.
 constexpr size_t kPackedPiece = size_t{1} << 20;
+// The most bytes of a container that its loader may leave unread: chunks
+// it does not take and what it leaves at the end of those it does. Nothing
+// the engine writes leaves more than a few bytes so; a container that does
+// is refused before it costs more than this on top of its first part.
+constexpr size_t kMostLeftUnread = size_t{16} << 20;
 
 // The most bytes a zlib stream of raw bytes can take: every deflate block
 // stored (5 bytes of header each 65,535 bytes) or coded with the fixed codes
@@ -275,6 +280,7 @@ int ChunkReader::Open(const char* name, const char* subdirectory, const void* bu
   Close();
   failed_ = false;
   broughtIn_ = 0;
+  leftUnread_ = 0;
   open_ = true;
   if (buffer) {
     label_ = name ? name : "memory";
@@ -493,9 +499,16 @@ const uint8_t* ChunkReader::ContainerData() {
 
 bool ChunkReader::WalkTail() {
   // One chunk after another without recursion: a chain of nested chunks
-  // is as deep as the data is long.
+  // is as deep as the data is long. What is walked is left unread, and
+  // counts so as it is walked.
   const size_t depth = stack_.size();
+  const size_t from = reader_.Offset();
+  walking_ = true;
   while (!Failed()) {
+    if (leftUnread_ + (reader_.Offset() - from) > kMostLeftUnread) {
+      FailLeftUnread(leftUnread_ + (reader_.Offset() - from));
+      break;
+    }
     if (reader_.Remaining() < 4) {
       if (stack_.size() == depth) break;
       LeaveChunk();
@@ -518,7 +531,27 @@ bool ChunkReader::WalkTail() {
     }
   }
   while (stack_.size() > depth) LeaveChunk();
+  walking_ = false;
+  leftUnread_ += reader_.Offset() - from;
   return !Failed();
+}
+
+bool ChunkReader::CountLeftUnread() {
+  const Frame& frame = stack_.back();
+  // A chunk left with nothing of its payload read is not taken: all of it
+  // counts, header and end marker too, so that a run of empty chunks
+  // counts as well.
+  const bool untouched = reader_.Offset() == frame.dataStart;
+  leftUnread_ += untouched ? frame.end - frame.start : reader_.Limit() - reader_.Offset();
+  if (leftUnread_ <= kMostLeftUnread) return true;
+  FailLeftUnread(leftUnread_);
+  return false;
+}
+
+void ChunkReader::FailLeftUnread(size_t bytes) {
+  reader_.Fail("%zu bytes of chunks and items left unread, more than the %zu a container may hold that its reader "
+               "does not take",
+               bytes, kMostLeftUnread);
 }
 
 bool ChunkReader::InflateWithZlib(const uint8_t* packed, size_t packedStart, uint32_t packedSize, uint32_t rawSize) {
@@ -632,6 +665,7 @@ bool ChunkReader::EnterChunk() {
   }
 
   frame.start = start;
+  frame.dataStart = reader_.Offset();
   frame.end = static_cast<size_t>(end);
   frame.id = id;
   frame.name = name;
@@ -645,9 +679,12 @@ bool ChunkReader::LeaveChunk() {
     Fail("LeaveChunk without an entered chunk");
     return false;
   }
-  if (inSteps_ && !Failed() && stack_.back().end > filled_ && !WalkTail()) {
-    stack_.pop_back();
-    return false;
+  if (!walking_ && !Failed()) {
+    const bool walked = inSteps_ && stack_.back().end > filled_;
+    if (walked ? !WalkTail() : !CountLeftUnread()) {
+      stack_.pop_back();
+      return false;
+    }
   }
   Frame frame = stack_.back();
   stack_.pop_back();

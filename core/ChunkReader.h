@@ -125,6 +125,7 @@ public:
 private:
   struct Frame {
     size_t start = 0;
+    size_t dataStart = 0;
     size_t end = 0;
     size_t parentLimit = 0;
     uint32_t id = 0;
@@ -178,6 +179,11 @@ private:
   // chunks), so that a stated size no content fills is refused as it is
   // met rather than brought in whole.
   bool WalkTail();
+  // Adds what the loader leaves unread of the current chunk (all of it
+  // when it read none of its payload) to what it left before; fails the
+  // reader when that passes what a container may leave unread.
+  bool CountLeftUnread();
+  void FailLeftUnread(size_t bytes);
   void FreeBuffers();
 
   MemoryBlock* block_;
@@ -199,6 +205,10 @@ private:
   size_t roomBytes_ = 0;
   size_t filled_ = 0;
   size_t broughtIn_ = 0;
+  // The bytes its loader left unread so far (see CountLeftUnread), and
+  // whether a tail is being walked (which counts what it walks itself).
+  size_t leftUnread_ = 0;
+  bool walking_ = false;
   std::unique_ptr<FileStream> source_;
   size_t packedLeft_ = 0;  // packed bytes still in the file
   std::vector<uint8_t> input_;

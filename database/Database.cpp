@@ -125,16 +125,17 @@ bool Database::CopyFrom(DatabaseObject& source) {
 // ---------------------------------------------------------------------------
 // Load
 
-bool Database::Load(const char* fileName) {
+bool Database::Load(const char* fileName, size_t sizeLimit) {
   if (!fileName) return false;
   ChunkReader reader(Block());
+  reader.SetSizeLimit(sizeLimit);
   int result = reader.Open(fileName);
-  if (result != 0) {
-    Log("Database %s: cannot load %s\n", GetName(), fileName);
-    return false;
-  }
-  bool ok = ReadChunks(reader);
+  // A file that cannot be opened (missing) is no file of the user's to
+  // keep; one that opened and was refused is.
+  bool ok = result == 0 && ReadChunks(reader);
   reader.Close();
+  if (result != 0) Log("Database %s: cannot load %s\n", GetName(), fileName);
+  refusedFile_ = ok || result == 1 ? "" : fileName;
   if (ok) serverConnection_ = 0;
   return ok;
 }

@@ -6,9 +6,12 @@
 // Synchronisation: after BeginSynchronize every table records which keys
 // were added, deleted or modified, for the network exchange. Any load
 // switches it off again.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "core/ChunkFormat.h"
 #include "database/DatabaseObject.h"
 #include "database/Table.h"
 
@@ -60,8 +63,14 @@ public:
   // Loads a ".bdb" file (plain or compressed). Into an empty database it
   // creates the file's tables; into one that has tables it merges by table
   // and column names (see ReadChunks). A missing or damaged file is logged
-  // and leaves the database as it was.
-  bool Load(const char* fileName);
+  // and leaves the database as it was. A file of a kind that is always
+  // small is loaded with the most bytes it may hold (read or inflated):
+  // a larger one is refused from its first bytes.
+  bool Load(const char* fileName, size_t sizeLimit = kMaxContainerSize);
+  // Whether the last load of fileName (the name as given) refused it as
+  // damaged: a caller that would write the database back there keeps the
+  // user's file instead.
+  bool Refused(const char* fileName) const { return fileName != nullptr && refusedFile_ == fileName; }
   // Reads a database image from an open reader. The whole image is checked
   // before anything in memory changes. Merge mode replaces the rows of every
   // table named in the image; tables and columns the database lacks, and
@@ -80,4 +89,5 @@ private:
   bool isClient_ = false;
   uint32_t serverConnection_ = 0;
   std::unique_ptr<DatabaseAttachment> attachment_;
+  std::string refusedFile_;
 };

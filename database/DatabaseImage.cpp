@@ -1,5 +1,7 @@
 #include "database/DatabaseImage.h"
 
+#include <algorithm>
+
 #include "core/ChunkFormat.h"
 #include "core/ChunkReader.h"
 #include "core/Log.h"
@@ -219,7 +221,11 @@ bool DatabaseImage::ReadColumn(ChunkReader& reader, Table& table, int32_t col, i
           reader.Fail("column %s.%s: values given twice", table.GetName(), name);
         } else if (!sawType) {
           reader.Fail("column %s.%s: values come before the type", table.GetName(), name);
-        } else if (column->GetType() != COLUMN_NONE) {
+        } else if (column->GetType() == COLUMN_NONE) {
+          // A column of no type keeps no values: the words written for its
+          // rows are passed over as read, not left unread.
+          reader.ReadInPlace(std::min(reader.Remaining(), static_cast<size_t>(rows) * 4));
+        } else {
           size_t bytes = static_cast<size_t>(rows) * 4;
           if (reader.Remaining() < bytes) {
             reader.Fail("column %s.%s: %d values expected, the chunk holds %zu bytes", table.GetName(), name, rows,

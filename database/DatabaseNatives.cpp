@@ -247,7 +247,7 @@ int DatabaseLoad(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptV
   // a handle that names no database), so a script can refuse it; a script
   // that does not look at the answer goes on as before.
   Database* d = c.AsDatabase(handle);
-  const bool loaded = d != nullptr && d->Load(file);
+  const bool loaded = d != nullptr && d->Load(file, c.Holder().LoadLimit());
   if (d != nullptr && !loaded) c.Holder().NoteFailedLoad(file);
   SetIntResult(result, loaded ? 0 : -1);
   return 0;
@@ -259,8 +259,15 @@ int DatabaseSave(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptV
   const char* file = c.Text(1);
   int32_t compress = c.Int(2);
   // 0 when the file was written, -1 when it was not (the old file, if any,
-  // is then as it was), so a script can tell its player.
+  // is then as it was), so a script can tell its player. A database is not
+  // written over the file it last refused as damaged: that file is the
+  // user's, and what the database holds instead is not what it held.
   DatabaseObject* o = c.Object(handle);
+  if (o != nullptr && o->GetKind() == DatabaseObject::kKindDatabase && static_cast<Database*>(o)->Refused(file)) {
+    Log("Database %s: \"%s\" did not load, so it is not written over and is left as it is\n", o->GetName(), file);
+    SetIntResult(result, -1);
+    return 0;
+  }
   SetIntResult(result, o != nullptr && o->Save(file, compress) ? 0 : -1);
   return 0;
 }

@@ -14,11 +14,13 @@
 // The natives that send, receive and synchronise databases over the network
 // belong to the network transfer and are registered there.
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/ChunkFormat.h"
 #include "script/NativeFunction.h"
 
 class DatabaseManager;
@@ -56,10 +58,15 @@ public:
   // cannot run without).
   const std::vector<std::string>& FailedLoads() const { return failedLoads_; }
   void NoteFailedLoad(const char* file) { failedLoads_.emplace_back(file ? file : ""); }
+  // The most bytes a database that "Database_Load" loads may hold (read or
+  // inflated): a host whose databases are all small sets it lower.
+  void SetLoadLimit(size_t bytes) { loadLimit_ = bytes; }
+  size_t LoadLimit() const { return loadLimit_; }
 
 private:
   DatabaseManager* manager_;
   char nullText_[7];
   std::unordered_map<std::string, int> reports_;  // lines logged per native
   std::vector<std::string> failedLoads_;
+  size_t loadLimit_ = kMaxContainerSize;
 };

@@ -174,7 +174,12 @@ TEST_F(GameAppTest, MissingSettingsAreReportedAndTheGameRunsOnDefaults) {
 }
 
 TEST_F(GameAppTest, DamagedSettingsAreReportedAndLeftAsTheyAre) {
-  folder_.WriteScript(apptest::EntryScript());
+  // The scripts save the settings as the options screen does: not over
+  // the file that did not load.
+  folder_.WriteScript(apptest::EntryScript(
+      "  Database_Save(Database_Find(\"Local DB\"), \"Database/Local.bdb\", 0);\n",
+      "extern func i32x Database_Find(szx name);\n"
+      "extern func i32x Database_Save(i32x db, szx file, i32x compress);\n"));
   ASSERT_TRUE(folder_.CopySampleSettings());
   const std::string file = folder_ / "Database/Local.bdb";
   std::string bytes = apptest::ReadFile(file);
@@ -185,6 +190,7 @@ TEST_F(GameAppTest, DamagedSettingsAreReportedAndLeftAsTheyAre) {
   auto* app = new GameApp();
   ASSERT_EQ(app->Init(nullptr, nullptr, nullptr, 1), 0);
   EXPECT_TRUE(log.Has("did not load; the game runs on default settings")) << log.text;
+  EXPECT_TRUE(log.Has("\"Database/Local.bdb\" did not load, so it is not written over")) << log.text;
   delete app;
   EXPECT_EQ(apptest::ReadFile(file), bytes);
   for (const std::string& s : trace.steps) {

@@ -394,4 +394,125 @@ TEST(ChunkFileBounds, ALargeContainerReadInStepsReadsWhole) {
   EXPECT_NE(log.text.find("damaged zlib data (incorrect data check)"), std::string::npos) << log.text;
 }
 
+// What a loader leaves unread of a large container is refused once it
+// passes 16 MiB, whatever the container states: a top-level chunk of int
+// items after the one int its loader takes, or of empty chunks its loader
+// enters and leaves (as a database's loader passes over a chunk it does
+// not take). Each is a stream of a few hundred KiB stating 256 MiB, and
+// costs at most 64 MiB brought in.
+TEST(ChunkFileBounds, WhatALoaderLeavesUnreadIsBounded) {
+  constexpr size_t kRaw = size_t{256} << 20;
+  constexpr size_t kCostBound = size_t{64} << 20;
+  const std::string head = Words({kChunkStartMarker, static_cast<uint32_t>(kRaw), 7, 0, 0, kChunkDataMarker,
+                                  kChunkIntMarker, 42});
+  struct Case {
+    const char* name;
+    std::string fill;  // repeated after the head
+  };
+  const Case cases[] = {
+      {"int items", Words({kChunkIntMarker, 5})},
+      {"empty chunks", Words({kChunkStartMarker, 32, 9, 0, 0, kChunkDataMarker, kChunkListEnd, kChunkEndMarker})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string file = dir / "unread.bdb";
+    WriteWholeFile(file, PackedContainer(head, kRaw, c.fill));
+    LogCapture log;
+    ChunkReader r;
+    ASSERT_EQ(r.Open(file.c_str()), 0) << log.text;
+    ASSERT_TRUE(r.EnterChunk());
+    EXPECT_EQ(r.ReadInt(), 42);
+    while (!r.AtEnd()) {
+      r.EnterChunk();
+      r.LeaveChunk();
+    }
+    EXPECT_FALSE(r.LeaveChunk());
+    EXPECT_TRUE(r.Failed());
+    EXPECT_LE(r.BytesBroughtIn(), kCostBound);
+    EXPECT_NE(log.text.find("bytes of chunks and items left unread, more than the 16777216 a container may hold"),
+              std::string::npos)
+        << log.text;
+    EXPECT_EQ(log.lines, 1) << log.text;
+  }
+}
+
+// A large container is brought in in steps of 16 MiB past its first 32
+// MiB: a chunk header that straddles a step is read whole (its loader
+// reads up to just before it), and a packed stream must end where its
+// header says, its checksum checked, when the walk reaches its end.
+TEST(ChunkFileBounds, ALargeContainerReadsAcrossItsStepsAndEndsWhereItStates) {
+  // Chunk 2's payload ends 12 bytes before 48 MiB, where chunk 3 starts.
+  const std::string payload((size_t{48} << 20) - 84, 'p');
+  ChunkWriter w;
+  w.Open("steps", 0, 1);
+  w.BeginChunk(1, "root");
+  w.BeginChunk(2);
+  w.WriteInt(static_cast<int32_t>(payload.size()));
+  w.WriteBytes(payload.data(), payload.size());
+  w.EndChunk();
+  w.BeginChunk(3, "across");
+  w.WriteInt(77);
+  w.EndChunk();
+  w.EndChunk();
+  const std::string raw(reinterpret_cast<const char*>(w.GetBuffer()), w.GetSize());
+  w.Close();
+  ASSERT_EQ(raw.find(Words({kChunkStartMarker}), 72 + payload.size()), (size_t{48} << 20) - 12);
+  // A packed file of raw with its stated raw size rawSize, of a stream of
+  // streamed (raw unless told).
+  auto packedFile = [&](const std::string& streamed, size_t rawSize) {
+    uLongf packedSize = compressBound(streamed.size());
+    std::string bytes(kCompressedHeaderSize + packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(&bytes[kCompressedHeaderSize]), &packedSize,
+              reinterpret_cast<const Bytef*>(streamed.data()), streamed.size(), 1);
+    bytes.resize(kCompressedHeaderSize + packedSize);
+    bytes.replace(0, kCompressedHeaderSize,
+                  Words({kChunkCompressedMark, static_cast<uint32_t>(rawSize), static_cast<uint32_t>(packedSize)}));
+    return bytes;
+  };
+  std::string badSum = packedFile(raw, raw.size());
+  badSum[badSum.size() - 1] ^= 0x01;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string said;  // "" for a sound file
+  };
+  const Case cases[] = {
+      {"plain", raw, ""},
+      {"packed", packedFile(raw, raw.size()), ""},
+      {"a stream that inflates past its stated size", packedFile(raw + Words({0}), raw.size()),
+       "inflates to more than the stated " + std::to_string(raw.size()) + " bytes"},
+      {"a damaged checksum", badSum, "damaged zlib data (incorrect data check)"},
+  };
+  std::string back(payload.size(), '\0');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string file = dir / "steps.bdb";
+    WriteWholeFile(file, c.bytes);
+    LogCapture log;
+    ChunkReader r;
+    ASSERT_EQ(r.Open(file.c_str()), 0) << log.text;
+    r.EnterChunk();
+    r.EnterChunk();
+    EXPECT_EQ(static_cast<size_t>(r.ReadInt()), payload.size());
+    EXPECT_TRUE(r.ReadBytes(back.data(), back.size()));
+    r.LeaveChunk();
+    // A packed stream's end is reached as chunk 3 is brought in.
+    if (r.EnterChunk()) {
+      EXPECT_STREQ(r.GetChunkName(), "across");
+      EXPECT_EQ(r.ReadInt(), 77);
+    }
+    r.LeaveChunk();
+    r.LeaveChunk();
+    EXPECT_EQ(r.Failed(), !c.said.empty()) << log.text;
+    if (!c.said.empty()) {
+      EXPECT_NE(log.text.find(c.said), std::string::npos) << log.text;
+    } else {
+      EXPECT_TRUE(back == payload);
+      EXPECT_EQ(log.lines, 0) << log.text;
+    }
+  }
+}
+
 }  // namespace

@@ -326,6 +326,10 @@ TEST(Chunk, DamagedPlainContainersNameTheOffset) {
       {44, 0, "(mem) offset 44: expected an end-of-list item, found 0x00000000"},
       {48, 0x1000, "(mem) offset 48: chunk size 4096 runs past the end of the enclosing chunk"},
       {48, 44, "(mem) offset 84: needs 3 bytes, 0 left"},
+      // Chunk 21 (at 160, its header 32 bytes) with no room for its end
+      // marker, and running 4 bytes past its parent 11 (into its end marker).
+      {164, 32, "(mem) offset 164: chunk size 32 is not a valid chunk size"},
+      {164, 44, "(mem) offset 164: chunk size 44 runs past the end of the enclosing chunk"},
       {88, 0, "(mem) offset 88: no chunk end marker: 0x00000000 (chunk at offset 44)"},
   };
   Bytes plain = WriteToMemory(false);

@@ -263,6 +263,34 @@ TEST(Column, ListBoundsAreChecked) {
   EXPECT_EQ(log.lines, 2);
 }
 
+// The row at the row count is one past the column: every read of it is
+// neutral and every write refused, each with a log line naming it.
+TEST(Column, TheRowAtTheRowCountIsOutside) {
+  constexpr int32_t kRows = 3;
+  const int32_t types[] = {COLUMN_INT, COLUMN_FLOAT, COLUMN_STRING, COLUMN_INT_LIST, COLUMN_FLOAT_LIST};
+  for (int32_t type : types) {
+    SCOPED_TRACE(type);
+    TypedColumn t(type, kRows);
+    Column& c = t.column;
+    CellRef first;
+    first.Set(&c, 0);
+    LogCapture log;
+    EXPECT_EQ(c.GetInt(kRows), 0);
+    EXPECT_EQ(c.GetFloat(kRows), 0.0f);
+    EXPECT_STREQ(c.GetString(kRows), "");
+    EXPECT_EQ(c.GetListSize(kRows), 0);
+    EXPECT_EQ(c.GetListInt(kRows, 0), 0);
+    EXPECT_FALSE(c.SetInt(kRows, 1));
+    EXPECT_FALSE(c.SetFloat(kRows, 1.0f));
+    EXPECT_FALSE(c.SetString(kRows, "y"));
+    EXPECT_FALSE(c.SetListSize(kRows, 2));
+    EXPECT_FALSE(c.SetListInt(kRows, 0, 1));
+    EXPECT_FALSE(c.SetFromCell(kRows, first));
+    EXPECT_NE(log.text.find("of row 3 out of range (3 rows)"), std::string::npos) << log.text;
+    EXPECT_EQ(c.GetNumRows(), kRows);
+  }
+}
+
 TEST(Column, LoaderArraysAndOffsets) {
   TypedColumn t(COLUMN_STRING, 3);
   Column& c = t.column;

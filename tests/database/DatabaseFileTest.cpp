@@ -17,6 +17,7 @@
 #include "core/MemoryBlock.h"
 #include "core/ZlibStreams.h"
 #include "tests/core/LogCapture.h"
+#include "tests/core/PackedContainer.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/database/DatabaseFixture.h"
 #include "tests/database/ImageBytes.h"
@@ -255,6 +256,7 @@ struct ColumnImage {
   std::vector<uint32_t> words;
   std::string data;         // chunk 35 payload, written when not empty
   int64_t byteCount = -1;   // B; -1: the data's size
+  bool values = true;       // chunk 34 written
 };
 
 // An id that makes TableImage leave out the id chunk.
@@ -274,9 +276,11 @@ void WriteTable(ChunkWriter& w, const char* name, uint32_t rows, const std::vect
     w.BeginChunk(32, c.name);
     if (c.id != kNoId) WriteU32Chunk(w, 36, c.id);
     WriteU32Chunk(w, 33, c.type);
-    w.BeginChunk(34);
-    if (!c.words.empty()) w.WriteBytes(c.words.data(), c.words.size() * 4);
-    w.EndChunk();
+    if (c.values) {
+      w.BeginChunk(34);
+      if (!c.words.empty()) w.WriteBytes(c.words.data(), c.words.size() * 4);
+      w.EndChunk();
+    }
     if (!c.data.empty() || c.byteCount >= 0) {
       w.BeginChunk(35);
       w.WriteU32(static_cast<uint32_t>(c.byteCount >= 0 ? c.byteCount : int64_t(c.data.size())));
@@ -354,11 +358,29 @@ TEST_F(DatabaseFileTest, TableIdsUpToTheHighestLoad) {
   EXPECT_EQ(two.GetTable(1)->GetId(), 2);
 }
 
+// Columns of no type keep no values, but the writer writes a word for each
+// of their rows: those are read, not left unread, so a large table with
+// such columns (here more than 16 MiB of their words) loads.
+TEST_F(DatabaseFileTest, ColumnsOfNoTypeOfALargeTableLoad) {
+  constexpr uint32_t kRows = 2200000;
+  std::vector<uint32_t> keys(kRows);
+  for (uint32_t i = 0; i < kRows; ++i) keys[i] = i + 1;
+  const std::vector<uint32_t> zeros(kRows, 0);
+  const std::string image = TableImage(kRows, {Keys(std::move(keys)), {"N1", 1, COLUMN_NONE, zeros, ""},
+                                               {"N2", 2, COLUMN_NONE, zeros, ""}});
+  LogCapture log;
+  Database loaded;
+  ASSERT_TRUE(LoadImage(loaded, image)) << log.text;
+  EXPECT_EQ(loaded.GetTable(0)->GetNumRows(), static_cast<int32_t>(kRows));
+  EXPECT_EQ(loaded.GetTable(0)->GetNumColumns(), 3);
+}
+
 TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
   const std::string text3("abc", 3);
   struct Case {
     const char* what;
     std::string image;
+    const char* reason = "";  // in the log
   } cases[] = {
       {"duplicate keys", TableImage(2, {Keys({1, 1})})},
       {"key 0", TableImage(2, {Keys({0, 2})})},
@@ -383,6 +405,8 @@ TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
       {"two columns with one id", TableImage(1, {Keys({1}), {"V", 0, COLUMN_INT, {5}, ""}})},
       {"absurd highest column id", TableImage(1, {Keys({1})}, 1, 0xFFFFFFF0u)},
       {"key column not an int column", TableImage(1, {{"ID", 0, COLUMN_FLOAT, {0x3F800000u}, ""}})},
+      {"a one-row column without values", TableImage(1, {Keys({1}), {"V", 1, COLUMN_INT, {}, "", -1, false}}),
+       "column T.V: no values"},
       {"not a chunk container", std::string("this is not a database")},
       {"empty", std::string()},
   };
@@ -392,6 +416,7 @@ TEST_F(DatabaseFileTest, DamagedImagesAreRefusedAndChangeNothing) {
     LogCapture log;
     EXPECT_FALSE(LoadImage(db, k.image));  // merge mode
     EXPECT_GE(log.lines, 1);
+    EXPECT_NE(log.text.find(k.reason), std::string::npos) << log.text;
     EXPECT_EQ(DescribeDatabase(db), before);
     Database fresh;
     EXPECT_FALSE(LoadImage(fresh, k.image));
@@ -485,6 +510,56 @@ TEST_F(DatabaseFileTest, AHugeFileBrokenInItsHeaderIsRefusedFromItsHead) {
     EXPECT_EQ(log.text.find("no memory"), std::string::npos) << log.text;
   }
   MemoryBlockGlobalMode = savedMode;
+}
+
+// A small packed file that inflates to far more than its loader takes is
+// refused at a bounded cost: a database whose root goes on past its table
+// list with 256 MiB of int items, or holds a chunk the loader does not take
+// of as many, is refused once 16 MiB of it are left unread, having brought
+// in at most 64 MiB, and the database stays as it was.
+TEST_F(DatabaseFileTest, APackedFileOfWhatTheLoaderDoesNotTakeIsRefusedEarly) {
+  constexpr size_t kRaw = size_t{256} << 20;
+  // The image of no table, its root made to state kRaw bytes and cut
+  // before its end marker.
+  std::string head = BuildImage([](ChunkWriter& w) {
+    w.BeginChunk(0, "brimlox database");
+    WriteU32Chunk(w, 2, 1);
+    w.BeginChunk(1);
+    w.WriteInt(0);
+    w.WriteEnd();
+    w.EndChunk();
+    w.EndChunk();
+  });
+  head.resize(head.size() - 4);
+  const uint32_t rawSize = static_cast<uint32_t>(kRaw);
+  std::memcpy(&head[4], &rawSize, 4);
+  // A chunk 99 from there to the root's end marker.
+  const uint32_t unknown[] = {kChunkStartMarker, static_cast<uint32_t>(kRaw - head.size() - 4), 99, 0, 0,
+                              kChunkDataMarker};
+  const uint32_t item[] = {kChunkIntMarker, 5};
+  const std::string items(reinterpret_cast<const char*>(item), sizeof item);
+  const struct {
+    const char* what;
+    std::string head;
+  } cases[] = {{"items after the table list", head},
+               {"a chunk not taken", head + std::string(reinterpret_cast<const char*>(unknown), sizeof unknown)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string file = dir / "Bomb.bdb";
+    WriteWholeFile(file, PackedContainer(c.head, kRaw, items));
+    const std::string before = DescribeDatabase(db);
+    LogCapture log;
+    EXPECT_FALSE(db.Load(file.c_str()));
+    EXPECT_NE(log.text.find("bytes of chunks and items left unread, more than the 16777216"), std::string::npos)
+        << log.text;
+    EXPECT_EQ(DescribeDatabase(db), before);
+    ChunkReader reader;
+    ASSERT_EQ(reader.Open(file.c_str()), 0);
+    Database fresh;
+    EXPECT_FALSE(fresh.ReadChunks(reader));
+    EXPECT_LE(reader.BytesBroughtIn(), size_t{64} << 20);
+  }
 }
 
 // Every truncation and every flipped byte of a real image: the load either

@@ -152,6 +152,15 @@ TEST_F(DatabaseNativesTest, CellsByPath) {
   };
   EXPECT_EQ(Int("Database_GetIntData", {I(db_), T("Options.ConfigVideo"), I(1), I(9)}), 0);
   EXPECT_NE(log_.Take().find("key 9 names no row of table Options"), std::string::npos);
+  // The row index at the row count is one past the table: read and written
+  // nowhere.
+  const int32_t rows = Options()->GetNumRows();
+  const std::string pastTheEnd = "index " + std::to_string(rows) + " names no row of table Options";
+  EXPECT_EQ(Int("Database_GetIntData", {I(db_), T("Options.ConfigVideo"), I(0), I(rows)}), 0);
+  EXPECT_NE(log_.Take().find(pastTheEnd), std::string::npos);
+  Int("Database_SetIntData", {I(db_), T("Options.ConfigVideo"), I(0), I(rows), I(5)});
+  EXPECT_NE(log_.Take().find(pastTheEnd), std::string::npos);
+  EXPECT_EQ(Options()->GetNumRows(), rows);
   EXPECT_EQ(Int("Database_GetIntData", {I(db_), T("Nope.ConfigVideo"), I(0), I(0)}), 0);
   EXPECT_NE(log_.Take().find("starts with no table"), std::string::npos);
   EXPECT_EQ(Int("Database_GetIntData", {I(5), T("Options.ConfigVideo"), I(0), I(0)}), 0);
@@ -449,6 +458,33 @@ TEST_F(DatabaseNativesTest, SaveAndLoadBack) {
   EXPECT_EQ(Int("Database_Load", {I(0x7FFFFFFF), T(file.c_str())}), -1);
   EXPECT_EQ(Int("Database_GetNumTables", {I(part)}), 1);
   std::remove(file.c_str());
+}
+
+// A database is not saved over the file it last refused as damaged (the
+// game's options saving its settings after a damaged Local.bdb left them
+// empty): -1, a log line, and the file as it was; a missing file is no
+// file to keep, and a load a host bounds refuses a larger file.
+TEST_F(DatabaseNativesTest, ADatabaseIsNotSavedOverTheFileItRefused) {
+  ScratchDir dir;
+  const std::string damaged = dir / "Local.bdb", missing = dir / "New.bdb";
+  WriteWholeFile(damaged, "not a database");
+  const int32_t local = Int("Database_Constructor", {T("Local")});
+  EXPECT_EQ(Int("Database_Load", {I(local), T(damaged.c_str())}), -1);
+  log_.Take();
+  EXPECT_EQ(Int("Database_Save", {I(local), T(damaged.c_str()), I(0)}), -1);
+  EXPECT_NE(log_.Take().find("did not load, so it is not written over"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(damaged), "not a database");
+  // Another database saves there, and this one elsewhere.
+  EXPECT_EQ(Int("Database_Save", {I(local), T(missing.c_str()), I(0)}), 0);
+  EXPECT_EQ(Int("Database_Load", {I(local), T((dir / "Gone.bdb").c_str())}), -1);
+  EXPECT_EQ(Int("Database_Save", {I(local), T((dir / "Gone.bdb").c_str()), I(0)}), 0);
+  EXPECT_EQ(Int("Database_Save", {I(db_), T(damaged.c_str()), I(0)}), 0);
+
+  holder_->SetLoadLimit(64);
+  log_.Take();
+  EXPECT_EQ(Int("Database_Load", {I(local), T(damaged.c_str())}), -1);
+  EXPECT_NE(log_.Take().find("cannot read a file of"), std::string::npos);
+  EXPECT_EQ(Int("Database_GetNumTables", {I(local)}), 0);
 }
 
 // A file with a column of an unknown type (VideoMode.Value's type word

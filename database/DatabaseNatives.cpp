@@ -259,9 +259,13 @@ int DatabaseSave(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptV
   const char* file = c.Text(1);
   int32_t compress = c.Int(2);
   // 0 when the file was written, -1 when it was not (the old file, if any,
-  // is then as it was), so a script can tell its player.
+  // is then as it was), -2 when the new file is in place but may not be on
+  // the disk yet (its folder could not be synced), so a script can tell its
+  // player what happened.
   DatabaseObject* o = c.Object(handle);
-  SetIntResult(result, o != nullptr && o->Save(file, compress) ? 0 : -1);
+  bool inPlace = false;
+  const bool saved = o != nullptr && o->Save(file, compress, &inPlace);
+  SetIntResult(result, saved ? 0 : (inPlace ? -2 : -1));
   return 0;
 }
 

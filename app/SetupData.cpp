@@ -164,7 +164,10 @@ int32_t SetupData::RowKey(TableBase* table, int32_t row) const {
 
 bool SetupData::Save() {
   if (!loaded_) return false;
-  if (database_->Save(settingsFile_, 0)) return true;
+  // A file put in place whose folder could not be synced is saved (the
+  // database's log line says it may not be on the disk yet).
+  bool inPlace = false;
+  if (database_->Save(settingsFile_, 0, &inPlace) || inPlace) return true;
   Log("Setup: the local settings could not be saved to \"%s\"\n", settingsFile_);
   return false;
 }

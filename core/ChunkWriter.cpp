@@ -194,7 +194,7 @@ void ChunkWriter::WriteTargetFile() {
   if (!written)
     Fail("write error in %s: %s", file_.TempPath().c_str(), file_.Error().c_str());
   else if (!file_.Commit())
-    Fail("cannot write or replace %s: %s", file_.Target().c_str(), file_.Error().c_str());
+    Fail("saving %s: %s; %s", file_.Target().c_str(), file_.Error().c_str(), file_.Outcome());
 }
 
 int ChunkWriter::Close() {

@@ -100,6 +100,12 @@ public:
   // target is then left untouched).
   int Close();
 
+  // What a failed Close did to a file target, as a save's message says it
+  // (platform::ReplacingFile::Outcome), and whether the new file is in
+  // place all the same (only its folder could not be synced).
+  const char* Outcome() const { return file_.Outcome(); }
+  bool InPlace() const { return file_.InPlace(); }
+
   ChunkWriterState State() const { return state_; }
   bool Failed() const { return state_ == ChunkWriterState::kFailed; }
   int Depth() const { return builder_.Depth(); }

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/Directory.h"
-#include "core/FileStream.h"
 #include "core/Log.h"
 #include "database/DatabaseObject.h"
 #include "database/TableText.h"
 #include "platform/PathResolver.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -82,16 +82,21 @@ std::string Lower(const char* text) {
   return s;
 }
 
+// A page is written through the replacing writer: it is flushed to the
+// disk and replaces the old page whole, so a failure at any step leaves the
+// old page (or none) and says which. A page put in place whose folder could
+// not be synced is written, and the log line says it may not be on the disk
+// yet.
 bool WriteFile(const std::string& path, const std::string& content) {
-  FileStream file;
-  if (file.Open(path.c_str(), 1, FileStream::kPlainPath) != 0) {
-    Log("DebugHtmlPrint: cannot write %s\n", path.c_str());
+  platform::ReplacingFile file;
+  if (!file.Create(path)) {
+    Log("DebugHtmlPrint: cannot write %s: %s\n", path.c_str(), file.Error().c_str());
     return false;
   }
-  bool ok = content.empty() || file.Write(content.data(), 1, content.size()) == content.size();
-  if (file.Close() != 0) ok = false;
-  if (!ok) Log("DebugHtmlPrint: writing %s failed\n", path.c_str());
-  return ok;
+  if (file.Write(content.data(), content.size()) && file.Commit()) return true;
+  Log("DebugHtmlPrint: %s%s: %s; %s\n", file.InPlace() ? "" : "cannot write ", path.c_str(), file.Error().c_str(),
+      file.Outcome());
+  return file.InPlace();
 }
 
 void AppendTablePage(TableBase& table, std::string& out) {

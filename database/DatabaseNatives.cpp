@@ -259,16 +259,20 @@ int DatabaseSave(void* h, ScriptMachine& vm, int32_t argc, ScriptValue*, ScriptV
   const char* file = c.Text(1);
   int32_t compress = c.Int(2);
   // 0 when the file was written, -1 when it was not (the old file, if any,
-  // is then as it was), so a script can tell its player. A database is not
-  // written over the file it last refused as damaged: that file is the
-  // user's, and what the database holds instead is not what it held.
+  // is then as it was), -2 when the new file is in place but may not be on
+  // the disk yet (its folder could not be synced), so a script can tell its
+  // player what happened. A database is not written over the file it last
+  // refused as damaged: that file is the user's, and what the database holds
+  // instead is not what it held.
   DatabaseObject* o = c.Object(handle);
   if (o != nullptr && o->GetKind() == DatabaseObject::kKindDatabase && static_cast<Database*>(o)->Refused(file)) {
     Log("Database %s: \"%s\" did not load, so it is not written over and is left as it is\n", o->GetName(), file);
     SetIntResult(result, -1);
     return 0;
   }
-  SetIntResult(result, o != nullptr && o->Save(file, compress) ? 0 : -1);
+  bool inPlace = false;
+  const bool saved = o != nullptr && o->Save(file, compress, &inPlace);
+  SetIntResult(result, saved ? 0 : (inPlace ? -2 : -1));
   return 0;
 }
 

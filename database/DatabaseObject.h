@@ -90,8 +90,11 @@ public:
   // by its source).
   virtual bool IsColumnKeptHere(const char* table, const char* column) const;
   // Saves to a file, compressed when compress is non-zero; the old file is
-  // only replaced once the new one is complete. False (logged) on failure.
-  bool Save(const char* fileName, int32_t compress);
+  // only replaced once the new one is complete. False (logged) on failure;
+  // *inPlace, when given, then tells whether the new file is in place all
+  // the same (its folder could not be synced, so it may not be on the disk
+  // yet) or the old file is as it was.
+  bool Save(const char* fileName, int32_t compress, bool* inPlace = nullptr);
 
   // Subsets that view this object; each is told when the object goes away.
   void AddViewer(Subset* subset);

@@ -252,7 +252,8 @@ bool Subset::IsColumnKeptHere(const char* table, const char* column) const {
          (source_ != nullptr && source_->IsColumnKeptHere(table, column));
 }
 
-bool DatabaseObject::Save(const char* fileName, int32_t compress) {
+bool DatabaseObject::Save(const char* fileName, int32_t compress, bool* inPlace) {
+  if (inPlace != nullptr) *inPlace = false;
   if (!fileName) return false;
   ChunkWriter writer(Block());
   if (writer.Open(fileName, compress, 0) != 0) {
@@ -261,6 +262,7 @@ bool DatabaseObject::Save(const char* fileName, int32_t compress) {
   }
   bool ok = WriteChunks(writer);
   if (writer.Close() != 0) ok = false;
-  if (!ok) Log("Database %s: saving %s failed, the old file is unchanged\n", GetName(), fileName);
+  if (!ok) Log("Database %s: saving %s failed, %s\n", GetName(), fileName, writer.Outcome());
+  if (inPlace != nullptr) *inPlace = writer.InPlace();
   return ok;
 }

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* folder = std::getenv("ZD_NAMES_SEEDS")) {
     namesfuzz::Program& p = namesfuzz::Sample();
     const bool written = ScriptNamesFile::Write(std::string(folder) + "/sample.bxe.names", p.key,
-                                                p.vm.Image().CodeCount(), p.names);
+                                                p.vm.Image().CodeCount(), p.names, false);
     std::exit(written ? 0 : 1);
   }
   return 0;

@@ -332,6 +332,7 @@ bool ReplacingFile::Create(const std::string& target) {
   target_ = target;
   failed_ = false;
   exists_ = false;
+  inPlace_ = false;
   error_.clear();
   struct stat old{};
   bool exists = false;
@@ -393,6 +394,7 @@ bool ReplacingFile::Commit() {
   if (ok && (SaveStepFails(SaveStep::kRename) || std::rename(temp_.c_str(), replaced_.c_str()) != 0))
     ok = Failure("cannot rename it into place", errno);
   if (!ok) ::unlink(temp_.c_str());
+  inPlace_ = ok;
   if (held >= 0) ::close(held);
   temp_.clear();
   // The rename is an entry of the folder: until the folder reaches the
@@ -418,6 +420,11 @@ bool ReplacingFile::TargetIdentity(const std::string& target, FileIdentity* iden
   *identity = IdentityOf(st);
   identity->name = BaseName(path);
   return true;
+}
+
+const char* ReplacingFile::Outcome() const {
+  if (inPlace_) return "the new file is in place but may not be on the disk yet";
+  return exists_ ? "the old file is unchanged" : "no file is made";
 }
 
 void ReplacingFile::SetFolderSync(FolderSync sync) { folderSync.store(sync); }

@@ -74,6 +74,15 @@ public:
   // Whether there was a file to replace when Create ran (false: the save
   // makes a new one, and a failed save leaves no file there).
   bool ReplacesAFile() const { return exists_; }
+  // Whether the last Commit renamed the new file over the target: true
+  // also when it then failed to sync the folder (the target holds the new
+  // bytes, which a crash of the machine may yet undo).
+  bool InPlace() const { return inPlace_; }
+  // What a failed save did to the file, as a save's message says it: "the
+  // new file is in place but may not be on the disk yet" after the rename,
+  // else "the old file is unchanged", or "no file is made" where there was
+  // none.
+  const char* Outcome() const;
   // Why the last Create, Write or Commit failed ("" while none did), e.g.
   // "not a regular file" or "File too large".
   const std::string& Error() const { return error_; }
@@ -101,6 +110,7 @@ private:
   bool failed_ = false;
   bool durable_ = true;
   bool exists_ = false;
+  bool inPlace_ = false;
   std::string target_;
   std::string replaced_;
   std::string temp_;

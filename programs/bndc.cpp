@@ -10,7 +10,8 @@
 // compiled file may hold. A program past the code given says how many
 // instructions it needs.
 // Beside OUT.bxe it writes OUT.bxe.names, the names of the functions no
-// module exports, which the loaders read with it.
+// module exports, which the loaders read with it. Both reach the disk before
+// they replace the old files.
 // The log (the compile report of the first error, warnings, the included
 // files) goes to stderr. Neither file is written over the source, a file it
 // includes or each other (by whatever name: links are followed). Exits 0

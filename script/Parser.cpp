@@ -246,11 +246,16 @@ void Parser::WriteCompiled(const void* container, size_t size, uint32_t codeCoun
   // nor the two over each other; the program still runs from memory.
   if (RefuseOutputs(sources)) return;
   ChunkWriter file(block_);
-  // A compiled file is made again from its source whenever it does not load.
-  file.SetDurable(false);
+  // The command-line compiler's file is the one asked for and reaches the
+  // disk before it replaces the old one. The file a program compiles for
+  // itself is made again from its source whenever it does not load, so it
+  // does not wait for the disk.
+  file.SetDurable(fileOnly_);
   bool written = file.Open(compiledPath_.c_str(), 1, 0) == 0 && file.PackFinished(container, size) == 0;
   if (file.Close() != 0) written = false;
-  if (!written) {
+  if (!written && file.InPlace()) {
+    Log("%s: the compiled program is in place but may not be on the disk yet\n", compiledPath_.c_str());
+  } else if (!written) {
     saveFailed_ = true;
     Log("%s: the compiled program could not be written\n", compiledPath_.c_str());
     return;
@@ -259,7 +264,7 @@ void Parser::WriteCompiled(const void* container, size_t size, uint32_t codeCoun
   // inflates. A names file that cannot be written costs only the names: a
   // load then finds none, or an older one whose key no longer fits.
   ScriptNamesFile::Write(ScriptNamesFile::PathFor(compiledPath_), ScriptFileKey::Of(container, size), codeCount,
-                         names);
+                         names, fileOnly_);
 }
 
 bool Parser::Refuse(const std::string& report) {

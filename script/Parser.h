@@ -77,7 +77,8 @@ public:
   // code capacity: the instructions the program needs; 0 otherwise.
   uint64_t CodeNeeded() const { return codeNeeded_; }
   // Set when the last compilation could not write the compiled file (the
-  // program still runs from memory).
+  // program still runs from memory). A file put in place whose folder could
+  // not be synced is written: a log line says it may not be on the disk yet.
   bool SaveFailed() const { return saveFailed_; }
   // Why the last compilation wrote nothing because its files were taken:
   // the compiled file or its names file is a file the compilation read (the

@@ -61,7 +61,7 @@ ScriptFileKey ScriptFileKey::Of(const void* container, size_t size) {
 std::string ScriptNamesFile::PathFor(const std::string& compiledPath) { return compiledPath + ".names"; }
 
 bool ScriptNamesFile::Write(const std::string& path, const ScriptFileKey& key, uint32_t codeCount,
-                            const ScriptFunctionNames& names) {
+                            const ScriptFunctionNames& names, bool durable) {
   size_t bytes = kContainerOverhead;
   for (const ScriptFunctionNames::Entry& e : names.Entries()) bytes += 8 + KeptLength(e.name);
   if (bytes > kMaxFileBytes) {
@@ -70,8 +70,7 @@ bool ScriptNamesFile::Write(const std::string& path, const ScriptFileKey& key, u
     return false;
   }
   ChunkWriter writer(nullptr);
-  // Like the compiled file, it is made again by the next compilation.
-  writer.SetDurable(false);
+  writer.SetDurable(durable);
   if (writer.Open(path.c_str(), 0, 0) != 0) return false;
   writer.Reserve(bytes);
   writer.BeginChunk(kChunkRoot);
@@ -92,7 +91,9 @@ bool ScriptNamesFile::Write(const std::string& path, const ScriptFileKey& key, u
   }
   writer.WriteEnd();
   writer.EndChunk();
-  if (writer.Close() != 0) {
+  // In place, the names are written: only the folder could not be synced
+  // (the writer's log line says they may not be on the disk yet).
+  if (writer.Close() != 0 && !writer.InPlace()) {
     Log("%s: the function names could not be written\n", path.c_str());
     return false;
   }

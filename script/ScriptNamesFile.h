@@ -50,8 +50,10 @@ public:
   // and code of codeCount instructions to path, replacing the file whole.
   // False (with a log line saying why) when it cannot be written; the old
   // file is then as it was, and its key tells the loader it is stale.
+  // durable: the file reaches the disk before it replaces the old one (see
+  // ChunkWriter::SetDurable).
   static bool Write(const std::string& path, const ScriptFileKey& key, uint32_t codeCount,
-                    const ScriptFunctionNames& names);
+                    const ScriptFunctionNames& names, bool durable);
 
   // Reads the names file path for the program in image, loaded from a
   // compiled file with the given key, into *names. True when it was read;

@@ -11,16 +11,23 @@
 namespace {
 
 // The two outputs, each replaced whole when it is closed; one not asked for
-// swallows what is written to it.
+// swallows what is written to it. Both declare every name as a variable of
+// the same value (the script language has no constants); the constant file
+// also shows a table's or column's code in hexadecimal, where its table id
+// and column id can be read apart.
 struct ExportFiles {
   DumpFile constants;
   DumpFile variables;
 
-  void Constant(const char* format, const char* a, const char* b, int32_t value) {
-    b ? constants.Printf(format, a, b, value) : constants.Printf(format, a, value);
-  }
-  void Variable(const char* format, const char* a, const char* b, int32_t value) {
-    b ? variables.Printf(format, a, b, value) : variables.Printf(format, a, value);
+  // "<a>_<b>" (or "<a>" without b) holds value; code: the value is a
+  // table's or column's code.
+  void Declare(const char* a, const char* b, int32_t value, bool code) {
+    const std::string name = b ? std::string(a) + "_" + b : std::string(a);
+    variables.Printf("var i32x %s\t = %d;\n", name.c_str(), value);
+    if (code)
+      constants.Printf("var i32x %s\t = %d;  // 0x%X\n", name.c_str(), value, static_cast<uint32_t>(value));
+    else
+      constants.Printf("var i32x %s\t = %d;\n", name.c_str(), value);
   }
   void Both(const char* text, const char* name) {
     constants.Printf(text, name);
@@ -47,9 +54,7 @@ void ExportConstantRows(TableBase& table, ExportFiles& files) {
     table.GetCell(column, row, cell);
     const char* text = cell.GetString();
     if (!text || !*text || !NameUsable(table.GetName(), text)) continue;
-    const int32_t key = table.RowToKey(row);
-    files.Constant("const i32x %s_%s\t = %d;\n", table.GetName(), text, key);
-    files.Variable("var i32x %s_%s\t = %d;\n", table.GetName(), text, key);
+    files.Declare(table.GetName(), text, table.RowToKey(row), false);
   }
 }
 
@@ -58,14 +63,11 @@ void ExportCodes(TableBase& table, ExportFiles& files) {
   const int32_t code = table.GetId() << 8;
   files.Both("\n\n// *** %s ***\n", IsScriptIdentifier(name) ? name : "?");
   if (!NameUsable(name, nullptr)) return;
-  files.Constant("const i32x %s\t = 0x%X;\n", name, nullptr, code | 0xFF);
-  files.Variable("var i32x %s\t = %d;\n", name, nullptr, code | 0xFF);
+  files.Declare(name, nullptr, code | 0xFF, true);
   for (int32_t c = 0; c < table.GetNumColumns(); ++c) {
     const char* column = table.GetColumnName(c);
     if (!NameUsable(name, column)) continue;
-    const int32_t value = code | table.GetColumnId(c);
-    files.Constant("const i32x %s_%s\t = 0x%X;\n", name, column, value);
-    files.Variable("var i32x %s_%s\t = %d;\n", name, column, value);
+    files.Declare(name, column, code | table.GetColumnId(c), true);
   }
 }
 

@@ -5,9 +5,10 @@
 // empty gets the name "<table>_<text>" with the row's key as value. The game's
 // scripts include these declarations to name tables, columns and fixed rows.
 //
-// Two files are written: the constant file ("const i32x NAME\t = 0x...;")
-// with hexadecimal codes and the variable file ("var i32x NAME\t = ...;")
-// with the same values in decimal.
+// Two files are written, both script source that declares every name as a
+// variable ("var i32x NAME\t = ...;", the script language has no constants):
+// the variable file, and the constant file, which also shows each table's
+// and column's code in hexadecimal in a comment ("  // 0x3FF").
 #include <cstdint>
 
 class DatabaseObject;

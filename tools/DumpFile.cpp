@@ -56,11 +56,13 @@ void DumpFile::Discard() {
 
 int DumpFile::Close() {
   if (!file_.IsOpen()) return 1;
-  const bool saved = file_.Write(text_.data(), text_.size()) && file_.Commit();
+  bool saved = file_.Write(text_.data(), text_.size()) && file_.Commit();
   if (!saved) {
-    // Only a file that was there is kept as it was; a new one is not made.
-    Log("cannot write %s: %s; %s\n", name_.c_str(), file_.Error().c_str(),
-        file_.ReplacesAFile() ? "the old file is unchanged" : "no file is made");
+    // In place, the file is written: only its folder could not be synced
+    // after the rename.
+    Log("%s%s: %s; %s\n", file_.InPlace() ? "" : "cannot write ", name_.c_str(), file_.Error().c_str(),
+        file_.Outcome());
+    saved = file_.InPlace();
     file_.Discard();
   }
   text_.clear();

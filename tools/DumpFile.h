@@ -19,7 +19,9 @@ public:
   // Appends text as it is.
   void Write(const std::string& text);
   // Writes the file: 0, or 2 when it could not be written whole (the old
-  // file is then as it was, and a log line says why); 1 when not open.
+  // file is then as it was, and a log line says why); 1 when not open. A
+  // file put in place whose folder could not be synced is written (0), with
+  // a log line saying it may not be on the disk yet.
   int Close();
   // Drops what was written: the file stays as it was.
   void Discard();

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/Directory.h"
-#include "core/FileStream.h"
 #include "core/Log.h"
 #include "core/MemoryBlock.h"
+#include "tools/DumpFile.h"
 
 namespace {
 
@@ -24,6 +24,14 @@ constexpr KindColour kKinds[MemoryDiagnostics::kKindCount] = {
 };
 
 const char* RegistryName() { return GetMemoryBlockRegistry()->Name(); }
+
+// Opens the log name (relative to the start directory) through the
+// replacing writer, as every file the tools write.
+bool OpenLog(DumpFile& file, const char* name) {
+  if (file.Open((std::string(GetStartDirectory()) + "/" + name).c_str()) == 0) return true;
+  Log("MemoryDiagnostics: cannot write %s\n", name);
+  return false;
+}
 
 }  // namespace
 
@@ -77,11 +85,8 @@ bool MemoryDiagnostics::MemLog(const MemoryBlock& block) {
     for (const MemoryChunk* c = block.FreeHead(); c; c = MemoryBlock::NextChunk(c))
       free += MemoryBlock::ChunkDataSize(c) + static_cast<int64_t>(MemoryBlock::HeaderSize());
   }
-  FileStream file;
-  if (file.Open(name, 1, FileStream::kStartRelative) != 0) {
-    Log("MemoryDiagnostics: cannot write %s\n", name);
-    return false;
-  }
+  DumpFile file;
+  if (!OpenLog(file, name)) return false;
   file.Printf(";Memory used in bytes\n");
   file.Printf("%d\n", used);
   file.Printf(";Number of allocations\n");
@@ -105,11 +110,8 @@ bool MemoryDiagnostics::MemLogSummary() {
   ChangeToStartDirectory();
   char name[600];
   std::snprintf(name, sizeof name, "%s/MemorySumUp_%s.log", "MemLog", RegistryName());
-  FileStream file;
-  if (file.Open(name, 1, FileStream::kStartRelative) != 0) {
-    Log("MemoryDiagnostics: cannot write %s\n", name);
-    return false;
-  }
+  DumpFile file;
+  if (!OpenLog(file, name)) return false;
   file.Printf("Block\t\t\t Size Ko\t\tAllocated Ko\t\t Nb malloc\n");
   int64_t totalBytes = 0;
   int64_t totalCount = 0;

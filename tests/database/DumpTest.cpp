@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "database/TableText.h"
+#include "platform/SaveFaults.h"
 #include "tests/core/LogCapture.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/database/DatabaseFixture.h"
@@ -124,6 +126,38 @@ TEST(HtmlDump, TableNamesStayInsideTheFolder) {
   EXPECT_NE(menu.find("<A HREF='table_2.html' TARGET='main'>menu</A>"), std::string::npos);
   EXPECT_NE(menu.find(">%s%n</A>"), std::string::npos);
   EXPECT_NE(ReadWholeFile(out + "/table_0.html").find("NAME='../escape'"), std::string::npos);
+}
+
+// The pages go through the replacing writer: a step that fails leaves the
+// page as it was (the other pages are written) and says so, no temporary is
+// left, and a page is synced to the disk before it replaces the old one.
+TEST(HtmlDump, AFailedPageKeepsItsOldFileAndSaysSo) {
+  struct Disarm {
+    ~Disarm() { platform::ClearSaveFaults(); }
+  } disarm;
+  ScratchDir dir;
+  Database db;
+  AddTestTable(db, "T", 1, {{"V", COLUMN_INT}})->AddRow(0);
+  const std::string out = dir / "pages";
+  LogCapture quiet;
+  ASSERT_TRUE(db.HtmlDebugPrint(out.c_str()));
+  const std::set<std::string> pages = FilesIn(out);
+  for (const platform::SaveStep step :
+       {platform::SaveStep::kWrite, platform::SaveStep::kSync, platform::SaveStep::kRename}) {
+    SCOPED_TRACE(platform::SaveStepName(step));
+    WriteWholeFile(out + "/index.html", "the old index");
+    LogCapture log;
+    platform::FailSaveStep(step, 1, EIO);  // index.html is written first
+    EXPECT_FALSE(db.HtmlDebugPrint(out.c_str()));
+    EXPECT_TRUE(platform::SaveFaultFired());
+    platform::ClearSaveFaults();
+    EXPECT_EQ(ReadWholeFile(out + "/index.html"), "the old index");
+    EXPECT_NE(log.text.find("DebugHtmlPrint: cannot write " + out + "/index.html: "), std::string::npos)
+        << log.text;
+    EXPECT_NE(log.text.find("Input/output error; the old file is unchanged"), std::string::npos) << log.text;
+    EXPECT_EQ(FilesIn(out), pages) << "a temporary was left behind";
+    EXPECT_NE(ReadWholeFile(out + "/menu.html").find("T</A>"), std::string::npos);
+  }
 }
 
 TEST(HtmlDump, FolderThatIsAFileFails) {

@@ -148,8 +148,13 @@ mode_t ModeOf(const std::string& path) {
 // A save writes the file its name leads to: through a symbolic link (one
 // link or a chain, relative or absolute, or one that names no file yet) the
 // file the link names is replaced and the link stays a link; a replaced file
-// keeps its permission bits.
+// keeps its permission bits, and a new one gets what the umask gives (0644
+// under 022), not the private mode a temporary replacing a file starts with.
 TEST(ReplacingFile, ASaveWritesTheFileALinkNamesAndKeepsItsMode) {
+  struct Umask {
+    mode_t was = ::umask(022);
+    ~Umask() { ::umask(was); }
+  } umask022;
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link, what it names
@@ -164,6 +169,7 @@ TEST(ReplacingFile, ASaveWritesTheFileALinkNamesAndKeepsItsMode) {
       {"a chain of links", {{"Save.bdb", "mid.bdb"}, {"mid.bdb", "sub/real.bdb"}}, "Save.bdb", "sub/real.bdb", 0600},
       {"an absolute link", {{"Save.bdb", "@/sub/real.bdb"}}, "Save.bdb", "sub/real.bdb", 0604},
       {"a link that names no file yet", {{"Save.bdb", "new.bdb"}}, "Save.bdb", "new.bdb", 0},
+      {"a new file", {}, "new.bdb", "new.bdb", 0},
       {"a file of mode 0600", {}, "real.bdb", "real.bdb", 0600},
       {"a file of mode 0755", {}, "real.bdb", "real.bdb", 0755},
   };
@@ -185,9 +191,7 @@ TEST(ReplacingFile, ASaveWritesTheFileALinkNamesAndKeepsItsMode) {
     for (const auto& entry : c.links) {
       EXPECT_TRUE(std::filesystem::is_symlink(dir / entry.first)) << entry.first;
     }
-    if (c.mode != 0) {
-      EXPECT_EQ(ModeOf(dir / c.written) & 07777, c.mode);
-    }
+    EXPECT_EQ(ModeOf(dir / c.written) & 07777, c.mode != 0 ? c.mode : 0644);
     EXPECT_TRUE(S_ISREG(ModeOf(dir / c.written)));
   }
 }

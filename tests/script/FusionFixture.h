@@ -63,14 +63,16 @@ inline std::vector<ScriptValue> Operands() {
 
 class FusionTest : public ScriptVmFixture {
 protected:
-  // Saves the image once and loads it twice: fused and plain.
-  void Load(ScriptAssembler& a) {
+  // Saves the image once and loads it twice: fused and plain. With
+  // onTheHeap the machines take their arrays from the system heap, where
+  // the sanitizers see a read past an array's end.
+  void Load(ScriptAssembler& a, bool onTheHeap = false) {
     a.Program().Builder()->FixUp();
     void* data = nullptr;
     size_t size = 0;
     ASSERT_EQ(a.Program().SaveToMemory(&data, &size, false), 0);
-    fused_ = std::make_unique<ScriptVM>(block_, 1024);
-    plain_ = std::make_unique<ScriptVM>(block_, 1024);
+    fused_ = std::make_unique<ScriptVM>(onTheHeap ? nullptr : block_, 1024);
+    plain_ = std::make_unique<ScriptVM>(onTheHeap ? nullptr : block_, 1024);
     ASSERT_EQ(fused_->LoadFromMemory(data, size, "fused.bxe"), 0);
     ASSERT_EQ(plain_->LoadFromMemory(data, size, "plain.bxe"), 0);
     std::free(data);

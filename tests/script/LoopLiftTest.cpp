@@ -94,4 +94,90 @@ TEST_F(LoopLiftTest, OnlyALoopEnteredAtItsHeaderKeepsItsMember) {
   }
 }
 
+// A record shorter than its type: w holds one field, and the loop reads
+// its field 1 as an array (w.1[y]) or as a number (y < w.1) beside the
+// array in its field 0. The kept member is read from one past the record's
+// end in neither: the lifted path runs the plain instructions, which fault
+// as they do unlifted. The arrays lie on the system heap, so a read past
+// the record is seen by the sanitizers as well.
+TEST_F(LoopLiftTest, AFieldPastAShortRecordIsNeverKept) {
+  ScriptAssembler a(block_);
+  struct Case {
+    const char* name;
+    bool asNumber;  // y < w.1, else z = z + w.1[y]
+    uint32_t header = 0, site = 0;
+  };
+  Case cases[] = {{"FieldArrayPastTheEnd", false}, {"FieldNumberPastTheEnd", true}};
+  auto element = [&](int32_t k) {
+    a.Ref(OpPushArray, kW, REF_FRAME);
+    a.Int(k);
+    a.Op(OpAddIndex);
+  };
+  // w.k[y]'s value.
+  auto fieldElement = [&](int32_t k) {
+    element(k);
+    a.Op(OpLoadThrough);
+    Var(a, OpPushVar, kY);
+    a.Op(OpAddIndex);
+    a.Op(OpLoadThrough);
+  };
+  for (Case& c : cases) {
+    a.Function(c.name, kArgs, 0);
+    // w = new [1]; w[0] = new [4]; y = 0; z = 0.
+    a.Int(1);
+    a.Op(OpNewArrayTop);
+    Var(a, OpStore, kW);
+    element(0);
+    a.Int(4);
+    a.Op(OpNewArrayTop);
+    a.Op(OpStoreThrough);
+    a.Int(0);
+    Var(a, OpStore, kY);
+    a.Int(0);
+    Var(a, OpStore, kZ);
+    // while (y < 4 (or w.1)) { z = z + w.0[y] (+ w.1[y]); y = y + 1; }
+    c.header = a.Here();
+    Var(a, OpPushVar, kY);
+    if (c.asNumber) {
+      element(1);
+      a.Op(OpLoadThrough);
+    } else {
+      a.Int(4);
+    }
+    a.Op(OpLtInt);
+    ScriptInstruction* exit = a.Op(OpJumpIfZero);
+    Var(a, OpPushVar, kZ);
+    fieldElement(0);
+    a.Op(OpAddInt);
+    if (!c.asNumber) {
+      c.site = a.Here();
+      fieldElement(1);
+      a.Op(OpAddInt);
+    }
+    Var(a, OpStore, kZ);
+    Var(a, OpPushVar, kY);
+    a.Int(1);
+    a.Op(OpAddInt);
+    Var(a, OpStore, kY);
+    a.PatchTarget(a.Op(OpJump), c.header);
+    a.PatchTarget(exit, a.Here());
+    // delete w.0; delete w; return z
+    element(0);
+    a.Op(OpLoadThrough);
+    a.Op(OpFreeArray);
+    FreeWReturnZ(a);
+  }
+  Load(a, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(KindAt(c.header), EK_LoopEnter);
+    if (!c.asNumber) {
+      EXPECT_EQ(KindAt(c.site), EK_LiftedFieldIndexLoad);
+    }
+    Compare(c.name, {IntValue(0)}, {IntValue(0)}, IntValue(0));
+    ScriptValue args[kArgs] = {IntValue(0), IntValue(0), IntValue(0), IntValue(0)};
+    EXPECT_NE(Run(*fused_, c.name, args).error.find("out of range"), std::string::npos);
+  }
+}
+
 }  // namespace

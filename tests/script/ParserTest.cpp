@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 
 #include "core/MemoryBlock.h"
 #include "core/ProgressBar.h"
+#include "platform/ReplacingFile.h"
+#include "platform/SaveFaults.h"
 #include "script/Compiler.h"
 #include "script/Parser.h"
 #include "script/ScriptStop.h"
@@ -257,6 +260,39 @@ TEST_F(ParserTest, FileOnlyCompilationWritesTheSameFileEachTime) {
   Parser loaded("", (dir_ / "twice.bxe").c_str(), 0x40000, 64, 256, nullptr, false);
   ASSERT_TRUE(loaded.Ok());
   EXPECT_EQ(RunMain(loaded), 42);
+}
+
+// The command-line compiler's files (the compiled file and its names file)
+// reach the disk before they replace the old ones: each is synced, and its
+// folder after the rename. The compiled file a running program makes for
+// itself is made again whenever it does not load, and waits for no disk.
+int folderSyncs = 0;
+int CountFolderSync(int) {
+  ++folderSyncs;
+  return 0;
+}
+
+TEST_F(ParserTest, TheCommandLineCompilersFilesReachTheDisk) {
+  WriteWholeFile(dir_ / "prog.bnd", kProgram);
+  platform::ReplacingFile::SetFolderSync(&CountFolderSync);
+  folderSyncs = 0;
+  { Parser running((dir_ / "prog.bnd").c_str(), (dir_ / "running.bxe").c_str(), 0x1000, 64, 256, nullptr, true); }
+  EXPECT_EQ(folderSyncs, 0);
+  { Parser compiler(Parser::FileOnly{}, (dir_ / "prog.bnd").c_str(), (dir_ / "prog.bxe").c_str(), 0x1000, 64, 256); }
+  EXPECT_EQ(folderSyncs, 2);
+  platform::ReplacingFile::SetFolderSync(nullptr);
+  // A file that cannot be synced is not put in place.
+  WriteWholeFile(dir_ / "prog.bxe", "the old compiled file");
+  platform::FailSaveStep(platform::SaveStep::kSync, 1, EIO);
+  {
+    LogCapture log;
+    Parser compiler(Parser::FileOnly{}, (dir_ / "prog.bnd").c_str(), (dir_ / "prog.bxe").c_str(), 0x1000, 64, 256);
+    EXPECT_TRUE(compiler.SaveFailed());
+    EXPECT_NE(log.text.find("the compiled program could not be written"), std::string::npos) << log.text;
+  }
+  EXPECT_TRUE(platform::SaveFaultFired());
+  platform::ClearSaveFaults();
+  EXPECT_EQ(ReadWholeFile(dir_ / "prog.bxe"), "the old compiled file");
 }
 
 // Without a compiled-file path the program is compiled in memory: it runs,

@@ -25,17 +25,17 @@ void BuildCodeDatabase(Database& db) {
 }
 
 const char* kExpectedConstants =
-    "const i32x Chevaux_STAR\t = 5;\n"
-    "const i32x Chevaux_OLD_GREY\t = 12;\n"
+    "var i32x Chevaux_STAR\t = 5;\n"
+    "var i32x Chevaux_OLD_GREY\t = 12;\n"
     "\n\n// *** Chevaux ***\n"
-    "const i32x Chevaux\t = 0x3FF;\n"
-    "const i32x Chevaux_ID\t = 0x300;\n"
-    "const i32x Chevaux_Nom\t = 0x30B;\n"
-    "const i32x Chevaux_CONSTANT\t = 0x30C;\n"
+    "var i32x Chevaux\t = 1023;  // 0x3FF\n"
+    "var i32x Chevaux_ID\t = 768;  // 0x300\n"
+    "var i32x Chevaux_Nom\t = 779;  // 0x30B\n"
+    "var i32x Chevaux_CONSTANT\t = 780;  // 0x30C\n"
     "\n\n// *** Pistes ***\n"
-    "const i32x Pistes\t = 0x1FF;\n"
-    "const i32x Pistes_ID\t = 0x100;\n"
-    "const i32x Pistes_Longueur\t = 0x10B;\n";
+    "var i32x Pistes\t = 511;  // 0x1FF\n"
+    "var i32x Pistes_ID\t = 256;  // 0x100\n"
+    "var i32x Pistes_Longueur\t = 267;  // 0x10B\n";
 
 const char* kExpectedVariables =
     "var i32x Chevaux_STAR\t = 5;\n"
@@ -133,24 +133,27 @@ TEST(DatabaseCodeExport, IdentifierRule) {
   EXPECT_FALSE(IsScriptIdentifier(nullptr));
 }
 
-// The variable file is script source: it compiles with the project's
-// compiler and its names hold the codes. (The constant file's "const" and
-// hexadecimal forms are not part of the script language as it is built.)
+// Both files are script source: each compiles with the project's compiler
+// and its names hold the codes.
 class ExportedCodesScript : public CompilerFixture {};
 
-TEST_F(ExportedCodesScript, VariablesCompileWithTheirValues) {
+TEST_F(ExportedCodesScript, BothFilesCompileWithTheirValues) {
   ScratchDir dir;
   Database db;
   BuildCodeDatabase(db);
+  const std::string constFile = dir / "codes.bnd";
   const std::string varFile = dir / "vars.bnd";
-  ASSERT_EQ(ExportScriptConstants(db, nullptr, varFile.c_str()), 0);
-  const std::string source = ReadWholeFile(varFile) +
-                             "export func void Main() {\n"
-                             "  FOO Chevaux_STAR; FOO Chevaux_OLD_GREY; FOO Chevaux; FOO Chevaux_ID;\n"
-                             "  FOO Chevaux_Nom; FOO Chevaux_CONSTANT; FOO Pistes; FOO Pistes_Longueur;\n"
-                             "}\n";
-  ASSERT_TRUE(Compile(source)) << report_;
-  EXPECT_EQ(Run("Main"), "5\n12\n1023\n768\n779\n780\n511\n267\n");
+  ASSERT_EQ(ExportScriptConstants(db, constFile.c_str(), varFile.c_str()), 0);
+  for (const std::string& file : {constFile, varFile}) {
+    SCOPED_TRACE(file);
+    const std::string source = ReadWholeFile(file) +
+                               "export func void Main() {\n"
+                               "  FOO Chevaux_STAR; FOO Chevaux_OLD_GREY; FOO Chevaux; FOO Chevaux_ID;\n"
+                               "  FOO Chevaux_Nom; FOO Chevaux_CONSTANT; FOO Pistes; FOO Pistes_Longueur;\n"
+                               "}\n";
+    ASSERT_TRUE(Compile(source)) << report_;
+    EXPECT_EQ(Run("Main"), "5\n12\n1023\n768\n779\n780\n511\n267\n");
+  }
 }
 
 TEST(TableTextDump, WritesTheTableBesideTheStartDirectory) {

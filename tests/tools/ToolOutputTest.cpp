@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/core/ChildProgram.h"
+#include "tests/core/FailingFolderSync.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/core/TestPaths.h"
 
@@ -77,6 +78,43 @@ TEST(ToolOutput, ANewOutputPastTheLimitIsNotMadeAndSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(folder / output));
   }
   EXPECT_FALSE(r.Has("the old file is unchanged")) << r.Show();
+}
+
+// An output put in place whose folder cannot be synced after the rename
+// (every folder fsync fails in the run) is written: the tool says it is in
+// place but may not be on the disk yet, never that the old file is kept.
+// zdtool's declarations and bdbtool's HTML pages alike.
+TEST(ToolOutput, AnOutputInPlaceWhoseFolderIsNotSyncedSaysSo) {
+  struct Run {
+    const char* program;
+    std::vector<std::string> arguments;
+    std::vector<std::string> outputs;
+  };
+  const Run runs[] = {
+      {"zdtool", {"codes", "Game.bdb", "codes.bnd", "vars.bnd"}, {"codes.bnd", "vars.bnd"}},
+      {"bdbtool", {"html", "Game.bdb", "pages"}, {"pages/index.html", "pages/menu.html"}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.program);
+    ScratchDir folder;
+    std::filesystem::copy_file(zdtest::SourceDir() + "/data/game/Game.bdb", folder / "Game.bdb");
+    std::filesystem::create_directory(folder / "pages");
+    for (const std::string& output : run.outputs) WriteWholeFile(folder / output, "the old " + output);
+    zdtest::ChildOptions options;
+    options.folder = folder.path;
+    options.env = zdtest::FailingFolderSyncEnv();
+    options.deadlineSeconds = 120;
+    const zdtest::ChildRun r = zdtest::RunChild(zdtest::ProgramPath(run.program), run.arguments, options);
+    EXPECT_EQ(r.exitCode, 0) << r.Show();
+    for (const std::string& output : run.outputs) {
+      EXPECT_NE(ReadWholeFile(folder / output), "the old " + output);
+      EXPECT_TRUE(r.Has(output + ": its folder cannot be synced: Input/output error; the new file is in place but "
+                                 "may not be on the disk yet"))
+          << output << "\n" << r.Show();
+    }
+    EXPECT_FALSE(r.Has("unchanged")) << r.Show();
+    EXPECT_FALSE(r.Has("cannot write")) << r.Show();
+  }
 }
 
 }  // namespace

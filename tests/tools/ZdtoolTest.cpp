@@ -38,7 +38,7 @@ TEST_F(Zdtool, DatabaseCodesAndTables) {
   const std::string vars = ReadWholeFile(dir / "vars.bnd");
   EXPECT_NE(vars.find("var i32x Options\t = 1023;\n"), std::string::npos);
   EXPECT_NE(vars.find("var i32x VideoMode_Sizes_ilist\t = 1804;\n"), std::string::npos);
-  EXPECT_NE(ReadWholeFile(dir / "codes.bnd").find("const i32x Options\t = 0x3FF;\n"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(dir / "codes.bnd").find("var i32x Options\t = 1023;  // 0x3FF\n"), std::string::npos);
   EXPECT_EQ(Run(dir.path, "table Local.bdb VideoMode"), 0);
   EXPECT_EQ(ReadWholeFile(dir / "VideoMode.txt"), "ID;Value;Sizes_ilist;\n5;640;(10,11);\n6;800;(20,21,22);\n");
   EXPECT_EQ(Run(dir.path, "table Local.bdb Nothing"), 2);

@@ -123,6 +123,8 @@ LOCAL_STRINGS = [
      'The game in progress is not saved: go on without saving?'),
     (3092, 'Oui', 'Yes'),
     (3093, 'Remplacer la partie sauvegard\xe9e par celle-ci ?', 'Replace the saved game with this one?'),
+    (3094, 'Partie sauvegard\xe9e, mais peut-\xeatre pas encore sur le disque',
+     'Game saved, but it may not be on the disk yet'),
     (3096, 'Aucun cheval de cette race \xe0 engager', 'No horse of this breed to enter'),
     # The rules of play the screens hold to: a race's conditions, the market,
     # the plans, the lads, the bets and the loans.

@@ -199,6 +199,25 @@ TEST_F(GameAppTest, DamagedSettingsAreReportedAndLeftAsTheyAre) {
   }
 }
 
+// The local settings are small: a file that states more than 4 MiB is
+// refused from its header, and left as it is.
+TEST_F(GameAppTest, SettingsLargerThanTheirKindAreRefusedFromTheirHeader) {
+  folder_.WriteScript(apptest::EntryScript());
+  ASSERT_TRUE(folder_.CopySampleSettings());
+  const std::string file = folder_ / "Database/Local.bdb";
+  const uint32_t header[] = {0xFFFFFFFFu, (4u << 20) + 4, 1u << 20};
+  const std::string bytes = std::string(reinterpret_cast<const char*>(header), sizeof header) +
+                            std::string(size_t{1} << 20, '\0');
+  apptest::WriteFile(file, bytes);
+  LogLines log;
+  auto* app = new GameApp();
+  ASSERT_EQ(app->Init(nullptr, nullptr, nullptr, 1), 0);
+  EXPECT_TRUE(log.Has("raw size 4194308 is above the limit of 4194304 bytes")) << log.text;
+  EXPECT_FALSE(app->LocalSettingsLoaded());
+  delete app;
+  EXPECT_TRUE(apptest::ReadFile(file) == bytes);
+}
+
 // A game database that the start-up script loads is one the game runs on:
 // when it does not load (damaged or missing) the start-up stops with a
 // message that names it, rather than run on an empty database, and a damaged

@@ -12,7 +12,7 @@ writes each row as one table constructor.
 
 SHAPE "formulas" is expression-heavy code: functions of four int and two
 float parameters computing long formulas into locals (products, sums,
-quotients, remainders, shifts, masks, comparisons joined by && and ||
+quotients, remainders, masks, comparisons joined by && and ||
 as guards), every line an assignment of a bracketed expression nested
 three to five deep.
 
@@ -89,12 +89,10 @@ def int_expr(p, depth):
     r = p.rng
     if depth == 0 or r.random() < 0.2:
         return r.choice(INTS) if r.random() < 0.7 else str(r.randint(1, 999))
-    op = r.choice(["+", "-", "*", "*", "/", "%", "<<", ">>", "&", "|", "^"])
+    op = r.choice(["+", "-", "*", "*", "/", "%", "&", "|", "^"])
     left, right = int_expr(p, depth - 1), int_expr(p, depth - 1)
     if op in ("/", "%"):
         right = str(r.randint(2, 97))
-    if op in ("<<", ">>"):
-        right = str(r.randint(1, 7))
     return "(%s %s %s)" % (left, op, right)
 
 

@@ -12,7 +12,8 @@
 // drawing, interfaces), "content" (record classes of many fields filled
 // with rows of constants, tables of numbers), "exprs" (long conditions,
 // mixed int and float expressions with nested calls) and "accessors" (a
-// great many one-line functions).
+// great many one-line functions); and two more written apart from the tuning: "roster" (a large
+// data table of records, one row a line) and "formulas" (long int and float expressions).
 // Counters: each side's median wall time, "vs_luac" the median of the
 // ratios of the pairs (below 1 bndc is faster), each side's median
 // processor time (user and system) and "cpu_vs_luac" the median of its
@@ -98,7 +99,9 @@ const Shape kShapes[] = {{"mixed", "make_compile_input.py"},
                          {"screens", "make_compile_heldout.py"},
                          {"content", "make_compile_heldout.py"},
                          {"exprs", "make_compile_heldout.py"},
-                         {"accessors", "make_compile_heldout.py"}};
+                         {"accessors", "make_compile_heldout.py"},
+                         {"roster", "make_compile_tables.py"},
+                         {"formulas", "make_compile_tables.py"}};
 
 void BM_BndcVsLuac(benchmark::State& state) {
   const char* luac = FindLuac();
@@ -172,6 +175,8 @@ BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{300000}, {2, 3}})->Iterations(7)->UseMan
 // below that).
 BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{10000, 100000}, {4, 5, 6, 7}})->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{200000}, {4, 5}})->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The data table and the formulas at the size of a large content file.
+BENCHMARK(BM_BndcVsLuac)->ArgsProduct({{10000, 150000}, {8, 9}})->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BndcVsLuac)
     ->ArgsProduct({{600000, 1000000}, {0, 1}})
     ->Iterations(7)

@@ -113,7 +113,8 @@ bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
   packedRoom_ = AllocFrom(block_, bytes);
   packed_ = static_cast<uint8_t*>(packedRoom_);
   size_t written = 0;
-  const int result = packed_ != nullptr ? ZlibDeflate(data, n, packed_ + kCompressedHeaderSize, &written) : Z_MEM_ERROR;
+  const int result =
+      packed_ != nullptr ? ZlibDeflate(data, n, packed_ + kCompressedHeaderSize, &written, packing_) : Z_MEM_ERROR;
   if (result != Z_OK) {
     FreeFrom(block_, packedRoom_);
     packedRoom_ = nullptr;

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "core/ChunkBuilder.h"
+#include "core/ZlibStreams.h"
 #include "platform/ReplacingFile.h"
 
 class MemoryBlock;
@@ -53,6 +54,9 @@ public:
   // whole for readers, and a file a crash left damaged is refused by its
   // reader and made again.
   void SetDurable(bool durable) { file_.SetDurable(durable); }
+  // How hard the container is packed (the smallest stream unless set; see
+  // ZlibPacking).
+  void SetPacking(ZlibPacking packing) { packing_ = packing; }
 
   // The container's items (see ChunkBuilder).
   void BeginChunk(uint32_t id, const char* name = nullptr);
@@ -131,4 +135,5 @@ private:
   ChunkWriterState state_ = ChunkWriterState::kClosed;
   bool compress_ = false;
   bool inMemory_ = false;
+  ZlibPacking packing_ = ZlibPacking::kSmallest;
 };

@@ -4,6 +4,8 @@
 
 #include <libdeflate.h>
 
+#include <iterator>
+
 namespace {
 
 voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
@@ -12,29 +14,33 @@ voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
 
 void ZFree(voidpf opaque, voidpf address) { FreeFrom(static_cast<MemoryBlock*>(opaque), address); }
 
-// zlib's default level (Z_DEFAULT_COMPRESSION), which libdeflate's levels
-// follow.
-constexpr int kDefaultLevel = 6;
+// The libdeflate level of each packing: zlib's default level
+// (Z_DEFAULT_COMPRESSION), which libdeflate's levels follow, and its
+// fastest.
+constexpr int kLevels[] = {6, 1};
 
-// The compressor a thread packs with, made at its first use and kept for
-// the thread's life: making one costs more than packing a small chunk.
-class ThreadCompressor {
+// The compressors a thread packs with, one for each packing, each made at
+// its first use and kept for the thread's life: making one costs more than
+// packing a small chunk.
+class ThreadCompressors {
 public:
-  ~ThreadCompressor() {
-    if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
+  ~ThreadCompressors() {
+    for (libdeflate_compressor* c : compressors_)
+      if (c != nullptr) libdeflate_free_compressor(c);
   }
-  libdeflate_compressor* Get() {
-    if (compressor_ == nullptr) compressor_ = libdeflate_alloc_compressor(kDefaultLevel);
-    return compressor_;
+  libdeflate_compressor* Get(ZlibPacking packing) {
+    const size_t k = static_cast<size_t>(packing);
+    if (compressors_[k] == nullptr) compressors_[k] = libdeflate_alloc_compressor(kLevels[k]);
+    return compressors_[k];
   }
 
 private:
-  libdeflate_compressor* compressor_ = nullptr;
+  libdeflate_compressor* compressors_[std::size(kLevels)] = {};
 };
 
-libdeflate_compressor* Compressor() {
-  thread_local ThreadCompressor compressor;
-  return compressor.Get();
+libdeflate_compressor* Compressor(ZlibPacking packing) {
+  thread_local ThreadCompressors compressors;
+  return compressors.Get(packing);
 }
 
 }  // namespace
@@ -48,11 +54,11 @@ void ZlibUseBlock(z_stream& zs, MemoryBlock* block) {
 
 size_t ZlibDeflateBound(size_t n) { return libdeflate_zlib_compress_bound(nullptr, n); }
 
-bool ZlibPrepareDeflate() { return Compressor() != nullptr; }
+bool ZlibPrepareDeflate(ZlibPacking packing) { return Compressor(packing) != nullptr; }
 
-int ZlibDeflate(const uint8_t* data, size_t n, uint8_t* out, size_t* written) {
+int ZlibDeflate(const uint8_t* data, size_t n, uint8_t* out, size_t* written, ZlibPacking packing) {
   *written = 0;
-  libdeflate_compressor* compressor = Compressor();
+  libdeflate_compressor* compressor = Compressor(packing);
   if (compressor == nullptr) return Z_MEM_ERROR;
   *written = libdeflate_zlib_compress(compressor, data, n, out, ZlibDeflateBound(n));
   return *written != 0 ? Z_OK : Z_BUF_ERROR;

@@ -33,6 +33,12 @@ constexpr int32_t kParserBlockSize = 0x4000000;
 // fill costs more than packing its instructions.
 constexpr uint32_t kPackCodeFrom = 1u << 12;
 
+// A compiled file is packed the fastest way: it is made again from its
+// source whenever it is needed, so compiling waits on its packing, and its
+// size matters less (a data table of 150,000 lines packs in a fraction of
+// the time into a file about half as large again).
+constexpr ZlibPacking kCompiledPacking = ZlibPacking::kFastest;
+
 }  // namespace
 
 Parser::Parser(const char* sourcePath, const char* compiledPath, uint32_t codeCapacity, uint32_t globalCount,
@@ -132,7 +138,7 @@ bool Parser::Compile() {
     ScriptBuilder& builder = *image->Builder();
     // The compressor the file is packed with takes its room now, from the
     // memory the compiler's tables held, before the rest goes back.
-    ZlibPrepareDeflate();
+    ZlibPrepareDeflate(kCompiledPacking);
 #if defined(__GLIBC__)
     // The compiler's tables are gone: their pages go back to the system
     // before the packed code takes the file's form, which is the larger.
@@ -249,8 +255,9 @@ void Parser::WriteCompiled(const void* container, size_t size, uint32_t codeCoun
   // The command-line compiler's file is the one asked for and reaches the
   // disk before it replaces the old one. The file a program compiles for
   // itself is made again from its source whenever it does not load, so it
-  // does not wait for the disk.
+  // does not wait for the disk. Either is packed at the fastest level.
   file.SetDurable(fileOnly_);
+  file.SetPacking(kCompiledPacking);
   bool written = file.Open(compiledPath_.c_str(), 1, 0) == 0 && file.PackFinished(container, size) == 0;
   if (file.Close() != 0) written = false;
   if (!written && file.InPlace()) {

@@ -159,6 +159,14 @@
 // A local compared with a constant, the result left on the stack (the left
 // side of such an &&: going == 1).
 #define SCRIPT_FUSED_SHAPE_LKC 3, "L x; K k; C", "push (x C k): a x, c k"
+// An element of a global array at a local compared with a constant, the
+// result left on the stack (the left side of an && of two reads, which the
+// compiler leaves whole because a read can fault: grid[q] == 0), and the
+// same comparison as the right side of such an && (... && dist[q] < 0):
+// tested together with the left side on top.
+#define SCRIPT_FUSED_SHAPE_GEKC 6, "G a; L i; AddIndex; LoadThrough; K k; C", "push (a[i] C k): a a, b i, c k"
+#define SCRIPT_FUSED_SHAPE_GEKAJ 8, "G a; L i; AddIndex; LoadThrough; K k; C; LogicalAnd; JumpIfZero t", \
+  "top && a[i] C k, pop: a a, b i, c k, d t"
 
 // The forms around one arithmetic or comparison instruction on numbers:
 // R(X, shape, operation), the kind named operation_shape.
@@ -208,6 +216,7 @@
   R(X, TTJ, GeFloat)                                                                            \
   R(X, LLKLt, MulFloat) R(X, LLKLe, AddFloat) R(X, LLKGt, SubFloat) R(X, LLKGe, MulFloat)      \
   R(X, LKC, EqInt) R(X, LKC, GtInt)                                                            \
+  R(X, GEKC, EqInt) R(X, GEKAJ, LtInt) R(X, GEKAJ, EqInt)                                      \
   SCRIPT_FUSED_FIELD_ROWS(R, X)
 
 // The rows among them that read a field of the record in a local whole (F):
@@ -320,6 +329,7 @@
 #define SCRIPT_FUSED_JUMPS_TFJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_FLJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_FLAJ SCRIPT_FUSED_JUMPING
+#define SCRIPT_FUSED_JUMPS_GEKAJ SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKLt SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKLe SCRIPT_FUSED_JUMPING
 #define SCRIPT_FUSED_JUMPS_LLKGt SCRIPT_FUSED_JUMPING
@@ -352,6 +362,7 @@
 #define SCRIPT_FUSED_JUMPS_TE SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_TKS SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_JUMPS_S SCRIPT_FUSED_JUMPS_NONE
+#define SCRIPT_FUSED_JUMPS_GEKC SCRIPT_FUSED_JUMPS_NONE
 #define SCRIPT_FUSED_BACK_TWIN(X, kind) X(kind##_Back)
 
 // The plain kinds, the twins, then the fused forms (last, in the order of

@@ -20,6 +20,7 @@
 #include "script/ScriptStop.h"
 #include "script/ScriptVMError.h"
 #include "script/StringPool.h"
+#include "script/TextOrder.h"
 
 namespace {
 
@@ -438,7 +439,7 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
   do {                                                                     \
     ScriptValue* t = sp - 1;                                               \
     ScriptValue* b = sp - 2;                                               \
-    int32_t r = std::strcmp(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0; \
+    int32_t r = TextOrder(b->TextOrView(), t->TextOrView()) rel 0 ? 1 : 0;    \
     t->Clear();                                                            \
     b->SetFreshInt(r);                                                     \
     --sp;                                                                  \

@@ -41,9 +41,34 @@ int TextClassFor(size_t n) {
   return -1;
 }
 
+// The texts of one character: byte b at 2 * b, its terminator after it.
+struct CharTexts {
+  char bytes[512];
+};
+constexpr CharTexts MakeCharTexts() {
+  CharTexts t{};
+  for (int b = 0; b < 256; ++b) t.bytes[2 * b] = static_cast<char>(b);
+  return t;
+}
+constexpr CharTexts kCharTexts = MakeCharTexts();
+
+// Whether a payload points into kCharTexts: storage that is not owned.
+bool IsCharText(uint64_t bits) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(kCharTexts.bytes);
+  return bits - start < sizeof kCharTexts.bytes;
+}
+
 }  // namespace
 
+void ScriptValue::SetCharText(char c) {
+  if (IsOwningType(type_)) DropStorage();
+  bits_ = reinterpret_cast<uintptr_t>(&kCharTexts.bytes[2 * static_cast<unsigned char>(c)]);
+  count_ = 0;
+  type_ = SVT_STRING;
+}
+
 void ScriptValue::FreeStorage() {
+  if (IsCharText(bits_)) return;
   void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(bits_));
   MemoryBlock* pool = ScriptValueBlock();
   // The largest class that storage of count_ bytes holds; storage much
@@ -96,8 +121,8 @@ bool ScriptValue::Reserve(size_t n, const void* source) {
 }
 
 void ScriptValue::SetOwnedText(const char* text, uint8_t type) {
-  if (!IsOwningType(type_)) {
-    // Whatever the payload held was not ours to free.
+  if (!IsOwningType(type_) || IsCharText(bits_)) {
+    // Whatever the payload held was not ours to free, nor to write into.
     bits_ = 0;
     count_ = 0;
   }
@@ -121,7 +146,7 @@ bool ScriptValue::SetBuffer(const void* bytes, size_t length) {
         SCRIPT_BUFFER_MAX);
     return false;
   }
-  if (!IsOwningType(type_)) {
+  if (!IsOwningType(type_) || IsCharText(bits_)) {
     bits_ = 0;
     count_ = 0;
   }

@@ -255,6 +255,12 @@ public:
   // Becomes a string holding a copy of text (text may be null: the empty
   // text, keeping any storage).
   void SetString(const char* text) { SetOwnedText(text, SVT_STRING); }
+  // Becomes the string of the one character c (not the terminator), read
+  // from a table the process holds rather than from storage of its own: a
+  // character read from a text costs no allocation. Its count is 0, so
+  // nothing is ever written into it in place (a later text takes storage of
+  // its own), and freeing it frees nothing.
+  void SetCharText(char c);
   // Becomes a type name holding a copy of text (the record of a dynamic
   // object keeps its type this way).
   void SetTypeName(const char* text) { SetOwnedText(text, SVT_TYPENAME); }

@@ -37,10 +37,10 @@ Bytes Sample(size_t n, bool noise) {
   return b;
 }
 
-Bytes Deflate(const Bytes& in) {
+Bytes Deflate(const Bytes& in, ZlibPacking packing = ZlibPacking::kSmallest) {
   Bytes out(ZlibDeflateBound(in.size()));
   size_t written = 0;
-  EXPECT_EQ(ZlibDeflate(in.data(), in.size(), out.data(), &written), Z_OK);
+  EXPECT_EQ(ZlibDeflate(in.data(), in.size(), out.data(), &written, packing), Z_OK);
   EXPECT_LE(written, out.size());
   out.resize(written);
   return out;
@@ -56,23 +56,26 @@ Bytes Inflate(const Bytes& packed, size_t n) {
 
 }  // namespace
 
-// One zlib stream of the default level whatever the size, which zlib and
-// libdeflate both read back.
+// One zlib stream of the default level (or, asked, the fastest) whatever
+// the size, which zlib and libdeflate both read back.
 TEST(ZlibStreams, StreamsOfAnySizeInflate) {
-  for (bool noise : {false, true}) {
-    for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, kMiB, kMiB + 1, kMiB + 2 * kQuarter + 12345}) {
-      SCOPED_TRACE(testing::Message() << "n=" << n << " noise=" << noise);
-      const Bytes in = Sample(n, noise);
-      const Bytes packed = Deflate(in);
-      EXPECT_EQ(Inflate(packed, n), in);
-      Bytes out(n + 1, 0xAA);
-      EXPECT_TRUE(ZlibInflate(packed.data(), packed.size(), out.data(), n));
-      EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
-      // The header of the default level and a 32 KiB window, as zlib's
-      // own deflate at that level writes it.
-      ASSERT_GE(packed.size(), 6u);
-      EXPECT_EQ(packed[0], 0x78);
-      EXPECT_EQ(packed[1], 0x9C);
+  for (ZlibPacking packing : {ZlibPacking::kSmallest, ZlibPacking::kFastest}) {
+    for (bool noise : {false, true}) {
+      for (size_t n : {size_t{0}, size_t{1}, size_t{1000}, kMiB, kMiB + 1, kMiB + 2 * kQuarter + 12345}) {
+        SCOPED_TRACE(testing::Message() << "n=" << n << " noise=" << noise << " packing="
+                                        << static_cast<int>(packing));
+        const Bytes in = Sample(n, noise);
+        const Bytes packed = Deflate(in, packing);
+        EXPECT_EQ(Inflate(packed, n), in);
+        Bytes out(n + 1, 0xAA);
+        EXPECT_TRUE(ZlibInflate(packed.data(), packed.size(), out.data(), n));
+        EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
+        // The header of the level and a 32 KiB window, as zlib's own
+        // deflate at that level writes it.
+        ASSERT_GE(packed.size(), 6u);
+        EXPECT_EQ(packed[0], 0x78);
+        EXPECT_EQ(packed[1], packing == ZlibPacking::kSmallest ? 0x9C : 0x01);
+      }
     }
   }
 }

@@ -110,7 +110,8 @@ TEST_F(FusionTest, ArithmeticFormsMatchThePlainInstructions) {
 // S rows store through the address of w[0], made before their operands,
 // which come from the globals (a push of a local would fuse with what
 // follows). The rows that compare a field (w[1] holding y, or w[2] past its
-// end) with x are emitted with w an array and w a number too.
+// end) with x are emitted with w an array and w a number too, and so are the
+// rows that compare an element of w (w[y], w[1] holding x) with a constant.
 TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInstructions) {
   ScriptAssembler a(block_, 65536);
   const int32_t gx = a.GlobalInt(0), gy = a.GlobalInt(0), gz = a.GlobalInt(0), gw = a.GlobalInt(0);
@@ -141,11 +142,16 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // Such a comparison as the right side of an && (...; C; LogicalAnd;
     // JumpIfZero t) finds its left side, x, pushed first.
     const bool andsBelow = std::string(form.pattern).find("LogicalAnd") != std::string::npos;
+    // An element of w compared with a constant (G a; L i; AddIndex;
+    // LoadThrough; K k; C ...) reads w[y], w[1] holding x: y goes in and
+    // past the array and through values of every kind.
+    const bool elementCompared =
+        std::string(form.pattern).rfind("G a; L i; AddIndex; LoadThrough; K k; C", 0) == 0;
     // An accumulator pushed before the array (L z; A a; ...) stays below
     // what the run leaves.
     const bool pushesArray =
-        !field && (form.pattern[0] == 'A' || form.pattern[0] == 'G' ||
-                   std::string(form.pattern).rfind("L z; A ", 0) == 0);
+        !field && !elementCompared &&
+        (form.pattern[0] == 'A' || form.pattern[0] == 'G' || std::string(form.pattern).rfind("L z; A ", 0) == 0);
     const bool storesThrough = tokens.back() == "S";
     // An element read at a computed index (A a; ...; AddIndex; LoadThrough)
     // leaves the element alone.
@@ -163,7 +169,8 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
     // one of no fused family (&&), a comparison's jump by JumpIfNotZero, an
     // accumulation's outer operation by a division, which can fault.
     const int neighbours = compare || accumulates ? 3 : 2;
-    for (int variant = 0; variant < 2 * (pushesArray || storesThrough || field ? 2 : 1) * neighbours; ++variant) {
+    for (int variant = 0; variant < 2 * (pushesArray || storesThrough || field || elementCompared ? 2 : 1) * neighbours;
+         ++variant) {
       const int constant = variant / neighbours, neighbour = variant % neighbours;
       Case c{kind + "_" + std::to_string(constant) + "_" + std::to_string(neighbour), form.kind, 0,
              neighbour != 0};
@@ -181,6 +188,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
         a.Ref(OpStore, globals[v], REF_GLOBAL);
       }
       if (field && constant >= 2) StoreElement(a, kW, 1, fieldLocal ? kX : kY);
+      if (elementCompared && constant >= 2) StoreElement(a, kW, 1, kX);
       if (form.pattern[0] == 'G') {
         // A G row pushes w from a global.
         Var(a, OpPushVar, kW);
@@ -195,6 +203,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
       }
       if (accumulates && !accumulatorBelow) --before;  // its L z is P's operand
       if (field || elementOperand) before = fieldLocal && !andsBelow ? 2 : 1;
+      if (elementCompared) before = andsBelow ? 1 : 2;
       if (accumulatorBelow) {
         Var(a, OpPushVar, kZ);
         Barrier(a);
@@ -215,7 +224,7 @@ TEST_F(FusionTest, EveryArithmeticAndComparisonFormOfTheTableMatchesThePlainInst
       bool stored = false;
       for (const std::string& t : tokens) {
         const char v = t.size() > 2 ? t[2] : ' ';
-        const int index = v == 'x' ? 0 : v == 'y' ? 1 : 2;
+        const int index = v == 'x' ? 0 : v == 'y' || (elementCompared && v == 'i') ? 1 : 2;
         if (t == "AddIndex" || t == "LoadThrough") {
           a.Op(t == "AddIndex" ? OpAddIndex : OpLoadThrough);
         } else if (t == "LogicalAnd") {

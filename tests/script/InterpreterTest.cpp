@@ -163,6 +163,13 @@ TEST_F(InterpreterTest, InstructionTable) {
       {OpGtString, S("\xE9"), S("z"), I(1)},  // unsigned bytes
       {OpGeString, S(""), S("a"), I(0)},
       {OpLeString, S("a"), S("a"), I(1)},
+      // Texts that differ, or end, past their first eight bytes.
+      {OpEqString, S("abcdefghij"), S("abcdefghij"), I(1)},
+      {OpLtString, S("abcdefghij"), S("abcdefghik"), I(1)},
+      {OpGtString, S("abcdefghi\xE9"), S("abcdefghiz"), I(1)},
+      {OpLtString, S("abcdefgh"), S("abcdefghi"), I(1)},
+      {OpNeString, S("abcdefgh"), S("abcdefgh "), I(1)},
+      {OpGtString, S("abcd"), S("abc"), I(1)},
       {OpConcat, S("ab"), S("cd"), S("abcd")},
       {OpConcat, S(""), S(""), S("")},
       {OpToInt, F(-2.5f), kNone, I(-2)},

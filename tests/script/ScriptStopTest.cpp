@@ -223,6 +223,23 @@ protected:
         Local(a, OpPushVar, fieldLocal ? kX : kY);
         a.Op(OpStoreThrough);
       }
+      // An element of a global array compared with a constant (G a; L i;
+      // ...; K k; C ...): the global holds new [2] with x at 1, z the index
+      // 1; the left side of its && comes from the stack.
+      const bool element = tokens.front() == "G a";
+      const int32_t ga = element ? a.Global(IntValue(0)) : 0;
+      if (element) {
+        a.Int(2);
+        a.Op(OpNewArrayTop);
+        a.Ref(OpStore, ga, REF_GLOBAL);
+        a.Ref(OpPushArray, ga, REF_GLOBAL);
+        a.Int(1);
+        a.Op(OpAddIndex);
+        Local(a, OpPushVar, kX);
+        a.Op(OpStoreThrough);
+        a.Int(1);
+        Local(a, OpStore, kZ);
+      }
       const uint32_t top = a.Here();
       int onStack = 2;
       for (const std::string& t : tokens) {
@@ -233,6 +250,7 @@ protected:
       // its left side on the stack.
       const bool ands = std::find(tokens.begin(), tokens.end(), "LogicalAnd") != tokens.end();
       if (field) onStack = fieldLocal && !ands ? 0 : 1;
+      if (element) onStack = ands ? 1 : 0;
       if (!compare || onStack == 0) {
         a.Op(OpCallNative, static_cast<uint32_t>(n.tick), 0);
         a.Op(OpPop);
@@ -257,6 +275,10 @@ protected:
           Push(a, y);
         } else if (t == "A a") {
           Local(a, OpPushArray, kZ);
+        } else if (t == "G a") {
+          a.Ref(OpPushArray, ga, REF_GLOBAL);
+        } else if (t == "L i") {
+          Local(a, OpPushVar, kZ);
         } else if (t == "I k") {
           a.Int(1);
         } else if (t == "AddIndex" || t == "LoadThrough") {

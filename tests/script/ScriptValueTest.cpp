@@ -253,6 +253,47 @@ TEST_F(ValueTest, StringStorageIsReusedAndFreed) {
   EXPECT_EQ(v.Mode(), SCRIPT_MODE_FRESH);
 }
 
+// A text of one character (what strncpy reads from a text a character at a
+// time) takes no storage: every value of it reads the one text the process
+// holds, which nothing writes into and nothing frees. A copy owns its own.
+TEST_F(ValueTest, OneCharacterTextsTakeNoStorageAndAreNeverWrittenInPlace) {
+  ScriptValue a, b;
+  a.SetCharText('x');
+  b.SetString("a text of its own");
+  b.SetCharText('x');  // frees b's storage
+  EXPECT_EQ(LiveAllocations(), 0);
+  EXPECT_EQ(a.Type(), SVT_STRING);
+  EXPECT_STREQ(a.Text(), "x");
+  EXPECT_EQ(a.Text(), b.Text());
+  b.SetCharText('\xE9');
+  EXPECT_STREQ(b.Text(), "\xE9");
+
+  ScriptValue copy(a);
+  EXPECT_EQ(LiveAllocations(), 1);
+  EXPECT_STREQ(copy.Text(), "x");
+  EXPECT_NE(copy.Text(), a.Text());
+
+  // Whatever a value of it becomes next, its text stays as it was.
+  ScriptValue probe;
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    ScriptValue v;
+    v.SetCharText('x');
+    if (step == 0) v.SetString("yz");
+    if (step == 1) v.SetString(nullptr);
+    if (step == 2) v.SetBuffer("12", 2);
+    if (step == 3) v.SetBuffer(nullptr, 0);
+    v.Clear();
+    probe.SetCharText('x');
+    EXPECT_STREQ(probe.Text(), "x");
+  }
+  a.Clear();
+  b.Clear();
+  probe.Clear();
+  copy.Clear();
+  EXPECT_EQ(LiveAllocations(), 0);
+}
+
 TEST_F(ValueTest, TextFromOwnStorageSurvivesGrowthAndOverlap) {
   ScriptValue v;
   v.SetString("abcdef");

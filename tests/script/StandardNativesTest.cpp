@@ -93,6 +93,9 @@ TEST_F(StandardNativesTest, TextResults) {
       {"strncpy", {TextValue("abcdef"), IntValue(7), IntValue(3)}, "abcdef"},
       {"strncpy", {TextValue("abcdef"), IntValue(-1), IntValue(3)}, "abcdef"},  // unsigned position
       {"strncpy", {TextValue("abcdef"), IntValue(4), IntValue(10)}, "ef"},
+      {"strncpy", {TextValue("abcdef"), IntValue(5), IntValue(1)}, "f"},
+      {"strncpy", {TextValue("abcdef"), IntValue(0), IntValue(6)}, "abcdef"},
+      {"strncpy", {TextValue("abcdef"), IntValue(7), IntValue(-1)}, "abcdef"},
       {"strcat", {TextValue("ab"), TextValue("cd")}, "abcd"},
       {"strcat", {ScriptValue(), TextValue("x")}, "x"},  // a null text is the empty text
       {"strupr", {TextValue("aBz1\xE9")}, "ABZ1\xE9"},

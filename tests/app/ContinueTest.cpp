@@ -71,7 +71,7 @@ class ContinueTest : public apptest::GameProgramTest {
 protected:
   void Prepare() override { apptest::CopySampleGame(folder_.path); }
 
-  ProgramRun Play(const char* replay) const { return Run("--replay '" + ReplayFile(replay) + "' --seconds 600"); }
+  ProgramRun Play(const char* replay) const { return Run(apptest::ReplayArguments(ReplayFile(replay))); }
 };
 
 // The first game's last week (a loan taken) is saved with it; after a

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,28 @@ inline ProgramRun RunProgram(const std::string& program, const std::string& fold
   const int status = pclose(pipe);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// The frames a replayed run is given past its replay's last message: the
+// replay ends with the quit that ends the run, so they are only reached
+// when it did not quit.
+inline constexpr long kReplayMarginFrames = 500;
+
+// The arguments that play the replay file (a path) and bound the run by the
+// replay's own clock, never by the wall clock: at most kReplayMarginFrames
+// frames (20 ms of game time each) after the replay's last message, so the
+// same game is played to the same point however slowly a loaded machine
+// runs it.
+inline std::string ReplayArguments(const std::string& file) {
+  std::istringstream lines(ReadFile(file));
+  long last = 0;
+  std::string line;
+  while (std::getline(lines, line)) {
+    char* end = nullptr;
+    const long frame = std::strtol(line.c_str(), &end, 10);
+    if (end != line.c_str()) last = std::max(last, frame);
+  }
+  return "--replay '" + file + "' --frames " + std::to_string(last + kReplayMarginFrames);
 }
 
 // A test of a game program (GameZD unless named) run on its own fresh

@@ -98,7 +98,7 @@ TEST_F(GameZD7ProgramTest, ABoundedRunDrawsThroughTheDirectX7RendererAndExitsCle
 // sooner, and nothing of it falls off the window.
 TEST_F(GameZD7ProgramTest, TheMeetingFitsTheWindowAndPagesItsRunners) {
   std::string out;
-  ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/meeting_pages.txt' --seconds 300", &out), 0)
+  ASSERT_EQ(Run(apptest::ReplayArguments(apptest::SourceDir() + "/tests/app/replays/meeting_pages.txt"), &out), 0)
       << out;
   ASSERT_NE(out.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << out;
   ExpectMeetingPagesAndJockey(out, folder_ / "game/Save.bdb");
@@ -109,7 +109,7 @@ TEST_F(GameZD7ProgramTest, TheMeetingFitsTheWindowAndPagesItsRunners) {
 // the window too.
 TEST_F(GameZD7ProgramTest, TheAuctionKeepsItsBidsOnTheWindow) {
   std::string out;
-  ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/auction.txt' --seconds 300", &out), 0) << out;
+  ASSERT_EQ(Run(apptest::ReplayArguments(apptest::SourceDir() + "/tests/app/replays/auction.txt"), &out), 0) << out;
   const size_t sale = out.find("== [auction] Auction");
   ASSERT_NE(sale, std::string::npos) << out;
   size_t bids = 0;
@@ -151,7 +151,7 @@ TEST_F(GameZD7ProgramTest, TheAuctionKeepsItsBidsOnTheWindow) {
 // (PgDn), which together hold every horse and the news, none dropped.
 TEST_F(GameZD7ProgramTest, TheStablesLinesGoOnToTheNextPage) {
   std::string out;
-  ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/many_horses.txt' --seconds 300", &out), 0)
+  ASSERT_EQ(Run(apptest::ReplayArguments(apptest::SourceDir() + "/tests/app/replays/many_horses.txt"), &out), 0)
       << out;
   const std::vector<std::string> bought = apptest::HorsesBought(out);
   ASSERT_EQ(bought.size(), 8u) << out;
@@ -183,7 +183,7 @@ TEST_F(GameZD7ProgramTest, EveryScreenFitsTheWindow) {
   };
   for (const Walk& walk : walks) {
     std::string out;
-    ASSERT_EQ(Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/" + walk.replay + "' --seconds 600", &out),
+    ASSERT_EQ(Run(apptest::ReplayArguments(apptest::SourceDir() + "/tests/app/replays/" + walk.replay), &out),
               0)
         << walk.replay << "\n" << out;
     ASSERT_NE(out.find("GameZD: drawing 640 x 480 in 16 bits on "), std::string::npos) << out;

@@ -82,7 +82,7 @@ bool MeanColour(const std::string& file, int32_t* mean) {
 TEST_F(GameZDProgramTest, AReplayedNewcomerPlaysTheFirstWeeksToASavedGame) {
   CopySampleData();
   const std::string replay = apptest::SourceDir() + "/tests/app/replays/first_season.txt";
-  const ProgramRun r = Run("--replay '" + replay + "' --seconds 600");
+  const ProgramRun r = Run(apptest::ReplayArguments(replay));
   ASSERT_EQ(r.status, 0) << r.output;
   const char* steps[] = {
       "== [menu] Welcome to Zandrel",  "Zandrel: new game, stable \"Ecurie du Joueur\"",
@@ -198,7 +198,7 @@ TEST_F(GameZDProgramTest, ARunLimitOnTheRaceStartFrameStillQuits) {
 TEST_F(GameZDProgramTest, AReplayWalksTheManagementScreensAndTheSavedGameKeepsTheirActions) {
   CopySampleData();
   const std::string replay = apptest::SourceDir() + "/tests/app/replays/management.txt";
-  const ProgramRun r = Run("--replay '" + replay + "' --seconds 600");
+  const ProgramRun r = Run(apptest::ReplayArguments(replay));
   ASSERT_EQ(r.status, 0) << r.output;
   const char* steps[] = {
       "== [options] Options", "  [D] Display quality: 6", "== [management] Ecurie du Joueur - Management",
@@ -663,7 +663,7 @@ namespace {
 // week's end runs race 3, which pays the bet by its own result, once.
 TEST_F(GameZDProgramTest, ABetIsPaidByItsOwnRaceRunAtTheWeeksEnd) {
   CopySampleData();
-  const ProgramRun r = Run("--replay '" + ReplayFile("bet_own_race.txt") + "' --seconds 300");
+  const ProgramRun r = Run(apptest::ReplayArguments(ReplayFile("bet_own_race.txt")));
   ASSERT_EQ(r.status, 0) << r.output;
   ASSERT_TRUE(r.Has("Zandrel: bet 1000 on number 1 at ")) << r.output;
   EXPECT_TRUE(r.Has(" in race 3, race key ")) << r.output;
@@ -716,8 +716,8 @@ TEST_F(GameZDProgramTest, ARaceThatHasRunIsNotBetOnEnteredOrRunAgain) {
   socklen_t length = sizeof a;
   ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&a), &length), 0);
-  const ProgramRun r = Run("-raceport " + std::to_string(ntohs(a.sin_port)) + " --replay '" +
-                           ReplayFile("run_once.txt") + "' --seconds 300");
+  const ProgramRun r = Run("-raceport " + std::to_string(ntohs(a.sin_port)) + " " +
+                           apptest::ReplayArguments(ReplayFile("run_once.txt")));
   close(held);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_FALSE(r.Has("Could not bind")) << r.output;
@@ -756,7 +756,7 @@ TEST_F(GameZDProgramTest, ARaceThatHasRunIsNotBetOnEnteredOrRunAgain) {
 // and the meeting says why.
 TEST_F(GameZDProgramTest, AHorseRunsOneRaceOfTheWeek) {
   CopySampleData();
-  const ProgramRun r = Run("--replay '" + ReplayFile("enter_twice.txt") + "' --seconds 120");
+  const ProgramRun r = Run(apptest::ReplayArguments(ReplayFile("enter_twice.txt")));
   ASSERT_EQ(r.status, 0) << r.output;
   ASSERT_TRUE(r.Has("Zandrel: answered the advert of ")) << r.output;
   EXPECT_EQ(Count(r.output, "Zandrel: player 1 enters "), 1u) << r.output;
@@ -778,7 +778,7 @@ TEST_F(GameZDProgramTest, AHorseRunsOneRaceOfTheWeek) {
 // the window.
 TEST_F(GameZDProgramTest, TheMeetingPagesItsRunnersAndTheEntryTakesTheChosenJockey) {
   CopySampleData();
-  const ProgramRun r = Run("--replay '" + ReplayFile("meeting_pages.txt") + "' --seconds 300");
+  const ProgramRun r = Run(apptest::ReplayArguments(ReplayFile("meeting_pages.txt")));
   ASSERT_EQ(r.status, 0) << r.output;
   ExpectMeetingPagesAndJockey(r.output, folder_ / "game/Save.bdb");
 }
@@ -790,7 +790,7 @@ TEST_F(GameZDProgramTest, TheMeetingPagesItsRunnersAndTheEntryTakesTheChosenJock
 TEST_F(GameZDProgramTest, AContinuedGameRefusesABetItCannotCoverAndKeepsItsSaveWhenASaveFails) {
   CopySampleData();
   const std::string save = folder_ / "game/Save.bdb";
-  const ProgramRun made = Run("--replay '" + ReplayFile("new_save.txt") + "' --seconds 120");
+  const ProgramRun made = Run(apptest::ReplayArguments(ReplayFile("new_save.txt")));
   ASSERT_EQ(made.status, 0) << made.output;
   ASSERT_TRUE(made.Has("Zandrel: Game saved (game/Save.bdb)")) << made.output;
   {
@@ -799,7 +799,7 @@ TEST_F(GameZDProgramTest, AContinuedGameRefusesABetItCannotCoverAndKeepsItsSaveW
     ASSERT_TRUE(game.SetIntData("Joueurs.Tresorerie", ROW_KEY, 1, -179429));
     ASSERT_TRUE(game.Save(save.c_str(), 1));
   }
-  const ProgramRun r = Run("--replay '" + ReplayFile("bet_no_money.txt") + "' --seconds 120");
+  const ProgramRun r = Run(apptest::ReplayArguments(ReplayFile("bet_no_money.txt")));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: game continued from game/Save.bdb")) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: bet of 1000 refused, treasury -179429")) << r.output;
@@ -829,7 +829,7 @@ TEST_F(GameZDProgramTest, AContinuedGameRefusesABetItCannotCoverAndKeepsItsSaveW
       GTEST_SKIP() << "no read-only folder can be made here";
     }
   }
-  const ProgramRun failed = Run("--replay '" + ReplayFile("save_failed.txt") + "' --seconds 120", "offscreen", wrapper);
+  const ProgramRun failed = Run(apptest::ReplayArguments(ReplayFile("save_failed.txt")), "offscreen", wrapper);
   fs::permissions(folder_ / "game", fs::perms::owner_all, fs::perm_options::add);
   ASSERT_EQ(failed.status, 0) << failed.output;
   EXPECT_TRUE(failed.Has("Zandrel: week 3, treasury ")) << failed.output;
@@ -1261,7 +1261,7 @@ TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
 // stopped at every hurdle.
 TEST_F(GameZDProgramTest, HisWatchedHurdleRacePlacesEveryRunnerWhereItCrossedThePost) {
   CopySampleData();
-  const ProgramRun r = Run("--replay '" + ReplayFile("watch_own_hurdles.txt") + "' --seconds 400");
+  const ProgramRun r = Run(apptest::ReplayArguments(ReplayFile("watch_own_hurdles.txt")));
   ASSERT_EQ(r.status, 0) << r.output;
   const int32_t number = NumberAfter(r.output, "Zandrel: player 1 enters Dream of the Hills as number ");
   ASSERT_GT(number, 0) << r.output;
@@ -1355,7 +1355,7 @@ void HisTimeAndTheSlowest(Database& saved, float* his, float* slowest) {
 // finishes with the field, within 2 % of the slowest of the others.
 TEST_F(GameZDProgramTest, HisHorseRiddenWithNoOrdersFinishesWithTheField) {
   CopySampleData();
-  const ProgramRun r = Run("--replay '" + ReplayFile("watch_own_no_orders.txt") + "' --seconds 400");
+  const ProgramRun r = Run(apptest::ReplayArguments(ReplayFile("watch_own_no_orders.txt")));
   ASSERT_EQ(r.status, 0) << r.output;
   ASSERT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
   Database saved;
@@ -1373,7 +1373,7 @@ TEST_F(GameZDProgramTest, HisHorseRiddenWithNoOrdersFinishesWithTheField) {
 // ends with his time.
 TEST_F(GameZDProgramTest, DownPressedFortyTimesNeverStopsHisRace) {
   CopySampleData();
-  const ProgramRun r = Run("--replay '" + ReplayFile("watch_own_down.txt") + "' --seconds 400");
+  const ProgramRun r = Run(apptest::ReplayArguments(ReplayFile("watch_own_down.txt")));
   ASSERT_EQ(r.status, 0) << r.output;
   ASSERT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
   EXPECT_TRUE(r.Has("== [results] Results")) << r.output;
@@ -1391,7 +1391,7 @@ TEST_F(GameZDProgramTest, DownPressedFortyTimesNeverStopsHisRace) {
 // and only the first G is an order.
 TEST_F(GameZDProgramTest, TheRaceViewOffersTheStartOrderOnlyUntilTheStart) {
   CopySampleData();
-  const ProgramRun r = Run("--replay '" + ReplayFile("watch_own_start_key.txt") + "' --seconds 400");
+  const ProgramRun r = Run(apptest::ReplayArguments(ReplayFile("watch_own_start_key.txt")));
   ASSERT_EQ(r.status, 0) << r.output;
   ASSERT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
   const size_t view = r.output.find("== [race] ");
@@ -1408,7 +1408,7 @@ TEST_F(GameZDProgramTest, TheRaceViewOffersTheStartOrderOnlyUntilTheStart) {
 TEST_F(GameZDProgramTest, AWatchedRaceWhoseCourseCannotBeSampledGetsTheQuickResult) {
   CopySampleData();
   std::filesystem::remove_all(folder_ / "msh/hippo/splines");
-  const ProgramRun r = Run("--replay '" + ReplayFile("watch_no_course.txt") + "' --seconds 200");
+  const ProgramRun r = Run(apptest::ReplayArguments(ReplayFile("watch_no_course.txt")));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.Has("it cannot be sampled")) << r.output;
   EXPECT_TRUE(r.Has("ZDServer: race row 1 cannot be run as a race, its course cannot be sampled; it gets the quick "

@@ -154,7 +154,7 @@ protected:
   }
 
   ProgramRun Run(const char* replay) {
-    return apptest::RunProgram(program_, folder_.path, "--replay '" + Replay(replay) + "' --seconds 300");
+    return apptest::RunProgram(program_, folder_.path, apptest::ReplayArguments(Replay(replay)));
   }
 
   std::string SaveFile() { return folder_ / "game/Save.bdb"; }

@@ -53,7 +53,7 @@ protected:
   FieldTimes Watch(const std::string& replay, bool takesReins) {
     folder_.CopySampleData();
     const ProgramRun r =
-        Run("--replay '" + apptest::SourceDir() + "/tests/app/replays/" + replay + "' --seconds 600");
+        Run(apptest::ReplayArguments(apptest::SourceDir() + "/tests/app/replays/" + replay));
     EXPECT_EQ(r.status, 0) << r.output;
     // His jockey rides until he asks a pace of his own.
     EXPECT_EQ(r.Has("Zandrel: the player rides runner "), takesReins) << r.output;

@@ -63,7 +63,7 @@ class SampleScreensTest : public apptest::GameProgramTest {
 protected:
   void Prepare() override { apptest::CopySampleGame(folder_.path); }
 
-  ProgramRun Play(const char* replay) const { return Run("--replay '" + ReplayFile(replay) + "' --seconds 600"); }
+  ProgramRun Play(const char* replay) const { return Run(apptest::ReplayArguments(ReplayFile(replay))); }
 };
 
 // Breeding with no mare, a second loan and the repayment of more than the

@@ -487,8 +487,13 @@ def main():
                 alice.send(BURST)
                 time.sleep(0.5)
                 hoard(hoarders)
+                # What they sent never completes: the host holds it until
+                # its limit closes some of them, however late it reads.
+                until, closed = time.time() + PATIENCE, 0
+                while closed == 0 and time.time() < until:
+                    closed = sum(1 for p in hoarders if p.closed_within(0.2))
+                report('%s: attackers closed' % label, '%d' % closed)
                 report('%s: she played' % label, 'dropped' if alice.closed_within(STAY) else 'stayed')
-            report('%s: attackers closed' % label, '%d' % sum(1 for p in hoarders if p.closed_within(0.5)))
             for p in hoarders:
                 p.close()
             leave(alice)

@@ -13,9 +13,10 @@
 //                                   no login: the game password's tries)
 //   "LoginTries_GiveBack" (address[, login])
 //                                   a try no wrong password spent comes back
-//   "LoginTries_Stall" (address)    the address's connection sent part of
-//                                   a message and stopped: a try of the
-//                                   address's stalls is spent
+//   "LoginTries_Stall" (address)    the address's connection went without
+//                                   a login (it stalled, stayed idle, or was
+//                                   refused): a try of the address's stalls
+//                                   is spent
 //   "LoginTries_Spent" (address) -> int
 //                                   the tries the address's wrong passwords
 //                                   and stalls hold spent now, all together

@@ -34,10 +34,10 @@ public:
   void GiveBack(const std::string& address, const std::string& login, uint32_t now);
   // The tries the pair has left.
   int32_t Left(const std::string& address, const std::string& login, uint32_t now);
-  // The address held a connection that sent part of a message and stopped
-  // (a stall the host closed): one of the address's tries of its own kind
-  // is spent, as a wrong password spends one of a login's; false when it
-  // had none left.
+  // The address held a connection that went without a login (it sent part
+  // of a message and stopped, stayed idle, or was refused for want of
+  // room): one of the address's tries of its own kind is spent, as a wrong
+  // password spends one of a login's; false when it had none left.
   bool Stall(const std::string& address, uint32_t now);
   // The tries the address has spent by now, all its logins and its stalls
   // together (what it did wrong not yet forgiven).

@@ -14,8 +14,8 @@ Dbg_Console::Dbg_Console(void* owner, void* instance, const char* title, int32_t
   line_[0] = '\0';
   converted_[0] = '\0';
   if (logToFile) {
-    std::string name = std::string(title ? title : "") + ".log";
-    logFile_ = platform::OpenFile(name.c_str(), "wt");
+    logName_ = std::string(title ? title : "") + ".log";
+    logFile_ = platform::OpenFile(logName_.c_str(), "wt");
   }
   if (!showWindow) return;
   textCapacity_ = textCapacity > 0 ? textCapacity : 0;
@@ -54,10 +54,30 @@ void Dbg_Console::Write(const char* text) {
   std::snprintf(line_, sizeof line_, "%s", text);
   if (hasWindow_ && text_) AppendToText(line_);
   OutputDebugText(line_);
-  if (logFile_) {
-    std::fputs(line_, logFile_);
-    std::fflush(logFile_);
+  if (logFile_) WriteToFile(line_);
+}
+
+void Dbg_Console::WriteToFile(const char* line) {
+  const size_t length = std::strlen(line);
+  if (logFileBytes_ > 0 && logFileBytes_ + length > logFileLimit_) {
+    // The full file becomes the earlier one; should the rename fail, the
+    // file starts again all the same, so the bound holds.
+    std::fclose(logFile_);
+    const std::string path = platform::ResolvePath(logName_.c_str());
+    const std::string earlier = path + ".1";
+    const bool kept = std::rename(path.c_str(), earlier.c_str()) == 0;
+    logFile_ = platform::OpenFile(path.c_str(), "wt");
+    logFileBytes_ = 0;
+    if (!logFile_) return;
+    char head[256];
+    std::snprintf(head, sizeof head, kept ? "(the earlier lines are in %.200s.1)\n" : "(%.200s starts again)\n",
+                  logName_.c_str());
+    std::fputs(head, logFile_);
+    logFileBytes_ = std::strlen(head);
   }
+  std::fputs(line, logFile_);
+  std::fflush(logFile_);
+  logFileBytes_ += length;
 }
 
 // Appends a line in the window's form (each "\n" as "\r\n"), dropping the

@@ -40,10 +40,9 @@ public:
   // How long a connect may wait for its answer.
   static constexpr uint32_t kConnectTimeoutMs = 15000;
   // The receive buffer a connection starts with and keeps while idle; one
-  // grown past kShrinkAbove goes back to what its content needs once that
-  // is a quarter of it or less.
+  // grown past it goes back to what its content needs once that is a
+  // quarter of it or less, and so to this size once all it held is read.
   static constexpr uint32_t kIdleBuffer = 2048;
-  static constexpr uint32_t kShrinkAbove = 64 * 1024;
 
   NetClient(NetManager* manager, NetNatives* holder, uint32_t component);
   ~NetClient() override;
@@ -106,9 +105,12 @@ public:
   void SetSendQueueLimit(uint32_t limit) { sendQueueLimit_ = limit; }
   void SetConnectTimeout(uint32_t ms) { connectTimeoutMs_ = ms; }
   uint32_t GetBufferedLength() const { return recvEnd_ - recvStart_; }
-  // What the connection holds of what it received: its receive buffer and
-  // its raw block. The manager keeps the sum of all connections.
-  uint32_t GetBufferedBytes() const { return recvCapacity_ + GetRawBlockSize(); }
+  // What the connection holds now of what it received: its bytes not read
+  // yet and its raw block. The manager keeps the sum of all connections
+  // (what a burst once made the buffer grow to is not held: the buffer
+  // goes back to its idle size once read).
+  uint32_t GetBufferedBytes() const { return GetBufferedLength() + GetRawBlockSize(); }
+  uint32_t GetReceiveCapacity() const { return recvCapacity_; }
   // The order in which the connection was made among the manager's
   // connections.
   uint32_t GetConnectionNumber() const { return connectionNumber_; }

@@ -86,7 +86,7 @@ void NetClient::StreamError(const char* reason) {
 
 void NetClient::ShrinkReceiveBuffer() {
   const uint32_t kept = recvEnd_ - recvStart_;
-  if (recvCapacity_ <= kShrinkAbove || static_cast<uint64_t>(kept) * 4 > recvCapacity_) return;
+  if (recvCapacity_ <= kIdleBuffer || static_cast<uint64_t>(kept) * 4 > recvCapacity_) return;
   uint32_t cap = kIdleBuffer;
   while (cap < kept * 2) cap *= 2;
   auto* fresh = static_cast<uint8_t*>(NetAlloc(Pool(), cap));
@@ -141,7 +141,7 @@ void NetClient::ParseStream(const uint8_t* bytes, uint32_t length) {
   if (wasEmpty) recordStartMs_ = lastReceiveMs_;
   AccountBuffered();
   // All connections together hold no more than the limit; this one may be
-  // the newest that holds too much.
+  // the largest holder.
   if (manager_ && !manager_->EnforceBufferLimit(this)) return;
   ParseBuffered();
 }

@@ -20,8 +20,8 @@ class NetComponent;
 struct z_stream_s;
 
 // Limits that keep peers from taking a host's connections and memory. Past
-// a limit the newest offending connection is closed with a log line; every
-// other connection is still served.
+// a limit the offending connection that each limit names is closed with a
+// log line; every other connection is still served.
 struct NetLimits {
   // Connections accepted by the servers and open at once. At the cap, the
   // oldest accepted connection that has never completed a message is closed
@@ -32,10 +32,12 @@ struct NetLimits {
   // long (by the process clock) after it was taken is closed; 0 waits for
   // ever.
   uint32_t firstMessageTimeoutMs = 10000;
-  // Bytes the stream connections hold of what they received, all together:
-  // their receive buffers (records not yet complete) and the raw blocks they
-  // keep. Past it, the newest connection holding more than its idle buffer
-  // is closed, and the next newest, until the rest fits.
+  // Bytes the stream connections hold now of what they received, all
+  // together: what their receive buffers hold unread (records not yet
+  // complete, or waiting for their frame) and the raw blocks they keep.
+  // Past it, the connection that holds the most is closed, and the next
+  // largest holder, until the rest fits: what others send never closes a
+  // connection that holds little.
   uint32_t maxBufferedBytes = 64u << 20;
   // A record must be complete this long after its first byte came, plus
   // the time its announced length takes at recordBytesPerSecond; however
@@ -120,8 +122,9 @@ public:
   // Stream connections in the order they were made: a larger number is a
   // newer connection.
   uint32_t NextConnectionNumber() { return ++connectionNumber_; }
-  // Closes the newest connections that hold more than their idle buffer
-  // until the held bytes fit the limit. False when client itself was closed.
+  // Closes the connections that hold the most (the newest of equal ones
+  // first) until the held bytes fit the limit. False when client itself
+  // was closed.
   bool EnforceBufferLimit(const NetClient* client);
   // At the connection cap: closes the oldest accepted connection that has
   // never completed a message. False when there is none.
@@ -173,7 +176,7 @@ private:
   // Handles, within this frame's budget, the records that accepted
   // connections hold from earlier frames.
   void ResumeWaitingRecords();
-  NetClient* NewestOffender() const;
+  NetClient* LargestHolder() const;
   static void* ZAlloc(void* opaque, unsigned items, unsigned size);
   static void ZFree(void* opaque, void* address);
 

@@ -72,22 +72,25 @@ bool NetManager::EvictUnproven() {
   return true;
 }
 
-NetClient* NetManager::NewestOffender() const {
-  NetClient* newest = nullptr;
+NetClient* NetManager::LargestHolder() const {
+  NetClient* largest = nullptr;
   for (uint32_t i = 0; i < capacity_; ++i) {
     NetClient* client = AsStreamClient(table_[i]);
-    if (!client || !client->IsOpen() || client->GetBufferedBytes() <= NetClient::kIdleBuffer) continue;
-    if (!newest || client->GetConnectionNumber() > newest->GetConnectionNumber()) newest = client;
+    if (!client || !client->IsOpen() || client->GetBufferedBytes() == 0) continue;
+    const uint32_t held = client->GetBufferedBytes();
+    if (!largest || held > largest->GetBufferedBytes() ||
+        (held == largest->GetBufferedBytes() && client->GetConnectionNumber() > largest->GetConnectionNumber()))
+      largest = client;
   }
-  return newest;
+  return largest;
 }
 
 bool NetManager::EnforceBufferLimit(const NetClient* client) {
   while (bufferedBytes_ > limits_.maxBufferedBytes) {
-    NetClient* offender = NewestOffender();
+    NetClient* offender = LargestHolder();
     if (!offender) break;
-    Log("(NET) connections hold %llu bytes, over the limit of %u : disconnecting the newest\n",
-        static_cast<unsigned long long>(bufferedBytes_), limits_.maxBufferedBytes);
+    Log("(NET) connections hold %llu bytes, over the limit of %u : disconnecting the largest holder (%u bytes)\n",
+        static_cast<unsigned long long>(bufferedBytes_), limits_.maxBufferedBytes, offender->GetBufferedBytes());
     // The close gives back the receive buffer; the raw block goes too, as
     // it is part of what the connection held.
     offender->Close(NET_ERROR_STREAM);

@@ -1214,6 +1214,11 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
   EXPECT_LE(churnBytes, 16 * 1024) << peer;
 }
 
+// Two attacks of the siege script's second table, named by its rows.
+constexpr const char* kCrowdOfHerNetwork =
+    "idle, one-byte, short and dripped connections from 16 addresses of her network, she from a new one";
+constexpr const char* kHoarders = "raw blocks of six logged-in players past the host's limit after her burst";
+
 // The siege script's second table (hostile_siege.py): another player's
 // right logins from the addresses he got in from, each closed once it is
 // accepted, while she comes from a new address; connections that stop
@@ -1229,7 +1234,12 @@ TEST_F(GameZDProgramTest, SiegesOfTheLoginsKeepNoPlayerOut) {
 // names and the empty arguments owe a count only once the host left some
 // of their lines out (a host slowed by a loaded machine may read so few of
 // them that nothing is), and then by a window after the attack, not only
-// as the host stops.
+// as the host stops. A crowd of connections that never log in, from 16
+// addresses of her own network, neither refuses nor puts out her first
+// connection from a new address of it; and six logged-in players who
+// send raw blocks until the host holds more than its limit, after she sent
+// a burst of orders, are closed themselves, the largest holders, never
+// she.
 TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
   CopySampleData();
   RunHostBesidePeer(folder_.path, program_, "hostile_siege.py", "second");
@@ -1244,9 +1254,21 @@ TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
                         "compressed blocks from 40 addresses, she from a new one",
                         "compressed blocks from 40 addresses, she at her own",
                         "long names from 40 addresses",
-                        "empty arguments from 40 addresses"},
+                        "empty arguments from 40 addresses",
+                        kCrowdOfHerNetwork,
+                        kHoarders},
                        {"long names from 40 addresses", "empty arguments from 40 addresses"},
                        {}, {"long names from 40 addresses", "empty arguments from 40 addresses"});
+  // The crowd of her network never took her connection's slot, nor kept
+  // it from getting one: she is in on her first connection.
+  const std::string crowd = std::string(kCrowdOfHerNetwork) + ": accepted after ";
+  EXPECT_NE(peer.find(crowd + std::to_string(NumberAfter(peer, crowd)) + " ms on try 1\n"), std::string::npos) << peer;
+  // The hoarders took the host past its limit, and it closed them, the
+  // largest holders, not her.
+  for (const char* name : {"mallory", "bob", "carol", "dave", "erin", "frank"})
+    EXPECT_NE(peer.find(std::string(kHoarders) + ": " + name + ": accepted"), std::string::npos) << name << "\n" << peer;
+  EXPECT_GT(NumberAfter(peer, std::string(kHoarders) + ": attackers closed: "), 0) << peer;
+  EXPECT_NE(host.find("disconnecting the largest holder"), std::string::npos);
   EXPECT_EQ(host.find("\nZandrel: player \"Zed\""), std::string::npos) << host;
   EXPECT_EQ(host.find(std::string(65, 'x')), std::string::npos);
   EXPECT_EQ(host.find("receiving uninitialized arg 2 "), std::string::npos);

@@ -27,7 +27,10 @@ happened") and "done" at the end:
   after N ms" (or how she was turned away), the time from her first try to
   her game during the attack and on which of her connections, from her own
   address or from a new one as the table says; "ATTACK connections: N in M ms", how many connections the
-  attackers opened.
+  attackers opened. The attack of logged-in players who hoard raw blocks
+  says instead how each of their logins went ("ATTACK: NAME: accepted"),
+  her login after theirs, and "ATTACK: attackers closed: N", how many of
+  them the host closed.
 - "log during the churn": what the host's log grew by in the first seconds
   of the churn of 40 addresses that open and close connections as fast as
   they can, and "log during 40 s of churn": over the whole attack, which
@@ -69,6 +72,8 @@ CHURN_FIRST = 4.0
 # How long the host's log counts gather the lines they leave out before
 # they are written.
 WINDOW = 10.0
+# How long a dripping connection waits between the bytes of its login.
+DRIP = 0.5
 
 
 # A message nobody may send (no sender is named for it), and a record that
@@ -116,20 +121,26 @@ class Siege:
                 closed;
       stall-1   sends all of a login but its last byte, and connects again
                 when closed;
+      drip      sends a login a byte every DRIP seconds, never its last, and
+                connects again when closed;
       bomb      sends a compressed block of 12 KB that opens into 12 MB, and
                 connects again when closed;
       names     sends twelve messages named by 2,000 characters, closes and
                 connects again;
       args      sends messages of 16 uninitialized arguments, closes and
                 connects again.
-    `logins(n)` gives the n-th login of an address."""
+    A tuple of kinds gives the addresses their kinds in turn. `logins(n)`
+    gives the n-th login of an address."""
 
     def __init__(self, port, game, addresses, each, kind, logins=None, pause=0.0):
-        self.port, self.game, self.kind, self.logins, self.pause = port, game, kind, logins, pause
+        self.port, self.game, self.logins, self.pause = port, game, logins, pause
+        kinds = kind if isinstance(kind, tuple) else (kind,)
+        self.kinds = {a: kinds[i % len(kinds)] for i, a in enumerate(addresses)}
         self.selector = selectors.DefaultSelector()
         self.stopping = False
         self.opened = 0
         self.counts = {}
+        self.drips = {}
         self.slots = [(a, i) for a in addresses for i in range(each)]
         self.thread = threading.Thread(target=self.run, daemon=True)
 
@@ -159,11 +170,23 @@ class Siege:
         return True
 
     def drop(self, s):
+        self.drips.pop(s, None)
         try:
             self.selector.unregister(s)
         except (KeyError, ValueError):
             pass
         s.close()
+
+    def drip(self, now):
+        """The next byte of each dripping connection whose time came."""
+        for s, (due, sent) in list(self.drips.items()):
+            if due > now or sent >= len(LOGIN) - 1:
+                continue
+            try:
+                s.send(LOGIN[sent:sent + 1])
+            except OSError:
+                continue
+            self.drips[s] = (now + DRIP, sent + 1)
 
     def run(self):
         waiting = list(self.slots)
@@ -177,37 +200,42 @@ class Siege:
                 if not self.open(slot):
                     again.append(slot)
             waiting = again
+            self.drip(now)
             for key, events in self.selector.select(timeout=0.02):
                 s, (slot, state) = key.fileobj, key.data
+                kind = self.kinds[slot[0]]
                 if state == 'connecting':
                     if s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) != 0:
                         self.drop(s)
                         waiting.append(slot)
-                    elif self.kind == 'churn':
+                    elif kind == 'churn':
                         self.drop(s)
                         waiting.append(slot)
                     else:
                         sent = b''
-                        if self.kind == 'login':
+                        if kind == 'login':
                             n = self.counts.get(slot[0], 0)
                             self.counts[slot[0]] = n + 1
                             login = self.logins(slot[0], n)
                             sent = message('PlayerLogin', login[0], login[1],
                                            login[2] if len(login) > 2 else self.game)
-                        elif self.kind == 'refused':
+                        elif kind == 'refused':
                             sent = REFUSED * 20
-                        elif self.kind == 'malformed':
+                        elif kind == 'malformed':
                             sent = MALFORMED
-                        elif self.kind == 'stall':
+                        elif kind == 'stall':
                             sent = LOGIN[:1]
-                        elif self.kind == 'stall-1':
+                        elif kind == 'stall-1':
                             sent = LOGIN[:-1]
-                        elif self.kind == 'bomb':
+                        elif kind == 'bomb':
                             sent = BOMB
-                        elif self.kind in ('names', 'args'):
+                        elif kind == 'drip':
+                            self.drips[s] = (time.time() + DRIP, 1)
+                            sent = LOGIN[:1]
+                        elif kind in ('names', 'args'):
                             self.counts[slot[0]] = self.counts.get(slot[0], 0) + 1
                             n = self.counts[slot[0]]
-                            sent = long_names(n) if self.kind == 'names' else empty_arguments(n) * 4
+                            sent = long_names(n) if kind == 'names' else empty_arguments(n) * 4
                         try:
                             if sent:
                                 s.sendall(sent)
@@ -215,7 +243,7 @@ class Siege:
                             self.drop(s)
                             waiting.append(slot)
                             continue
-                        if self.kind in ('refused', 'names', 'args'):
+                        if kind in ('refused', 'names', 'args'):
                             self.drop(s)
                             waiting.append(slot)
                             continue
@@ -227,7 +255,7 @@ class Siege:
                     data = s.recv(65536)
                 except OSError:
                     data = b''
-                if self.kind in ('idle', 'stall', 'stall-1', 'bomb') and data:
+                if kind in ('idle', 'stall', 'stall-1', 'drip', 'bomb') and data:
                     continue
                 self.drop(s)
                 if self.pause > 0:
@@ -237,6 +265,30 @@ class Siege:
         for key in list(self.selector.get_map().values()):
             key.fileobj.close()
         self.selector.close()
+
+
+# What a player's key held down sends at once: 3 KB of race orders.
+BURST = message('RaceOrder', 5) * 160
+# The start of a raw block that announces 12.4 MB and sends 12 MB of it:
+# what one connection may hold, and six of them hold more than the host's
+# limit of 64 MB.
+HOARD = struct.pack('<HI', 0xFFFE, 12400 * 1024 + 6) + b'\0' * (12 * 1024 * 1024)
+
+
+def hoard(peers):
+    """Each logged-in attacker sends most of a raw block, all at once; the
+    host may close any of them meanwhile."""
+    def send(p):
+        try:
+            p.s.settimeout(30)
+            p.s.sendall(HOARD)
+        except OSError:
+            pass
+    threads = [threading.Thread(target=send, args=(p,)) for p in peers]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
 
 
 def leave(peer):
@@ -352,6 +404,9 @@ def main():
         return ('', 'x') if n % 4 else ('Mallory', 'guess-%d' % n)
 
     home, new = '127.0.0.2', '127.0.2.%d'
+    # The logged-in players who hoard raw blocks.
+    hoarding = (('Mallory', 'mallory-pw'), ('Bob', 'bob-pw'), ('Carol', 'carol-pw'), ('Dave', 'dave-pw'),
+                ('Erin', 'erin-pw'), ('Frank', 'frank-pw'))
     # Each attack: its name, its machines, the connections of each, what
     # they do, and where Alice logs in from (her own address, or a new one
     # of hers). Every attack has machines of its own, so that no attack
@@ -381,8 +436,11 @@ def main():
     # addresses he got in from (he logs in from each before the attack),
     # connections that stop short of a whole login at her address and
     # elsewhere, guessers of her name while she comes from a new address,
-    # compressed blocks that would open into megabytes, and names and
-    # arguments that would fill the log.
+    # compressed blocks that would open into megabytes, names and arguments
+    # that would fill the log, a crowd of connections that never log in
+    # from addresses of her own network while she comes from a new one, and
+    # logged-in players who, once she is in and has sent a burst of orders,
+    # send raw blocks until the host holds more than its limit.
     second = (
         ('own player\'s right logins from his 4 addresses, she from a new one', block(1, 4, 3), 1, 'login', right,
          new % 3),
@@ -396,6 +454,10 @@ def main():
         ('compressed blocks from 40 addresses, she at her own', block(81, 40, 4), 1, 'bomb', None, home),
         ('long names from 40 addresses', block(121, 40, 4), 1, 'names', None, home),
         ('empty arguments from 40 addresses', block(161, 40, 4), 1, 'args', None, home),
+        ('idle, one-byte, short and dripped connections from 16 addresses of her network, she from a new one',
+         block(150, 16), 1, ('idle', 'stall', 'stall-1', 'drip'), None, '127.0.0.200'),
+        ('raw blocks of six logged-in players past the host\'s limit after her burst', block(1, 6, 5), 1, 'hoard',
+         None, home),
     )
     logged = ('churn', 'refused', 'malformed', 'names', 'args')
     for label, addresses, each, kind, logins, source in (first if table == 'first' else second):
@@ -413,6 +475,29 @@ def main():
         report('%s unattacked' % label, '%s after %d ms' % (answer, took))
         time.sleep(STAY)
         leave(alice)
+        if kind == 'hoard':
+            hoarders = []
+            for address, (name, password) in zip(addresses, hoarding):
+                answer, p = login(port, name, password, game, address)
+                report('%s: %s' % (label, name.lower()), answer)
+                hoarders.append(p)
+            answer, took, alice = joiner_login(port, game, 'Alice', 'alice-pw', source, PATIENCE)
+            report(label, '%s after %d ms on try %d' % (answer, took, joiner_login.tries[0]))
+            if alice is not None:
+                alice.send(BURST)
+                time.sleep(0.5)
+                hoard(hoarders)
+                # What they sent never completes: the host holds it until
+                # its limit closes some of them, however late it reads.
+                until, closed = time.time() + PATIENCE, 0
+                while closed == 0 and time.time() < until:
+                    closed = sum(1 for p in hoarders if p.closed_within(0.2))
+                report('%s: attackers closed' % label, '%d' % closed)
+                report('%s: she played' % label, 'dropped' if alice.closed_within(STAY) else 'stayed')
+            for p in hoarders:
+                p.close()
+            leave(alice)
+            continue
         siege = Siege(port, game, addresses, each, kind, logins, 0.2 if kind == 'login' and source in addresses else 0.0)
         log_before = os.path.getsize('host.log') if os.path.exists('host.log') else 0
         began = time.time()

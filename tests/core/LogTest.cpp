@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/DbgConsole.h"
 #include "core/Log.h"
@@ -132,4 +134,50 @@ TEST(Log, ACutLineStillEndsItsLine) {
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line, "next");
   }
+}
+
+namespace {
+
+// The numbers of the "line N" lines of a text, in order.
+std::vector<int> LineNumbers(const std::string& text) {
+  std::vector<int> numbers;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("line ", 0) == 0) numbers.push_back(std::atoi(line.c_str() + 5));
+  return numbers;
+}
+
+}  // namespace
+
+// However much is written, the log file and the one earlier file together
+// stay within twice the limit, and they keep the last lines written, in
+// order and none missing, the newest at the end of the log file.
+TEST(Log, TheLogFileHasATotalBound) {
+  SetLogMask(0xFFFFFFFF);
+  const std::string title = testing::TempDir() + "zd_log_bound_test";
+  const std::string name = title + ".log";
+  constexpr uint64_t kLimit = 4096;
+  constexpr int kLines = 2000;
+  {
+    Dbg_Console console(nullptr, nullptr, title.c_str(), 0, 1, 0);
+    console.SetLogFileLimit(kLimit);
+    SetLogSink(&console);
+    for (int i = 0; i < kLines; ++i) Log("line %d %s\n", i, std::string(static_cast<size_t>(i % 40), 'z').c_str());
+    SetLogSink(nullptr);
+  }
+  const std::string now = ReadFile(name), earlier = ReadFile(name + ".1");
+  EXPECT_LE(now.size(), kLimit);
+  EXPECT_LE(earlier.size(), kLimit);
+  EXPECT_GT(earlier.size(), kLimit / 2);
+  EXPECT_NE(now.find("(the earlier lines are in "), std::string::npos) << now;
+  std::vector<int> kept = LineNumbers(earlier);
+  for (int n : LineNumbers(now)) kept.push_back(n);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back(), kLines - 1);
+  for (size_t i = 1; i < kept.size(); ++i) ASSERT_EQ(kept[i], kept[i - 1] + 1) << i;
+  // Only the one earlier file is kept.
+  EXPECT_FALSE(std::ifstream(name + ".1.1").good());
+  EXPECT_FALSE(std::ifstream(name + ".2").good());
+  std::remove(name.c_str());
+  std::remove((name + ".1").c_str());
 }

@@ -151,7 +151,9 @@ TEST_F(NetLimitsTest, ConnectionsPastTheCapAreClosedAtOnce) {
   EXPECT_EQ(manager.AcceptedConnections(), 3u);
 }
 
-TEST_F(NetLimitsTest, TheNewestConnectionHoldingTooMuchIsClosed) {
+// Past the limit the connection that holds the most goes, whether it is the
+// newest or not.
+TEST_F(NetLimitsTest, TheLargestHolderIsClosedPastTheLimit) {
   NetLimits limits;
   limits.maxBufferedBytes = 4u << 20;
   manager.SetLimits(limits);
@@ -167,12 +169,13 @@ TEST_F(NetLimitsTest, TheNewestConnectionHoldingTooMuchIsClosed) {
   ASSERT_TRUE(Feed(peers[0], aStart));
   ASSERT_TRUE(PumpUntil(manager, [&] { return a->GetBufferedLength() == aStart.size(); }));
   // A newer one announces 3 MB; once the two together hold more than the
-  // limit, the newer one goes.
-  std::vector<uint8_t> bStart = RawHeader(3000000);
-  bStart.resize(6 + 2500000, 0x6B);
+  // limit, the newer one, which holds the most, goes.
+  std::vector<uint8_t> bStart = RawHeader(3600000);
+  bStart.resize(6 + 3500000, 0x6B);
   Feed(peers[1], bStart);
   ASSERT_TRUE(PumpUntil(manager, [&] { return Disconnected(bHandle); }));
-  EXPECT_NE(log.text.find("over the limit of 4194304 : disconnecting the newest"), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("over the limit of 4194304 : disconnecting the largest holder"), std::string::npos)
+      << log.text;
   EXPECT_TRUE(ClosedByServer(peers[1]));
   EXPECT_LE(manager.BufferedBytes(), limits.maxBufferedBytes);
 
@@ -186,12 +189,51 @@ TEST_F(NetLimitsTest, TheNewestConnectionHoldingTooMuchIsClosed) {
   EXPECT_TRUE(a->IsOpen());
   EXPECT_TRUE(c->IsOpen());
   EXPECT_EQ(a->GetRawBlockSize(), 1200000u);
-  // The oldest's grown buffer went back to its idle size.
-  EXPECT_EQ(a->GetBufferedBytes(), 1200000u + NetClient::kIdleBuffer);
+  // The oldest's grown buffer went back to its idle size; it holds its
+  // raw block.
+  EXPECT_EQ(a->GetReceiveCapacity(), NetClient::kIdleBuffer);
+  EXPECT_EQ(a->GetBufferedBytes(), 1200000u);
   manager.Update();  // the closed connection is deleted
-  EXPECT_EQ(manager.BufferedBytes(), 1200000u + 2 * NetClient::kIdleBuffer);
+  EXPECT_EQ(manager.BufferedBytes(), 1200000u);
   a->ReleaseRawBlock();
-  EXPECT_EQ(manager.BufferedBytes(), 2u * NetClient::kIdleBuffer);
+  EXPECT_EQ(manager.BufferedBytes(), 0u);
+}
+
+// A burst that once grew a connection's buffer marks it for nothing: read,
+// the buffer is back to its idle size and holds nothing, and when two
+// others announce raw blocks past the limit, the largest of them goes, the
+// oldest though it is, and the newest, with its burst, stays.
+TEST_F(NetLimitsTest, ABurstReadLeavesAConnectionOutOfTheLimitsReckoning) {
+  NetLimits limits;
+  limits.maxBufferedBytes = 4u << 20;
+  manager.SetLimits(limits);
+  NetClient* a = Join();
+  NetClient* b = Join();
+  NetClient* c = Join();
+  const std::string aHandle = Handle(a);
+  LogCapture log;
+
+  const std::vector<uint8_t> burst = Hellos(200);
+  ASSERT_GT(burst.size(), 3000u);
+  ASSERT_TRUE(Feed(peers[2], burst));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Hello") == 200; }));
+  EXPECT_EQ(c->GetReceiveCapacity(), NetClient::kIdleBuffer);
+  EXPECT_EQ(c->GetBufferedBytes(), 0u);
+
+  std::vector<uint8_t> aStart = RawHeader(3000000);
+  aStart.resize(6 + 2500000, 0x5A);
+  ASSERT_TRUE(Feed(peers[0], aStart));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return a->GetBufferedLength() == aStart.size(); }));
+  std::vector<uint8_t> bStart = RawHeader(3000000);
+  bStart.resize(6 + 2000000, 0x6B);
+  Feed(peers[1], bStart);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return Disconnected(aHandle); }));
+  EXPECT_NE(log.text.find("disconnecting the largest holder (2500006 bytes)"), std::string::npos) << log.text;
+  EXPECT_TRUE(b->IsOpen());
+  EXPECT_TRUE(c->IsOpen());
+  ASSERT_TRUE(Feed(peers[2], Message("Done", {1})));
+  ASSERT_TRUE(PumpUntil(manager, [&] { return recorder.Count("s:Done") == 1; }));
+  EXPECT_TRUE(c->IsOpen());
 }
 
 TEST_F(NetLimitsTest, ARecordMustCompleteInItsOwnTimeHoweverSlowlyItsBytesCome) {

@@ -183,6 +183,7 @@ const GameNatives::Entry kNatives[] = {
     {"SetCameraMode", &gamenatives::SetCameraMode},
     {"MouseMoveCamera", &gamenatives::MouseMoveCamera},
     {"GetRaceTime", &gamenatives::GetRaceTime},
+    {"GetRaceClock", &gamenatives::GetRaceClock},
     {"GetRaceDistanceDone", &gamenatives::GetRaceDistanceDone},
     {"GetRaceDistanceTotal", &gamenatives::GetRaceDistanceTotal},
     {"GetNextObstacleDistance", &gamenatives::GetNextObstacleDistance},

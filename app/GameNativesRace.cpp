@@ -105,6 +105,14 @@ int GetRaceTime(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue
   return 0;
 }
 
+// "GetRaceClock" () -> float, 0 without a race view: the race's own clock,
+// from the off (the time its results give the runners), 0 before it.
+int GetRaceClock(void* holder, ScriptMachine&, int32_t, ScriptValue*, ScriptValue* result) {
+  WorldClient* view = ViewOf(holder);
+  result->SetFloat(view != nullptr ? view->GetRaceClock() : 0.0f);
+  return 0;
+}
+
 // "GetRaceDistanceDone" (runner) -> float: distance from the start mark; the
 // race's length for a runner past the post, which runs on round the course
 // and would otherwise read past the course's end, or below zero once round.

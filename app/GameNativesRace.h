@@ -5,7 +5,7 @@
 //
 // Natives that read a runner or the view do nothing without a race view
 // (their result and record stay as they were) unless they answer something
-// of their own then ("Pick" 1, "GetCameraFocus" 0, "GetRaceTime" 0,
+// of their own then ("Pick" 1, "GetCameraFocus" 0, "GetRaceTime" 0, "GetRaceClock" 0,
 // "SetCameraFocus" its runner). A runner index outside the race is ignored
 // with a log line.
 #include <cstdint>
@@ -19,6 +19,7 @@ int ForceStopRace(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* ar
 int GetClientRaceSpeed(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int MouseMoveCamera(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int GetRaceTime(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
+int GetRaceClock(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int GetRaceDistanceDone(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int GetRaceDistanceTotal(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);
 int GetNextObstacleDistance(void* holder, ScriptMachine& vm, int32_t argc, ScriptValue* args, ScriptValue* result);

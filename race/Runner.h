@@ -77,7 +77,10 @@ public:
   float GetTargetSpeed() const override { return stats.targetSpeed; }
   void SetTargetSpeed(float speed) override { stats.targetSpeed = speed; }
   void SetSpeedCorrection(float correction) override { stats.speedAdjustment = correction; }
-  void SetLateralInput(int32_t input) override { lateralIntention = input; }
+  void SetLateralInput(int32_t input) override {
+    lateralIntention = input;
+    lateralFromPlayer = input != 0;
+  }
   void SetStartOrder(float order) override { startOrder = order; }
   void MarkStarted();
   void ReleaseFromCar() { held = 0; }
@@ -152,6 +155,9 @@ public:
   float boost = 0.0f;
   // +1 towards the rail, -1 outwards, 0 none.
   int32_t lateralIntention = 0;
+  // The lateral intention is a player's input, which acts for one step
+  // whoever rides (see Runner::StepFull).
+  bool lateralFromPlayer = false;
   float forwardSpeed = 0.0f;
   float lateralSpeed = 0.0f;
   float acceleration = 0.0f;

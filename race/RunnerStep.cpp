@@ -171,8 +171,14 @@ void Runner::StepFull(float dt) {
     ++nextObstacle;
   }
 
-  // 20. A player's lateral input acts for one step.
-  if (controller != 0) lateralIntention /= 2;
+  // 20. A player's lateral input acts for one step, whoever rides: the
+  // intention of a runner its player rides is halved, and so is a player's
+  // input to one his jockey rides (the jockey's own moves hold until his
+  // next decision).
+  if (controller != 0 || lateralFromPlayer) {
+    lateralIntention /= 2;
+    lateralFromPlayer = lateralIntention != 0;
+  }
 }
 
 void Runner::StepWhip(float dt) {

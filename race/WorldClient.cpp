@@ -299,6 +299,13 @@ void WorldClient::ClientUpdate(float dt) {
     UpdateStartCar(dt);
   }
 
+  if (offTime_ < 0.0f) {
+    for (int32_t i = 0; i < runnerCount_; ++i)
+      if (display_[i]->phase != kPhaseStart) {
+        offTime_ = GetClientRaceTime();
+        break;
+      }
+  }
   if (runnerCount_ > 0) {
     manager_->SortByRank();
     manager_->SetRanks();
@@ -450,6 +457,10 @@ float WorldClient::GetRaceSpeed() const { return flow_->GetHeader().timeScale; }
 // The race server's time at the last snapshot applied, received or handed
 // over locally (only a received one also fills the flow's own header).
 float WorldClient::GetClientRaceTime() const { return flow_->GetFlowState()->serverFlowTime; }
+
+float WorldClient::GetRaceClock() const {
+  return offTime_ < 0.0f ? 0.0f : std::max(0.0f, GetClientRaceTime() - offTime_);
+}
 
 ReplicatedActor* WorldClient::Flow() const { return flow_; }
 

@@ -114,6 +114,9 @@ public:
   int32_t GetCameraFocus(int32_t camera) const;
   float GetRaceSpeed() const;
   float GetClientRaceTime() const;
+  // The race's own clock: the server's time since the runners were off
+  // (the first snapshot with a runner out of its start phase), 0 before.
+  float GetRaceClock() const;
   void ApplyTextureFilter(int32_t setting);
   // Camera-mode flag mode (0 to 3) on or off; others are ignored.
   void SetCameraMode(int32_t mode, bool on);
@@ -227,6 +230,8 @@ private:
   std::vector<Runner*> display_;
   std::vector<uint8_t> visible_;
   bool hadSnapshot_ = false;
+  // The server's time at which the runners were seen off, below 0 before.
+  float offTime_ = -1.0f;
   Matrix4 startTransform_;
   FogDesc fog_;
   float wheelAngle_ = 0.0f;

@@ -4,8 +4,12 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -53,11 +57,33 @@ std::vector<std::string> SplitList(const ALCchar* list) {
 
 bool EnumerateAll() { return alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE; }
 
+// ALSA's error handler, which says nothing.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Before OpenAL first looks for a device: on a machine without one, OpenAL
+// Soft and the ALSA library it opens would each write their failures to the
+// standard error, several lines for every device tried; the game's log says
+// in one line that it has no sound device. OpenAL's own log stays as the
+// user sets it (ALSOFT_LOGLEVEL); the ALSA library is reached by name, as
+// OpenAL Soft reaches it, so that nothing links it here.
+void QuietBackends() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsaError);
+  });
+}
+
 }  // namespace
 
 AlDevice::~AlDevice() { Close(); }
 
 std::vector<std::string> AlDevice::OutputNames() {
+  QuietBackends();
   if (EnumerateAll()) return SplitList(alcGetString(nullptr, ALC_ALL_DEVICES_SPECIFIER));
   return SplitList(alcGetString(nullptr, ALC_DEVICE_SPECIFIER));
 }
@@ -75,6 +101,7 @@ bool AlDevice::MakeContext(const int* attributes) {
 
 bool AlDevice::Open(const char* name, int32_t rate) {
   Close();
+  QuietBackends();
   ALCdevice* dev = alcOpenDevice(name && *name ? name : nullptr);
   if (!dev) return false;
   device_ = dev;
@@ -94,6 +121,7 @@ bool AlDevice::Open(const char* name, int32_t rate) {
 
 bool AlDevice::OpenLoopback(int32_t rate) {
   Close();
+  QuietBackends();
   const LoopbackFunctions& f = Loopback();
   if (!f.ok) return false;
   ALCdevice* dev = f.open(nullptr);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -50,19 +51,29 @@ FieldTimes ReadFieldTimes(const std::string& log) {
 
 class HisRidingTest : public apptest::GameProgramTest {
 protected:
-  FieldTimes Watch(const std::string& replay, bool takesReins) {
+  // takesReins: whether the log must say he rode; asked: he asked a pace,
+  // and the log says either that he rides or why the jockey kept the horse.
+  FieldTimes Watch(const std::string& replay, bool takesReins, bool asked = false) {
     folder_.CopySampleData();
     const ProgramRun r =
         Run(apptest::ReplayArguments(apptest::SourceDir() + "/tests/app/replays/" + replay));
     EXPECT_EQ(r.status, 0) << r.output;
     // His jockey rides until he asks a pace of his own.
-    EXPECT_EQ(r.Has("Zandrel: the player rides runner "), takesReins) << r.output;
+    if (asked) {
+      EXPECT_TRUE(r.Has("Zandrel: the player rides runner ") || r.Has(" is spent, the jockey rides him home ("))
+          << r.output;
+    } else {
+      EXPECT_EQ(r.Has("Zandrel: the player rides runner "), takesReins) << r.output;
+    }
     EXPECT_TRUE(r.Has("Zandrel: race finished after ")) << r.output;
     const FieldTimes f = ReadFieldTimes(r.output);
     EXPECT_GT(f.his, 0.0f) << r.output;
     EXPECT_FALSE(f.others.empty()) << r.output;
+    last_ = r;
     return f;
   }
+  // The last replay's run.
+  ProgramRun last_;
 };
 
 // A watched race of his: the replay, and what it must show. With no
@@ -104,6 +115,67 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HisRaceTest,
                                            Ride{"ride_flat_reins.txt", true, false, true}),
                          [](const ::testing::TestParamInfo<Ride>& info) {
                            std::string name = info.param.replay;
+                           name = name.substr(0, name.find('.'));
+                           name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                           return name;
+                         });
+
+// His ride against his jockey's in the same race, each a replay of
+// tools/scripts/ride_trials.py. He takes the reins late as the README
+// advises (Up four times at 600 m to go and, on a galloper, the whip every
+// five seconds) or at the off, pushed to the most he may ask (reckless):
+// his rider holds the pace asked within what the energy left pays for, and
+// the jockey takes the horse back (or keeps it) only when that no longer
+// pays for the field's pace (the log says so with both paces). Over
+// hurdles the late ride places him better than his jockey alone; a
+// reckless ride places him worse in every kind of race.
+enum class Outcome { kBetter, kWorse, kAny };
+struct Against {
+  const char* ridden;
+  const char* none;
+  Outcome outcome;
+};
+
+void PrintTo(const Against& ride, std::ostream* out) { *out << ride.ridden; }
+
+class HisRideTest : public HisRidingTest, public ::testing::WithParamInterface<Against> {};
+
+TEST_P(HisRideTest, RidingWellPaysAndRidingRecklesslyCosts) {
+  const Against& ride = GetParam();
+  const FieldTimes jockey = Watch(ride.none, false);
+  EXPECT_FALSE(last_.Has(" is spent, ")) << last_.output;
+  const FieldTimes his = Watch(ride.ridden, true, true);
+  if (HasFailure()) return;
+  if (ride.outcome == Outcome::kBetter) {
+    EXPECT_LT(his.place, jockey.place) << "ridden " << his.his << " s, his jockey " << jockey.his << " s";
+  }
+  if (ride.outcome == Outcome::kWorse) {
+    EXPECT_GT(his.place, jockey.place) << "ridden " << his.his << " s, his jockey " << jockey.his << " s";
+  }
+  // Taken back only when spent: the energy left then pays for less than the
+  // field's pace.
+  const std::string spent = " is spent, the jockey rides him home (his energy left pays for ";
+  const size_t at = last_.output.find(spent);
+  if (at != std::string::npos) {
+    float pays = 0.0f, field = 0.0f;
+    ASSERT_EQ(std::sscanf(last_.output.c_str() + at + spent.size(), "%f m/s to the post, the field runs %f", &pays,
+                          &field),
+              2)
+        << last_.output.substr(at, 200);
+    // Both paces are logged to a tenth.
+    EXPECT_LE(pays, std::max(field, 8.0f)) << last_.output.substr(at, 200);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, HisRideTest,
+                         ::testing::Values(Against{"ride_hurdles_late.txt", "ride_hurdles_plain.txt", Outcome::kBetter},
+                                           Against{"ride_flat_late.txt", "ride_flat_plain.txt", Outcome::kAny},
+                                           Against{"ride_trot_late.txt", "ride_trot_none.txt", Outcome::kAny},
+                                           Against{"ride_hurdles_reckless.txt", "ride_hurdles_plain.txt", Outcome::kWorse},
+                                           Against{"ride_flat_reckless.txt", "ride_flat_plain.txt", Outcome::kWorse},
+                                           Against{"ride_trot_reckless.txt", "ride_trot_none.txt", Outcome::kWorse}),
+                         [](const ::testing::TestParamInfo<Against>& info) {
+                           std::string name = info.param.ridden;
                            name = name.substr(0, name.find('.'));
                            name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
                            return name;

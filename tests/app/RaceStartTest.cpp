@@ -29,6 +29,7 @@ const char* kRaceScript =
     "extern func void ForceStopRace();\n"
     "extern func f32x GetClientRaceSpeed();\n"
     "extern func f32x GetRaceTime();\n"
+    "extern func f32x GetRaceClock();\n"
     "extern func f32x GetRaceDistanceDone(i32x runner);\n"
     "extern func f32x GetRaceDistanceTotal();\n"
     "extern func f32x GetNextObstacleDistance(i32x runner);\n"
@@ -60,6 +61,7 @@ const char* kRaceScript =
     "export func i32x Stop() { ForceStopRace(); return 1; }\n"
     "export func f32x Speed() { return GetClientRaceSpeed(); }\n"
     "export func f32x Time() { return GetRaceTime(); }\n"
+    "export func f32x Clock() { return GetRaceClock(); }\n"
     "export func f32x Done(i32x r) { return GetRaceDistanceDone(r); }\n"
     "export func f32x Total() { return GetRaceDistanceTotal(); }\n"
     "export func f32x Obstacle(i32x r) { return GetNextObstacleDistance(r); }\n"
@@ -211,12 +213,27 @@ TEST_F(RaceStartTest, TheRaceNativesAnswerFromTheRunningView) {
   EXPECT_EQ(CallScript(*app, "Focus").Int(), 0);
   EXPECT_EQ(CallScript(*app, "Follow", {Int(3)}).Int(), 3);
   EXPECT_EQ(CallScript(*app, "Time").Float(), 0.0f);
+  EXPECT_EQ(CallScript(*app, "Clock").Float(), 0.0f);
   EXPECT_EQ(CallScript(*app, "Runners").Int(), -1);
   EXPECT_EQ(CallScript(*app, "InfoHorse", {Int(0)}).Int(), -1);
 
   CallScript(*app, "Start");
   ASSERT_NE(app->raceWorld, nullptr) << log.text;
-  for (int32_t i = 0; i < 1500; ++i) RaceFrame(*app);
+  // The race's clock stands at 0 while the runners wait for the off, then
+  // runs from the off: the time the results give.
+  float off = -1.0f;
+  for (int32_t i = 0; i < 1500; ++i) {
+    RaceFrame(*app);
+    const WorldClient& running = *app->raceWorld;
+    bool away = false;
+    for (int32_t r = 0; r < running.GetRunnerCount(); ++r) away = away || running.DisplayRunner(r)->phase != kPhaseStart;
+    if (!away) {
+      ASSERT_EQ(CallScript(*app, "Clock").Float(), 0.0f) << i;
+    }
+    if (away && off < 0.0f) off = running.GetClientRaceTime();
+  }
+  ASSERT_GT(off, 0.0f);
+  EXPECT_FLOAT_EQ(CallScript(*app, "Clock").Float(), CallScript(*app, "Time").Float() - off);
   WorldClient& view = *app->raceWorld;
   const int32_t n = view.GetRunnerCount();
   ASSERT_GE(n, 3);

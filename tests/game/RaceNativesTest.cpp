@@ -237,6 +237,32 @@ TEST_F(RaceNativesTest, TheReinsGoToTheJockeyAndBackOnlyToThePlayerWhoIsHere) {
   EXPECT_EQ(world->runners[0].controller, 0);
 }
 
+// The host's own player is in the race he serves: after giving his runner
+// to the jockey, he takes the reins back (Up and Down act). A player riding
+// one runner, even the first of the grid, is never given a second of his
+// entries' runners.
+TEST_F(RaceNativesTest, TheHostTakesHisReinsBackAndNobodyRidesTwoRunners) {
+  server_->SetCurrentRaceRow(2);
+  Call("Create");
+  TestRaceWorld* world = World();
+  ASSERT_NE(world, nullptr);
+  ASSERT_GE(world->runners.size(), 2u);
+  server_->ConnectWorldRace(2, nullptr);
+  ASSERT_EQ(server_->GetLocalRacePlayer(), 2);
+  ASSERT_EQ(world->runners[0].controller, 2);
+  EXPECT_EQ(Call("Jockey", {Int(0), Int(1)}).Int(), 1);
+  EXPECT_EQ(world->runners[0].controller, 0);
+  EXPECT_EQ(Call("Jockey", {Int(0), Int(0)}).Int(), 0);
+  EXPECT_EQ(world->runners[0].controller, 2);
+
+  // Runner 1's entry made his as well while he rides runner 0: its jockey
+  // keeps it.
+  server_->Col(GameColumn::CurrentRace_Inscriptions_fkIDJoueur).SetInt(world->runners[1].entry, ROW_KEY, 2);
+  EXPECT_EQ(Call("Jockey", {Int(1), Int(0)}).Int(), 1);
+  EXPECT_EQ(world->runners[1].controller, 0);
+  EXPECT_EQ(world->runners[0].controller, 2);
+}
+
 // "NotifyClientDisconnect" takes the runner from a player who left on the
 // race server, and does nothing on a viewing machine or without a race.
 TEST_F(RaceNativesTest, NotifyClientDisconnect) {

@@ -505,6 +505,26 @@ TEST_F(RunnerTest, LateralMovesStayOnTheTrack) {
   }
 }
 
+// Left/Right act for one step whoever rides: a player's input to a runner
+// his jockey rides is halved as on one he rides himself, while the jockey's
+// own move holds until his next decision.
+TEST_F(RunnerTest, APlayersLateralInputActsOneStepWhoeverRides) {
+  for (int32_t controller : {1, 0}) {
+    Runner& r = Standing(kRaceGallop);
+    r.SetController(controller);
+    r.SetLateralInput(1);
+    r.StepFull(kRaceStep);
+    EXPECT_EQ(r.lateralIntention, 0) << "controller " << controller;
+    const float moved = r.lateralSpeed;
+    EXPECT_NE(moved, 0.0f);
+    if (controller == 0) {
+      r.lateralIntention = 1;  // the jockey's own move
+      r.StepFull(kRaceStep);
+      EXPECT_EQ(r.lateralIntention, 1);
+    }
+  }
+}
+
 // Out of energy: a computer runner still holds the field's pace, a player's
 // keeps only a residual drive and slows.
 TEST_F(RunnerTest, EmptyReserve) {

@@ -7,19 +7,26 @@ on the sample data, so the race world and the sample game's rider are the
 ones the player meets. The results screen's log line gives his place and
 time and the others' times.
 
-  ride_trials.py [--game build/bin/GameZD] [--data data] [--jobs 3] [--riding none|simple|both]
-                 [--trials W:R,W:R,...] [--plan GO,UPS,WHIP_GAP] [--keep DIR]
-                 [--replay-out DIR]
+  ride_trials.py [--game build/bin/GameZD] [--data data] [--jobs 3]
+                 [--riding none,simple,late,reckless] [--trials W:R,W:R,...]
+                 [--plan GO,UPS,WHIP_GAP] [--keep DIR] [--replay-out DIR]
 
 Each trial is named W:R, the week of the meeting (the number of weeks ended
-from the new game) and the race's row in it. The simple riding is what the
-README's How to play tells the player: no order until the race line shows
-the last GO metres, then Up UPS times and, on a galloper, the whip every
-WHIP_GAP seconds of race time to the post (600 m, 0 and 5 s unless told:
-the jockey rides and the player gives the whip; with Ups the player takes
-the reins).
-Its frames are set from the same trial ridden with no orders (his time there
-gives the race time at which he reaches that point).
+from the new game) and the race's row in it, and is ridden each of the
+ways --riding names (all four unless told):
+  none      no order: his jockey rides;
+  simple    what the README's How to play tells the player: no order until
+            the race line shows the last GO metres, then Up UPS times and,
+            on a galloper, the whip every WHIP_GAP seconds of race time to
+            the post (--plan, 600 m, 0 and 5 s unless told: the jockey
+            rides and the player gives the whip; with Ups the player takes
+            the reins);
+  late      the README's advice for taking the reins: Up four times at
+            600 m to go and, on a galloper, the whip every five seconds
+            to the post;
+  reckless  Up ten times (the fastest pace he may ask) at the off.
+The frames of an order are set from the same trial ridden with no orders
+(his time there gives the race time at which he reaches that point).
 
 The table printed has one row a trial and riding: the riding, the race kind,
 the trial, the field size (his horse counted), his horse's rank by the odds
@@ -190,15 +197,20 @@ def run_trial(game, data, week, race, hurdles, orders, keep):
 def simple_orders(plan, his_time, length, trot):
     """The simple riding: no order until GO metres are left, then Up UPS
     times and, in a galloping race, the whip every WHIP_GAP seconds (a
-    trotter given the whip breaks his gait)."""
+    trotter given the whip breaks his gait; a gap of 0 gives no whip)."""
     go, ups, whip_gap = plan
     at = his_time * max(0.0, (length - go)) / length
     orders = {at: [K_UP] * ups}
     t = at + 0.5
-    while not trot and t < his_time:
+    while not trot and whip_gap > 0 and t < his_time:
         orders.setdefault(t, []).append(K_SPACE)
         t += whip_gap
     return orders
+
+
+# The ridings besides none, each a plan of simple_orders (the simple one's
+# is --plan).
+RIDINGS = {'simple': None, 'late': (600.0, 4, 5.0), 'reckless': (1.0e9, 10, 0.0)}
 
 
 def summary_row(riding, week, race, res):
@@ -215,7 +227,8 @@ def main():
     parser.add_argument('--game', default=os.path.join(ROOT, 'build', 'bin', 'GameZD'))
     parser.add_argument('--data', default=os.path.join(ROOT, 'data'), help='the sample data played')
     parser.add_argument('--jobs', type=int, default=3)
-    parser.add_argument('--riding', default='both', choices=['none', 'simple', 'both'])
+    parser.add_argument('--riding', default='none,simple,late,reckless',
+                        help='the ridings, among none, simple, late and reckless')
     parser.add_argument('--trials', default='')
     parser.add_argument('--plan', default='600,0,5', help='GO metres, UPS, WHIP_GAP seconds')
     parser.add_argument('--keep', default=None, help='keeps each trial\'s game folder in DIR')
@@ -227,8 +240,12 @@ def main():
     plan = [float(x) for x in args.plan.split(',')]
     plan[1] = int(plan[1])
     hurdle_weeks = {2}
+    ridings = args.riding.split(',')
+    for riding in ridings:
+        if riding != 'none' and riding not in RIDINGS:
+            parser.error('no riding %s' % riding)
 
-    rows = {'none': [], 'simple': []}
+    rows = {riding: [] for riding in ['none'] + list(RIDINGS) if riding in ridings}
 
     def write_replay(week, race, riding, orders):
         if not args.replay_out:
@@ -245,15 +262,17 @@ def main():
         write_replay(week, race, 'none', {})
         if 'place' not in plain:
             return out
-        if args.riding in ('none', 'both'):
+        if 'none' in ridings:
             out.append(('none', week, race, plain))
-        if args.riding in ('simple', 'both'):
-            orders = simple_orders(plan, plain['time'], plain['length'], 'trot' in plain['kind'])
+        for riding, riding_plan in RIDINGS.items():
+            if riding not in ridings:
+                continue
+            orders = simple_orders(riding_plan or plan, plain['time'], plain['length'], 'trot' in plain['kind'])
             ridden = run_trial(args.game, args.data, week, race, week in hurdle_weeks, orders, args.keep)
-            write_replay(week, race, 'simple', orders)
+            write_replay(week, race, riding, orders)
             if 'place' in ridden:
                 ridden['kind'] = plain['kind']
-                out.append(('simple', week, race, ridden))
+                out.append((riding, week, race, ridden))
         return out
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:

@@ -183,7 +183,6 @@ const GameNatives::Entry kNatives[] = {
     {"SetCameraMode", &gamenatives::SetCameraMode},
     {"MouseMoveCamera", &gamenatives::MouseMoveCamera},
     {"GetRaceTime", &gamenatives::GetRaceTime},
-    {"GetRaceClock", &gamenatives::GetRaceClock},
     {"GetRaceDistanceDone", &gamenatives::GetRaceDistanceDone},
     {"GetRaceDistanceTotal", &gamenatives::GetRaceDistanceTotal},
     {"GetNextObstacleDistance", &gamenatives::GetNextObstacleDistance},
@@ -249,6 +248,7 @@ const GameNatives::Entry kNatives[] = {
     {"IssueRacePass", &gamenatives::IssueRacePass},
     {"Login_Log", &gamenatives::LoginLogNative},
     {"Ecurie_PrixVenteJoueur", &gamenatives::PrixVenteJoueur},
+    {"GetRaceClock", &gamenatives::GetRaceClock},
 };
 
 }  // namespace

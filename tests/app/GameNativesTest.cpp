@@ -510,7 +510,7 @@ TEST(GameNativesTableTest, RegistersTheGameNativesInOrder) {
       "GetLoginTimeout", "CanOpenRacePort", "HostRiders", "GetGamePassword", "Login_Clean", "Login_Same",
       "Login_Network", "LoginTries_Take", "LoginTries_GiveBack", "LoginTries_Stall", "LoginTries_Spent",
       "Password_CheckLater", "Password_MakeLater", "Password_Drop",
-      "NewPlayers_Left", "NewPlayers_Made", "IssueRacePass", "Login_Log", "Ecurie_PrixVenteJoueur"};
+      "NewPlayers_Left", "NewPlayers_Made", "IssueRacePass", "Login_Log", "Ecurie_PrixVenteJoueur", "GetRaceClock"};
   int count = 0;
   const GameNatives::Entry* table = GameNatives::Table(&count);
   std::vector<std::string> registered;

@@ -1259,6 +1259,10 @@ TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
                         kHoarders},
                        {"long names from 40 addresses", "empty arguments from 40 addresses"},
                        {}, {"long names from 40 addresses", "empty arguments from 40 addresses"});
+  // A login refused for want of a slot hears that the host is busy, and
+  // the log names its connection and the refusal.
+  EXPECT_NE(peer.find("refused for want of a slot: refused 8\n"), std::string::npos) << peer;
+  EXPECT_NE(host.find("a connection from 127.40.9.9 is refused: no free slot"), std::string::npos);
   // The crowd of her network never took her connection's slot, nor kept
   // it from getting one: she is in on her first connection.
   const std::string crowd = std::string(kCrowdOfHerNetwork) + ": accepted after ";

@@ -1239,7 +1239,8 @@ constexpr const char* kHoarders = "raw blocks of six logged-in players past the 
 // connection from a new address of it; and six logged-in players who
 // send raw blocks until the host holds more than its limit, after she sent
 // a burst of orders, are closed themselves, the largest holders, never
-// she.
+// she. A login that finds every slot held by logins under way that stand
+// nearer than its address is told that the host is busy.
 TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
   CopySampleData();
   RunHostBesidePeer(folder_.path, program_, "hostile_siege.py", "second");

@@ -1239,7 +1239,8 @@ constexpr const char* kHoarders = "raw blocks of six logged-in players past the 
 // connection from a new address of it; and six logged-in players who
 // send raw blocks until the host holds more than its limit, after she sent
 // a burst of orders, are closed themselves, the largest holders, never
-// she.
+// she. A login that finds every slot held by logins under way that stand
+// nearer than its address is told that the host is busy.
 TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
   CopySampleData();
   RunHostBesidePeer(folder_.path, program_, "hostile_siege.py", "second");
@@ -1259,6 +1260,10 @@ TEST_F(GameZDProgramTest, NoGroupStarvesAPlayersLoginOrFillsTheLog) {
                         kHoarders},
                        {"long names from 40 addresses", "empty arguments from 40 addresses"},
                        {}, {"long names from 40 addresses", "empty arguments from 40 addresses"});
+  // A login refused for want of a slot hears that the host is busy, and
+  // the log names its connection and the refusal.
+  EXPECT_NE(peer.find("refused for want of a slot: refused 8\n"), std::string::npos) << peer;
+  EXPECT_NE(host.find("a connection from 127.40.9.9 is refused: no free slot"), std::string::npos);
   // The crowd of her network never took her connection's slot, nor kept
   // it from getting one: she is in on her first connection.
   const std::string crowd = std::string(kCrowdOfHerNetwork) + ": accepted after ";

@@ -20,6 +20,9 @@ happened") and "done" at the end:
   of the oldest, which is closed).
 - "four behind one address": the logins of four players who log in at once
   from one address (a household behind one router).
+- "refused for want of a slot": the answer to a login from a new address
+  while every slot holds a login under way ("refused 8": the host is
+  busy).
 - "alice alone": her login with nobody else at the logins, in ms.
 - For each attack of the tables below, "ATTACK unattacked: accepted after N
   ms", her login just before the attack with nobody else at the logins (what
@@ -376,6 +379,26 @@ def main():
     time.sleep(0.5)
     report('five from one address', ', '.join('closed' if p.closed_within(0.5) else 'open' for p in held))
     for p in held:
+        p.close()
+    time.sleep(0.5)
+    # Every slot held by a login under way (one byte sent) from addresses
+    # of networks of their own: a newcomer whose address stands further
+    # (its connections that went without a login spent its tries) finds no
+    # room, and is told that the host is busy.
+    for _ in range(2):
+        p = Peer(port, '127.40.9.9')
+        p.send(LOGIN[:1])
+        time.sleep(0.3)
+        p.close()
+    time.sleep(0.5)
+    fillers = [Peer(port, '127.%d.9.9' % (20 + i)) for i in range(16)]
+    for p in fillers:
+        p.send(LOGIN[:1])
+    time.sleep(0.5)
+    answer, p = login(port, 'Alice', 'alice-pw', game, '127.40.9.9')
+    report('refused for want of a slot', answer)
+    p.close()
+    for p in fillers:
         p.close()
     time.sleep(0.5)
     answer, alone, alice = joiner_login(port, game, 'Alice', 'alice-pw', '127.0.0.2', PATIENCE)

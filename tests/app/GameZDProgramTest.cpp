@@ -448,6 +448,23 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_TRUE(join.find("Zandrel: the host accepts the entry in race 2") != std::string::npos ||
               join.find("Zandrel: the host refuses the entry in race 2: ") != std::string::npos)
       << join;
+  // He pushes his runner from the off to the end of the race: the host's
+  // jockey takes the horse back once its energy no longer pays for the
+  // field's pace, and the joiner's machine, following the same rule on its
+  // own view of the race, says so and gives him the reins no more however
+  // often he presses Up after it.
+  {
+    const std::string race = join.substr(0, join.find("== [results]"));
+    const std::string spent = " is spent, the jockey rides him home (";
+    const size_t home = race.find(spent);
+    ASSERT_NE(home, std::string::npos) << join;
+    const size_t line = race.rfind('\n', home) + 1;
+    const std::string runner = race.substr(line, home - line);  // "Zandrel: runner N"
+    EXPECT_NE(host.find(runner + spent), std::string::npos) << host;
+    const std::string number = runner.substr(runner.rfind(' ') + 1);
+    EXPECT_NE(race.find("Zandrel: the jockey rides runner " + number + "\n", home), std::string::npos) << join;
+    EXPECT_EQ(race.find("Zandrel: the player rides runner " + number + "\n", home), std::string::npos) << join;
+  }
 
   // Each start number wears the same horse's coat and the same stable's
   // silks on both machines.

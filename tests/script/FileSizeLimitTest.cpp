@@ -12,20 +12,14 @@
 #include "tests/core/ChildProgram.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/core/TestPaths.h"
+#include "tests/script/ProgramSaveCase.h"
 
 namespace {
 
 // The limit: far below the game database and the compiled program below.
 constexpr long kLimitBytes = 4096;
 
-struct Case {
-  const char* name;
-  const char* program;
-  std::vector<std::string> arguments;
-  const char* target;  // the file the program saves over
-  int exitCode;
-  std::vector<std::string> said;
-};
+using Case = ProgramSaveCase;
 
 TEST(FileSizeLimitTest, ASavePastTheLimitFailsAndKeepsTheOldFile) {
   // A program whose compiled file is well past the limit, compressed as it

@@ -12,17 +12,11 @@
 #include "tests/core/FailingFolderSync.h"
 #include "tests/core/ScratchDir.h"
 #include "tests/core/TestPaths.h"
+#include "tests/script/ProgramSaveCase.h"
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* program;
-  std::vector<std::string> arguments;
-  const char* target;  // the file the program saves over
-  int exitCode;
-  std::vector<std::string> said;
-};
+using Case = ProgramSaveCase;
 
 TEST(FolderSyncProgramTest, ASaveInPlaceWhoseFolderIsNotSyncedSaysSo) {
   const Case cases[] = {

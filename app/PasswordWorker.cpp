@@ -141,7 +141,7 @@ int32_t PasswordWorker::Queue(Job job, const std::string& address) {
 void PasswordWorker::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+    wake_.wait(lock, [this] { return stop_ || (!held_ && !waiting_.empty()); });
     if (stop_) return;
     const auto next = NextJob();
     Job job = std::move(*next);
@@ -168,6 +168,14 @@ void PasswordWorker::Run() {
     runningId_ = 0;
     if (!runningDropped_) done_.push_back(std::move(job));
   }
+}
+
+void PasswordWorker::Hold(bool held) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = held;
+  }
+  wake_.notify_one();
 }
 
 void PasswordWorker::Drop(int32_t job) {

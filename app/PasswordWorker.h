@@ -65,6 +65,10 @@ public:
   int32_t Deliver();
   // Jobs queued or running, whose answer has not been delivered.
   size_t Pending();
+  // While held, the worker starts no new job (one running finishes); the jobs
+  // queued meanwhile are served in their turns once it is let go, as though
+  // they had all come at once.
+  void Hold(bool held);
 
 private:
   struct Job {
@@ -105,6 +109,7 @@ private:
   int32_t runningId_ = 0;
   bool runningDropped_ = false;
   bool stop_ = false;
+  bool held_ = false;
   int32_t lastId_ = 0;
   uint64_t turn_ = 0;
   uint32_t now_ = 0;  // the clock as the main thread last read it (Queue, Deliver)

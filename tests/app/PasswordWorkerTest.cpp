@@ -190,20 +190,21 @@ TEST_F(PasswordWorkerTest, PlayersAndAddressesTakeTurns) {
     ASSERT_EQ(answers.size(), c.failedFirst.size()) << c.name;
     answers.clear();
     clock.Advance(c.restMs);
-    // A long job keeps the worker busy while the others queue.
-    const int32_t blocker = worker.StartMake("x", 1, "blocker");
-    ASSERT_GT(blocker, 0);
+    // The worker is held while the jobs queue, so that it chooses among all
+    // of them however the threads are scheduled.
+    worker.Hold(true);
     for (const auto& [share, ahead, address] : c.before)
       ASSERT_GT(worker.StartCheck("wrong", stored, 1, share, ahead, address), 0);
     const auto& [share, ahead, address] = c.hers;
     const int32_t hers = worker.StartCheck("sesame", stored, 2, share, ahead, address);
     ASSERT_GT(hers, 0);
-    DeliverUntil(worker, c.before.size() + 2);
-    ASSERT_EQ(answers.size(), c.before.size() + 2) << c.name;
+    worker.Hold(false);
+    DeliverUntil(worker, c.before.size() + 1);
+    ASSERT_EQ(answers.size(), c.before.size() + 1) << c.name;
     size_t before = 0;
     for (const Answer& a : answers) {
       if (a.job == hers) break;
-      if (a.job != blocker) ++before;
+      ++before;
     }
     EXPECT_LE(before, c.mostAhead) << c.name;
     EXPECT_GE(before, c.leastAhead) << c.name;

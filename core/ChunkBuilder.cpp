@@ -1,5 +1,6 @@
 #include "core/ChunkBuilder.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,8 @@ void ChunkBuilder::Start(const std::string& label) {
 void ChunkBuilder::Release() {
   bytes_.Close();
   open_.clear();
+  deferred_.clear();
+  deferredBytes_ = 0;
   size_ = 0;
   finished_ = false;
   failed_ = false;
@@ -58,6 +61,7 @@ void ChunkBuilder::BeginChunk(uint32_t id, const char* name) {
     return;
   }
   const size_t start = Written();
+  const size_t held = bytes_.DataSize();
   const size_t nameLength = name ? std::strlen(name) + 1 : 0;
   if (nameLength > 0xFFFFFFFFu) {
     Fail("chunk name too long");
@@ -70,7 +74,7 @@ void ChunkBuilder::BeginChunk(uint32_t id, const char* name) {
   Append(kZeros, (4 - (Written() - start) % 4) % 4);
   const uint32_t dataMarker = kChunkDataMarker;
   Append(&dataMarker, 4);
-  open_.push_back(start);
+  open_.push_back({start, held});
 }
 
 void ChunkBuilder::EndChunk() {
@@ -79,7 +83,8 @@ void ChunkBuilder::EndChunk() {
     Fail("EndChunk without an open chunk");
     return;
   }
-  const size_t start = open_.back();
+  const size_t start = open_.back().start;
+  const size_t held = open_.back().held;
   open_.pop_back();
   Append(kZeros, (4 - (Written() - start) % 4) % 4);
   const uint32_t endMarker = kChunkEndMarker;
@@ -91,7 +96,7 @@ void ChunkBuilder::EndChunk() {
     return;
   }
   const uint32_t word = static_cast<uint32_t>(size);
-  std::memcpy(bytes_.Data() + start + 4, &word, 4);
+  std::memcpy(bytes_.Data() + held + 4, &word, 4);
   if (open_.empty()) {
     size_ = size;
     finished_ = true;
@@ -115,7 +120,25 @@ void ChunkBuilder::WriteBytes(const void* source, size_t n) {
   Append(source, n);
 }
 
+void ChunkBuilder::Defer(size_t n) {
+  if (n == 0 || !InsideChunk("deferred bytes")) return;
+  if (n > kMaxContainerSize - std::min(Written(), kMaxContainerSize)) {
+    Fail("%zu more bytes take the container past the limit of %zu", n, kMaxContainerSize);
+    return;
+  }
+  deferred_.push_back({bytes_.DataSize(), n});
+  deferredBytes_ += n;
+}
+
+void ChunkBuilder::StartFinished(const std::string& label, size_t n) {
+  Start(label);
+  deferred_.push_back({0, n});
+  deferredBytes_ = n;
+  size_ = n;
+  finished_ = true;
+}
+
 uint8_t* ChunkBuilder::TakeData() {
-  if (failed_ || !finished_) return nullptr;
+  if (failed_ || !finished_ || !deferred_.empty()) return nullptr;
   return bytes_.TakeData();
 }

@@ -1,5 +1,6 @@
 #include "core/ChunkWriter.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cassert>
@@ -50,6 +51,7 @@ void ChunkWriter::Fail(const char* format, ...) {
 
 void ChunkWriter::Release() {
   builder_.Release();
+  sources_.clear();
   FreeFrom(block_, packedRoom_);
   packedRoom_ = nullptr;
   packed_ = nullptr;
@@ -60,6 +62,8 @@ void ChunkWriter::Release() {
 int ChunkWriter::Open(const char* name, int compress, int inMemory) {
   Close();
   label_ = name ? name : "";
+  containerSize_ = 0;
+  containerCrc_ = 0;
   compress_ = compress != 0;
   inMemory_ = inMemory != 0;
   state_ = ChunkWriterState::kClosed;
@@ -102,9 +106,33 @@ void ChunkWriter::WriteInt(int32_t value) { CHUNK_WRITER_ITEM(WriteInt(value)); 
 void ChunkWriter::WriteEnd() { CHUNK_WRITER_ITEM(WriteEnd()); }
 void ChunkWriter::WriteBytes(const void* source, size_t n) { CHUNK_WRITER_ITEM(WriteBytes(source, n)); }
 
-bool ChunkWriter::LendRoom(void* room, size_t capacity) {
-  if (state_ != ChunkWriterState::kBuilding || !inMemory_ || compress_) return false;
-  return builder_.LendRoom(static_cast<uint8_t*>(room), capacity);
+ChunkWriter::PieceSource ChunkWriter::Whole(const void* bytes, size_t n) {
+  const uint8_t* const whole = static_cast<const uint8_t*>(bytes);
+  return [whole, n](size_t offset, size_t* length) {
+    // A piece at a time, which is what a stream takes.
+    *length = std::min(n - offset, size_t{1} << 20);
+    return whole + offset;
+  };
+}
+
+void ChunkWriter::WriteFromSource(size_t n, const PieceSource& source) {
+  if (state_ == ChunkWriterState::kClosed || state_ == ChunkWriterState::kFailed) return;
+  if (compress_ && !inMemory_ && state_ == ChunkWriterState::kBuilding) {
+    builder_.Defer(n);
+    if (!builder_.Failed()) sources_.push_back(source);
+    FollowBuilder();
+    return;
+  }
+  for (size_t offset = 0; offset < n && !Failed();) {
+    size_t length = 0;
+    const uint8_t* bytes = source(offset, &length);
+    if (bytes == nullptr || length == 0 || length > n - offset) {
+      Fail("the bytes of a run at %zu of %zu cannot be had", offset, n);
+      return;
+    }
+    WriteBytes(bytes, length);
+    offset += length;
+  }
 }
 
 bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
@@ -128,6 +156,8 @@ bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
   const uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), static_cast<uint32_t>(written)};
   std::memcpy(packed_, header, sizeof header);
   packedSize_ = kCompressedHeaderSize + written;
+  containerSize_ = n;
+  containerCrc_ = static_cast<uint32_t>(libdeflate_crc32(0, data, n));
   // The plain container is not needed any more.
   builder_.Release();
   state_ = ChunkWriterState::kPacked;
@@ -137,6 +167,8 @@ bool ChunkWriter::PackInto(const uint8_t* data, size_t n) {
 int ChunkWriter::Compress() {
   if (state_ == ChunkWriterState::kClosed || !compress_ || state_ == ChunkWriterState::kPacked) return 0;
   if (state_ == ChunkWriterState::kFailed) return 1;
+  // Runs left where they lie are read, and a stream is packed, at Close.
+  if (!sources_.empty() || Streams()) return 0;
   if (state_ == ChunkWriterState::kBuilding) {
     if (builder_.Depth() > 0)
       Fail("compressing with %d chunks still open", builder_.Depth());
@@ -159,6 +191,13 @@ int ChunkWriter::PackFinished(const void* bytes, size_t n) {
     Fail("container of %zu bytes is above the limit of %zu", n, kMaxContainerSize);
     return 1;
   }
+  if (packing_ == ZlibPacking::kFastest && n >= kStreamFrom) {
+    // Packed as a stream at Close, as a container written item by item is.
+    builder_.StartFinished(label_, n);
+    sources_.push_back(Whole(bytes, n));
+    FollowBuilder();
+    return 0;
+  }
   const bool packed = PackInto(static_cast<const uint8_t*>(bytes), n);
   CHUNK_WRITER_CHECK();
   return packed ? 0 : 1;
@@ -179,13 +218,16 @@ size_t ChunkWriter::GetSize() const {
   return state_ == ChunkWriterState::kPacked ? packedSize_ : builder_.Size();
 }
 
+void ChunkWriter::FailUnfinished() {
+  if (state_ != ChunkWriterState::kBuilding) return;
+  if (builder_.Depth() > 0)
+    Fail("closed with %d chunks still open", builder_.Depth());
+  else
+    Fail("closed with no finished top-level chunk");
+}
+
 void ChunkWriter::WriteTargetFile() {
-  if (state_ == ChunkWriterState::kBuilding) {
-    if (builder_.Depth() > 0)
-      Fail("closed with %d chunks still open", builder_.Depth());
-    else
-      Fail("closed with no finished top-level chunk");
-  }
+  FailUnfinished();
   bool written = false;
   if (state_ == ChunkWriterState::kPacked)
     written = file_.Write(packed_, packedSize_);
@@ -198,15 +240,128 @@ void ChunkWriter::WriteTargetFile() {
     Fail("saving %s: %s; %s", file_.Target().c_str(), file_.Error().c_str(), file_.Outcome());
 }
 
+bool ChunkWriter::ForEachPiece(const std::function<bool(const uint8_t*, size_t)>& take) {
+  // The bytes held up to each run, the run in its pieces, and the rest.
+  size_t held = 0;
+  const std::vector<ChunkBuilder::DeferredRun>& runs = builder_.Deferred();
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (runs[k].held > held && !take(builder_.Data() + held, runs[k].held - held)) return false;
+    held = runs[k].held;
+    for (size_t offset = 0; offset < runs[k].bytes;) {
+      size_t length = 0;
+      const uint8_t* bytes = sources_[k](offset, &length);
+      if (bytes == nullptr || length == 0 || length > runs[k].bytes - offset) {
+        Fail("the bytes of a run at %zu of %zu cannot be had", offset, runs[k].bytes);
+        return false;
+      }
+      if (!take(bytes, length)) return false;
+      offset += length;
+    }
+  }
+  return builder_.HeldSize() == held || take(builder_.Data() + held, builder_.HeldSize() - held);
+}
+
+bool ChunkWriter::PackGathered() {
+  const size_t n = builder_.Size();
+  uint8_t* const whole = static_cast<uint8_t*>(AllocFrom(block_, n > 0 ? n : 1));
+  if (whole == nullptr) {
+    Fail("no memory for the %zu bytes of the container", n);
+    return false;
+  }
+  size_t at = 0;
+  const bool gathered = ForEachPiece([&](const uint8_t* bytes, size_t length) {
+    std::memcpy(whole + at, bytes, length);
+    at += length;
+    return true;
+  });
+  const bool packed = gathered && PackInto(whole, n);
+  FreeFrom(block_, whole);
+  return packed;
+}
+
+void ChunkWriter::StreamTargetFile() {
+  // The header's packed size is known once the stream ends: its place is
+  // kept, and filled in then.
+  const size_t n = builder_.Size();
+  uint32_t header[3] = {kChunkCompressedMark, static_cast<uint32_t>(n), 0};
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  ZlibUseBlock(zs, block_);
+  if (!file_.Write(header, sizeof header)) {
+    Fail("write error in %s: %s", file_.TempPath().c_str(), file_.Error().c_str());
+    return;
+  }
+  if (deflateInit(&zs, ZlibLevel(packing_)) != Z_OK) {
+    Fail("no memory to start deflating %zu bytes", n);
+    return;
+  }
+  // Each piece is deflated as it comes and the stream written out as it
+  // is made, a bounded piece at a time.
+  constexpr size_t kOut = size_t{256} << 10;
+  std::vector<uint8_t> out(kOut);
+  uint32_t crc = 0;
+  auto pack = [&](const uint8_t* bytes, size_t length, int flush) {
+    if (length > 0) crc = static_cast<uint32_t>(libdeflate_crc32(crc, bytes, length));
+    zs.next_in = const_cast<Bytef*>(bytes);
+    zs.avail_in = static_cast<uInt>(length);
+    do {
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(kOut);
+      const int result = deflate(&zs, flush);
+      if (result == Z_STREAM_ERROR) {
+        Fail("deflate failed with %d", result);
+        return false;
+      }
+      if (!file_.Write(out.data(), kOut - zs.avail_out)) {
+        Fail("write error in %s: %s", file_.TempPath().c_str(), file_.Error().c_str());
+        return false;
+      }
+    } while (zs.avail_out == 0);
+    return true;
+  };
+  bool packing = ForEachPiece([&](const uint8_t* bytes, size_t length) { return pack(bytes, length, Z_NO_FLUSH); });
+  if (packing) packing = pack(nullptr, 0, Z_FINISH);
+  const uLong packed = zs.total_out;
+  deflateEnd(&zs);
+  if (!packing) return;
+  if (packed > UINT32_MAX) {
+    Fail("%lu packed bytes do not fit the header", packed);
+    return;
+  }
+  header[2] = static_cast<uint32_t>(packed);
+  std::FILE* stream = file_.Stream();
+  if (std::fseek(stream, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, stream) != sizeof header ||
+      std::fseek(stream, 0, SEEK_END) != 0) {
+    Fail("write error in %s: the header cannot be filled in", file_.TempPath().c_str());
+    return;
+  }
+  containerSize_ = n;
+  containerCrc_ = crc;
+  if (!file_.Commit()) Fail("saving %s: %s; %s", file_.Target().c_str(), file_.Error().c_str(), file_.Outcome());
+}
+
 int ChunkWriter::Close() {
-  // A packing writer packs here unless it did already (and a container that
-  // is not finished fails as Compress says).
-  if (compress_ && (state_ == ChunkWriterState::kBuilding || state_ == ChunkWriterState::kFinished)) Compress();
   if (state_ != ChunkWriterState::kClosed && state_ != ChunkWriterState::kFailed) {
-    if (!inMemory_)
-      WriteTargetFile();
-    else if (builder_.Depth() > 0)
-      Fail("closed with %d chunks still open", builder_.Depth());
+    if (!sources_.empty() || Streams()) {
+      // A long container packed at the fastest level goes into its file as
+      // a stream; a shorter one with runs left where they lie is gathered
+      // and packed whole.
+      FailUnfinished();
+      if (!Failed() && Streams())
+        StreamTargetFile();
+      else if (!Failed() && PackGathered())
+        WriteTargetFile();
+    } else {
+      // A packing writer packs here unless it did already (and a container
+      // that is not finished fails as Compress says).
+      if (compress_ && (state_ == ChunkWriterState::kBuilding || state_ == ChunkWriterState::kFinished)) Compress();
+      if (state_ != ChunkWriterState::kFailed) {
+        if (!inMemory_)
+          WriteTargetFile();
+        else if (builder_.Depth() > 0)
+          Fail("closed with %d chunks still open", builder_.Depth());
+      }
+    }
   }
   Release();
   if (Failed()) return kWriteFailed;

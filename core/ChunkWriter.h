@@ -11,7 +11,12 @@
 // (the header words and one zlib stream); a file target is written
 // when the writer is closed, into a temporary file beside the target that is
 // then renamed over it, so a failed or interrupted save leaves the old file
-// as it was. Misuse and write or zlib errors fail the writer with a log
+// as it was. A packing file writer given runs of bytes in pieces
+// (WriteFromSource) reads them where they lie at Close; a container of
+// kStreamFrom bytes or more packed at the fastest level (a compiled
+// script's) is packed at Close as a stream written to the temporary file
+// piece by piece, so that with its long runs given in pieces it is never
+// whole in memory, nor are its packed bytes. Misuse and write or zlib errors fail the writer with a log
 // line; Close then replaces nothing and returns kWriteFailed.
 //
 // The writer is always in one of the ChunkWriterState states below; each
@@ -19,7 +24,9 @@
 // builds assert after every call that what the writer holds fits its state.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/ChunkBuilder.h"
 #include "core/ZlibStreams.h"
@@ -38,6 +45,14 @@ enum class ChunkWriterState : uint8_t {
 class ChunkWriter {
 public:
   static constexpr int kWriteFailed = 2;
+  // The smallest container a file writer packing at the fastest level
+  // packs as a stream, with zlib's deflate (which takes half as long again
+  // as the one call that packs a container whole, and packs the default
+  // level several times slower: a file packed that way is packed whole).
+  static constexpr size_t kStreamFrom = size_t{1} << 20;
+  // Where the bytes of a run given in pieces lie from offset on, and
+  // *length how many (at least one); null when they cannot be had.
+  using PieceSource = std::function<const uint8_t*(size_t offset, size_t* length)>;
 
   // block (may be null: the system heap) holds the buffers.
   explicit ChunkWriter(MemoryBlock* block = nullptr);
@@ -66,26 +81,28 @@ public:
   void WriteBytes(const void* source, size_t n);
   void WriteU32(uint32_t value) { WriteBytes(&value, 4); }
   void WriteFloat(float value) { WriteBytes(&value, 4); }
+  // n bytes given in pieces by source, in order. A packing file writer
+  // leaves the run where it lies and reads it at Close, as it packs
+  // (source and what it reads stay valid until then); any other writer
+  // copies the bytes in now.
+  void WriteFromSource(size_t n, const PieceSource& source);
+  // The source of n bytes that lie whole at bytes.
+  static PieceSource Whole(const void* bytes, size_t n);
 
   // Packs the finished container (only when compress was asked; Close does
-  // it otherwise). Returns 0 on success.
+  // it otherwise, and always for a container with runs left where they
+  // lie). Returns 0 on success.
   int Compress();
   // A hint: about bytes more bytes will be written, so the container is
   // grown once rather than step by step.
   void Reserve(size_t bytes) { builder_.Reserve(bytes); }
   // The container's bytes written so far (the chunks still open included).
   size_t Written() const { return builder_.Written(); }
-  // An in-memory writer without packing: the bytes written so far move to
-  // the start of room (capacity bytes lent by the caller, kept alive until
-  // Close) and the container goes on there, so that data read for the last
-  // time as they are written give their memory to the container. Past
-  // capacity the container is copied out as it grows. False (nothing
-  // changes) when that is not possible.
-  bool LendRoom(void* room, size_t capacity);
   // Takes the n bytes of a finished plain container as the content of a
-  // file writer opened with packing, and packs them (the same bytes a
-  // packing writer makes of that container). `bytes` is read only here. 0,
-  // or nonzero on misuse or a failed deflate.
+  // file writer opened with packing, and packs them into the bytes a
+  // packing writer makes of that container: here, or at Close for a stream
+  // (kStreamFrom; `bytes` is then read until Close). 0, or nonzero on
+  // misuse or a failed deflate.
   int PackFinished(const void* bytes, size_t n);
   // An in-memory target's bytes: the packed container after Compress (null
   // before), else the plain one. Valid until Close.
@@ -98,6 +115,10 @@ public:
   // The packed container's length once packed, else the top-level chunk's
   // size (0 before it is finished).
   size_t GetSize() const;
+  // The plain container the writer packed last (Compress, PackFinished,
+  // or Close): its length and its CRC-32 (zlib's crc32); 0 before.
+  size_t ContainerSize() const { return containerSize_; }
+  uint32_t ContainerCrc() const { return containerCrc_; }
 
   // Packs when asked and not done, writes a file target and releases
   // everything. 0 on success; kWriteFailed when the writer failed (a file
@@ -121,6 +142,22 @@ private:
   // Packs `data` into packed_ and enters kPacked; false (failed) otherwise.
   bool PackInto(const uint8_t* data, size_t n);
   void WriteTargetFile();
+  // Hands the container's bytes to take in order, those held and the
+  // runs' pieces; false (failed) when a run's bytes cannot be had or take
+  // says false.
+  bool ForEachPiece(const std::function<bool(const uint8_t*, size_t)>& take);
+  // Close for a stream: packs the container into the file target piece by
+  // piece, and commits it.
+  void StreamTargetFile();
+  // Whether Close packs the container as a stream (see kStreamFrom).
+  bool Streams() const {
+    return compress_ && !inMemory_ && packing_ == ZlibPacking::kFastest && builder_.Size() >= kStreamFrom;
+  }
+  // Close for a container with runs left where they lie that is not packed
+  // as a stream: gathers it whole and packs it in one call.
+  bool PackGathered();
+  // At Close: fails the writer unless its top-level chunk is finished.
+  void FailUnfinished();
   void Release();
   // Whether what the writer holds fits its state (asserted in debug builds).
   bool StateHolds() const;
@@ -131,6 +168,9 @@ private:
   uint8_t* packed_ = nullptr;     // the packed container, inside packedRoom_
   void* packedRoom_ = nullptr;    // from block_
   size_t packedSize_ = 0;
+  std::vector<PieceSource> sources_;  // those of the builder's deferred runs
+  size_t containerSize_ = 0;
+  uint32_t containerCrc_ = 0;
   std::string label_;
   ChunkWriterState state_ = ChunkWriterState::kClosed;
   bool compress_ = false;

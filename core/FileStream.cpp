@@ -72,7 +72,6 @@ int FileStream::Open(const char* name, int mode, int kind, const char* subdirect
 void FileStream::ReleaseMemory() {
   FreeFrom(block_, owned_);
   owned_ = nullptr;
-  lent_ = nullptr;
   data_ = nullptr;
   capacity_ = 0;
   dataSize_ = 0;
@@ -115,28 +114,14 @@ void FileStream::AttachBuffer(const void* data, size_t size) {
   capacity_ = dataSize_;
 }
 
-bool FileStream::LendRoom(uint8_t* room, size_t capacity) {
-  if (!memoryOpen_ || room == nullptr || capacity < dataSize_ ||
-      (data_ != owned_ && data_ != lent_ && data_ != nullptr))
-    return false;
-  if (dataSize_) std::memmove(room, data_, dataSize_);
-  FreeFrom(block_, owned_);
-  owned_ = nullptr;
-  lent_ = room;
-  data_ = room;
-  capacity_ = capacity;
-  return true;
-}
-
 bool FileStream::Reserve(size_t bytes) {
   if (!memoryOpen_ || bytes > SIZE_MAX - position_) return false;
   return GrowTo(position_ + bytes);
 }
 
 bool FileStream::GrowTo(size_t needed) {
-  // An attached buffer is copied into an owned one before the first write;
-  // lent room is written in place until it is outgrown.
-  if (needed <= capacity_ && data_ != nullptr && (data_ == owned_ || data_ == lent_)) return true;
+  // An attached buffer is copied into an owned one before the first write.
+  if (needed <= capacity_ && data_ != nullptr && data_ == owned_) return true;
   size_t capacity = owned_ ? capacity_ : dataSize_;
   while (capacity < needed) {
     capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
@@ -153,7 +138,6 @@ bool FileStream::GrowTo(size_t needed) {
     if (dataSize_) std::memcpy(grown, data_, dataSize_);
   }
   owned_ = grown;
-  lent_ = nullptr;
   data_ = grown;
   capacity_ = capacity;
   return true;

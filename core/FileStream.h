@@ -71,16 +71,6 @@ public:
   // that writing them copies nothing already written; false when the block
   // cannot supply it (nothing changes then).
   bool Reserve(size_t bytes);
-  // Memory streams: moves the bytes written so far to the start of room
-  // (capacity bytes lent by the caller, who keeps them alive until the
-  // stream is closed) and goes on writing there: for data that are read for
-  // the last time as the stream is written, so the stream takes their
-  // memory rather than fresh pages. Room lent before may be lent again,
-  // overlapping: the bytes move within it. Past capacity the bytes are copied into
-  // the stream's own room as it grows. False (nothing changes) when the
-  // stream holds an attached buffer or room is too small for what is
-  // written.
-  bool LendRoom(uint8_t* room, size_t capacity);
   // Memory streams: hands the owned buffer (DataSize() bytes from Block();
   // free it with FreeFrom) to the caller and leaves the stream empty; null
   // when the stream does not own its data.
@@ -110,7 +100,6 @@ private:
   size_t dataSize_ = 0;
   const uint8_t* data_ = nullptr;
   uint8_t* owned_ = nullptr;
-  uint8_t* lent_ = nullptr;  // room the caller lent (LendRoom), never freed here
   size_t position_ = 0;
   MemoryBlock* block_ = nullptr;
   bool memoryOpen_ = false;

@@ -52,6 +52,8 @@ void ZlibUseBlock(z_stream& zs, MemoryBlock* block) {
   zs.opaque = block;
 }
 
+int ZlibLevel(ZlibPacking packing) { return kLevels[static_cast<size_t>(packing)]; }
+
 size_t ZlibDeflateBound(size_t n) { return libdeflate_zlib_compress_bound(nullptr, n); }
 
 bool ZlibPrepareDeflate(ZlibPacking packing) { return Compressor(packing) != nullptr; }

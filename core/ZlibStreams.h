@@ -3,7 +3,9 @@
 // of zlib's default level unless its writer asks for the fastest packing,
 // packed and unpacked by libdeflate in one call whatever the size (the
 // largest file the game writes, a season's save, packs in a few
-// milliseconds).
+// milliseconds); only a container packed as it is written, in pieces
+// (ChunkWriter::WriteFromSource), goes through zlib's own deflate, at the
+// level ZlibLevel gives.
 #include <zlib.h>
 
 #include <cstddef>
@@ -21,6 +23,10 @@ void ZlibUseBlock(z_stream& zs, MemoryBlock* block);
 // is needed (a compiled script), where the time its maker takes counts more
 // than its size. Both read back alike.
 enum class ZlibPacking : uint8_t { kSmallest, kFastest };
+
+// zlib's level for a packing, for a stream packed in pieces with zlib's
+// own deflate.
+int ZlibLevel(ZlibPacking packing);
 
 // Room that ZlibDeflate may need for n input bytes.
 size_t ZlibDeflateBound(size_t n);

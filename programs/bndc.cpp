@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
   if (argc - i != 2) return Usage();
 
   if (!CheckInputFile("bndc", argv[i])) return 1;
-  // The compiler's large arrays (the code, the compiled file's bytes, the
-  // packed file) are made and freed one after another: kept in the one
-  // heap, and its top not handed back to the system, each reuses the pages
-  // the one before it already touched.
+  // The compiler's large arrays (the code, the packed code, a short
+  // program's file bytes and its packed file) are made and freed one after
+  // another: kept in the one heap, and its top not handed back to the
+  // system, each reuses the pages the one before it already touched.
   mallopt(M_MMAP_THRESHOLD, 8 << 20);
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);

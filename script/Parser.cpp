@@ -134,25 +134,23 @@ bool Parser::Compile() {
   const std::string cannotStore = sourcePath_ + ": the compiled program cannot be stored";
   if (fileOnly_) {
     // Nothing runs the program here: it is checked where the compiler made
-    // it, and its file's bytes then take the code's own memory.
+    // it, and its file is written from the code as it lies.
     ScriptBuilder& builder = *image->Builder();
     // The compressor the file is packed with takes its room now, from the
     // memory the compiler's tables held, before the rest goes back.
     ZlibPrepareDeflate(kCompiledPacking);
 #if defined(__GLIBC__)
     // The compiler's tables are gone: their pages go back to the system
-    // before the packed code takes the file's form, which is the larger.
+    // before the code is checked and written.
     if (builder.CodePacked()) malloc_trim(0);
 #endif
     builder.LendEmittedCode();
     if (!image->Machine().CheckCode())
       return Refuse(sourcePath_ + ": the compiled program failed its code check: " + image->Machine().RunState().Failure());
-    const uint32_t codeCount = image->Image().CodeCount();
-    ChunkWriter container(nullptr);
-    if (builder.SaveOverCode(container) != 0) return Refuse(cannotStore);
+    if (builder.EmitOverflowed()) return Refuse(cannotStore);
     if (!compiledPath_.empty())
-      WriteCompiled(container.GetBuffer(), container.GetSize(), codeCount, image->Image().FunctionNames(), sources);
-    container.Close();
+      WriteCompiled([&builder](ChunkWriter& file) { return builder.SaveInto(file) == 0; },
+                    image->Image().CodeCount(), image->Image().FunctionNames(), sources);
     writtenImage_ = std::move(image);
     origin_ = ORIGIN_COMPILED;
     return true;
@@ -175,7 +173,8 @@ bool Parser::Compile() {
   // folder costs a compilation at the next start, not the program. Without
   // a compiled-file path it stays in memory only.
   if (failure.empty() && !compiledPath_.empty())
-    WriteCompiled(bytes, size, program_->Image().CodeCount(), program_->Image().FunctionNames(), sources);
+    WriteCompiled([bytes, size](ChunkWriter& file) { return file.PackFinished(bytes, size) == 0; },
+                  program_->Image().CodeCount(), program_->Image().FunctionNames(), sources);
   std::free(bytes);
   if (!failure.empty()) return Refuse(failure);
   origin_ = ORIGIN_COMPILED;
@@ -246,8 +245,8 @@ bool Parser::RefuseOutputs(const std::vector<ScriptSourceFile>& sources) {
   return true;
 }
 
-void Parser::WriteCompiled(const void* container, size_t size, uint32_t codeCount, const ScriptFunctionNames& names,
-                           const std::vector<ScriptSourceFile>& sources) {
+void Parser::WriteCompiled(const std::function<bool(ChunkWriter&)>& fill, uint32_t codeCount,
+                           const ScriptFunctionNames& names, const std::vector<ScriptSourceFile>& sources) {
   // Neither file is written over a source the program was compiled from,
   // nor the two over each other; the program still runs from memory.
   if (RefuseOutputs(sources)) return;
@@ -258,7 +257,7 @@ void Parser::WriteCompiled(const void* container, size_t size, uint32_t codeCoun
   // does not wait for the disk. Either is packed at the fastest level.
   file.SetDurable(fileOnly_);
   file.SetPacking(kCompiledPacking);
-  bool written = file.Open(compiledPath_.c_str(), 1, 0) == 0 && file.PackFinished(container, size) == 0;
+  bool written = file.Open(compiledPath_.c_str(), 1, 0) == 0 && fill(file);
   if (file.Close() != 0) written = false;
   if (!written && file.InPlace()) {
     Log("%s: the compiled program is in place but may not be on the disk yet\n", compiledPath_.c_str());
@@ -270,8 +269,10 @@ void Parser::WriteCompiled(const void* container, size_t size, uint32_t codeCoun
   // The names go beside it, keyed to its container, which is what a load
   // inflates. A names file that cannot be written costs only the names: a
   // load then finds none, or an older one whose key no longer fits.
-  ScriptNamesFile::Write(ScriptNamesFile::PathFor(compiledPath_), ScriptFileKey::Of(container, size), codeCount,
-                         names, fileOnly_);
+  ScriptFileKey key;
+  key.size = static_cast<uint32_t>(file.ContainerSize());
+  key.crc = file.ContainerCrc();
+  ScriptNamesFile::Write(ScriptNamesFile::PathFor(compiledPath_), key, codeCount, names, fileOnly_);
 }
 
 bool Parser::Refuse(const std::string& report) {

@@ -16,6 +16,7 @@
 // script error instead of running nothing.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "script/NativeFunction.h"
 #include "script/ScriptSourceFile.h"
 
+class ChunkWriter;
 class MemoryBlock;
 class ProgressBar;
 class ScriptFunctionNames;
@@ -114,11 +116,12 @@ private:
   // checks its code; a running program is replaced only by one that passes
   // on a trial copy first. The failure's report, "" when it passed.
   std::string LoadAndCheck(const void* bytes, size_t size);
-  // Compresses the plain container straight into the compiled file (sets
-  // saveFailed_ when that fails) and writes the names of the program's
-  // functions, codeCount instructions long, beside it (ScriptNamesFile).
-  void WriteCompiled(const void* container, size_t size, uint32_t codeCount, const ScriptFunctionNames& names,
-                     const std::vector<ScriptSourceFile>& sources);
+  // Writes the compiled file, its container given to the packing file
+  // writer by fill (false when it failed), sets saveFailed_ when that
+  // fails, and writes the names of the program's functions, codeCount
+  // instructions long, beside it (ScriptNamesFile).
+  void WriteCompiled(const std::function<bool(ChunkWriter&)>& fill, uint32_t codeCount,
+                     const ScriptFunctionNames& names, const std::vector<ScriptSourceFile>& sources);
   // Why the compiled file and its names file may not be written over the
   // sources read (sets saveRefusal_ and logs it); false when they may.
   bool RefuseOutputs(const std::vector<ScriptSourceFile>& sources);

@@ -68,14 +68,13 @@ ScriptBuilder::ScriptBuilder(ScriptImage& image, uint32_t codeCapacity, uint32_t
 ScriptBuilder::~ScriptBuilder() {
   // The image lets go of the array first; what the builder wrote is its to
   // destroy.
-  if ((code_ != nullptr && image_.Code() == code_) ||
-      (packedCode_ != nullptr && image_.PackedCode() == packedCode_))
-    image_.LendCode(nullptr, 0);
+  if ((code_ != nullptr && image_.Code() == code_) || image_.PackedCode() == this) image_.LendCode(nullptr, 0);
   NoteLive();
   for (uint32_t i = std::min(codeLive_, codeCount_); i-- > 0;) code_[i].~ScriptInstruction();
   std::free(code_);
-  std::free(packedRoom_);
+  std::free(packedCode_);
   std::free(waiting_);
+  std::free(stretch_);
   if (fixupStorage_ == FixupStorage::kHeap)
     std::free(fixups_);
   else
@@ -83,26 +82,22 @@ ScriptBuilder::~ScriptBuilder() {
 }
 
 bool ScriptBuilder::KeepCodePacked(uint32_t from) {
-  if (packedRoom_ != nullptr) return true;
+  if (packedCode_ != nullptr) return true;
   NoteLive();
   if (code_ == nullptr || pc_ != 1 || codeLive_ > 1 || fixupCount_ != 0) return false;
-  // Room for the code and, ahead of it, a gap for the bytes the compiled
-  // file holds before the code (the globals and the strings), so that the
-  // file can be written around the code where it lies. Only what is
-  // written is ever populated.
+  // Room for the code in the file's form, which it takes only should an
+  // opcode have no compact record; only what is written is ever
+  // populated.
   const size_t code = kScriptInstructionFileSize * static_cast<size_t>(codeCount_);
-  const size_t gap = code / 2 + (size_t{64} << 10);
-  void* room = std::calloc(gap + code, 1);
+  void* room = std::calloc(code, 1);
   void* waiting = std::calloc(codeCount_, 3 * sizeof(uint32_t));
   if (room == nullptr || waiting == nullptr) {
     std::free(room);
     std::free(waiting);
     return false;
   }
-  packedRoom_ = static_cast<uint8_t*>(room);
-  packedGap_ = gap;
-  packedBytes_ = gap + code;
-  packedCode_ = packedRoom_ + gap;
+  packedBytes_ = code;
+  packedCode_ = static_cast<uint8_t*>(room);
   waiting_ = static_cast<uint32_t*>(waiting);
   compact_ = true;
   packFrom_ = from;
@@ -112,7 +107,7 @@ bool ScriptBuilder::KeepCodePacked(uint32_t from) {
 void ScriptBuilder::Prefault(size_t to) {
   if (to <= packedFaulted_) return;
   // Populated a run at a time, as the array is.
-  const size_t run = std::max(to, std::min(packedBytes_ - packedGap_, (to / codeRun_ + 1) * codeRun_));
+  const size_t run = std::max(to, std::min(packedBytes_, (to / codeRun_ + 1) * codeRun_));
   platform::PrefaultForWrite(packedCode_ + packedFaulted_, run - packedFaulted_);
   packedFaulted_ = run;
 }
@@ -146,6 +141,9 @@ bool CompactOp(uint32_t op) { return op >> 8 == 0; }
 // The window's slots kept populated once the packing began.
 constexpr uint32_t kKeptSlots = (64 << 10) / sizeof(ScriptInstruction);
 constexpr size_t kMostCompactRecord = 10;
+// Every this many instructions, where its record starts is noted
+// (ScriptBuilder::Stretch): the least a stretch unpacks.
+constexpr uint32_t kStretchStep = 4096;
 static_assert(kMostCompactRecord <= kScriptInstructionFileSize, "a record never outgrows its instruction");
 
 constexpr size_t CompactLength(uint8_t has) { return 2 + 4 * static_cast<size_t>((has & 1) + ((has >> 1) & 1)); }
@@ -164,6 +162,27 @@ constexpr RecordShape ShapeOf(uint8_t has) {
           (has & kHasWord) != 0 ? ~0u : 0u, (has & kHasTags) != 0 ? ~0u : 0u};
 }
 constexpr RecordShape kRecordShapes[4] = {ShapeOf(0), ShapeOf(1), ShapeOf(2), ShapeOf(3)};
+
+// Reads the record that ends at end and writes its instruction's 12 bytes
+// at out, which may lie over the record (every field is read first);
+// returns where the record starts. Without branches on which fields are
+// there: both are read where they would lie (inside the populated code,
+// which reaches 12 bytes past every record's start) and an absent one is
+// masked to zero.
+const uint8_t* UnpackRecord(const uint8_t* end, uint8_t* out) {
+  const RecordShape& shape = kRecordShapes[end[-1] & kHasAll];
+  const uint8_t* const p = end - shape.length;
+  const uint32_t op = p[0];
+  uint32_t word, tags;
+  std::memcpy(&word, p + 1, 4);
+  std::memcpy(&tags, p + shape.tagsAt, 4);
+  word &= shape.wordMask;
+  tags &= shape.tagsMask;
+  std::memcpy(out, &op, 4);
+  std::memcpy(out + 4, &word, 4);
+  std::memcpy(out + 8, &tags, 4);
+  return p;
+}
 
 }  // namespace
 
@@ -187,6 +206,7 @@ void ScriptBuilder::Seal() {
                 "an instruction is its opcode, its fix-up and its operand");
   for (uint32_t k = 0, n = end - base; k < n; ++k) {
     ScriptInstruction& ins = window[k];
+    if (compact && (base + k) % kStretchStep == 0) stretchBounds_.push_back(at);
     // The opcode and the fix-up in one word: anything but a compact opcode
     // byte and no fix-up is past its low byte.
     uint64_t head;
@@ -312,24 +332,8 @@ void ScriptBuilder::Unpack(uint32_t count) {
     }
   }
   const uint8_t* end = packed + compactEnd_;
-  for (uint32_t i = count; i-- > 0;) {
-    // Without branches on which fields are there: both are read where
-    // they would lie (inside the populated code, which reaches 12 bytes
-    // past every record's start) and an absent one is masked to zero.
-    const RecordShape& shape = kRecordShapes[end[-1] & kHasAll];
-    const uint8_t* p = end - shape.length;
-    end = p;
-    const uint32_t op = p[0];
-    uint32_t word, tags;
-    std::memcpy(&word, p + 1, 4);
-    std::memcpy(&tags, p + shape.tagsAt, 4);
-    word &= shape.wordMask;
-    tags &= shape.tagsMask;
-    uint8_t* const at = packed + kScriptInstructionFileSize * static_cast<size_t>(i);
-    std::memcpy(at, &op, 4);
-    std::memcpy(at + 4, &word, 4);
-    std::memcpy(at + 8, &tags, 4);
-  }
+  for (uint32_t i = count; i-- > 0;)
+    end = UnpackRecord(end, packed + kScriptInstructionFileSize * static_cast<size_t>(i));
   compactEnd_ = 0;
 }
 
@@ -470,45 +474,59 @@ void ScriptBuilder::LendEmittedCode() {
     image_.LendCode(code_, used);
     return;
   }
+  // The code stays as it was packed: the check reads it a stretch at a
+  // time.
   Seal();
-  Unpack(windowBase_);
-  image_.LendPackedCode(packedCode_, used);
+  image_.LendPackedCode(this, used);
   SetEmitting(false);
 }
 
-int ScriptBuilder::SaveOverCode(ChunkWriter& writer) {
+const uint8_t* ScriptBuilder::Stretch(uint32_t first, uint32_t end) {
+  if (!compact_) return packedCode_ + kScriptInstructionFileSize * static_cast<size_t>(first);
+  // Up to the next noted record (or the code's end), so that nothing is
+  // read past the stretch only to be thrown away.
+  const uint32_t count = windowBase_;
+  end = std::min(count, (end + kStretchStep - 1) / kStretchStep * kStretchStep);
+  if (stretch_ != nullptr && first >= stretchFirst_ && end <= stretchEnd_)
+    return stretch_ + kScriptInstructionFileSize * static_cast<size_t>(first - stretchFirst_);
+  // What the stretch before holds from first on is kept; the rest is
+  // unpacked.
+  uint32_t from = first;
+  if (stretch_ != nullptr && first >= stretchFirst_ && first < stretchEnd_) {
+    std::memmove(stretch_, stretch_ + kScriptInstructionFileSize * static_cast<size_t>(first - stretchFirst_),
+                 kScriptInstructionFileSize * static_cast<size_t>(stretchEnd_ - first));
+    from = stretchEnd_;
+  }
+  const size_t bytes = kScriptInstructionFileSize * static_cast<size_t>(end - first);
+  if (bytes > stretchBytes_) {
+    void* grown = std::realloc(stretch_, std::max(bytes, 2 * stretchBytes_));
+    if (grown == nullptr) {
+      std::free(stretch_);
+      stretch_ = nullptr;
+      stretchBytes_ = 0;
+      stretchFirst_ = stretchEnd_ = 0;
+      return nullptr;
+    }
+    stretch_ = static_cast<uint8_t*>(grown);
+    stretchBytes_ = std::max(bytes, 2 * stretchBytes_);
+  }
+  stretchFirst_ = first;
+  stretchEnd_ = end;
+  // From the record after the stretch back, as Unpack reads them.
+  const uint8_t* at = packedCode_ + (end == count ? compactEnd_ : stretchBounds_[end / kStretchStep]);
+  for (uint32_t i = end; i-- > from;)
+    at = UnpackRecord(at, stretch_ + kScriptInstructionFileSize * static_cast<size_t>(i - first));
+  return stretch_;
+}
+
+int ScriptBuilder::SaveInto(ChunkWriter& writer) {
   if (emitOverflow_) {
     Log("ScriptVM: image not saved, the program did not fit its image\n");
     return ChunkWriter::kWriteFailed;
   }
   const uint32_t used = pc_ < codeCount_ ? pc_ : codeCount_;
-  if (CodePacked()) {
-    // The code is in the file's form already: the file is written around
-    // it.
-    LendEmittedCode();
-    const int result = ScriptImageCodec::SavePackedOver(image_, {globalsUsed_, used}, writer, packedRoom_,
-                                                        packedGap_, packedBytes_);
-    image_.LendCode(nullptr, 0);
-    SetEmitting(false);
-    return result;
-  }
-  // The compiler's operands are numbers, indices and addresses; should one
-  // hold storage, the array is left whole to be taken apart and the file
-  // is written into fresh room.
-  NoteLive();
-  const uint32_t live = std::min(codeLive_, codeCount_);
-  ScriptInstruction* room = code_;
-  for (uint32_t i = 0; i < live && room != nullptr; ++i)
-    if (code_[i].operand.OwnsStorage()) room = nullptr;
-  const int result = ScriptImageCodec::SaveOverCode(image_, {globalsUsed_, used}, writer, room,
-                                                    room != nullptr ? codeBytes_ : 0);
-  if (room != nullptr) {
-    // The array holds (part of) the file now, nothing to take apart.
-    SetEmitting(false);
-    codeLive_ = 0;
-    if (image_.Code() == code_) image_.LendCode(nullptr, 0);
-  }
-  return result;
+  LendEmittedCode();
+  return ScriptImageCodec::SaveInto(image_, {globalsUsed_, used}, writer);
 }
 
 void ScriptBuilder::FixUpPacked() {

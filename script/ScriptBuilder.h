@@ -18,21 +18,24 @@
 // at each OpEnter the instructions before it, which the compiler no longer
 // touches, are packed (see Seal), and the array's start serves the new
 // function. The image then shows the compiler that window
-// (ScriptImage::LendCodeWindow), the code check reads the packed code, and
-// the file is written around it: the whole program never exists in the
-// 24-byte form.
+// (ScriptImage::LendCodeWindow). The code check and the compiled file then
+// read the packed code a stretch at a time in the file's form
+// (ScriptPackedCode): the whole program never exists in the 24-byte form,
+// nor in the file's.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "script/ScriptInstruction.h"
 #include "script/ScriptOpcodes.h"
+#include "script/ScriptPackedCode.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptValue.h"
 
 class ChunkWriter;
 class ScriptImage;
 
-class ScriptBuilder {
+class ScriptBuilder : private ScriptPackedCode {
 public:
   // Lends image codeCapacity zeroed instructions with emission at 1
   // (instruction 0 stays all zero), gives it a table of globalCapacity
@@ -118,13 +121,11 @@ public:
   // built (packed, for a builder that keeps it so). Nothing is emitted
   // after.
   void LendEmittedCode();
-  // Writes the compiled file's plain bytes into writer (opened here, in
-  // memory) over the code array itself once nothing reads the program any
-  // more (ScriptImageCodec::SaveOverCode): the image keeps no code
-  // afterwards and nothing is emitted. The file stays in writer until it is
-  // closed, which must be before the builder goes. 0, or nonzero when the
-  // program did not fit (logged) or the file cannot be made.
-  int SaveOverCode(ChunkWriter& writer);
+  // Writes the compiled file into writer (open; its owner closes it, before
+  // the builder goes) from the code as it lies (ScriptImageCodec::SaveInto),
+  // after LendEmittedCode: nothing is emitted afterwards. 0, or nonzero when
+  // the program did not fit (logged) or the writer failed.
+  int SaveInto(ChunkWriter& writer);
 
 private:
   // Where the fix-up list lives: grown in the image's block, or (with the
@@ -170,6 +171,10 @@ private:
   // Turns the first count packed instructions, compact records, into the
   // file's form, in place; the code is kept in that form from then on.
   void Unpack(uint32_t count);
+  // The packed code in the file's form, a stretch at a time: compact
+  // records are unpacked into a buffer of the builder's (see
+  // ScriptPackedCode).
+  const uint8_t* Stretch(uint32_t first, uint32_t end) override;
   // Populates the packed code's pages below byte to.
   void Prefault(size_t to);
   void FixUpPacked();
@@ -195,14 +200,12 @@ private:
   uint32_t windowRoom_ = 0;   // slots from windowBase_ to the capacity
   uint32_t emitLimit_ = 0;    // see ResetEmitLimit
 
-  // The packed code: packedGap_ bytes into packedRoom_ (packedBytes_ long,
-  // zeroed pages populated as the code reaches them), for the instructions
-  // below windowBase_. While the program is compiled they are compact
-  // records one after another (compact_, compactEnd_ bytes; see Seal), and
-  // then instruction i's 12 bytes at packedCode_ + 12 i.
-  uint8_t* packedRoom_ = nullptr;
+  // The packed code (packedBytes_ long, zeroed pages populated as the code
+  // reaches them), for the instructions below windowBase_: compact records
+  // one after another (compact_, compactEnd_ bytes; see Seal), or, once an
+  // opcode has no compact record, instruction i's 12 bytes at
+  // packedCode_ + 12 i.
   uint8_t* packedCode_ = nullptr;
-  size_t packedGap_ = 0;
   size_t packedBytes_ = 0;
   size_t packedFaulted_ = 0;  // bytes of the code populated
   bool compact_ = false;
@@ -214,6 +217,16 @@ private:
   uint32_t* waiting_ = nullptr;
   uint32_t waitingCount_ = 0;
   uint32_t waitingFaulted_ = 0;
+  // Where the compact record of every kStretchStep-th instruction starts
+  // (records are read from the last back, so a stretch is unpacked from
+  // the start of the one after it), and the stretch unpacked last:
+  // instructions [stretchFirst_, stretchEnd_) in stretch_ (stretchBytes_
+  // long).
+  std::vector<size_t> stretchBounds_;
+  uint8_t* stretch_ = nullptr;
+  size_t stretchBytes_ = 0;
+  uint32_t stretchFirst_ = 0;
+  uint32_t stretchEnd_ = 0;
 
   // The symbols that instructions wait for (an instruction's fixup is its
   // symbol's position here, plus one). With the code packed, those of the

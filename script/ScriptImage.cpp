@@ -70,10 +70,10 @@ void ScriptImage::LendCodeWindow(ScriptInstruction* window, uint32_t first, uint
   NoteCodeWindow();
 }
 
-void ScriptImage::LendPackedCode(const uint8_t* bytes, uint32_t count) {
+void ScriptImage::LendPackedCode(ScriptPackedCode* code, uint32_t count) {
   DestroyCode();
-  if (bytes == nullptr) return;
-  packed_ = bytes;
+  if (code == nullptr) return;
+  packed_ = code;
   codeCount_ = count;
   // No instruction is reachable through Instruction().
   codeBase_ = count;

@@ -21,6 +21,7 @@
 
 class MemoryBlock;
 class ScriptModule;
+class ScriptPackedCode;
 class StringPool;
 struct ScriptSymbol;
 
@@ -77,11 +78,11 @@ public:
   // as instructions (the function it is writing): window holds instruction
   // first, and count is the code's length.
   void LendCodeWindow(ScriptInstruction* window, uint32_t first, uint32_t count);
-  // The code as the compiled file holds it, count instructions of
-  // kScriptInstructionFileSize bytes (a builder's, which it keeps and
-  // frees): Code() is then null and only the code check reads it.
-  void LendPackedCode(const uint8_t* bytes, uint32_t count);
-  const uint8_t* PackedCode() const { return packed_; }
+  // A builder's packed code of count instructions, read a stretch at a
+  // time (the builder keeps it): Code() is then null and only the code
+  // check and the compiled file read it.
+  void LendPackedCode(ScriptPackedCode* code, uint32_t count);
+  ScriptPackedCode* PackedCode() const { return packed_; }
 
   // --- strings and files ---
   StringPool* Strings() const { return pool_; }
@@ -156,7 +157,7 @@ private:
   // dereferenced).
   uint32_t codeRoom_ = 0;
   uintptr_t codeAt0_ = 0;
-  const uint8_t* packed_ = nullptr;
+  ScriptPackedCode* packed_ = nullptr;
   CodeStorage codeStorage_ = CodeStorage::kNone;
   ScriptValue* globals_ = nullptr;
   uint32_t globalCount_ = 0;

@@ -25,6 +25,7 @@
 #include "script/ScriptModule.h"
 #include "script/ScriptNamesFile.h"
 #include "script/ScriptOpcodes.h"
+#include "script/ScriptPackedCode.h"
 #include "script/ScriptImage.h"
 #include "script/ScriptImageCodec.h"
 #include "script/ScriptTables.h"
@@ -73,22 +74,6 @@ void ScriptImageCodec::EncodeInstruction(const ScriptInstruction& ins, uint8_t* 
 
 namespace {
 
-// Encodes the n instructions of code into the file's form at the byte
-// offset prefix of the same array, which must have room for prefix + 12 n
-// bytes: instruction i's bytes go to prefix + 12 i. From the instruction
-// head = prefix / 12 on, that is at or below where the next one starts
-// (24 (i + 1)), so those go first, in order; the head's bytes land above
-// where every instruction before them starts (24 i <= prefix + 12 i), so
-// they go next, the last first.
-void EncodeInPlace(ScriptInstruction* code, uint32_t n, size_t prefix) {
-  uint8_t* const bytes = reinterpret_cast<uint8_t*>(code) + prefix;
-  const uint32_t head = static_cast<uint32_t>(std::min<size_t>(n, prefix / kScriptInstructionFileSize));
-  for (uint32_t i = head; i < n; ++i)
-    ScriptImageCodec::EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
-  for (uint32_t i = head; i-- > 0;)
-    ScriptImageCodec::EncodeInstruction(code[i], bytes + static_cast<size_t>(i) * kScriptInstructionFileSize);
-}
-
 bool JumpsTo(int32_t op) {
   return op == OpCall || op == OpPushFunction || op == OpJump || op == OpJumpIfZero ||
          op == OpJumpIfNotZero;
@@ -110,7 +95,7 @@ int ScriptImageCodec::Save(const ScriptImage& image, ScriptImageExtent extent, c
   ChunkWriter writer(image.Block());
   int rc = writer.Open(path, 1, 0);
   if (rc != 0) return rc;
-  SaveTo(image, extent, writer);
+  SaveInto(image, extent, writer);
   return writer.Close();
 }
 
@@ -121,7 +106,7 @@ int ScriptImageCodec::SaveToMemory(const ScriptImage& image, ScriptImageExtent e
   ChunkWriter writer(workBlock);
   int rc = writer.Open("memory.bxe", compress ? 1 : 0, 1);
   if (rc != 0) return rc;
-  SaveTo(image, extent, writer);
+  SaveInto(image, extent, writer);
   if (compress) writer.Compress();
   if (writer.Failed() || writer.GetBuffer() == nullptr) {
     writer.Close();
@@ -142,109 +127,40 @@ int ScriptImageCodec::SaveToMemory(const ScriptImage& image, ScriptImageExtent e
   return writer.Close();
 }
 
-int ScriptImageCodec::SaveOverCode(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
-                                   ScriptInstruction* code, size_t codeBytes) {
-  int rc = writer.Open("memory.bxe", 0, 1);
-  if (rc != 0) return rc;
-  OverRoom over;
-  over.code = code;
-  over.bytes = codeBytes;
-  rc = SaveTo(image, extent, writer, &over);
-  return rc != 0 || writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
-}
-
-int ScriptImageCodec::SavePackedOver(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
-                                     uint8_t* room, size_t gap, size_t roomBytes) {
-  int rc = writer.Open("memory.bxe", 0, 1);
-  if (rc != 0) return rc;
-  OverRoom over;
-  over.packedRoom = room;
-  over.packedGap = gap;
-  over.bytes = roomBytes;
-  // The bytes ahead of the code go straight into the gap, from where their
-  // bound puts them: SaveCode then moves them up by the bound's slack only,
-  // and they never pass through a buffer that grows. The room lent ends
-  // where the code starts: bytes past the bound would go to the writer's
-  // own room, never over the code.
-  const size_t ahead = BytesAheadOfCode(image, extent);
-  if (room != nullptr && ahead <= gap && gap <= roomBytes) writer.LendRoom(room + (gap - ahead), ahead);
-  rc = SaveTo(image, extent, writer, &over);
-  return rc != 0 || writer.Failed() || writer.GetBuffer() == nullptr ? ChunkWriter::kWriteFailed : 0;
-}
-
-size_t ScriptImageCodec::BytesAheadOfCode(const ScriptImage& image, ScriptImageExtent extent) {
-  // The chunks' heads, ends and counts (SaveTo's, up to the code's count),
-  // bounded; then each global's two words and a text's bytes, the strings'
-  // text and their offsets.
-  size_t bytes = 512;
-  const uint32_t globals = std::min(extent.globals, image.globalCount_);
-  bytes += 8 * static_cast<size_t>(globals);
-  for (uint32_t i = 0; i < globals; ++i) {
-    const ScriptValue& v = image.globals_[i];
-    if (v.Type() == SVT_STRING) bytes += std::strlen(v.Text()) + 1;
-  }
-  if (const StringPool* pool = image.pool_) bytes += pool->BytesUsed() + sizeof(uint32_t) * static_cast<size_t>(pool->Count());
-  return bytes;
-}
-
 // The code chunk's count and instructions: of an image being built, up to
 // the emit index, instruction 0 included.
-int ScriptImageCodec::SaveCode(const ScriptImage& image, uint32_t instructions, ChunkWriter& writer,
-                               const OverRoom* over) {
+int ScriptImageCodec::SaveCode(const ScriptImage& image, uint32_t instructions, ChunkWriter& writer) {
   writer.WriteInt(static_cast<int32_t>(instructions));
   const size_t codeBytes = static_cast<size_t>(instructions) * kScriptInstructionFileSize;
-  const size_t prefix = writer.Written();
   if (image.packed_ != nullptr) {
-    uint8_t* const room = over != nullptr ? over->packedRoom : nullptr;
-    const bool fits = room != nullptr && image.packed_ == room + over->packedGap && !writer.Failed() &&
-                      over->packedGap <= over->bytes && codeBytes <= over->bytes - over->packedGap;
-    if (fits && prefix <= over->packedGap) {
-      // The file's bytes so far go just ahead of the code, which the writer
-      // then takes where it lies.
-      uint8_t* const start = room + (over->packedGap - prefix);
-      if (!writer.LendRoom(start, over->bytes - (over->packedGap - prefix))) return ChunkWriter::kWriteFailed;
-      writer.WriteBytes(start + prefix, codeBytes);
-    } else if (fits && prefix <= over->bytes - codeBytes) {
-      // Too many bytes ahead of the code for its gap: it moves up past them.
-      std::memmove(room + prefix, image.packed_, codeBytes);
-      if (!writer.LendRoom(room, over->bytes)) return ChunkWriter::kWriteFailed;
-      writer.WriteBytes(room + prefix, codeBytes);
-    } else {
-      writer.WriteBytes(image.packed_, codeBytes);
-    }
+    // Packed code is read a stretch at a time, in the file's form: a
+    // packing file writer reads it as it packs, so the whole program never
+    // takes that form at once.
+    ScriptPackedCode* const code = image.packed_;
+    writer.WriteFromSource(codeBytes, [code, instructions](size_t offset, size_t* length) -> const uint8_t* {
+      constexpr uint32_t kStretch = 4096;
+      const uint32_t first = static_cast<uint32_t>(offset / kScriptInstructionFileSize);
+      const uint32_t end = instructions - first < kStretch ? instructions : first + kStretch;
+      *length = kScriptInstructionFileSize * static_cast<size_t>(end - first);
+      return code->Stretch(first, end);
+    });
     return 0;
   }
-  ScriptInstruction* const overCode = over != nullptr ? over->code : nullptr;
-  const size_t overCodeBytes = over != nullptr ? over->bytes : 0;
-  if (overCode != nullptr && overCode == image.code_ && !writer.Failed() &&
-      prefix <= overCodeBytes && codeBytes <= overCodeBytes - prefix) {
-    // Over the code array: the instructions are encoded where the file
-    // wants them, behind the bytes written so far, which then move to the
-    // array's start; the writer takes the code's bytes as they lie.
-    EncodeInPlace(image.code_, instructions, prefix);
-    uint8_t* const room = reinterpret_cast<uint8_t*>(overCode);
-    // (The checks above leave the writer no reason to refuse; should it,
-    // the code is gone and the file cannot be made.)
-    if (!writer.LendRoom(room, overCodeBytes)) return ChunkWriter::kWriteFailed;
-    writer.WriteBytes(room + prefix, codeBytes);
-  } else {
-    // Encoded a run at a time through a small buffer into the container,
-    // grown once for all of them.
-    writer.Reserve(codeBytes + 64);
-    constexpr uint32_t kRun = 1024;
-    uint8_t run[kRun * kScriptInstructionFileSize];
-    for (uint32_t first = 0; first < instructions; first += kRun) {
-      const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
-      for (uint32_t i = 0; i < n; ++i)
-        EncodeInstruction(image.code_[first + i], &run[static_cast<size_t>(i) * kScriptInstructionFileSize]);
-      writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
-    }
+  // Encoded a run at a time through a small buffer into the container,
+  // grown once for all of them.
+  writer.Reserve(codeBytes + 64);
+  constexpr uint32_t kRun = 1024;
+  uint8_t run[kRun * kScriptInstructionFileSize];
+  for (uint32_t first = 0; first < instructions; first += kRun) {
+    const uint32_t n = instructions - first < kRun ? instructions - first : kRun;
+    for (uint32_t i = 0; i < n; ++i)
+      EncodeInstruction(image.code_[first + i], &run[static_cast<size_t>(i) * kScriptInstructionFileSize]);
+    writer.WriteBytes(run, static_cast<size_t>(n) * kScriptInstructionFileSize);
   }
   return 0;
 }
 
-int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
-                             const OverRoom* over) {
+int ScriptImageCodec::SaveInto(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer) {
   writer.BeginChunk(kChunkRoot);
 
   // Globals: of an image being built, the slots reserved, not the table's
@@ -290,7 +206,8 @@ int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent,
   const StringPool* pool = image.pool_;
   uint32_t bytes = pool ? pool->BytesUsed() : 0;
   writer.WriteInt(static_cast<int32_t>(bytes));
-  if (bytes) writer.WriteBytes(pool->Buffer(), bytes);
+  // The texts are read where they lie, as the code is.
+  if (bytes) writer.WriteFromSource(bytes, ChunkWriter::Whole(pool->Buffer(), bytes));
   writer.WriteEnd();
   writer.EndChunk();
   writer.BeginChunk(kChunkStringOffsets);
@@ -304,7 +221,7 @@ int ScriptImageCodec::SaveTo(const ScriptImage& image, ScriptImageExtent extent,
   // Code: of an image being built, up to the emit index, instruction 0
   // included.
   writer.BeginChunk(kChunkCode);
-  const int rc = SaveCode(image, std::min(extent.instructions, image.codeCount_), writer, over);
+  const int rc = SaveCode(image, std::min(extent.instructions, image.codeCount_), writer);
   if (rc != 0) return rc;
   writer.WriteEnd();
   writer.EndChunk();

@@ -62,26 +62,10 @@ public:
   // thread of its own while nothing changes the image.
   static int SaveToMemory(const ScriptImage& image, ScriptImageExtent extent, void** out,
                           size_t* size, bool compress, MemoryBlock* workBlock);
-  // The plain file's bytes written over the image's own code array (code:
-  // that array, codeBytes its capacity in bytes, lent writable by whoever
-  // owns it), the instructions read for the last time as they are encoded:
-  // the file takes half the room the code took and no fresh memory. writer
-  // is opened here, in memory without packing; its buffer (GetBuffer,
-  // GetSize) holds the file until it is closed. Afterwards the array holds
-  // no instructions, whatever the result: its owner must not take them
-  // apart. 0, or nonzero when the file cannot be made.
-  static int SaveOverCode(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
-                          ScriptInstruction* code, size_t codeBytes);
-
-  // SaveOverCode for an image that holds its code packed (a builder's,
-  // ScriptImage::LendPackedCode), which lies at gap bytes into room
-  // (roomBytes long, lent writable by whoever owns it): the bytes before the
-  // code are written just ahead of it, into the gap, so that the code stays
-  // where it is; when they do not fit there, the code moves up to make way
-  // for them, or (no room for that either) is copied into the writer's own
-  // room. 0, or nonzero when the file cannot be made.
-  static int SavePackedOver(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
-                            uint8_t* room, size_t gap, size_t roomBytes);
+  // Writes extent of image into writer (open; its owner closes it): packed
+  // code (a builder's) a stretch at a time (ChunkWriter::WriteFromSource).
+  // Returns 0, or nonzero when the writer failed.
+  static int SaveInto(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer);
 
   // One instruction's kScriptInstructionFileSize bytes in a compiled file,
   // and back: decoding gives what a load gives (an operand that claims
@@ -106,14 +90,6 @@ public:
   }
 
 private:
-  // Where SaveTo may lay the code chunk: over the image's own code array
-  // (code), or around its packed code (packedRoom, packedGap).
-  struct OverRoom {
-    ScriptInstruction* code = nullptr;
-    uint8_t* packedRoom = nullptr;
-    size_t packedGap = 0;
-    size_t bytes = 0;
-  };
   // Which chunks a staged load found.
   struct Found {
     bool globals = false, strings = false, code = false, modules = false, natives = false;
@@ -129,12 +105,5 @@ private:
   static bool CheckAgainst(const ScriptImage& staged, const Found& found, const ScriptImage& live,
                            ChunkReader& reader);
   static bool Apply(ScriptImage& live, ScriptImage& staged, const Found& found);
-  // over: the memory the container may take (SaveOverCode,
-  // SavePackedOver), or null.
-  static int SaveTo(const ScriptImage& image, ScriptImageExtent extent, ChunkWriter& writer,
-                    const OverRoom* over = nullptr);
-  static int SaveCode(const ScriptImage& image, uint32_t instructions, ChunkWriter& writer,
-                      const OverRoom* over);
-  // At least the bytes SaveTo writes ahead of the code chunk's instructions.
-  static size_t BytesAheadOfCode(const ScriptImage& image, ScriptImageExtent extent);
+  static int SaveCode(const ScriptImage& image, uint32_t instructions, ChunkWriter& writer);
 };

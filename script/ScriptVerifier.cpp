@@ -14,12 +14,16 @@
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptMachine.h"
 #include "script/ScriptOpcodes.h"
+#include "script/ScriptPackedCode.h"
 #include "script/ScriptRunState.h"
 #include "script/StringPool.h"
 
 namespace {
 
 constexpr int32_t kUnvisited = -1;
+
+// The instructions of packed code the scan for functions reads at a time.
+constexpr uint32_t kScanStretch = 4096;
 
 // The decoded entry of an instruction that may not run.
 ScriptDecodedOp BadOp() {
@@ -213,12 +217,17 @@ private:
   void ScanFunctions(Done done);
   // The frame a return at pc drops (its operand's word).
   uint32_t ReturnFrame(uint32_t pc) const {
-    if (packed_ == nullptr) return code_[pc].operand.Word();
+    if (packedCode_ == nullptr) return code_[pc].operand.Word();
     ScriptInstruction scratch;
     return DecodedAt(pc, scratch).operand.Word();
   }
   bool Measure(ScriptFunctionInfo& f, const ReturnsSeen& returns);
   void Begin();
+  // Packed code: makes instructions [first, end) readable where packed_
+  // and opBytes_ say instruction pc lies (a stretch at a time, the one
+  // before given up).
+  // False (the check fails) when the memory for it cannot be had.
+  bool Reach(uint32_t first, uint32_t end);
   // Checks f with the depth and target windows set to its extent.
   bool CheckFunction(ScriptFunctionInfo& f);
   // CheckFunction's one body, made three times: kDecode as decodeAll_, so
@@ -331,7 +340,13 @@ private:
   // Where instruction 0 would lie in code_, which may hold a later
   // instruction first (an address computed, never dereferenced).
   uintptr_t codeAt0_ = 0;
-  const uint8_t* packed_ = nullptr;         // the code as its file holds it, or null
+  // Packed code: where it is read from, and where instruction 0 of the
+  // stretch reached would lie (an address computed: only the instructions
+  // below reachedEnd_ from the stretch's first on are read there).
+  ScriptPackedCode* packedCode_ = nullptr;
+  const uint8_t* packed_ = nullptr;
+  uint32_t reachedEnd_ = 0;
+  bool unreadable_ = false;  // a stretch could not be had
   const uint8_t* opBytes_ = nullptr;        // instruction 0's opcode, in either form
   size_t opStride_ = 0;
   uint32_t count_ = 0;
@@ -439,6 +454,14 @@ void ScriptVerifier::ScanFunctions(Done done) {
   const size_t stride = opStride_;
   const uint8_t* at = count_ > 1 ? opBytes_ + stride : nullptr;
   for (uint32_t pc = 1; pc < count_; ++pc, at += stride) {
+    if (pc == reachedEnd_) {
+      // Packed code, a stretch on: from the last function found (whose
+      // code done() reads once the next one starts, and whose start bounds
+      // the look back for a trace prologue) past pc.
+      if (!Reach(rs_.functions_.empty() ? 1 : rs_.functions_.back().entry, std::min(count_, pc + kScanStretch)))
+        return;
+      at = opBytes_ + stride * pc;
+    }
     uint32_t code;
     std::memcpy(&code, at, 4);
     // Most instructions are none of the ones looked for here: one look-up
@@ -505,7 +528,7 @@ const ScriptFunctionInfo* ScriptVerifier::StartingAt(uint32_t address) const {
 // its returns (all alike), its parameters the difference.
 bool ScriptVerifier::Measure(ScriptFunctionInfo& f, const ReturnsSeen& returns) {
   ScriptInstruction scratch;
-  const ScriptInstruction& enter = packed_ != nullptr ? DecodedAt(f.start, scratch) : code_[f.start];
+  const ScriptInstruction& enter = packedCode_ != nullptr ? DecodedAt(f.start, scratch) : code_[f.start];
   if (!OperandKindOk(enter.operand))
     return Fail(f.start, "operand of type %u, mode %u is not a number, index or reference",
                 enter.operand.Type(), enter.operand.Mode());
@@ -545,17 +568,37 @@ void ScriptVerifier::MarkBroken(ScriptFunctionInfo& f) {
 void ScriptVerifier::Begin() {
   code_ = vm_.Image().Code();
   codeAt0_ = reinterpret_cast<uintptr_t>(code_);
-  packed_ = vm_.Image().PackedCode();
-  count_ = code_ != nullptr || packed_ != nullptr ? vm_.Image().CodeCount() : 0;
+  packedCode_ = vm_.Image().PackedCode();
+  count_ = code_ != nullptr || packedCode_ != nullptr ? vm_.Image().CodeCount() : 0;
   static_assert(offsetof(ScriptInstruction, op) == 0, "an instruction starts with its opcode");
-  opBytes_ = packed_ != nullptr ? packed_ : reinterpret_cast<const uint8_t*>(code_);
-  opStride_ = packed_ != nullptr ? kScriptInstructionFileSize : sizeof(ScriptInstruction);
+  packed_ = nullptr;
+  opBytes_ = reinterpret_cast<const uint8_t*>(code_);
+  opStride_ = packedCode_ != nullptr ? kScriptInstructionFileSize : sizeof(ScriptInstruction);
+  // The code array is read whole; packed code from its first stretch on.
+  reachedEnd_ = count_;
+  unreadable_ = false;
+  if (packedCode_ != nullptr && count_ > 0 && !Reach(0, 1)) count_ = 0;
   rs_.reasons_.clear();
+}
+
+bool ScriptVerifier::Reach(uint32_t first, uint32_t end) {
+  const uint8_t* stretch = unreadable_ ? nullptr : packedCode_->Stretch(first, end);
+  if (stretch == nullptr) {
+    // Nothing more of the code is read: the check fails (RunCheckOnly).
+    if (!unreadable_) Fail(first, "no memory to read instructions up to %u", end);
+    unreadable_ = true;
+    return false;
+  }
+  packed_ = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(stretch) -
+                                             kScriptInstructionFileSize * static_cast<uintptr_t>(first));
+  opBytes_ = packed_;
+  reachedEnd_ = end;
+  return true;
 }
 
 void ScriptVerifier::Run() {
   Begin();
-  if (packed_ != nullptr) {
+  if (packedCode_ != nullptr) {
     // Packed code is only checked (RunCheckOnly), never run: nothing in it
     // may run.
     rs_.ops_.assign(count_ + 1, BadOp());
@@ -651,14 +694,25 @@ void ScriptVerifier::RunCheckOnly() {
     ScriptFunctionInfo& f = rs_.functions_[k];
     const bool measured = Measure(f, returns_[k]);
     measured_.push_back(measured ? 1 : 0);
-    passed_.push_back(measured && (packed_ != nullptr ? QuickCheck<true>(f) : QuickCheck<false>(f)) ? 1 : 0);
+    passed_.push_back(measured && (packedCode_ != nullptr ? QuickCheck<true>(f) : QuickCheck<false>(f)) ? 1 : 0);
   });
-  for (size_t k = 0; k < rs_.functions_.size(); ++k)
-    if (measured_[k] == 0 && !Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
+  if (unreadable_) {
+    // Code that could not be read does not pass.
+    std::snprintf(rs_.failure_, sizeof rs_.failure_, "%s", why_);
+    passed_.clear();
+    ops_ = nullptr;
+    return;
+  }
+  // Packed code is read a function at a time from here on.
+  auto reach = [&](const ScriptFunctionInfo& f) { return packedCode_ == nullptr || Reach(f.entry, f.end); };
+  for (size_t k = 0; k < rs_.functions_.size(); ++k) {
+    if (measured_[k] != 0) continue;
+    if (!reach(rs_.functions_[k]) || !Measure(rs_.functions_[k], returns_[k])) MarkBroken(rs_.functions_[k]);
+  }
   for (size_t k = 0; k < rs_.functions_.size(); ++k) {
     ScriptFunctionInfo& f = rs_.functions_[k];
     if (f.broken || passed_[k] != 0) continue;
-    if (!CheckFunction(f)) MarkBroken(f);
+    if (!reach(f) || !CheckFunction(f)) MarkBroken(f);
   }
   passed_.clear();
   ops_ = nullptr;
@@ -1003,7 +1057,7 @@ bool ScriptVerifier::CheckFunctionAs(ScriptFunctionInfo& f) {
 
 bool ScriptVerifier::CheckFunction(ScriptFunctionInfo& f) {
   if (decodeAll_) return CheckFunctionAs<true, false>(f);
-  if (packed_ != nullptr) return QuickCheck<true>(f) || CheckFunctionAs<false, true>(f);
+  if (packedCode_ != nullptr) return QuickCheck<true>(f) || CheckFunctionAs<false, true>(f);
   return QuickCheck<false>(f) || CheckFunctionAs<false, false>(f);
 }
 

@@ -82,28 +82,6 @@ TEST(FileStream, MemoryGrowsGeometricallyFromEightKilobytes) {
   EXPECT_EQ(m.Capacity(), 0u);
 }
 
-TEST(FileStream, LentRoomTakesTheBytesAndMayBeLentAgainOverlapping) {
-  // A writer lends room near its end first and, the bytes' length known,
-  // lends room again that overlaps it (further up, or further down): the
-  // bytes written move within the room and the writing goes on behind them.
-  for (const size_t second : {size_t{5}, size_t{1}}) {
-    std::vector<uint8_t> room(64, '.');
-    FileStream m;
-    ASSERT_EQ(m.Open("buffer", 0, FileStream::kMemory, nullptr), 0);
-    EXPECT_EQ(m.Write("ab", 1, 2), 2u);
-    ASSERT_TRUE(m.LendRoom(room.data() + 3, 40));
-    EXPECT_EQ(m.Write("cdef", 1, 4), 4u);
-    ASSERT_TRUE(m.LendRoom(room.data() + second, 40));
-    EXPECT_EQ(m.Data(), room.data() + second);
-    EXPECT_EQ(m.Write("gh", 1, 2), 2u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(m.Data()), m.DataSize()), "abcdefgh") << second;
-    // Room too small for what is written is refused and changes nothing.
-    EXPECT_FALSE(m.LendRoom(room.data(), 4));
-    EXPECT_EQ(m.Data(), room.data() + second);
-    m.Close();
-  }
-}
-
 TEST(FileStream, MemoryReadsAndSeeksStayInsideTheData) {
   const char data[] = "0123456789";
   FileStream m;

@@ -120,6 +120,42 @@ protected:
     return bytes;
   }
 
+  // Checks the program build writes (and fixes up, while its symbols live)
+  // as a code array and as packed code: both find the same, and the array
+  // passes only when sound.
+  void ExpectPackedCheckFindsWhatTheArrayFinds(uint32_t capacity, bool sound,
+                                               const std::function<void(ScriptBuilder&)>& build) {
+    std::string found[2];
+    bool passed[2] = {};
+    for (int packed = 0; packed < 2; ++packed) {
+      ScriptVM vm(block_, capacity, 16, 64);
+      ScriptBuilder& b = *vm.Builder();
+      if (packed) {
+        ASSERT_TRUE(b.KeepCodePacked());
+      }
+      build(b);
+      b.LendEmittedCode();
+      EXPECT_EQ(vm.Image().CodeCount(), b.Pc());
+      EXPECT_EQ(vm.Image().PackedCode() != nullptr, packed != 0);
+      passed[packed] = vm.Machine().CheckCode();
+      found[packed] = vm.Machine().RunState().Failure();
+    }
+    EXPECT_EQ(passed[0], sound) << found[0];
+    EXPECT_EQ(passed[1], passed[0]);
+    EXPECT_EQ(found[1], found[0]);
+  }
+
+  // The plain file a builder writes from its code as it lies (bndc's way),
+  // into memory.
+  Bytes SaveFromBuilder(ScriptBuilder& b) {
+    ChunkWriter writer;
+    EXPECT_EQ(writer.Open("memory.bxe", 0, 1), 0);
+    EXPECT_EQ(b.SaveInto(writer), 0);
+    Bytes bytes(writer.GetBuffer(), writer.GetBuffer() + writer.GetSize());
+    EXPECT_EQ(writer.Close(), 0);
+    return bytes;
+  }
+
   Bytes SaveProgram(bool compress, int extraGlobals = 0, int extraModules = 0,
                     int extraEntries = 0) {
     ScriptVM vm(block_, 64, 16);
@@ -665,18 +701,15 @@ TEST_F(CompiledFileTest, AnOverflowedImageIsNotSaved) {
   EXPECT_EQ(data, nullptr);
 }
 
-// The file written over the code array, as bndc writes it, holds the bytes
-// of the one written into fresh room: with a string pool long enough that
-// the container's head lies over many instructions, with more instructions
-// than one encoding run, with a container whose code does not fit the
-// array, with one whose code fits but whose modules after it do not, with a
-// head longer than the whole array, and with an operand that holds storage
-// (the array is then left alone). A builder that keeps its code packed
-// writes the same bytes around its packed code: with the head in the gap
-// ahead of the code, with a head past the gap (the code moves up), with no
-// room for both (the code is copied), and with an opcode that has no
-// compact record (the code takes the file's form from there on).
-TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
+// The file a builder writes from its code as it lies, as bndc writes it,
+// holds the bytes of the one its image writes: with a long string pool,
+// with more instructions than one encoding run or one stretch of packed
+// code, with a container larger than the code array, with many modules,
+// with texts longer than the whole array, and with an operand that holds
+// storage; a builder that keeps its code packed writes the same bytes from
+// its compact records, and from code that took the file's form at an
+// opcode with no compact record.
+TEST_F(CompiledFileTest, TheFileWrittenFromTheBuilderIsTheFileWrittenApart) {
   struct Case {
     const char* name;
     uint32_t capacity, texts, textLength, instructions;
@@ -724,10 +757,7 @@ TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
       ScriptVM vm(block_, c.capacity, 16);
       ASSERT_TRUE(vm.Builder()->KeepCodePacked());
       build(vm);
-      ChunkWriter writer;
-      ASSERT_EQ(vm.Builder()->SaveOverCode(writer), 0);
-      packed.assign(writer.GetBuffer(), writer.GetBuffer() + writer.GetSize());
-      writer.Close();
+      packed = SaveFromBuilder(*vm.Builder());
     }
     {
       ScriptVM vm(block_, c.capacity, 16);
@@ -737,10 +767,7 @@ TEST_F(CompiledFileTest, TheFileWrittenOverTheCodeIsTheFileWrittenApart) {
     {
       ScriptVM vm(block_, c.capacity, 16);
       build(vm);
-      ChunkWriter writer;
-      ASSERT_EQ(vm.Builder()->SaveOverCode(writer), 0);
-      over.assign(writer.GetBuffer(), writer.GetBuffer() + writer.GetSize());
-      writer.Close();
+      over = SaveFromBuilder(*vm.Builder());
     }
     EXPECT_GT(apart.size(), static_cast<size_t>(c.instructions) * 12);
     if (c.modules > 0) {
@@ -769,14 +796,7 @@ TEST_F(CompiledFileTest, TheCheckOfPackedCodeFindsWhatTheCheckOfTheArrayFinds) {
                {"returns drop different frames", kFramesDiffer}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string found[2];
-    bool passed[2] = {};
-    for (int packed = 0; packed < 2; ++packed) {
-      ScriptVM vm(block_, 256, 16, 64);
-      if (packed) {
-        ASSERT_TRUE(vm.Builder()->KeepCodePacked());
-      }
-      ScriptBuilder& b = *vm.Builder();
+    ExpectPackedCheckFindsWhatTheArrayFinds(256, c.fault == kNone, [&c](ScriptBuilder& b) {
       // F calls Third, which is written after it: their enters, returns and
       // the call wait for the fix-up at the end.
       ScriptSymbol f = Function("F", 1, 0), third = Function("Third", 0, 0);
@@ -799,14 +819,67 @@ TEST_F(CompiledFileTest, TheCheckOfPackedCodeFindsWhatTheCheckOfTheArrayFinds) {
       if (c.fault == kFramesDiffer) b.EmitOp(OpReturn, 0)->operand.SetWord(5);
       if (c.fault != kNoReturn) b.EmitSymbol(OpReturn, &third);
       b.FixUp();
-      b.LendEmittedCode();
-      EXPECT_EQ(vm.Image().CodeCount(), b.Pc());
-      passed[packed] = vm.Machine().CheckCode();
-      found[packed] = vm.Machine().RunState().Failure();
-    }
-    EXPECT_EQ(passed[0], c.fault == kNone) << found[0];
-    EXPECT_EQ(passed[1], passed[0]);
-    EXPECT_EQ(found[1], found[0]);
+    });
+  }
+}
+
+// The check of packed code reads it a stretch at a time, the stretch
+// following the scan and each function judged again on its own: over
+// functions longer than a stretch, a function whose trace prologue starts
+// in the stretch before its enter, and calls of functions written later, it
+// finds what the check of the array finds, faults in the middle of a
+// function three stretches long included.
+TEST_F(CompiledFileTest, TheCheckOfPackedCodeAStretchAtATimeFindsWhatTheArrayFinds) {
+  enum Fault { kNone, kJumpOut, kFramesDiffer };
+  const struct {
+    const char* name;
+    Fault fault;
+  } cases[] = {{"sound", kNone}, {"jump out of the function", kJumpOut}, {"returns drop different frames", kFramesDiffer}};
+  // Where each function starts: the fourth's prologue of three trace
+  // instructions starts a stretch (4096 instructions) boundary's width
+  // before its enter, and the fifth is three stretches long.
+  const uint32_t entries[] = {1, 3001, 8001, 3 * 4096 - 1, 12400, 25000, 25010};
+  constexpr int kFunctions = 6;
+  constexpr int kLong = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectPackedCheckFindsWhatTheArrayFinds(32768, c.fault == kNone, [&](ScriptBuilder& b) {
+      ScriptSymbol symbols[kFunctions];
+      for (int k = 0; k < kFunctions; ++k) symbols[k] = Function("F", static_cast<int32_t>(entries[k]), 0);
+      ScriptValue v;
+      v.SetInt(1);
+      for (int k = 0; k < kFunctions; ++k) {
+        ASSERT_EQ(b.Pc(), entries[k]);
+        if (k == 3)
+          for (int t = 0; t < 3; ++t) b.EmitOp(OpStepLine, 10 + t);
+        b.EmitSymbol(OpEnter, &symbols[k]);
+        if (k + 1 < kFunctions) {
+          b.EmitSymbol(OpCall, &symbols[k + 1]);
+          b.EmitOp(OpPop, 0);
+        }
+        // The body up to the function's return, the fault half way.
+        const uint32_t end = entries[k + 1] - 1;
+        const uint32_t middle = b.Pc() + (end - b.Pc()) / 2;
+        while (b.Pc() < end) {
+          if (k == kLong && b.Pc() >= middle && c.fault != kNone) {
+            if (c.fault == kJumpOut) b.EmitOp(OpJump, 1);
+            if (c.fault == kFramesDiffer) b.EmitOp(OpReturn, 0)->operand.SetWord(5);
+            b.EmitOp(OpStepLine, 1);
+            break;
+          }
+          if (end - b.Pc() == 1) {
+            b.EmitOp(OpStepLine, 1);
+            continue;
+          }
+          b.EmitValue(OpPushConst, v);
+          b.EmitOp(OpPop, 0);
+        }
+        while (b.Pc() < end) b.EmitOp(OpStepLine, 1);
+        b.EmitSymbol(OpReturn, &symbols[k]);
+      }
+      EXPECT_EQ(b.Pc(), entries[kFunctions]);
+      b.FixUp();
+    });
   }
 }
 
@@ -955,10 +1028,7 @@ TEST_F(CompiledFileTest, APackedBuildersFixUpsLandOnTheirInstructionsAfterTheCod
       }
       b.FixUp();
       ASSERT_FALSE(b.EmitOverflowed());
-      ChunkWriter writer;
-      ASSERT_EQ(b.SaveOverCode(writer), 0);
-      file[packed].assign(writer.GetBuffer(), writer.GetBuffer() + writer.GetSize());
-      writer.Close();
+      file[packed] = SaveFromBuilder(b);
     }
     EXPECT_FALSE(file[0].empty());
     EXPECT_EQ(file[1], file[0]);

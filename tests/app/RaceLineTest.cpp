@@ -57,11 +57,14 @@ TEST_F(RaceLineTest, TheRaceLineShowsTheRacesClockFromTheOffAtEverySecondAtBothS
   int32_t waiting = 0, slow = 0, quick = 0, running = -1;
   for (size_t i = 0; i < lines.size(); ++i) {
     const RaceLine& line = lines[i];
+    // The clock stands at 0 until the off, and the runners are away
+    // within its first second.
     if (line.at < off) {
       ++waiting;
       EXPECT_EQ(line.clock, 0) << "before the off: " << race.substr(line.at, 80);
       EXPECT_EQ(line.done, 0) << race.substr(line.at, 80);
     }
+    EXPECT_TRUE(line.done > 0 || line.clock <= 1) << "no ground run yet: " << race.substr(line.at, 80);
     if (i > 0) {
       const int32_t step = line.clock - lines[i - 1].clock;
       EXPECT_TRUE(step == 0 || step == 1) << "from " << lines[i - 1].clock << " s to " << line.clock << " s at "

@@ -24,6 +24,7 @@
 #include "database/TableBase.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/GameProgramRun.h"
+#include "tests/app/RaceLineLog.h"
 
 namespace {
 
@@ -464,6 +465,17 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
     const std::string number = runner.substr(runner.rfind(' ') + 1);
     EXPECT_NE(race.find("Zandrel: the jockey rides runner " + number + "\n", home), std::string::npos) << join;
     EXPECT_EQ(race.find("Zandrel: the player rides runner " + number + "\n", home), std::string::npos) << join;
+    // His race line showed the pace he asked while he rode, and "jockey"
+    // from then on whatever he pressed; his key help then offers no order.
+    size_t ridden = 0, after = 0;
+    for (const apptest::RaceLine& shown : apptest::RaceLines(race)) {
+      ridden += shown.at < home && shown.pace.rfind('+', 0) == 0;
+      after += shown.at > home;
+      EXPECT_TRUE(shown.at < home || shown.pace == "jockey") << race.substr(shown.at, 100);
+    }
+    EXPECT_GT(ridden, 0u) << join;
+    EXPECT_GT(after, 0u) << join;
+    EXPECT_NE(race.find("Zandrel: the rider's keys offered: none\n", home), std::string::npos) << join;
   }
 
   // Each start number wears the same horse's coat and the same stable's

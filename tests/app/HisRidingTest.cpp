@@ -122,8 +122,10 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HisRaceTest,
 
 // His ride against his jockey's in the same race, each a replay of
 // tools/scripts/ride_trials.py. He takes the reins late as the README
-// advises (Up four times at 600 m to go and, on a galloper, the whip every
-// five seconds) or at the off, pushed to the most he may ask (reckless):
+// advises for a galloper (over hurdles Up four times at 600 m to go, on the
+// flat Up six times at 400 m to go, with the whip every five seconds; a
+// trotter, which the README leaves to his driver, with Up four times at
+// 600 m to go) or at the off, pushed to the most he may ask (reckless):
 // his rider holds the pace asked within what the energy left pays for, and
 // the jockey takes the horse back (or keeps it) only when that no longer
 // pays for the field's pace (the log says so with both paces). A reckless
@@ -169,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HisRideTest,
                                            Against{"ride_flat_late.txt", "ride_flat_plain.txt", Outcome::kAny},
                                            Against{"ride_trot_late.txt", "ride_trot_none.txt", Outcome::kAny},
                                            Against{"ride_hurdles_reckless.txt", "ride_hurdles_plain.txt", Outcome::kWorse},
-                                           Against{"ride_flat_reckless.txt", "ride_flat_plain.txt", Outcome::kWorse},
+                                           Against{"ride_flat_reckless.txt", "ride_flat_none.txt", Outcome::kWorse},
                                            Against{"ride_trot_reckless.txt", "ride_trot_none.txt", Outcome::kWorse}),
                          [](const ::testing::TestParamInfo<Against>& info) {
                            std::string name = info.param.ridden;

@@ -21,9 +21,10 @@ ways --riding names (all four unless told):
             the post (--plan, 600 m, 0 and 5 s unless told: the jockey
             rides and the player gives the whip; with Ups the player takes
             the reins);
-  late      the README's advice for taking the reins: Up four times at
-            600 m to go and, on a galloper, the whip every five seconds
-            to the post;
+  late      the README's advice for taking the reins late: over hurdles
+            Up four times at 600 m to go, on the flat Up six times at
+            400 m to go, each with the whip every five seconds to the
+            post; a trotter is left to his driver (no order);
   reckless  Up ten times (the fastest pace he may ask) at the off.
 The frames of an order are set from the same trial ridden with no orders
 (his time there gives the race time at which he reaches that point).
@@ -33,7 +34,8 @@ the trial, the field size (his horse counted), his horse's rank by the odds
 (1 the favourite), his place and time, the others' slowest and median times
 (runners that broke their gait left out), his time over the slowest and his
 horse; then, per riding, the mean place, the field's
-median place, the wins and the worst ratio to the slowest.
+median place, the wins and the worst ratio to the slowest, and the mean
+place and the field's median place in each kind of race.
 """
 import argparse
 import concurrent.futures
@@ -209,8 +211,21 @@ def simple_orders(plan, his_time, length, trot):
 
 
 # The ridings besides none, each a plan of simple_orders (the simple one's
-# is --plan).
-RIDINGS = {'simple': None, 'late': (600.0, 4, 5.0), 'reckless': (1.0e9, 10, 0.0)}
+# is --plan), or a plan for each kind of race (a kind it names not: no
+# order).
+RIDINGS = {'simple': None,
+           'late': {'hurdles': (600.0, 4, 5.0), 'flat': (400.0, 6, 5.0)},
+           'reckless': (1.0e9, 10, 0.0)}
+
+
+def plan_of(riding_plan, kind, plan):
+    """The plan a riding follows in a race of the kind given, None for no
+    order."""
+    if riding_plan is None:
+        return plan
+    if isinstance(riding_plan, dict):
+        return riding_plan.get(kind)
+    return riding_plan
 
 
 def summary_row(riding, week, race, res):
@@ -267,8 +282,12 @@ def main():
         for riding, riding_plan in RIDINGS.items():
             if riding not in ridings:
                 continue
-            orders = simple_orders(riding_plan or plan, plain['time'], plain['length'], 'trot' in plain['kind'])
-            ridden = run_trial(args.game, args.data, week, race, week in hurdle_weeks, orders, args.keep)
+            kind_plan = plan_of(riding_plan, plain['kind'], plan)
+            if kind_plan is None:
+                orders, ridden = {}, dict(plain)
+            else:
+                orders = simple_orders(kind_plan, plain['time'], plain['length'], 'trot' in plain['kind'])
+                ridden = run_trial(args.game, args.data, week, race, week in hurdle_weeks, orders, args.keep)
             write_replay(week, race, riding, orders)
             if 'place' in ridden:
                 ridden['kind'] = plain['kind']
@@ -290,6 +309,11 @@ def main():
               'worst time/slowest %.3f, within 2%% in %d' %
               (riding, len(res), statistics.mean(places), statistics.mean(medians),
                sum(1 for p in places if p == 1), max(ratios), sum(1 for x in ratios if x <= 1.02)))
+        kinds = sorted(set(r['kind'] for r in res))
+        print('  by kind: ' + ', '.join('%s %.2f (median %.2f, %d races)' % (
+            kind, statistics.mean(r['place'] for r in res if r['kind'] == kind),
+            statistics.mean((r['field'] + 1) / 2.0 for r in res if r['kind'] == kind),
+            sum(1 for r in res if r['kind'] == kind)) for kind in kinds))
     return 0
 
 

@@ -449,33 +449,44 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_TRUE(join.find("Zandrel: the host accepts the entry in race 2") != std::string::npos ||
               join.find("Zandrel: the host refuses the entry in race 2: ") != std::string::npos)
       << join;
-  // He pushes his runner from the off to the end of the race: the host's
-  // jockey takes the horse back once its energy no longer pays for the
-  // field's pace, and the joiner's machine, following the same rule on its
+  // He pushes his runner from the off to the end of the race. When its
+  // energy no longer pays for the field's pace, the host's jockey takes the
+  // horse back, and the joiner's machine, following the same rule on its
   // own view of the race, says so and gives him the reins no more however
-  // often he presses Up after it.
+  // often he presses Up after it; while the energy pays for the pace he
+  // asked, his race line shows that pace to the post, as the host lets him
+  // ride.
   {
     const std::string race = join.substr(0, join.find("== [results]"));
     const std::string spent = " is spent, the jockey rides him home (";
     const size_t home = race.find(spent);
-    ASSERT_NE(home, std::string::npos) << join;
-    const size_t line = race.rfind('\n', home) + 1;
-    const std::string runner = race.substr(line, home - line);  // "Zandrel: runner N"
-    EXPECT_NE(host.find(runner + spent), std::string::npos) << host;
-    const std::string number = runner.substr(runner.rfind(' ') + 1);
-    EXPECT_NE(race.find("Zandrel: the jockey rides runner " + number + "\n", home), std::string::npos) << join;
-    EXPECT_EQ(race.find("Zandrel: the player rides runner " + number + "\n", home), std::string::npos) << join;
-    // His race line showed the pace he asked while he rode, and "jockey"
-    // from then on whatever he pressed; his key help then offers no order.
+    if (home != std::string::npos) {
+      const size_t line = race.rfind('\n', home) + 1;
+      const std::string runner = race.substr(line, home - line);  // "Zandrel: runner N"
+      EXPECT_NE(host.find(runner + spent), std::string::npos) << host;
+      const std::string number = runner.substr(runner.rfind(' ') + 1);
+      EXPECT_NE(race.find("Zandrel: the jockey rides runner " + number + "\n", home), std::string::npos) << join;
+      EXPECT_EQ(race.find("Zandrel: the player rides runner " + number + "\n", home), std::string::npos) << join;
+      EXPECT_NE(race.find("Zandrel: the rider's keys offered: none\n", home), std::string::npos) << join;
+    }
+    // His race line showed the pace he asked from his first Up while he
+    // rode, and "jockey" from the take-back on whatever he pressed.
     size_t ridden = 0, after = 0;
+    bool asked = false;
     for (const apptest::RaceLine& shown : apptest::RaceLines(race)) {
-      ridden += shown.at < home && shown.pace.rfind('+', 0) == 0;
-      after += shown.at > home;
-      EXPECT_TRUE(shown.at < home || shown.pace == "jockey") << race.substr(shown.at, 100);
+      if (shown.at > home) {
+        ++after;
+        EXPECT_EQ(shown.pace, "jockey") << race.substr(shown.at, 100);
+      } else if (asked) {
+        EXPECT_NE(shown.pace, "jockey") << race.substr(shown.at, 100);
+      }
+      asked = asked || shown.pace.rfind('+', 0) == 0;
+      ridden += asked;
     }
     EXPECT_GT(ridden, 0u) << join;
-    EXPECT_GT(after, 0u) << join;
-    EXPECT_NE(race.find("Zandrel: the rider's keys offered: none\n", home), std::string::npos) << join;
+    if (home != std::string::npos) {
+      EXPECT_GT(after, 0u) << join;
+    }
   }
 
   // Each start number wears the same horse's coat and the same stable's

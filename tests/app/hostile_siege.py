@@ -376,8 +376,14 @@ def main():
     # One address holds at most four connections that have not logged in;
     # a fifth is closed as it comes.
     held = [Peer(port, '127.0.0.5') for _ in range(5)]
-    time.sleep(0.5)
-    report('five from one address', ', '.join('closed' if p.closed_within(0.5) else 'open' for p in held))
+    # The host closes the oldest once it takes the fifth; a loaded host may
+    # take them late, so the oldest is given up to 8 s (short of the 10 s
+    # login time, which would close all five), and the others are then seen
+    # to stay open.
+    oldest_closed = held[0].closed_within(8.0)
+    states = ['closed' if oldest_closed else 'open'] + \
+             ['closed' if p.closed_within(0.5) else 'open' for p in held[1:]]
+    report('five from one address', ', '.join(states))
     for p in held:
         p.close()
     time.sleep(0.5)

@@ -1335,9 +1335,11 @@ TEST_F(GameZDProgramTest, HisWatchedHurdleRacePlacesEveryRunnerWhereItCrossedThe
   const std::string runner = std::to_string(number - 1);
   EXPECT_TRUE(r.Has(", the camera follows runner " + runner + "\n")) << r.output;
   // Every order of the race has its key in the key help, and each key
-  // pressed gives its order to his runner.
+  // pressed gives its order to his runner. J and I are offered once he
+  // rides (the start order gives him the reins).
   for (const char* help : {"  [Up/Down] Faster/Slower\n", "  [Left/Right] Sideways\n", "  [Space] Whip\n",
-                           "  [J] Jump\n", "  [G] Start\n", "  [I] Ride: recovery\n"})
+                           "  [G] Start\n", "Zandrel: the rider's keys offered: [Up/Down] Faster/Slower, [J] Jump, "
+                                            "[I] Ride: recovery\n"})
     EXPECT_TRUE(r.Has(help)) << help << "\n" << r.output;
   EXPECT_TRUE(r.Has("Zandrel: the jump order for runner " + runner + "\n")) << r.output;
   EXPECT_TRUE(r.Has("Zandrel: the start order for runner " + runner + "\n")) << r.output;

@@ -7,6 +7,7 @@
 // the reins change hands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -83,9 +84,10 @@ TEST_F(RaceLineTest, TheRaceLineShowsTheRacesClockFromTheOffAtEverySecondAtBothS
 }
 
 // The key help offers Up/Down until his spent horse goes home with the
-// jockey, and J and I only while he rides: the rows change as he takes the
-// reins and as his jockey takes them back, and J gives the jump order only
-// then.
+// jockey, and J and I only while he rides: from the race screen's first
+// frame, where his jockey rides, no row offers them; the rows change as he
+// takes the reins and as his jockey takes them back, and J gives the jump
+// order only then.
 TEST_F(RaceLineTest, TheKeyHelpOffersJAndIOnlyWhileHeRides) {
   const std::string race = WatchHisRace();
   const std::string offered = "Zandrel: the rider's keys offered: ";
@@ -93,7 +95,7 @@ TEST_F(RaceLineTest, TheKeyHelpOffersJAndIOnlyWhileHeRides) {
   const std::string riding = pace + ", [J] Jump, [I] Ride: recovery";
   // The keys the line at `at` says the key help offers.
   const auto keysAt = [&](size_t at) {
-    if (at == std::string::npos || race.compare(at, offered.size(), offered) != 0) return std::string("(not said)");
+    if (at >= race.size() || race.compare(at, offered.size(), offered) != 0) return std::string("(not said)");
     return race.substr(at + offered.size(), race.find('\n', at) - at - offered.size());
   };
   const size_t view = race.find("== [race] ");
@@ -103,15 +105,19 @@ TEST_F(RaceLineTest, TheKeyHelpOffersJAndIOnlyWhileHeRides) {
   int32_t taken = 0, given = 0;
   bool spent = false, rides = false;
   int32_t jumpsRiding = 0, jumpsOtherwise = 0;
-  for (size_t at = race.find("Zandrel: ", view); at != std::string::npos; at = race.find("Zandrel: ", at + 1)) {
-    const std::string line = race.substr(at, race.find('\n', at) - at);
-    if (line.rfind("Zandrel: the player rides runner ", 0) == 0) {
+  for (size_t at = view, end = 0; at < race.size(); at = end + 1) {
+    end = std::min(race.find('\n', at), race.size());
+    const std::string line = race.substr(at, end - at);
+    // The rows the screen draws (the log keeps each).
+    if (line.rfind("  [J]", 0) == 0 || line.rfind("  [I]", 0) == 0) {
+      EXPECT_TRUE(rides) << "a row offers J or I while the jockey rides: " << line;
+    } else if (line.rfind("Zandrel: the player rides runner ", 0) == 0) {
       ++taken;
-      EXPECT_EQ(keysAt(race.find('\n', at) + 1), riding) << line;
+      EXPECT_EQ(keysAt(end + 1), riding) << line;
       rides = true;
     } else if (line.rfind("Zandrel: the jockey rides runner ", 0) == 0) {
       ++given;
-      EXPECT_EQ(keysAt(race.find('\n', at) + 1), spent ? "none" : pace) << line;
+      EXPECT_EQ(keysAt(end + 1), spent ? "none" : pace) << line;
       rides = false;
     } else if (line.find(" is spent, the jockey rides him home") != std::string::npos) {
       spent = true;

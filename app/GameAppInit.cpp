@@ -187,7 +187,10 @@ int GameApp::Init(void* instanceHandle, void* previousInstance, const char* comm
   ClearFirstFrame();
   Trace("first clear");
 
-  seeder = NewInBlock<RandomSeeder>(block, 0u);
+  // A replayed session starts the generator at the replay's seed from the
+  // start-up on: what the start-up makes (a hosted game's world) is then the
+  // same at each replay of it.
+  seeder = NewInBlock<RandomSeeder>(block, runLimit_.replay != nullptr ? kReplaySeed : 0u);
   Trace("random seeder");
 
   server = NewInBlock<ZDServer>(block, instanceHandle, console, databases, script, seeder, shell, gui, 1);

@@ -24,7 +24,7 @@
 #include "database/TableBase.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/GameProgramRun.h"
-#include "tests/app/RaceLineLog.h"
+#include "tests/app/HostAndJoinerRun.h"
 
 namespace {
 
@@ -378,41 +378,20 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   CopySampleData();
   GameFolder joinFolder;
   ASSERT_FALSE(joinFolder.path.empty());
-  {
-    namespace fs = std::filesystem;
-    for (const char* part : {"Database", "scripts", "game", "msh", "fonts", "menus", "Textures", "Sounds"})
-      if (fs::exists(folder_ / part)) fs::copy(folder_ / part, joinFolder / part, fs::copy_options::recursive);
-  }
+  apptest::CopySampleGame(joinFolder.path);
   const std::string replays = apptest::SourceDir() + "/tests/app/replays/";
-  const auto start = [&](const std::string& folder, const std::string& arguments, const std::string& name) {
-    return "(cd '" + folder + "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" + program_ + "' " + arguments +
-           " > " + name + ".log 2>&1; echo $? > " + name + ".rc)";
-  };
-  const int gamePort = FreePort(SOCK_STREAM), racePort = FreePort(SOCK_DGRAM);
-  ASSERT_GT(gamePort, 0);
-  ASSERT_GT(racePort, 0);
-  const std::string ports = " -port " + std::to_string(gamePort) + " -raceport " + std::to_string(racePort);
+  const apptest::GamePorts ports{FreePort(SOCK_STREAM), FreePort(SOCK_DGRAM)};
+  ASSERT_GT(ports.game, 0);
+  ASSERT_GT(ports.race, 0);
   const std::string peer = "python3 '" + apptest::SourceDir() + "/tests/app/hostile_peer.py' " +
-                           std::to_string(gamePort) + " sesame Ami Joueur '" + joinFolder.path + "/join.log' > '" +
+                           std::to_string(ports.game) + " sesame Ami Joueur '" + joinFolder.path + "/join.log' > '" +
                            folder_.path + "/peer.log' 2>&1";
   const std::string rider = "python3 '" + apptest::SourceDir() + "/tests/app/hostile_rider.py' " +
-                            std::to_string(racePort) + " '" + folder_.path + "/host.log' Ami Joueur > '" +
+                            std::to_string(ports.race) + " '" + folder_.path + "/host.log' Ami Joueur > '" +
                             folder_.path + "/rider.log' 2>&1";
-  // The joiner starts once the host hosts: making the world takes the host
-  // a while, and the joiner's replay counts its frames from his start.
-  const std::string hostReady = "for i in $(seq 1200); do grep -q 'Zandrel: hosting on port' '" + folder_.path +
-                                "/host.log' 2>/dev/null && break; sleep 0.2; done; ";
-  const std::string command =
-      start(folder_.path,
-            "-host -password sesame -logintimeout 3" + ports + " --replay '" + replays +
-                "host_race.txt' --seconds 400",
-            "host") +
-      " & (" + hostReady +
-      start(joinFolder.path,
-            "-join 127.0.0.1 -login Ami -password ami-own -gamepassword sesame" + ports + " -raceclientport 0 --replay '" + replays +
-                "join_race.txt' --seconds 400",
-            "join") +
-      ") & (" + peer + ") & (" + rider + ") & wait";
+  const std::string command = apptest::HostAndJoinerCommand(program_, folder_.path, joinFolder.path, ports,
+                                                            replays + "host_race.txt", replays + "join_race.txt") +
+                              " & (" + peer + ") & (" + rider + ") & wait";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string host = apptest::ReadFile(folder_ / "host.log");
   const std::string join = apptest::ReadFile(joinFolder / "join.log");
@@ -449,45 +428,9 @@ TEST_F(GameZDProgramTest, AHostAndAJoinerShareAGameThroughARace) {
   EXPECT_TRUE(join.find("Zandrel: the host accepts the entry in race 2") != std::string::npos ||
               join.find("Zandrel: the host refuses the entry in race 2: ") != std::string::npos)
       << join;
-  // He pushes his runner from the off to the end of the race. When its
-  // energy no longer pays for the field's pace, the host's jockey takes the
-  // horse back, and the joiner's machine, following the same rule on its
-  // own view of the race, says so and gives him the reins no more however
-  // often he presses Up after it; while the energy pays for the pace he
-  // asked, his race line shows that pace to the post, as the host lets him
-  // ride.
-  {
-    const std::string race = join.substr(0, join.find("== [results]"));
-    const std::string spent = " is spent, the jockey rides him home (";
-    const size_t home = race.find(spent);
-    if (home != std::string::npos) {
-      const size_t line = race.rfind('\n', home) + 1;
-      const std::string runner = race.substr(line, home - line);  // "Zandrel: runner N"
-      EXPECT_NE(host.find(runner + spent), std::string::npos) << host;
-      const std::string number = runner.substr(runner.rfind(' ') + 1);
-      EXPECT_NE(race.find("Zandrel: the jockey rides runner " + number + "\n", home), std::string::npos) << join;
-      EXPECT_EQ(race.find("Zandrel: the player rides runner " + number + "\n", home), std::string::npos) << join;
-      EXPECT_NE(race.find("Zandrel: the rider's keys offered: none\n", home), std::string::npos) << join;
-    }
-    // His race line showed the pace he asked from his first Up while he
-    // rode, and "jockey" from the take-back on whatever he pressed.
-    size_t ridden = 0, after = 0;
-    bool asked = false;
-    for (const apptest::RaceLine& shown : apptest::RaceLines(race)) {
-      if (shown.at > home) {
-        ++after;
-        EXPECT_EQ(shown.pace, "jockey") << race.substr(shown.at, 100);
-      } else if (asked) {
-        EXPECT_NE(shown.pace, "jockey") << race.substr(shown.at, 100);
-      }
-      asked = asked || shown.pace.rfind('+', 0) == 0;
-      ridden += asked;
-    }
-    EXPECT_GT(ridden, 0u) << join;
-    if (home != std::string::npos) {
-      EXPECT_GT(after, 0u) << join;
-    }
-  }
+  // He pushes his runner from the off to the end of the race; his race
+  // line and key help tell what the host does with it.
+  apptest::ExpectTheJoinersLineTellsWhoRides(host, join);
 
   // Each start number wears the same horse's coat and the same stable's
   // silks on both machines.

@@ -8,6 +8,7 @@
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/GameProgramRun.h"
+#include "tests/app/HostAndJoinerRun.h"
 
 namespace {
 
@@ -20,13 +21,12 @@ protected:
   // The news of the world the host made, as its stable screen shows them
   // (the rankings' horses, jockeys and stables).
   std::string HostedWorldNews() {
-    const int gamePort = apptest::FreePort(SOCK_STREAM), racePort = apptest::FreePort(SOCK_DGRAM);
-    EXPECT_GT(gamePort, 0);
-    EXPECT_GT(racePort, 0);
+    const apptest::GamePorts ports{apptest::FreePort(SOCK_STREAM), apptest::FreePort(SOCK_DGRAM)};
+    EXPECT_GT(ports.game, 0);
+    EXPECT_GT(ports.race, 0);
     const std::string replay = folder_ / "host_quiet.txt";
     apptest::WriteFile(replay, "5 keydown 27\n");  // Esc: the main menu, hosting ends
-    const ProgramRun r = Run("-host -password sesame -port " + std::to_string(gamePort) + " -raceport " +
-                             std::to_string(racePort) + " --replay '" + replay + "' --frames 20");
+    const ProgramRun r = Run("-host -password sesame" + ports.Arguments() + " --replay '" + replay + "' --frames 20");
     EXPECT_EQ(r.status, 0) << r.output;
     const size_t news = r.output.find("  News:\n");
     EXPECT_NE(news, std::string::npos) << r.output;

@@ -129,9 +129,12 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HisRaceTest,
 // his rider holds the pace asked within what the energy left pays for, and
 // the jockey takes the horse back (or keeps it) only when that no longer
 // pays for the field's pace (the log says so with both paces). A reckless
-// ride places him worse in every kind of race; a late ride may place him
-// better or worse than his jockey alone, race by race.
-enum class Outcome { kWorse, kAny };
+// ride places him worse in every kind of race; the late ride over hurdles
+// places him better than his jockey alone in its race (there his energy no
+// longer pays for the field's pace at the Up, so the jockey keeps him, and
+// the whip gains the places); on the flat and in harness a late ride may
+// place him better or worse, race by race.
+enum class Outcome { kBetter, kWorse, kAny };
 struct Against {
   const char* ridden;
   const char* none;
@@ -150,6 +153,8 @@ TEST_P(HisRideTest, RidingWellPaysAndRidingRecklesslyCosts) {
   if (HasFailure()) return;
   if (ride.outcome == Outcome::kWorse) {
     EXPECT_GT(his.place, jockey.place) << "ridden " << his.his << " s, his jockey " << jockey.his << " s";
+  } else if (ride.outcome == Outcome::kBetter) {
+    EXPECT_LT(his.place, jockey.place) << "ridden " << his.his << " s, his jockey " << jockey.his << " s";
   }
   // Taken back only when spent: the energy left then pays for less than the
   // field's pace.
@@ -167,7 +172,7 @@ TEST_P(HisRideTest, RidingWellPaysAndRidingRecklesslyCosts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, HisRideTest,
-                         ::testing::Values(Against{"ride_hurdles_late.txt", "ride_hurdles_plain.txt", Outcome::kAny},
+                         ::testing::Values(Against{"ride_hurdles_late.txt", "ride_hurdles_none.txt", Outcome::kBetter},
                                            Against{"ride_flat_late.txt", "ride_flat_plain.txt", Outcome::kAny},
                                            Against{"ride_trot_late.txt", "ride_trot_none.txt", Outcome::kAny},
                                            Against{"ride_hurdles_reckless.txt", "ride_hurdles_plain.txt", Outcome::kWorse},

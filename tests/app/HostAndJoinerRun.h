@@ -55,9 +55,8 @@ inline std::string HostAndJoinerCommand(const std::string& program, const std::s
 // joiner's machine, following the same rule on its own view of the race,
 // says so and gives him the reins no more however often he presses Up
 // after it: his line shows "jockey" from then on and the key help offers
-// nothing. While he rides, his line shows the pace he asked. Returns where
-// his log says his horse is spent, npos when it never does.
-inline size_t ExpectTheJoinersLineTellsWhoRides(const std::string& host, const std::string& join) {
+// nothing. While he rides, his line shows the pace he asked.
+inline void ExpectTheJoinersLineTellsWhoRides(const std::string& host, const std::string& join) {
   const std::string race = join.substr(0, join.find("== [results]"));
   const std::string spent = " is spent, the jockey rides him home (";
   const size_t home = race.find(spent);
@@ -88,7 +87,6 @@ inline size_t ExpectTheJoinersLineTellsWhoRides(const std::string& host, const s
   if (home != std::string::npos) {
     EXPECT_GT(after, 0u) << join;
   }
-  return home;
 }
 
 }  // namespace apptest

@@ -21,6 +21,7 @@
 #include "script/ScriptVMError.h"
 #include "script/StringPool.h"
 #include "script/TextOrder.h"
+#include "script/TextPart.h"
 
 namespace {
 

@@ -53,16 +53,6 @@ inline bool IntsOnly(const ScriptValue& a, const ScriptValue& b) {
   return (a.Type() | b.Type() | SVT_INT) == SVT_INT;
 }
 
-// n / d toward zero, for a divisor the caller has checked (not 0, and not
-// -1 under the smallest int). A power of two divides by a shift of n with
-// the rounding of a negative n added first, which gives the same quotient
-// without the division's long wait (a midpoint, a half); any other divisor
-// divides.
-[[gnu::always_inline]] inline int32_t Quotient(int32_t n, int32_t d) {
-  if (d > 0 && (d & (d - 1)) == 0) return (n + ((n >> 31) & (d - 1))) >> __builtin_ctz(static_cast<uint32_t>(d));
-  return n / d;
-}
-
 // The payload of a float result. Every NaN becomes the one NaN the
 // processor makes for an invalid operation: which operand's NaN an addition
 // or multiplication of two NaNs passes on depends on the order the compiler
@@ -360,7 +350,7 @@ int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, ui
     int32_t n_ = static_cast<int32_t>(x), d_ = static_cast<int32_t>(y);                \
     if (d_ == 0) FAULT_AT(at, "integer division by zero (%d / 0)", n_);               \
     if (d_ == -1 && n_ == INT32_MIN) FAULT_AT(at, "integer division overflow (%d / -1)", n_); \
-    r = static_cast<uint32_t>(Quotient(n_, d_));                                       \
+    r = static_cast<uint32_t>(n_ / d_);                                                \
   } while (0)
 #define ARITH_ModInt(r, x, y, at)                                                      \
   do {                                                                                 \
@@ -1029,7 +1019,7 @@ L_DivInt: {
   int32_t d = NumberInt(sp[-1]), n = NumberInt(sp[-2]);
   if (d == 0) FAULT("integer division by zero (%d / 0)", n);
   if (d == -1 && n == INT32_MIN) FAULT("integer division overflow (%d / -1)", n);
-  BINARY_WORD(static_cast<uint32_t>(Quotient(static_cast<int32_t>(x), static_cast<int32_t>(y))));
+  BINARY_WORD(static_cast<uint32_t>(static_cast<int32_t>(x) / static_cast<int32_t>(y)));
   DISPATCH();
 }
 L_DivFloat:

@@ -232,8 +232,7 @@
 // The comparisons of texts with the jump that tests them.
 #define SCRIPT_FUSED_TEXT_ROWS(R, X)                                                            \
   R(X, TTJ, LtString) R(X, TTJ, LeString) R(X, TTJ, GeString) R(X, TTJ, EqString)              \
-  R(X, TTJ, NeString)                                                                           \
-  R(X, TLJ, LtString) R(X, TLJ, EqString)
+  R(X, TTJ, NeString)
 
 // Element and field access, text appends and negations: F(X, kind, op, run,
 // pattern, operands) with no operation (op 0).

@@ -189,6 +189,31 @@ bool Concat(ScriptValue* below, const char* b, size_t* length) {
   return kept;
 }
 
+// A native call of the text part with a constant count (the TextPart fused
+// forms): when call, the call's own entry, is bound to NativeTextPart with
+// its three arguments, the text in slot becomes its part from position, a
+// character of it taken from the table of one-character texts with no call
+// and no storage; false, with nothing done, for any other call. Kept out of
+// the dispatch loop, whose register use would otherwise shift for every
+// other handler.
+[[gnu::noinline]] bool TextPartInPlace(const ScriptImage& image, const ScriptDecodedOp& call,
+                                       ScriptValue* slot, const ScriptValue& position, uint32_t count) {
+  if (image.Native(call.a)->Callback() != &NativeTextPart || call.b != 3) return false;
+  const char* text = slot->TextOrView();
+  const int32_t at = position.NumberInt();
+  const int32_t n = static_cast<int32_t>(count);
+  char c;
+  if (n == 1 && TextCharAt(text, at, &c)) {
+    slot->SetCharText(c);
+    return true;
+  }
+  ScriptValue part;
+  TextPart(text, at, n, &part);
+  slot->Clear();
+  slot->Swap(part);
+  return true;
+}
+
 // The dispatch loop. With table set it only hands out its handler table.
 int Execute(ScriptMachine* const machine, ScriptRunState* rs, uint32_t start, uint32_t mark,
             const void* const** table) {

@@ -51,6 +51,16 @@ constexpr ScriptCharTexts MakeCharTexts() {
 
 constinit const ScriptCharTexts kScriptCharTexts = MakeCharTexts();
 
+namespace {
+
+// Whether a payload points into kScriptCharTexts: storage that is not owned.
+bool IsCharText(uint64_t bits) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(kScriptCharTexts.bytes);
+  return bits - start < sizeof kScriptCharTexts.bytes;
+}
+
+}  // namespace
+
 void ScriptValue::FreeStorage() {
   if (IsCharText(bits_)) return;
   void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(bits_));

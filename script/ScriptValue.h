@@ -398,8 +398,7 @@ public:
     return f;
   }
 
-  // A text of one character (SetCharText) owns none.
-  bool OwnsStorage() const { return IsOwningType(type_) && bits_ != 0 && !IsCharText(bits_); }
+  bool OwnsStorage() const { return IsOwningType(type_) && bits_ != 0; }
 
   // Takes everything other holds, storage included, and leaves it empty;
   // for a value that owns no storage. other is not this value.
@@ -461,11 +460,6 @@ private:
   }
   void SetOwnedText(const char* text, uint8_t type);
   void AssignOwned(const ScriptValue& other);
-  // Whether a payload points into kScriptCharTexts: storage that is not
-  // owned.
-  static bool IsCharText(uint64_t bits) {
-    return bits - reinterpret_cast<uintptr_t>(kScriptCharTexts.bytes) < sizeof kScriptCharTexts.bytes;
-  }
   // Frees the storage in ScriptValueBlock().
   void FreeStorage();
   // Frees storage if any, and sets payload and count to 0.

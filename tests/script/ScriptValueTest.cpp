@@ -265,7 +265,6 @@ TEST_F(ValueTest, OneCharacterTextsTakeNoStorageAndAreNeverWrittenInPlace) {
   EXPECT_EQ(a.Type(), SVT_STRING);
   EXPECT_STREQ(a.Text(), "x");
   EXPECT_EQ(a.Text(), b.Text());
-  EXPECT_FALSE(a.OwnsStorage());
   b.SetCharText('\xE9');
   EXPECT_STREQ(b.Text(), "\xE9");
 

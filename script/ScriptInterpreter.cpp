@@ -189,6 +189,16 @@ bool Concat(ScriptValue* below, const char* b, size_t* length) {
   return kept;
 }
 
+// The text in slot becomes its part of count bytes from position: the
+// parts TextPartInPlace does not take from the table of one-character texts,
+// kept apart so that the usual case saves and restores less.
+[[gnu::noinline]] void TextPartInto(ScriptValue* slot, const char* text, int32_t position, int32_t count) {
+  ScriptValue part;
+  TextPart(text, position, count, &part);
+  slot->Clear();
+  slot->Swap(part);
+}
+
 // A native call of the text part with a constant count (the TextPart fused
 // forms): when call, the call's own entry, is bound to NativeTextPart with
 // its three arguments, the text in slot becomes its part from position, a
@@ -201,16 +211,12 @@ bool Concat(ScriptValue* below, const char* b, size_t* length) {
   if (image.Native(call.a)->Callback() != &NativeTextPart || call.b != 3) return false;
   const char* text = slot->TextOrView();
   const int32_t at = position.NumberInt();
-  const int32_t n = static_cast<int32_t>(count);
   char c;
-  if (n == 1 && TextCharAt(text, at, &c)) {
-    slot->SetCharText(c);
+  if (count != 1 || !TextCharAt(text, at, &c)) {
+    TextPartInto(slot, text, at, static_cast<int32_t>(count));
     return true;
   }
-  ScriptValue part;
-  TextPart(text, at, n, &part);
-  slot->Clear();
-  slot->Swap(part);
+  slot->SetCharText(c);
   return true;
 }
 

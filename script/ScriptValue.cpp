@@ -61,8 +61,14 @@ bool IsCharText(uint64_t bits) {
 
 }  // namespace
 
+// Apart from FreeStorage, so that passing a text of one character by (the
+// usual case where characters are read one at a time) saves and restores
+// nothing.
 void ScriptValue::FreeStorage() {
-  if (IsCharText(bits_)) return;
+  if (!IsCharText(bits_)) FreeHeldStorage();
+}
+
+[[gnu::noinline]] void ScriptValue::FreeHeldStorage() {
   void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(bits_));
   MemoryBlock* pool = ScriptValueBlock();
   // The largest class that storage of count_ bytes holds; storage much

@@ -460,8 +460,11 @@ private:
   }
   void SetOwnedText(const char* text, uint8_t type);
   void AssignOwned(const ScriptValue& other);
-  // Frees the storage in ScriptValueBlock().
+  // Frees the storage in ScriptValueBlock(); a text of one character holds
+  // none.
   void FreeStorage();
+  // FreeStorage of storage that is not a text of one character.
+  void FreeHeldStorage();
   // Frees storage if any, and sets payload and count to 0.
   void DropStorage() {
     if (bits_ != 0) FreeStorage();

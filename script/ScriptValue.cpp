@@ -61,9 +61,9 @@ bool IsCharText(uint64_t bits) {
 
 }  // namespace
 
-// Apart from FreeStorage, so that passing a text of one character by (the
-// usual case where characters are read one at a time) saves and restores
-// nothing.
+// A text of one character holds no storage: FreeStorage returns for it
+// before it saves anything, which counts where a script reads a text one
+// character at a time. Any other storage is freed by FreeHeldStorage.
 void ScriptValue::FreeStorage() {
   if (!IsCharText(bits_)) FreeHeldStorage();
 }

@@ -189,7 +189,7 @@
   R(X, TLZ, AddInt) R(X, TLZ, AddFloat) R(X, TLZ, SubFloat) R(X, TLZ, MulFloat)                 \
   R(X, TLZ, DivFloat)                                                                           \
   R(X, TKZ, AddInt) R(X, TKZ, ModInt) R(X, TKZ, AddFloat) R(X, TKZ, SubFloat)                   \
-  R(X, TKZ, MulFloat) R(X, TKZ, DivFloat)                                                       \
+  R(X, TKZ, MulFloat) R(X, TKZ, DivFloat) R(X, TKZ, DivInt)                                     \
   R(X, LKZJ, AddInt) R(X, LKZJ, SubInt) R(X, LKZJ, DivInt)                                      \
   R(X, ACCK, ModInt)                                                                            \
   R(X, ACCL, MulInt) R(X, ACCL, MulFloat) R(X, LLP, MulInt) R(X, LLP, MulFloat)                 \
@@ -290,6 +290,10 @@
     "A a; I k; AddIndex; LoadThrough; L i; AddIndex; LoadThrough; I f; AddIndex; LoadThrough", \
     "push a[k][i][f]: a a, b f, c k, d i")                                                      \
   F(X, AppendText, 0, 4, "L s; PushString k; Concat; Z s", "s = s + k: a s, c k")            \
+  /* a call of a native with a constant last argument: strncpy(text, i, n) when the native */ \
+  /* is bound to the text part (TextPart.h), run in place; any other call runs as it is */   \
+  F(X, TextPartL, 0, 3, "L i; I n; CallNative", "top = strncpy(top, i, n): a i, c n")         \
+  F(X, TextPartT, 0, 2, "I n; CallNative", "below = strncpy(below, top, n), pop: a n, b tags n") \
   F(X, NegFloatLZ, 0, 3, "L x; NegFloat; Z z", "z = -x: a x, d z")                         \
   F(X, CopyLocal, 0, 2, "L x; Z z", "z = x: a x, d z")                                      \
   F(X, StoreCall, 0, 4, "Z f; L x; L y; F f", "f = top, pop, push x, push y, call f: a f, b x, c y")

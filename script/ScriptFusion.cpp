@@ -80,7 +80,8 @@ constexpr NamedOp kNamedOps[] = {
     {"AddIndex", OpAddIndex}, {"LoadThrough", OpLoadThrough}, {"AddInt", OpAddInt}, {"MulInt", OpMulInt},
     {"Concat", OpConcat},     {"NegFloat", OpNegFloat},       {"PushString", OpPushString},
     {"JumpIfZero", OpJumpIfZero}, {"LtFloat", OpLtFloat},         {"LeFloat", OpLeFloat},
-    {"GtFloat", OpGtFloat},       {"GeFloat", OpGeFloat},         {"LogicalAnd", OpLogicalAnd}};
+    {"GtFloat", OpGtFloat},       {"GeFloat", OpGeFloat},         {"LogicalAnd", OpLogicalAnd},
+    {"CallNative", OpCallNative}};
 
 constexpr std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

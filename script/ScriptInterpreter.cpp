@@ -21,6 +21,7 @@
 #include "script/ScriptVMError.h"
 #include "script/StringPool.h"
 #include "script/TextOrder.h"
+#include "script/TextPart.h"
 
 namespace {
 
@@ -186,6 +187,37 @@ bool Concat(ScriptValue* below, const char* b, size_t* length) {
   asm("" : "+r"(kept));
 #endif
   return kept;
+}
+
+// The text in slot becomes its part of count bytes from position: the
+// parts TextPartInPlace does not take from the table of one-character texts,
+// kept apart so that the usual case saves and restores less.
+[[gnu::noinline]] void TextPartInto(ScriptValue* slot, const char* text, int32_t position, int32_t count) {
+  ScriptValue part;
+  TextPart(text, position, count, &part);
+  slot->Clear();
+  slot->Swap(part);
+}
+
+// A native call of the text part with a constant count (the TextPart fused
+// forms): when call, the call's own entry, is bound to NativeTextPart with
+// its three arguments, the text in slot becomes its part from position, a
+// character of it taken from the table of one-character texts with no call
+// and no storage; false, with nothing done, for any other call. Kept out of
+// the dispatch loop, whose register use would otherwise shift for every
+// other handler.
+[[gnu::noinline]] bool TextPartInPlace(const ScriptImage& image, const ScriptDecodedOp& call,
+                                       ScriptValue* slot, const ScriptValue& position, uint32_t count) {
+  if (image.Native(call.a)->Callback() != &NativeTextPart || call.b != 3) return false;
+  const char* text = slot->TextOrView();
+  const int32_t at = position.NumberInt();
+  char c;
+  if (count != 1 || !TextCharAt(text, at, &c)) {
+    TextPartInto(slot, text, at, static_cast<int32_t>(count));
+    return true;
+  }
+  slot->SetCharText(c);
+  return true;
 }
 
 // The dispatch loop. With table set it only hands out its handler table.

@@ -41,34 +41,34 @@ int TextClassFor(size_t n) {
   return -1;
 }
 
-// The texts of one character: byte b at 2 * b, its terminator after it.
-struct CharTexts {
-  char bytes[512];
-};
-constexpr CharTexts MakeCharTexts() {
-  CharTexts t{};
+constexpr ScriptCharTexts MakeCharTexts() {
+  ScriptCharTexts t{};
   for (int b = 0; b < 256; ++b) t.bytes[2 * b] = static_cast<char>(b);
   return t;
-}
-constexpr CharTexts kCharTexts = MakeCharTexts();
-
-// Whether a payload points into kCharTexts: storage that is not owned.
-bool IsCharText(uint64_t bits) {
-  const uintptr_t start = reinterpret_cast<uintptr_t>(kCharTexts.bytes);
-  return bits - start < sizeof kCharTexts.bytes;
 }
 
 }  // namespace
 
-void ScriptValue::SetCharText(char c) {
-  if (IsOwningType(type_)) DropStorage();
-  bits_ = reinterpret_cast<uintptr_t>(&kCharTexts.bytes[2 * static_cast<unsigned char>(c)]);
-  count_ = 0;
-  type_ = SVT_STRING;
+constinit const ScriptCharTexts kScriptCharTexts = MakeCharTexts();
+
+namespace {
+
+// Whether a payload points into kScriptCharTexts: storage that is not owned.
+bool IsCharText(uint64_t bits) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(kScriptCharTexts.bytes);
+  return bits - start < sizeof kScriptCharTexts.bytes;
 }
 
+}  // namespace
+
+// A text of one character holds no storage: FreeStorage returns for it
+// before it saves anything, which counts where a script reads a text one
+// character at a time. Any other storage is freed by FreeHeldStorage.
 void ScriptValue::FreeStorage() {
-  if (IsCharText(bits_)) return;
+  if (!IsCharText(bits_)) FreeHeldStorage();
+}
+
+[[gnu::noinline]] void ScriptValue::FreeHeldStorage() {
   void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(bits_));
   MemoryBlock* pool = ScriptValueBlock();
   // The largest class that storage of count_ bytes holds; storage much

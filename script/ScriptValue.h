@@ -68,6 +68,13 @@ inline constexpr ScriptPlainCopyTypes kScriptPlainCopyTypes = MakeScriptPlainCop
 // Tag for the all-zero value (mode 0) that argument lists start with.
 struct ScriptValueZero {};
 
+// The texts of one character (ScriptValue::SetCharText): byte b at 2 * b,
+// its terminator after it, held by the process for its whole run.
+struct ScriptCharTexts {
+  char bytes[512];
+};
+extern const ScriptCharTexts kScriptCharTexts;
+
 class ScriptValue {
 public:
   // The empty value: payload 0, type 0, mode 0xFF, count 0.
@@ -260,7 +267,12 @@ public:
   // character read from a text costs no allocation. Its count is 0, so
   // nothing is ever written into it in place (a later text takes storage of
   // its own), and freeing it frees nothing.
-  void SetCharText(char c);
+  void SetCharText(char c) {
+    if (IsOwningType(type_)) DropStorage();
+    bits_ = reinterpret_cast<uintptr_t>(&kScriptCharTexts.bytes[2 * static_cast<unsigned char>(c)]);
+    count_ = 0;
+    type_ = SVT_STRING;
+  }
   // Becomes a type name holding a copy of text (the record of a dynamic
   // object keeps its type this way).
   void SetTypeName(const char* text) { SetOwnedText(text, SVT_TYPENAME); }
@@ -448,8 +460,11 @@ private:
   }
   void SetOwnedText(const char* text, uint8_t type);
   void AssignOwned(const ScriptValue& other);
-  // Frees the storage in ScriptValueBlock().
+  // Frees the storage in ScriptValueBlock(); a text of one character holds
+  // none.
   void FreeStorage();
+  // FreeStorage of storage that is not a text of one character.
+  void FreeHeldStorage();
   // Frees storage if any, and sets payload and count to 0.
   void DropStorage() {
     if (bits_ != 0) FreeStorage();

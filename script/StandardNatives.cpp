@@ -17,6 +17,7 @@
 #include "script/ScriptRunState.h"
 #include "script/ScriptVM.h"
 #include "script/ScriptValue.h"
+#include "script/TextPart.h"
 
 namespace {
 
@@ -137,40 +138,6 @@ int NativeStrlwr(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* r
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   result->SetString(s.c_str());
-  return 0;
-}
-
-// At most n bytes of s from byte p; all of s when p (as unsigned) lies past
-// its end. n is limited to 32,767 and a negative n copies nothing. Only the
-// bytes up to the end of the part are looked at: a character read from a
-// long text costs no scan of the rest of it.
-int NativeStrncpy(void*, ScriptMachine& vm, int32_t, ScriptValue*, ScriptValue* result) {
-  const char* s = NativeText(vm, 0);
-  uint32_t position = static_cast<uint32_t>(NativeInt(vm, 1));
-  int32_t n = NativeInt(vm, 2);
-  const size_t wanted =
-      static_cast<size_t>(n < 0 ? 0 : (n < ScriptStdLib::kMaxTextLength ? n : ScriptStdLib::kMaxTextLength));
-  // The length of s, or position + wanted when s is at least that long.
-  const size_t length = strnlen(s, position + wanted);
-  if (position > length) {
-    result->SetString(s);
-    return 0;
-  }
-  if (n < 0) {
-    Log("strncpy: negative length %d, nothing copied\n", n);
-    n = 0;
-  } else if (n > ScriptStdLib::kMaxTextLength) {
-    Log("strncpy: length %d limited to %d\n", n, ScriptStdLib::kMaxTextLength);
-    n = ScriptStdLib::kMaxTextLength;
-  }
-  size_t take = length - position;
-  if (take > static_cast<size_t>(n)) take = static_cast<size_t>(n);
-  if (take == 1) {
-    result->SetCharText(s[position]);
-    return 0;
-  }
-  std::string part(s + position, take);
-  result->SetString(part.c_str());
   return 0;
 }
 
@@ -435,7 +402,7 @@ const NativeEntry kNatives[] = {
     {"strfind", NativeStrfind, kBorrows},
     {"strupr", NativeStrupr, kBorrows},
     {"strlwr", NativeStrlwr, kBorrows},
-    {"strncpy", NativeStrncpy, kBorrows},
+    {"strncpy", NativeTextPart, kBorrows},
     {"strcat", NativeStrcat, kBorrows},
     {"ctoi", NativeSameInt},
     {"itoc", NativeSameInt},

@@ -50,25 +50,34 @@ inline std::string HostAndJoinerCommand(const std::string& program, const std::s
 
 // The joiner's race line and key help in his race (join, his log) against
 // what the host did with his runner (host, the host's log), for a joiner
-// who pushes his runner from the off. When its energy no longer pays for
-// the field's pace, the host's jockey takes the horse back, and the
-// joiner's machine, following the same rule on its own view of the race,
-// says so and gives him the reins no more however often he presses Up
-// after it: his line shows "jockey" from then on and the key help offers
-// nothing. While he rides, his line shows the pace he asked.
+// who pushes his runner from the off until the host finds it spent. The
+// host's jockey takes the horse back when its energy no longer pays for
+// the field's pace, and tells the joiner, whose machine says so and gives
+// him the reins no more however often he presses Up after it: his line
+// shows "jockey" from then on and the key help offers nothing. While he
+// rides, his line shows the pace he asked.
 inline void ExpectTheJoinersLineTellsWhoRides(const std::string& host, const std::string& join) {
   const std::string race = join.substr(0, join.find("== [results]"));
   const std::string spent = " is spent, the jockey rides him home (";
+  // The host weighed the energy of the joiner's runner (the only runner a
+  // player pushes) and found it spent.
+  const size_t weighed = host.find(spent + "his energy left pays for ");
+  ASSERT_NE(weighed, std::string::npos) << host;
+  const size_t line = host.rfind('\n', weighed) + 1;
+  const std::string runner = host.substr(line, weighed - line);  // "Zandrel: runner N"
+  ASSERT_EQ(runner.rfind("Zandrel: runner ", 0), 0u) << host.substr(line, 200);
+  const std::string number = runner.substr(runner.rfind(' ') + 1);
+  // The joiner's machine takes the same runner back as the host tells it,
+  // never on its own view of the race.
   const size_t home = race.find(spent);
-  if (home != std::string::npos) {
-    const size_t line = race.rfind('\n', home) + 1;
-    const std::string runner = race.substr(line, home - line);  // "Zandrel: runner N"
-    EXPECT_NE(host.find(runner + spent), std::string::npos) << host;
-    const std::string number = runner.substr(runner.rfind(' ') + 1);
-    EXPECT_NE(race.find("Zandrel: the jockey rides runner " + number + "\n", home), std::string::npos) << join;
-    EXPECT_EQ(race.find("Zandrel: the player rides runner " + number + "\n", home), std::string::npos) << join;
-    EXPECT_NE(race.find("Zandrel: the rider's keys offered: none\n", home), std::string::npos) << join;
-  }
+  ASSERT_NE(home, std::string::npos) << join;
+  const size_t told = race.rfind('\n', home) + 1;
+  const std::string taken = runner + spent + "the host's jockey takes him back)\n";
+  EXPECT_EQ(race.compare(told, taken.size(), taken), 0) << race.substr(told, 200);
+  EXPECT_EQ(race.find(spent, home + 1), std::string::npos) << join;
+  EXPECT_NE(race.find("Zandrel: the jockey rides runner " + number + "\n", home), std::string::npos) << join;
+  EXPECT_EQ(race.find("Zandrel: the player rides runner " + number + "\n", home), std::string::npos) << join;
+  EXPECT_NE(race.find("Zandrel: the rider's keys offered: none\n", home), std::string::npos) << join;
   // His race line showed the pace he asked from his first Up while he
   // rode, and "jockey" from the take-back on whatever he pressed.
   size_t ridden = 0, after = 0;
@@ -84,9 +93,7 @@ inline void ExpectTheJoinersLineTellsWhoRides(const std::string& host, const std
     ridden += asked;
   }
   EXPECT_GT(ridden, 0u) << join;
-  if (home != std::string::npos) {
-    EXPECT_GT(after, 0u) << join;
-  }
+  EXPECT_GT(after, 0u) << join;
 }
 
 }  // namespace apptest

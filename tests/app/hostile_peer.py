@@ -217,7 +217,7 @@ def main():
                   message('KeyDown', 81, 1), message('Hide'), message('Timer', 1), message('Loop', 20.0),
                   message('Connect', 1), message('Disconnect', 1), message('RaceFinished'),
                   message('RaceDone', 1), message('StartRaceClient', 1), message('SaveGameClient', 0),
-                  message('RaceOrder', 38), message('EnterHorse', 1), message('Database_Sync', 'Game DB'))
+                  message('RiderTaken', 0), message('RaceOrder', 38), message('EnterHorse', 1), message('Database_Sync', 'Game DB'))
     out.write('intruder: %s\n' % ('closed' if intruder.closed_within(1) else 'still open'))
     intruder.close()
 
@@ -246,7 +246,7 @@ def main():
     # entry in a race that does not exist.
     extra = players[0]
     extra.send(message('RaceDone', 1), message('StartRaceClient', 1), message('SaveGameClient', 0),
-               message('LoginRefused', 1), message('SessionEnded', 1), message('EnterHorse', 99))
+               message('RiderTaken', 0), message('LoginRefused', 1), message('SessionEnded', 1), message('EnterHorse', 99))
     answer = extra.wait_for('EntryAnswer', 10)
     out.write('entry in race 99: %s\n' % ('no answer' if answer is None else
                                            'accepted' if answer[2] else 'refused'))
